@@ -542,20 +542,14 @@ QString QDbfTable::memoFileName() const
     return dir + name;
 }
 
-QByteArray QDbfTable::readFptFileMemoData(const QVariant &blockNumber) const
+namespace {
+
+// The data of one memo of an open memo file whose block size is known.
+QByteArray readMemoBlock(QFile &memo, quint32 blockSize, const QVariant &blockNumber)
 {
     bool isNumber = false;
     const qulonglong block = blockNumber.toULongLong(&isNumber);
-    if (!isNumber || block == 0 || block > std::numeric_limits<quint32>::max())
-        return QByteArray();
-    QFile memo(memoFileName());
-    if (!memo.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray header = memo.read(8);
-    if (header.size() < 8)
-        return QByteArray();
-    const quint32 blockSize = qFromBigEndian<quint32>(header.constData() + 4);
-    if (blockSize == 0)
+    if (!isNumber || block == 0 || block > std::numeric_limits<quint32>::max() || blockSize == 0)
         return QByteArray();
     // Both factors come from files and may reach 2^32 each: the product is
     // taken unsigned and must fall inside the file.
@@ -575,12 +569,55 @@ QByteArray QDbfTable::readFptFileMemoData(const QVariant &blockNumber) const
     return memo.read(qMin<qint64>(length, available));
 }
 
+// Opens the memo file and reads its block size (0 when it has none).
+bool openMemo(QFile &memo, quint32 *blockSize)
+{
+    *blockSize = 0;
+    if (!memo.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = memo.read(8);
+    if (header.size() < 8)
+        return false;
+    *blockSize = qFromBigEndian<quint32>(header.constData() + 4);
+    return *blockSize != 0;
+}
+
+} // namespace
+
+QByteArray QDbfTable::readFptFileMemoData(const QVariant &blockNumber) const
+{
+    bool isNumber = false;
+    const qulonglong block = blockNumber.toULongLong(&isNumber);
+    if (!isNumber || block == 0)
+        return QByteArray();
+    QFile memo(memoFileName());
+    quint32 blockSize = 0;
+    if (!openMemo(memo, &blockSize))
+        return QByteArray();
+    return readMemoBlock(memo, blockSize, blockNumber);
+}
+
 QString QDbfTable::readFptFileMemoString(const QVariant &blockNumber) const
 {
     const QByteArray data = readFptFileMemoData(blockNumber);
     if (QTextCodec *codec = memoCodec())
         return codec->toUnicode(data);
     return QString::fromLocal8Bit(data);
+}
+
+QStringList QDbfTable::readFptFileMemoStrings(const QVariantList &blockNumbers) const
+{
+    QStringList texts;
+    texts.reserve(blockNumbers.size());
+    QFile memo(memoFileName());
+    quint32 blockSize = 0;
+    const bool open = openMemo(memo, &blockSize);
+    QTextCodec *codec = memoCodec();
+    for (const QVariant &blockNumber : blockNumbers) {
+        const QByteArray data = open ? readMemoBlock(memo, blockSize, blockNumber) : QByteArray();
+        texts << (codec ? codec->toUnicode(data) : QString::fromLocal8Bit(data));
+    }
+    return texts;
 }
 
 QVariant QDbfTable::writeFptFileMemoData(const QByteArray &data) const

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -108,6 +109,9 @@ public:
     // value that is not a number, or a memo file that does not open.
     QByteArray readFptFileMemoData(const QVariant &blockNumber) const;
     QString readFptFileMemoString(const QVariant &blockNumber) const;
+    // The texts of many memos, read with the memo file opened once (a text
+    // per block number, empty where readFptFileMemoString gives nothing).
+    QStringList readFptFileMemoStrings(const QVariantList &blockNumbers) const;
     // Appends a memo at the end of the memo file and gives its block number
     // (uint); 0 when the file is shorter than one block, an invalid variant
     // when the memo file cannot be opened or written.

@@ -402,7 +402,63 @@ void DictTableWindow::bindTable()
         if (!caption.isEmpty())
             setWindowTitle(caption);
     }
+    addListProcedures(found->getTableFeatures());
     updateActions();
+}
+
+void DictTableWindow::addListProcedures(const QStringList &features)
+{
+    // A table names procedures for its list among its features
+    // ("listProcedure:<alias>"): each is a command of the bar, run on the
+    // current record and the chosen ones ("currentObjectId",
+    // "selectedItemsIds"). Made once per window.
+    if (!toolBar || listProceduresAdded)
+        return;
+    listProceduresAdded = true;
+    const QString prefix = QStringLiteral("listProcedure:");
+    for (const QString &feature : features) {
+        if (!feature.startsWith(prefix))
+            continue;
+        const QString alias = feature.mid(prefix.size());
+        if (alias.isEmpty())
+            continue;
+        if (!objectHelper)
+            return;
+        const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+            alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+            ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+        if (procedure.isEmpty())
+            continue;
+        QString caption = objectHelper->fillObjectCaption(procedure);
+        if (caption.isEmpty())
+            caption = alias;
+        // Among the everyday commands, before the first separator, where a
+        // narrow window still shows it.
+        auto *action = new QAction(caption, toolBar);
+        QAction *before = nullptr;
+        for (QAction *existing : toolBar->actions()) {
+            if (existing->isSeparator()) {
+                before = existing;
+                break;
+            }
+        }
+        toolBar->insertAction(before, action);
+        action->setObjectName(QStringLiteral("actionProcedure_") + alias);
+        action->setToolTip(caption);
+        connect(action, &QAction::triggered, this, [this, procedure] {
+            if (!objectGuiHelper)
+                return;
+            QVariantList chosen;
+            for (DBSerial id : getSelectedObjectIds())
+                chosen << QVariant::fromValue<quint64>(id);
+            ObjectPropertyList properties;
+            properties << ObjectPropertyPointer(new ObjectQVariantProperty(
+                QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(getCurrentObjectId())));
+            properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("selectedItemsIds"), chosen));
+            objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                              QStringLiteral("GET"), properties);
+        });
+    }
 }
 
 void DictTableWindow::updateActions()

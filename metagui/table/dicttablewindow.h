@@ -90,6 +90,9 @@ private:
     QPointer<BaseTable> table;
     QPointer<BaseDataSource> dataSource;
     bool titled = false;
+    // The table's own list procedures are on the bar.
+    bool listProceduresAdded = false;
+    void addListProcedures(const QStringList &features);
     DBSerial keptObjectId = 0;
     bool resetting = false;
 };

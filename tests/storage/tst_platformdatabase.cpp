@@ -262,7 +262,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам,Запросы,ПараметрыЗапросов,"
                        "НастройкиОтчетовСистемный,ОбязательныеПараметры,ПользовательскиеЗначенияПараметров,Типыотчетов,"
-                       "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки"};
+                       "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки,УчастникиОбмена"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -552,13 +552,15 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"72", "2", "15", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"81", "2", "15", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the
                                                   // access rights' three dictionaries
                                                   // and two registers, the plan of works
-                                                  // and its dependencies, and the help
-                                                  // mapping register)
+                                                  // and its dependencies, the help
+                                                  // mapping register, the registry
+                                                  // export's eight dictionaries and
+                                                  // the exchange participants)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

@@ -105,6 +105,7 @@ private slots:
     void emptyTextAndMissingBlocksTouchNothing();
     void unpaddedMemoFileKeepsItsLastMemo();
     void memoTextsGoThroughTheMemoCodec();
+    void manyMemosReadAsOneAtATime();
     void memoFileName_data();
     void memoFileName();
     void recordsRoundTripWithTheDeclaredCodePage();
@@ -263,6 +264,34 @@ void tst_QDbfTable::memoTextsGoThroughTheMemoCodec()
     QCOMPARE(table.readFptFileMemoData(ansi), cp1251->fromUnicode(text));
     QCOMPARE(table.readFptFileMemoData(ansi).size(), text.size());
     QCOMPARE(table.readFptFileMemoString(ansi), text);
+}
+
+// Many memos read together give what each read alone gives: texts through
+// the memo codec, empty for block 0, a non-number, a block past the end and
+// for every block when the memo file is missing.
+void tst_QDbfTable::manyMemosReadAsOneAtATime()
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(QStringLiteral("M.FPT")), fptHeader(8, 64, 512));
+    QDbfTable table(dir.filePath(QStringLiteral("M.DBF")));
+    table.setMemoCodec(QTextCodec::codecForName("windows-1251"));
+    QVariantList blocks;
+    for (const QString &text : {QStringLiteral("первый"), QString(300, QChar(0x0436)), QStringLiteral("третий")})
+        blocks << table.writeFptFileMemoString(text);
+    blocks << QVariant(0) << QVariant(QStringLiteral("x")) << QVariant(100000u) << blocks.at(1);
+    QStringList one;
+    for (const QVariant &block : qAsConst(blocks))
+        one << table.readFptFileMemoString(block);
+    QCOMPARE(table.readFptFileMemoStrings(blocks), one);
+    QCOMPARE(one.at(1), QString(300, QChar(0x0436)));
+    QCOMPARE(one.at(3), QString());
+    QCOMPARE(one.at(5), QString());
+
+    QDbfTable missing(dir.filePath(QStringLiteral("N.DBF")));
+    QStringList empty;
+    for (int i = 0; i < blocks.size(); ++i)
+        empty << QString();
+    QCOMPARE(missing.readFptFileMemoStrings(blocks), empty);
 }
 
 void tst_QDbfTable::memoFileName_data()

@@ -328,7 +328,7 @@ void TestDbViewer::mainWindowWithMenuPanels()
     for (QMenu *menu : controller->getMenuList())
         menus << menu->title();
     // A section without elements has no menu; "Сервис" has the plan of works,
-    // the report designer and the search.
+    // the report designer, the search and the service exports.
     QCOMPARE(menus, (QStringList{utf8("Справочники"), utf8("Склад"), utf8("Администрирование"), utf8("Сервис")}));
     // The panels list the menu's subsystems; a subsystem becomes the current
     // element, a dictionary goes to the controller as "GET".

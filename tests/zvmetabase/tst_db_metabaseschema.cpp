@@ -206,7 +206,10 @@ private slots:
                                       "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
                                       "dict_roles", "dict_access_actions", "dict_access_filters",
                                       "reg_access_objects", "reg_entity_actions", "dict_work_plan",
-                                      "dict_work_plan_links", "dict_information_structures",
+                                      "dict_work_plan_links", "dict_forma1",
+                                      "dict_forma1_directions", "dict_forma1_forms", "dict_forma1_prospects",
+                                      "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors",
+                                      "dict_information_structures",
                                       "dict_is_entities", "dict_field_classes", "dict_field_base_types",
                                       "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -215,7 +218,8 @@ private slots:
                                       "dict_exchange_regulations", "dict_favorites", "dict_reports",
                                       "dict_template_types", "dict_print_templates", "dict_print_template_queries",
                                       "dict_print_template_params", "dict_print_form_mapping", "dict_report_queries",
-                                      "dict_report_settings", "dict_template_user_values", "dict_report_types", "reg_help_mapping", "part_is_field_types", "part_protocol_parameters",
+                                      "dict_report_settings", "dict_template_user_values", "dict_report_types", "reg_help_mapping",
+                                      "dict_exchange_participants", "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
                                       "part_report_query_params", "part_report_setting_params", "part_report_usage", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
@@ -262,7 +266,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 96);
+        QCOMPARE(schema.tables.size(), 105);
         QCOMPARE(schema.types.size(), 22);
 
         // A connection that does not open leaves the schema untouched.

@@ -505,6 +505,111 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, NULL, 6303, NULL, 'График работ', 'График работ', 63);
 -- ---- end of the plan of works' metadata ---------------------------------------------
+-- ---- Registry export: Form 1 records and their objects and authors ----------
+-- "Форма1" holds results of intellectual activity (a Form 1 record each);
+-- four list dictionaries hang on it by "Ссылка", its objects of legal
+-- protection ("СведенияОбОис") by "Форма1ПоРид", and their authors
+-- ("СведенияОбАвторах", a person of "ФизическиеЛица" and an employer of
+-- "Организации") by the object's code in "Ссылка". The procedure
+-- "ExportKovar" writes them into the outside registry whose FORMA1.DBF the
+-- option "ПутьККовар" names (the list command of "Форма1" passes the chosen
+-- records); the list is an entry of "Сервис". Ids 6500-6599.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (6500, 2, 1, 'Форма1', 'dict_forma1', 'Форма 1 (результаты)', 'dict_forma1', false, false,
+     'listProcedure:ExportKovar', 6500),
+    (6501, 2, 1, 'НаправлениеТехническогоСовершенствованияРезультата', 'dict_forma1_directions',
+     'Направления технического совершенствования', 'dict_forma1_directions', false, false, '', 6501),
+    (6502, 2, 1, 'ФормаПредставленияСведенийОРезультате', 'dict_forma1_forms', 'Формы представления сведений',
+     'dict_forma1_forms', false, false, '', 6502),
+    (6503, 2, 1, 'ПерспективныеНаправленияПримененияРезультатаДляДальнейшихИсследований', 'dict_forma1_prospects',
+     'Перспективные направления применения', 'dict_forma1_prospects', false, false, '', 6503),
+    (6504, 2, 1, 'ПереченьДокументацииСодержащейСведенияОРезультате', 'dict_forma1_documents',
+     'Документация о результате', 'dict_forma1_documents', false, false, '', 6504),
+    (6505, 2, 1, 'СведенияОбОис', 'dict_ois', 'Объекты правовой охраны', 'dict_ois', false, false, '', 6505),
+    (6506, 2, 1, 'ФизическиеЛица', 'dict_persons', 'Физические лица', 'dict_persons', false, false, '', 6506),
+    (6507, 2, 1, 'СведенияОбАвторах', 'dict_ois_authors', 'Авторы объектов', 'dict_ois_authors', false, false, '',
+     6507);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (6510, 2, 26, 6500, 'СсылкаНаФорма1', 'link', 'Ссылка на запись Формы 1', 'bigint'),
+    (6511, 2, 26, 6506, 'СсылкаНаФизическиеЛица', 'link', 'Ссылка на физическое лицо', 'bigint'),
+    (6512, 2, 26, 6505, 'СсылкаНаСведенияОбОис', 'link', 'Ссылка на объект правовой охраны', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6520, 2, 6500, 10, 1, 'НаименованиеРезультата', 'result_name', 'Наименование результата', true, true, false, false, '', 1, ''),
+    (6521, 2, 6500, 10, 1, 'КраткоеОписаниеРезультата', 'result_summary', 'Краткое описание', false, false, false, false, '', 2, ''),
+    (6522, 2, 6500, 10, 1, 'КлючевыеСлова', 'keywords', 'Ключевые слова', false, false, false, false, '', 3, ''),
+    (6523, 2, 6500, 10, 1, 'НаименованиеРаботы', 'work_name', 'Наименование работы', false, false, false, false, '', 4, ''),
+    (6524, 2, 6500, 11, 1, 'ШифрРаботы', 'work_code', 'Шифр работы', false, false, false, false, '', 5, ''),
+    (6525, 2, 6500, 21, 1, 'ДатаИзменения', 'changed_at', 'Дата изменения', false, false, false, false, '', 6, ''),
+    (6526, 2, 6500, 15, 1, 'КодГрифаСекретности', 'secrecy_code', 'Код грифа секретности', false, false, false, false, '', 7, ''),
+    (6527, 2, 6500, 11, 1, 'НомерОтчета', 'report_number', 'Номер отчета', false, false, false, false, '', 8, ''),
+    (6528, 2, 6500, 19, 1, 'ДатаОтчета', 'report_date', 'Дата отчета', false, false, false, false, '', 9, ''),
+    (6529, 2, 6500, 11, 1, 'ПолноеНаименованиеГоловнаяОрганизацияИсполнитель', 'head_executor', 'Головной исполнитель', false, false, false, false, '', 10, ''),
+    (6530, 2, 6500, 11, 1, 'ИннГоловногоИсполнителя', 'head_executor_inn', 'ИНН головного исполнителя', false, false, false, false, '', 11, ''),
+    (6531, 2, 6500, 11, 1, 'ИннИсполнителя', 'executor_inn', 'ИНН исполнителя', false, false, false, false, '', 12, ''),
+    (6532, 2, 6500, 11, 1, 'ИннЗаказчика', 'customer_inn', 'ИНН заказчика', false, false, false, false, '', 13, ''),
+    (6533, 2, 6500, 11, 1, 'ПолноеНаименованиеЗаказчика', 'customer_name', 'Заказчик', false, false, false, false, '', 14, ''),
+    (6534, 2, 6500, 11, 1, 'НомерГосударственногоКонтракта', 'contract_number', 'Номер контракта', false, false, false, false, '', 15, ''),
+    (6535, 2, 6500, 19, 1, 'ДатаГосударственногоКонтракта', 'contract_date', 'Дата контракта', false, false, false, false, '', 16, ''),
+    (6536, 2, 6500, 19, 1, 'ГодНачала', 'start_year', 'Начало работы', false, false, false, false, '', 17, ''),
+    (6537, 2, 6500, 19, 1, 'ГодОкончания', 'end_year', 'Окончание работы', false, false, false, false, '', 18, ''),
+    (6538, 2, 6500, 11, 1, 'НомерЭтапа', 'stage_number', 'Номер этапа', false, false, false, false, '', 19, ''),
+    (6539, 2, 6500, 10, 1, 'НаименованиеЭтапа', 'stage_name', 'Наименование этапа', false, false, false, false, '', 20, ''),
+    (6540, 2, 6500, 17, 1, 'СтоимостьРидКакНмаРубКоп', 'result_cost', 'Стоимость результата', false, false, false, false, '', 21, ''),
+    (6541, 2, 6500, 10, 1, 'МестоХранения', 'storage_place', 'Место хранения', false, false, false, false, '', 22, ''),
+    (6542, 2, 6501, 6510, 1, 'Ссылка', 'link', 'Запись Формы 1', false, true, false, false, '', 1, 'CASCADE'),
+    (6543, 2, 6501, 15, 1, 'КодНаправления', 'code', 'Код направления', false, false, false, false, '', 2, ''),
+    (6544, 2, 6501, 11, 1, 'НаименованиеНаправления', 'name', 'Направление', true, false, false, false, '', 3, ''),
+    (6545, 2, 6501, 11, 1, 'ДругиеНаправления', 'other', 'Другие направления', false, false, false, false, '', 4, ''),
+    (6546, 2, 6502, 6510, 1, 'Ссылка', 'link', 'Запись Формы 1', false, true, false, false, '', 1, 'CASCADE'),
+    (6547, 2, 6502, 15, 1, 'КодНаправления', 'code', 'Код формы', false, false, false, false, '', 2, ''),
+    (6548, 2, 6502, 11, 1, 'НаименованиеФормыПредставления', 'name', 'Форма представления', true, false, false, false, '', 3, ''),
+    (6549, 2, 6502, 11, 1, 'ДругиеФормыПредставления', 'other', 'Другие формы', false, false, false, false, '', 4, ''),
+    (6550, 2, 6503, 6510, 1, 'Ссылка', 'link', 'Запись Формы 1', false, true, false, false, '', 1, 'CASCADE'),
+    (6551, 2, 6503, 15, 1, 'КодНаправления', 'code', 'Код направления', false, false, false, false, '', 2, ''),
+    (6552, 2, 6503, 11, 1, 'НаименованиеПерспективногоНаправления', 'name', 'Перспективное направление', true, false, false, false, '', 3, ''),
+    (6553, 2, 6503, 11, 1, 'ДругиеПерспективныеНаправления', 'other', 'Другие направления', false, false, false, false, '', 4, ''),
+    (6554, 2, 6504, 6510, 1, 'Ссылка', 'link', 'Запись Формы 1', false, true, false, false, '', 1, 'CASCADE'),
+    (6555, 2, 6504, 15, 1, 'КодДокумента', 'code', 'Код документа', false, false, false, false, '', 2, ''),
+    (6556, 2, 6504, 11, 1, 'НаименованиеДокумента', 'name', 'Документ', true, false, false, false, '', 3, ''),
+    (6557, 2, 6504, 11, 1, 'ИнвентарныйНомер', 'inventory_number', 'Инвентарный номер', false, false, false, false, '', 4, ''),
+    (6558, 2, 6504, 11, 1, 'Инн', 'inn', 'ИНН', false, false, false, false, '', 5, ''),
+    (6559, 2, 6504, 11, 1, 'Телефон', 'phone', 'Телефон', false, false, false, false, '', 6, ''),
+    (6560, 2, 6505, 6510, 1, 'Форма1ПоРид', 'forma1', 'Запись Формы 1', false, true, false, false, '', 1, 'CASCADE'),
+    (6561, 2, 6505, 11, 1, 'НаименованиеОбъекта', 'name', 'Наименование объекта', true, false, false, false, '', 2, ''),
+    (6562, 2, 6505, 11, 1, 'НомерПатентаСвидетельства', 'patent_number', 'Номер патента', false, false, false, false, '', 3, ''),
+    (6563, 2, 6505, 11, 1, 'ВидОбъекта', 'kind', 'Вид объекта', false, false, false, false, '', 4, ''),
+    (6564, 2, 6505, 11, 1, 'КодКовар', 'registry_code', 'Код вида в реестре', false, false, false, false, '', 5, ''),
+    (6565, 2, 6505, 19, 1, 'ДатаПриоритета', 'priority_date', 'Дата приоритета', false, false, false, false, '', 6, ''),
+    (6566, 2, 6505, 11, 1, 'ТерриторияДействия', 'territory', 'Территория действия', false, false, false, false, '', 7, ''),
+    (6567, 2, 6505, 11, 1, 'СрокДействия', 'term', 'Срок действия', false, false, false, false, '', 8, ''),
+    (6568, 2, 6505, 11, 1, 'ДругойВидОбъекта', 'other_kind', 'Другой вид объекта', false, false, false, false, '', 9, ''),
+    (6569, 2, 6506, 11, 1, 'Наименование', 'name', 'Фамилия, имя, отчество', true, true, false, false, '', 1, ''),
+    (6570, 2, 6507, 6512, 1, 'Ссылка', 'link', 'Объект правовой охраны', false, true, false, false, '', 1, 'CASCADE'),
+    (6571, 2, 6507, 6511, 1, 'ФамилияИмяОтчество', 'person', 'Автор', true, true, false, false, '', 2, ''),
+    (6572, 2, 6507, 1102, 1, 'ОрганизацияРаботодатель', 'employer', 'Работодатель', false, false, false, false, '', 3, 'SET NULL'),
+    (6573, 2, 6507, 19, 1, 'ДатаРождения', 'birth_date', 'Дата рождения', false, false, false, false, '', 4, '');
+-- The registry's FORMA1.DBF (OIS.DBF and Authors.DBF lie next to it) and
+-- the code page of registry tables that declare none.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (6590, 2, 11, 'ПутьККовар', 'Путь к файлу FORMA1.DBF реестра КОВАР', '', false, true),
+    (6591, 2, 11, 'КодоваяСтраницаКовар', 'Кодовая страница файлов реестра КОВАР без объявленной кодировки', 'windows-1251', false, true);
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 6500, NULL, NULL, 'Форма 1', 'Форма 1 (результаты)', 6500);
+-- The service exports of the platform (procedures 61502-61505): the metadata
+-- export, the CSV import by exchange regulation and the CSV exports of a
+-- classifier and of a protocol's entity (the last two offer the records to
+-- choose from when the menu runs them).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 61502, NULL, 'Выгрузка метаданных', 'Выгрузка метаданных', 6501),
+    (2, 4011, NULL, NULL, 61505, NULL, 'Импорт данных из CSV', 'Импорт данных из CSV', 6502),
+    (2, 4011, NULL, NULL, 61503, NULL, 'Выгрузка классификатора в CSV', 'Выгрузка классификатора в CSV', 6503),
+    (2, 4011, NULL, NULL, 61504, NULL, 'Выгрузка сущности в CSV', 'Выгрузка сущности в CSV', 6504);
+-- ---- end of the registry export's metadata ------------------------------------
 
 DO $publish$
 BEGIN
@@ -741,6 +846,35 @@ Rectangle {
 }
 $qml$, 'qml', false);
 -- ---- end of the QML scenes ------------------------------------------------------
+-- ---- Registry export: Form 1 rows ----------------------------------------
+-- Three results; the first with two technical directions, a document and
+-- two objects (an invention with two authors, a program with one), the
+-- second with one object, the third with none.
+INSERT INTO s_content.dict_forma1 (id, result_name, result_summary, keywords, work_name, work_code, changed_at,
+                                   secrecy_code, head_executor, head_executor_inn, start_year, end_year, stage_name) VALUES
+    (1, 'Способ очистки сточных вод', 'Очистка «мягкая», без реагентов; ёмкость 10 куб. м', 'очистка~вода',
+     'НИР «Вода»', 'НИР-01', TIMESTAMP '2026-11-02 10:00', 1, 'ООО «Ромашка»', '7701000001',
+     DATE '2015-03-01', DATE '2016-12-31', 'Первый этап'),
+    (2, 'Программа расчёта нагрузок', 'Расчёт нагрузок на фермы', 'расчёт', 'ОКР «Ферма»', 'ОКР-02',
+     TIMESTAMP '2026-11-03 11:00', 1, 'АО «Василёк»', '7701000002', DATE '2017-01-10', DATE '2018-06-30', NULL),
+    (3, 'База данных опытов', NULL, NULL, 'НИР «Опыт»', 'НИР-03', TIMESTAMP '2026-11-04 12:00', 1, NULL, NULL,
+     DATE '2019-02-01', NULL, NULL);
+INSERT INTO s_content.dict_forma1_directions (link, code, name, other) VALUES
+    (1, 1, 'Снижение затрат', NULL), (1, 3, 'Экология', NULL);
+INSERT INTO s_content.dict_forma1_documents (link, code, name, inventory_number, inn, phone) VALUES
+    (1, 5, 'Отчет о НИР', 'И-1', NULL, NULL);
+INSERT INTO s_content.dict_persons (id, name) VALUES
+    (1, 'Иванов Иван Иванович'), (2, 'Петрова Анна Сергеевна');
+INSERT INTO s_content.dict_ois (id, forma1, name, patent_number, kind, registry_code, priority_date, territory) VALUES
+    (1, 1, 'Способ очистки воды', '2650001', 'Изобретения', NULL, DATE '2016-04-05', 'Российская Федерация'),
+    (2, 1, 'Программа управления очисткой', '2019611', 'Программы для ЭВМ', NULL, DATE '2016-05-06', 'Российская Федерация'),
+    (3, 2, 'Программа расчёта', '2018001', 'Программы для ЭВМ', '4', DATE '2018-01-02', 'Российская Федерация');
+INSERT INTO s_content.dict_ois_authors (link, person, employer, birth_date) VALUES
+    (1, 1, 1, DATE '1970-05-04'), (1, 2, NULL, DATE '1985-09-10'), (2, 1, 1, DATE '1970-05-04'),
+    (3, 2, 2, DATE '1985-09-10');
+SELECT setval('s_content.dict_forma1_id_seq', 3), setval('s_content.dict_persons_id_seq', 2),
+       setval('s_content.dict_ois_id_seq', 3);
+-- ---- end of the registry export's rows ------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -802,6 +936,10 @@ SELECT 2, a.id, 'Search', true FROM s_service.access_actions a WHERE a.abbreviat
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'reg_help_mapping', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
 -- ---- end of search: the storekeeper's rights ----
+-- ---- Service exports: the storekeeper reads the exchange participants ------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_exchange_participants', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of the service exports' rights --------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

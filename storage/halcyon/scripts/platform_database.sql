@@ -2284,6 +2284,20 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- End of the access rights block.
 -- ---------------------------------------------------------------------------
 
+-- ---------------------------------------------------------------------------
+-- Service exports: the exchange participants, the information providers
+-- the CSV import window lists (its choice takes no part in the import).
+-- Ids 61500-61599 belong to the service exports' blocks.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61510, 1, 1, 'УчастникиОбмена', 'dict_exchange_participants', 'Участники обмена', 'dict_exchange_participants', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61511, 1, 61510, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, '');
+-- ---------------------------------------------------------------------------
+-- End of the exchange participants.
+-- ---------------------------------------------------------------------------
+
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
 DO $publish$
@@ -2434,6 +2448,21 @@ INSERT INTO s_content.dict_template_types (id, name, abbreviation) VALUES
 SELECT setval('s_content.dict_template_types_id_seq', 3);
 -- ---------------------------------------------------------------------------
 -- End of the template types.
+-- Service exports: the procedures of the registry export ("ExportKovar"),
+-- the metadata export to a workbook ("ExportMetaStructure"), the CSV
+-- exports of a classifier ("classifierToCsv") and of an exchange
+-- protocol's entity ("entityToCsv") and the CSV import by exchange
+-- regulation ("ImportCsvData"); business plug-ins of plugins/business serve
+-- them. Ids 61500-61599 belong to this block.
+-- ---------------------------------------------------------------------------
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61501, 1, 'ExportKovar', 'Передача в КОВАР', 'Запись выбранных записей Формы 1 в реестр КОВАР (FORMA1.DBF)'),
+    (61502, 1, 'ExportMetaStructure', 'Выгрузка метаданных', 'Структура выбранных объектов метаданных в файл Excel'),
+    (61503, 1, 'classifierToCsv', 'Выгрузка классификатора в CSV', 'Позиции классификатора в файл CSV'),
+    (61504, 1, 'entityToCsv', 'Выгрузка сущности в CSV', 'Данные сущности протокола обмена в файл CSV'),
+    (61505, 1, 'ImportCsvData', 'Импорт данных из CSV', 'Загрузка файла CSV по регламенту обмена');
+-- ---------------------------------------------------------------------------
+-- End of the service exports block.
 -- ---------------------------------------------------------------------------
 
 COMMIT;

@@ -1,0 +1,529 @@
+// The registry export: FORMA1.DBF, OIS.DBF and Authors.DBF written for one
+// Form 1 record, all or nothing.
+#include "registryexport.h"
+
+#include "qdbftable.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include <memory>
+
+namespace zvregistry {
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// How a column is filled from its source field.
+enum class Kind { Value, Text, Memo, Number, Year, RowId, List };
+
+struct Column
+{
+    const char *name;
+    Kind kind;
+    const char *source;
+};
+
+// The columns of FORMA1.DBF and the fields of "Форма1" they come from.
+const Column forma1Columns[] = {
+    {"DATESTAMP", Kind::Value, "ДатаИзменения"},
+    {"ROWID", Kind::RowId, ""},
+    {"NA", Kind::Value, "КодГрифаСекретности"},
+    {"NCA", Kind::Memo, "НаименованиеРезультата"},
+    {"NCB", Kind::Memo, "КраткоеОписаниеРезультата"},
+    {"NCJ", Kind::Memo, "КлючевыеСлова"},
+    {"NDB", Kind::Memo, "НаименованиеРаботы"},
+    {"NDA", Kind::Value, "КодВидаРаботы"},
+    {"NDC", Kind::Text, "ШифрРаботы"},
+    {"NDDA", Kind::Memo, "НаименованиеФедеральнойЦелевойПрограммы"},
+    {"KODPATISL", Kind::Value, "КодОтчетаОПатентныхИсследованиях"},
+    {"NDEA", Kind::Memo, "МестоХранения"},
+    {"NDEB", Kind::Value, "НомерОтчета"},
+    {"NDEC", Kind::Value, "ДатаОтчета"},
+    {"NDED", Kind::Value, "ПолноеНаименованиеОрганизацииХранителяОтчета"},
+    {"NDFA", Kind::Memo, "НаименованиеОбладателяДокументации"},
+    {"NDFB", Kind::Memo, "НаименованиеДержателяКонтрольногоЭкземпляраДокументации"},
+    {"NCI", Kind::Value, "ИндексРезультатаИнтеллектуальнойДеятельности"},
+    {"KOD_VIDSV", Kind::Value, "КодВидаСведений"},
+    {"REDR", Kind::Value, "РазделЕдиногоРеестра"},
+    {"NB", Kind::Value, "РеестровыйНомер"},
+    {"NCE", Kind::Value, "КодЭтапаЖЦ"},
+    {"NCC", Kind::Value, "КодОбластиТехникиПримененияРезультата"},
+    {"NCD", Kind::Value, "КодОбъектаТехникиПримененияРезультата"},
+    {"NCD_DOP", Kind::Value, "ДругойОбъектТехникиПримененияРезультата"},
+    {"NEAA", Kind::Text, "ПолноеНаименованиеГоловнаяОрганизацияИсполнитель"},
+    {"NEAB", Kind::Value, "СокращенноеНаименованиеГоловнойИсполнитель"},
+    {"NEAC", Kind::Value, "ЮридическийАдресГоловногоИсполнителя"},
+    {"TELEFON", Kind::Value, "ТелефонГоловногоИсполнителя"},
+    {"NEAD", Kind::Value, "ОкпоГоловногоИсполнителя"},
+    {"NEAE", Kind::Number, "ИннГоловногоИсполнителя"},
+    {"NEAF", Kind::Value, "КппГоловногоИсполнителя"},
+    {"OGRN_ISP", Kind::Value, "ОгрнГоловногоИсполнителя"},
+    {"NEAG", Kind::Text, "НаименованиеМинистерстваГоловногоИсполнителя"},
+    {"NEBA", Kind::Text, "ПолноеНаименованиеОрганизацияСоисполнитель"},
+    {"NEBB", Kind::Value, "СокращенноеНаименованиеИсполнитель"},
+    {"NEBC", Kind::Value, "ЮридическийАдресИсполнителя"},
+    {"TELEFON29", Kind::Value, "ТелефонИсполнителя"},
+    {"NEBD", Kind::Value, "ОкпоИсполнителя"},
+    {"NEBE", Kind::Number, "ИннИсполнителя"},
+    {"NEBF", Kind::Value, "КппИсполнителя"},
+    {"OGRN_SISP", Kind::Value, "ОгрнИсполнителя"},
+    {"NEBG", Kind::Text, "НаименованиеМинистерстваИсполнителя"},
+    {"NFAA", Kind::Value, "ПолноеНаименованиеЗаказчика"},
+    {"NFA", Kind::Value, "СокращенноеНаименованиеЗаказчика"},
+    {"NFC", Kind::Value, "ЮридическийАдресЗаказчика"},
+    {"TELEFON32", Kind::Value, "ТелефонЗаказчика"},
+    {"NFD", Kind::Value, "ОкогуЗаказчика"},
+    {"NFE", Kind::Value, "ОкпоЗаказчика"},
+    {"NFF", Kind::Number, "ИннЗаказчика"},
+    {"NFG", Kind::Value, "КппЗаказчика"},
+    {"NGAA", Kind::Text, "НомерГосударственногоКонтракта"},
+    {"NGAB", Kind::Value, "ДатаГосударственногоКонтракта"},
+    {"NGB", Kind::Memo, "СведенияОПравахНаРезультатыПоУсловиямГк"},
+    {"NGCA", Kind::Memo, "ДоговорОКонфиденциальностиСведенийОРезультатах"},
+    {"STOIM_RID", Kind::Value, "СтоимостьРидКакНмаРубКоп"},
+    {"GOD_BEG", Kind::Year, "ГодНачала"},
+    {"GOD_END", Kind::Year, "ГодОкончания"},
+    {"NOM_ETAP", Kind::Text, "НомерЭтапа"},
+    {"NAME_ETAP", Kind::Memo, "НаименованиеЭтапа"},
+    {"KOD_OBPRV", Kind::Value, "КодОбъемаПрав"},
+    {"OBPRVTXT", Kind::Value, "ПримечаниеКОбъемуПрав"},
+    {"ISP_DOLG", Kind::Value, "ДолжностьИсполнителя"},
+    {"ISP", Kind::Value, "ИнициалыФамилияИсполнителя"},
+    {"ISP_DATA", Kind::Value, "ДатаПодписиИсполнителя"},
+    {"ZAK_DOLG", Kind::Value, "ДолжностьЗаказчика"},
+    {"ZAK", Kind::Value, "ИнициалыФамилияЗаказчика"},
+    {"ZAK_DATA", Kind::Value, "ДатаПодписиЗаказчика"},
+    {"VP_DOLG", Kind::Value, "ДолжностьВпЗелм"},
+    {"VP", Kind::Value, "ИнициалыФамилияВпЗелм"},
+    {"VP_DATA", Kind::Value, "ДатаПодписиВп"},
+    {"NCF", Kind::List, "НаправлениеТехническогоСовершенствованияРезультата"},
+    {"NAME_NCG", Kind::List, "ФормаПредставленияСведенийОРезультате"},
+    {"NCH", Kind::List, "ПерспективныеНаправленияПримененияРезультатаДляДальнейшихИсследований"},
+    {"NDF", Kind::List, "ПереченьДокументацииСодержащейСведенияОРезультате"},
+};
+
+// The three fields of an entry of the lists A, B and C: the code, the
+// name (its display text) and the other directions.
+struct ListFields
+{
+    const char *column;
+    const char *name;
+    const char *other;
+};
+const ListFields shortLists[] = {
+    {"NCF", "НаименованиеНаправления", "ДругиеНаправления"},
+    {"NAME_NCG", "НаименованиеФормыПредставления", "ДругиеФормыПредставления"},
+    {"NCH", "НаименованиеПерспективногоНаправления", "ДругиеПерспективныеНаправления"},
+};
+
+QString quoted(const QStringList &values)
+{
+    QStringList parts;
+    for (const QString &value : values)
+        parts << QLatin1Char('"') + value + QLatin1Char('"');
+    return parts.join(QLatin1Char(','));
+}
+
+QString decimalOrZero(const QVariant &value)
+{
+    bool ok = false;
+    const quint64 number = value.toString().trimmed().toULongLong(&ok);
+    return QString::number(ok ? number : 0);
+}
+
+quint64 toNumber(const QVariant &value)
+{
+    bool ok = false;
+    quint64 number = value.toULongLong(&ok);
+    if (!ok)
+        number = value.toString().trimmed().toULongLong(&ok);
+    return ok ? number : 0;
+}
+
+int yearOf(const QVariant &value)
+{
+    QDateTime moment = value.toDateTime();
+    if (!moment.isValid() && value.canConvert<QDate>())
+        moment = QDateTime(value.toDate(), QTime(0, 0));
+    return moment.isValid() ? moment.date().year() : 0;
+}
+
+// Finds a file of the directory by name, whatever its letter case; the
+// name as given when there is none.
+QString siblingPath(const QDir &dir, const QString &name)
+{
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    if (entries.contains(name))
+        return dir.filePath(name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return dir.filePath(name);
+}
+
+// The bytes of a set of files before a change, to put them back when the
+// change fails half-way: the registry gets the whole export or nothing.
+class FileSnapshot
+{
+public:
+    void take(const QString &path)
+    {
+        QFile file(path);
+        Entry entry{path, QByteArray(), file.exists()};
+        if (entry.existed && file.open(QIODevice::ReadOnly))
+            entry.bytes = file.readAll();
+        entries << entry;
+    }
+    void restore() const
+    {
+        for (const Entry &entry : entries) {
+            if (!entry.existed) {
+                QFile::remove(entry.path);
+                continue;
+            }
+            QFile file(entry.path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(entry.bytes);
+        }
+    }
+
+private:
+    struct Entry
+    {
+        QString path;
+        QByteArray bytes;
+        bool existed;
+    };
+    QList<Entry> entries;
+};
+
+} // namespace
+
+RegistryPaths registryPaths(const QString &forma1Path)
+{
+    const QFileInfo info(forma1Path);
+    const QDir dir = info.absoluteDir();
+    RegistryPaths paths;
+    paths.forma1 = forma1Path;
+    paths.ois = siblingPath(dir, QStringLiteral("OIS.DBF"));
+    paths.authors = siblingPath(dir, QStringLiteral("Authors.DBF"));
+    return paths;
+}
+
+int objectKindCode(const QString &kindName, const QString &registryCode)
+{
+    static const char *const names[] = {"Изобретения", "Базы данных", "Топологии интегральных микросхем",
+                                        "Программы для ЭВМ", "Полезные модели", "Промышленные образцы"};
+    for (int code = 1; code <= 6; ++code) {
+        if (kindName == u(names[code - 1]) || registryCode == QString::number(code))
+            return code;
+    }
+    return 7;
+}
+
+QString Exporter::listEntry(const QString &listColumn, const SourceRow &row)
+{
+    for (const ListFields &list : shortLists) {
+        if (listColumn == QLatin1String(list.column))
+            return quoted({row.text(u("КодНаправления")), row.view(u(list.name)), row.text(u(list.other))});
+    }
+    const QString phone = row.text(u("Телефон"));
+    return quoted({row.text(u("КодДокумента")), row.view(u("ВидДокумента")), row.text(u("ДругойВидДокумента")),
+                   row.text(u("НаименованиеДокумента")), row.text(u("КодГрифаСекретности")),
+                   row.view(u("ГрифСекретности")), row.text(u("ИнвентарныйНомер")), decimalOrZero(row.value(u("Инн"))),
+                   row.text(u("СокращенноеНаименованиеОрганизации")), row.text(u("ПолноеНаименование")),
+                   row.text(u("ЮридическийАдресОрганизации")), phone.isEmpty() ? QStringLiteral("0") : phone});
+}
+
+// The three open tables of one export.
+struct Exporter::Tables
+{
+    QDbf::QDbfTable forma1;
+    QDbf::QDbfTable ois;
+    QDbf::QDbfTable authors;
+};
+
+namespace {
+
+// Registry files made on the Windows desktops hold their memo texts in the
+// table's code page; a table that declares none gets the installation's.
+void useCodePage(QDbf::QDbfTable &table, QTextCodec *fallback)
+{
+    QTextCodec *codec = QDbf::QDbfTable::codecForLanguageDriver(table.languageDriver());
+    if (!codec) {
+        codec = fallback;
+        table.setTextCodec(codec);
+    }
+    table.setMemoCodec(codec);
+}
+
+// Writes a memo and sets the column to its block; an empty text writes no
+// block and leaves the column null. False when the memo file refuses it.
+bool setMemo(QDbf::QDbfTable &table, QDbf::QDbfRecord &record, int index, const QString &text, QString *reason)
+{
+    if (text.isEmpty()) {
+        record.setValue(index, QVariant());
+        return true;
+    }
+    // A letter the table's code page does not have would reach the registry
+    // as "?": the text is refused rather than changed.
+    if (QTextCodec *codec = table.memoCodec()) {
+        if (!codec->canEncode(text)) {
+            *reason = u("Текст поля %1 содержит знаки, которых нет в кодовой странице %2 файла %3")
+                          .arg(record.fieldName(index), QString::fromLatin1(codec->name()),
+                               QFileInfo(table.fileName()).fileName());
+            return false;
+        }
+    }
+    const QVariant block = table.writeFptFileMemoString(text);
+    if (!block.isValid() || block.toUInt() == 0) {
+        *reason = u("Не удалось записать текст поля %1 в файл %2")
+                      .arg(record.fieldName(index), QFileInfo(table.memoFileName()).fileName());
+        return false;
+    }
+    record.setValue(index, block);
+    return true;
+}
+
+bool append(QDbf::QDbfTable &table, const QDbf::QDbfRecord &record, QString *reason)
+{
+    if (table.addRecord(record))
+        return true;
+    *reason = u("Файл %1 не принял запись: %2").arg(QFileInfo(table.fileName()).fileName(), table.errorString());
+    return false;
+}
+
+} // namespace
+
+Exporter::Exporter(Source &source, const QString &forma1Path, QTextCodec *fallbackCodec)
+    : source(source), forma1Path(forma1Path), fallbackCodec(fallbackCodec)
+{
+    if (!this->fallbackCodec)
+        this->fallbackCodec = QTextCodec::codecForName("windows-1251");
+}
+
+bool Exporter::fillForma1(Tables &tables, QDbf::QDbfRecord &record, const SourceRow &row, quint64 id, int rowId,
+                          QString *reason)
+{
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i);
+        for (const Column &column : forma1Columns) {
+            if (name != QLatin1String(column.name))
+                continue;
+            const QString field = u(column.source);
+            switch (column.kind) {
+            case Kind::Value: record.setValue(i, row.value(field)); break;
+            case Kind::Text: record.setValue(i, row.view(field)); break;
+            case Kind::Number: record.setValue(i, toNumber(row.value(field))); break;
+            case Kind::Year: record.setValue(i, yearOf(row.value(field))); break;
+            case Kind::RowId: record.setValue(i, rowId); break;
+            case Kind::Memo:
+                if (!setMemo(tables.forma1, record, i, row.view(field), reason))
+                    return false;
+                break;
+            case Kind::List: {
+                QList<SourceRow> entries;
+                if (!source.listRows(field, id, &entries))
+                    break; // no such list dictionary: the column stays empty
+                QStringList texts;
+                for (const SourceRow &entry : qAsConst(entries))
+                    texts << listEntry(name, entry);
+                if (!setMemo(tables.forma1, record, i, texts.join(QLatin1Char('~')), reason))
+                    return false;
+                break;
+            }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool Exporter::writeObjects(Tables &tables, quint64 id, int rowId, QString *reason)
+{
+    QList<SourceRow> objects;
+    if (!source.objectRows(id, &objects))
+        return true; // the application keeps no objects: the result alone
+    for (const SourceRow &object : qAsConst(objects)) {
+        // What the authors of this object carry of it.
+        const int kind = objectKindCode(object.view(u("ВидОбъекта")), object.text(u("КодКовар")));
+        const QString patent = object.text(u("НомерПатентаСвидетельства"));
+        const QString otherKind = object.text(u("ДругойВидОбъекта"));
+
+        QDbf::QDbfRecord record = tables.ois.getEmptyRecord();
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            if (name == QLatin1String("ROWID"))
+                record.setValue(i, rowId);
+            else if (name == QLatin1String("NAIM_OIS")) {
+                if (!setMemo(tables.ois, record, i, object.view(u("НаименованиеОбъекта")), reason))
+                    return false;
+            } else if (name == QLatin1String("NHA"))
+                record.setValue(i, object.value(u("НомерПатентаСвидетельства")));
+            else if (name == QLatin1String("NHB"))
+                record.setValue(i, kind);
+            else if (name == QLatin1String("NHDA"))
+                record.setValue(i, object.view(u("ДатаПриоритета")));
+            else if (name == QLatin1String("NHEA")) {
+                if (!setMemo(tables.ois, record, i, object.text(u("ТерриторияДействия")), reason))
+                    return false;
+            } else if (name == QLatin1String("NHEB"))
+                record.setValue(i, object.value(u("СрокДействия")));
+            else if (name == QLatin1String("NHDA_P"))
+                record.setValue(i, object.value(u("ПримечаниеКДатеПриоритета")));
+            else if (name == QLatin1String("KOD_OBPRV"))
+                record.setValue(i, object.value(u("КодОбъемаПрав")));
+            else if (name == QLatin1String("NHCA"))
+                record.setValue(i, object.value(u("ПримечаниеКОбъемуПрав")));
+            else if (name == QLatin1String("DR_VIDOB"))
+                record.setValue(i, object.value(u("ДругойВидОбъекта")));
+        }
+        if (!append(tables.ois, record, reason))
+            return false;
+
+        const quint64 code = toNumber(object.value(u("Код")));
+        QList<SourceRow> authors;
+        if (code == 0 || !source.authorRows(code, &authors))
+            continue;
+        for (const SourceRow &author : qAsConst(authors)) {
+            if (!source.personExists(author.value(u("ФамилияИмяОтчество"))))
+                continue;
+            SourceRow employer;
+            const bool hasEmployer = source.organisation(author.value(u("ОрганизацияРаботодатель")), &employer);
+            const QHash<QString, QString> values{
+                {QStringLiteral("FIO"), author.view(u("ФамилияИмяОтчество"))},
+                {QStringLiteral("PATENT"), patent},
+                {QStringLiteral("NRD"), hasEmployer ? employer.text(u("ПолноеНаименование")) : QString()},
+                {QStringLiteral("SHORT_NAME"), hasEmployer ? employer.text(u("Наименование")) : QString()},
+                {QStringLiteral("INN_AVT"),
+                 QString::number(hasEmployer ? toNumber(employer.value(u("Инн"))) : 0)},
+                {QStringLiteral("KPP_AVT"), hasEmployer ? employer.text(u("Кпп")) : QString()},
+                {QStringLiteral("OGRN_AVT"), hasEmployer ? employer.view(u("Огрн")) : QString()},
+                {QStringLiteral("URI_ADR"), hasEmployer ? employer.view(u("ЮридическийАдресОрганизации")) : QString()},
+                {QStringLiteral("TEL_ORG"), hasEmployer ? employer.view(u("Телефон")) : QString()},
+                {QStringLiteral("DR"), author.view(u("ДатаРождения"))},
+                {QStringLiteral("GPDN"), author.view(u("НомерДокументаГпд"))},
+                {QStringLiteral("GPDD"), author.view(u("ДатаДокументаГпд"))},
+                {QStringLiteral("VID_DOG"), author.view(u("ВидДокументаГпд"))},
+                {QStringLiteral("GPDT"), author.view(u("СтороныИМестоХраненияГпдОВыплатеВознаграждения"))},
+                {QStringLiteral("DR_VIDOIS"), otherKind},
+            };
+            QDbf::QDbfRecord line = tables.authors.getEmptyRecord();
+            for (int i = 0; i < line.count(); ++i) {
+                const QString name = line.fieldName(i);
+                if (name == QLatin1String("ROWID"))
+                    line.setValue(i, rowId);
+                else if (name == QLatin1String("VIDOB_CODE"))
+                    line.setValue(i, kind);
+                else if (values.contains(name))
+                    line.setValue(i, values.value(name));
+            }
+            if (!append(tables.authors, line, reason))
+                return false;
+        }
+    }
+    return true;
+}
+
+Outcome Exporter::exportRecord(quint64 id)
+{
+    Outcome outcome;
+    const auto say = [this](const char *text) {
+        if (progress)
+            progress(u(text));
+    };
+    if (!source.available()) {
+        outcome.result = Outcome::NoSource;
+        return outcome;
+    }
+    say("Загрузка данных Формы 1");
+    SourceRow row;
+    if (!source.form1Row(id, &row)) {
+        outcome.result = Outcome::NoRecord;
+        outcome.reason = u("Запись Формы 1 с кодом %1 не найдена").arg(id);
+        return outcome;
+    }
+
+    say("Открытие файла КОВАР");
+    const RegistryPaths paths = registryPaths(forma1Path);
+    Tables tables;
+    if (forma1Path.isEmpty() || !tables.forma1.open(paths.forma1, QDbf::QDbfTable::ReadWrite)) {
+        outcome.result = Outcome::NoRegistry;
+        return outcome;
+    }
+    useCodePage(tables.forma1, fallbackCodec);
+
+    say("Чтение файла КОВАР");
+    outcome.name = row.view(u("НаименованиеРезультата"));
+    outcome.registrySize = tables.forma1.size();
+    // One pass: the names' memo blocks for the duplicate check and the
+    // largest ROWID; then the names, read with the memo file opened once.
+    QVariantList nameBlocks;
+    int largestRowId = 0;
+    if (tables.forma1.first()) {
+        do {
+            const QDbf::QDbfRecord record = tables.forma1.record();
+            const int nameIndex = record.indexOf(QStringLiteral("NCA"));
+            if (nameIndex >= 0)
+                nameBlocks << record.value(nameIndex);
+            const int rowIdIndex = record.indexOf(QStringLiteral("ROWID"));
+            if (rowIdIndex >= 0)
+                largestRowId = qMax(largestRowId, record.value(rowIdIndex).toInt());
+        } while (tables.forma1.next());
+    }
+    const bool duplicate = tables.forma1.readFptFileMemoStrings(nameBlocks).contains(outcome.name);
+    if (duplicate) {
+        outcome.result = Outcome::Duplicate;
+        return outcome;
+    }
+    if (confirm && !confirm(outcome.registrySize)) {
+        outcome.result = Outcome::Declined;
+        return outcome;
+    }
+
+    // The other two tables must be there before anything is written.
+    for (QDbf::QDbfTable *table : {&tables.ois, &tables.authors}) {
+        const QString path = table == &tables.ois ? paths.ois : paths.authors;
+        if (!table->open(path, QDbf::QDbfTable::ReadWrite)) {
+            outcome.result = Outcome::Failed;
+            outcome.reason = u("Не найден файл %1").arg(QFileInfo(path).fileName());
+            return outcome;
+        }
+        useCodePage(*table, fallbackCodec);
+    }
+
+    say("Добавление записи в файл КОВАР");
+    FileSnapshot snapshot;
+    for (const QDbf::QDbfTable *table : {&tables.forma1, &tables.ois, &tables.authors}) {
+        snapshot.take(table->fileName());
+        snapshot.take(table->memoFileName());
+    }
+    const int rowId = largestRowId + 1;
+    QDbf::QDbfRecord record = tables.forma1.getEmptyRecord();
+    QString reason;
+    const bool written = fillForma1(tables, record, row, id, rowId, &reason) && append(tables.forma1, record, &reason)
+                         && writeObjects(tables, id, rowId, &reason);
+    tables.forma1.close();
+    tables.ois.close();
+    tables.authors.close();
+    if (!written) {
+        snapshot.restore();
+        outcome.result = Outcome::Failed;
+        outcome.reason = reason;
+        return outcome;
+    }
+    outcome.result = Outcome::Written;
+    outcome.rowId = rowId;
+    return outcome;
+}
+
+} // namespace zvregistry

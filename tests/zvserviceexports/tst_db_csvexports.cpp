@@ -1,0 +1,273 @@
+// The CSV procedures on the demo database: "entityToCsv" writes the
+// organisations with a separator of three characters, "classifierToCsv"
+// writes the classifier of the organisations, and both files come back
+// through the window of "ImportCsvData" (its regulation, its file, the
+// separator asked for) with the rows psql read before; refusals are told.
+#include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPluginLoader>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Message boxes as the procedures show them.
+class Boxes : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList errors, infos;
+    Boxes()
+    {
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Boxes::error, Qt::DirectConnection);
+    }
+public slots:
+    void error(QString text, QString informativeText, QString, QString, int, int type)
+    {
+        (type == 3 ? errors : infos) << (informativeText.isEmpty() ? text : text + QLatin1Char('/') + informativeText);
+    }
+};
+
+// Answers the next modal dialogs as they come: each step gets the dialog.
+void answerDialogs(QList<std::function<void(QWidget *)>> steps)
+{
+    auto *timer = new QTimer;
+    auto remaining = std::make_shared<QList<std::function<void(QWidget *)>>>(std::move(steps));
+    QObject::connect(timer, &QTimer::timeout, [timer, remaining] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || remaining->isEmpty()) {
+            if (remaining->isEmpty())
+                timer->deleteLater();
+            return;
+        }
+        const auto step = remaining->takeFirst();
+        step(modal);
+    });
+    timer->start(100);
+}
+
+std::function<void(QWidget *)> typeSeparator(const QString &separator)
+{
+    return [separator](QWidget *w) {
+        auto *input = qobject_cast<QInputDialog *>(w);
+        QVERIFY(input);
+        QCOMPARE(input->windowTitle(), u("Выбор разделителя."));
+        input->setTextValue(separator);
+        input->accept();
+    };
+}
+
+// Accepts the save dialog with the name it proposes.
+std::function<void(QWidget *)> acceptProposed()
+{
+    return [](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u("Выберите путь к файлу"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+class TestDbCsvExports : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir dir;
+    QList<QPluginLoader *> loaders;
+
+    BaseBusinessLogicCreator *creator(const QString &name)
+    {
+        auto *loader = new QPluginLoader(systemUtils->getDataDir(0) + QStringLiteral("/plugins/business/lib%1.so").arg(name));
+        loaders << loader;
+        if (!loader->load())
+            qWarning().noquote() << loader->errorString();
+        return qobject_cast<BaseBusinessLogicCreator *>(loader->instance());
+    }
+
+    void run(const QString &plugin, const ObjectPropertyList &properties)
+    {
+        BaseBusinessLogicCreator *c = creator(plugin);
+        QVERIFY(c);
+        std::unique_ptr<BaseBusinessLogic> logic(c->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                                           ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(logic);
+        logic->executeOperation(QStringLiteral("GET"), properties);
+    }
+
+    static ObjectPropertyPointer value(const QString &name, const QVariant &v)
+    {
+        return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
+    }
+
+    // The CSV import window of a new run, with the regulation and the file
+    // chosen; "Импорт" pressed with the separator given.
+    void importThroughTheWindow(const QString &path, const QString &separator)
+    {
+        const QWidgetList before = QApplication::topLevelWidgets();
+        run(QStringLiteral("csvloadbusinesslogic"), {});
+        QDialog *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!before.contains(w) && w->objectName() == QLatin1String("ImportCsvDataDialog"))
+                window = qobject_cast<QDialog *>(w);
+        }
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), u("Импорт данных из csv."));
+        auto *orders = window->findChild<QComboBox *>(QStringLiteral("cbExchangeOrder"));
+        auto *providers = window->findChild<QComboBox *>(QStringLiteral("cbDataProvider"));
+        QVERIFY(orders && providers);
+        QVERIFY(providers->findText(u("Демонстрационный поставщик")) >= 0);
+        const int index = orders->findData(QVariant::fromValue<quint64>(6501));
+        QVERIFY2(index >= 0, qPrintable(QString::number(orders->count())));
+        orders->setCurrentIndex(index);
+        window->findChild<QLineEdit *>(QStringLiteral("leFile"))->setText(path);
+        answerDialogs({typeSeparator(separator)});
+        window->findChild<QPushButton *>(QStringLiteral("pbImport"))->click();
+        QVERIFY(window->isVisible()); // the window stays for the next import
+        window->close();
+        QApplication::processEvents();
+    }
+
+    QStringList organisations() { return m_db.query(QStringLiteral("SELECT name || '=' || coalesce(inn, '') FROM s_content.dict_organizations ORDER BY id")); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(dir.isValid());
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        QFile protocols(QStringLiteral(ZV_SOURCE_DIR "/csvprotocols.sql"));
+        QVERIFY(protocols.open(QIODevice::ReadOnly));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(protocols.readAll()), &error), qPrintable(error));
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
+                                           "('ИП Сидоров', '500100732259'), ('Без ИНН', NULL)")));
+    }
+
+    void cleanupTestCase()
+    {
+        qDeleteAll(loaders);
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The entity export with "|;|": a header and one line per organisation,
+    // split by the three characters; the INNs spoiled, the file imported
+    // with the same separator gives the rows back.
+    void entityExportComesBackWithAMultiCharacterSeparator()
+    {
+        const QStringList before = organisations();
+        const QString path = dir.filePath(QStringLiteral("organisations.csv"));
+        Boxes boxes;
+        answerDialogs({typeSeparator(QStringLiteral("|;|"))});
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+            {value(QStringLiteral("protocolObjectId"), 6501), value(QStringLiteral("fileNameCSV"), path)});
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList{u("Данные успешно выгружены.")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        file.close();
+        QCOMPARE(lines.size(), 1 + before.size());
+        QCOMPARE(lines.at(0).split(QStringLiteral("|;|")), (QStringList{u("Наименование"), u("ИНН")}));
+        QStringList rows;
+        for (const QString &line : lines.mid(1))
+            rows << line.split(QStringLiteral("|;|")).join(QLatin1Char('='));
+        QCOMPARE(rows, before);
+
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = 'x' || id")));
+        Boxes imported;
+        importThroughTheWindow(path, QStringLiteral("|;|"));
+        QCOMPARE(imported.errors, QStringList());
+        QCOMPARE(imported.infos, QStringList{u("Данные успешно импортированы.")});
+        QCOMPARE(organisations(), before);
+    }
+
+    // The classifier of the organisations: its file (uuid, then the
+    // fields' texts, ";") comes back through the same window.
+    void classifierExportComesBack()
+    {
+        const QStringList before = organisations();
+        // The proposed name: "table", the minute, in the directory used last
+        // (the entity export's).
+        systemUtils->setLastFileName(dir.filePath(QStringLiteral("organisations.csv")));
+        answerDialogs({acceptProposed()});
+        run(QStringLiteral("classifiercsvprocedurebusinesslogic"), {value(QStringLiteral("classifierId"), 6501)});
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("table_*.csv")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^table_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d\\.csv$"))
+                     .match(written.first()).hasMatch(),
+                 qPrintable(written.first()));
+        const QString path = dir.filePath(written.first());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        file.close();
+        QCOMPARE(lines.size(), 1 + before.size());
+        QVERIFY2(lines.at(0).startsWith(u("УУИД;")), qPrintable(lines.at(0)));
+
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = 'y' || id")));
+        Boxes imported;
+        importThroughTheWindow(path, QString()); // empty: ";"
+        QVERIFY2(imported.errors.isEmpty(), qPrintable(imported.errors.join('\n') + "\n" + lines.join('\n')));
+        QCOMPARE(organisations(), before);
+    }
+
+    // What is refused is told: no protocol id, an unknown protocol, an
+    // import without a file.
+    void refusalsAreTold()
+    {
+        Boxes boxes;
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 0)});
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка получения id протокола")});
+        boxes.errors.clear();
+        answerDialogs({typeSeparator(QStringLiteral(";"))});
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+            {value(QStringLiteral("protocolObjectId"), 999999), value(QStringLiteral("fileNameCSV"), dir.filePath("x.csv"))});
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY2(boxes.errors.at(0).startsWith(u("Ошибка выгрузки данных.\n")), qPrintable(boxes.errors.at(0)));
+        QVERIFY(boxes.infos.isEmpty());
+        boxes.errors.clear();
+        importThroughTheWindow(dir.filePath(QStringLiteral("missing.csv")), QStringLiteral(";"));
+        QCOMPARE(boxes.errors, QStringList{u("Файл с данными не найден.")});
+        QVERIFY(boxes.infos.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDbCsvExports)
+#include "tst_db_csvexports.moc"

@@ -1,0 +1,251 @@
+// The metadata structure of three ticked demo objects (a dictionary, a
+// functional table with its part table, an information register): the
+// rows the builder makes, one per field as psql lists them, and the
+// workbook written from them, opened by openpyxl and by LibreOffice.
+#include "metadatastructurebuilder.h"
+
+#include "dbutils.h"
+#include "excel/modeltoexcel.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "usersettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QSharedPointer<ModuleComponentFilter> node(const QString &object, quint64 id = 0, bool enabled = true)
+{
+    auto n = QSharedPointer<ModuleComponentFilter>::create();
+    n->object = object;
+    n->objectId = id;
+    n->enabled = enabled;
+    return n;
+}
+
+// The chooser's filter with these objects ticked (and the rest not).
+QSharedPointer<ModuleFilter> filterOf(const QList<QPair<QString, quint64>> &ticked, quint64 unticked = 0)
+{
+    auto root = node(QStringLiteral("root"));
+    QHash<QString, QSharedPointer<ModuleComponentFilter>> folders;
+    for (const QString &folder : {QStringLiteral("dict_tables"), QStringLiteral("register_tables"),
+                                  QStringLiteral("function_tables"), QStringLiteral("subsystems")}) {
+        folders.insert(folder, node(folder, 0, false));
+        root->childs << folders.value(folder);
+    }
+    for (const auto &object : ticked) {
+        const QString folder = object.first + QLatin1Char('s');
+        folders.value(folder)->enabled = true;
+        folders.value(folder)->childs << node(object.first, object.second);
+    }
+    if (unticked)
+        folders.value(QStringLiteral("dict_tables"))->childs << node(QStringLiteral("dict_table"), unticked, false);
+    auto filter = QSharedPointer<ModuleFilter>::create();
+    filter->componentFilter = root;
+    return filter;
+}
+
+QStringList rowTexts(QStandardItem *item, int column = 1)
+{
+    QStringList texts;
+    for (int row = 0; row < item->rowCount(); ++row)
+        texts << item->child(row, column)->text();
+    return texts;
+}
+
+} // namespace
+
+class TestDbMetadataExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir dir;
+
+    QStringList psql(const QString &sql) { return m_db.query(sql); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(dir.isValid());
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // Three objects ticked, one left unticked: three top rows in the order
+    // of the filter, under each its fields (the captions psql reads from
+    // the metabase, in its order), the uuid and code rows, and the orders'
+    // part table with its own fields.
+    void threeTickedObjects()
+    {
+        MetadataStructureBuilder builder(filterOf({{"dict_table", 1051}, {"register_table", 1008},
+                                                   {"function_table", 1006}},
+                                                  1004));
+        QVERIFY(builder.build());
+        QStandardItemModel *model = builder.getModel();
+        QCOMPARE(model->columnCount(), 9);
+        QCOMPARE(model->horizontalHeaderItem(0)->text(), u("Тип элемента"));
+        QCOMPARE(model->horizontalHeaderItem(8)->text(), u("Формула"));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->item(0, 0)->text(), u("Справочники"));
+        QCOMPARE(model->item(0, 1)->text(), u("Поставщики"));
+        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("s_content.dict_suppliers")); // schema.table
+        QCOMPARE(model->item(0, 0)->background().color(), QColor(QStringLiteral("#B8CCE4")));
+        QCOMPARE(model->item(1, 0)->text(), u("Регистры сведений"));
+        QCOMPARE(model->item(2, 0)->text(), u("Функциональные задачи"));
+
+        // The suppliers: one row per field, then uuid and code (italic, their
+        // fixed types) and the contacts part table with its fields.
+        QStandardItem *suppliers = model->item(0, 0);
+        const QStringList fields = psql(QStringLiteral(
+            "SELECT name_full FROM s_content_meta.t_table_field WHERE table_id = 1051 ORDER BY view_order, id"));
+        QStringList fieldRows;
+        for (int row = 0; row < suppliers->rowCount(); ++row) {
+            if (suppliers->child(row, 0)->text() == u("Поле"))
+                fieldRows << suppliers->child(row, 1)->text();
+        }
+        QCOMPARE(fieldRows, fields);
+        int uuidRow = -1, codeRow = -1, partRow = -1;
+        for (int row = 0; row < suppliers->rowCount(); ++row) {
+            const QString kind = suppliers->child(row, 0)->text();
+            if (kind == u("Поле УИД"))
+                uuidRow = row;
+            else if (kind == u("Поле Код"))
+                codeRow = row;
+            else if (kind == u("Табличная часть"))
+                partRow = row;
+        }
+        QVERIFY(uuidRow >= 0 && codeRow >= 0);
+        QCOMPARE(suppliers->child(uuidRow, 6)->text(), u("УУИД"));
+        QCOMPARE(suppliers->child(uuidRow, 7)->text(), QStringLiteral("varchar(36)"));
+        QVERIFY(suppliers->child(uuidRow, 0)->font().italic());
+        QCOMPARE(suppliers->child(codeRow, 7)->text(), QStringLiteral("bigint"));
+        const int firstField = rowTexts(suppliers, 0).indexOf(u("Поле"));
+        QVERIFY(!suppliers->child(firstField, 0)->font().italic());
+        QCOMPARE(suppliers->child(firstField, 0)->background().color(), QColor(QStringLiteral("#DCE6F1")));
+        if (partRow >= 0) {
+            QStandardItem *contacts = suppliers->child(partRow, 0);
+            QCOMPARE(suppliers->child(partRow, 1)->text(), u("Контакты поставщика"));
+            QVERIFY(rowTexts(contacts).contains(u("Контакт")));
+        }
+        // A text field's type and database type come from the metabase.
+        const int nameRow = rowTexts(suppliers).indexOf(u("Наименование"));
+        QVERIFY(nameRow >= 0);
+        QCOMPARE(suppliers->child(nameRow, 7)->text(),
+                 psql(QStringLiteral("SELECT db_type FROM s_content_meta.t_type WHERE id = 11")).value(0));
+
+        // The register: a row per field, as its object unit lists them.
+        const QStringList kinds = rowTexts(model->item(1, 0), 0);
+        QCOMPARE(QString::number(kinds.count(u("Поле"))),
+                 psql(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table_field WHERE table_id = 1008")).value(0));
+        // The orders under a functional table's colour.
+        QCOMPARE(model->item(2, 0)->child(0, 0)->background().color(), QColor(QStringLiteral("#F2DCDB")));
+        // Two text fields of one type read the type cache once.
+        QVERIFY(builder.typeLookups() < builder.getRowCount());
+
+        // The workbook: openpyxl reads the header and one row per row of
+        // the model, depth first; LibreOffice opens it too.
+        const QString path = dir.filePath(QStringLiteral("metadata.xlsx"));
+        ModelToExcel writer;
+        QVERIFY(writer.ExportToExcel(path, model, builder.getRowCount()));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json,sys,openpyxl\n"
+                                 "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "print(json.dumps([[c if c is not None else '' for c in r] for r in "
+                                 "ws.iter_rows(values_only=True)],ensure_ascii=False))"),
+                  path});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(py.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 1 + builder.getRowCount());
+        QCOMPARE(rows.at(0).toArray().at(3).toString(), u("Псевдоним в БД"));
+        QCOMPARE(rows.at(1).toArray().at(1).toString(), u("Поставщики"));
+        QStringList sheetFields;
+        for (const QJsonValue &row : rows) {
+            const QJsonArray cells = row.toArray();
+            // The first cell of a row below the top level is indented.
+            if (cells.at(0).toString().trimmed() == u("Поле") && sheetFields.size() < fields.size())
+                sheetFields << cells.at(1).toString();
+        }
+        QCOMPARE(sheetFields, fields);
+
+        if (!QFile::exists(QStringLiteral("/usr/bin/soffice")))
+            QSKIP("LibreOffice is not installed (scripts/setup.sh installs it)");
+        QProcess office;
+        office.setWorkingDirectory(dir.path());
+        office.start(QStringLiteral("/usr/bin/soffice"),
+                     {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), // comma, quote, UTF-8
+                      QStringLiteral("--outdir"), dir.path(), path});
+        QVERIFY(office.waitForFinished(180000));
+        QFile csv(dir.filePath(QStringLiteral("metadata.csv")));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(office.readAllStandardError()));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + builder.getRowCount());
+        QCOMPARE(lines.at(0).split(QLatin1Char(',')).size(), 9);
+        QVERIFY(lines.at(0).startsWith(u("Тип элемента,Наименование,Имя в БД")));
+    }
+
+    // Nothing ticked: the header alone; a null filter: no rows and false.
+    void nothingTicked()
+    {
+        MetadataStructureBuilder none(filterOf({}, 1004));
+        QVERIFY(none.build());
+        QCOMPARE(none.getRowCount(), 0);
+        QCOMPARE(none.getModel()->rowCount(), 0);
+        QCOMPARE(none.getModel()->columnCount(), 9);
+        MetadataStructureBuilder null{QSharedPointer<ModuleFilter>()};
+        QVERIFY(!null.build());
+    }
+
+    // A ticked subsystem lists its entries: the procedure and the report of
+    // "Склад" appear below it, and nowhere else.
+    void subsystemEntries()
+    {
+        MetadataStructureBuilder builder(filterOf({{"subsystem", 4003}}));
+        QVERIFY(builder.build());
+        QCOMPARE(builder.getModel()->rowCount(), 1);
+        QStandardItem *store = builder.getModel()->item(0, 0);
+        QCOMPARE(store->text(), u("Подсистемы"));
+        const QStringList kinds = rowTexts(store, 0);
+        QVERIFY2(kinds.contains(u("Процедуры")), qPrintable(kinds.join(',')));
+        QVERIFY(kinds.contains(u("Отчеты")));
+        QVERIFY(kinds.contains(u("Функциональные задачи")));
+    }
+};
+
+QTEST_MAIN(TestDbMetadataExport)
+#include "tst_db_metadataexport.moc"
