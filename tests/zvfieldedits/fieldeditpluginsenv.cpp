@@ -2,6 +2,11 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "formtestutil.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objects/objectbasecreator.h"
+
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 
@@ -86,4 +91,44 @@ QString takeLog()
     return zvtest::takeLogLines().join(QLatin1Char('\n'));
 }
 
+void initWithoutDatabase(const QList<FieldEditCreator *> &creators)
+{
+    zvtest::initObjectDataGlobals(0x00ff0000);
+    zvfieldeditstest::initGlobals(0x00ff0000, false);
+    for (FieldEditCreator *creator : creators)
+        FieldEditCreator::addFieldEditCreator(creator);
+    objectGuiHelper->init();
+}
+
 } // namespace zvfieldeditplugintest
+
+QPointer<TestSettingsDialog> TestSettingsDialog::last;
+int TestSettingsDialog::made = 0;
+
+TestSettingsDialog::TestSettingsDialog(const ObjectPropertyList &properties)
+{
+    setProperties(properties);
+    last = this;
+    ++made;
+}
+
+TestSettingsDialog::~TestSettingsDialog() = default;
+
+QVariant TestSettingsDialog::propertyValue(const QString &name) const
+{
+    const auto found = objectHelper->findProperty(getAllProperties(), name, getObjectName());
+    auto *property = dynamic_cast<ObjectQVariantProperty *>(found.data());
+    return property ? property->value : QVariant();
+}
+
+void TestSettingsDialog::setPropertyValue(const QString &name, const QVariant &value)
+{
+    const auto found = objectHelper->findProperty(getAllProperties(), name, getObjectName());
+    if (auto *property = dynamic_cast<ObjectQVariantProperty *>(found.data()))
+        property->value = value;
+}
+
+void TestSettingsDialog::registerAs(const QString &objectClass)
+{
+    ObjectWidgetCreator::addObjectWidgetCreator(new zvformtest::WidgetCreator<TestSettingsDialog>(objectClass));
+}

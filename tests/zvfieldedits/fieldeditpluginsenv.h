@@ -5,6 +5,9 @@
 #include "testdatabase.h"
 
 #include "fieldedits/fieldeditcreator.h"
+#include "objects/objectwidget.h"
+
+#include <QPointer>
 
 #include <QDialog>
 #include <QString>
@@ -36,4 +39,32 @@ void onNextModalDialog(const std::function<void(QDialog *)> &action);
 // The text of every log line captured since the last call, in one string.
 QString takeLog();
 
+// The globals and the registry with the given creators first, without a
+// database (the editors that need none).
+void initWithoutDatabase(const QList<FieldEditCreator *> &creators);
+
 } // namespace zvfieldeditplugintest
+
+// A dialog component stand-in: an object widget without a widget that
+// keeps the properties it was made with (read back by the editors) and
+// raises, on request, the completion signal the editors wait for. The last
+// one made is kept for the test to act in.
+class TestSettingsDialog : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TestSettingsDialog(const ObjectPropertyList &properties);
+    ~TestSettingsDialog() override;
+
+    static QPointer<TestSettingsDialog> last;
+    static int made;
+    QVariant propertyValue(const QString &name) const;
+    void setPropertyValue(const QString &name, const QVariant &value);
+    // Registers the stand-in under the given object class.
+    static void registerAs(const QString &objectClass);
+
+signals:
+    void saveUserDataUnitPropertiesCompleted();
+    void saveFastOverloadCompleted();
+};
