@@ -488,7 +488,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (6234, 2, 6203, 6213, 1, 'УХ_П_Размер', 'us_view_size', 'Размер', false, false, false, false, '', 4, '');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
-    (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6201);
+    (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
 -- ---- end of measured items ---------------------------------------------------
 
 DO $publish$
