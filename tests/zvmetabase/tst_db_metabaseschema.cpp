@@ -184,7 +184,7 @@ private slots:
         Changes unreal;
         const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"), &unreal);
         QCOMPARE(texts(unreal), QStringList());
-        QCOMPARE(schema.types.size(), 22);
+        QCOMPARE(schema.types.size(), 23);
         QStringList tables;
         for (const OH::MetaBaseTable &table : schema.tables)
             tables.append(table.name);
@@ -205,7 +205,8 @@ private slots:
                                       "dict_resource_indicators", "dict_task_settings",
                                       "dict_task_setting_parameters", "dict_tasks", "dict_task_parameters",
                                       "dict_roles", "dict_access_actions", "dict_access_filters",
-                                      "reg_access_objects", "reg_entity_actions", "dict_work_plan",
+                                      "reg_access_objects", "reg_entity_actions", "dict_measure_kinds",
+                                      "dict_measure_settings", "dict_measured_items", "dict_work_plan",
                                       "dict_work_plan_links", "dict_forma1",
                                       "dict_forma1_directions", "dict_forma1_forms", "dict_forma1_prospects",
                                       "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors",
@@ -266,8 +267,8 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 105);
-        QCOMPARE(schema.types.size(), 22);
+        QCOMPARE(schema.tables.size(), 108);
+        QCOMPARE(schema.types.size(), 23);
 
         // A connection that does not open leaves the schema untouched.
         params.insert(QStringLiteral("databaseName"), db.name() + QStringLiteral("_missing"));

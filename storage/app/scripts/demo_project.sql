@@ -610,6 +610,43 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4011, NULL, NULL, 61503, NULL, 'Выгрузка классификатора в CSV', 'Выгрузка классификатора в CSV', 6503),
     (2, 4011, NULL, NULL, 61504, NULL, 'Выгрузка сущности в CSV', 'Выгрузка сущности в CSV', 6504);
 -- ---- end of the registry export's metadata ------------------------------------
+-- ---- measured items ----------------------------------------------------------
+-- Goods whose size is a universal storage attribute: "УХ_Н_Размер" names a
+-- setting of "НастройкиИзмерений" (input and output format, measurement),
+-- "УХ_З_Размер" keeps the value the measurement's script calculates from
+-- the input row and "УХ_П_Размер" its view; the record form builds the
+-- input row from the script's parts ("Справочники" → "Измеряемые изделия").
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (6201, 2, 1, 'РазмерностиИзмерений', 'dict_measure_kinds', 'Размерности измерений', 'dict_measure_kinds',
+     false, false, '', 6201),
+    (6202, 2, 1, 'НастройкиИзмерений', 'dict_measure_settings', 'Настройки измерений', 'dict_measure_settings',
+     false, false, '', 6202),
+    (6203, 2, 1, 'ИзмеряемыеИзделия', 'dict_measured_items', 'Измеряемые изделия', 'dict_measured_items',
+     false, false, '', 6203);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (6211, 2, 26, 6201, 'СсылкаНаРазмерностиИзмерений', 'link', 'Ссылка на размерность измерения', 'bigint'),
+    (6212, 2, 26, 6202, 'СсылкаНаНастройкиИзмерений', 'link', 'Ссылка на настройку измерения', 'bigint');
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (6213, 2, 29, 'ПредставлениеИзмерения', 't_measure_view', 'Представление измерения', 'text');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6221, 2, 6201, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (6222, 2, 6201, 27, 1, 'Скрипт', 'script', 'Скрипт', false, false, false, false, '', 2, ''),
+    (6226, 2, 6202, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (6227, 2, 6202, 11, 1, 'Алиас', 'alias', 'Алиас', false, false, true, false, '', 2, ''),
+    (6228, 2, 6202, 6211, 1, 'Размерность', 'measure_kind', 'Размерность', false, false, false, false, '', 3, ''),
+    (6229, 2, 6202, 10, 1, 'ФорматВвода', 'input_format', 'Формат ввода', false, false, false, false, '', 4, ''),
+    (6230, 2, 6202, 10, 1, 'ФорматВывода', 'output_format', 'Формат вывода', false, false, false, false, '', 5, ''),
+    (6231, 2, 6203, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
+    (6232, 2, 6203, 6212, 1, 'УХ_Н_Размер', 'us_setting_size', 'Настройка размера', false, false, false, false, '', 2, ''),
+    (6233, 2, 6203, 10, 1, 'УХ_З_Размер', 'us_value_size', 'Значение размера', false, false, false, false, '', 3, ''),
+    (6234, 2, 6203, 6213, 1, 'УХ_П_Размер', 'us_view_size', 'Размер', false, false, false, false, '', 4, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
+-- ---- end of measured items ---------------------------------------------------
 
 DO $publish$
 BEGIN
@@ -875,6 +912,52 @@ INSERT INTO s_content.dict_ois_authors (link, person, employer, birth_date) VALU
 SELECT setval('s_content.dict_forma1_id_seq', 3), setval('s_content.dict_persons_id_seq', 2),
        setval('s_content.dict_ois_id_seq', 3);
 -- ---- end of the registry export's rows ------------------------------------
+-- ---- measured items: rows ----------------------------------------------------
+-- The measurement "Габариты" turns an input format such as
+-- "Длина [l:1:5000] × ширина [w:1:5000] мм" into labels and integer inputs
+-- (name, minimum, maximum between brackets), keeps the inputs as "1200x800"
+-- and shows them through the output format.
+INSERT INTO s_content.dict_measure_kinds (id, name, script) VALUES
+    (1, 'Габариты', $js$
+function placeholderNames() {
+    var names = [];
+    formatVvoda.replace(/\[([^\]:]*)[^\]]*\]/g, function (whole, name) { names.push(name); return whole; });
+    return names;
+}
+function getFieldEditParts() {
+    var stored = value === undefined || value === null ? [] : String(value).split('x');
+    var parts = [], re = /\[([^\]:]*)(?::([^\]:]*))?(?::([^\]]*))?\]|[^\[]+/g, m, n = 0;
+    while ((m = re.exec(formatVvoda)) !== null) {
+        if (m[0].charAt(0) === '[') {
+            parts.push({isPlaceholder: true, type: '', value: stored[n] || '',
+                        placeholder: {placeholder: m[1], min: m[2] || '', max: m[3] || ''}});
+            n++;
+        } else {
+            parts.push({isPlaceholder: false, text: m[0]});
+        }
+    }
+    return parts;
+}
+function calculateValue() {
+    var names = placeholderNames(), result = [];
+    for (var i = 0; i < names.length; i++)
+        result.push(String(values[names[i]] || 0));
+    return result.join('x');
+}
+function calculateView() {
+    var stored = String(value).split('x'), i = 0;
+    return formatVyvoda.replace(/\[[^\]]*\]/g, function () { return stored[i++] || ''; });
+}
+$js$);
+INSERT INTO s_content.dict_measure_settings (id, name, alias, measure_kind, input_format, output_format) VALUES
+    (1, 'Габариты столешницы', 'tabletop', 1, 'Длина [l:1:5000] × ширина [w:1:5000] мм', '[l] × [w] мм'),
+    (2, 'Длина', 'length', 1, 'Длина [n:1:100000] мм', '[n] мм');
+INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_size, us_view_size) VALUES
+    (1, 'Стол обеденный', 1, '1200x800', '1200 × 800 мм'),
+    (2, 'Полка', 2, '600', '600 мм');
+SELECT setval('s_content.dict_measure_kinds_id_seq', 1), setval('s_content.dict_measure_settings_id_seq', 2),
+       setval('s_content.dict_measured_items_id_seq', 2);
+-- ---- end of measured items: rows ---------------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -940,6 +1023,15 @@ SELECT 2, a.id, 'reg_help_mapping', true FROM s_service.access_actions a WHERE a
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'dict_exchange_participants', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
 -- ---- end of the service exports' rights --------------------------------------------
+-- ---- measured items: the storekeeper reads and edits them ---------------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_measured_items', 'SELECT,INSERT,UPDATE,VIEW,ADD,EDIT'),
+               ('dict_measure_settings', 'SELECT,VIEW'),
+               ('dict_measure_kinds', 'SELECT')) e(entity, actions)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+-- ---- end of measured items' rights ---------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

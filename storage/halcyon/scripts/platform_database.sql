@@ -1245,6 +1245,11 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (27, 'file', 'Файл'),
     (28, 'complex', 'Составной тип'),
     (29, 'universal_storage_view', 'Универсальное хранилище');
+-- ---- alias picker ----
+-- The alias of a metadata object, chosen in the tree of the metadata objects.
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (61200, 'aliasedit', 'Псевдоним объекта метаданных');
+-- ---- end of alias picker ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),

@@ -411,11 +411,11 @@ private slots:
                           .arg(item.toMap().value(QStringLiteral("text")).toString());
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
-        QCOMPARE(levels.at(6), QStringLiteral("1:Склад"));
+        QCOMPARE(levels.at(7), QStringLiteral("1:Склад"));
         // "Справочники", "Склад", "Администрирование" and "Сервис" with their
         // elements ("График работ", "Редактор отчетов", "Поиск" and the five
         // service exports in "Сервис").
-        QCOMPARE(levels.size(), 2 + 5 + 5 + 2 + 1 + 8);
+        QCOMPARE(levels.size(), 2 + 6 + 5 + 2 + 1 + 8);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));

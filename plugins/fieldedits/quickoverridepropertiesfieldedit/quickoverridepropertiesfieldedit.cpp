@@ -1,0 +1,301 @@
+#include "quickoverridepropertiesfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "guihelper.h"
+#include "objectbasetemplate.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objects/objectbasecreator.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+#include <QToolButton>
+
+namespace {
+
+const QString objectPropertiesKey = QStringLiteral("objectProperties");
+const QString componentClassKey = QStringLiteral("componentClass");
+const QString treeName = QStringLiteral("ДеревоДочернихОбъектов");
+
+ObjectPropertyPointer openProperty(const QString &name, const QVariant &value)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, value, false));
+}
+
+QString compact(const QVariantMap &map)
+{
+    return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
+}
+
+QString compactList(const QVariantList &list)
+{
+    return systemUtils ? systemUtils->variantListToJson(list, true) : QString();
+}
+
+QVariantMap nameEntry(const QString &name)
+{
+    ObjectTextProperty property(QStringLiteral("objectName"), QStringLiteral("Наименование"), name,
+                                QStringLiteral("ОбъектВиджет"), true);
+    return property.toFieldInfo().toMap();
+}
+
+} // namespace
+
+QuickOverridePropertiesFieldEdit::QuickOverridePropertiesFieldEdit(const FieldInfo &fieldInfo,
+                                                                   ChangesChecker *changesChecker,
+                                                                   QWidget *parentWidget)
+    : FieldJsonEdit(fieldInfo, changesChecker, parentWidget)
+{
+    setObjectName(QStringLiteral("FastOverloadFieldEdit"));
+    if (getEditButton())
+        getEditButton()->setText(QStringLiteral("Настроить"));
+    if (getClearButton())
+        getClearButton()->setText(QStringLiteral("Очистить"));
+    if (styleHelper) {
+        styleHelper->setObjectIcon(getEditButton(), QStringLiteral("editor/fastOverloadFieldEdit/edit_properties"));
+        styleHelper->setObjectIcon(getClearButton(), QStringLiteral("editor/fastOverloadFieldEdit/clear_properties"));
+    }
+    setReadOnly(!getEditable());
+}
+
+QuickOverridePropertiesFieldEdit::~QuickOverridePropertiesFieldEdit() = default;
+
+void QuickOverridePropertiesFieldEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    valueMap = systemUtils ? systemUtils->variantMapFromJson(fieldInfo.currentValue.toString()) : QVariantMap();
+    if (valueMap.contains(componentClassKey))
+        templatePropertiesMap.insert(componentClassKey, valueMap.value(componentClassKey));
+    int count = 0;
+    if (valueMap.contains(objectPropertiesKey))
+        count = valueMap.value(objectPropertiesKey).toMap().size();
+    else
+        valueMap.insert(objectPropertiesKey, QVariantMap());
+    if (getLineEdit())
+        getLineEdit()->setText(QStringLiteral("Количество перегруженных виджетов: %1").arg(count));
+}
+
+FieldInfo QuickOverridePropertiesFieldEdit::getField() const
+{
+    FieldInfo field = FieldJsonEdit::getField();
+    field.currentValue = compact(valueMap);
+    return field;
+}
+
+void QuickOverridePropertiesFieldEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldJsonEdit::setReadOnly(_isReadOnly);
+    if (guiHelper && getLineEdit())
+        guiHelper->setWidgetProperties(getLineEdit(), true, fieldInfo.necessaryField, true);
+    else if (getLineEdit())
+        getLineEdit()->setReadOnly(true);
+}
+
+void QuickOverridePropertiesFieldEdit::clearButtonSlot()
+{
+    if (!valueMap.contains(objectPropertiesKey))
+        valueMap.insert(objectPropertiesKey, QVariantMap());
+    if (valueMap.value(objectPropertiesKey).toMap().isEmpty())
+        return;
+    valueMap.insert(objectPropertiesKey, QVariantMap());
+    setValue(compact(valueMap));
+    setChanged(true);
+}
+
+void QuickOverridePropertiesFieldEdit::saveFastOverload()
+{
+    if (!settingsDialog)
+        return;
+    const auto found = objectHelper ? objectHelper->findProperty(settingsDialog->getAllProperties(),
+                                                                 QStringLiteral("fastOverload"),
+                                                                 settingsDialog->getObjectName())
+                                    : ObjectPropertyPointer();
+    if (auto *property = dynamic_cast<ObjectQVariantProperty *>(found.data())) {
+        const QString text = property->value.toString();
+        const QVariantMap parsed = systemUtils ? systemUtils->variantMapFromJson(text) : QVariantMap();
+        if (!text.isEmpty() && !parsed.isEmpty()) {
+            valueMap = parsed;
+            FieldInfo field = FieldJsonEdit::getField();
+            field.currentValue = text;
+            setField(field);
+        } else {
+            valueMap.insert(objectPropertiesKey, QVariantMap());
+            setValue(QString());
+        }
+    }
+    setChanged(true);
+}
+
+// ---- the rows of the component's child objects ----------------------------------
+
+QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsColumns()
+{
+    QVariantMap column;
+    column.insert(QStringLiteral("name"), QStringLiteral("ChildObjectsTree"));
+    column.insert(QStringLiteral("caption"), QStringLiteral("Объекты"));
+    return QVariantList{column};
+}
+
+QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsRows()
+{
+    QVariantList rows;
+    const QString componentClass = valueMap.value(componentClassKey).toString();
+    if (componentClass.isEmpty())
+        return rows;
+    // The component made once, unshown, to read its child objects.
+    auto *componentTemplate = new ObjectBaseTemplate();
+    componentTemplate->setObjectType(QStringLiteral("widget"));
+    componentTemplate->setObjectClass(componentClass);
+    componentTemplate->setObjectName(componentClass);
+    ObjectWidget *component =
+        ObjectWidgetCreator::createObjectWidget(componentTemplate, ObjectPropertyList(), nullptr, nullptr, true);
+    if (!component) {
+        ObjectBaseTemplate::deleteTree(componentTemplate);
+        return rows;
+    }
+    quint64 counter = 1;
+    for (const ObjectBasePointer &child : component->getChildObjects())
+        if (child && child->getParentObject() == component)
+            getObjectRows(child.data(), QString(), true, counter, rows);
+    if (objectGuiHelper)
+        objectGuiHelper->deleteObject(component);
+    return rows;
+}
+
+void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const QString &parentPath, bool firstLevel,
+                                                     quint64 &counter, QVariantList &rows)
+{
+    const QString ownName = object->getObjectName();
+    const QString path = parentPath.isEmpty() ? ownName : QStringLiteral("%1.%2").arg(parentPath, ownName);
+    const QVariantMap overrides = valueMap.value(objectPropertiesKey).toMap().value(path).toMap();
+    const QString shownName = overrides.value(QStringLiteral("objectName"), ownName).toString();
+    QVariantList shown{nameEntry(shownName)};
+    QVariantList templateList{nameEntry(ownName)};
+    for (const ObjectPropertyPointer &property : object->getProperties()) {
+        if (!property || !property->editableProperty)
+            continue;
+        QVariantMap entry = property->toFieldInfo().toMap();
+        templateList.append(entry);
+        QVariantMap p = entry.value(QStringLiteral("p")).toMap();
+        const bool overridden = overrides.contains(property->name);
+        if (overridden)
+            entry.insert(QStringLiteral("cvl"), overrides.value(property->name));
+        p.insert(QStringLiteral("isFastOverloadedProperty"), overridden);
+        entry.insert(QStringLiteral("p"), p);
+        shown.append(entry);
+    }
+    QVariantMap templates = templatePropertiesMap.value(objectPropertiesKey).toMap();
+    templates.insert(path, templateList);
+    templatePropertiesMap.insert(objectPropertiesKey, templates);
+
+    const quint64 id = counter++;
+    QVariantMap data;
+    data.insert(QStringLiteral("name"), ownName);
+    data.insert(QStringLiteral("typeName"), QStringLiteral("Шаблон объекта"));
+    data.insert(QStringLiteral("propertiesJson"), compactList(shown));
+    QVariantMap columnEntry;
+    columnEntry.insert(QStringLiteral("name"), path);
+    columnEntry.insert(QStringLiteral("caption"), shownName);
+    QVariantMap row;
+    row.insert(QStringLiteral("name"), path);
+    row.insert(QStringLiteral("data"), data);
+    row.insert(QStringLiteral("id"), QVariant::fromValue(id));
+    row.insert(QStringLiteral("icon"), QString());
+    row.insert(QStringLiteral("group"), parentPath);
+    // Only the object's own children: a form may list its whole tree.
+    QList<ObjectBasePointer> children;
+    for (const ObjectBasePointer &child : object->getChildObjects())
+        if (child && child->getParentObject() == object)
+            children.append(child);
+    row.insert(QStringLiteral("isGroup"), !children.isEmpty());
+    row.insert(QStringLiteral("autoGroup"), firstLevel);
+    if (firstLevel) {
+        row.insert(QStringLiteral("autoGroupCaption"), parentPath);
+        row.insert(QStringLiteral("autoGroupId"), QVariant::fromValue(id - 1));
+        row.insert(QStringLiteral("autoGroupData"), QVariantMap{{QStringLiteral("isMainObjectChild"), true}});
+    }
+    row.insert(QStringLiteral("flags"),
+               QVariantMap{{QStringLiteral("itemIsSelectable"), true}, {QStringLiteral("itemIsEnabled"), true}});
+    row.insert(QStringLiteral("isEnabled"), true);
+    row.insert(QStringLiteral("columns"), QVariantList{columnEntry});
+    rows.append(row);
+    for (const ObjectBasePointer &child : children)
+        getObjectRows(child.data(), path, false, counter, rows);
+}
+
+QVariantList QuickOverridePropertiesFieldEdit::markedRows()
+{
+    QVariantList rows = getChildObjectsRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantMap item = rows.at(i).toMap();
+        QVariantMap data = item.value(QStringLiteral("data")).toMap();
+        QVariantList list = systemUtils ? systemUtils->variantListFromJson(
+                                              data.value(QStringLiteral("propertiesJson")).toString())
+                                        : QVariantList();
+        for (int k = 0; k < list.size(); ++k) {
+            QVariantMap entry = list.at(k).toMap();
+            const QString fn = entry.value(QStringLiteral("fn")).toString();
+            QVariantMap p = entry.value(QStringLiteral("p")).toMap();
+            bool overridden = false;
+            if (fn == QLatin1String("fastOverload") || fn == QLatin1String("userDataUnitProperties")) {
+                QVariantMap value = systemUtils ? systemUtils->variantMapFromJson(
+                                                      entry.value(QStringLiteral("cvl")).toString())
+                                                : QVariantMap();
+                if (fn == QLatin1String("fastOverload"))
+                    value = value.value(objectPropertiesKey).toMap();
+                overridden = !value.isEmpty();
+                if (overridden)
+                    p.insert(QStringLiteral("propertiesWidgetPropertyLabelIcon"), QStringLiteral("tree/item_is_overload"));
+            } else {
+                p.insert(QStringLiteral("propertiesWidgetPropertyLabelIcon"), QVariant());
+                overridden = p.value(QStringLiteral("isFastOverloadedProperty")).toBool();
+                if (overridden)
+                    p.insert(QStringLiteral("propertiesWidgetPropertyLabelIcon"), QStringLiteral("tree/item_is_overload"));
+            }
+            if (overridden)
+                item.insert(QStringLiteral("isOverload"), true);
+            entry.insert(QStringLiteral("p"), p);
+            list[k] = entry;
+        }
+        data.insert(QStringLiteral("propertiesJson"), compactList(list));
+        item.insert(QStringLiteral("data"), data);
+        rows[i] = item;
+    }
+    return rows;
+}
+
+void QuickOverridePropertiesFieldEdit::editButtonSlot()
+{
+    if (systemUtils)
+        systemUtils->showWaitDialog(false, false);
+    auto *dialogTemplate = new ObjectBaseTemplate();
+    dialogTemplate->setObjectType(QStringLiteral("widget"));
+    dialogTemplate->setObjectClass(QStringLiteral("FastOverloadSettingsDialog"));
+    dialogTemplate->setObjectName(QStringLiteral("ДиалогНастройкиБыстройПерегрузки"));
+    const QVariantList rows = markedRows();
+    ObjectPropertyPointer rowsProperty = openProperty(QStringLiteral("baseTreeWidgetRows"), compactList(rows));
+    ObjectPropertyPointer columnsProperty =
+        openProperty(QStringLiteral("baseTreeWidgetColumns"), compactList(getChildObjectsColumns()));
+    rowsProperty->targetNames = QStringList{treeName};
+    columnsProperty->targetNames = QStringList{treeName};
+    const ObjectPropertyList properties{
+        openProperty(QStringLiteral("windowTitle"), QStringLiteral("Перегрузка составного компонента")),
+        openProperty(QStringLiteral("templateProperties"), compact(templatePropertiesMap)),
+        openProperty(QStringLiteral("fastOverload"), QString()), openProperty(QStringLiteral("modal"), true),
+        rowsProperty, columnsProperty};
+    ObjectWidget *dialog = ObjectWidgetCreator::createObjectWidget(dialogTemplate, properties, nullptr, nullptr, true);
+    if (dialog) {
+        settingsDialog = dialog;
+        dialog->connectVirtualSignal(QStringLiteral("saveFastOverloadCompleted()"), this,
+                                     QStringLiteral("1saveFastOverload()"));
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+        dialog->refreshWidget();
+        dialog->showWidget();
+        return;
+    }
+    ObjectBaseTemplate::deleteTree(dialogTemplate);
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A universal storage value in the desktop program on a real X screen. As
+# the storekeeper: "Справочники → Измеряемые изделия" opens the list, the
+# record "Стол обеденный" opens with its size built from the measurement
+# script's parts (labels "Длина", "× ширина", "мм" and two integer inputs
+# holding 1200 and 800; screenshot), the length typed anew recalculates
+# value and view, and the save stores them in their columns (psql:
+# us_value_size "1500x800", us_view_size "1500 × 800 мм"); the program
+# logs no script error. Screenshots go to <build>/test-screenshots
+# (measured-objects-*). Runs itself on an X screen of its own.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue measuredobjects "$@"
+fail() {
+  echo "FAIL: $*" >&2
+  shot "measured-objects-failure"
+  echo "---- windows: $(windows)" >&2
+  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
+  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
+  exit 1
+}
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+menuIndex() {  # bar element -> "barIndex itemIndex" of the menu the program built
+  local bars n b=-1 i
+  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+  for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$1" ] && b=$n; done
+  i="$(awk -F'\t' -v m="$1" -v e="$2" '$1 == "item" && $2 == m && NF == 3 && $3 != "-" { if ($3 == e) { print k + 0; exit } k++ }' "$tmp/menu.log")"
+  [ "$b" -ge 0 ] && [ -n "$i" ] && echo "$b $i"
+}
+item() { sql "SELECT $1 FROM s_content.dict_measured_items WHERE id = 1"; }
+
+startAndLogin storekeeper || fail "no login or main window"
+grep -q "libuniversalviewfieldedit.so" "$tmp/app.log" || fail "the universal storage view plug-in was not loaded"
+
+read -r barIndex itemIndex <<< "$(menuIndex "Справочники" "Измеряемые изделия")"
+[ -n "${itemIndex:-}" ] || fail "no \"Справочники → Измеряемые изделия\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+openMenuItem "$barIndex" "$itemIndex"
+waitWindow "^Измеряемые изделия$" 20 || fail "the measured items did not open: $(windows)"
+list=$wid
+sleep 1.5
+shot "measured-objects-list"
+
+# The first record opened for editing.
+focusWindow "$list"
+xdotool key Return
+waitWindow "Стол обеденный" 20 || fail "the record did not open: $(windows)"
+form=$wid
+sleep 2
+shot "measured-objects-record"
+[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
+  && fail "the editor logged a failure: $(grep "UniversalStorageViewFieldEdit::" "$tmp/app.log" | head -n 3)"
+
+# The length typed anew (the first input of the row), then "Сохранить".
+[ "$(item us_value_size)" = "1200x800" ] || fail "the demo record's value is not 1200x800 before the road"
+focusWindow "$form"
+xdotool mousemove --window "$form" 320 152 click --repeat 3 1; sleep 0.4
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 60 1500; sleep 1
+shot "measured-objects-edited"
+boxes0="$(boxCount)"
+xdotool mousemove --window "$form" 208 15 click 1; sleep 3
+alive || fail "the program ended at the save"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "measured-objects-saved"
+value="$(item us_value_size)"
+view="$(item us_view_size)"
+echo "stored: value \"$value\", view \"$view\""
+[ "$value" = "1500x800" ] || fail "the value column holds \"$value\", not 1500x800"
+[ "$view" = "1500 × 800 мм" ] || fail "the view column holds \"$view\", not \"1500 × 800 мм\""
+[ "$(item us_setting_size)" = 1 ] || fail "the setting changed: $(item us_setting_size)"
+grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
+  && fail "the editor logged a failure: $(grep "UniversalStorageViewFieldEdit::" "$tmp/app.log" | head -n 3)"
+stopProgram
+echo "PASS"

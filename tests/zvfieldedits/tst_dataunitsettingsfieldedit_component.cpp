@@ -1,0 +1,125 @@
+// The data-unit settings editor with the dialog component of the platform
+// storage ("userDataUnitPropertiesDialog"): the dialog shows the settings,
+// a saved JSON object comes back into the field, a text that is no JSON
+// object changes nothing.
+#include "fieldeditpluginsenv.h"
+
+#include "dataunitsettingsfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "changeschecker.h"
+#include "formtestutil.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectcomponent.h"
+
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+FieldInfo settingsField()
+{
+    FieldInfo info = zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("userDataUnitProperties"));
+    info.fieldName = QStringLiteral("userDataUnitProperties");
+    return info;
+}
+
+QToolButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    for (QToolButton *button : dialog->findChildren<QToolButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Types into the dialog's text field (a plain or rich text edit).
+bool setDialogText(QWidget *dialog, const QString &text)
+{
+    if (auto *plain = dialog->findChild<QPlainTextEdit *>()) {
+        plain->setPlainText(text);
+        return true;
+    }
+    if (auto *rich = dialog->findChild<QTextEdit *>()) {
+        rich->setPlainText(text);
+        return true;
+    }
+    return false;
+}
+
+QString dialogText(QWidget *dialog)
+{
+    if (auto *plain = dialog->findChild<QPlainTextEdit *>())
+        return plain->toPlainText();
+    if (auto *rich = dialog->findChild<QTextEdit *>())
+        return rich->toPlainText();
+    return QStringLiteral("<no text field>");
+}
+
+} // namespace
+
+class DataUnitSettingsComponentTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget m_host;
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditplugintest::initWithoutDatabase({new DataUnitSettingsFieldEditCreator()});
+        objectGuiHelper->setUseScriptsFromFiles(true);
+        ObjectComponentCreator::loadComponentCreators();
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("userDataUnitPropertiesDialog")));
+    }
+
+    void dialogRoundTrip_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("a JSON object") << R"({"p": {"tableMetaAlias": "Заказы"}, "flist": [{}, {}]})"
+                                       << "Количество полей: 2, псевдоним таблицы: Заказы";
+        QTest::newRow("not an object: nothing changes") << "[1, 2"
+                                                        << "Количество полей: 1, псевдоним таблицы: Склады";
+        QTest::newRow("empty: no settings") << "" << "Количество полей: 0, псевдоним таблицы: Не задан";
+    }
+
+    void dialogRoundTrip()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, summary);
+        ChangesChecker checker;
+        std::unique_ptr<DataUnitSettingsFieldEdit> edit(qobject_cast<DataUnitSettingsFieldEdit *>(
+            FieldEditCreator::createFieldEdit(settingsField(), &checker, &m_host)));
+        QVERIFY(edit);
+        FieldInfo info = edit->getField();
+        info.currentValue = QStringLiteral(R"({"p": {"tableMetaAlias": "Склады"}, "flist": [{"fn": "a"}]})");
+        edit->setField(info);
+        QString shown;
+        QString png;
+        bool typedIn = false;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            QTest::qWait(100);
+            shown = dialogText(dialog);
+            typedIn = setDialogText(dialog, typed);
+            png = zvformtest::savePng(dialog, QStringLiteral("dataunitsettings-dialog"));
+            QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить"));
+            if (save)
+                save->click();
+            // A text that is no object leaves the dialog open.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        edit->getEditButton()->click();
+        // Modal or not, the dialog has been acted in once this holds.
+        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), 10000);
+        QVERIFY2(shown.contains(QStringLiteral("Склады")), qPrintable(shown));
+        QVERIFY(typedIn);
+        QCOMPARE(edit->getLineEdit()->text(), summary);
+    }
+};
+
+QTEST_MAIN(DataUnitSettingsComponentTest)
+#include "tst_dataunitsettingsfieldedit_component.moc"

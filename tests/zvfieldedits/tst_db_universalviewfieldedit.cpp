@@ -1,0 +1,404 @@
+// The universal storage view ("universal_storage_view") on a record form of
+// the demo's measured items: the input row comes from the measurement
+// script's parts (labels, integer inputs, typed editors), an edit
+// recalculates value and view into the companion fields and the save stores
+// them; "complex" and "arbitrary" parts offer their type list and a choice
+// swaps the child editor; a script that throws is logged and leaves an
+// empty view; values go in and out in both the bound and the emulated form.
+#include "fieldeditpluginsenv.h"
+
+#include "universalviewfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "dbutils.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "formtestutil.h"
+#include "objectguihelper/objectguihelper.h"
+#include "platformtestenv.h"
+#include "widgets/listwidget.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Measurements for the cases the demo rows do not show: a "complex" value
+// (a setting of the same table chosen from a list), an "arbitrary" value (a
+// link type chosen from the types), a typed input, and a view script that
+// throws.
+const char rowsSql[] = R"sql(
+INSERT INTO s_content.dict_measure_kinds (id, name, script) VALUES
+ (101, 'Составная', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: false, text: 'Вид: '},
+            {isPlaceholder: true, type: 'complex', values: 'Габариты#tabletop;Длина#length', value: value,
+             placeholder: {placeholder: 'c'}}];
+}
+function calculateView() { return 'составное ' + value; }
+$js$),
+ (102, 'Ссылочная', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: true, type: 'arbitrary', values: 'СсылкаНаС*', value: value,
+             placeholder: {placeholder: 'a'}}];
+}
+$js$),
+ (103, 'Сломанная', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: true, type: '', value: value, placeholder: {placeholder: 'n', min: '0', max: '99'}}];
+}
+function calculateValue() { return String(values.n); }
+function calculateView() { throw new Error('поломка вида'); }
+$js$),
+ (104, 'Счётная', $js$
+function getFieldEditParts() {
+    return [{isPlaceholder: false, text: 'Штук: '},
+            {isPlaceholder: true, type: 'integer', value: String(value).replace('q=', ''),
+             placeholder: {placeholder: 'q'}}];
+}
+function calculateValue() { return 'q=' + values.q; }
+function calculateView() { return value.replace('q=', '') + ' шт.'; }
+$js$);
+INSERT INTO s_content.dict_measure_settings (id, name, alias, measure_kind, input_format, output_format) VALUES
+ (101, 'Составное', 'complex', 101, '', ''),
+ (102, 'Объект', 'anyobject', 102, '', ''),
+ (103, 'Сломанное', 'broken', 103, '[n]', '[n]'),
+ (104, 'Количество', 'count', 104, '', '');
+INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_size, us_view_size) VALUES
+ (101, 'Составной предмет', 101, 'length#600', 'составное length#600'),
+ (102, 'Ссылочный предмет', 102, 'СсылкаНаСклады#1', ''),
+ (103, 'Сломанный предмет', 103, '5', '5'),
+ (104, 'Считаемый предмет', 104, 'q=3', '3 шт.');
+)sql";
+
+QString formBody(quint64 id)
+{
+    return QStringLiteral(
+               "<widget class=\"testDialog\" name=\"form\">"
+               "<dataSource class=\"testDataSource\" name=\"main\">"
+               "<property name=\"tableAlias\"><string>ИзмеряемыеИзделия</string></property>"
+               "<property name=\"objectId\"><string>%1</string></property>"
+               "</dataSource>"
+               "<widget class=\"testFieldFrame\" name=\"setting\">"
+               "<property name=\"fieldMetaAlias\"><string>УХ_Н_Размер</string></property></widget>"
+               "<widget class=\"testFieldFrame\" name=\"value\">"
+               "<property name=\"fieldMetaAlias\"><string>УХ_З_Размер</string></property></widget>"
+               "<widget class=\"testFieldFrame\" name=\"view\">"
+               "<property name=\"fieldMetaAlias\"><string>УХ_П_Размер</string></property></widget>"
+               "<widget class=\"testButton\" name=\"saveButton\"/>"
+               "<connect call=\"clicked()\" caller=\"saveButton\" handler=\"save()\" name=\"main\"/>"
+               "</widget>")
+        .arg(id);
+}
+
+struct Form {
+    ObjectWidget *form = nullptr;
+    UniversalStorageViewFieldEdit *view = nullptr;
+    FieldEdit *value = nullptr;
+
+    ~Form()
+    {
+        if (form)
+            objectGuiHelper->deleteObject(form);
+    }
+};
+
+FieldEdit *editorOf(ObjectWidget *form, const char *frame)
+{
+    auto *field = qobject_cast<TestFieldFrame *>(form->findObjectInChildObjects(QString::fromLatin1(frame)));
+    return field ? field->getEditor() : nullptr;
+}
+
+bool openForm(Form &f, quint64 id)
+{
+    f.form = zvfieldeditstest::buildForm(formBody(id));
+    if (!f.form)
+        return false;
+    f.form->refreshWidget();
+    f.form->getWidget()->resize(720, 140);
+    f.form->getWidget()->show();
+    if (!QTest::qWaitForWindowExposed(f.form->getWidget()))
+        return false;
+    f.view = qobject_cast<UniversalStorageViewFieldEdit *>(editorOf(f.form, "view"));
+    f.value = editorOf(f.form, "value");
+    return f.view && f.value;
+}
+
+QStringList partTexts(UniversalStorageViewFieldEdit *edit)
+{
+    QStringList texts;
+    for (QWidget *part : edit->getPartWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(part))
+            texts << QStringLiteral("label:") + label->text();
+        else if (auto *line = qobject_cast<AdvancedLineEdit *>(part))
+            texts << QStringLiteral("input:%1=%2").arg(line->property("placeholder").toString(), line->text());
+    }
+    return texts;
+}
+
+AdvancedLineEdit *input(UniversalStorageViewFieldEdit *edit, const QString &placeholder)
+{
+    for (QWidget *part : edit->getPartWidgets())
+        if (auto *line = qobject_cast<AdvancedLineEdit *>(part))
+            if (line->property("placeholder").toString() == placeholder)
+                return line;
+    return nullptr;
+}
+
+void retype(AdvancedLineEdit *line, const QString &text)
+{
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, text);
+}
+
+} // namespace
+
+class UniversalViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QString stored(quint64 id, const QString &column)
+    {
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        if (!query.exec(QStringLiteral("SELECT %1 FROM s_content.dict_measured_items WHERE id = %2").arg(column).arg(id))
+            || !query.next())
+            return QStringLiteral("<none>");
+        return query.value(0).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvfieldeditplugintest::openDemo(m_db, {new UniversalStorageViewFieldEditCreator()}, rowsSql, &error), qPrintable(error));
+        QVERIFY(FieldEditCreator::getFieldEditCreator(QStringLiteral("universal_storage_view")));
+    }
+
+    // The library the program loads: its metadata, its one creator and the
+    // editor it makes.
+    void pluginFileServesTheEditType()
+    {
+        const QString failure = zvfieldeditplugintest::checkPluginFile(
+            QStringLiteral(ZV_PLUGIN_FILE), QStringLiteral("UniversalStorageViewFieldEditCreator"), QStringLiteral("universal_storage_view"),
+            zvfieldeditstest::field(QStringLiteral("universal_storage_view"), QStringLiteral("УХ_П_Размер")), QStringLiteral("UniversalStorageViewFieldEdit"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // The demo record: the input row of "Габариты", then an edit.
+    void inputRowFromTheScriptAndAnEditRecalculates()
+    {
+        Form f;
+        QVERIFY(openForm(f, 1));
+        QCOMPARE(partTexts(f.view), (QStringList{"label:Длина ", "input:l=1200", "label: × ширина ", "input:w=800",
+                                                 "label: мм"}));
+        QVERIFY2(!f.view->getViewLabel()->isVisibleTo(f.form->getWidget()), "the row replaces the view label");
+        zvformtest::savePng(f.form->getWidget(), QStringLiteral("universalview-row"));
+
+        retype(input(f.view, QStringLiteral("l")), QStringLiteral("1500"));
+        QCOMPARE(f.value->getValue().toString(), QStringLiteral("1500x800"));
+        QCOMPARE(f.view->getViewLabel()->text(), QStringLiteral("1500 × 800 мм"));
+        QCOMPARE(f.view->getField().currentValue.toString(), QStringLiteral("1500 × 800 мм"));
+        auto *save = qobject_cast<TestPushButton *>(f.form->findObjectInChildObjects(QStringLiteral("saveButton")));
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QCOMPARE(stored(1, QStringLiteral("us_value_size")), QStringLiteral("1500x800"));
+        QCOMPARE(stored(1, QStringLiteral("us_view_size")), QStringLiteral("1500 × 800 мм"));
+    }
+
+    // A changed setting rebuilds the row from the other setting's script.
+    void anotherSettingRebuildsTheRow()
+    {
+        Form f;
+        QVERIFY(openForm(f, 2));
+        QCOMPARE(partTexts(f.view), (QStringList{"label:Длина ", "input:n=600", "label: мм"}));
+        FieldEdit *setting = editorOf(f.form, "setting");
+        QVERIFY(setting);
+        setting->setValue(QVariant::fromValue<quint64>(1));
+        setting->setChanged(true);
+        // The stored value has one part: the second input starts empty (0).
+        QCOMPARE(partTexts(f.view), (QStringList{"label:Длина ", "input:l=600", "label: × ширина ", "input:w=0",
+                                                 "label: мм"}));
+    }
+
+    void typedInputFeedsTheCalculation()
+    {
+        Form f;
+        QVERIFY(openForm(f, 104));
+        QCOMPARE(partTexts(f.view), QStringList{"label:Штук: "});
+        QCOMPARE(f.view->getPartFieldEdits().size(), 1);
+        FieldEdit *count = f.view->getPartFieldEdits().first();
+        QCOMPARE(count->getValue().toString(), QStringLiteral("3"));
+        count->setValue(7);
+        count->setChanged(true);
+        QCOMPARE(f.value->getValue().toString(), QStringLiteral("q=7"));
+        QCOMPARE(f.view->getViewLabel()->text(), QStringLiteral("7 шт."));
+    }
+
+    void complexOffersSettingsAndSwapsTheNestedEditor()
+    {
+        Form f;
+        QVERIFY(openForm(f, 101));
+        QCOMPARE(f.view->getPlaceholderType(), QStringLiteral("complex"));
+        QVERIFY(f.view->getTypeSelectButton());
+        QCOMPARE(f.view->getTypeSelectWidget()->getItems(),
+                 (QMap<QString, QString>{{"tabletop", "Габариты"}, {"length", "Длина"}}));
+        QCOMPARE(f.view->getSelectedFieldType(), QStringLiteral("length"));
+        QPointer<UniversalStorageViewFieldEdit> nested =
+            qobject_cast<UniversalStorageViewFieldEdit *>(f.view->getChildFieldEdit());
+        QVERIFY2(nested, "a complex value is edited by a nested universal storage view");
+        QCOMPARE(partTexts(nested), (QStringList{"label:Длина ", "input:n=600", "label: мм"}));
+        zvformtest::savePng(f.form->getWidget(), QStringLiteral("universalview-complex"));
+
+        emit f.view->getTypeSelectWidget()->itemSelected(QStringLiteral("tabletop"));
+        auto *swapped = qobject_cast<UniversalStorageViewFieldEdit *>(f.view->getChildFieldEdit());
+        QVERIFY(swapped);
+        QVERIFY2(!nested, "the nested editor of the other setting is gone");
+        // The chosen type starts without a value.
+        QCOMPARE(partTexts(swapped), (QStringList{"label:Длина ", "input:l=0", "label: × ширина ", "input:w=0",
+                                                  "label: мм"}));
+        retype(input(swapped, QStringLiteral("l")), QStringLiteral("4"));
+        retype(input(swapped, QStringLiteral("w")), QStringLiteral("5"));
+        QCOMPARE(f.value->getValue().toString(), QStringLiteral("tabletop#4x5"));
+        QCOMPARE(f.view->getViewLabel()->text(), QStringLiteral("составное tabletop#4x5"));
+    }
+
+    void arbitraryOffersTypesAndSwapsTheChildEditor()
+    {
+        Form f;
+        QVERIFY(openForm(f, 102));
+        QCOMPARE(f.view->getPlaceholderType(), QStringLiteral("arbitrary"));
+        const QMap<QString, QString> types = f.view->getTypeSelectWidget()->getItems();
+        QVERIFY2(types.contains(QStringLiteral("СсылкаНаСклады")), qPrintable(types.keys().join(QLatin1Char(' '))));
+        for (const QString &key : types.keys())
+            QVERIFY2(key.startsWith(QStringLiteral("СсылкаНаС")), qPrintable(key));
+        QCOMPARE(f.view->getSelectedFieldType(), QStringLiteral("СсылкаНаСклады"));
+        FieldEdit *child = f.view->getChildFieldEdit();
+        QVERIFY(child);
+        QCOMPARE(child->getValue().toULongLong(), 1ULL);
+
+        const QString other = types.contains(QStringLiteral("СсылкаНаСотрудники")) ? QStringLiteral("СсылкаНаСотрудники")
+                                                                                  : types.lastKey();
+        QVERIFY(other != QStringLiteral("СсылкаНаСклады"));
+        emit f.view->getTypeSelectWidget()->itemSelected(other);
+        QVERIFY(f.view->getChildFieldEdit());
+        QVERIFY(f.view->getChildFieldEdit() != child);
+        QCOMPARE(f.view->getSelectedFieldType(), other);
+        // The value is the chosen type and the (emptied) child's value.
+        QVERIFY2(f.value->getValue().toString().startsWith(other + QLatin1Char('#')),
+                 qPrintable(f.value->getValue().toString()));
+    }
+
+    void throwingScriptIsLoggedAndLeavesAnEmptyView()
+    {
+        Form f;
+        QVERIFY(openForm(f, 103));
+        zvfieldeditplugintest::takeLog();
+        retype(input(f.view, QStringLiteral("n")), QStringLiteral("9"));
+        const QString log = zvfieldeditplugintest::takeLog();
+        QVERIFY2(log.contains(QStringLiteral("UniversalStorageViewFieldEdit::Script error in")) &&
+                     log.contains(QStringLiteral("calculateView")),
+                 qPrintable(log));
+        QCOMPARE(f.value->getValue().toString(), QStringLiteral("9"));
+        QCOMPARE(f.view->getViewLabel()->text(), QString());
+        QCOMPARE(f.view->getField().currentValue.toString(), QString());
+    }
+
+    // Without companions on the form the editor logs the missing one and
+    // builds nothing; the label keeps the text.
+    void missingCompanionIsLogged()
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("universal_storage_view"), QStringLiteral("УХ_П_Нет"));
+        Form f;
+        QVERIFY(openForm(f, 1));
+        std::unique_ptr<FieldEdit> edit(zvfieldeditstest::makeEdit(&host, info));
+        QVERIFY(edit);
+        edit->setRootWidget(f.form);
+        zvfieldeditplugintest::takeLog();
+        info.currentValue = QStringLiteral("текст");
+        edit->setField(info);
+        const QString log = zvfieldeditplugintest::takeLog();
+        QVERIFY2(log.contains(QStringLiteral("UniversalStorageViewFieldEdit::Can't find field edit for")) &&
+                     log.contains(QStringLiteral("Значение")),
+                 qPrintable(log));
+        auto *view = qobject_cast<UniversalStorageViewFieldEdit *>(edit.get());
+        QVERIFY(view->getPartWidgets().isEmpty());
+        QCOMPARE(view->getViewLabel()->text(), QStringLiteral("текст"));
+    }
+
+    // setField / getField: the bound form keeps the view text, the emulated
+    // form a map of value and setting.
+    void valuesGoInAndOut_data()
+    {
+        QTest::addColumn<bool>("emulated");
+        QTest::addColumn<QVariant>("in");
+        QTest::addColumn<QVariant>("out");
+        QTest::addColumn<QString>("view");
+        QVariantMap both{{"value", "1x2"}, {"settingId", "1"}};
+        QVariantMap onlyValue{{"value", "3x4"}};
+        QTest::newRow("bound: view text") << false << QVariant("12 мм") << QVariant("12 мм") << "12 мм";
+        QTest::newRow("bound: empty") << false << QVariant(QString()) << QVariant(QString()) << "";
+        QTest::newRow("emulated: value and setting") << true << QVariant(both)
+                                                     << QVariant(QVariantMap{{"value", "1x2"}, {"settingId", 1}})
+                                                     << "";
+        QTest::newRow("emulated: without settingId keeps the setting")
+            << true << QVariant(onlyValue) << QVariant(QVariantMap{{"value", "3x4"}, {"settingId", 2}}) << "";
+    }
+
+    void valuesGoInAndOut()
+    {
+        QFETCH(bool, emulated);
+        QFETCH(QVariant, in);
+        QFETCH(QVariant, out);
+        QFETCH(QString, view);
+        Form f;
+        QVERIFY(openForm(f, 1));
+        QWidget host;
+        new QVBoxLayout(&host);
+        QVariantMap properties;
+        if (emulated) {
+            properties.insert(QStringLiteral("usstma"), QStringLiteral("НастройкиИзмерений"));
+            properties.insert(QStringLiteral("ussil"), QStringLiteral("1,,2"));
+            properties.insert(QStringLiteral("neusvfe"), true);
+        }
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("universal_storage_view"), QStringLiteral("УХ_П_Размер"),
+                                                 properties);
+        std::unique_ptr<FieldEdit> edit(zvfieldeditstest::makeEdit(&host, info));
+        auto *us = qobject_cast<UniversalStorageViewFieldEdit *>(edit.get());
+        QVERIFY(us);
+        QCOMPARE(bool(us->getSettingFieldEdit()), emulated);
+        QCOMPARE(bool(us->getValueFieldEdit()), emulated);
+        if (emulated) {
+            // Two ids (the empty entry skipped): the setting editor stays
+            // visible and offers both; it starts on the second.
+            QCOMPARE(us->getSettingFieldEdit()->getFieldInfo().properties.value(QStringLiteral("scq")).toString(),
+                     QStringLiteral("%1.Код IN (1,2)")
+                         .arg(us->getSettingFieldEdit()->getFieldInfo().tableMetaAlias));
+            us->getSettingFieldEdit()->setValue(QVariant::fromValue<quint64>(2));
+        }
+        us->setRootWidget(f.form);
+        info.currentValue = in;
+        us->setField(info);
+        FieldInfo back = us->getField();
+        if (emulated) {
+            QVariantMap map = back.currentValue.toMap();
+            map.insert(QStringLiteral("settingId"), map.value(QStringLiteral("settingId")).toULongLong());
+            QVariantMap expected = out.toMap();
+            expected.insert(QStringLiteral("settingId"), expected.value(QStringLiteral("settingId")).toULongLong());
+            QCOMPARE(map, expected);
+        } else {
+            QCOMPARE(back.currentValue, out);
+        }
+        QCOMPARE(back.currentView, view);
+    }
+};
+
+QTEST_MAIN(UniversalViewTest)
+#include "tst_db_universalviewfieldedit.moc"

@@ -1,0 +1,224 @@
+// The quick property override editor ("json.fastOverload"): the count of
+// overridden child objects, the class kept from an earlier value, clearing,
+// the rows of a composite component's child objects with the overrides
+// applied and marked, and the round trip through the settings dialog
+// component (a stand-in that keeps its properties and raises its
+// completion signal).
+#include "fieldeditpluginsenv.h"
+
+#include "quickoverridepropertiesfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "changeschecker.h"
+#include "objecthelper.h"
+#include "systemutils.h"
+#include "formtestutil.h"
+
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+FieldInfo overloadField()
+{
+    FieldInfo info = zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("fastOverload"));
+    info.fieldName = QStringLiteral("fastOverload");
+    return info;
+}
+
+// A composite component stand-in: a frame with a frame and a button inside.
+const char componentBody[] =
+    "<widget class=\"testDialog\" name=\"Компонент\">"
+    "<widget class=\"testDialog\" name=\"frame1\">"
+    "<widget class=\"testButton\" name=\"label1\"/>"
+    "</widget>"
+    "<widget class=\"testButton\" name=\"button2\"/>"
+    "</widget>";
+
+class ComponentCreator : public ObjectWidgetCreator
+{
+public:
+    ComponentCreator() { objectClass = QStringLiteral("testComponent"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        Q_UNUSED(properties)
+        return zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
+    }
+};
+
+} // namespace
+
+class QuickOverrideTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget m_host;
+
+    std::unique_ptr<QuickOverridePropertiesFieldEdit> makeEdit(ChangesChecker *checker = nullptr)
+    {
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(overloadField(), checker, &m_host);
+        return std::unique_ptr<QuickOverridePropertiesFieldEdit>(qobject_cast<QuickOverridePropertiesFieldEdit *>(edit));
+    }
+
+    static void show(FieldEdit *edit, const QString &json)
+    {
+        FieldInfo info = edit->getField();
+        info.currentValue = json;
+        edit->setField(info);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditplugintest::initWithoutDatabase({new QuickOverridePropertiesFieldEditCreator()});
+        TestSettingsDialog::registerAs(QStringLiteral("FastOverloadSettingsDialog"));
+        ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
+    }
+
+    void pluginFileServesTheField()
+    {
+        const QString failure = zvfieldeditplugintest::checkPluginFile(
+            QStringLiteral(ZV_PLUGIN_FILE), QStringLiteral("QuickOverridePropertiesFieldEditCreator"),
+            QStringLiteral("json.fastOverload"), overloadField(), QStringLiteral("QuickOverridePropertiesFieldEdit"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // setField / getField: the count line and the compact value.
+    void countAndValue_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("empty") << "" << 0 << R"({"objectProperties":{}})";
+        QTest::newRow("not an object") << "[1]" << 0 << R"({"objectProperties":{}})";
+        QTest::newRow("two paths, one empty")
+            << R"({"componentClass": "testComponent", "objectProperties": {"frame1.label1": {"text": "А"}, "button2": {}}})"
+            << 2 << R"({"componentClass":"testComponent","objectProperties":{"button2":{},"frame1.label1":{"text":"А"}}})";
+    }
+
+    void countAndValue()
+    {
+        QFETCH(QString, in);
+        QFETCH(int, count);
+        QFETCH(QString, out);
+        auto edit = makeEdit();
+        QVERIFY(edit);
+        show(edit.get(), in);
+        const QString line = QStringLiteral("Количество перегруженных виджетов: %1").arg(count);
+        QCOMPARE(edit->getLineEdit()->text(), line);
+        QCOMPARE(edit->getField().currentValue.toString(), out);
+        QCOMPARE(edit->getField().currentView, line);
+        show(edit.get(), edit->getField().currentValue.toString());
+        QCOMPARE(edit->getField().currentValue.toString(), out);
+    }
+
+    void classIsKeptFromAnEarlierValue()
+    {
+        auto edit = makeEdit();
+        show(edit.get(), R"({"componentClass": "testComponent"})");
+        show(edit.get(), R"({"objectProperties": {"a": {}}})");
+        QCOMPARE(edit->getTemplatePropertiesMap().value(QStringLiteral("componentClass")).toString(),
+                 QStringLiteral("testComponent"));
+        edit->setReadOnly(false);
+        QVERIFY(edit->getLineEdit()->isReadOnly());
+    }
+
+    void clearKeepsTheClass()
+    {
+        ChangesChecker checker;
+        auto edit = makeEdit(&checker);
+        QSignalSpy changes(&checker, QOverload<bool, QString, QString>::of(&ChangesChecker::changed));
+        show(edit.get(), R"({"componentClass": "testComponent"})");
+        changes.clear();
+        edit->getClearButton()->click();
+        QVERIFY(changes.isEmpty());
+        show(edit.get(), R"({"componentClass": "testComponent", "objectProperties": {"button2": {"text": "x"}}})");
+        changes.clear();
+        edit->getClearButton()->click();
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(edit->getField().currentValue.toString(),
+                 QStringLiteral(R"({"componentClass":"testComponent","objectProperties":{}})"));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество перегруженных виджетов: 0"));
+    }
+
+    // The rows: depth first, paths joined by ".", the override applied to
+    // the shown list and marked, the template list unchanged.
+    void childRowsCarryTheOverrides()
+    {
+        auto edit = makeEdit();
+        show(edit.get(), R"({"componentClass": "testComponent",
+                             "objectProperties": {"frame1.label1": {"objectName": "Надпись"}}})");
+        const QVariantList rows = edit->markedRows();
+        QStringList paths;
+        for (const QVariant &row : rows)
+            paths << row.toMap().value(QStringLiteral("name")).toString();
+        QVERIFY2(paths == (QStringList{"frame1", "frame1.label1", "button2"}), qPrintable(paths.join(QLatin1Char(' '))));
+        const QVariantMap frame = rows.at(0).toMap();
+        QVERIFY(frame.value(QStringLiteral("isGroup")).toBool());
+        QVERIFY(frame.value(QStringLiteral("autoGroup")).toBool());
+        const QVariantMap label = rows.at(1).toMap();
+        QCOMPARE(label.value(QStringLiteral("group")).toString(), QStringLiteral("frame1"));
+        QVERIFY(!label.value(QStringLiteral("autoGroup")).toBool());
+        QCOMPARE(label.value(QStringLiteral("columns")).toList().first().toMap().value(QStringLiteral("caption")).toString(),
+                 QStringLiteral("Надпись"));
+        const QVariantList shown = systemUtils->variantListFromJson(
+            label.value(QStringLiteral("data")).toMap().value(QStringLiteral("propertiesJson")).toString());
+        QCOMPARE(shown.first().toMap().value(QStringLiteral("fn")).toString(), QStringLiteral("objectName"));
+        QCOMPARE(shown.first().toMap().value(QStringLiteral("cvl")).toString(), QStringLiteral("Надпись"));
+        const QVariantList templateList = edit->getTemplatePropertiesMap()
+                                              .value(QStringLiteral("objectProperties")).toMap()
+                                              .value(QStringLiteral("frame1.label1")).toList();
+        QCOMPARE(templateList.first().toMap().value(QStringLiteral("cvl")).toString(), QStringLiteral("label1"));
+        // Ids count from 1 through the whole tree.
+        QCOMPARE(rows.at(2).toMap().value(QStringLiteral("id")).toULongLong(), 3ULL);
+    }
+
+    // The dialog gets its six properties (rows and columns addressed to
+    // its tree) and gives the new value back through its signal.
+    void roundTripThroughTheDialog()
+    {
+        ChangesChecker checker;
+        auto edit = makeEdit(&checker);
+        show(edit.get(), R"({"componentClass": "testComponent", "objectProperties": {"button2": {"text": "x"}}})");
+        QSignalSpy changes(&checker, QOverload<bool, QString, QString>::of(&ChangesChecker::changed));
+        // Before any dialog the slot does nothing.
+        edit->saveFastOverload();
+        QVERIFY(changes.isEmpty());
+        edit->getEditButton()->click();
+        QPointer<TestSettingsDialog> dialog = TestSettingsDialog::last;
+        QVERIFY(dialog);
+        QCOMPARE(dialog->getObjectName(), QStringLiteral("ДиалогНастройкиБыстройПерегрузки"));
+        QCOMPARE(dialog->propertyValue(QStringLiteral("fastOverload")).toString(), QString());
+        QCOMPARE(dialog->propertyValue(QStringLiteral("windowTitle")).toString(),
+                 QStringLiteral("Перегрузка составного компонента"));
+        const QVariantMap templates =
+            systemUtils->variantMapFromJson(dialog->propertyValue(QStringLiteral("templateProperties")).toString());
+        QCOMPARE(templates.value(QStringLiteral("componentClass")).toString(), QStringLiteral("testComponent"));
+        QCOMPARE(templates.value(QStringLiteral("objectProperties")).toMap().size(), 3);
+        const auto rowsProperty = objectHelper->findProperty(dialog->getAllProperties(),
+                                                             QStringLiteral("baseTreeWidgetRows"),
+                                                             QStringLiteral("ДеревоДочернихОбъектов"));
+        QVERIFY(rowsProperty);
+        QCOMPARE(rowsProperty->targetNames, QStringList{QStringLiteral("ДеревоДочернихОбъектов")});
+
+        const QString chosen =
+            QStringLiteral(R"({"componentClass":"testComponent","objectProperties":{"frame1":{},"button2":{"text":"y"},"frame1.label1":{}}})");
+        dialog->setPropertyValue(QStringLiteral("fastOverload"), chosen);
+        emit dialog->saveFastOverloadCompleted();
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество перегруженных виджетов: 3"));
+        QCOMPARE(edit->getValueMap(), systemUtils->variantMapFromJson(chosen));
+        QVERIFY(!changes.isEmpty());
+
+        // An empty result drops every override.
+        dialog->setPropertyValue(QStringLiteral("fastOverload"), QString());
+        emit dialog->saveFastOverloadCompleted();
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество перегруженных виджетов: 0"));
+        delete dialog.data();
+    }
+};
+
+QTEST_MAIN(QuickOverrideTest)
+#include "tst_quickoverridepropertiesfieldedit.moc"

@@ -1,0 +1,144 @@
+// The quick property override editor with the settings dialog component of
+// the platform storage ("FastOverloadSettingsDialog"): the dialog gathers
+// the overrides in force from the child-object rows, and what is saved
+// there (a JSON object, a text that is no object, an empty text) comes back
+// into the field as it should.
+#include "fieldeditpluginsenv.h"
+
+#include "quickoverridepropertiesfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "changeschecker.h"
+#include "formtestutil.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectcomponent.h"
+#include "systemutils.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+FieldInfo overloadField()
+{
+    FieldInfo info = zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("fastOverload"));
+    info.fieldName = QStringLiteral("fastOverload");
+    return info;
+}
+
+const char componentBody[] =
+    "<widget class=\"testDialog\" name=\"Компонент\">"
+    "<widget class=\"testDialog\" name=\"frame1\">"
+    "<widget class=\"testButton\" name=\"label1\"/>"
+    "</widget>"
+    "<widget class=\"testButton\" name=\"button2\"/>"
+    "</widget>";
+
+class ComponentCreator : public ObjectWidgetCreator
+{
+public:
+    ComponentCreator() { objectClass = QStringLiteral("testComponent"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        Q_UNUSED(properties)
+        return zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
+    }
+};
+
+QToolButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    for (QToolButton *button : dialog->findChildren<QToolButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// The JSON field: the visible text edit of the dialog.
+QPlainTextEdit *textField(QWidget *dialog)
+{
+    for (QPlainTextEdit *edit : dialog->findChildren<QPlainTextEdit *>())
+        if (edit->isVisible())
+            return edit;
+    return nullptr;
+}
+
+} // namespace
+
+class QuickOverrideComponentTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget m_host;
+
+private slots:
+    void initTestCase()
+    {
+        zvfieldeditplugintest::initWithoutDatabase({new QuickOverridePropertiesFieldEditCreator()});
+        ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
+        objectGuiHelper->setUseScriptsFromFiles(true);
+        ObjectComponentCreator::loadComponentCreators();
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("FastOverloadSettingsDialog")));
+    }
+
+    void dialogRoundTrip_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("a JSON object")
+            << R"({"componentClass": "testComponent", "objectProperties": {"button2": {"objectName": "Кнопка"}, "frame1": {}}})"
+            << 2 << "button2";
+        QTest::newRow("not an object: the overrides stay") << "{\"componentClass\": " << 1 << "frame1.label1";
+        QTest::newRow("empty: no overrides") << "" << 0 << "";
+    }
+
+    void dialogRoundTrip()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, count);
+        QFETCH(QString, renamed);
+        ChangesChecker checker;
+        std::unique_ptr<QuickOverridePropertiesFieldEdit> edit(qobject_cast<QuickOverridePropertiesFieldEdit *>(
+            FieldEditCreator::createFieldEdit(overloadField(), &checker, &m_host)));
+        QVERIFY(edit);
+        FieldInfo info = edit->getField();
+        info.currentValue = QStringLiteral(
+            R"({"componentClass": "testComponent", "objectProperties": {"frame1.label1": {"objectName": "Надпись"}}})");
+        edit->setField(info);
+        QString shown;
+        QString png;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            // The dialog fills its field when it takes its size.
+            QPlainTextEdit *text = nullptr;
+            for (int i = 0; i < 100 && !(text && !text->toPlainText().isEmpty()); ++i) {
+                QTest::qWait(30);
+                text = textField(dialog);
+            }
+            shown = text ? text->toPlainText() : QStringLiteral("<no text field>");
+            if (text)
+                text->setPlainText(typed);
+            png = zvformtest::savePng(dialog, QStringLiteral("quickoverride-dialog"));
+            if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
+                save->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        edit->getEditButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), 10000);
+        // The override in force, gathered from the rows.
+        const QVariantMap gathered = systemUtils->variantMapFromJson(shown);
+        QCOMPARE(gathered.value(QStringLiteral("componentClass")).toString(), QStringLiteral("testComponent"));
+        QCOMPARE(gathered.value(QStringLiteral("objectProperties")).toMap()
+                     .value(QStringLiteral("frame1.label1")).toMap().value(QStringLiteral("objectName")).toString(),
+                 QStringLiteral("Надпись"));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество перегруженных виджетов: %1").arg(count));
+        const QVariantMap paths = edit->getValueMap().value(QStringLiteral("objectProperties")).toMap();
+        if (!renamed.isEmpty())
+            QVERIFY2(paths.contains(renamed), qPrintable(paths.keys().join(QLatin1Char(' '))));
+    }
+};
+
+QTEST_MAIN(QuickOverrideComponentTest)
+#include "tst_quickoverridepropertiesfieldedit_component.moc"
