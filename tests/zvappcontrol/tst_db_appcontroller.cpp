@@ -563,7 +563,9 @@ void TestAppController::loginServer()
     QVERIFY(client.init(QStringLiteral("127.0.0.1")));
     QCOMPARE(client.getPort(), int(port));
     QVERIFY(client.waitConnection());
-    QCOMPARE(client.getUsers(), (QStringList{QStringLiteral("admin"), QStringLiteral("storekeeper")}));
+    // The demo's users: also "ivanov" (Иванов Пётр, whom the search finds).
+    QCOMPARE(client.getUsers(),
+             (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
     QVERIFY(!client.isHideUserList());
 
     UserInfo user;

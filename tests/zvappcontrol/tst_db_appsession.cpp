@@ -355,7 +355,8 @@ void TestAppSession::modeAppWithLoginServer()
     });
     QVERIFY2(opened, qPrintable(criticalTexts.join(QLatin1Char('\n'))));
     QCOMPARE(controller->dialogueCalls, 2);
-    QCOMPARE(controller->appUsersNow(), (QStringList{QStringLiteral("admin"), QStringLiteral("storekeeper")}));
+    QCOMPARE(controller->appUsersNow(),
+             (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
     QCOMPARE(controller->newUserNow().id, quint64(1));
     QCOMPARE(controller->newUserNow().userName, QStringLiteral("zv_login_client"));
     QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
@@ -437,7 +438,7 @@ void TestAppSession::loginServerOverTls()
     QStringList users;
     QVariantMap params;
     usersHelper->getUsers(address, users, params);
-    QCOMPARE(users, (QStringList{QStringLiteral("admin"), QStringLiteral("storekeeper")}));
+    QCOMPARE(users, (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
     UserInfo typed;
     typed.appName = QStringLiteral("admin");
     typed.password = demoPassword;

@@ -59,10 +59,11 @@ private slots:
                  QStringLiteral("SELECT  DISTINCT M_RAW(Пользователи.Код) as Код, M_RAW(Пользователи.Логин) as "
                                 "Пользователи_Логин FROM Справочник.Пользователи as Пользователи  WHERE "
                                 "Пользователи.АктивенПо IS NULL  ORDER BY Пользователи.Логин "));
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), 3); // admin, ivanov, storekeeper
         QCOMPARE(rows.first().keys(), (QStringList{"Код", "Пользователи_Логин"}));
         QCOMPARE(rows.first().value(QStringLiteral("Пользователи_Логин")).toString(), QStringLiteral("admin"));
-        QCOMPARE(rows.at(1).value(QStringLiteral("Код")).toInt(), 2);
+        QCOMPARE(rows.at(1).value(QStringLiteral("Код")).toInt(), 6400);
+        QCOMPARE(rows.at(2).value(QStringLiteral("Код")).toInt(), 2);
     }
 
     void joinsAreAttachedInPasses()

@@ -292,7 +292,7 @@ void TranslatorDbTest::accessFiltersRestrictRows()
     QVERIFY(Translator::core()->isFullAccess());
     QCOMPARE(run(orders), (QStringList{QStringLiteral("З-0001"), QStringLiteral("З-0002")}));
     QCOMPARE(run(lines).size(), 3);
-    QCOMPARE(run(QStringLiteral("SELECT п.Логин FROM Пользователи п")).size(), 2);
+    QCOMPARE(run(QStringLiteral("SELECT п.Логин FROM Пользователи п")).size(), 3);
 
     // The storekeeper sees the orders of one organisation, their lines
     // through the owner, and no users at all.

@@ -250,6 +250,34 @@ private slots:
         QCOMPARE(viewer.historyPosition(), 1);
     }
 
+    // A page name from the register names a file of a help directory and
+    // nothing else.
+    void pageNamesStayInTheHelpDirectory_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("application page") << QStringLiteral("demo_main") << QStringLiteral("storage/app/help/demo_main.htm");
+        QTest::newRow("platform page") << QStringLiteral("helperror_nohelp")
+                                       << QStringLiteral("storage/halcyon/help/helperror_nohelp.htm");
+        QTest::newRow("missing") << QStringLiteral("no_such_page") << QString();
+        QTest::newRow("up and out") << QStringLiteral("../scripts/demo_project") << QString();
+        QTest::newRow("absolute") << QStringLiteral("/etc/hostname") << QString();
+        QTest::newRow("backslash") << QStringLiteral("..\\scripts\\x") << QString();
+        QTest::newRow("hidden") << QStringLiteral(".hidden") << QString();
+    }
+
+    void pageNamesStayInTheHelpDirectory()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, found);
+        const QString path = zvhelp::helpPagePath(name);
+        if (found.isEmpty())
+            QVERIFY2(path.isEmpty(), qPrintable(path));
+        else
+            QVERIFY2(path.endsWith(found), qPrintable(path));
+        QVERIFY(zvhelp::helpPagePath(name, true).isEmpty() == (found.isEmpty() && name != QStringLiteral("no_such_page")));
+    }
+
     // A result page never runs a script: the page's data is escaped, and a
     // script written into a page as markup does not run either.
     void resultPagesRunNoScript()

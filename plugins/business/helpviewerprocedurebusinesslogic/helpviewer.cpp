@@ -158,7 +158,10 @@ void computeLevels(QList<HelpRecord> &records)
 
 QString helpPagePath(const QString &fileName, bool anyway)
 {
-    if (!systemUtils || fileName.isEmpty())
+    // A page name is a file of the help directory: no directory of its own
+    // may take the path elsewhere.
+    if (!systemUtils || fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\'))
+        || fileName.startsWith(QLatin1Char('.')))
         return QString();
     const QString name = fileName.endsWith(QLatin1String(".htm")) ? fileName : fileName + QStringLiteral(".htm");
     for (int storage : {1, 0}) {

@@ -44,7 +44,8 @@ QList<HelpRecord> loadHelpRecords();
 void computeLevels(QList<HelpRecord> &records);
 // The page of an article or error page: the application storage's
 // "help/<name>.htm" when it exists, else the platform storage's; empty when
-// neither exists (unless anyway, as for the error pages).
+// neither exists (unless anyway, as for the error pages), and empty for a
+// name that holds a directory ("/", "\\") or starts with a point.
 QString helpPagePath(const QString &fileName, bool anyway = false);
 
 class HelpViewer : public QMainWindow
