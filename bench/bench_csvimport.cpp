@@ -15,6 +15,7 @@
 
 #include "benchdemodb.h"
 #include "benchtiming.h"
+#include "dbsession.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -252,14 +253,21 @@ int main(int argc, char **argv)
     if (bareBatched < 0 || !clearGoods(db, out))
         return 1;
     const qint64 insert = import(first, false, rows, 0, out);
+    const quint64 statementsBefore = zvdb::statementsSent();
+    const quint64 visitsBefore = zvdb::connectionThreadVisits();
     const qint64 update = import(second, false, 0, rows, out);
     if (insert < 0 || update < 0)
         return 1;
+    const double perRow = qMax(1, rows);
+    const double updateStatements = double(zvdb::statementsSent() - statementsBefore) / perRow;
+    const double updateVisits = double(zvdb::connectionThreadVisits() - visitsBefore) / perRow;
     out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
         << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
         << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
     out << "  update by the search field: import " << ms(update) << ", bare prepared UPDATE loop " << ms(bareUp)
-        << ", ratio " << benchtiming::ratio(update, bareUp) << "\n";
+        << ", ratio " << benchtiming::ratio(update, bareUp) << "; " << QString::number(updateStatements, 'f', 2)
+        << " statements and " << QString::number(updateVisits, 'f', 2)
+        << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
 
     // Linear: a quarter of the rows takes a quarter of the time.
     if (rows >= 4) {

@@ -101,6 +101,32 @@ DBConnection::~DBConnection()
 {
     if (isRunning() && QThread::currentThread() != this)
         wait();
+    releaseFinished();
+}
+
+bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
+{
+    DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    if (!connection || !connection->isRunned() || connection->isClosing() || !query.driver())
+        return false;
+    // The caller's object gets a result of its own first, so that the copy
+    // handed over is the only owner of the old one: whatever thread drops
+    // its last reference then is this one.
+    auto *held = new QSqlQuery(query);
+    query = QSqlQuery(query.driver()->createResult());
+    QMutexLocker locker(&connection->m_releaseMutex);
+    connection->m_toRelease.append(held);
+    return true;
+}
+
+void DBConnection::releaseFinished()
+{
+    QList<QSqlQuery *> held;
+    {
+        QMutexLocker locker(&m_releaseMutex);
+        held.swap(m_toRelease);
+    }
+    qDeleteAll(held);
 }
 
 void DBConnection::run()
@@ -113,6 +139,7 @@ void DBConnection::run()
         emit runned();
     });
     exec();
+    releaseFinished();
     // Nothing runs here any more: hand the object back to the application
     // thread, where the queued deleteLater of finished can reach it.
     if (QCoreApplication::instance())
@@ -133,6 +160,9 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     // From here the operation stays valid: its caller waits until the
     // executing flag is cleared, which is the last thing done with it.
     threadVisits.fetchAndAddRelaxed(1);
+    // Results given back since the last operation go first, in the order
+    // they would have gone with a visit each.
+    releaseFinished();
     const QString name = operation->getOperationName();
     ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
                          << zvdbConnectionLogName(m_connectionName) << "in thread"

@@ -55,6 +55,13 @@ public:
     // thread to ask (the caller then asks the thread itself).
     static bool transactionRunning(const QString &connectionName, bool *known);
 
+    // Takes a caller's finished query (its rows read) to be let go on this
+    // thread at the start of its next operation, so that giving a result
+    // back costs the caller no visit of its own. The caller's object is
+    // left with a fresh, inactive result; false (nothing taken) when the
+    // thread does not run or is closing.
+    static bool releaseLater(const QString &connectionName, QSqlQuery &query);
+
 signals:
     void runned();
 
@@ -74,6 +81,8 @@ private:
     void transactionEnded(bool committed);
     void forgetSession();
     void setHaveTransaction(bool have);
+    // Lets go of the queries given to releaseLater (on this thread).
+    void releaseFinished();
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -94,6 +103,9 @@ private:
     // A statement of the running transaction failed: the server ends it as
     // a rollback, whatever its commit answers.
     bool m_transactionFailed = false;
+    // Queries given back by callers, each the only owner of its result.
+    QMutex m_releaseMutex;
+    QList<QSqlQuery *> m_toRelease;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
 };
