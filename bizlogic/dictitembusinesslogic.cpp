@@ -462,8 +462,11 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     // The uuid comes with it: the record written without a form needs it
     // for the user log and the lock, and reading it alone is one more
     // statement per record.
+    // When nothing went to the server after the INSERT, the row is as the
+    // INSERT returned it: its stamp and uuid came back with its id.
     QString storedUuid;
-    rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
+    if (!ObjectDataHelper::insertedRowStamp(dataPurpose, newId, rowStamp, storedUuid))
+        rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
     if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
         return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
     unit->setPrefilledType(ObjectDataUnit::NotPrefilled);
