@@ -61,6 +61,13 @@ public:
     // left with a fresh, inactive result; false (nothing taken) when the
     // thread does not run or is closing.
     static bool releaseLater(const QString &connectionName, QSqlQuery &query);
+    // Starts a transaction on the named connection without a visit: its
+    // BEGIN goes at the start of the thread's next operation, in that
+    // operation's visit (a transaction already running begins nothing, as
+    // "startTransaction" does). Callers see the transaction running at
+    // once. False (nothing done) when the thread does not run or is
+    // closing.
+    static bool beginLater(const QString &connectionName);
 
 signals:
     void runned();
@@ -83,6 +90,8 @@ private:
     void setHaveTransaction(bool have);
     // Lets go of the queries given to releaseLater (on this thread).
     void releaseFinished();
+    // The BEGIN of "startTransaction" and of beginLater.
+    bool begin(DBOperation *operation);
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -106,6 +115,8 @@ private:
     // Queries given back by callers, each the only owner of its result.
     QMutex m_releaseMutex;
     QList<QSqlQuery *> m_toRelease;
+    // A transaction asked by beginLater, not begun yet.
+    QAtomicInt m_beginPending;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
 };

@@ -795,6 +795,9 @@ bool DBUtils::hasDuplicateConnection(DBSerial userId)
 
 bool DBUtils::startTransaction(QString connectionName)
 {
+    // The BEGIN goes with the connection's next operation, in its visit.
+    if (DBConnection::beginLater(connectionName))
+        return true;
     return runSimpleOperation(QStringLiteral("startTransaction"), connectionName);
 }
 

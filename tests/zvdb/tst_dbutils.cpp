@@ -74,6 +74,7 @@ private slots:
     void transactionOnNamedConnectionIsInvisibleUntilCommit();
     void rollbackDiscardsTheWork();
     void transactionsDoNotNest();
+    void aTransactionBeginsWithTheNextOperation();
     void refusedCommitIsReported();
 
     void notificationArrivesAsMap_data();
@@ -842,6 +843,52 @@ void DBUtilsTest::transactionsDoNotNest()
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(zvdbtest::openConnection(m_db.name(), otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+}
+
+void DBUtilsTest::aTransactionBeginsWithTheNextOperation()
+{
+    const auto count = [this]() { return zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")); };
+    // The start costs no visit and is seen at once; its BEGIN goes in the
+    // visit of the next statement, which runs inside the transaction.
+    const auto insert = [](const char *name) {
+        return dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(QLatin1String(name)),
+                                  nullptr, true, otherConnection);
+    };
+    quint64 statements = zvdb::statementsSent();
+    QVERIFY(insert("outside"));
+    const int alone = int(zvdb::statementsSent() - statements);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("DELETE FROM t_items"), nullptr, true, otherConnection));
+    const quint64 visits = zvdb::connectionThreadVisits();
+    statements = zvdb::statementsSent();
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QVERIFY(insert("inside"));
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::statementsSent() - statements), alone + 1);
+    QCOMPARE(count(), QStringList{QStringLiteral("0")});
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("0")});
+
+    // A start ended before anything ran leaves no transaction behind: the
+    // next statement is its own.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(insert("alone"));
+    QCOMPARE(count(), QStringList{QStringLiteral("1")});
+
+    // A failed statement of a transaction begun this way still ends it as a
+    // rollback, and the next start begins anew.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(insert("lost"));
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1 / 0"), nullptr, false, otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("1")});
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(insert("kept"));
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("2")});
 }
 
 void DBUtilsTest::refusedCommitIsReported()
