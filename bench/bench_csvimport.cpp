@@ -8,7 +8,9 @@
 // its search field and updates it, against a bare prepared UPDATE loop by id
 // (the ids read once into a hash). The same two imports with a query per row
 // (the former way, setSearchEachRow) show what the search index saves, and
-// an import of a quarter of the rows shows the time per row staying flat.
+// an import of a quarter of the rows shows the time per row staying flat;
+// the update by the search field is measured again at a tenth of the rows
+// against its own bare loop (two sizes a decade apart).
 // Arguments: rows (default 10,000), rows of the query-per-row run (default
 // the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
@@ -280,6 +282,28 @@ int main(int argc, char **argv)
             << QString::number(double(small) / (rows / 4), 'f', 0) << " us against "
             << QString::number(double(insert) / rows, 'f', 0) << " us (ratio "
             << QString::number((double(insert) / rows) / (double(small) / (rows / 4)), 'f', 2) << ")\n";
+    }
+
+    // The update at a tenth of the rows, against its own bare loop.
+    const int tenth = rows / 10;
+    if (tenth > 0) {
+        const QString tenthFirst = dir.filePath(QStringLiteral("tenth.csv"));
+        const QString tenthPrices = dir.filePath(QStringLiteral("tenthprices.csv"));
+        if (!writeFile(tenthFirst, tenth, 0) || !writeFile(tenthPrices, tenth, 1000) || !clearGoods(db, out))
+            return 1;
+        if (bareInsert(bare, tenth, 1, out) < 0)
+            return 1;
+        const qint64 tenthBare = bareUpdate(bare, tenth, out);
+        if (tenthBare < 0 || !clearGoods(db, out) || import(tenthFirst, false, tenth, 0, out) < 0)
+            return 1;
+        const qint64 tenthUpdate = import(tenthPrices, false, 0, tenth, out);
+        if (tenthUpdate < 0)
+            return 1;
+        out << "  update by the search field, " << tenth << " rows: import " << ms(tenthUpdate)
+            << ", bare prepared UPDATE loop " << ms(tenthBare) << ", ratio "
+            << benchtiming::ratio(tenthUpdate, tenthBare) << "; time per row " << tenth << " against " << rows
+            << " rows: " << QString::number(double(tenthUpdate) / tenth, 'f', 0) << " us against "
+            << QString::number(double(update) / rows, 'f', 0) << " us\n";
     }
 
     if (eachRowRows > 0) {
