@@ -8,13 +8,16 @@
 // its search field and updates it, against a bare prepared UPDATE loop by id
 // (the ids read once into a hash). The same two imports with a query per row
 // (the former way, setSearchEachRow) show what the search index saves, and
-// an import of a quarter of the rows shows the time per row staying flat.
+// an import of a quarter of the rows shows the time per row staying flat;
+// the update by the search field is measured again at a tenth of the rows
+// against its own bare loop (two sizes a decade apart).
 // Arguments: rows (default 10,000), rows of the query-per-row run (default
 // the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
 
 #include "benchdemodb.h"
 #include "benchtiming.h"
+#include "dbsession.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -252,14 +255,21 @@ int main(int argc, char **argv)
     if (bareBatched < 0 || !clearGoods(db, out))
         return 1;
     const qint64 insert = import(first, false, rows, 0, out);
+    const quint64 statementsBefore = zvdb::statementsSent();
+    const quint64 visitsBefore = zvdb::connectionThreadVisits();
     const qint64 update = import(second, false, 0, rows, out);
     if (insert < 0 || update < 0)
         return 1;
+    const double perRow = qMax(1, rows);
+    const double updateStatements = double(zvdb::statementsSent() - statementsBefore) / perRow;
+    const double updateVisits = double(zvdb::connectionThreadVisits() - visitsBefore) / perRow;
     out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
         << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
         << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
     out << "  update by the search field: import " << ms(update) << ", bare prepared UPDATE loop " << ms(bareUp)
-        << ", ratio " << benchtiming::ratio(update, bareUp) << "\n";
+        << ", ratio " << benchtiming::ratio(update, bareUp) << "; " << QString::number(updateStatements, 'f', 2)
+        << " statements and " << QString::number(updateVisits, 'f', 2)
+        << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
 
     // Linear: a quarter of the rows takes a quarter of the time.
     if (rows >= 4) {
@@ -272,6 +282,28 @@ int main(int argc, char **argv)
             << QString::number(double(small) / (rows / 4), 'f', 0) << " us against "
             << QString::number(double(insert) / rows, 'f', 0) << " us (ratio "
             << QString::number((double(insert) / rows) / (double(small) / (rows / 4)), 'f', 2) << ")\n";
+    }
+
+    // The update at a tenth of the rows, against its own bare loop.
+    const int tenth = rows / 10;
+    if (tenth > 0) {
+        const QString tenthFirst = dir.filePath(QStringLiteral("tenth.csv"));
+        const QString tenthPrices = dir.filePath(QStringLiteral("tenthprices.csv"));
+        if (!writeFile(tenthFirst, tenth, 0) || !writeFile(tenthPrices, tenth, 1000) || !clearGoods(db, out))
+            return 1;
+        if (bareInsert(bare, tenth, 1, out) < 0)
+            return 1;
+        const qint64 tenthBare = bareUpdate(bare, tenth, out);
+        if (tenthBare < 0 || !clearGoods(db, out) || import(tenthFirst, false, tenth, 0, out) < 0)
+            return 1;
+        const qint64 tenthUpdate = import(tenthPrices, false, 0, tenth, out);
+        if (tenthUpdate < 0)
+            return 1;
+        out << "  update by the search field, " << tenth << " rows: import " << ms(tenthUpdate)
+            << ", bare prepared UPDATE loop " << ms(tenthBare) << ", ratio "
+            << benchtiming::ratio(tenthUpdate, tenthBare) << "; time per row " << tenth << " against " << rows
+            << " rows: " << QString::number(double(tenthUpdate) / tenth, 'f', 0) << " us against "
+            << QString::number(double(update) / rows, 'f', 0) << " us\n";
     }
 
     if (eachRowRows > 0) {

@@ -460,10 +460,12 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         return fail(result);
     // The new row as this form wrote it: its next save is compared with it.
     // The uuid comes with it: the record written without a form needs it
-    // for the user log and the lock, and reading it alone is one more
-    // statement per record.
+    // for the user log and the lock. When nothing went to the server after
+    // the INSERT, the row is as the INSERT left it, and both came back with
+    // its id; otherwise they are read here in one statement.
     QString storedUuid;
-    rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
+    if (!ObjectDataHelper::insertedRowStamp(dataPurpose, newId, rowStamp, storedUuid))
+        rowStamp = storedRowStamp(unit, newId, false, nullptr, &storedUuid);
     if (began && dbUtils && !dbUtils->commitTransaction(DBUtils::defaultConnectionName))
         return fail(failResult(QStringLiteral("Не удалось зафиксировать изменения в базе данных")));
     unit->setPrefilledType(ObjectDataUnit::NotPrefilled);

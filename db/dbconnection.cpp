@@ -101,6 +101,61 @@ DBConnection::~DBConnection()
 {
     if (isRunning() && QThread::currentThread() != this)
         wait();
+    releaseFinished();
+}
+
+bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
+{
+    DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    if (!connection || !connection->isRunned() || connection->isClosing() || !query.driver())
+        return false;
+    // The caller's object gets a result of its own first, so that the copy
+    // handed over is the only owner of the old one: whatever thread drops
+    // its last reference then is this one.
+    auto *held = new QSqlQuery(query);
+    query = QSqlQuery(query.driver()->createResult());
+    QMutexLocker locker(&connection->m_releaseMutex);
+    connection->m_toRelease.append(held);
+    return true;
+}
+
+bool DBConnection::beginLater(const QString &connectionName)
+{
+    DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    if (!connection || !connection->isRunned() || connection->isClosing())
+        return false;
+    if (connection->m_haveTransactionShown.loadAcquire() != 0)
+        return true;
+    connection->m_haveTransactionShown.storeRelease(1);
+    connection->m_beginPending.storeRelease(1);
+    return true;
+}
+
+bool DBConnection::begin(DBOperation *operation)
+{
+    ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Start transaction";
+    countStatements();
+    if (!m_db.transaction()) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't start transaction"
+                                   << m_db.lastError().databaseText() << m_db.lastError().driverText();
+        operation->params().insert(keyErrorStr, lastErrorText(m_db.lastError()));
+        return false;
+    }
+    setHaveTransaction(true);
+    m_transactionFailed = false;
+    m_settingsBeforeTransaction.clear();
+    m_settingsUnknownBeforeTransaction.clear();
+    return true;
+}
+
+void DBConnection::releaseFinished()
+{
+    QList<QSqlQuery *> held;
+    {
+        QMutexLocker locker(&m_releaseMutex);
+        held.swap(m_toRelease);
+    }
+    qDeleteAll(held);
 }
 
 void DBConnection::run()
@@ -113,6 +168,7 @@ void DBConnection::run()
         emit runned();
     });
     exec();
+    releaseFinished();
     // Nothing runs here any more: hand the object back to the application
     // thread, where the queued deleteLater of finished can reach it.
     if (QCoreApplication::instance())
@@ -137,6 +193,22 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
                          << zvdbConnectionLogName(m_connectionName) << "in thread"
                          << QThread::currentThread();
+    // Results given back since the last operation go first, in the order
+    // they would have gone with a visit each, then a transaction asked
+    // without a visit: what follows runs inside it. An operation that ends
+    // the session ends the transaction not begun as well.
+    releaseFinished();
+    if (m_beginPending.fetchAndStoreAcquire(0)) {
+        if (name == QLatin1String("openDB") || name == QLatin1String("closeDB")
+            || name == QLatin1String("reconnectDB")) {
+            setHaveTransaction(false);
+        } else if (!m_haveTransaction && !begin(operation)) {
+            // Only a broken connection refuses a BEGIN: the operation goes
+            // on and meets the same failure, which its caller handles.
+            setHaveTransaction(false);
+            operation->params().remove(keyErrorStr);
+        }
+    }
 
     bool result = true;
     QSqlQuery *query = operation->getQuery();
@@ -167,22 +239,8 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         result = m_haveTransaction;
     } else if (name == QLatin1String("startTransaction")) {
         // A start inside a running transaction begins nothing.
-        if (!m_haveTransaction) {
-            ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Start transaction";
-            countStatements();
-            result = m_db.transaction();
-            if (result) {
-                setHaveTransaction(true);
-                m_transactionFailed = false;
-                m_settingsBeforeTransaction.clear();
-                m_settingsUnknownBeforeTransaction.clear();
-            } else {
-                ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't start transaction"
-                                           << m_db.lastError().databaseText()
-                                           << m_db.lastError().driverText();
-                operation->params().insert(keyErrorStr, lastErrorText(m_db.lastError()));
-            }
-        }
+        if (!m_haveTransaction)
+            result = begin(operation);
     } else if (name == QLatin1String("commitTransaction")
                || name == QLatin1String("rollbackTransaction")) {
         const bool commit = name == QLatin1String("commitTransaction");

@@ -55,6 +55,20 @@ public:
     // thread to ask (the caller then asks the thread itself).
     static bool transactionRunning(const QString &connectionName, bool *known);
 
+    // Takes a caller's finished query (its rows read) to be let go on this
+    // thread at the start of its next operation, so that giving a result
+    // back costs the caller no visit of its own. The caller's object is
+    // left with a fresh, inactive result; false (nothing taken) when the
+    // thread does not run or is closing.
+    static bool releaseLater(const QString &connectionName, QSqlQuery &query);
+    // Starts a transaction on the named connection without a visit: its
+    // BEGIN goes at the start of the thread's next operation, in that
+    // operation's visit (a transaction already running begins nothing, as
+    // "startTransaction" does). Callers see the transaction running at
+    // once. False (nothing done) when the thread does not run or is
+    // closing.
+    static bool beginLater(const QString &connectionName);
+
 signals:
     void runned();
 
@@ -74,6 +88,10 @@ private:
     void transactionEnded(bool committed);
     void forgetSession();
     void setHaveTransaction(bool have);
+    // Lets go of the queries given to releaseLater (on this thread).
+    void releaseFinished();
+    // The BEGIN of "startTransaction" and of beginLater.
+    bool begin(DBOperation *operation);
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -94,6 +112,11 @@ private:
     // A statement of the running transaction failed: the server ends it as
     // a rollback, whatever its commit answers.
     bool m_transactionFailed = false;
+    // Queries given back by callers, each the only owner of its result.
+    QMutex m_releaseMutex;
+    QList<QSqlQuery *> m_toRelease;
+    // A transaction asked by beginLater, not begun yet.
+    QAtomicInt m_beginPending;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
 };

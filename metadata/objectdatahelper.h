@@ -98,6 +98,15 @@ public:
     ObjectOperationResult deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
                                         bool isPrivilegeMode);
 
+    // The stamp (the text of the row's xmin) and the uuid of the row the
+    // last one-record insert of this thread wrote, as the INSERT returned
+    // them: given only for that record of that data purpose and only while
+    // no statement has gone to the server since (zvdb::statementsSent
+    // unchanged), so that the row is still as the INSERT left it. False
+    // when the INSERT did not return them (a record filter around it, a
+    // table whose uuid column is not a plain name).
+    static bool insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid);
+
     static ObjectOperationResult insertObjectInternal(const QString &dataPurpose, quint64 &objectId,
                                                       const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
     static ObjectOperationResult insertObjectWithUUIDInternal(const QString &dataPurpose, quint64 &objectId,

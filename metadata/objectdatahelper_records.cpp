@@ -4,12 +4,14 @@
 #include "objectdatahelper.h"
 
 #include "datahelper.h"
+#include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
 #include "queryexecutor.h"
 #include "translator.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 #include <QtNumeric>
@@ -97,15 +99,78 @@ void addCaption(QMap<QString, QString> &aliasFields, const QString &dataPurpose,
 
 QueryExecutor::QueryResult runStatement(const QString &statement, int resultType,
                                         const QMap<QString, QString> &aliasFields, const QString &skippedError,
-                                        const QueryBindValueList &bindValues, bool isPrivilegeMode)
+                                        const QueryBindValueList &bindValues, bool isPrivilegeMode, int columns = 1)
 {
-    QueryExecutor::QueryParams params = resultType == 1 ? QueryExecutor::QueryParams(1, 1)
+    QueryExecutor::QueryParams params = resultType == 1 ? QueryExecutor::QueryParams(1, columns)
                                                         : QueryExecutor::QueryParams(resultType);
     params.setCustomErrorMessageParams(aliasFields, QStringList{skippedError});
     if (!queryExecutor)
         return QueryExecutor::QueryResult();
     return queryExecutor->execQuery(statement, params, isPrivilegeMode, bindValues, QueryBindValueList(), false,
                                     false, DBUtils::defaultConnectionName);
+}
+
+// The stamp and uuid of the last one-record insert of this thread.
+struct InsertedStamp
+{
+    QString dataPurpose;
+    quint64 objectId = 0;
+    QString stamp;
+    QString uuid;
+    quint64 statementsAfter = 0;
+};
+
+thread_local InsertedStamp insertedStamp;
+
+// A one-record insert in its plain form (INSERT ... RETURNING id, no record
+// filter around it) gives the row's stamp and uuid back with its id: the
+// text translated here, as the query executor would, with the two columns
+// added, in *native (run as a native statement: the user's rights are in
+// the translation). False when the form differs; the insert then runs as
+// before and the stamp is read after it.
+bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
+                    QString *native)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!objectTranslator || !objectHelper || !plain.match(dataUnit.tableUuid).hasMatch() ||
+        !plain.match(dataUnit.tableId).hasMatch())
+        return false;
+    // Option values and query results in the text are left to the executor.
+    if (objectHelper->insertOptionValuesToString(statement) != statement ||
+        statement.contains(QLatin1String("M_EXEC(")))
+        return false;
+    const Translator::ResultTranslate translation = objectTranslator->translate(
+        statement, QVariantMap{{QStringLiteral("privilegMode"), isPrivilegeMode}, {QStringLiteral("simpleSQL"), false}});
+    if (!translation.success)
+        return false;
+    const QString sql = translation.textSQL.trimmed();
+    const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s+%1$").arg(dataUnit.tableId));
+    if (!sql.startsWith(QLatin1String("INSERT INTO ")) || sql.contains(QLatin1Char(';')) ||
+        !returning.match(sql).hasMatch())
+        return false;
+    *native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(sql, dataUnit.tableUuid);
+    return true;
+}
+
+// Runs a one-record insert, with the stamp returned where it can be.
+QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
+                                     const QString &statement, const QMap<QString, QString> &aliasFields,
+                                     const QueryBindValueList &bindValues, bool isPrivilegeMode)
+{
+    insertedStamp = InsertedStamp();
+    QString native;
+    if (!returningStamp(statement, dataUnit, isPrivilegeMode, &native))
+        return runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+    const QueryExecutor::QueryResult result =
+        runStatement(native, 1, aliasFields, haveUniques, bindValues, true, 3);
+    if (!result.isEmpty()) {
+        insertedStamp.dataPurpose = dataPurpose;
+        insertedStamp.objectId = result.getRecordValue(0).toULongLong();
+        insertedStamp.stamp = result.getRecordValue(1).toString();
+        insertedStamp.uuid = result.getRecordValue(2).toString();
+        insertedStamp.statementsAfter = zvdb::statementsSent();
+    }
+    return result;
 }
 
 void signalUniques(const DataHelper::DataUnit &dataUnit, const QMap<QString, QString> &aliasFields,
@@ -377,6 +442,16 @@ InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &
 
 } // namespace
 
+bool ObjectDataHelper::insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid)
+{
+    if (objectId == 0 || insertedStamp.objectId != objectId || insertedStamp.dataPurpose != dataPurpose ||
+        insertedStamp.statementsAfter != zvdb::statementsSent())
+        return false;
+    stamp = insertedStamp.stamp;
+    uuid = insertedStamp.uuid;
+    return true;
+}
+
 ObjectOperationResult ObjectDataHelper::insertObject(const QString &dataPurpose, quint64 &objectId,
                                                      const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
@@ -448,7 +523,7 @@ ObjectOperationResult ObjectDataHelper::insertObjectInternal(const QString &data
     if (statement.isEmpty())
         return objectDataResult(false);
     const QueryExecutor::QueryResult result =
-        runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+        runInsert(dataPurpose, dataUnit, statement, aliasFields, bindValues, isPrivilegeMode);
     if (!result.isEmpty()) {
         objectId = result.getRecordValue(0).toULongLong();
         return objectDataResult(true);
@@ -483,7 +558,7 @@ ObjectOperationResult ObjectDataHelper::insertObjectWithUUIDInternal(const QStri
     if (statement.isEmpty())
         return objectDataResult(false);
     const QueryExecutor::QueryResult result =
-        runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+        runInsert(dataPurpose, dataUnit, statement, aliasFields, bindValues, isPrivilegeMode);
     if (!result.isEmpty()) {
         objectId = result.getRecordValue(0).toULongLong();
         return objectDataResult(true);

@@ -6,6 +6,7 @@
 #include "basebusinesslogic.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
+#include "dbutils.h"
 #include "dictbusinesslogic.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
@@ -13,6 +14,7 @@
 #include "scripthelper.h"
 #include "zvconstants.h"
 
+#include <QUuid>
 #include <QtTest>
 
 using zvbizlogictest::MessageRecorder;
@@ -50,6 +52,21 @@ BEGIN
 END $$;
 CREATE TRIGGER zvtest_refuse_contact BEFORE INSERT OR UPDATE ON s_content.part_supplier_contacts
     FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_refuse_contact();
+-- A contact "ПЕРЕЗАПИСЬ" writes its supplier's row again in a subtransaction
+-- (a block with an exception handler), which gives the row a new xmin.
+CREATE FUNCTION s_content.zvtest_rewrite_owner() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.contact = 'ПЕРЕЗАПИСЬ' THEN
+        BEGIN
+            UPDATE s_content.dict_suppliers SET note = 'переписан' WHERE id = NEW.link;
+        EXCEPTION WHEN others THEN
+            RAISE;
+        END;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER zvtest_rewrite_owner AFTER INSERT ON s_content.part_supplier_contacts
+    FOR EACH ROW EXECUTE FUNCTION s_content.zvtest_rewrite_owner();
 )sql";
 
 } // namespace
@@ -283,6 +300,96 @@ private slots:
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
         QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Не задан идентификатор изменяемого объекта")});
         businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // The stamp a new record's logic keeps is its row's as the save left
+    // it (a later save compares it with the stored one), and the uuid it
+    // names is the row's: without part rows both come back with the INSERT
+    // (no statement of their own); with a part row that writes the owner
+    // again in a subtransaction (a new xmin) they are read after it.
+    void theStampOfANewRecordIsItsRowsAsSaved_data()
+    {
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("no part rows") << QString() << false;
+        QTest::newRow("a part row") << QStringLiteral("Обычный") << false;
+        QTest::newRow("owner written again") << QStringLiteral("ПЕРЕЗАПИСЬ") << true;
+    }
+
+    void theStampOfANewRecordIsItsRowsAsSaved()
+    {
+        QFETCH(QString, contact);
+        QFETCH(bool, rewritten);
+        const QString name = QStringLiteral("Штамп %1").arg(QTest::currentDataTag());
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), uuid}});
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), name, 0, false);
+        ObjectPropertyList properties;
+        if (!contact.isEmpty()) {
+            ObjectItems items;
+            items.objectInfo = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+            ObjectItemSharedPointer row(new ObjectItem());
+            row->state = Added;
+            row->linkField = QStringLiteral("Ссылка");
+            row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+            ObjectItem::DataField value;
+            value.setValue(contact);
+            row->setDataField(QStringLiteral("Контакт"), value);
+            items.append(row);
+            properties.append(BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap()));
+        }
+        businessLogicHelper->executeOperation(record, m_suppliers, QStringLiteral("POST"), properties);
+        const QString id = one(QStringLiteral("SELECT id FROM s_content.dict_suppliers WHERE name = '%1'").arg(name));
+        QVERIFY2(!id.isEmpty(), qPrintable(m_messages->errors.join(QLatin1Char('\n'))));
+        const ObjectInfo stored(QStringLiteral("dict_item"), id.toULongLong(), 0, QVariantMap());
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            businessLogicHelper->findBusinessLogic(stored, m_suppliers, QString()));
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT note = 'переписан' FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QString(rewritten ? "t" : "f"));
+        QCOMPARE(logic->rowStamp,
+                 one(QStringLiteral("SELECT xmin::text FROM s_content.dict_suppliers WHERE id = %1").arg(id)));
+        QCOMPARE(logic->itemUuid,
+                 one(QStringLiteral("SELECT uuid::text FROM s_content.dict_suppliers WHERE id = %1").arg(id)));
+
+        // The next save of the same logic is not told the record changed.
+        ObjectDataUnit *storedUnit = objectDataHelper->getContentDataUnit(stored, m_suppliers, ObjectInfo());
+        storedUnit->refresh(true);
+        storedUnit->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7700000001"), 0, false);
+        businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("PUT"),
+                                              {BaseBusinessLogic::privateValue(QStringLiteral("objectId"),
+                                                                               id.toULongLong())});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // A one-record insert hands back its row's stamp and uuid, for that
+    // record only and only until the next statement goes to the server.
+    void anInsertHandsBackItsRowsStampUntilTheNextStatement()
+    {
+        ObjectDataUnit *unit = suppliersUnit();
+        QVERIFY(unit);
+        const QString purpose = unit->getDataPurpose();
+        quint64 id = 0;
+        QVERIFY(dbUtils->startTransaction());
+        QCOMPARE(objectDataHelper->insertObject(purpose, id, supplierFields(QStringLiteral("Штамп вставки")), false).result,
+                 QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        QString stamp;
+        QString uuid;
+        QVERIFY(!ObjectDataHelper::insertedRowStamp(purpose, id + 1, stamp, uuid));
+        QVERIFY(!ObjectDataHelper::insertedRowStamp(purpose + QStringLiteral("_другая"), id, stamp, uuid));
+        QVERIFY(ObjectDataHelper::insertedRowStamp(purpose, id, stamp, uuid));
+        QVERIFY(dbUtils->commitTransaction());
+        QCOMPARE(stamp, one(QStringLiteral("SELECT xmin::text FROM s_content.dict_suppliers WHERE id = %1").arg(id)));
+        QCOMPARE(uuid, one(QStringLiteral("SELECT uuid::text FROM s_content.dict_suppliers WHERE id = %1").arg(id)));
+        // The commit was a statement: the row may have changed since.
+        QVERIFY(!ObjectDataHelper::insertedRowStamp(purpose, id, stamp, uuid));
     }
 
     // A save whose part-table row is refused fails with a reason the user

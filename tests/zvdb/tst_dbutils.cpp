@@ -60,6 +60,7 @@ private slots:
     void execQueryWithIdReadsTheFirstColumn();
     void statementsAreCountedAsTheServerGetsThem();
     void rowsReadOnTheConnectionsThread();
+    void givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit();
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void bindValuesAreLoggedShortOrFull();
@@ -73,6 +74,7 @@ private slots:
     void transactionOnNamedConnectionIsInvisibleUntilCommit();
     void rollbackDiscardsTheWork();
     void transactionsDoNotNest();
+    void aTransactionBeginsWithTheNextOperation();
     void refusedCommitIsReported();
 
     void notificationArrivesAsMap_data();
@@ -483,6 +485,62 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
 }
 
+void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
+{
+    const QString preparedCount = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
+    // A statement the driver keeps prepared on the server.
+    QSqlQuery prepared = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 5)},
+                               prepared));
+    QVERIFY(prepared.next());
+    QCOMPARE(prepared.value(0).toInt(), 5);
+    QCOMPARE(valueOf(preparedCount).toInt(), 1);
+    QSqlQuery selected = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 1 UNION ALL SELECT 2"), selected));
+
+    // Given back: no visit to the connection's thread, and the caller's
+    // objects no longer show the old rows.
+    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 statements = zvdb::statementsSent();
+    dbUtils->clearQuery(prepared);
+    dbUtils->clearQuery(selected);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QVERIFY(!prepared.isActive());
+    QVERIFY(!selected.isActive());
+    QVERIFY(!selected.next());
+    // The prepared statement is gone when the next one runs: its release
+    // goes first, in the same visit.
+    QCOMPARE(valueOf(preparedCount).toInt(), 0);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::statementsSent() - statements), 1);
+
+    // A query object given back runs a new statement as a fresh one.
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int) + 1"), {QueryBindValue(QStringLiteral("a"), 5)},
+                               prepared));
+    QVERIFY(prepared.next());
+    QCOMPARE(prepared.value(0).toInt(), 6);
+    dbUtils->clearQuery(prepared);
+
+    // Results still held when the connection closes are let go first; a
+    // name without a running thread takes the visit as before.
+    const QString name = QStringLiteral("givenback");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QSqlQuery held = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 1)},
+                               held, true, name));
+    dbUtils->clearQuery(held, name);
+    dbUtils->closeDB(name);
+    QVERIFY(!dbUtils->getDb(name).isValid());
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QCOMPARE(valueOf(preparedCount, name).toInt(), 0);
+    dbUtils->closeDB(name);
+    QSqlQuery unused;
+    const quint64 before = zvdb::connectionThreadVisits();
+    dbUtils->clearQuery(unused, QStringLiteral("nothread"));
+    QCOMPARE(int(zvdb::connectionThreadVisits() - before), 1);
+    dbUtils->closeDB(QStringLiteral("nothread"));
+}
+
 void DBUtilsTest::failedRunWithValuesInTextShowsItsPlaceholders()
 {
     const QString text = QStringLiteral("SELECT 10 / CAST(:divisor AS int)");
@@ -785,6 +843,52 @@ void DBUtilsTest::transactionsDoNotNest()
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(zvdbtest::openConnection(m_db.name(), otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+}
+
+void DBUtilsTest::aTransactionBeginsWithTheNextOperation()
+{
+    const auto count = [this]() { return zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items")); };
+    // The start costs no visit and is seen at once; its BEGIN goes in the
+    // visit of the next statement, which runs inside the transaction.
+    const auto insert = [](const char *name) {
+        return dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('%1')").arg(QLatin1String(name)),
+                                  nullptr, true, otherConnection);
+    };
+    quint64 statements = zvdb::statementsSent();
+    QVERIFY(insert("outside"));
+    const int alone = int(zvdb::statementsSent() - statements);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("DELETE FROM t_items"), nullptr, true, otherConnection));
+    const quint64 visits = zvdb::connectionThreadVisits();
+    statements = zvdb::statementsSent();
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QVERIFY(insert("inside"));
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::statementsSent() - statements), alone + 1);
+    QCOMPARE(count(), QStringList{QStringLiteral("0")});
+    QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("0")});
+
+    // A start ended before anything ran leaves no transaction behind: the
+    // next statement is its own.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QVERIFY(insert("alone"));
+    QCOMPARE(count(), QStringList{QStringLiteral("1")});
+
+    // A failed statement of a transaction begun this way still ends it as a
+    // rollback, and the next start begins anew.
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(insert("lost"));
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1 / 0"), nullptr, false, otherConnection));
+    QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("1")});
+    QVERIFY(dbUtils->startTransaction(otherConnection));
+    QVERIFY(insert("kept"));
+    QVERIFY(dbUtils->commitTransaction(otherConnection));
+    QCOMPARE(count(), QStringList{QStringLiteral("2")});
 }
 
 void DBUtilsTest::refusedCommitIsReported()
