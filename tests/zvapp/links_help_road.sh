@@ -84,7 +84,9 @@ grep -q 'З-0002' "$p" || fail "the new order's caption is not on the page"
 # The table link ("on") of the second order opens the orders' list at it.
 before="$tmp/before-link"; visibleWindows > "$before"
 focusWindow "$links"
-xdotool mousemove --window "$links" 190 116 click 1
+# (The fourth hit line: the page lists deliveries, orders and the objects'
+# authors that refer to the organisation.)
+xdotool mousemove --window "$links" 190 161 click 1
 waitForReaction "$before" 30 0 || fail "the order link opened nothing: $(windows)"
 [ -n "$wid" ] || fail "the order link opened a box: $(cat "$tmp/boxes.log")"
 ordersList=$wid

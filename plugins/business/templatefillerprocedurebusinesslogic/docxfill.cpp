@@ -3,6 +3,8 @@
 
 #include "templatefill.h"
 
+#include "templatefill_p.h"
+
 #include "templatewords.h"
 #include "unzip.h"
 #include "zip.h"
@@ -16,38 +18,7 @@ namespace templatefill {
 namespace {
 
 const QString blockStart = QStringLiteral("Начало блока");
-const QChar shieldedHash(0xE000);
-const QChar shieldedAt(0xE001);
 
-QString xmlEscape(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default:
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                continue;
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString xmlUnescape(QString text)
-{
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    return text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-}
-
-QString shieldText(QString text)
-{
-    return text.replace(QLatin1Char('#'), shieldedHash).replace(QLatin1Char('@'), shieldedAt);
-}
 
 // The element <name ...>...</name> (same name not nested) around pos:
 // [start, end). (-1, -1) when pos lies in none.
@@ -363,7 +334,7 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
     }
     if (!empty.isEmpty())
         docx.document = fillParagraphs(docx.document, empty, QVariantMap(), false);
-    docx.document.replace(shieldedHash, QLatin1Char('#')).replace(shieldedAt, QLatin1Char('@'));
+    docx.document = unshieldText(docx.document);
 
     // Check boxes named after a key of the map.
     for (auto it = replaceMap.cbegin(); it != replaceMap.cend(); ++it) {

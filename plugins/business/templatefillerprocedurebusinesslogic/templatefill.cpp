@@ -1,5 +1,6 @@
 #include "templatefill.h"
 
+#include "templatefill_p.h"
 #include "templatewords.h"
 #include "xlsxsheetmodel.h"
 
@@ -45,25 +46,9 @@ QString blockAlias(const QString &comment)
     return close < 0 ? comment.mid(open + 1) : comment.mid(open + 1, close - open - 1);
 }
 
-// Values the block scan writes are shielded from the sheet-wide pass that
-// follows: the marks in them are swapped for characters of the private use
-// area and given back once everything is filled.
-const QChar shieldedHash(0xE000);
-const QChar shieldedAt(0xE001);
-
 QVariant shield(const QVariant &value)
 {
-    if (value.type() != QVariant::String)
-        return value;
-    QString text = value.toString();
-    if (!text.contains(QLatin1Char('#')) && !text.contains(QLatin1Char('@')))
-        return value;
-    return text.replace(QLatin1Char('#'), shieldedHash).replace(QLatin1Char('@'), shieldedAt);
-}
-
-QString unshield(QString text)
-{
-    return text.replace(shieldedHash, QLatin1Char('#')).replace(shieldedAt, QLatin1Char('@'));
+    return value.type() == QVariant::String ? QVariant(shieldText(value.toString())) : value;
 }
 
 QVariantList rowsOf(const QVariantMap &instance)
@@ -345,9 +330,9 @@ struct XlsxRun
                 if (!text.contains(shieldedHash) && !text.contains(shieldedAt))
                     continue;
                 if (sheet.cellHasFormula(row, column))
-                    sheet.setCellFormula(row, column, unshield(text));
+                    sheet.setCellFormula(row, column, unshieldText(text));
                 else
-                    sheet.setCellValue(row, column, unshield(text));
+                    sheet.setCellValue(row, column, unshieldText(text));
             }
         }
     }

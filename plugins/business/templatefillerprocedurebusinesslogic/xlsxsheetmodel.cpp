@@ -1,5 +1,7 @@
 #include "xlsxsheetmodel.h"
 
+#include "templatefill_p.h"
+
 #include "unzip.h"
 #include "zip.h"
 
@@ -8,28 +10,9 @@
 
 #include <algorithm>
 
-namespace {
+using templatefill::xmlEscape;
 
-QString xmlEscape(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default:
-            // Control characters other than tab and line ends are not
-            // allowed in XML 1.0.
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                continue;
-            out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
 QString columnName(int column)
 {
@@ -613,9 +596,7 @@ void XlsxSheetModel::shiftAll(Shift kind, int first, int last, int count)
             const QRegularExpressionMatch name = names.next();
             out += xml.midRef(position, name.capturedStart(2) - position);
             QString text = name.captured(2);
-            text.replace(QStringLiteral("&apos;"), QStringLiteral("'")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-            text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-            text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            text = templatefill::xmlUnescape(text);
             out += xmlEscape(shiftFormula(text, kind, first, last, count, sheetName, false));
             position = name.capturedEnd(2);
         }

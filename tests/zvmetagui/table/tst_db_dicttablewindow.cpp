@@ -157,6 +157,11 @@ private slots:
                 },
                 Qt::DirectConnection);
         messages = new zvbizlogictest::MessageRecorder();
+        // The demo prints stores with its office templates; here the stores
+        // have no print form, so "Печать" says so.
+        QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_print_form_mapping WHERE dict_alias = 'Склады'"),
+                           &error),
+                 qPrintable(error));
         // The project gives help and the link search forms of their own (rows
         // of the templates dictionary): their procedures show those forms
         // (the plug-ins' own windows show web pages, which this test does not
