@@ -18,14 +18,7 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue documents "$@"
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/documents-failure.png" 2>/dev/null || true
-  echo "---- windows: $(windows)" >&2
-  echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+fail() { road_fail documents "$@"; }
 # No message box of an error or a missing part is on the screen.
 noErrorBox() {  # where
   local names; names="$(windows)"
@@ -42,12 +35,6 @@ noErrorBox() {  # where
 viewModesX=440
 parentGroupRowY=84
 # The main window's menu (x of the menu title) and its item (y of the item).
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-}
 
 bash "$src/scripts/run.sh" > "$tmp/app.log" 2>&1 &
 pid=$!

@@ -17,20 +17,7 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue fieldsettings "$@"
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/fieldsettings-failure.png" 2>/dev/null || true
-  echo "---- windows: $(windows)" >&2
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-}
+fail() { road_fail fieldsettings "$@"; }
 openOrganizations() {
   menu 105 39
   waitWindow "^Организации$" 20 || fail "no organisations list: $(windows)"

@@ -14,15 +14,7 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue links-help "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/links-help-failure.png" 2>/dev/null || true
-  echo "---- windows: $(windows)" >&2
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+fail() { road_fail links-help "$@"; }
 noErrorBox() {  # where
   local names; names="$(windows)"
   case "$names" in
@@ -32,12 +24,6 @@ noErrorBox() {  # where
   [ -z "$(grep -a 'пока недоступ' "$tmp/boxes.log" 2>/dev/null || true)" ] || fail "$1: a feature is announced as a later one"
   kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
-}
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
 }
 # Raises a window (the screen has no window manager) and gives it the focus.
 front() { xdotool windowraise "$1" 2>/dev/null || true; sleep 0.3; focusWindow "$1"; }

@@ -16,22 +16,7 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue reportdesigner "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-fail() {
-  echo "FAIL: $*" >&2
-  shot "report-designer-failure"
-  echo "---- windows: $(windows)" >&2
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
-menuIndex() {  # bar element -> "barIndex itemIndex" of the menu the program built
-  local bars n b=-1 i
-  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
-  for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$1" ] && b=$n; done
-  i="$(awk -F'\t' -v m="$1" -v e="$2" '$1 == "item" && $2 == m && NF == 3 && $3 != "-" { if ($3 == e) { print k + 0; exit } k++ }' "$tmp/menu.log")"
-  [ "$b" -ge 0 ] && [ -n "$i" ] && echo "$b $i"
-}
+fail() { road_fail report-designer "$@"; }
 # The report's record and rows as one line each.
 reportState() {  # report id
   sql "SELECT name || '|' || alias FROM s_content.dict_reports WHERE id = $1"

@@ -17,15 +17,7 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/report-failure.png" 2>/dev/null || true
-  echo "---- windows: $(windows)" >&2
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+fail() { road_fail report "$@"; }
 noErrorBox() {  # where
   local names; names="$(windows)"
   case "$names" in
@@ -36,12 +28,6 @@ noErrorBox() {  # where
   return 0
 }
 # The main window's menu (x of the menu title) and its item (y of the item).
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-}
 
 # The desktop's program for PDF files: a stub that writes down what it opens.
 mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"

@@ -52,6 +52,40 @@ sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
 
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
 
+# The names of the visible windows, joined with "|".
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+
+# Ends the road: the message, a screenshot "<name>-failure", the visible
+# windows, the logged boxes and the program's last output.
+road_fail() {  # screenshot name, message
+  local name="$1"
+  shift
+  echo "FAIL: $*" >&2
+  shot "$name-failure"
+  echo "---- windows: $(windows)" >&2
+  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
+  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
+  exit 1
+}
+
+# Clicks a menu of the main window: x of the menu's title, y of its item.
+menu() {
+  xdotool windowraise "$main"; sleep 0.3
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
+  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+}
+
+# The position of a menu element in the menu the program built (its log):
+# "barIndex itemIndex", nothing when there is no such element.
+menuIndex() {  # bar title, element
+  local bars n b=-1 i
+  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+  for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$1" ] && b=$n; done
+  i="$(awk -F'\t' -v m="$1" -v e="$2" '$1 == "item" && $2 == m && NF == 3 && $3 != "-" { if ($3 == e) { print k + 0; exit } k++ }' "$tmp/menu.log")"
+  [ "$b" -ge 0 ] && [ -n "$i" ] && echo "$b $i"
+}
+
 waitWindow() {  # name pattern, seconds; sets wid
   local i
   for ((i = 0; i < $2 * 4; i++)); do

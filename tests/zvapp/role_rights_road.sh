@@ -18,20 +18,7 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue rolerights "$@"
-fail() {
-  echo "FAIL: $*" >&2
-  shot "role-rights-failure"
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
-  exit 1
-}
-menuIndex() {  # bar element -> "barIndex itemIndex" of the menu the program built
-  local bars n b=-1 i
-  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
-  for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$1" ] && b=$n; done
-  i="$(awk -F'\t' -v m="$1" -v e="$2" '$1 == "item" && $2 == m && NF == 3 && $3 != "-" { if ($3 == e) { print k + 0; exit } k++ }' "$tmp/menu.log")"
-  [ "$b" -ge 0 ] && [ -n "$i" ] && echo "$b $i"
-}
+fail() { road_fail role-rights "$@"; }
 roleRows() { sql "SELECT count(*) FROM s_service.access_objects WHERE id_role = 2"; }
 usersGranted() {
   sql "SELECT count(*) FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action

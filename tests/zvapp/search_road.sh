@@ -16,15 +16,7 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue search "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/search-failure.png" 2>/dev/null || true
-  echo "---- windows: $(windows)" >&2
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+fail() { road_fail search "$@"; }
 noErrorBox() {  # where
   local names; names="$(windows)"
   case "$names" in
@@ -35,12 +27,6 @@ noErrorBox() {  # where
   return 0
 }
 # The main window's menu (x of the menu title) and its item (y of the item).
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-}
 # The result page the program wrote last (its temporary directory).
 page() { { find /tmp -name searchResults.html -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
 # Types a text into the search window and runs the search; waits for a new

@@ -20,13 +20,7 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue serviceexports "$@"
-fail() {
-  echo "FAIL: $*" >&2
-  shot "service-exports-failure"
-  echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
+fail() { road_fail service-exports "$@"; }
 # The place of an element of "Сервис" in the menu the program built.
 serviceItem() {
   awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \

@@ -19,21 +19,7 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue template-print "$@"
-fail() {
-  echo "FAIL: $*" >&2
-  shot "template-print-failure"
-  echo "---- windows: $(windows)" >&2
-  echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>/dev/null || true
-  echo "---- program output" >&2; tail -n 60 "$tmp/app.log" >&2 || true
-  exit 1
-}
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|' || true; }
-menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-}
+fail() { road_fail template-print "$@"; }
 
 # The desktop's program for xlsx workbooks: a stub that writes down what it
 # opens.
