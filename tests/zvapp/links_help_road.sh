@@ -122,12 +122,12 @@ noErrorBox "help of the main window"
 front "$help"
 xdotool mousemove --window "$help" 160 16 click 1; sleep 0.5
 xdotool mousemove --window "$help" 150 52 click 1; sleep 0.3
-xdotool type --delay 90 "Номен"; sleep 1
+pasteText "Номен"; sleep 1
 shot "help-index-filter"
 # The text search ("Поиск") in the pages.
 xdotool mousemove --window "$help" 345 16 click 1; sleep 0.5
 xdotool mousemove --window "$help" 150 52 click 1; sleep 0.3
-xdotool type --delay 90 "ИНН"; sleep 0.3
+pasteText "ИНН"; sleep 0.3
 xdotool key Return; sleep 1.5
 shot "help-text-search"
 noErrorBox "help searches"

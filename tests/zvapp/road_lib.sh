@@ -68,6 +68,14 @@ road_fail() {  # screenshot name, message
   exit 1
 }
 
+# Puts text into the focused field through the clipboard: xdotool loses
+# Cyrillic letters when it types them on a busy Xvfb.
+pasteText() {
+  printf '%s' "$1" | xclip -selection clipboard -i
+  sleep 0.2
+  xdotool key ctrl+v
+}
+
 # Clicks a menu of the main window: x of the menu's title, y of its item.
 menu() {
   xdotool windowraise "$main"; sleep 0.3

@@ -29,9 +29,10 @@ noErrorBox() {  # where
 # The main window's menu (x of the menu title) and its item (y of the item).
 # The result page the program wrote last (its temporary directory).
 page() { { find /tmp -name searchResults.html -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
-# Types a text into the search window and runs the search; waits for a new
-# page. xdotool may drop a letter of a Cyrillic text: the program logs the
-# text it searched for, and a text that came out wrong is typed again.
+# Puts a text into the search window (pasted: typing loses Cyrillic letters
+# on a busy Xvfb) and runs the search; waits for a new page. The program
+# logs the text it searched for, and a text that came out wrong is put in
+# again.
 search() {  # text
   local attempt i seen
   for ((attempt = 0; attempt < 3; attempt++)); do
@@ -40,7 +41,7 @@ search() {  # text
     focusWindow "$searchWin"
     xdotool mousemove --window "$searchWin" 200 22 click 1; sleep 0.3
     xdotool key ctrl+a BackSpace; sleep 0.2
-    xdotool type --delay 90 "$1"; sleep 0.4
+    pasteText "$1"; sleep 0.4
     xdotool key Return
     for ((i = 0; i < 60; i++)); do
       [ -n "$(page)" ] && break
