@@ -19,9 +19,7 @@ namespace zvcsvchoice {
 // the list has one of that name.
 inline QVariant propertyValue(const ObjectPropertyList &properties, const QString &name, bool *given = nullptr)
 {
-    const auto property = objectHelper ? qSharedPointerDynamicCast<ObjectQVariantProperty>(
-                                             objectHelper->findProperty(properties, name, QString()))
-                                       : QSharedPointer<ObjectQVariantProperty>();
+    const auto property = findPropertyAs<ObjectQVariantProperty>(properties, name);
     if (given)
         *given = !property.isNull();
     return property ? property->value : QVariant();

@@ -33,9 +33,7 @@ namespace zvsearch {
 
 QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
 {
-    const ObjectPropertyPointer found = objectHelper ? objectHelper->findProperty(properties, name, QString())
-                                                     : ObjectPropertyPointer();
-    const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(found);
+    const auto value = findPropertyAs<ObjectQVariantProperty>(properties, name);
     return value ? value->value : QVariant();
 }
 

@@ -24,10 +24,7 @@ QString u(const char *utf8)
 
 QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
 {
-    if (!objectHelper)
-        return QVariant();
-    const auto property = qSharedPointerDynamicCast<ObjectQVariantProperty>(
-        objectHelper->findProperty(properties, name, QString()));
+    const auto property = findPropertyAs<ObjectQVariantProperty>(properties, name);
     return property ? property->value : QVariant();
 }
 

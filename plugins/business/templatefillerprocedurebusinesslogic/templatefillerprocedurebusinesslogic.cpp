@@ -72,17 +72,11 @@ const QString parentValueMarker = QStringLiteral("#ЗначениеОсновн�
 // pasted into a query's text).
 const QString parentValueBind = QStringLiteral("zvParentKeyValue");
 
+// A run's property: the general one of that name, a value property.
 QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
 {
-    for (const ObjectPropertyPointer &property : properties) {
-        if (!property || property->name != name)
-            continue;
-        if (!property->targetNames.isEmpty())
-            return QVariant();
-        const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(property);
-        return value ? value->value : QVariant();
-    }
-    return QVariant();
+    const auto value = findPropertyAs<ObjectQVariantProperty>(properties, name);
+    return value ? value->value : QVariant();
 }
 
 QString section(const QString &text, int index)
