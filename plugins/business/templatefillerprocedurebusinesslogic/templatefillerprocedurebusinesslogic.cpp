@@ -314,8 +314,8 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
     } done{running};
     systemUtils->showWaitDialog(false, false);
 
-    // The parameters as given: the views for the placeholders, single
-    // values bound, several values ("ml") joined for pasting.
+    // The parameters: their views for the placeholders, single values bound,
+    // numbers (several values of an "ml" parameter joined) also for pasting.
     QVariantMap paramsViews;
     QueryBindValueList constBindValues;
     QueryBindValueList replaceValues;
@@ -358,20 +358,23 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
             return;
         FieldEdit::cleanEdits(edits);
         parameterFieldEdits.clear();
-    } else for (const QVariant &element : qAsConst(paramsList)) {
-        const QVariantMap parameter = element.toMap();
-        const QString alias = parameter.value(QStringLiteral("alias")).toString();
-        paramsViews.insert(alias, parameter.value(QStringLiteral("default_view")).toString());
-        const QString type = parameter.value(QStringLiteral("param_type")).toString();
-        const QJsonObject options = QJsonDocument::fromJson(section(type, 2).toUtf8()).object();
-        if (options.value(QStringLiteral("ml")).toBool()) {
-            QStringList values;
-            for (const QJsonValue &value : QJsonDocument::fromJson(section(type, 1).toUtf8()).array())
-                values << value.toObject().value(QStringLiteral("value")).toVariant().toString();
-            addReplaceValue(replaceValues, alias, values.join(QLatin1Char(',')));
-        } else {
-            constBindValues.append(QueryBindValue(alias, section(type, 1)));
-            addReplaceValue(replaceValues, alias, section(type, 1));
+    } else {
+        // Without a dialog: the values the parameter rows give.
+        for (const QVariant &element : qAsConst(paramsList)) {
+            const QVariantMap parameter = element.toMap();
+            const QString alias = parameter.value(QStringLiteral("alias")).toString();
+            paramsViews.insert(alias, parameter.value(QStringLiteral("default_view")).toString());
+            const QString type = parameter.value(QStringLiteral("param_type")).toString();
+            const QJsonObject options = QJsonDocument::fromJson(section(type, 2).toUtf8()).object();
+            if (options.value(QStringLiteral("ml")).toBool()) {
+                QStringList values;
+                for (const QJsonValue &value : QJsonDocument::fromJson(section(type, 1).toUtf8()).array())
+                    values << value.toObject().value(QStringLiteral("value")).toVariant().toString();
+                addReplaceValue(replaceValues, alias, values.join(QLatin1Char(',')));
+            } else {
+                constBindValues.append(QueryBindValue(alias, section(type, 1)));
+                addReplaceValue(replaceValues, alias, section(type, 1));
+            }
         }
     }
 
