@@ -32,7 +32,7 @@ PACKAGES=(
   libqt5svg5  # SVG theme images and icons (image format and icon engine plug-ins)
   hunspell-ru  # the platform's spelling dictionary, copied into storage/halcyon/dicts below
   fonts-open-sans  # the themes' font
-  openbox xdotool x11-utils  # a window manager on Xvfb, input and window properties for the window tests
+  openbox xdotool x11-utils x11-xserver-utils  # a window manager on Xvfb, input, window properties and the keymap for the window tests
   python3-pil  # scripts/generate-theme-images.py draws the theme images
   # ---- end of zvgui ----
   # ---- zvdashboard: the Gantt engine ----

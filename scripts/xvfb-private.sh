@@ -9,7 +9,8 @@
 # its command ends up on the other's display). Clients need a random cookie
 # (the server loads every entry of its authority file, whatever display it
 # names; the client's entry is added once the number is known), and the
-# server listens on no TCP port.
+# server listens on no TCP port. It does not reset when its last client
+# goes (-noreset), so the keymap set below stays for every client.
 server_args="-screen 0 1280x1024x24"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,7 +32,7 @@ xauth -q -f "$auth" add :0 . "$cookie" 2>/dev/null
 : > "$dir/display"
 
 # shellcheck disable=SC2086  # the server arguments are words
-Xvfb -displayfd 3 -auth "$auth" -nolisten tcp $server_args 3> "$dir/display" 2> "$dir/server.log" &
+Xvfb -displayfd 3 -auth "$auth" -nolisten tcp -noreset $server_args 3> "$dir/display" 2> "$dir/server.log" &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null
@@ -56,6 +57,24 @@ xauth -q -f "$auth" add "$display" . "$cookie" 2>/dev/null
 DISPLAY="$display"
 XAUTHORITY="$auth"
 export DISPLAY XAUTHORITY
+
+# The Cyrillic letters get keys of their own (media keys nothing here
+# uses): xdotool finds them in the keymap and types them straight away.
+# Without them it rebinds a spare key for every letter, and a client that
+# reads a key event after the next rebinding sees the wrong letter, which
+# happens on a busy machine.
+if command -v xmodmap >/dev/null 2>&1; then
+  keycode=223
+  map=""
+  for letter in a:A be:BE ve:VE ghe:GHE de:DE ie:IE io:IO zhe:ZHE ze:ZE i:I shorti:SHORTI ka:KA \
+                el:EL em:EM en:EN o:O pe:PE er:ER es:ES te:TE u:U ef:EF ha:HA tse:TSE che:CHE \
+                sha:SHA shcha:SHCHA hardsign:HARDSIGN yeru:YERU softsign:SOFTSIGN e:E yu:YU ya:YA; do
+    map="${map}keycode $keycode = Cyrillic_${letter%%:*} Cyrillic_${letter##*:}
+"
+    keycode=$((keycode + 1))
+  done
+  printf '%s' "$map" | xmodmap - 2>/dev/null || true
+fi
 
 "$@"
 rc=$?
