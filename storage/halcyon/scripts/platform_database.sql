@@ -2437,6 +2437,20 @@ INSERT INTO s_content.dict_classifier_types (id, uuid, name) VALUES
     (2, 'd7a1f37e-0001-4c1a-9a37-000000062302', 'Иерархический');
 SELECT setval('s_content.dict_classifier_types_id_seq', 2);
 CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA s_content;
+-- One statement whose failure its caller tolerates inside a transaction:
+-- the exception block is a savepoint of its own, so a failure undoes that
+-- statement alone and the transaction goes on. True when it ran.
+CREATE FUNCTION s_content_meta.f_try_statement(statement text) RETURNS boolean
+    LANGUAGE plpgsql
+    AS $$
+BEGIN
+    EXECUTE statement;
+    RETURN true;
+EXCEPTION WHEN others THEN
+    RAISE WARNING '%', SQLERRM;
+    RETURN false;
+END
+$$;
 -- ---- end of classifier builder: content ----
 
 -- Exchange dictionaries: the fixed rows.
