@@ -99,6 +99,7 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
 
     webPage = new QWebEnginePage();
     zvwebfieldedit::addWebChannelApi(webPage);
+    scripts.setPage(webPage);
     webView->setPage(webPage);
     channel = new QWebChannel(webPage);
     webPage->setWebChannel(channel);
@@ -113,12 +114,10 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
     if (editorStyleName.isEmpty())
         editorStyleName = QStringLiteral("chrome");
 
-    lastWait = zvwebfieldedit::waitForLoad(webView);
-    if (lastWait != WaitEnd::Answered)
-        ZV_LOG(Log::ErrorMessages) << "CodeEditorFieldEdit::the page load ended:" << zvwebfieldedit::waitEndName(lastWait);
+    scripts.setLoadEnd(zvwebfieldedit::waitForLoad(webView));
     if (!webView)
         return;
-    runScript(QString::fromLatin1(bootstrapScript));
+    scripts.run(QString::fromLatin1(bootstrapScript));
     watchFocusProxy();
 
     webView->show();
@@ -163,17 +162,6 @@ bool CodeEditorFieldEdit::eventFilter(QObject *watched, QEvent *event)
     return FieldEdit::eventFilter(watched, event);
 }
 
-WaitEnd CodeEditorFieldEdit::runScript(const QString &script, bool wait) const
-{
-    scripts.append(script);
-    const WaitEnd end = zvwebfieldedit::runPageScript(webPage, script, wait);
-    if (wait)
-        lastWait = end;
-    if (end != WaitEnd::Answered)
-        ZV_LOG(Log::ErrorMessages) << "CodeEditorFieldEdit::a page script ended:" << zvwebfieldedit::waitEndName(end);
-    return end;
-}
-
 QVariantMap CodeEditorFieldEdit::getHintsFromJson(QString path)
 {
     const QJsonDocument document = definitionFile(path);
@@ -188,12 +176,12 @@ QVariantList CodeEditorFieldEdit::getTypesFromJson(QString path)
 
 void CodeEditorFieldEdit::addTypesFromFile(QString path)
 {
-    runScript(zvwebfieldedit::scriptWithText(QStringLiteral("addTypes('%1');"), path));
+    scripts.run(zvwebfieldedit::scriptWithText(QStringLiteral("addTypes('%1');"), path));
 }
 
 void CodeEditorFieldEdit::addHintsFromFile(QString path)
 {
-    runScript(zvwebfieldedit::scriptWithText(QStringLiteral("addDefs('%1');"), path));
+    scripts.run(zvwebfieldedit::scriptWithText(QStringLiteral("addDefs('%1');"), path));
 }
 
 void CodeEditorFieldEdit::setFieldInfo(FieldInfo _fieldInfo)
@@ -220,19 +208,19 @@ void CodeEditorFieldEdit::setFieldInfo(FieldInfo _fieldInfo)
 
 void CodeEditorFieldEdit::setThemeEditor(QString theme)
 {
-    runScript(zvwebfieldedit::scriptWithText(QStringLiteral("editor.setTheme('ace/theme/%1');"), theme));
+    scripts.run(zvwebfieldedit::scriptWithText(QStringLiteral("editor.setTheme('ace/theme/%1');"), theme));
 }
 
 void CodeEditorFieldEdit::setReadOnly(bool _isReadOnly)
 {
     FieldEdit::setReadOnly(_isReadOnly);
-    runScript(_isReadOnly ? QStringLiteral("editor.setReadOnly(true)") : QStringLiteral("editor.setReadOnly(false)"));
+    scripts.run(_isReadOnly ? QStringLiteral("editor.setReadOnly(true)") : QStringLiteral("editor.setReadOnly(false)"));
 }
 
 void CodeEditorFieldEdit::setFindProperty(QString text)
 {
     Q_UNUSED(text)
-    runScript(QStringLiteral("addDefs('./defs/vorn.json');"));
+    scripts.run(QStringLiteral("addDefs('./defs/vorn.json');"));
 }
 
 void CodeEditorFieldEdit::setFocus(Qt::FocusReason reason)
@@ -267,7 +255,7 @@ void CodeEditorFieldEdit::search(QVariant param)
     const QString text = param.toString();
     if (text.isEmpty())
         return;
-    runScript(zvwebfieldedit::scriptWithText(QStringLiteral("letSearch('%1');"), text));
+    scripts.run(zvwebfieldedit::scriptWithText(QStringLiteral("letSearch('%1');"), text));
 }
 
 void CodeEditorFieldEdit::setHaveChanged(bool _haveChanges)
@@ -309,18 +297,9 @@ void CodeEditorFieldEdit::setField(FieldInfo _fieldInfo)
 
 FieldInfo CodeEditorFieldEdit::getField() const
 {
-    if (webPage && !changesFlag) {
-        QVariant text;
-        const WaitEnd end = zvwebfieldedit::runPageScript(webPage, QString::fromLatin1(pullScript), true, &text);
-        scripts.append(QString::fromLatin1(pullScript));
-        lastWait = end;
-        if (end == WaitEnd::Answered && text.type() == QVariant::String) {
-            auto *self = const_cast<CodeEditorFieldEdit *>(this);
-            self->setText(text.toString());
-        }
-    } else if (webPage) {
-        runScript(QString::fromLatin1(pullScript), false);
-    }
+    QString text;
+    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
+        const_cast<CodeEditorFieldEdit *>(this)->setText(text);
     return FieldEdit::getField();
 }
 

@@ -43,9 +43,9 @@ public:
     QString styleName() const { return editorStyleName; }
     bool hasChanges() const { return changesFlag; }
     // How the last waited page script (or the page load) ended.
-    zvwebfieldedit::WaitEnd lastWaitEnd() const { return lastWait; }
+    zvwebfieldedit::WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
     // Every page script handed to the page, in order (the tests read it).
-    QStringList scriptLog() const { return scripts; }
+    QStringList scriptLog() const { return scripts.log(); }
 
 signals:
     void textChanged(QString text);
@@ -76,7 +76,6 @@ public slots:
     void prepare() override;
 
 private:
-    zvwebfieldedit::WaitEnd runScript(const QString &script, bool wait = true) const;
     void watchFocusProxy();
 
     QPointer<QFrame> frame;
@@ -86,8 +85,7 @@ private:
     QWebChannel *channel = nullptr;
     QString editorStyleName;
     bool changesFlag = false;
-    mutable zvwebfieldedit::WaitEnd lastWait = zvwebfieldedit::WaitEnd::Answered;
-    mutable QStringList scripts;
+    mutable zvwebfieldedit::PageScripts scripts{"CodeEditorFieldEdit"};
 };
 
 class CodeEditorFieldEditCreator : public FieldEditPluginCreator<CodeEditorFieldEdit>

@@ -71,6 +71,7 @@ RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
 
     webPage = new BaseWebPage();
     zvwebfieldedit::addWebChannelApi(webPage);
+    scripts.setPage(webPage);
     webView->setPage(webPage);
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     channel = new QWebChannel(webView->page());
@@ -81,12 +82,10 @@ RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
                              + QStringLiteral("/templates/htmleditor4/htmleditor_engine.html");
     webView->load(QUrl::fromLocalFile(pagePath));
 
-    lastWait = zvwebfieldedit::waitForLoad(webView);
-    if (lastWait != WaitEnd::Answered)
-        ZV_LOG(Log::ErrorMessages) << "RichHtmlFieldEdit::the page load ended:" << zvwebfieldedit::waitEndName(lastWait);
+    scripts.setLoadEnd(zvwebfieldedit::waitForLoad(webView));
     if (!webView)
         return;
-    runScript(QString::fromUtf8(bootstrapScript));
+    scripts.run(QString::fromUtf8(bootstrapScript));
 
     layout->addWidget(webView);
     changesFlag = false;
@@ -104,20 +103,9 @@ RichHtmlFieldEdit::~RichHtmlFieldEdit()
     delete frame.data();
 }
 
-WaitEnd RichHtmlFieldEdit::runScript(const QString &script, bool wait) const
-{
-    scripts.append(script);
-    const WaitEnd end = zvwebfieldedit::runPageScript(webPage, script, wait);
-    if (wait)
-        lastWait = end;
-    if (end != WaitEnd::Answered)
-        ZV_LOG(Log::ErrorMessages) << "RichHtmlFieldEdit::a page script ended:" << zvwebfieldedit::waitEndName(end);
-    return end;
-}
-
 void RichHtmlFieldEdit::applyMode()
 {
-    runScript(FieldEdit::getReadOnly() ? QStringLiteral("tinymce.activeEditor.setMode('readonly')")
+    scripts.run(FieldEdit::getReadOnly() ? QStringLiteral("tinymce.activeEditor.setMode('readonly')")
                                        : QStringLiteral("tinymce.activeEditor.setMode('design')"));
 }
 
@@ -196,16 +184,9 @@ void RichHtmlFieldEdit::setField(FieldInfo _fieldInfo)
 
 FieldInfo RichHtmlFieldEdit::getField() const
 {
-    if (webPage && !changesFlag) {
-        QVariant text;
-        scripts.append(QString::fromLatin1(pullScript));
-        const WaitEnd end = zvwebfieldedit::runPageScript(webPage, QString::fromLatin1(pullScript), true, &text);
-        lastWait = end;
-        if (end == WaitEnd::Answered && text.type() == QVariant::String)
-            const_cast<RichHtmlFieldEdit *>(this)->setText(text.toString());
-    } else if (webPage) {
-        runScript(QString::fromLatin1(pullScript), false);
-    }
+    QString text;
+    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
+        const_cast<RichHtmlFieldEdit *>(this)->setText(text);
     return FieldEdit::getField();
 }
 

@@ -41,8 +41,8 @@ public:
     BaseWebPage *page() const { return webPage.data(); }
     QString linkScriptName() const { return linkScript; }
     bool hasChanges() const { return changesFlag; }
-    zvwebfieldedit::WaitEnd lastWaitEnd() const { return lastWait; }
-    QStringList scriptLog() const { return scripts; }
+    zvwebfieldedit::WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
+    QStringList scriptLog() const { return scripts.log(); }
 
 signals:
     void textChanged(QString text);
@@ -65,7 +65,6 @@ public slots:
     void prepare() override;
 
 private:
-    zvwebfieldedit::WaitEnd runScript(const QString &script, bool wait = true) const;
     void applyMode();
 
     QPointer<QFrame> frame;
@@ -75,8 +74,7 @@ private:
     QWebChannel *channel = nullptr;
     QString linkScript;
     bool changesFlag = false;
-    mutable zvwebfieldedit::WaitEnd lastWait = zvwebfieldedit::WaitEnd::Answered;
-    mutable QStringList scripts;
+    mutable zvwebfieldedit::PageScripts scripts{"RichHtmlFieldEdit"};
 };
 
 class RichHtmlFieldEditCreator : public FieldEditPluginCreator<RichHtmlFieldEdit>

@@ -1,5 +1,6 @@
 #include "webpagescript.h"
 
+#include "log.h"
 #include "systemutils.h"
 
 #include <QEventLoop>
@@ -159,6 +160,46 @@ void addWebChannelApi(QWebEnginePage *page)
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     page->scripts().insert(script);
+}
+
+void PageScripts::note(WaitEnd end, const char *what)
+{
+    last = end;
+    if (end != WaitEnd::Answered)
+        ZV_LOG(Log::ErrorMessages) << QString::fromLatin1(owner) + QStringLiteral("::") + QString::fromLatin1(what)
+                                   << waitEndName(end);
+}
+
+WaitEnd PageScripts::run(const QString &script, bool wait)
+{
+    scripts.append(script);
+    const WaitEnd end = runPageScript(page, script, wait);
+    if (wait)
+        note(end, "a page script ended:");
+    return end;
+}
+
+bool PageScripts::pull(const QString &script, bool pageHasChanges, QString *text)
+{
+    if (!page)
+        return false;
+    scripts.append(script);
+    if (pageHasChanges) {
+        runPageScript(page, script, false);
+        return false;
+    }
+    QVariant value;
+    const WaitEnd end = runPageScript(page, script, true, &value);
+    note(end, "a page script ended:");
+    if (end != WaitEnd::Answered || value.type() != QVariant::String)
+        return false;
+    *text = value.toString();
+    return true;
+}
+
+void PageScripts::setLoadEnd(WaitEnd end)
+{
+    note(end, "the page load ended:");
 }
 
 const char *waitEndName(WaitEnd end)

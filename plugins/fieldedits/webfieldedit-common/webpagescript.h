@@ -9,10 +9,13 @@
 // process, the deletion of the page, or a time limit; a render process that
 // crashed or hangs therefore never freezes the form that waits.
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-class QWebEnginePage;
+#include <QWebEnginePage>
+
 class QWebEngineView;
 
 namespace zvwebfieldedit {
@@ -62,5 +65,34 @@ void addWebChannelApi(QWebEnginePage *page);
 
 // A readable name of a wait's end for the log.
 const char *waitEndName(WaitEnd end);
+
+// The page scripts of one editor: run on its page, the end of the last
+// wait kept and every script listed (what the tests read), a failed wait
+// logged with the editor's name.
+class PageScripts
+{
+public:
+    explicit PageScripts(const char *owner) : owner(owner) {}
+
+    void setPage(QWebEnginePage *webPage) { page = webPage; }
+    WaitEnd run(const QString &script, bool wait = true);
+    // The pull of the field's text: waited while the page reports no
+    // changes, only started otherwise. True, with the text, when the page
+    // answered with one.
+    bool pull(const QString &script, bool pageHasChanges, QString *text);
+    // The end of the page load, as the last wait.
+    void setLoadEnd(WaitEnd end);
+
+    WaitEnd lastWaitEnd() const { return last; }
+    QStringList log() const { return scripts; }
+
+private:
+    void note(WaitEnd end, const char *what);
+
+    const char *owner;
+    QPointer<QWebEnginePage> page;
+    WaitEnd last = WaitEnd::Answered;
+    QStringList scripts;
+};
 
 } // namespace zvwebfieldedit
