@@ -647,6 +647,22 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
 -- ---- end of measured items ---------------------------------------------------
+-- ---- web field editors: "Размерности" in the menu --------------------------
+-- The measurements' scripts open in the code editor (their field's type is
+-- "Скрипт", edit type "scripteditor"); the dictionary gains a description
+-- edited as HTML ("bightml"), the meta query of the things it measures
+-- ("query", "Выбрать" opens the query constructor) and the view format of
+-- its values ("viewFormat"). Ids 7000-7099.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (7001, 2, 1062, 62002, 1, 'Описание', 'description', 'Описание', false, false, false, false, '', 3, ''),
+    (7002, 2, 1062, 26, 1, 'ЗапросОбъектов', 'objects_query', 'Запрос измеряемых объектов', false, false, false, false, '', 4, ''),
+    (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+-- ---- end of web field editors: "Размерности" in the menu -------------------
 
 -- ---- classifier builder ----
 -- The classifier catalogue in the service menu: a record's form runs
@@ -972,6 +988,17 @@ INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_s
 SELECT setval('s_content.dict_measure_kinds_id_seq', 1), setval('s_content.dict_measure_settings_id_seq', 2),
        setval('s_content.dict_measured_items_id_seq', 2);
 -- ---- end of measured items: rows ---------------------------------------------
+-- ---- web field editors: rows of "Размерности" -----------------------------
+UPDATE s_content.dict_measurements SET
+    description = '<h2>Метры</h2><p>Длина в <strong>метрах</strong> и сантиметрах.</p>'
+                  '<table><tbody><tr><td>Единица</td><td>Доля метра</td></tr>'
+                  '<tr><td>сантиметр</td><td>0,01</td></tr></tbody></table>',
+    objects_query = 'ВЫБРАТЬ о.Наименование ИЗ ИзмеряемыеОбъекты о',
+    value_format = 'Числовой#0.00'
+ WHERE id = 1;
+UPDATE s_content.dict_measurements SET description = '<p>Масса в килограммах.</p>', value_format = 'Пользовательский#0.0 кг'
+ WHERE id = 2;
+-- ---- end of web field editors: rows of "Размерности" ----------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -1051,6 +1078,10 @@ SELECT 2, a.id, e.entity, true
                ('dict_measure_kinds', 'SELECT')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- end of measured items' rights ---------------------------------------------
+-- ---- web field editors: the storekeeper reads "Размерности" -----------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE a.abbreviation IN ('SELECT', 'VIEW');
+-- ---- end of web field editors: the storekeeper's rights ----------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

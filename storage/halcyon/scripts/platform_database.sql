@@ -1256,6 +1256,12 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (61200, 'aliasedit', 'Псевдоним объекта метаданных');
 -- ---- end of alias picker ----
+-- ---- view format ----
+-- The view format of numbers and times: a preset caption and its format
+-- ("Денежный#0,0[.]00 $"), edited by the view format field editor.
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62000, 'viewFormat', 'Формат отображения');
+-- ---- end of view format ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
@@ -1308,6 +1314,12 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_
     (25, 1, 19, 'Пароль', 't_password', 'Пароль', 'text', '', ''),
     (26, 1, 16, 'Запрос', 't_query', 'Текст запроса', 'text', '', ''),
     (27, 1, 15, 'Скрипт', 't_script', 'Текст скрипта', 'text', '', '');
+-- ---- view format and web editors' types ----
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type, permission, data_conversion_rule) VALUES
+    (62001, 1, 62000, 'ФорматОтображения', 't_view_format', 'Формат отображения', 'text', '', ''),
+    (62002, 1, 12, 'БольшойТекстHTML', 't_big_html', 'Большой текст HTML', 'text', '', ''),
+    (62003, 1, 17, 'УсловиеЗапроса', 't_query_condition', 'Условие запроса', 'text', '', '');
+-- ---- end of view format and web editors' types ----
 
 -- The change history dictionary (its table is made above). Its id and
 -- uuid columns are reached, as in every table, through the code and uuid
