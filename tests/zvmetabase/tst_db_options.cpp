@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 23);  // the demo's options, the mail and login ones among them, the scheduler's and the registry export's two
+    QCOMPARE(objectHelper->getOptions().size(), 26);  // the demo's options, the mail and login ones among them, the scheduler's, the registry export's two, the theme and the service tools' two
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("23")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("26")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()
