@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 26);  // the demo's options, the mail and login ones among them, the scheduler's and the registry export's two, the classifier builder's three
+    QCOMPARE(objectHelper->getOptions().size(), 29);  // the demo's options, the mail and login ones among them, the scheduler's, the registry export's two, the theme, the service tools' two and the classifier builder's three
 }
 
 void DbOptionsTest::cleanupTestCase()
