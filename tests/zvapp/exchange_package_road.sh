@@ -56,8 +56,11 @@ xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
 shot "exchange-package-protocol"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The value cell of the first parameter row ("client").
-xdotool mousemove "$((X + 500))" "$((Y + ${ZV_ROAD_PARAM_Y:-270}))" click 1 sleep 0.3 click --repeat 2 1; sleep 1
+xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_PARAM_Y:-320}))" click 1; sleep 0.4
+xdotool click --repeat 2 --delay 80 1; sleep 1
+shot "exchange-package-cell"
 pasteText "Ivanov"; sleep 0.3
+shot "exchange-package-typed"
 xdotool key Tab; sleep 0.3
 xdotool key Return; sleep 0.8
 shot "exchange-package-parameter"

@@ -338,6 +338,13 @@ private slots:
     // with its type; a damaged file leaves the values as they were.
     void parameterFileThroughThePanel()
     {
+        // The demo's parameter types ("Строка", "Число") have value types
+        // with an editor kind.
+        for (const char *typeName : {"Строка", "Число", "Булево", "Дата"}) {
+            const QString alias = ParametersViewWidget::typeAliasForTypeName(u(typeName));
+            QVERIFY2(!alias.isEmpty(), typeName);
+            QVERIFY2(!ParametersViewWidget::valueField(alias).fieldType.editType.isEmpty(), qPrintable(alias));
+        }
         ParametersViewWidget panel;
         panel.setProtocol(1, QVariantMap());
         QCOMPARE(panel.getParametersCount(), 2);

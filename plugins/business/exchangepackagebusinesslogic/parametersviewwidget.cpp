@@ -15,6 +15,7 @@
 #include "systemutils.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -40,9 +41,9 @@ QStandardItemModel *newModel()
     return model;
 }
 
-// The description of one value of a parameter type: the common type of
-// that alias as a field.
-FieldInfo valueField(const QString &typeAlias)
+} // namespace
+
+FieldInfo ParametersViewWidget::valueField(const QString &typeAlias)
 {
     if (!objectHelper || typeAlias.isEmpty())
         return FieldInfo();
@@ -53,8 +54,6 @@ FieldInfo valueField(const QString &typeAlias)
         return FieldInfo();
     return objectHelper->getObject(QString(), type, ObjectHelper::ObjectInfo(), true);
 }
-
-} // namespace
 
 // ---- the panel ---------------------------------------------------------------------------------
 
@@ -317,7 +316,7 @@ bool ParametersViewWidget::setParameterValue(const QString &name, const QVariant
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->item(row, nameColumn)->text() != name)
             continue;
-        const FieldInfo field = valueField(model->item(row, nameColumn)->data(ParameterTypeAliasRole).toString());
+        const FieldInfo field = ParametersViewWidget::valueField(model->item(row, nameColumn)->data(ParameterTypeAliasRole).toString());
         QString typeName = field.fieldType.editType;
         if (model->item(row, nameColumn)->data(ParameterListRole).toBool())
             typeName = QStringLiteral("list");
@@ -428,7 +427,9 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
     layout->setSpacing(0);
     auto *checker = new ChangesChecker();
     checker->setParent(frame);
-    const FieldInfo field = valueField(typeAlias);
+    const FieldInfo field = ParametersViewWidget::valueField(typeAlias);
+    if (field.fieldType.editType.isEmpty())
+        qWarning().noquote() << "Exchange parameters: no value type for the type alias" << typeAlias;
     FieldEdit *edit = nullptr;
     if (!field.fieldType.typeAlias.isEmpty() || !field.tableMetaAlias.isEmpty() || !field.fieldType.editType.isEmpty()) {
         if (isList)
@@ -449,8 +450,11 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
         edit->setValue(index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true") : QStringLiteral("false"));
     else
         edit->setValue(nameIndex.data(ParametersViewWidget::ParameterValueRole));
-    if (QWidget *w = edit->widget()) {
+    // The view focuses the editor it opened: the focus goes on to the
+    // editor's own input widget, so typing lands in it.
+    if (QWidget *w = edit->focusWidget() ? edit->focusWidget() : edit->widget()) {
         w->setFocusPolicy(Qt::StrongFocus);
+        frame->setFocusProxy(w);
         w->setFocus();
     }
     return frame;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldinfo.h"
+
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -63,6 +65,9 @@ public:
     // stands for a base type of the exchange ("Строка" a text, "Число" a
     // fractional number, "Булево" a boolean).
     static QString typeAliasForTypeName(const QString &typeName);
+    // The description of one value of a type (the common type of that alias
+    // as a field); empty when there is no such type.
+    static FieldInfo valueField(const QString &typeAlias);
 
 signals:
     void parameterValueChanged();
