@@ -656,6 +656,20 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
 -- ---- end of measured items ---------------------------------------------------
 
+-- ---- classifier builder ----
+-- The classifier catalogue in the service menu: a record's form runs
+-- "CreateClassifier" with its button "Создать классификатор". The role
+-- groups of the classifiers are the two demo roles, by uuid. Ids 7300-7399.
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007301'
+ WHERE alias = 'ГруппаУправленияКлассификаторамиУУИД';
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007302'
+ WHERE alias = 'ГруппаЧтенияКлассификаторовУУИД';
+UPDATE s_meta.t_option SET default_value = 'c3e0f37e-0001-4c1a-9a37-000000000001'
+ WHERE alias = 'ОсновнаяИнформационнаяСтруктура';
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37012, NULL, NULL, 'Каталог классификаторов', 'Каталог классификаторов', 7300);
+-- ---- end of classifier builder ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1018,6 +1032,11 @@ SELECT 2, a.id, e.entity, true
   CROSS JOIN (VALUES ('dict_work_plan'), ('dict_work_plan_links')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW');
 -- ---- end of the plan of works' rights -----------------------------------------------
+-- ---- classifier builder: the storekeeper's rights ----
+-- He reads the types of classifiers, as every platform dictionary.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_classifier_types', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of classifier builder: the storekeeper's rights ----
 -- ---- search: the storekeeper's rights ----
 -- He opens the search; its hits are only those of the tables and records he
 -- may read (not "Пользователи").
@@ -1368,6 +1387,43 @@ INSERT INTO s_content.part_report_usage (link, user_id, may_view, may_edit) VALU
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, NULL, 'dict_report_types', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
 -- ---- end of the report designer's demo rows ----------------------------------------
+
+-- ---- classifier builder: rows ----
+-- The classifier of the counterparties, not created yet: its name and code
+-- from the positions, a key on the code, an INN of its own. Two of its
+-- positions are the same organisation written twice.
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007301' WHERE id = 1;
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007302' WHERE id = 2;
+INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, classifier_type) VALUES
+    (7301, 'Контрагенты', 'Классификатор контрагентов', 'КлассификаторКонтрагентов', 'ПозицииКлассификаторов',
+     'Не создан', 1);
+INSERT INTO s_content.part_classifier_base_fields (id, link, name, alias, field_group, placement, required, unique_key,
+                                                   is_view) VALUES
+    (7301, 7301, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true, false, true),
+    (7302, 7301, 'Код позиции', 'КодПозицииКлассификатора', 'Основные реквизиты', 'На форме и в списке', false, true,
+     false);
+INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, field_group, required) VALUES
+    (7301, 7301, 'ИНН', 'ИНН', 'Строка', 'На форме и в списке', 'Реквизиты', false),
+    (7302, 7301, 'Адрес', 'Адрес', 'Строка', 'На форме', 'Реквизиты', false);
+INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES
+    (7301, 7301, '1', 'ООО Ромашка'), (7302, 7301, '2', 'ООО «Ромашка»'), (7303, 7301, '3', 'ЗАО Лютик');
+SELECT setval('s_content.dict_classifiers_id_seq',
+              greatest((SELECT max(id) FROM s_content.dict_classifiers), 1)),
+       setval('s_content.part_classifier_base_fields_id_seq',
+              greatest((SELECT max(id) FROM s_content.part_classifier_base_fields), 1)),
+       setval('s_content.part_classifier_fields_id_seq',
+              greatest((SELECT max(id) FROM s_content.part_classifier_fields), 1)),
+       setval('s_content.location_classifiers_id_seq',
+              greatest((SELECT max(id) FROM s_content.location_classifiers), 1));
+-- The script of the catalogue form's button "Создать классификатор".
+INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
+    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form.
+function createClassifier() {
+    objectGuiHelper.executeOperation("CreateClassifier", "procedure", "procedures", objectWidget, rootObjectWidget,
+                                     {"CreateClassifierOperationType": "createClassifierOperation"}, "GET");
+}
+$zv$);
+-- ---- end of classifier builder: rows ----
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)
