@@ -610,6 +610,14 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4011, NULL, NULL, 61503, NULL, 'Выгрузка классификатора в CSV', 'Выгрузка классификатора в CSV', 6503),
     (2, 4011, NULL, NULL, 61504, NULL, 'Выгрузка сущности в CSV', 'Выгрузка сущности в CSV', 6504);
 -- ---- end of the registry export's metadata ------------------------------------
+-- ---- exchange package: the menu entry ----
+-- "Сервис → Обмен данными" opens the exchange journal; its "Добавить" asks
+-- for the operation (the export by protocol, ...). The administrator only:
+-- the storekeeper reads the journal's rows but has no right to view it.
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37013, NULL, NULL, 'Обмен данными', 'Обмен данными', 7200);
+-- ---- end of exchange package: the menu entry ----
 -- ---- measured items ----------------------------------------------------------
 -- Goods whose size is a universal storage attribute: "УХ_Н_Размер" names a
 -- setting of "НастройкиИзмерений" (input and output format, measurement),

@@ -1781,6 +1781,24 @@ UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
 UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
 UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
 
+-- ---- exchange package: the journal's protocol and service information ----
+-- The exchange procedure writes, beside the result, the protocol of an
+-- export or import and the run's service information (an XML text
+-- "serviceInfo": the file, the comment, the file type, the parameters and
+-- the protocol), from which a journal row opens its window again. The four
+-- options forbid an operation when they are true; missing or false they
+-- allow it. Ids 62200-62299 belong to this block.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (62201, 1, 37013, 37107, 1, 'Протокол', 'protocol_id', 'Протокол обмена', false, 8, 'SET NULL'),
+    (62202, 1, 37013, 10, 1, 'СлужебнаяИнформация', 'service_info', 'Служебная информация', false, 9, '');
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62211, 1, 18, 'ЗапретВыгрузкиДанныхВОбменеДанными', 'Запрет выгрузки данных в обмене данными', 'false', false, true),
+    (62212, 1, 18, 'ЗапретБыстройВыгрузкиДанныхВОбменеДанными', 'Запрет быстрой выгрузки данных в обмене данными', 'false', false, true),
+    (62213, 1, 18, 'ЗапретЗагрузкиДанныхВОбменеДанными', 'Запрет загрузки данных в обмене данными', 'false', false, true),
+    (62214, 1, 18, 'ЗапретОбменаДаннымиПоПротоколу', 'Запрет обмена данными по протоколу', 'false', false, true);
+-- ---- end of exchange package ----
+
 -- Their content tables are made with the other platform dictionaries'
 -- after the publication below, and their fixed rows written then.
 -- ---------------------------------------------------------------------------
