@@ -109,8 +109,8 @@ void DbCacheBuildingTest::menuEntryOfAnUnknownTableKindHasNoPurpose()
                 "menu_caption, view_order) VALUES (2, 4002, 1901, 'Прочее', 'Прочее', 9)"));
     ObjectHelper helper(QStringLiteral("s_content_meta"));
     const QList<ObjectHelper::SubsystemChildObjectInfo> entries = helper.getSubsystemChilds(4002);
-    // The demo's six dictionaries of "Справочники", then this one.
-    QCOMPARE(entries.size(), 7);
+    // The demo's seven dictionaries of "Справочники", then this one.
+    QCOMPARE(entries.size(), 8);
     QCOMPARE(entries.last().objectInfo.objectPurpose, QString());
     QCOMPARE(entries.last().objectInfo.objectId, DBSerial(1901));
     // The cache building skips a table of that kind.
