@@ -669,7 +669,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
-    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7);
 -- ---- end of web field editors: "Размерности" in the menu -------------------
 -- ---- service tools: tasks, options, features, log window --------------------------
 -- "Сервис → Задачи" lists the tasks of the scheduler with the command of the

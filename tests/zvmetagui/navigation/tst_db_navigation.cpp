@@ -412,11 +412,12 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
-        // "Справочники", "Склад", "Администрирование" and "Сервис" with their
-        // elements ("Размерности" among the dictionaries; in "Сервис" "График
-        // работ", "Редактор отчетов", "Поиск", the five service exports, the
-        // six service tools, "Каталог классификаторов" and "Обмен данными").
-        QCOMPARE(levels.size(), 2 + 7 + 5 + 2 + 1 + 16);
+        // The four sections "Справочники" (seven dictionaries), "Склад" (five
+        // elements), "Администрирование" (one) and "Сервис" (sixteen: search,
+        // plan of works, report designer, Form 1, the four service exports,
+        // tasks, the demo task's journal, options, features, the log, task
+        // settings, exchange and the classifier catalogue).
+        QCOMPARE(levels.size(), 4 + 7 + 5 + 1 + 16);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
