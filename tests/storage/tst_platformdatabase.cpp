@@ -552,7 +552,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"84", "2", "15", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"85", "2", "15", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the
@@ -561,7 +561,8 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                                                   // and its dependencies, the help
                                                   // mapping register, the registry
                                                   // export's eight dictionaries and
-                                                  // the exchange participants)
+                                                  // the exchange participants, the
+                                                  // server connections)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

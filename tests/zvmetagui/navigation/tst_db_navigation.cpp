@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
-                              QStringLiteral("Сравнение остатков складов")}).join(QLatin1Char(';')));
+                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки")})
+                     .join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
         QCOMPARE(bar->headerLabelAt(0)->property("linkLabel").toBool(), true);
@@ -413,9 +414,10 @@ private slots:
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(7), QStringLiteral("1:Склад"));
         // "Справочники", "Склад", "Администрирование" and "Сервис" with their
-        // elements ("График работ", "Редактор отчетов", "Поиск" and the five
-        // service exports in "Сервис").
-        QCOMPARE(levels.size(), 2 + 6 + 5 + 2 + 1 + 8);
+        // elements ("Поставки" in "Склад"; "График работ", "Редактор
+        // отчетов", "Поиск", the five service exports and "Подключения к
+        // серверам" in "Сервис").
+        QCOMPARE(levels.size(), 2 + 6 + 6 + 2 + 1 + 9);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
