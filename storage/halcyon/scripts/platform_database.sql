@@ -1262,6 +1262,11 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (62000, 'viewFormat', 'Формат отображения');
 -- ---- end of view format ----
+-- ---- plain field editors ----
+-- A dotted IPv4 address, a port after ":" allowed (the value as typed).
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62100, 'ipv4address', 'IPv4-адрес');
+-- ---- end of plain field editors ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
