@@ -413,9 +413,9 @@ private slots:
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(7), QStringLiteral("1:Склад"));
         // "Справочники", "Склад", "Администрирование" and "Сервис" with their
-        // elements ("График работ", "Редактор отчетов", "Поиск" and the five
-        // service exports in "Сервис").
-        QCOMPARE(levels.size(), 2 + 6 + 5 + 2 + 1 + 8);
+        // elements ("График работ", "Редактор отчетов", "Поиск", the five
+        // service exports and the six service tools in "Сервис").
+        QCOMPARE(levels.size(), 2 + 6 + 5 + 2 + 1 + 8 + 6);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
