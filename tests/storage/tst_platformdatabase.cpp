@@ -262,7 +262,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам,Запросы,ПараметрыЗапросов,"
                        "НастройкиОтчетовСистемный,ОбязательныеПараметры,ПользовательскиеЗначенияПараметров,Типыотчетов,"
-                       "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки,УчастникиОбмена"};
+                       "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки,УчастникиОбмена,"
+                       "БазовыеПоля,ПоляКлассификатора"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -272,7 +273,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ТипПоля>ПоляСущностейИс,ПараметрыПротоколов>ПротоколыОбмена,ПараметрыPackageinfo>ПротоколыОбмена,"
                        "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена,"
                        "ПараметрыЗапросов>РедакторОтчетов,ОбязательныеПараметры>НастройкиОтчетовСистемный,"
-                       "ИспользованиеПользовательскихОтчетов>РедакторОтчетов"};
+                       "ИспользованиеПользовательскихОтчетов>РедакторОтчетов,"
+                       "БазовыеПоля>КаталогКлассификаторов,ПоляКлассификатора>КаталогКлассификаторов"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -552,7 +554,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"84", "2", "15", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"86", "2", "17", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the

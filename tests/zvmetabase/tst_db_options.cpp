@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 23);  // the demo's options, the mail and login ones among them, the scheduler's and the registry export's two
+    QCOMPARE(objectHelper->getOptions().size(), 24);  // the demo's options, the mail and login ones among them, the scheduler's, the registry export's two and the main information structure
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("23")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("24")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()

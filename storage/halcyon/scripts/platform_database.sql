@@ -2303,6 +2303,37 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- End of the exchange participants.
 -- ---------------------------------------------------------------------------
 
+-- ---- Classifier and XSD procedures ----
+-- What the procedures "MetaToIs", "GenerateConvertationXsd", "TableCompare"
+-- and "GenerateClassifierProtocol" read and write besides the exchange
+-- dictionaries above: the delete mark of an entity field, the arbitrary
+-- classification flag of a catalogue record and its two part tables (the
+-- base fields and the fields of a classifier, with the marks of the
+-- classifier's unique key and of the fields a position must fill), and the
+-- first day of validity of a classifier position.
+-- Ids 61900-61999 belong to this block.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61910, 1, 4, 'БазовыеПоля', 'part_classifier_base_fields', 'Базовые поля классификатора', 'part_classifier_base_fields', 0),
+    (61911, 1, 4, 'ПоляКлассификатора', 'part_classifier_fields', 'Поля классификатора', 'part_classifier_fields', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61901, 1, 37005, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 11, ''),
+    (61902, 1, 37012, 18, 1, 'ПроизвольнаяКлассификация', 'arbitrary_classification', 'Произвольная классификация', false, 11, ''),
+    (61903, 1, 37017, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, 10, ''),
+
+    (61920, 1, 61910, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
+    (61921, 1, 61910, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (61922, 1, 61910, 18, 1, 'УникальныйКлючКлассификатора', 'is_unique_key', 'Уникальный ключ классификатора', false, 2, ''),
+    (61923, 1, 61910, 18, 1, 'ОбязательноДляЗаполнения', 'is_required', 'Обязательно для заполнения', false, 3, ''),
+
+    (61930, 1, 61911, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
+    (61931, 1, 61911, 11, 1, 'НаименованиеПоляКлассификатора', 'name', 'Наименование поля', true, 1, ''),
+    (61932, 1, 61911, 18, 1, 'УникальныйКлючКлассификатора', 'is_unique_key', 'Уникальный ключ классификатора', false, 2, ''),
+    (61933, 1, 61911, 18, 1, 'ОбязательноДляЗаполнения', 'is_required', 'Обязательно для заполнения', false, 3, '');
+UPDATE s_meta.t_table SET link_field_id = 61920 WHERE id = 61910;
+UPDATE s_meta.t_table SET link_field_id = 61930 WHERE id = 61911;
+-- ---- end of classifier and XSD procedures ----
+
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
 DO $publish$
@@ -2470,4 +2501,17 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- End of the service exports block.
 -- ---------------------------------------------------------------------------
 
+
+-- ---- Classifier and XSD procedure rows ----
+-- The procedures of the business plug-ins conversionschema..., classifierdiff...,
+-- classifierexchangerules... and metatoinfostruct... (ids 61990-61999).
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61990, 1, 'MetaToIs', 'Перестроить сущности информационной структуры',
+     'Сущности и поля информационной структуры по метаданным справочников'),
+    (61991, 1, 'GenerateConvertationXsd', 'XSD-схема протокола обмена',
+     'XSD-схема файлов обмена протокола в его записи; выгрузка данных протокола в XML'),
+    (61992, 1, 'TableCompare', 'Сравнение классификаторов', 'Записи двух справочников на выбранные даты рядом'),
+    (61993, 1, 'GenerateClassifierProtocol', 'Протокол обмена классификаторов',
+     'Протокол обмена с правилами преобразования для выбранных классификаторов');
+-- ---- end of classifier and XSD procedure rows ----
 COMMIT;
