@@ -8,6 +8,9 @@
 // settings are read as designed.
 #include "classifiertestenv.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 using namespace zvclassifiertest;
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -18,6 +21,8 @@ class TestDbClassifierProtocol : public QObject
     zvtest::TestDatabase m_db;
     QPluginLoader m_loader;
     QPluginLoader m_metaLoader;
+    QPluginLoader m_schemaLoader;
+    QString m_protocol;
     BaseBusinessLogicCreator *m_creator = nullptr;
 
     QStringList sql(const QString &text)
@@ -112,6 +117,7 @@ private slots:
             added.removeAll(id);
         QCOMPARE(added.size(), 1);
         const QString protocol = added.first();
+        m_protocol = protocol;
 
         QCOMPARE(sql(QStringLiteral("SELECT name || '|' || abbreviation || '|' || db_structure_id || '|' || "
                                     "external_structure_id || '|' || file_name_template || '|' || add_rules_to_file FROM "
@@ -160,6 +166,67 @@ private slots:
                  QStringList({u("ДатаВведенияВДействие:false:true"), u("ДатаПрекращенияДействия:false:true"),
                               u("КодПозицииКлассификатора:true:true"), u("Наименование:false:true"),
                               u("ПризнакАрхивнойЗаписи:false:true")}));
+    }
+
+    // The generated protocol's XML export: one element per current position
+    // of each classifier (its own positions only, the archived ones left
+    // out), as xmllint reads the file; its schema compiles.
+    void theGeneratedProtocolExportsTheClassifiers()
+    {
+        QVERIFY(!m_protocol.isEmpty());
+        BaseBusinessLogicCreator *schema = loadCreator(m_schemaLoader, QStringLiteral("conversionschemabusinesslogic"));
+        QVERIFY(schema);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("classifiers.xml"));
+        const auto runSchema = [&](const QString &operation) {
+            QScopedPointer<BaseBusinessLogic> logic(
+                schema->create(ObjectInfo(QStringLiteral("procedure"), 61991), ObjectInfo()));
+            logic->executeOperation(
+                QStringLiteral("GET"),
+                {ObjectPropertyPointer(new ObjectInfoProperty(
+                     QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("dict_item"), m_protocol.toULongLong()))),
+                 value(QStringLiteral("generateOperationType"), operation), value(QStringLiteral("exportFileName"), path)});
+        };
+        Messages messages;
+        runSchema(QStringLiteral("exportToXml"));
+        runSchema(QStringLiteral("generateXsd"));
+        QCOMPARE(messages.texts(1), QStringList({u("XML успешно сформировано."), u("XSD описание успешно сформировано.")}));
+
+        const auto xpath = [&](const QString &expression) {
+            QProcess lint;
+            lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, path});
+            lint.waitForFinished(60000);
+            return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(xpath(u("count(/root/content/data_ЕдиницыИзмерения)")),
+                 one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6901 AND "
+                                    "is_archived IS NOT TRUE")));
+        QCOMPARE(xpath(u("count(/root/content/data_Валюты)")),
+                 one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6902")));
+        QCOMPARE(xpath(u("count(/root/content/data_ЕдиницыИзмерения/КодПозицииКлассификатора)")),
+                 xpath(u("count(/root/content/data_ЕдиницыИзмерения)")));
+        QCOMPARE(xpath(u("count(//data_ЕдиницыИзмерения[Наименование='Кг'])")), QStringLiteral("0"));
+        QCOMPARE(xpath(QStringLiteral("count(/root/packageInfo/*)")), QStringLiteral("4"));
+
+        const QString xsd = dir.filePath(QStringLiteral("protocol.xsd"));
+        QFile file(xsd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_db.query(QStringLiteral("SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = %1")
+                                  .arg(m_protocol))
+                       .join(QLatin1Char('\n'))
+                       .toUtf8());
+        file.close();
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xsd});
+        lint.waitForFinished(60000);
+        QVERIFY2(lint.exitCode() == 0, lint.readAll().constData());
+        // The classifiers' elements in the schema's content.
+        QVERIFY(m_db.query(QStringLiteral("SELECT xsd_schema LIKE '%%name=\"ЕдиницыИзмерения\"%%' FROM "
+                                          "s_content.dict_exchange_protocols WHERE id = %1")
+                               .arg(m_protocol))
+                    .value(0)
+                == QStringLiteral("t"));
     }
 
     // A catalogue alias with a quote: bound wherever it goes, it names no

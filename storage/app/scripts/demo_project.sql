@@ -679,6 +679,16 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (6950, 2, 11, 'ОсновнаяИнформационнаяСтруктура', 'Основная информационная структура (УУИД)',
      'c3e0f37e-0001-4c1a-9a37-000000000001', false, true);
+-- "Сервис → Сравнение единиц измерения" runs the demo procedure of that
+-- name, whose business script (qtscripts/business of this storage) hands
+-- the units of measure to the platform's "TableCompare": its dialog opens
+-- with the classifier on both sides.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (6960, 2, 'СравнениеЕдиницИзмерения', 'Сравнение единиц измерения',
+     'Позиции классификатора единиц измерения на две даты');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 6960, NULL, 'Сравнение единиц измерения', 'Сравнение единиц измерения', 6960);
 -- ---- end of classifier and XSD procedures: the classifiers' metadata ----
 
 DO $publish$
