@@ -18,6 +18,7 @@
 #include "objectdatatestenv.h"
 #include "parametersviewwidget.h"
 #include "valuelisteditor.h"
+#include "wherestreewidget.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
@@ -416,6 +417,61 @@ private slots:
         editor.clean();
         QCOMPARE(editor.getValue(), QVariant(QVariantList()));
         QCOMPARE(editor.getView(), QString());
+    }
+
+    // A condition row: the object, no field, "=" and no value at first; a
+    // field of the object chosen empties the value, an unknown one changes
+    // nothing; "IN" turns the value into a list of it and back into its
+    // first element; other comparisons keep it; the rows of one object give
+    // its conditions.
+    void conditionRows()
+    {
+        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(organisations.objectId != 0);
+        const QStringList fields = WheresTreeWidget::objectFieldAliases(organisations.objectId, organisations.objectPurpose);
+        QVERIFY2(fields.contains(u("Наименование")) && fields.contains(u("ИНН")), qPrintable(fields.join(',')));
+        WheresTreeWidget tree;
+        tree.setColumnCount(4);
+        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
+                                                 {organisations});
+        QCOMPARE(row->text(0), u("Организации"));
+        QCOMPARE(row->text(1), QString());
+        QCOMPARE(row->text(2), QStringLiteral("="));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QString());
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("stale"), QStringLiteral("stale"));
+        row->setText(1, u("Наименование"));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QString());
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("kept"), QStringLiteral("kept"));
+        row->setText(1, u("НетТакогоПоля"));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QStringLiteral("kept"));
+        row->setText(1, u("Наименование"));
+
+        struct Step
+        {
+            QString comparison, before, after;
+        };
+        const QList<Step> steps{{QStringLiteral("IN"), QStringLiteral("O'Brien"), QStringLiteral("(O'Brien)")},
+                                {QStringLiteral("="), QStringLiteral("(a,b)"), QStringLiteral("a")},
+                                {QStringLiteral("IN"), QString(), QStringLiteral("()")},
+                                {QStringLiteral("="), QStringLiteral("()"), QString()},
+                                {QStringLiteral("LIKE"), QStringLiteral("v%"), QStringLiteral("v%")},
+                                {QStringLiteral("!="), QStringLiteral("v"), QStringLiteral("v")}};
+        for (const Step &step : steps) {
+            WheresTreeWidget::setConditionValue(row, step.before, step.before);
+            row->setText(2, step.comparison);
+            QCOMPARE(WheresTreeWidget::getConditionValue(row), step.after);
+            QCOMPARE(row->text(3), step.after);
+        }
+        tree.addCondition(u("Склады"), u("Наименование"), QStringLiteral("="), QString(), FieldInfo(), {});
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("O'Brien"), QStringLiteral("O'Brien"));
+        row->setText(2, QStringLiteral("="));
+        const QList<SelectionQuery::Condition> conditions = tree.conditionsOf(u("Организации"));
+        QCOMPARE(conditions.size(), 1);
+        QCOMPARE(conditions.first().field, u("Наименование"));
+        QCOMPARE(conditions.first().comparison, QStringLiteral("="));
+        QCOMPARE(conditions.first().value, QStringLiteral("O'Brien"));
     }
 
     // The options of the platform content forbid what they name: the
