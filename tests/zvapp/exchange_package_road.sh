@@ -3,7 +3,8 @@
 # administrator: "Сервис → Обмен данными" opens the exchange journal, its
 # "Добавить" (Insert) asks for the operation ("Выберите операцию", the
 # export first), "Выгрузка данных" opens the export window; the demo
-# protocol "Обмен номенклатурой" is chosen, its required parameter
+# protocol "Обмен номенклатурой" (made exportable first by
+# tests/zvexchangepackage/exportableprotocol.sql) is chosen, its required parameter
 # "client" typed, "Архивировать" ticked, the file named and "Выгрузить"
 # pressed. unzip -l lists exfiles/exchange.xml and manifest.xml, xmllint
 # parses the manifest, the hash in the exchange file is the file's (the
