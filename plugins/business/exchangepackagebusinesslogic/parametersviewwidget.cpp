@@ -469,6 +469,9 @@ void ParameterValueDelegate::setModelData(QWidget *, QAbstractItemModel *model, 
 {
     if (!index.isValid() || !currentFieldEdit)
         return;
+    // What was typed reaches the editor's value when its change timer
+    // fires; prepare hands it over before the value is read.
+    currentFieldEdit->prepare();
     storeValue(tableView, model, index, currentTypeName, currentFieldEdit->getValue(), currentFieldEdit->getView());
 }
 

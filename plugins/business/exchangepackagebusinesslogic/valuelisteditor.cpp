@@ -132,6 +132,10 @@ QVariantList FieldsDialog::getValues() const
 {
     QVariantList values;
     for (const Row &row : rows) {
+        // An editor keeps what was typed until its change timer fires:
+        // prepare hands it over now.
+        if (row.edit)
+            row.edit->prepare();
         const QVariant value = row.edit ? row.edit->getValue() : row.keptValue;
         if (!value.isNull() && !(value.type() == QVariant::String && value.toString().isEmpty()))
             values << value;
@@ -143,6 +147,8 @@ QString FieldsDialog::getView() const
 {
     QStringList texts;
     for (const Row &row : rows) {
+        if (row.edit)
+            row.edit->prepare();
         const QString text = row.edit ? row.edit->getView() : row.keptValue.toString();
         if (!text.isEmpty())
             texts << text;

@@ -176,6 +176,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     dialog.adjustSize();
     dialog.resize(800, dialog.height());
     if (dialog.exec() == QDialog::Accepted) {
+        edit->prepare();
         // The value itself, not a query fragment: the export writes it as a
         // literal with its quotes doubled.
         const QString value = inList ? edit->getValueForQuery() : edit->getValue().toString();
