@@ -117,10 +117,10 @@ row="$(sql "SELECT operation || '|' || coalesce(protocol_id::text, '-') FROM s_c
 [ "$row" = "Выгрузка данных|1" ] || fail "the journal row: $row"
 
 # ---- a list parameter of three values -------------------------------------------------
-# "org" split value by value (not merged), of the text type, and named
-# into the file: the list editor's dialog gets 11, "+", 12, "+", 13; one
+# "org" (a number) split value by value (not merged) and named into the
+# file: the list editor's dialog gets 11, "+", 12, "+", 13; one
 # "Выгрузить" makes three packages and three journal rows.
-sql "UPDATE s_content.part_protocol_parameters SET merge_values = false, type_id = 1 WHERE name = 'org';
+sql "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE name = 'org';
      UPDATE s_content.dict_exchange_protocols SET file_name_template = '{\$client}_{\$org}' WHERE id = 1" >/dev/null \
   || fail "the list parameter could not be prepared"
 rows1="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"

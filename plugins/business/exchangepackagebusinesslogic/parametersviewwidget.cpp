@@ -3,6 +3,7 @@
 
 #include "parameterfile.h"
 #include "valuelisteditor.h"
+#include "focusrouter.h"
 
 #include "changeschecker.h"
 #include "fieldedits/fieldedit.h"
@@ -446,6 +447,7 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
     edit->setField(field);
     if (QWidget *w = edit->widget())
         layout->addWidget(w);
+    FieldEditFocusRouter::attach(edit);
     if (currentTypeName == QLatin1String("bool"))
         edit->setValue(index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true") : QStringLiteral("false"));
     else

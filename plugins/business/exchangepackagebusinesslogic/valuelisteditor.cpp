@@ -1,5 +1,6 @@
 // The list editor of list parameters and its value dialog.
 #include "valuelisteditor.h"
+#include "focusrouter.h"
 
 #include "changeschecker.h"
 #include "fieldedits/fieldeditcreator.h"
@@ -113,6 +114,7 @@ FieldEdit *FieldsDialog::addFieldEdit(const QVariant &value)
         edit->setValue(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     else
         edit->setValue(value);
+    FieldEditFocusRouter::attach(edit);
     row.edit = edit;
     rows << row;
     return edit;

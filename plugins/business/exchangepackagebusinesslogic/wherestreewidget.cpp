@@ -1,5 +1,6 @@
 // The selection conditions tree of the free choice export.
 #include "wherestreewidget.h"
+#include "focusrouter.h"
 
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
@@ -165,6 +166,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
         return;
     edit->setField(field);
     edit->setValueForQuery(getConditionValue(item));
+    FieldEditFocusRouter::attach(edit);
     if (QWidget *w = edit->widget())
         layout->addWidget(w);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
