@@ -263,6 +263,15 @@ private slots:
         QCOMPARE(journalRows(), 1);
         QVERIFY(m_db.runSql(QStringLiteral(
             "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{DATE:yyyyMMdd}' WHERE id = 1")));
+
+        // Without a work directory nothing is written anywhere.
+        ExportRequest nowhere = request(QStringLiteral("nowhere.zip"), values);
+        nowhere.workDir.clear();
+        ExportRun refused;
+        QVERIFY(!refused.run(nowhere));
+        QVERIFY(refused.resultMessage.startsWith(u("Ошибка записи данных во временный файл")));
+        QVERIFY(refused.writtenFiles.isEmpty());
+        QCOMPARE(journalRows(), 1);
     }
 
     // A value with a quote selects exactly the records that have it, through

@@ -95,6 +95,11 @@ bool ExportRun::run(const ExportRequest &request)
     resultMessage.clear();
     writtenFiles.clear();
     journalRowsWritten = 0;
+    // The work files go into the work directory and nowhere else.
+    if (request.workDir.isEmpty() || !QFileInfo(request.workDir).isDir()) {
+        resultMessage = QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(request.workDir);
+        return false;
+    }
     QStringList merged;
     if (!request.freeChoice && request.protocolId != 0) {
         ExchangeProtocol protocol;
