@@ -14,6 +14,7 @@
 #include "fieldedits/fieldeditcreator.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
+#include "importpackage.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "parametersviewwidget.h"
@@ -135,6 +136,7 @@ private:
         QCOMPARE(file.firstChildElement(QStringLiteral("protocolUuid")).text(), QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001"));
         QCOMPARE(file.firstChildElement(QStringLiteral("fileType")).text(), QStringLiteral("xml"));
         QCOMPARE(file.firstChildElement(QStringLiteral("file")).text(), QStringLiteral("exfiles/exchange.xml"));
+        QVERIFY(file.nextSiblingElement().isNull()); // the schema is packed, not listed
         QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("packageInfo"))
                      .firstChildElement(QStringLiteral("comment")).text(), u("проверка"));
 
@@ -272,6 +274,75 @@ private slots:
         QVERIFY(refused.resultMessage.startsWith(u("Ошибка записи данных во временный файл")));
         QVERIFY(refused.writtenFiles.isEmpty());
         QCOMPARE(journalRows(), 1);
+    }
+
+    // The import side of a package written here: unpacked into the
+    // temporary directory, its manifest read, the entry matched to its file
+    // and to the protocol by its UUID, the hash found right; a changed byte
+    // makes the hash wrong; a UUID with a quote finds nothing.
+    void packageComesBackForImport()
+    {
+        ExportRun run;
+        QVERIFY2(run.run(request(QStringLiteral("import.zip"), {{QStringLiteral("client"), u("Зайцев")}})),
+                 qPrintable(run.resultMessage));
+        QString error;
+        const QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(run.writtenFiles.value(0), &error);
+        QVERIFY2(entries.size() == 1, qPrintable(error));
+        const ImportPackage::FileEntry entry = entries.first();
+        QCOMPARE(entry.file, QStringLiteral("exfiles/exchange.xml"));
+        QCOMPARE(entry.fileType, QStringLiteral("xml"));
+        QCOMPARE(entry.protocolId, quint64(1));
+        QVERIFY(entry.filePath.endsWith(QStringLiteral("/exfiles/exchange.xml")));
+        QVERIFY(entry.filePath.startsWith(systemUtils->getTmpDir(true)));
+        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Valid);
+        QFile file(entry.filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const int at = bytes.indexOf(u("Товар").toUtf8());
+        QVERIFY(at > 0);
+        bytes.replace(at, u("Товар").toUtf8().size(), u("Тавар").toUtf8());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Mismatch);
+        QCOMPARE(ImportPackage::hashStateText(ImportPackage::HashState::Mismatch), u("Не совпадает хеш сумма файла!"));
+        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001")), quint64(1));
+        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("x' OR '1'='1")), quint64(0));
+    }
+
+    // An archive with an entry that climbs out or has an absolute name is
+    // refused with the reason; nothing lands beside the temporary directory.
+    void climbingEntriesRefused()
+    {
+        const QString tmp = systemUtils->getTmpDir(true);
+        struct Case
+        {
+            const char *name;
+            const char *entry;
+        };
+        for (const Case &c : {Case{"climbs.zip", "../x.xml"}, Case{"deep.zip", "exfiles/../../x.xml"},
+                              Case{"absolute.zip", "/tmp/x-absolute.xml"}}) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            QByteArray out;
+            QVERIFY(runTool(QStringLiteral("python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                            "z.writestr('manifest.xml', '<manifest/>')\n"
+                                            "zi = zipfile.ZipInfo(sys.argv[2]); z.writestr(zi, '<root/>')\nz.close()"),
+                             path, QString::fromLatin1(c.entry)},
+                            &out));
+            QString error;
+            QVERIFY(ImportPackage::entriesOf(path, &error).isEmpty());
+            QVERIFY2(error.contains(u("недопустимые имена")), qPrintable(error));
+        }
+        QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/x.xml")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(tmp).absolutePath() + QStringLiteral("/x.xml")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/x-absolute.xml")));
+        // A missing file says so instead of a later "Не выбран файл загрузки".
+        QString error;
+        QVERIFY(ImportPackage::entriesOf(dir.filePath(QStringLiteral("missing.zip")), &error).isEmpty());
+        QVERIFY2(error.contains(u("не найден")), qPrintable(error));
     }
 
     // A value with a quote selects exactly the records that have it, through

@@ -283,9 +283,12 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         }
     }
     if (zip) {
+        // The manifest lists the data files; the schema travels beside them
+        // in the package but is no file to import.
         QStringList entries;
         for (const QString &file : files)
-            entries << ExchangePackage::entryName(file);
+            if (file != exchangeXsd)
+                entries << ExchangePackage::entryName(file);
         const QString manifest =
             ExchangePackage::writeManifest(request.workDir, manifestData, ExchangePackage::protocolUuid(request.protocolId),
                                            request.csv ? QStringLiteral("csv") : QStringLiteral("xml"), entries,
