@@ -15,6 +15,7 @@
 #include "exchangepackage.h"
 #include "exportrun.h"
 #include "importpackage.h"
+#include "importrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "parametersviewwidget.h"
@@ -699,6 +700,60 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
+    }
+
+    // A free choice package of the goods goes back into a database without
+    // goods: the same goods come back (names and prices), one journal row
+    // "Загрузка данных"; a run whose first file fails stops there, imports
+    // nothing after it and journals the failure.
+    void packageImportsIntoEmptyGoods()
+    {
+        const QString goods = QStringLiteral("SELECT name || '=' || coalesce(price::text, '') FROM s_content.dict_goods ORDER BY name");
+        const QStringList before = m_db.query(goods);
+        QVERIFY(before.size() > 1);
+        // A free choice package: its rules travel in the file, and the
+        // import reads them from there (the demo protocol maps the goods to
+        // a partner's entity, which is no table here).
+        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
+        QVERIFY(table);
+        QString error;
+        ExportRequest free = request(QStringLiteral("roundtrip.zip"), {});
+        free.freeChoice = true;
+        free.xsd = false;
+        free.protocolId = 0;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Номенклатура")},
+            {QStringLiteral("query"),
+             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
+        ExportRun run;
+        QVERIFY2(run.run(free), qPrintable(run.resultMessage));
+        const QString package = run.writtenFiles.value(0);
+        QVERIFY(m_db.runSql(QStringLiteral("TRUNCATE s_content.dict_goods CASCADE; DELETE FROM s_content.func_data_exchange")));
+        QCOMPARE(m_db.query(goods), QStringList());
+
+        QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(package, &error);
+        QVERIFY2(entries.size() == 1, qPrintable(error));
+        QCOMPARE(entries.first().protocolId, quint64(0));
+        ImportRun import;
+        QVERIFY2(import.run(entries, package), qPrintable(import.resultMessage));
+        QCOMPARE(import.importedFiles, 1);
+        QCOMPARE(m_db.query(goods), before);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || result || '|' || "
+                                           "file_name FROM s_content.func_data_exchange")),
+                 QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + package});
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ImportPackage::FileEntry missing = entries.first();
+        missing.filePath = dir.filePath(QStringLiteral("gone/exchange.xml"));
+        missing.file = QStringLiteral("exfiles/gone.xml");
+        ImportRun stopped;
+        QVERIFY(!stopped.run({missing, entries.first()}, package));
+        QCOMPARE(stopped.importedFiles, 0);
+        QVERIFY2(stopped.resultMessage.startsWith(u("Ошибка при загрузке! Не найден файл")), qPrintable(stopped.resultMessage));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' "
+                                           "AND result LIKE 'Ошибка при загрузке!%'")),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(m_db.query(goods), before);
     }
 };
 
