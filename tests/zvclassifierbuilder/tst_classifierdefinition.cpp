@@ -146,6 +146,19 @@ private slots:
         QCOMPARE(replaceReferencesSql(QStringLiteral("s"), QStringLiteral("t"), {QStringLiteral("a")}, {}), QString());
     }
 
+    // The statement a savepoint runs: every value a constant, in one pass.
+    void statementsWithConstants()
+    {
+        QCOMPARE(statementWithConstants(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (:id, :id_x, :name, :flag)"),
+                                        {{QStringLiteral("id"), 7}, {QStringLiteral("id_x"), QVariant()},
+                                         {QStringLiteral("name"), u("О'Нил :id")}, {QStringLiteral("flag"), true}}),
+                 u("INSERT INTO t (a, b, c, d) VALUES (7, NULL, 'О''Нил :id', true)"));
+        // A cast ("::text") is no placeholder; an unknown name stays.
+        QCOMPARE(statementWithConstants(QStringLiteral("SELECT :v::text, :other"), {{QStringLiteral("v"), 1.5}}),
+                 QStringLiteral("SELECT '1.5'::text, :other"));
+        QCOMPARE(sqlValue(QVariant::fromValue<quint64>(18446744073709551615ull)), QStringLiteral("18446744073709551615"));
+    }
+
     void namesAndLiterals()
     {
         QVERIFY(isPlainName(QStringLiteral("location_classifiers")));

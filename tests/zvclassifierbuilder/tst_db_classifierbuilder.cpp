@@ -238,6 +238,42 @@ private slots:
         QCOMPARE(names, (QStringList{u("ЗАО Лютик"), u("ООО «Ромашка»"), u("ООО Ромашка")}));
     }
 
+    // A statement whose failure the creation tolerates (here the
+    // subscription row, refused by a trigger) is undone alone: the rest of
+    // the transaction commits, and the creation is no lost one reported as
+    // done.
+    void aToleratedFailureDoesNotSpoilTheCreation()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full) "
+            "VALUES (7391, 2, 6, 'saveClassifierRecord', 'Запись позиции классификатора');"
+            "CREATE FUNCTION s_meta.tf_refuse_subscription() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+            "CREATE TRIGGER trg_refuse BEFORE INSERT ON s_meta.t_subscription_table FOR EACH ROW "
+            "EXECUTE FUNCTION s_meta.tf_refuse_subscription();")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7312);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER trg_refuse ON s_meta.t_subscription_table;"
+                                           "DROP FUNCTION s_meta.tf_refuse_subscription();"
+                                           "DELETE FROM s_meta.t_subscription WHERE id = 7391;")));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE alias = 'КлассификаторБанков'").arg(schema)),
+                     QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7312")), u("Создан"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_subscription_table st JOIN s_meta.t_table t ON t.id = st.table_id "
+                       "WHERE t.alias = 'КлассификаторБанков'")),
+                 QStringLiteral("0"));
+        // No required and no key field: neither constraint nor index.
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7312_check_null'")),
+                 QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'unique_index_classifier_7312_location_classifiers'")),
+                 QStringLiteral("0"));
+    }
+
     // A second creation keeps the dictionary, drops the field that is no
     // longer defined, and clears its column for this classifier only.
     void recreationDropsARemovedField()

@@ -10,6 +10,9 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "objects/objectdatasource.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -72,6 +75,14 @@ void ClassifierBuilderBusinessLogic::executeOperation(const QString &operation, 
         // read as stored).
         const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"));
         createClassifierById(info ? info->objectInfo.objectId : 0);
+        // The form shows the record as the creation left it (its state and
+        // the dictionary's uuid), so that a later save keeps them.
+        const auto root = findPropertyAs<ObjectWidgetProperty>(properties, QStringLiteral("rootObjectWidget"));
+        if (lastOperationResult.result == QLatin1String("SUCCESS") && root && root->heldObjectWidget) {
+            if (ObjectDataSource *source = ObjectDataSource::findDataSource(root->heldObjectWidget, QStringLiteral("*"),
+                                                                            true, false))
+                source->refreshDataSource();
+        }
     } else if (kind == QLatin1String("duplicateClassifierOperation")) {
         duplicateClassifier(properties);
     } else if (kind == QLatin1String("deleteClassifierOperation")) {
@@ -88,23 +99,31 @@ bool ClassifierBuilderBusinessLogic::exec(const QString &sql, const QueryBindVal
 {
     if (!dbUtils)
         return false;
+    // The database layer ends the transaction at a failed statement: what
+    // would follow would no longer belong to it, so nothing more runs until
+    // the creation has rolled back.
+    if (inCreation && broken)
+        return false;
     QList<QVariantList> own;
     const bool ok = dbUtils->execQueryWithValuesRows(sql, binds, rows ? *rows : own, false);
-    if (!ok)
+    if (!ok) {
         ZV_LOG(Log::ErrorMessages) << "ClassifierBuilderBusinessLogic: statement failed:" << sql;
+        if (inCreation)
+            broken = true;
+    }
     return ok;
 }
 
 bool ClassifierBuilderBusinessLogic::tolerated(const QString &sql, const QueryBindValueList &binds)
 {
-    const bool inTransaction = dbUtils && dbUtils->isHaveTransaction();
-    if (inTransaction && !exec(QStringLiteral("SAVEPOINT zv_classifier_step")))
-        return false;
-    const bool ok = exec(sql, binds);
-    if (inTransaction)
-        exec(ok ? QStringLiteral("RELEASE SAVEPOINT zv_classifier_step")
-                : QStringLiteral("ROLLBACK TO SAVEPOINT zv_classifier_step"));
-    return ok;
+    // Run by the server under a savepoint of its own (the exception block of
+    // f_try_statement): a failure undoes this statement alone.
+    QList<QPair<QString, QVariant>> values;
+    for (const QueryBindValue &b : binds)
+        values << qMakePair(b.name(), b.value());
+    return value(QStringLiteral("SELECT s_content_meta.f_try_statement(:statement)"),
+                 {QueryBindValue(QStringLiteral("statement"), statementWithConstants(sql, values))})
+        .toBool();
 }
 
 QVariant ClassifierBuilderBusinessLogic::value(const QString &sql, const QueryBindValueList &binds)

@@ -47,6 +47,7 @@ private:
     bool deleteObjectWithDependencyCheck(const QString &purpose, quint64 id);
     void writeFilters(const zvclassifier::ClassifierInfo &info);
     bool addTableToSubscription(const QString &subscription, quint64 tableId);
+    bool writeHistorySettings(const zvclassifier::ClassifierInfo &info);
     bool writeTemplate(const zvclassifier::ClassifierInfo &info, QString &stagedFile, QString &finalFile);
     QString buildItemTemplate(const zvclassifier::ClassifierInfo &info) const;
 
@@ -54,8 +55,8 @@ private:
     // layer's message box: the callers report a failure themselves.
     bool exec(const QString &sql, const QueryBindValueList &binds = QueryBindValueList(),
               QList<QVariantList> *rows = nullptr);
-    // A statement whose failure the caller tolerates: inside a transaction
-    // it runs under a savepoint, so a failure does not spoil the rest.
+    // A statement whose failure the caller tolerates: it runs under a
+    // savepoint of its own, so a failure does not spoil the transaction.
     bool tolerated(const QString &sql, const QueryBindValueList &binds = QueryBindValueList());
     QVariant value(const QString &sql, const QueryBindValueList &binds = QueryBindValueList());
 
@@ -72,6 +73,8 @@ private:
     QMap<QString, quint64> classifierTypeCodes;
     QString savedMetaSchema;
     bool schemaSwitched = false;
+    bool inCreation = false; // the creation's transaction is open
+    bool broken = false;     // a statement of it failed
 };
 
 class ClassifierBuilderBusinessLogicCreator : public BaseBusinessLogicCreator

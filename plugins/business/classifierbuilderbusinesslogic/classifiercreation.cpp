@@ -67,8 +67,9 @@ bool ClassifierBuilderBusinessLogic::refuse(const QString &message, bool informa
 
 bool ClassifierBuilderBusinessLogic::fail(const QString &message)
 {
-    if (dbUtils && dbUtils->isHaveTransaction())
+    if (dbUtils && inCreation)
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+    inCreation = false;
     return refuse(message);
 }
 
@@ -423,6 +424,8 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
 {
     if (!dbUtils || !dbUtils->startTransaction(DBUtils::defaultConnectionName))
         return refuse(u("Ошибка создания справочника классификатора"));
+    inCreation = true;
+    broken = false;
     const bool hierarchical =
         classifierTypeCodes.contains(u("Иерархический")) && info.typeId == classifierTypeCodes.value(u("Иерархический"));
     const QueryBindValueList record{
@@ -465,9 +468,10 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                                  ":positions) WHERE id = :id"),
                   binds))
             return fail(u("Ошибка обновления справочника классификатора"));
-        exec(QStringLiteral("UPDATE s_meta.t_type SET alias = :alias WHERE table_id = :id AND name_short = 'link'"),
-             {QueryBindValue(QStringLiteral("alias"), QStringLiteral("СсылкаНа") + info.alias),
-              QueryBindValue(QStringLiteral("id"), info.dictionaryId)});
+        if (!exec(QStringLiteral("UPDATE s_meta.t_type SET alias = :alias WHERE table_id = :id AND name_short = 'link'"),
+                  {QueryBindValue(QStringLiteral("alias"), QStringLiteral("СсылкаНа") + info.alias),
+                   QueryBindValue(QStringLiteral("id"), info.dictionaryId)}))
+            return fail(u("Ошибка обновления справочника классификатора"));
     } else {
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(u("Создание классификатора..."), 2);
@@ -542,16 +546,21 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
     if (updated.isEmpty())
         return fail(u("Ошибка получения текущей записи каталага классификаторов"));
 
+    if (!writeHistorySettings(info))
+        return false;
+
     // The item form: written beside its place now, moved in after the commit,
     // so that a creation rolled back leaves no form behind.
     QString staged, finalFile;
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Create object widget template...";
     if (!writeTemplate(info, staged, finalFile))
         return fail(u("Ошибка добавления записи в базу"));
-    if (!dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
+    // A statement that failed ended the transaction: nothing is committed.
+    if (broken || !dbUtils->commitTransaction(DBUtils::defaultConnectionName)) {
         QFile::remove(staged);
         return fail(u("Ошибка сохранения справочника классификатора"));
     }
+    inCreation = false;
     QFile::remove(finalFile);
     if (!QFile::rename(staged, finalFile))
         ZV_LOG(Log::ErrorMessages) << "ClassifierBuilderBusinessLogic: the item form was not moved to" << finalFile;
@@ -580,8 +589,9 @@ bool ClassifierBuilderBusinessLogic::writeFields(ClassifierInfo &info, quint64 &
     }
     QMap<QString, quint64> existing;
     QList<QVariantList> rows;
-    exec(QStringLiteral("SELECT alias, id FROM s_meta.t_table_field WHERE table_id = :id ORDER BY id"),
-         {QueryBindValue(QStringLiteral("id"), info.dictionaryId)}, &rows);
+    if (!exec(QStringLiteral("SELECT alias, id FROM s_meta.t_table_field WHERE table_id = :id ORDER BY id"),
+              {QueryBindValue(QStringLiteral("id"), info.dictionaryId)}, &rows))
+        return fail(u("Ошибка создания поля классификатора"));
     for (const QVariantList &r : rows)
         existing.insert(r.value(0).toString(), toId(r.value(1)));
 
@@ -650,14 +660,24 @@ bool ClassifierBuilderBusinessLogic::writeFields(ClassifierInfo &info, quint64 &
 bool ClassifierBuilderBusinessLogic::removeTableFields(quint64 tableId, const QStringList &kept)
 {
     QList<QVariantList> rows;
-    exec(QStringLiteral("SELECT id, alias FROM s_meta.t_table_field WHERE table_id = :id ORDER BY view_order, id"),
-         {QueryBindValue(QStringLiteral("id"), tableId)}, &rows);
+    const bool read =
+        exec(QStringLiteral("SELECT id, alias FROM s_meta.t_table_field WHERE table_id = :id ORDER BY view_order, id"),
+             {QueryBindValue(QStringLiteral("id"), tableId)}, &rows);
+    if (!read) {
+        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+        inCreation = false;
+        setFailure(u("Ошибка создания справочника классификатора"));
+        if (systemUtils)
+            systemUtils->showErrorMessage(lastOperationResult.errorMessage, QString(), QString(), QString(), 0, 3);
+        return false;
+    }
     for (const QVariantList &r : rows) {
         const QString alias = r.value(1).toString();
         if (systemFieldNames().contains(alias) || kept.contains(alias))
             continue;
         if (!deleteObjectWithDependencyCheck(QStringLiteral("table_field"), toId(r.value(0)))) {
             dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            inCreation = false;
             setFailure(u("Ошибка удаления поля <b>%1</b> справочника классификатора").arg(alias));
             if (systemUtils)
                 systemUtils->showErrorMessage(lastOperationResult.errorMessage, QString(), QString(), QString(), 0, 3);
@@ -682,8 +702,11 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
         if (sql.isEmpty())
             continue;
         QList<QVariantList> rows;
-        if (!exec(sql, {QueryBindValue(QStringLiteral("id"), id)}, &rows))
+        if (!exec(sql, {QueryBindValue(QStringLiteral("id"), id)}, &rows)) {
+            // Dependants that cannot be read are no permission to delete.
+            dependants[it.key()] << u("(ошибка проверки зависимостей)");
             continue;
+        }
         for (const QVariantList &r : rows)
             dependants[it.key()] << r.value(0).toString();
     }
@@ -736,8 +759,9 @@ bool ClassifierBuilderBusinessLogic::addTableToSubscription(const QString &subsc
                              "st.subscription_id = s.id AND st.table_id = :table) FROM s_meta.t_subscription s WHERE "
                              "s.name_short = :name ORDER BY s.id"),
               {QueryBindValue(QStringLiteral("table"), tableId), QueryBindValue(QStringLiteral("name"), subscription)},
-              &rows) ||
-        rows.isEmpty())
+              &rows))
+        return false;
+    if (rows.isEmpty())
         return true;
     for (const QVariantList &r : rows) {
         if (r.value(2).toBool())
@@ -749,6 +773,47 @@ bool ClassifierBuilderBusinessLogic::addTableToSubscription(const QString &subsc
                      {QueryBindValue(QStringLiteral("subscription_id"), last.value(0)),
                       QueryBindValue(QStringLiteral("object_id"), tableId),
                       QueryBindValue(QStringLiteral("module_id"), last.value(1))});
+}
+
+bool ClassifierBuilderBusinessLogic::writeHistorySettings(const ClassifierInfo &info)
+{
+    // Which fields of the dictionary hold the creation and change marks.
+    static const QList<QPair<QString, QString>> marks{{u("ДатаСоздания"), QStringLiteral("created_field")},
+                                                      {u("СозданоПользователем"), QStringLiteral("creator_field")},
+                                                      {u("ДатаИзменения"), QStringLiteral("edited_field")},
+                                                      {u("ИзмененоПользователем"), QStringLiteral("editor_field")}};
+    QueryBindValueList binds;
+    QStringList columns;
+    for (const auto &mark : marks) {
+        for (const ClassifierFieldInfo &f : info.fields) {
+            if (f.columnAlias == mark.first) {
+                columns << mark.second;
+                binds << QueryBindValue(mark.second, f.alias);
+            }
+        }
+    }
+    if (columns.isEmpty())
+        return true;
+    binds << QueryBindValue(QStringLiteral("entity"), u("Справочник.") + info.alias)
+          << QueryBindValue(QStringLiteral("old_entity"), u("Справочник.") + info.dictionaryAlias);
+    QStringList sets, values;
+    for (const QString &c : qAsConst(columns)) {
+        sets << QStringLiteral("%1 = :%1").arg(c);
+        values << QLatin1Char(':') + c;
+    }
+    QList<QVariantList> rows;
+    if (!info.dictionaryAlias.isEmpty() &&
+        !exec(QStringLiteral("UPDATE s_content.dict_history_settings SET entity_alias = :entity, %1 WHERE entity_alias = "
+                             ":old_entity RETURNING id")
+                  .arg(sets.join(QStringLiteral(", "))),
+              binds, &rows))
+        return fail(u("Ошибка обновления записи в справочник <b>Настройка ведения истории изменений</b>"));
+    if (rows.isEmpty() &&
+        !exec(QStringLiteral("INSERT INTO s_content.dict_history_settings (entity_alias, %1) VALUES (:entity, %2)")
+                  .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+              binds))
+        return fail(u("Ошибка записи в справочник <b>Настройка ведения истории изменений</b>"));
+    return true;
 }
 
 // ---- the item form ------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zvclassifier {
 
 namespace {
@@ -161,6 +163,53 @@ QString sqlLiteral(const QString &text)
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString sqlValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toString();
+    default:
+        return sqlLiteral(value.toString());
+    }
+}
+
+QString statementWithConstants(const QString &sql, QList<QPair<QString, QVariant>> values)
+{
+    std::sort(values.begin(), values.end(), [](const QPair<QString, QVariant> &a, const QPair<QString, QVariant> &b) {
+        return a.first.size() > b.first.size();
+    });
+    // One pass over the text: an inserted constant is not read again.
+    QString result;
+    int i = 0;
+    while (i < sql.size()) {
+        bool replaced = false;
+        if (sql.at(i) == QLatin1Char(':') && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            for (const auto &v : qAsConst(values)) {
+                const int end = i + 1 + v.first.size();
+                if (sql.midRef(i + 1, v.first.size()) == v.first &&
+                    (end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))) {
+                    result += sqlValue(v.second);
+                    i = end;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            result += sql.at(i++);
+    }
+    return result;
 }
 
 bool isPlainName(const QString &name)

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 namespace zvclassifier {
@@ -117,6 +118,12 @@ QString effectiveFieldKind(const QString &placementKind, const QString &columnKi
 
 // Text literal with its quotes doubled.
 QString sqlLiteral(const QString &text);
+// A value as an SQL constant: NULL, true/false, a number, or a text literal
+// with its quotes doubled.
+QString sqlValue(const QVariant &value);
+// The statement with each ":name" replaced by the constant of its value
+// (longer names first, so that ":id" does not eat ":id_x").
+QString statementWithConstants(const QString &sql, QList<QPair<QString, QVariant>> values);
 // Whether the text is a plain lower-case SQL name (schema, table, column).
 bool isPlainName(const QString &name);
 

@@ -655,6 +655,54 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
 -- ---- end of measured items ---------------------------------------------------
+-- ---- web field editors: "Размерности" in the menu --------------------------
+-- The measurements' scripts open in the code editor (their field's type is
+-- "Скрипт", edit type "scripteditor"); the dictionary gains a description
+-- edited as HTML ("bightml"), the meta query of the things it measures
+-- ("query", "Выбрать" opens the query constructor) and the view format of
+-- its values ("viewFormat"). Ids 7000-7099.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (7001, 2, 1062, 62002, 1, 'Описание', 'description', 'Описание', false, false, false, false, '', 3, ''),
+    (7002, 2, 1062, 26, 1, 'ЗапросОбъектов', 'objects_query', 'Запрос измеряемых объектов', false, false, false, false, '', 4, ''),
+    (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+-- ---- end of web field editors: "Размерности" in the menu -------------------
+-- ---- service tools: tasks, options, features, log window --------------------------
+-- "Сервис → Задачи" lists the tasks of the scheduler with the command of the
+-- procedure "Tasks" (run the current task now); the demo setting
+-- "Демонстрационная задача" (run by hand only, so the daemon leaves its
+-- tasks alone) writes a line of its before-, task and after-script into
+-- "ЖурналДемонстрационнойЗадачи" ("Сервис → Журнал демонстрационной
+-- задачи"). "Параметры", "Функциональные возможности" and "Журнал сообщений"
+-- open the procedures of the same names; "Настройки задач" lists the task
+-- settings, whose script fields open the script editor. Ids 6800-6899.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (6800, 2, 1, 'ЖурналДемонстрационнойЗадачи', 'dict_demo_task_journal', 'Журнал демонстрационной задачи',
+     'dict_demo_task_journal', false, false, '', 6800);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6811, 2, 6800, 11, 1, 'Наименование', 'name', 'Этап', true, false, false, false, '', 1, ''),
+    (6812, 2, 6800, 11, 1, 'Значение', 'value', 'Значение параметра', false, false, false, false, '', 2, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 4506, NULL, NULL, 'Задачи', 'Задачи', 6800),
+    (2, 4011, NULL, 6800, NULL, NULL, 'Журнал демонстрационной задачи', 'Журнал демонстрационной задачи', 6801),
+    (2, 4011, NULL, NULL, 61803, NULL, 'Параметры', 'Параметры', 6802),
+    (2, 4011, NULL, NULL, 61804, NULL, 'Функциональные возможности', 'Функциональные возможности', 6803),
+    (2, 4011, NULL, NULL, 61802, NULL, 'Журнал сообщений', 'Журнал сообщений', 6804),
+    (2, 4011, NULL, 4504, NULL, NULL, 'Настройки задач', 'Настройки задач', 6805);
+-- An option each user sets for himself and one of the whole system, for
+-- the option editor.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (6820, 2, 11, 'ПодписьВОтчетах', 'Подпись в отчетах', '', false, false),
+    (6821, 2, 15, 'ДнейХраненияЖурналаЗадачи', 'Дней хранения журнала демонстрационной задачи', '30', false, true);
+-- ---- end of service tools: tasks, options, features, log window ----------------
 
 -- ---- classifier builder ----
 -- The classifier catalogue in the service menu: a record's form runs
@@ -980,6 +1028,38 @@ INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_s
 SELECT setval('s_content.dict_measure_kinds_id_seq', 1), setval('s_content.dict_measure_settings_id_seq', 2),
        setval('s_content.dict_measured_items_id_seq', 2);
 -- ---- end of measured items: rows ---------------------------------------------
+-- ---- web field editors: rows of "Размерности" -----------------------------
+UPDATE s_content.dict_measurements SET
+    description = '<h2>Метры</h2><p>Длина в <strong>метрах</strong> и сантиметрах.</p>'
+                  '<table><tbody><tr><td>Единица</td><td>Доля метра</td></tr>'
+                  '<tr><td>сантиметр</td><td>0,01</td></tr></tbody></table>',
+    objects_query = 'ВЫБРАТЬ о.Наименование ИЗ ИзмеряемыеОбъекты о',
+    value_format = 'Числовой#0.00'
+ WHERE id = 1;
+UPDATE s_content.dict_measurements SET description = '<p>Масса в килограммах.</p>', value_format = 'Пользовательский#0.0 кг'
+ WHERE id = 2;
+-- ---- end of web field editors: rows of "Размерности" ----------------------
+-- ---- service tools: the demo task setting and its task -------------------------
+-- One-time ("Р"), executed by hand ("Р"), inactive: only "Tasks" runs it.
+-- Each script writes its stage and the parameter "Склад" into the journal.
+INSERT INTO s_content.dict_task_settings (id, name, description, is_active, is_group, creation_method,
+                                          execution_method, author, script_before, script_task, script_after) VALUES
+    (6801, 'Демонстрационная задача', 'Три скрипта пишут строки в журнал демонстрационной задачи', false, false,
+     2, 2, 1,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "Перед выполнением", value: objectTask.getParam("Склад")});$js$,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "Задача", value: objectTask.getParam("Склад")});$js$,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "После выполнения", value: objectTask.getParam("Склад")});$js$);
+INSERT INTO s_content.dict_task_setting_parameters (id, link, name, is_required, us_setting_value, us_value_value,
+                                                    us_view_value) VALUES
+    (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
+-- A task of it waiting in "Сервис → Задачи".
+INSERT INTO s_content.dict_tasks (id, name, setting, status, planned_time, hash, author, comment) VALUES
+    (6801, 'Демонстрационная задача', 6801, 4501, TIMESTAMP '2026-01-15 09:00:00', '15.01.2026 09:00:00', 1,
+     'Создана при установке');
+INSERT INTO s_content.dict_task_parameters (id, link, name, is_required, us_setting_value, us_value_value,
+                                            us_view_value) VALUES
+    (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
+-- ---- end of service tools: the demo task setting and its task ------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -1059,6 +1139,15 @@ SELECT 2, a.id, e.entity, true
                ('dict_measure_kinds', 'SELECT')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- end of measured items' rights ---------------------------------------------
+-- ---- web field editors: the storekeeper reads "Размерности" -----------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE a.abbreviation IN ('SELECT', 'VIEW');
+-- ---- end of web field editors: the storekeeper's rights ----------------------
+-- ---- service tools: the storekeeper edits his own options ---------------------
+-- Tasks, features and the log window stay the administrator's.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'SetOptions', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+-- ---- end of service tools' rights ------------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

@@ -1256,6 +1256,12 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (61200, 'aliasedit', 'Псевдоним объекта метаданных');
 -- ---- end of alias picker ----
+-- ---- view format ----
+-- The view format of numbers and times: a preset caption and its format
+-- ("Денежный#0,0[.]00 $"), edited by the view format field editor.
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62000, 'viewFormat', 'Формат отображения');
+-- ---- end of view format ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
@@ -1308,6 +1314,12 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_
     (25, 1, 19, 'Пароль', 't_password', 'Пароль', 'text', '', ''),
     (26, 1, 16, 'Запрос', 't_query', 'Текст запроса', 'text', '', ''),
     (27, 1, 15, 'Скрипт', 't_script', 'Текст скрипта', 'text', '', '');
+-- ---- view format and web editors' types ----
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type, permission, data_conversion_rule) VALUES
+    (62001, 1, 62000, 'ФорматОтображения', 't_view_format', 'Формат отображения', 'text', '', ''),
+    (62002, 1, 12, 'БольшойТекстHTML', 't_big_html', 'Большой текст HTML', 'text', '', ''),
+    (62003, 1, 17, 'УсловиеЗапроса', 't_query_condition', 'Условие запроса', 'text', '', '');
+-- ---- end of view format and web editors' types ----
 
 -- The change history dictionary (its table is made above). Its id and
 -- uuid columns are reached, as in every table, through the code and uuid
@@ -2402,6 +2414,44 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (62396, 1, 11, 'ГруппаЧтенияКлассификаторовУУИД', 'Роль чтения классификаторов (УУИД)', '', false, true),
     (62397, 1, 11, 'ОсновнаяИнформационнаяСтруктура', 'Основная информационная структура (УУИД)', '', false, true);
 -- ---- end of classifier builder ----
+-- ---- service tools: tasks, options, features, log window, notifications ----
+-- The procedures of the service tools (business plug-ins of
+-- plugins/business): "Tasks" runs a task of the task scheduler at once (the
+-- list of "Задачи" offers it as a command on the current task),
+-- "showLogMessage" opens the window of the log lines written from then on,
+-- "SetOptions" and "SetFunctionalFeatures" edit the options and the
+-- functional features, "ShowNotification" lists the events of a document
+-- that concern the current user. "ScriptEditor" is a row of the GUI helper
+-- block. Ids 61800-61899 belong to this block.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61801, 1, 'Tasks', 'Выполнить задачу', 'Выполнение задачи планировщика по запросу'),
+    (61802, 1, 'showLogMessage', 'Журнал сообщений', 'Окно сообщений журнала программы'),
+    (61803, 1, 'SetOptions', 'Параметры', 'Редактирование параметров программы'),
+    (61804, 1, 'SetFunctionalFeatures', 'Функциональные возможности', 'Включение и отключение функциональных возможностей'),
+    (61805, 1, 'ShowNotification', 'Уведомления', 'События документа, касающиеся пользователя');
+UPDATE s_meta.t_table SET purpose = 'listProcedure:Tasks' WHERE id = 4506;
+-- The theme of the program, a user's own or the system's; the option
+-- editor re-applies it when it is saved (empty: the starting theme).
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (61810, 1, 11, 'Тема', 'Тема оформления', '', false, false);
+-- The events name the document they are about ("СсылкаНаДокумент", its
+-- uuid) and their author (a user id); "ПолучателиСобытия" lists the users an
+-- event is addressed to (a user id per row). The notifications list shows a
+-- user the events of a document he wrote or receives.
+ALTER TABLE s_content.dict_events ADD COLUMN document_uuid character varying(36), ADD COLUMN author bigint;
+CREATE INDEX dict_events_document_idx ON s_content.dict_events (document_uuid);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (61820, 1, 1806, 11, 1, 'СсылкаНаДокумент', 'document_uuid', 'Документ', false, false, 8),
+    (61821, 1, 1806, 150, 1, 'Автор', 'author', 'Автор', false, false, 9);
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61825, 1, 4, 'ПолучателиСобытия', 'part_event_recipients', 'Получатели события', 'part_event_recipients', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61826, 1, 61825, 1856, 3, 'Ссылка', 'link', 'Событие', false, 0, 'CASCADE'),
+    (61827, 1, 61825, 150, 1, 'НаименованиеПолучателя', 'recipient', 'Получатель', true, 1, '');
+UPDATE s_meta.t_table SET link_field_id = 61826 WHERE id = 61825;
+-- ---- end of service tools: tasks, options, features, log window, notifications ----
 
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
@@ -2455,6 +2505,20 @@ INSERT INTO s_content.dict_classifier_types (id, uuid, name) VALUES
     (2, 'd7a1f37e-0001-4c1a-9a37-000000062302', 'Иерархический');
 SELECT setval('s_content.dict_classifier_types_id_seq', 2);
 CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA s_content;
+-- One statement whose failure its caller tolerates inside a transaction:
+-- the exception block is a savepoint of its own, so a failure undoes that
+-- statement alone and the transaction goes on. True when it ran.
+CREATE FUNCTION s_content_meta.f_try_statement(statement text) RETURNS boolean
+    LANGUAGE plpgsql
+    AS $$
+BEGIN
+    EXECUTE statement;
+    RETURN true;
+EXCEPTION WHEN others THEN
+    RAISE WARNING '%', SQLERRM;
+    RETURN false;
+END
+$$;
 -- ---- end of classifier builder: content ----
 
 -- Exchange dictionaries: the fixed rows.

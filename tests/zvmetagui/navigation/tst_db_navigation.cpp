@@ -411,11 +411,12 @@ private slots:
                           .arg(item.toMap().value(QStringLiteral("text")).toString());
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
-        QCOMPARE(levels.at(7), QStringLiteral("1:Склад"));
+        QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
         // "Справочники", "Склад", "Администрирование" and "Сервис" with their
-        // elements ("График работ", "Редактор отчетов", "Поиск" and the five
-        // service exports in "Сервис").
-        QCOMPARE(levels.size(), 2 + 6 + 5 + 2 + 1 + 8);
+        // elements ("Размерности" among the dictionaries; in "Сервис" "График
+        // работ", "Редактор отчетов", "Поиск", the five service exports, the
+        // six service tools, "Каталог классификаторов" and "Обмен данными").
+        QCOMPARE(levels.size(), 2 + 7 + 5 + 2 + 1 + 16);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
