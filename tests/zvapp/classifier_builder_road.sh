@@ -59,6 +59,9 @@ shot "classifier-builder-created"
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "the creation failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
 grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
+sleep 1
+# The form shows the record as the creation left it.
+shot "classifier-builder-record-after"
 
 # ---- what the creation left in the database -------------------------------------
 for schema in s_meta s_content_meta; do
