@@ -209,8 +209,8 @@ private slots:
                                       "dict_measure_settings", "dict_measured_items", "dict_work_plan",
                                       "dict_work_plan_links", "dict_forma1",
                                       "dict_forma1_directions", "dict_forma1_forms", "dict_forma1_prospects",
-                                      "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors", "dict_demo_task_journal",
-                                      "dict_information_structures",
+                                      "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors",
+                                      "dict_demo_task_journal", "dict_information_structures",
                                       "dict_is_entities", "dict_field_classes", "dict_field_base_types",
                                       "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -222,8 +222,8 @@ private slots:
                                       "dict_report_settings", "dict_template_user_values", "dict_report_types", "reg_help_mapping",
                                       "dict_exchange_participants", "dict_classifier_types", "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
-                                      "part_report_query_params", "part_report_setting_params", "part_report_usage", "part_event_recipients",
-                                      "part_classifier_fields", "part_classifier_base_fields", "part_order_lines",
+                                      "part_report_query_params", "part_report_setting_params", "part_report_usage",
+                                      "part_event_recipients", "part_classifier_fields", "part_classifier_base_fields", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
