@@ -33,9 +33,11 @@ list=$wid
 sleep 1.5
 shot "classifier-builder-catalogue"
 
-# The record "Контрагенты" (the only one) opened for editing.
+# The record "Контрагенты" (the last by code) opened for editing.
+[ "$(sql "SELECT name FROM s_content.dict_classifiers ORDER BY id DESC LIMIT 1")" = "Контрагенты" ] \
+  || fail "\"Контрагенты\" is not the catalogue's last record"
 focusWindow "$list"
-xdotool key ctrl+Home; sleep 0.3
+xdotool key ctrl+End; sleep 0.3
 xdotool key Return
 waitWindow "Контрагенты" 30 || fail "the record did not open: $(windows)"
 form=$wid
@@ -51,7 +53,12 @@ xdotool mousemove --window "$form" "${ZV_ROAD_BUTTON_X:-760}" 15 click 1
 for ((i = 0; i < 240; i++)); do
   grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
   [ -n "$(errorBoxesSince "$boxes0")" ] && break
-  waitWindow "^Вопрос$" 0 && { sleep 0.5; shot "classifier-builder-question"; focusWindow "$wid"; xdotool key Escape; }
+  if [ -z "${asked:-}" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
+    asked=1
+    sleep 1
+    shot "classifier-builder-question"
+    closeBoxesNo
+  fi
   sleep 0.25
 done
 sleep 1
