@@ -7,7 +7,8 @@
 # задачи"); a second run of the same task is refused. "Сервис → Параметры"
 # (the user's values): "Тема" set to "contrast" and saved re-applies the
 # theme at once (screenshots before and after; psql: the user's row); the
-# system values: a system option saved lands in the row of no user.
+# system values: the theme "default" saved lands in the row of no user and
+# the user's row keeps his own.
 # "Сервис → Журнал сообщений" opens the log window, which shows the lines
 # the program writes afterwards (screenshot). "Сервис → Настройки задач"
 # opens the demo setting's record with its three scripts. Screenshots go to <build>/test-screenshots (service-tools-*).
@@ -113,16 +114,19 @@ xdotool mousemove --window "$options" 131 176 click 1; sleep 1
 openOptions system
 xdotool windowsize "$options" 700 1000; sleep 1.5
 shot "service-tools-options-system"
-# "Дней хранения журнала демонстрационной задачи" is the third field of
-# the system values.
-xdotool mousemove --window "$options" 452 122 click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 40 45; sleep 0.3
-xdotool mousemove --window "$options" 45 12 click 1; sleep 2
+# "Тема оформления" is the last field of the system values too (the rows
+# fill the dialog's height, the last one at its bottom): the system's theme
+# "default" saved lands in the row of no user, the user's own row keeps
+# "contrast", and the theme is re-applied again.
+xdotool mousemove --window "$options" 452 988 click 1; sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 40 default; sleep 0.3
+xdotool mousemove --window "$options" 45 12 click 1; sleep 2.5
 shot "service-tools-options-system-saved"
-[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values ~ '\"ДнейХраненияЖурналаЗадачи\":\"?45\"?[,}]'")" = 1 ] \
-  || fail "the system value is not in the row of no user: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values")"
-[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND serialized_values LIKE '%ДнейХранения%'")" = 0 ] \
-  || fail "the system value went into the user's row"
+[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")" = 1 ] \
+  || fail "the system value is not in the row of no user: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values" | tr '\n' ';')"
+[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
+  || fail "the system value changed the user's row"
+[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -ge 1 ] || fail "the theme was not re-applied by the system save"
 xdotool mousemove --window "$options" 131 12 click 1; sleep 1
 
 # ---- the log window ------------------------------------------------------------------

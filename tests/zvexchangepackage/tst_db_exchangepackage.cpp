@@ -35,7 +35,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QDomDocument>
 #include <QInputDialog>
 #include <QPluginLoader>
@@ -638,6 +640,28 @@ private slots:
         QCOMPARE(shown->item(0, 2)->text(), u("Орлов"));
         QVERIFY(!shown->item(0, 2)->isEditable());
         delete view;
+
+        // With the protocol exchange forbidden only the free choice is left:
+        // its page, no CSV, the object tree filled once.
+        objectDataHelper->loadOptions();
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), true);
+        auto *free = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), false);
+        auto *tabs = free->findChild<QTabWidget *>(QStringLiteral("tabTypeUpload"));
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), u("Произвольная"));
+        QVERIFY(free->findChild<QRadioButton *>(QStringLiteral("rbCsv"))->isHidden());
+        auto *objects = free->findChild<QTreeWidget *>(QStringLiteral("listObjects"));
+        QCOMPARE(objects->topLevelItemCount(), 1);
+        QTreeWidgetItem *all = objects->topLevelItem(0);
+        QCOMPARE(all->text(0), u("Все"));
+        QCOMPARE(all->childCount(), 3);
+        QStringList aliases;
+        for (int i = 0; i < all->child(0)->childCount(); ++i)
+            aliases << all->child(0)->child(i)->data(0, Qt::UserRole).toString();
+        QVERIFY2(aliases.contains(u("Организации")) && aliases.contains(u("Номенклатура")), qPrintable(aliases.join(',')));
+        delete free;
     }
 
     // "GET" of a new item offers the three operations, the export first;
