@@ -128,6 +128,26 @@ thread_local InsertedStamp insertedStamp;
 // added, in *native (run as a native statement: the user's rights are in
 // the translation). False when the form differs; the insert then runs as
 // before and the stamp is read after it.
+// True when the text ends in "<space>RETURNING<spaces><column>" (the
+// plain one-record insert's tail). Read by hand: a pattern made per call
+// was compiled anew for every record.
+bool endsWithReturning(const QString &sql, const QString &column)
+{
+    static const QString keyword = QStringLiteral("RETURNING");
+    if (column.isEmpty() || !sql.endsWith(column))
+        return false;
+    int at = sql.size() - column.size();
+    int spaces = 0;
+    while (at > 0 && sql.at(at - 1).isSpace()) {
+        --at;
+        ++spaces;
+    }
+    if (spaces == 0 || at < keyword.size() + 1)
+        return false;
+    at -= keyword.size();
+    return QStringRef(&sql, at, keyword.size()) == keyword && sql.at(at - 1).isSpace();
+}
+
 bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
                     QString *native)
 {
@@ -144,9 +164,8 @@ bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUn
     if (!translation.success)
         return false;
     const QString sql = translation.textSQL.trimmed();
-    const QRegularExpression returning(QStringLiteral("\\sRETURNING\\s+%1$").arg(dataUnit.tableId));
     if (!sql.startsWith(QLatin1String("INSERT INTO ")) || sql.contains(QLatin1Char(';')) ||
-        !returning.match(sql).hasMatch())
+        !endsWithReturning(sql, dataUnit.tableId))
         return false;
     *native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(sql, dataUnit.tableUuid);
     return true;

@@ -28,6 +28,9 @@ PACKAGES=(
   libxml2-utils  # xmllint checks the exchange XML written by zvinfostruct
   # the meta-query parser fuzzer (bench/fuzz.sh): clang with the libFuzzer runtime
   clang libclang-rt-dev
+  # ---- exchange package ----
+  zip  # an independent writer of zip archives beside unzip for the exchange packages
+  # ---- end of exchange package ----
   # ---- zvgui: themes, spell checking, window tests ----
   libqt5svg5  # SVG theme images and icons (image format and icon engine plug-ins)
   hunspell-ru  # the platform's spelling dictionary, copied into storage/halcyon/dicts below

@@ -2,6 +2,7 @@
 // database notifications and the shutdown; the task statuses it works with.
 
 #include "taskdaemon.h"
+#include "taskrun.h"
 #include "taskdaemon_p.h"
 
 #include "dbutils.h"
@@ -162,41 +163,9 @@ void TaskDaemon::notificationHandler(QString name, QSqlDriver::NotificationSourc
 
 void TaskDaemon::resolveStatuses()
 {
-    statusNewId = statusRunningId = statusDoneId = statusErrorId = 0;
-    if (!queryExecutor)
-        return;
-    // The status model of the tasks, then its statuses: a status is known
-    // by its name, the new one by its status code.
-    QueryExecutor::QueryResult model = queryExecutor->execQuery(
-        QStringLiteral("SELECT Модели.Код AS Код FROM Справочник.СтатусныеМодели AS Модели "
-                       "WHERE Модели.Наименование = :model"),
-        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}), false,
-        QueryBindValueList{QueryBindValue(QStringLiteral("model"), zvtask::statusModel)}, QueryBindValueList(), true,
-        false, DBUtils::defaultConnectionName);
-    if (!model.result || model.isEmpty())
-        return;
-    const quint64 modelId = model.getRecordValue(QStringLiteral("Код"), model.records.first()).toULongLong();
-    const QStringList fields{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("КодСтатуса")};
-    QueryExecutor::QueryResult statuses = queryExecutor->execQuery(
-        QStringLiteral("SELECT Статусы.Код AS Код, Статусы.Наименование AS Наименование, Статусы.КодСтатуса AS "
-                       "КодСтатуса FROM Справочник.Статусы AS Статусы WHERE Статусы.СтатуснаяМодель = :model "
-                       "ORDER BY Статусы.Код"),
-        QueryExecutor::QueryParams(3, fields), false,
-        QueryBindValueList{QueryBindValue(QStringLiteral("model"), QVariant::fromValue<quint64>(modelId))},
-        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
-    if (!statuses.result)
-        return;
-    for (const QVariant &record : qAsConst(statuses.records)) {
-        const DBSerial id = statuses.getRecordValue(QStringLiteral("Код"), record).toULongLong();
-        const QString name = statuses.getRecordValue(QStringLiteral("Наименование"), record).toString();
-        if (name == zvtask::statusDone)
-            statusDoneId = id;
-        else if (name == zvtask::statusError)
-            statusErrorId = id;
-        else if (name == zvtask::statusRunning)
-            statusRunningId = id;
-        if (statuses.getRecordValue(QStringLiteral("КодСтатуса"), record).toString() == zvtask::newStatusCode &&
-            statusNewId == 0)
-            statusNewId = id;
-    }
+    const zvtask::TaskStatuses statuses = zvtask::readTaskStatuses();
+    statusNewId = statuses.newId;
+    statusRunningId = statuses.runningId;
+    statusDoneId = statuses.doneId;
+    statusErrorId = statuses.errorId;
 }

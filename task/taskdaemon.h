@@ -120,15 +120,6 @@ private:
     void executeCreationScripts(const QString &period);
     void executeCreationScriptTaskSetting(TaskSettingObject *setting);
     void releaseSettings(QList<TaskSettingObject *> &list);
-    // Marks the task running only when it is still new: one conditional
-    // update, so that two runs (or two daemons) never both take it.
-    bool claimTask(DBSerial taskId);
-    // The before-, task and after-scripts of a task, as its setting's author.
-    void runTaskScripts(TaskObject *task, const zvtask::TaskAuthor &author, QVariantMap &globals,
-                        const QVariantMap &options);
-    void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals, const QVariantMap &options,
-                       const QString &syntaxErrorText, const QString &failureText);
-
     // The timers belong to the daemon's owner (the host controller), which
     // may delete them first at its end.
     QPointer<QTimer> createTasksTimer;

@@ -3,6 +3,7 @@
 
 #include "taskdaemon.h"
 #include "taskdaemon_p.h"
+#include "taskrun.h"
 
 #include "basebusinesslogic.h"
 #include "dbutils.h"
@@ -12,14 +13,6 @@
 #include "scripthelper.h"
 
 
-namespace {
-
-const QString tasksAlias = QStringLiteral("Справочник.Задачи");
-const QString indicatorsAlias = QStringLiteral("Справочник.ПоказателиРесурсов");
-const QString taskParametersAlias = QStringLiteral("Справочник.ПараметрыЗадачи");
-const QString anyTypeIndicator = QStringLiteral("ПроизвольныйТипБезРедактирования");
-
-} // namespace
 
 void TaskDaemon::createTasks()
 {
@@ -113,52 +106,6 @@ bool TaskDaemon::createTask(TaskSettingObject *ts, QDateTime execDT, QString has
     ZV_LOG(Log::AppMessages) << "TaskDaemon::createTask: begin, setting=" << ts->name;
     Busy busy(this);
 
-    ObjectDataUnit *tasks = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
-    if (!tasks) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found dict" << "Задачи";
-        return false;
-    }
-    ObjectDataUnit *indicators = objectDataHelper->getContentDataUnitOnMetaAlias(indicatorsAlias, true);
-    if (!indicators) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found dict" << "ПоказателиРесурсов";
-        return false;
-    }
-    indicators->refresh(QStringList{QStringLiteral("ПоказателиРесурсов.Алиас = '%1'").arg(anyTypeIndicator)});
-    const quint64 indicatorId =
-        indicators->getDataItemsCount() > 0 ? indicators->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong()
-                                            : 0;
-    if (indicatorId == 0) {
-        ZV_LOG(Log::ErrorMessages) << "TaskDaemon::createTask: not found indicators" << anyTypeIndicator;
-        return false;
-    }
-
-    // Only the structure of the unit is needed here, not its rows.
-    tasks->refresh(QStringList{QStringLiteral("Задачи.Код = 0")}, QStringList(), QStringList(), QStringList(), false);
-    tasks->setDataItemsCount(1, true);
-    tasks->setObjectFieldValue(QStringLiteral("Наименование"), ts->name, 0);
-    tasks->setObjectFieldValue(QStringLiteral("Настройка"), QVariant::fromValue<quint64>(ts->id), 0);
-    tasks->setObjectFieldValue(QStringLiteral("ПлановаяДатаИВремя"), execDT, 0);
-    tasks->setObjectFieldValue(QStringLiteral("Хеш"), hashTask, 0);
-    tasks->setObjectFieldValue(QStringLiteral("Автор"), QVariant::fromValue<quint64>(ts->author), 0);
-    tasks->setObjectFieldValue(QStringLiteral("Комментарий"),
-                               QStringLiteral("Создана автоматически %1")
-                                   .arg(currentDateTime().toString(zvtask::hashFormat)),
-                               0);
-    // A new task starts in the new status, whatever the dictionary's own
-    // default says.
-    if (statusNewId != 0)
-        tasks->setObjectFieldValue(QStringLiteral("Статус"), QVariant::fromValue<quint64>(statusNewId), 0);
-
-    if (!dbUtils->startTransaction(DBUtils::defaultConnectionName))
-        return false;
-    quint64 taskId = 0;
-    const ObjectOperationResult inserted =
-        BaseBusinessLogic::insertObject(tasks, taskId, tasks->getObjectFieldsWithValues(0));
-    if (inserted.result != QLatin1String("SUCCESS") || taskId == 0) {
-        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-        return false;
-    }
-
     QList<ParameterTask> list;
     if (parameters.isEmpty()) {
         list = ts->parameterList;
@@ -178,36 +125,7 @@ bool TaskDaemon::createTask(TaskSettingObject *ts, QDateTime execDT, QString has
                                       map.value(QStringLiteral("isRequired")).toBool()));
         }
     }
-    if (!list.isEmpty()) {
-        ObjectDataUnit *taskParameters = objectDataHelper->getContentDataUnitOnMetaAlias(taskParametersAlias, true);
-        if (!taskParameters) {
-            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-            return false;
-        }
-        taskParameters->refresh(QStringList{QStringLiteral("ПараметрыЗадачи.Код = 0")}, QStringList(), QStringList(),
-                                QStringList(), false);
-        taskParameters->setDataItemsCount(list.size());
-        QList<QList<FieldInfo>> rows;
-        for (const ParameterTask &parameter : qAsConst(list)) {
-            QList<FieldInfo> fields = taskParameters->getObjectFieldsWithDefaultValues();
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Ссылка"), QVariant::fromValue<quint64>(taskId));
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), parameter.name);
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Обязательный"), parameter.isRequired);
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_П_Значение"), parameter.view);
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_З_Значение"), parameter.typeValue);
-            ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("УХ_Н_Значение"),
-                                                QVariant::fromValue<quint64>(indicatorId));
-            rows.append(fields);
-        }
-        QList<quint64> ids;
-        const ObjectOperationResult stored =
-            objectDataHelper->insertObjects(taskParameters->getDataPurpose(), ids, rows, false);
-        if (stored.result != QLatin1String("SUCCESS")) {
-            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-            return false;
-        }
-    }
-    return dbUtils->commitTransaction(DBUtils::defaultConnectionName);
+    return zvtask::writeTask(*ts, execDT, hashTask, list, statusNewId, currentDateTime()) != 0;
 }
 
 void TaskDaemon::executeCreationScriptsDay()

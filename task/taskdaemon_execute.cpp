@@ -3,6 +3,7 @@
 
 #include "taskdaemon.h"
 #include "taskdaemon_p.h"
+#include "taskrun.h"
 
 #include "basebusinesslogic.h"
 #include "dbutils.h"
@@ -29,63 +30,6 @@ const zvtask::TaskAuthor &TaskDaemon::authorOf(DBSerial settingId, DBSerial stat
     if (found == authors.end())
         found = authors.insert(settingId, zvtask::readTaskAuthor(settingId, statedAuthor));
     return found.value();
-}
-
-bool TaskDaemon::claimTask(DBSerial taskId)
-{
-    // One statement takes the task: it leaves the new status only here,
-    // and only one run (of any daemon) sees its row change.
-    const QueryResult claimed = queryExecutor->execQuery(
-        QStringLiteral("UPDATE Задачи SET Статус = :running WHERE Код = :id AND Статус = :new"), QueryParams(0), false,
-        QueryBindValueList{QueryBindValue(QStringLiteral("running"), QVariant::fromValue<quint64>(statusRunningId)),
-                           QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(taskId)),
-                           QueryBindValue(QStringLiteral("new"), QVariant::fromValue<quint64>(statusNewId))},
-        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
-    return claimed.result && claimed.rowsAffected == 1;
-}
-
-void TaskDaemon::runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals,
-                               const QVariantMap &options, const QString &syntaxErrorText, const QString &failureText)
-{
-    // After an earlier failure (only the after-execution script runs then)
-    // the first failure's text stands; this script's own failure is told
-    // by whether it cleared the flag anew.
-    const bool before = task->resultExecuteSuccessful;
-    const QString text = QStringLiteral("function main(){\n%1\n}").arg(script);
-    if (!scriptHelper->checkSyntax(text)) {
-        task->resultExecuteSuccessful = false;
-        if (before)
-            task->resultExecuteText = syntaxErrorText;
-        return;
-    }
-    task->resultExecuteSuccessful = true;
-    globals.insert(QStringLiteral("objectTask"), QVariant::fromValue<QObject *>(task));
-    scriptHelper->executeScript(QStringLiteral("main"), text, globals, QVariantMap(), options);
-    if (!task->resultExecuteSuccessful && before)
-        task->resultExecuteText = failureText;
-    task->resultExecuteSuccessful = before && task->resultExecuteSuccessful;
-}
-
-void TaskDaemon::runTaskScripts(TaskObject *task, const zvtask::TaskAuthor &author, QVariantMap &globals,
-                                const QVariantMap &options)
-{
-    const zvtask::AuthorScope actingAsAuthor(author);
-    const QMetaObject::Connection failures =
-        connect(scriptHelper, qOverload<QScriptEngine *>(&ScriptHelper::exceptionCatched), task,
-                &TaskObject::exceptionCatchedScript);
-    if (!task->scriptBefore.isEmpty())
-        runTaskScript(task, task->scriptBefore, globals, options,
-                      QStringLiteral("Синтаксическая ошибка скрипта \"Перед выполнением\""),
-                      QStringLiteral("Ошибка выполнения скрипта \"Перед выполнением\""));
-    if (task->resultExecuteSuccessful && !task->scriptTask.isEmpty())
-        runTaskScript(task, task->scriptTask, globals, options,
-                      QStringLiteral("Синтаксическая ошибка основного скрипта задачи"),
-                      QStringLiteral("Ошибка выполнения основного скрипта задачи"));
-    if (!task->scriptAfter.isEmpty())
-        runTaskScript(task, task->scriptAfter, globals, options,
-                      QStringLiteral("Синтаксическая ошибка скрипта \"После выполнения\""),
-                      QStringLiteral("Ошибка выполнения скрипта \"После выполнения\""));
-    disconnect(failures);
 }
 
 void TaskDaemon::executeTasks()
@@ -171,53 +115,22 @@ void TaskDaemon::executeTasks()
         }
     }
 
-    QVariantMap globals{{QStringLiteral("objectDataHelper"),
-                         QVariant::fromValue<QObject *>(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))}};
-    const QVariantMap options{{QStringLiteral("simpleSyntax"), true}};
+    const zvtask::TaskStatuses statuses{statusNewId, statusRunningId, statusDoneId, statusErrorId};
     for (const auto &owned : tasks) {
         if (!running)
             return;
         TaskObject *task = owned.get();
-        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true);
-        if (!unit)
+        if (!objectDataHelper->getContentDataUnitOnMetaAlias(tasksAlias, true))
             continue;
-        // Another run or another daemon took it meanwhile, or it is gone.
-        if (!claimTask(task->id)) {
+        // Another run, another daemon or the tasks procedure took it
+        // meanwhile, or it is gone.
+        if (!zvtask::claimTask(task->id, statuses)) {
             ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: task taken elsewhere" << task->id;
             continue;
         }
         ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: start task " << task->name;
-
-        // The scripts run as the setting's author, with his rights and his
-        // script level; a setting written by a user who may not run code
-        // runs nothing.
-        const zvtask::TaskAuthor author = authorOf(task->settingId, task->author);
-        if (!author.mayRunCode) {
-            ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: task" << task->id << "not run: the author"
-                                       << task->author << "of its setting holds no right to run code";
-            task->resultExecuteSuccessful = false;
-            task->resultExecuteText = zvtask::authorMayNotRunCode;
-        } else {
-            runTaskScripts(task, author, globals, options);
-        }
-
-        unit->refresh(QStringList{QStringLiteral("Задачи.Код=%1").arg(task->id)});
-        if (unit->getDataItemsCount() == 0)
+        if (!zvtask::runClaimedTask(task, authorOf(task->settingId, task->author), statuses, currentDateTime()))
             continue;
-        if (task->resultExecuteText.isEmpty())
-            task->resultExecuteText = task->resultExecuteSuccessful ? QStringLiteral("Задача выполнена успешно")
-                                                                    : QStringLiteral("Ошибка выполнения задачи");
-        QList<FieldInfo> written = unit->getObjectFieldsWithValues(0);
-        ObjectDataUnit::setObjectFieldValue(
-            written, QStringLiteral("Статус"),
-            QVariant::fromValue<quint64>(task->resultExecuteSuccessful ? statusDoneId : statusErrorId));
-        ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("ФактическаяДатаИВремя"), currentDateTime());
-        ObjectDataUnit::setObjectFieldValue(written, QStringLiteral("КомментарийВыполнения"), task->resultExecuteText);
-        const ObjectOperationResult updated =
-            objectDataHelper->updateObject(unit->getDataPurpose(), task->id, written, false);
-        if (updated.result != QLatin1String("SUCCESS"))
-            ZV_LOG(Log::ErrorMessages) << "TaskDaemon::executeTasks: the outcome of task" << task->id
-                                       << "was not written:" << updated.errorMessage;
         ZV_LOG(Log::AppMessages) << "TaskDaemon::executeTasks: update task " << task->name << task->plannedDateTime;
 
         const QString messageName = task->name.isEmpty() ? QStringLiteral("Менеджер задач") : task->name;

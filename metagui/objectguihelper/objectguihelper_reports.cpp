@@ -67,6 +67,11 @@ ObjectDataUnit *mappingRows(const QString &alias, bool sorted)
         if (!unit->getObjectField(text("НомерОтображенияВСпискеВыбора")).isEmpty())
             sortOrders.append(text("%1.НомерОтображенияВСпискеВыбора %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
         sortOrders.append(text("%1.ИмяПсевдонима.Наименование %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
+        // Template rows have no report name: their template's name and the
+        // row's own code keep the choice list in one order on every opening.
+        if (!unit->getObjectField(text("ШаблонПечатнойФормы")).isEmpty())
+            sortOrders.append(text("%1.ШаблонПечатнойФормы.Наименование %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
+        sortOrders.append(text("%1.Код ASC").arg(own));
     }
     unit->refresh(QStringList{text("%1.ПсевдонимСправочника='%2'").arg(own, QString(alias).replace('\'', "''"))},
                   sortOrders, QStringList(), QStringList(), true);

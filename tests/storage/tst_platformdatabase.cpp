@@ -263,7 +263,7 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам,Запросы,ПараметрыЗапросов,"
                        "НастройкиОтчетовСистемный,ОбязательныеПараметры,ПользовательскиеЗначенияПараметров,Типыотчетов,"
                        "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки,УчастникиОбмена,"
-                       "БазовыеПоля,ПоляКлассификатора"};
+                       "ПолучателиСобытия,ТипКлассификатора,ПоляКлассификатора,БазовыеПоля"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -273,8 +273,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ТипПоля>ПоляСущностейИс,ПараметрыПротоколов>ПротоколыОбмена,ПараметрыPackageinfo>ПротоколыОбмена,"
                        "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена,"
                        "ПараметрыЗапросов>РедакторОтчетов,ОбязательныеПараметры>НастройкиОтчетовСистемный,"
-                       "ИспользованиеПользовательскихОтчетов>РедакторОтчетов,"
-                       "БазовыеПоля>КаталогКлассификаторов,ПоляКлассификатора>КаталогКлассификаторов"};
+                       "ИспользованиеПользовательскихОтчетов>РедакторОтчетов,ПолучателиСобытия>События,"
+                       "ПоляКлассификатора>КаталогКлассификаторов,БазовыеПоля>КаталогКлассификаторов"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -554,7 +554,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"86", "2", "17", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"88", "2", "18", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the
@@ -562,8 +562,11 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                                                   // and two registers, the plan of works
                                                   // and its dependencies, the help
                                                   // mapping register, the registry
-                                                  // export's eight dictionaries and
-                                                  // the exchange participants)
+                                                  // export's eight dictionaries,
+                                                  // the exchange participants, the
+                                                  // events' recipients, the demo
+                                                  // task's journal, the classifier
+                                                  // types and the catalogue's two parts)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

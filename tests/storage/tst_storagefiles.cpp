@@ -119,6 +119,9 @@ void TestStorageFiles::initTestCase()
         for (QDomElement q = e.firstChildElement(); !q.isNull(); q = q.nextSiblingElement()) {
             if (q.tagName().endsWith(QLatin1String("Query")) || q.tagName().endsWith(QLatin1String("QueryForCache")))
                 u.queries.insert(q.tagName(), q.text());
+            // A dependency query names each dependant in one column.
+            if (q.tagName() == QLatin1String("deleteCondition"))
+                u.queries.insert(QStringLiteral("deleteCondition ") + q.attribute(QStringLiteral("caption")), q.text());
         }
         for (const QDomElement &c : childElements(e, QStringLiteral("ObjectChildUnit")))
             u.childUnits << qMakePair(c.attribute(QStringLiteral("purpose")), c);
@@ -279,9 +282,16 @@ void TestStorageFiles::objectUnitQueriesRun()
         for (auto it = u.queries.cbegin(); it != u.queries.cend(); ++it) {
             int columns = 0;
             m_error.clear();
+            // A delete query gives no columns and runs in a transaction that
+            // is rolled back: the rows stay for the other checks.
+            const bool deletes = it.key() == QLatin1String("deleteQuery");
+            if (deletes)
+                QVERIFY(QSqlDatabase::database(m_connection, false).transaction());
             run(it.value(), &columns, &m_error);
+            if (deletes)
+                QVERIFY(QSqlDatabase::database(m_connection, false).rollback());
             QVERIFY2(m_error.isEmpty(), qPrintable(p + QStringLiteral(" ") + it.key() + QStringLiteral(": ") + m_error));
-            const int expected = it.key().endsWith(QLatin1String("ForCache")) ? 2 : 1;
+            const int expected = deletes ? 0 : it.key().endsWith(QLatin1String("ForCache")) ? 2 : 1;
             QVERIFY2(columns == expected, qPrintable(p + QStringLiteral(" ") + it.key()));
         }
         for (const auto &c : u.childUnits) {

@@ -61,9 +61,10 @@ choice=$wid
 sleep 1
 shot "template-print-choice"
 focusWindow "$choice"
-# "Выбрать все" ticked (the row chosen with the pointer, Space ticks it
-# and with it both templates), then OK.
-xdotool mousemove --window "$choice" 150 41 click 1; sleep 0.4
+# "Выбрать все" ticked (Space ticks it and with it both templates), then OK.
+# The list takes the focus by a click below its rows; Home is its first row.
+xdotool mousemove --window "$choice" 150 300 click 1; sleep 0.4
+xdotool key Home; sleep 0.3
 xdotool key space; sleep 0.5
 shot "template-print-chosen"
 xdotool key Return
@@ -132,8 +133,12 @@ xdotool mousemove --window "$record" 532 14 click 1
 waitWindow "^Выбор отчетов для печати$" 20 || fail "\"Печать\" asked for no template the second time: $(windows)"
 sleep 1
 focusWindow "$wid"
-xdotool mousemove --window "$wid" 150 63 click 1; sleep 0.4
+# The workbook alone: the row under "Выбрать все".
+xdotool mousemove --window "$wid" 150 300 click 1; sleep 0.4
+xdotool key Home; sleep 0.3
+xdotool key Down; sleep 0.3
 xdotool key space; sleep 0.4
+shot "template-print-chosen-again"
 xdotool key Return
 waitWindow "^Параметры шаблона$" 20 || fail "no parameters dialog the second time: $(windows)"
 sleep 1

@@ -170,8 +170,8 @@ void TestExchangeImportKeys::classifierPositionsAbsentFromTheFileAreArchived()
                  "COALESCE(min(position_code::int) FILTER (WHERE is_archived), 0) || '-' || "
                  "COALESCE(max(position_code::int) FILTER (WHERE is_archived), 0) || ':' || "
                  "count(*) FILTER (WHERE end_date = '%1') || ':' || count(*) FILTER (WHERE name LIKE '%(файл)') "
-                 "FROM s_content.location_classifiers WHERE id_classifier IN (50, 51) GROUP BY id_classifier ORDER BY "
-                 "id_classifier")
+                 "FROM s_content.location_classifiers WHERE id_classifier IN (50, 51) GROUP BY id_classifier "
+                 "ORDER BY id_classifier")
                           .arg(today)),
              (QStringList{QStringLiteral("50:1600:300:1-300:300:1300"), QStringLiteral("51:10:0:0-0:0:0")}));
     QCOMPARE(db.query(QStringLiteral("SELECT id || ':' || COALESCE(record_count, -1) FROM s_content.dict_classifiers "

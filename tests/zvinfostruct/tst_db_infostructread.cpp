@@ -335,8 +335,8 @@ void TestInfoStructRead::lookupValuesAreBound()
 void TestInfoStructRead::pagedReaderSeesEveryRowOnce()
 {
     QString error;
-    // The demo's own catalogue records come on top.
-    const int total = 2500 + db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_classifiers")).value(0).toInt();
+    // The demo's own catalogue records are read too.
+    const int demo = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_classifiers")).value(0).toInt();
     QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (name, abbreviation) "
                                       "SELECT 'Классификатор ' || n, 'K' || n FROM generate_series(1, 2500) n"),
                        &error),
@@ -349,9 +349,9 @@ void TestInfoStructRead::pagedReaderSeesEveryRowOnce()
     unit.rowHandler = [&seen](ObjectDataUnit *dataUnit, int row) {
         ++seen[dataUnit->getObjectFieldValue(QStringLiteral("Код"), row).toULongLong()];
     };
-    QCOMPARE(DataUnitHelper::loadDataUnitItems(unit), total);
-    QCOMPARE(unit.itemsCount, total);
-    QCOMPARE(seen.size(), total);
+    QCOMPARE(DataUnitHelper::loadDataUnitItems(unit), 2500 + demo);
+    QCOMPARE(unit.itemsCount, 2500 + demo);
+    QCOMPARE(seen.size(), 2500 + demo);
     for (int count : qAsConst(seen))
         QCOMPARE(count, 1);
     QVERIFY(!seen.contains(0));

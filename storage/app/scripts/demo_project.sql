@@ -610,6 +610,14 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4011, NULL, NULL, 61503, NULL, 'Выгрузка классификатора в CSV', 'Выгрузка классификатора в CSV', 6503),
     (2, 4011, NULL, NULL, 61504, NULL, 'Выгрузка сущности в CSV', 'Выгрузка сущности в CSV', 6504);
 -- ---- end of the registry export's metadata ------------------------------------
+-- ---- exchange package: the menu entry ----
+-- "Сервис → Обмен данными" opens the exchange journal; its "Добавить" asks
+-- for the operation (the export by protocol, ...). The administrator only:
+-- the storekeeper reads the journal's rows but has no right to view it.
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37013, NULL, NULL, 'Обмен данными', 'Обмен данными', 7200);
+-- ---- end of exchange package: the menu entry ----
 -- ---- measured items ----------------------------------------------------------
 -- Goods whose size is a universal storage attribute: "УХ_Н_Размер" names a
 -- setting of "НастройкиИзмерений" (input and output format, measurement),
@@ -653,9 +661,8 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
 -- it ("ЕдиницыИзмерения", "Валюты"; the catalogue's ПсевдонимПредставления
 -- names them, the translator gives each its own positions). The units have
 -- a history: positions replaced, ended and begun on 01.01.2024, for the
--- comparison as of two dates. The option names the database-side structure
--- "Демо: учет запасов" as the project's main one, which the generated
--- exchange protocols describe. Ids 6901-6999.
+-- comparison as of two dates (the generated exchange protocols describe
+-- the main structure the classifier builder's option names). Ids 6901-6999.
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, name_schema,
                             untouchable, view_order) VALUES
     (6920, 2, 1, 'ЕдиницыИзмерения', 'location_classifiers', 'Единицы измерения', 'location_classifiers', 's_content',
@@ -676,9 +683,6 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (6941, 2, 6921, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
     (6942, 2, 6921, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
     (6943, 2, 6921, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, '');
-INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
-    (6950, 2, 11, 'ОсновнаяИнформационнаяСтруктура', 'Основная информационная структура (УУИД)',
-     'c3e0f37e-0001-4c1a-9a37-000000000001', false, true);
 -- "Сервис → Сравнение единиц измерения" runs the demo procedure of that
 -- name, whose business script (qtscripts/business of this storage) hands
 -- the units of measure to the platform's "TableCompare": its dialog opens
@@ -690,7 +694,69 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, NULL, 6960, NULL, 'Сравнение единиц измерения', 'Сравнение единиц измерения', 6960);
 -- ---- end of classifier and XSD procedures: the classifiers' metadata ----
+-- ---- web field editors: "Размерности" in the menu --------------------------
+-- The measurements' scripts open in the code editor (their field's type is
+-- "Скрипт", edit type "scripteditor"); the dictionary gains a description
+-- edited as HTML ("bightml"), the meta query of the things it measures
+-- ("query", "Выбрать" opens the query constructor) and the view format of
+-- its values ("viewFormat"). Ids 7000-7099.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (7001, 2, 1062, 62002, 1, 'Описание', 'description', 'Описание', false, false, false, false, '', 3, ''),
+    (7002, 2, 1062, 26, 1, 'ЗапросОбъектов', 'objects_query', 'Запрос измеряемых объектов', false, false, false, false, '', 4, ''),
+    (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+-- ---- end of web field editors: "Размерности" in the menu -------------------
+-- ---- service tools: tasks, options, features, log window --------------------------
+-- "Сервис → Задачи" lists the tasks of the scheduler with the command of the
+-- procedure "Tasks" (run the current task now); the demo setting
+-- "Демонстрационная задача" (run by hand only, so the daemon leaves its
+-- tasks alone) writes a line of its before-, task and after-script into
+-- "ЖурналДемонстрационнойЗадачи" ("Сервис → Журнал демонстрационной
+-- задачи"). "Параметры", "Функциональные возможности" and "Журнал сообщений"
+-- open the procedures of the same names; "Настройки задач" lists the task
+-- settings, whose script fields open the script editor. Ids 6800-6899.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (6800, 2, 1, 'ЖурналДемонстрационнойЗадачи', 'dict_demo_task_journal', 'Журнал демонстрационной задачи',
+     'dict_demo_task_journal', false, false, '', 6800);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6811, 2, 6800, 11, 1, 'Наименование', 'name', 'Этап', true, false, false, false, '', 1, ''),
+    (6812, 2, 6800, 11, 1, 'Значение', 'value', 'Значение параметра', false, false, false, false, '', 2, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 4506, NULL, NULL, 'Задачи', 'Задачи', 6800),
+    (2, 4011, NULL, 6800, NULL, NULL, 'Журнал демонстрационной задачи', 'Журнал демонстрационной задачи', 6801),
+    (2, 4011, NULL, NULL, 61803, NULL, 'Параметры', 'Параметры', 6802),
+    (2, 4011, NULL, NULL, 61804, NULL, 'Функциональные возможности', 'Функциональные возможности', 6803),
+    (2, 4011, NULL, NULL, 61802, NULL, 'Журнал сообщений', 'Журнал сообщений', 6804),
+    (2, 4011, NULL, 4504, NULL, NULL, 'Настройки задач', 'Настройки задач', 6805);
+-- An option each user sets for himself and one of the whole system, for
+-- the option editor.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (6820, 2, 11, 'ПодписьВОтчетах', 'Подпись в отчетах', '', false, false),
+    (6821, 2, 15, 'ДнейХраненияЖурналаЗадачи', 'Дней хранения журнала демонстрационной задачи', '30', false, true);
+-- ---- end of service tools: tasks, options, features, log window ----------------
 
+-- ---- classifier builder ----
+-- The classifier catalogue in the service menu: a record's form runs
+-- "CreateClassifier" with its button "Создать классификатор". The role
+-- groups of the classifiers are the two demo roles, by uuid. Ids 7300-7399.
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007301'
+ WHERE alias = 'ГруппаУправленияКлассификаторамиУУИД';
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007302'
+ WHERE alias = 'ГруппаЧтенияКлассификаторовУУИД';
+UPDATE s_meta.t_option SET default_value = 'c3e0f37e-0001-4c1a-9a37-000000000001'
+ WHERE alias = 'ОсновнаяИнформационнаяСтруктура';
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37012, NULL, NULL, 'Каталог классификаторов', 'Каталог классификаторов', 7300);
+-- ---- end of classifier builder ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1001,6 +1067,38 @@ INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_s
 SELECT setval('s_content.dict_measure_kinds_id_seq', 1), setval('s_content.dict_measure_settings_id_seq', 2),
        setval('s_content.dict_measured_items_id_seq', 2);
 -- ---- end of measured items: rows ---------------------------------------------
+-- ---- web field editors: rows of "Размерности" -----------------------------
+UPDATE s_content.dict_measurements SET
+    description = '<h2>Метры</h2><p>Длина в <strong>метрах</strong> и сантиметрах.</p>'
+                  '<table><tbody><tr><td>Единица</td><td>Доля метра</td></tr>'
+                  '<tr><td>сантиметр</td><td>0,01</td></tr></tbody></table>',
+    objects_query = 'ВЫБРАТЬ о.Наименование ИЗ ИзмеряемыеОбъекты о',
+    value_format = 'Числовой#0.00'
+ WHERE id = 1;
+UPDATE s_content.dict_measurements SET description = '<p>Масса в килограммах.</p>', value_format = 'Пользовательский#0.0 кг'
+ WHERE id = 2;
+-- ---- end of web field editors: rows of "Размерности" ----------------------
+-- ---- service tools: the demo task setting and its task -------------------------
+-- One-time ("Р"), executed by hand ("Р"), inactive: only "Tasks" runs it.
+-- Each script writes its stage and the parameter "Склад" into the journal.
+INSERT INTO s_content.dict_task_settings (id, name, description, is_active, is_group, creation_method,
+                                          execution_method, author, script_before, script_task, script_after) VALUES
+    (6801, 'Демонстрационная задача', 'Три скрипта пишут строки в журнал демонстрационной задачи', false, false,
+     2, 2, 1,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "Перед выполнением", value: objectTask.getParam("Склад")});$js$,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "Задача", value: objectTask.getParam("Склад")});$js$,
+     $js$objectDataHelper.execMetaQuery("INSERT INTO Справочник.ЖурналДемонстрационнойЗадачи(Наименование,Значение) VALUES (:name,:value)", {name: "После выполнения", value: objectTask.getParam("Склад")});$js$);
+INSERT INTO s_content.dict_task_setting_parameters (id, link, name, is_required, us_setting_value, us_value_value,
+                                                    us_view_value) VALUES
+    (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
+-- A task of it waiting in "Сервис → Задачи".
+INSERT INTO s_content.dict_tasks (id, name, setting, status, planned_time, hash, author, comment) VALUES
+    (6801, 'Демонстрационная задача', 6801, 4501, TIMESTAMP '2026-01-15 09:00:00', '15.01.2026 09:00:00', 1,
+     'Создана при установке');
+INSERT INTO s_content.dict_task_parameters (id, link, name, is_required, us_setting_value, us_value_value,
+                                            us_view_value) VALUES
+    (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
+-- ---- end of service tools: the demo task setting and its task ------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -1053,6 +1151,11 @@ SELECT 2, a.id, e.entity, true
   CROSS JOIN (VALUES ('dict_work_plan'), ('dict_work_plan_links')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'VIEW');
 -- ---- end of the plan of works' rights -----------------------------------------------
+-- ---- classifier builder: the storekeeper's rights ----
+-- He reads the types of classifiers, as every platform dictionary.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_classifier_types', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- ---- end of classifier builder: the storekeeper's rights ----
 -- ---- search: the storekeeper's rights ----
 -- He opens the search; its hits are only those of the tables and records he
 -- may read (not "Пользователи").
@@ -1075,6 +1178,15 @@ SELECT 2, a.id, e.entity, true
                ('dict_measure_kinds', 'SELECT')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- end of measured items' rights ---------------------------------------------
+-- ---- web field editors: the storekeeper reads "Размерности" -----------------
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE a.abbreviation IN ('SELECT', 'VIEW');
+-- ---- end of web field editors: the storekeeper's rights ----------------------
+-- ---- service tools: the storekeeper edits his own options ---------------------
+-- Tasks, features and the log window stay the administrator's.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'SetOptions', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+-- ---- end of service tools' rights ------------------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);
@@ -1317,12 +1429,12 @@ INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group
 -- The catalogue records and their positions. The code of a unit is its
 -- key (a base field marked as the classifier's unique key).
 INSERT INTO s_content.dict_classifiers (id, uuid, abbreviation, version, name, metaview, data_table_alias, state, is_group,
-                                        arbitrary_classification) VALUES
+                                        arbitrary) VALUES
     (6901, 'e5f0f37e-6901-4c1a-9a37-000000006901', 'ДЕИ', '2', 'Единицы измерения', 'ЕдиницыИзмерения',
      'ПозицииКлассификаторов', 'Действует', false, false),
     (6902, 'e5f0f37e-6901-4c1a-9a37-000000006902', 'ДВАЛ', '1', 'Валюты', 'Валюты', 'ПозицииКлассификаторов', 'Действует',
      false, false);
-INSERT INTO s_content.part_classifier_base_fields (link, name, is_unique_key, is_required) VALUES
+INSERT INTO s_content.part_classifier_base_fields (link, name, unique_key, required) VALUES
     (6901, 'Код позиции', true, true), (6901, 'Наименование', false, true),
     (6902, 'Код позиции', true, true);
 INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, is_archived, validity_start, end_date)
@@ -1473,6 +1585,43 @@ INSERT INTO s_content.part_report_usage (link, user_id, may_view, may_edit) VALU
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
 SELECT 2, a.id, NULL, 'dict_report_types', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
 -- ---- end of the report designer's demo rows ----------------------------------------
+
+-- ---- classifier builder: rows ----
+-- The classifier of the counterparties, not created yet: its name and code
+-- from the positions, a key on the code, an INN of its own. Two of its
+-- positions are the same organisation written twice.
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007301' WHERE id = 1;
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007302' WHERE id = 2;
+INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, classifier_type) VALUES
+    (7301, 'Контрагенты', 'Классификатор контрагентов', 'КлассификаторКонтрагентов', 'ПозицииКлассификаторов',
+     'Не создан', 1);
+INSERT INTO s_content.part_classifier_base_fields (id, link, name, alias, field_group, placement, required, unique_key,
+                                                   is_view) VALUES
+    (7301, 7301, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true, false, true),
+    (7302, 7301, 'Код позиции', 'КодПозицииКлассификатора', 'Основные реквизиты', 'На форме и в списке', false, true,
+     false);
+INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, field_group, required) VALUES
+    (7301, 7301, 'ИНН', 'ИНН', 'Строка', 'На форме и в списке', 'Реквизиты', false),
+    (7302, 7301, 'Адрес', 'Адрес', 'Строка', 'На форме', 'Реквизиты', false);
+INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES
+    (7301, 7301, '1', 'ООО Ромашка'), (7302, 7301, '2', 'ООО «Ромашка»'), (7303, 7301, '3', 'ЗАО Лютик');
+SELECT setval('s_content.dict_classifiers_id_seq',
+              greatest((SELECT max(id) FROM s_content.dict_classifiers), 1)),
+       setval('s_content.part_classifier_base_fields_id_seq',
+              greatest((SELECT max(id) FROM s_content.part_classifier_base_fields), 1)),
+       setval('s_content.part_classifier_fields_id_seq',
+              greatest((SELECT max(id) FROM s_content.part_classifier_fields), 1)),
+       setval('s_content.location_classifiers_id_seq',
+              greatest((SELECT max(id) FROM s_content.location_classifiers), 1));
+-- The script of the catalogue form's button "Создать классификатор".
+INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
+    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form.
+function createClassifier() {
+    objectGuiHelper.executeOperation("CreateClassifier", "procedure", "procedures", objectWidget, rootObjectWidget,
+                                     {"CreateClassifierOperationType": "createClassifierOperation"}, "GET");
+}
+$zv$);
+-- ---- end of classifier builder: rows ----
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)

@@ -954,6 +954,12 @@ BEGIN
     FOREACH one IN ARRAY ids LOOP
         FOR t IN SELECT name_schema, name_short FROM s_content_meta.t_table WHERE id = one
                  UNION SELECT name_schema, name_short FROM s_meta.t_table WHERE id = one LOOP
+            -- A content table that another table of the metabase names too
+            -- (the positions of every classifier share one) stays.
+            CONTINUE WHEN EXISTS (SELECT 1 FROM s_meta.t_table o WHERE o.name_schema = t.name_schema
+                                     AND o.name_short = t.name_short AND NOT (o.id = ANY (ids)))
+                       OR EXISTS (SELECT 1 FROM s_content_meta.t_table o WHERE o.name_schema = t.name_schema
+                                     AND o.name_short = t.name_short AND NOT (o.id = ANY (ids)));
             IF to_regclass(format('%I.%I', t.name_schema, t.name_short)) IS NOT NULL THEN
                 EXECUTE format('DROP TABLE %I.%I CASCADE', t.name_schema, t.name_short);
             END IF;
@@ -1250,6 +1256,12 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (61200, 'aliasedit', 'Псевдоним объекта метаданных');
 -- ---- end of alias picker ----
+-- ---- view format ----
+-- The view format of numbers and times: a preset caption and its format
+-- ("Денежный#0,0[.]00 $"), edited by the view format field editor.
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62000, 'viewFormat', 'Формат отображения');
+-- ---- end of view format ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
@@ -1302,6 +1314,12 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_
     (25, 1, 19, 'Пароль', 't_password', 'Пароль', 'text', '', ''),
     (26, 1, 16, 'Запрос', 't_query', 'Текст запроса', 'text', '', ''),
     (27, 1, 15, 'Скрипт', 't_script', 'Текст скрипта', 'text', '', '');
+-- ---- view format and web editors' types ----
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type, permission, data_conversion_rule) VALUES
+    (62001, 1, 62000, 'ФорматОтображения', 't_view_format', 'Формат отображения', 'text', '', ''),
+    (62002, 1, 12, 'БольшойТекстHTML', 't_big_html', 'Большой текст HTML', 'text', '', ''),
+    (62003, 1, 17, 'УсловиеЗапроса', 't_query_condition', 'Условие запроса', 'text', '', '');
+-- ---- end of view format and web editors' types ----
 
 -- The change history dictionary (its table is made above). Its id and
 -- uuid columns are reached, as in every table, through the code and uuid
@@ -1762,6 +1780,24 @@ UPDATE s_meta.t_table SET link_field_id = 37261 WHERE id = 37006;
 UPDATE s_meta.t_table SET link_field_id = 37291 WHERE id = 37008;
 UPDATE s_meta.t_table SET link_field_id = 37301 WHERE id = 37009;
 UPDATE s_meta.t_table SET link_field_id = 37381 WHERE id = 37015;
+
+-- ---- exchange package: the journal's protocol and service information ----
+-- The exchange procedure writes, beside the result, the protocol of an
+-- export or import and the run's service information (an XML text
+-- "serviceInfo": the file, the comment, the file type, the parameters and
+-- the protocol), from which a journal row opens its window again. The four
+-- options forbid an operation when they are true; missing or false they
+-- allow it. Ids 62200-62299 belong to this block.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (62201, 1, 37013, 37107, 1, 'Протокол', 'protocol_id', 'Протокол обмена', false, 8, 'SET NULL'),
+    (62202, 1, 37013, 10, 1, 'СлужебнаяИнформация', 'service_info', 'Служебная информация', false, 9, '');
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62211, 1, 18, 'ЗапретВыгрузкиДанныхВОбменеДанными', 'Запрет выгрузки данных в обмене данными', 'false', false, true),
+    (62212, 1, 18, 'ЗапретБыстройВыгрузкиДанныхВОбменеДанными', 'Запрет быстрой выгрузки данных в обмене данными', 'false', false, true),
+    (62213, 1, 18, 'ЗапретЗагрузкиДанныхВОбменеДанными', 'Запрет загрузки данных в обмене данными', 'false', false, true),
+    (62214, 1, 18, 'ЗапретОбменаДаннымиПоПротоколу', 'Запрет обмена данными по протоколу', 'false', false, true);
+-- ---- end of exchange package ----
 
 -- Their content tables are made with the other platform dictionaries'
 -- after the publication below, and their fixed rows written then.
@@ -2303,35 +2339,129 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- End of the exchange participants.
 -- ---------------------------------------------------------------------------
 
+-- ---- classifier builder ----
+-- The procedure "CreateClassifier" (plugins/business/classifierbuilderbusinesslogic)
+-- makes a dictionary of its own for one record of "КаталогКлассификаторов"
+-- over the shared table of the positions: the catalogue record names the
+-- classifier (НаименованиеПолное, ТипКлассификатора, the dictionary's uuid
+-- once made) and lists its fields ("ПоляКлассификатора") and the standard
+-- fields it takes over ("БазовыеПоля"). Each field of a classifier is one
+-- column of location_classifiers: the stock of free columns below (the
+-- description names a column for "НаименованиеПоляПк"). Ids 62300-62399.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (62300, 1, 'CreateClassifier', 'Создание классификатора',
+     'Создание, пересоздание и удаление справочника классификатора, поиск и объединение дубликатов');
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (62301, 1, 1, 'ТипКлассификатора', 'dict_classifier_types', 'Типы классификаторов', 'dict_classifier_types', 0),
+    (62302, 1, 4, 'ПоляКлассификатора', 'part_classifier_fields', 'Поля классификатора', 'part_classifier_fields', 0),
+    (62303, 1, 4, 'БазовыеПоля', 'part_classifier_base_fields', 'Базовые поля', 'part_classifier_base_fields', 0);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (62311, 1, 26, 62301, 'СсылкаНаТипКлассификатора', 'link', 'Ссылка на тип классификатора', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (62320, 1, 37012, 11, 1, 'НаименованиеПолное', 'full_name', 'Полное наименование классификатора', false, 11, ''),
+    (62321, 1, 37012, 150, 1, 'ТипКлассификатора', 'classifier_type', 'Тип классификатора (код)', false, 12, ''),
+    (62322, 1, 37012, 18, 1, 'ПроизвольнаяКлассификация', 'arbitrary', 'Произвольная классификация', false, 13, ''),
+    (62323, 1, 37012, 11, 2, 'UuidТаблицыКлассификатора', 'table_uuid', 'УУИД справочника классификатора', false, 14, ''),
+
+    (62330, 1, 62301, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+
+    (62340, 1, 62302, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
+    (62341, 1, 62302, 11, 1, 'НаименованиеПоляКлассификатора', 'name', 'Наименование поля', true, 1, ''),
+    (62342, 1, 62302, 11, 1, 'ПсевдонимПоля', 'alias', 'Псевдоним поля', false, 2, ''),
+    (62343, 1, 62302, 11, 1, 'ТипПоля', 'field_type', 'Тип поля', false, 3, ''),
+    (62344, 1, 62302, 37112, 1, 'ТипПоляКлассификатор', 'linked_classifier', 'Классификатор значений', false, 4, 'SET NULL'),
+    (62345, 1, 62302, 11, 1, 'Видимость', 'placement', 'Видимость', false, 5, ''),
+    (62346, 1, 62302, 11, 1, 'ГруппаПоля', 'field_group', 'Группа поля', false, 6, ''),
+    (62347, 1, 62302, 10, 4, 'СистемнаяИнформация', 'system_info', 'Служебная информация', false, 7, ''),
+    (62348, 1, 62302, 18, 1, 'ОбязательноДляЗаполнения', 'required', 'Обязательно для заполнения', false, 8, ''),
+    (62349, 1, 62302, 18, 1, 'УникальныйКлючКлассификатора', 'unique_key', 'Уникальный ключ', false, 9, ''),
+    (62350, 1, 62302, 18, 1, 'ПолеПредставления', 'is_view', 'Поле представления', false, 10, ''),
+    (62351, 1, 62302, 11, 1, 'НаименованиеПоляПк', 'column_caption', 'Поле позиций', false, 11, ''),
+
+    (62360, 1, 62303, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
+    (62361, 1, 62303, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (62362, 1, 62303, 11, 1, 'Псевдоним', 'alias', 'Поле позиций', false, 2, ''),
+    (62363, 1, 62303, 11, 1, 'Группа', 'field_group', 'Группа', false, 3, ''),
+    (62364, 1, 62303, 11, 1, 'Видимость', 'placement', 'Видимость', false, 4, ''),
+    (62365, 1, 62303, 18, 1, 'ОбязательноДляЗаполнения', 'required', 'Обязательно для заполнения', false, 5, ''),
+    (62366, 1, 62303, 18, 1, 'УникальныйКлючКлассификатора', 'unique_key', 'Уникальный ключ', false, 6, ''),
+    (62367, 1, 62303, 18, 1, 'ПолеПредставления', 'is_view', 'Поле представления', false, 7, ''),
+
+    (62380, 1, 37017, 11, 1, 'Строка1', 'str_1', 'Строка 1', false, 20, ''),
+    (62381, 1, 37017, 11, 1, 'Строка2', 'str_2', 'Строка 2', false, 21, ''),
+    (62382, 1, 37017, 11, 1, 'Строка3', 'str_3', 'Строка 3', false, 22, ''),
+    (62383, 1, 37017, 11, 1, 'Строка4', 'str_4', 'Строка 4', false, 23, ''),
+    (62384, 1, 37017, 11, 1, 'Строка5', 'str_5', 'Строка 5', false, 24, ''),
+    (62385, 1, 37017, 11, 1, 'Строка6', 'str_6', 'Строка 6', false, 25, ''),
+    (62386, 1, 37017, 15, 1, 'Число1', 'int_1', 'Число 1', false, 26, ''),
+    (62387, 1, 37017, 15, 1, 'Число2', 'int_2', 'Число 2', false, 27, ''),
+    (62388, 1, 37017, 19, 1, 'Дата1', 'date_1', 'Дата 1', false, 28, ''),
+    (62389, 1, 37017, 19, 1, 'Дата2', 'date_2', 'Дата 2', false, 29, ''),
+    (62390, 1, 37017, 18, 1, 'Признак1', 'bool_1', 'Признак 1', false, 30, ''),
+    (62391, 1, 37017, 18, 1, 'Признак2', 'bool_2', 'Признак 2', false, 31, ''),
+    (62392, 1, 37017, 10, 1, 'Текст1', 'text_1', 'Текст 1', false, 32, ''),
+    -- The successor rows the merge of duplicates writes.
+    (62370, 1, 118, 19, 1, 'ДатаИВремя', 'mapping_date', 'Дата', false, 5, ''),
+    (62371, 1, 118, 15, 1, 'Основание', 'reason', 'Основание', false, 6, ''),
+    (62372, 1, 118, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 7, '');
+UPDATE s_meta.t_table SET link_field_id = 62340 WHERE id = 62302;
+UPDATE s_meta.t_table SET link_field_id = 62360 WHERE id = 62303;
+-- The role groups that manage and read classifiers and the main
+-- information structure, by uuid; a project gives them values.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62395, 1, 11, 'ГруппаУправленияКлассификаторамиУУИД', 'Роль управления классификаторами (УУИД)', '', false, true),
+    (62396, 1, 11, 'ГруппаЧтенияКлассификаторовУУИД', 'Роль чтения классификаторов (УУИД)', '', false, true),
+    (62397, 1, 11, 'ОсновнаяИнформационнаяСтруктура', 'Основная информационная структура (УУИД)', '', false, true);
+-- ---- end of classifier builder ----
+-- ---- service tools: tasks, options, features, log window, notifications ----
+-- The procedures of the service tools (business plug-ins of
+-- plugins/business): "Tasks" runs a task of the task scheduler at once (the
+-- list of "Задачи" offers it as a command on the current task),
+-- "showLogMessage" opens the window of the log lines written from then on,
+-- "SetOptions" and "SetFunctionalFeatures" edit the options and the
+-- functional features, "ShowNotification" lists the events of a document
+-- that concern the current user. "ScriptEditor" is a row of the GUI helper
+-- block. Ids 61800-61899 belong to this block.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61801, 1, 'Tasks', 'Выполнить задачу', 'Выполнение задачи планировщика по запросу'),
+    (61802, 1, 'showLogMessage', 'Журнал сообщений', 'Окно сообщений журнала программы'),
+    (61803, 1, 'SetOptions', 'Параметры', 'Редактирование параметров программы'),
+    (61804, 1, 'SetFunctionalFeatures', 'Функциональные возможности', 'Включение и отключение функциональных возможностей'),
+    (61805, 1, 'ShowNotification', 'Уведомления', 'События документа, касающиеся пользователя');
+UPDATE s_meta.t_table SET purpose = 'listProcedure:Tasks' WHERE id = 4506;
+-- The theme of the program, a user's own or the system's; the option
+-- editor re-applies it when it is saved (empty: the starting theme).
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (61810, 1, 11, 'Тема', 'Тема оформления', '', false, false);
+-- The events name the document they are about ("СсылкаНаДокумент", its
+-- uuid) and their author (a user id); "ПолучателиСобытия" lists the users an
+-- event is addressed to (a user id per row). The notifications list shows a
+-- user the events of a document he wrote or receives.
+ALTER TABLE s_content.dict_events ADD COLUMN document_uuid character varying(36), ADD COLUMN author bigint;
+CREATE INDEX dict_events_document_idx ON s_content.dict_events (document_uuid);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order) VALUES
+    (61820, 1, 1806, 11, 1, 'СсылкаНаДокумент', 'document_uuid', 'Документ', false, false, 8),
+    (61821, 1, 1806, 150, 1, 'Автор', 'author', 'Автор', false, false, 9);
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (61825, 1, 4, 'ПолучателиСобытия', 'part_event_recipients', 'Получатели события', 'part_event_recipients', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61826, 1, 61825, 1856, 3, 'Ссылка', 'link', 'Событие', false, 0, 'CASCADE'),
+    (61827, 1, 61825, 150, 1, 'НаименованиеПолучателя', 'recipient', 'Получатель', true, 1, '');
+UPDATE s_meta.t_table SET link_field_id = 61826 WHERE id = 61825;
+-- ---- end of service tools: tasks, options, features, log window, notifications ----
 -- ---- Classifier and XSD procedures ----
 -- What the procedures "MetaToIs", "GenerateConvertationXsd", "TableCompare"
 -- and "GenerateClassifierProtocol" read and write besides the exchange
--- dictionaries above: the delete mark of an entity field, the arbitrary
--- classification flag of a catalogue record and its two part tables (the
--- base fields and the fields of a classifier, with the marks of the
--- classifier's unique key and of the fields a position must fill), and the
--- first day of validity of a classifier position.
--- Ids 61900-61999 belong to this block.
-INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
-    (61910, 1, 4, 'БазовыеПоля', 'part_classifier_base_fields', 'Базовые поля классификатора', 'part_classifier_base_fields', 0),
-    (61911, 1, 4, 'ПоляКлассификатора', 'part_classifier_fields', 'Поля классификатора', 'part_classifier_fields', 0);
+-- dictionaries above and the classifier builder's catalogue fields: the
+-- delete mark of an entity field and the first day of validity of a
+-- classifier position. Ids 61900-61999 belong to this block.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, view_order, delete_action) VALUES
     (61901, 1, 37005, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 11, ''),
-    (61902, 1, 37012, 18, 1, 'ПроизвольнаяКлассификация', 'arbitrary_classification', 'Произвольная классификация', false, 11, ''),
-    (61903, 1, 37017, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, 10, ''),
-
-    (61920, 1, 61910, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
-    (61921, 1, 61910, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
-    (61922, 1, 61910, 18, 1, 'УникальныйКлючКлассификатора', 'is_unique_key', 'Уникальный ключ классификатора', false, 2, ''),
-    (61923, 1, 61910, 18, 1, 'ОбязательноДляЗаполнения', 'is_required', 'Обязательно для заполнения', false, 3, ''),
-
-    (61930, 1, 61911, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
-    (61931, 1, 61911, 11, 1, 'НаименованиеПоляКлассификатора', 'name', 'Наименование поля', true, 1, ''),
-    (61932, 1, 61911, 18, 1, 'УникальныйКлючКлассификатора', 'is_unique_key', 'Уникальный ключ классификатора', false, 2, ''),
-    (61933, 1, 61911, 18, 1, 'ОбязательноДляЗаполнения', 'is_required', 'Обязательно для заполнения', false, 3, '');
-UPDATE s_meta.t_table SET link_field_id = 61920 WHERE id = 61910;
-UPDATE s_meta.t_table SET link_field_id = 61930 WHERE id = 61911;
+    (61903, 1, 37017, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, 10, '');
 -- ---- end of classifier and XSD procedures ----
 
 -- Ids of the seed rows were given explicitly; the generators go on after
@@ -2376,6 +2506,31 @@ INSERT INTO s_content.dict_report_types (id, uuid, name) VALUES
     (2, '6c1e0a52-61a0-4f3e-9d11-000000061002', 'Пользовательский отчет');
 SELECT setval(pg_get_serial_sequence('s_content.dict_report_types', 'id'), 2);
 -- ---- end of the report types -------------------------------------------------------
+
+-- ---- classifier builder: content ----
+-- The types of classifiers the builder tells apart, and the trigram
+-- similarity of its duplicate search (pg_trgm is a trusted extension, so the
+-- owner of the database may create it) in the schema of the positions.
+INSERT INTO s_content.dict_classifier_types (id, uuid, name) VALUES
+    (1, 'd7a1f37e-0001-4c1a-9a37-000000062301', 'Линейный'),
+    (2, 'd7a1f37e-0001-4c1a-9a37-000000062302', 'Иерархический');
+SELECT setval('s_content.dict_classifier_types_id_seq', 2);
+CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA s_content;
+-- One statement whose failure its caller tolerates inside a transaction:
+-- the exception block is a savepoint of its own, so a failure undoes that
+-- statement alone and the transaction goes on. True when it ran.
+CREATE FUNCTION s_content_meta.f_try_statement(statement text) RETURNS boolean
+    LANGUAGE plpgsql
+    AS $$
+BEGIN
+    EXECUTE statement;
+    RETURN true;
+EXCEPTION WHEN others THEN
+    RAISE WARNING '%', SQLERRM;
+    RETURN false;
+END
+$$;
+-- ---- end of classifier builder: content ----
 
 -- Exchange dictionaries: the fixed rows.
 -- "Ис" of an entity field names the structure of the field's entity; the

@@ -1,0 +1,384 @@
+// The create-classifier procedure: dispatch, deletion, access rights, the
+// information-structure entry and the cache reload.
+#include "classifierbuilderbusinesslogic.h"
+
+#include "datahelper.h"
+#include "dbutils.h"
+#include "duplicateclassifierdialog.h"
+#include "guilogichelper.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objects/objectdatasource.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+#include "securityhelper.h"
+#include "systemutils.h"
+#include "translator.h"
+#include "usersettings.h"
+
+#include <QFile>
+
+using namespace zvclassifier;
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The last value of each named property (an empty entry is skipped).
+QVariantMap readProperties(const ObjectPropertyList &properties)
+{
+    QVariantMap values;
+    for (const ObjectPropertyPointer &p : properties) {
+        if (!p)
+            continue;
+        const QString name = p->toFieldInfo().fieldName;
+        if (!name.isEmpty())
+            values.insert(name, p->toVariant());
+    }
+    return values;
+}
+
+quint64 toId(const QVariant &v)
+{
+    bool ok = false;
+    const quint64 id = v.toULongLong(&ok);
+    return ok ? id : 0;
+}
+
+} // namespace
+
+ClassifierBuilderBusinessLogic::ClassifierBuilderBusinessLogic(const ObjectInfo &objectInfo,
+                                                               const ObjectInfo &parentObjectInfo)
+    : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
+{
+    setObjectName(QStringLiteral("ClassifierBuilderBusinessLogic"));
+}
+
+ClassifierBuilderBusinessLogic::~ClassifierBuilderBusinessLogic() = default;
+
+void ClassifierBuilderBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    Q_UNUSED(operation)
+    lastOperationResult.result = QStringLiteral("SUCCESS");
+    lastOperationResult.errorMessage.clear();
+    const QVariantMap values = readProperties(properties);
+    const QString kind = values.value(QStringLiteral("CreateClassifierOperationType"),
+                                      QStringLiteral("createClassifierOperation"))
+                             .toString();
+    if (kind == QLatin1String("createClassifierOperation")) {
+        // The open catalogue form: its record, saved first (the definition is
+        // read as stored).
+        const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"));
+        createClassifierById(info ? info->objectInfo.objectId : 0);
+        // The form shows the record as the creation left it (its state and
+        // the dictionary's uuid), so that a later save keeps them.
+        const auto root = findPropertyAs<ObjectWidgetProperty>(properties, QStringLiteral("rootObjectWidget"));
+        if (lastOperationResult.result == QLatin1String("SUCCESS") && root && root->heldObjectWidget) {
+            if (ObjectDataSource *source = ObjectDataSource::findDataSource(root->heldObjectWidget, QStringLiteral("*"),
+                                                                            true, false))
+                source->refreshDataSource();
+        }
+    } else if (kind == QLatin1String("duplicateClassifierOperation")) {
+        duplicateClassifier(properties);
+    } else if (kind == QLatin1String("deleteClassifierOperation")) {
+        deleteClassifier(properties);
+    } else if (kind == QLatin1String("createClassifierByIdOperation")) {
+        createClassifierById(toId(values.value(QStringLiteral("CreateClassifierRecordId"))));
+    }
+}
+
+// ---- native statements ---------------------------------------------------------------------
+
+bool ClassifierBuilderBusinessLogic::exec(const QString &sql, const QueryBindValueList &binds,
+                                          QList<QVariantList> *rows)
+{
+    if (!dbUtils)
+        return false;
+    // The database layer ends the transaction at a failed statement: what
+    // would follow would no longer belong to it, so nothing more runs until
+    // the creation has rolled back.
+    if (inCreation && broken)
+        return false;
+    QList<QVariantList> own;
+    const bool ok = dbUtils->execQueryWithValuesRows(sql, binds, rows ? *rows : own, false);
+    if (!ok) {
+        ZV_LOG(Log::ErrorMessages) << "ClassifierBuilderBusinessLogic: statement failed:" << sql;
+        if (inCreation)
+            broken = true;
+    }
+    return ok;
+}
+
+bool ClassifierBuilderBusinessLogic::tolerated(const QString &sql, const QueryBindValueList &binds)
+{
+    // Run by the server under a savepoint of its own (the exception block of
+    // f_try_statement): a failure undoes this statement alone.
+    QList<QPair<QString, QVariant>> values;
+    for (const QueryBindValue &b : binds)
+        values << qMakePair(b.name(), b.value());
+    return value(QStringLiteral("SELECT s_content_meta.f_try_statement(:statement)"),
+                 {QueryBindValue(QStringLiteral("statement"), statementWithConstants(sql, values))})
+        .toBool();
+}
+
+QVariant ClassifierBuilderBusinessLogic::value(const QString &sql, const QueryBindValueList &binds)
+{
+    QList<QVariantList> rows;
+    if (!exec(sql, binds, &rows) || rows.isEmpty() || rows.first().isEmpty())
+        return QVariant();
+    return rows.first().first();
+}
+
+void ClassifierBuilderBusinessLogic::setFailure(const QString &message)
+{
+    lastOperationResult.result = QStringLiteral("FAIL");
+    lastOperationResult.errorMessage = message;
+}
+
+// ---- deletion ----------------------------------------------------------------------------
+
+void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &properties)
+{
+    lastOperationResult.result = QStringLiteral("SUCCESS");
+    const quint64 code = toId(readProperties(properties).value(QStringLiteral("objectId")));
+    if (code == 0 || !objectHelper)
+        return;
+    const QString saved = objectHelper->getCurrentMetaSchema();
+    objectHelper->setCurrentMetaSchema(QStringLiteral("s_meta"));
+    auto failWith = [&](const QString &message) {
+        objectHelper->setCurrentMetaSchema(saved);
+        setFailure(message);
+        if (systemUtils)
+            systemUtils->showErrorMessage(message, QString(), QString(), QString(), 0, 3);
+    };
+
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT table_uuid, metaview FROM s_content.dict_classifiers WHERE id = :id"),
+              {QueryBindValue(QStringLiteral("id"), code)}, &rows)) {
+        failWith(u("Ошибка получения модуля справочника Каталог классификаторов"));
+        return;
+    }
+    const QString tableUuid = rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    const QString alias = rows.isEmpty() ? QString() : rows.first().value(1).toString();
+    const quint64 dictionaryId =
+        tableUuid.isEmpty() ? 0
+                            : toId(value(QStringLiteral("SELECT id FROM s_meta.t_table WHERE uuid = :uuid"),
+                                         {QueryBindValue(QStringLiteral("uuid"), tableUuid)}));
+    if (dictionaryId == 0) {
+        objectHelper->setCurrentMetaSchema(saved);
+        reloadMetadataCaches();
+        return;
+    }
+
+    // Tables, other than the dictionary, with a field of its link type.
+    rows.clear();
+    if (!exec(QStringLiteral("SELECT id, name_full FROM s_content_meta.t_table WHERE id IN ( SELECT tf.table_id "
+                             "FROM s_content_meta.t_table_field tf WHERE tf.type_id IN ( SELECT id FROM "
+                             "s_content_meta.t_type WHERE name_short = 'link' AND table_id = :id) AND "
+                             "tf.name_short <> 'link' AND tf.table_id <> :id ) ORDER BY id"),
+              {QueryBindValue(QStringLiteral("id"), dictionaryId)}, &rows)) {
+        failWith(u("Ошибка получения ссылок на данный классификатор"));
+        return;
+    }
+    if (!rows.isEmpty()) {
+        QStringList names;
+        for (const QVariantList &r : rows)
+            names << r.value(1).toString();
+        failWith(u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(names.join(QStringLiteral("\", \""))));
+        return;
+    }
+    if (!value(QStringLiteral("SELECT s_content_meta.f_del_table(:id)"),
+               {QueryBindValue(QStringLiteral("id"), dictionaryId)})
+             .toBool()) {
+        failWith(u("Ошибка удаления справочника классификатора"));
+        return;
+    }
+    for (const QString &sql : dropConstraintsSql(int(code))) {
+        if (!exec(sql)) {
+            failWith(u("Ошибка получения модуля справочника Каталог классификаторов"));
+            return;
+        }
+    }
+    forgetDictionary(alias);
+    if (!alias.isEmpty() && systemUtils) {
+        const QString file = systemUtils->getTemplatesDir(1) + u("/ЭлементСправочника.") + alias + u(".gui");
+        if (QFile::exists(file))
+            QFile::remove(file);
+    }
+    objectHelper->setCurrentMetaSchema(saved);
+    reloadMetadataCaches();
+}
+
+void ClassifierBuilderBusinessLogic::forgetDictionary(const QString &alias)
+{
+    // The logics and data units made for the dictionary as it was.
+    if (!objectHelper)
+        return;
+    const ObjectInfo dictionary = objectHelper->getObjectByAlias(
+        u("Справочник.") + alias, ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
+    if (dictionary.objectId == 0)
+        return;
+    if (guiLogicHelper)
+        guiLogicHelper->deleteGuiLogicsOfObject(dictionary);
+    if (objectDataHelper)
+        objectDataHelper->deleteObjectDataUnitsOfObject(dictionary, true);
+    if (dataHelper) {
+        dataHelper->removeDataUnitsOfPurpose(objectHelper->generateDataUnitPurpose(dictionary), true);
+        dataHelper->removeDataUnitsOfPurpose(dictionary.objectPurpose, false);
+    }
+}
+
+void ClassifierBuilderBusinessLogic::reloadMetadataCaches()
+{
+    if (objectHelper) {
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->clearObjectsCaches();
+    }
+    globalUserSettings.clearCache();
+    exec(QStringLiteral("SELECT s_content_meta.f_clear_contentdata()"));
+    globalUserSettings.prepareCache();
+    if (objectHelper)
+        objectHelper->prepareCache();
+    if (objectDataHelper)
+        objectDataHelper->prepareCache();
+    if (objectTranslator)
+        objectTranslator->init();
+}
+
+// ---- access rights and the information structure ------------------------------------------
+
+bool ClassifierBuilderBusinessLogic::grantClassifierAccess(const QString &alias)
+{
+    if (!objectHelper)
+        return false;
+    const QString objectName =
+        value(QStringLiteral("SELECT name_entity FROM s_content_meta.t_table WHERE alias = :alias"),
+              {QueryBindValue(QStringLiteral("alias"), alias)})
+            .toString();
+    if (objectName.isEmpty())
+        return false;
+    auto roleOf = [&](const QString &option, bool *ok) -> quint64 {
+        const QString uuid = objectHelper->getOptionValue(option).toString();
+        if (uuid.isEmpty())
+            return 0;
+        QList<QVariantList> rows;
+        if (!exec(QStringLiteral("SELECT id FROM s_content.dict_roles WHERE uuid = :uuid"),
+                  {QueryBindValue(QStringLiteral("uuid"), uuid)}, &rows) ||
+            rows.size() != 1) {
+            *ok = false;
+            return 0;
+        }
+        return toId(rows.first().value(0));
+    };
+    bool ok = true;
+    const quint64 manager = roleOf(u("ГруппаУправленияКлассификаторамиУУИД"), &ok);
+    const quint64 reader = roleOf(u("ГруппаЧтенияКлассификаторовУУИД"), &ok);
+    if (!ok || (manager == 0 && reader == 0))
+        return false;
+    QList<QVariantList> actions;
+    if (!exec(QStringLiteral("SELECT id, abbreviation FROM s_content.dict_access_actions ORDER BY id"), {}, &actions))
+        return false;
+    const QueryBindValueList roles{QueryBindValue(QStringLiteral("manager"), manager),
+                                   QueryBindValue(QStringLiteral("reader"), reader),
+                                   QueryBindValue(QStringLiteral("name"), objectName)};
+    // The rows these roles had for the dictionary are replaced; those of
+    // other roles stay.
+    exec(QStringLiteral("DELETE FROM s_content.reg_access_objects WHERE object_name = :name "
+                        "AND role_id IN (:manager, :reader)"),
+         roles);
+    const QString insert = QStringLiteral("INSERT INTO s_content.reg_access_objects (object_name, role_id, action_id, "
+                                          "access, filter_id) VALUES (:name, :role, :action, true, NULL)");
+    for (const QVariantList &a : actions) {
+        const QString abbreviation = a.value(1).toString().toUpper();
+        auto grant = [&](quint64 role) {
+            exec(insert, {QueryBindValue(QStringLiteral("name"), objectName), QueryBindValue(QStringLiteral("role"), role),
+                          QueryBindValue(QStringLiteral("action"), a.value(0))});
+        };
+        if (manager != 0)
+            grant(manager);
+        if (reader != 0 && (abbreviation == QLatin1String("SELECT") || abbreviation == QLatin1String("VIEW")))
+            grant(reader);
+    }
+    if (securityHelper) {
+        if (objectTranslator)
+            objectTranslator->setAccessOn();
+        securityHelper->refreshAccessInfo();
+    }
+    return true;
+}
+
+bool ClassifierBuilderBusinessLogic::addClassifierToMainInformationStructure(const QString &alias)
+{
+    if (!objectHelper)
+        return false;
+    const QString uuid = objectHelper->getOptionValue(u("ОсновнаяИнформационнаяСтруктура")).toString();
+    if (uuid.isEmpty())
+        return false;
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT id FROM s_content.dict_information_structures WHERE uuid = :uuid"),
+              {QueryBindValue(QStringLiteral("uuid"), uuid)}, &rows) ||
+        rows.size() != 1)
+        return false;
+    const ObjectInfo procedure = objectHelper->getObjectByAlias(
+        QStringLiteral("MetaToIs"), ObjectInfo(QStringLiteral("procedure")), ObjectInfo(QStringLiteral("procedures")));
+    if (procedure.objectId == 0) {
+        ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::The procedure MetaToIs is not available";
+        return true;
+    }
+    auto property = [](const QString &name, const QVariant &v) {
+        return ObjectPropertyPointer(new ObjectQVariantProperty(name, v, true, QVariantMap()));
+    };
+    const ObjectPropertyList properties{
+        property(QStringLiteral("needUpdateEntitiesList"), false),
+        property(QStringLiteral("informationStructureId"), QVariant::fromValue<quint64>(toId(rows.first().value(0)))),
+        property(QStringLiteral("warningMessage"), u("Добавить классификатор в основную информационную структуру?")),
+        property(QStringLiteral("tableAliases"), QStringList{alias}),
+        property(QStringLiteral("needUpdateEntityesDeleteMarks"), false)};
+    BaseBusinessLogic::executeOperation(procedure, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
+                                        properties);
+    return true;
+}
+
+// ---- duplicates ----------------------------------------------------------------------------
+
+void ClassifierBuilderBusinessLogic::duplicateClassifier(const ObjectPropertyList &properties)
+{
+    const QVariantMap values = readProperties(properties);
+    const QString alias = values.value(QStringLiteral("objectAlias")).toString();
+    if (alias.isEmpty())
+        return;
+    const QString caption =
+        value(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE alias = :alias"),
+              {QueryBindValue(QStringLiteral("alias"), alias)})
+            .toString();
+    auto *dialog = new DuplicateClassifierDialog();
+    dialog->setClassifierAlias(alias);
+    dialog->setCustomFilter(values.value(QStringLiteral("classifierCustomFilter")).toString());
+    dialog->setClassifierCaption(caption);
+    dialog->setModal(values.value(QStringLiteral("modal")).toBool());
+    dialog->show();
+}
+
+// ---- the creator -----------------------------------------------------------------------------
+
+QString ClassifierBuilderBusinessLogicCreator::getDestinationPurpose()
+{
+    return objectHelper ? objectHelper->getObjectTypeAlias(QStringLiteral("procedure")) : u("Процедура");
+}
+
+QString ClassifierBuilderBusinessLogicCreator::getDestinationAlias()
+{
+    return QStringLiteral("CreateClassifier");
+}
+
+BaseBusinessLogic *ClassifierBuilderBusinessLogicCreator::create(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                 const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    return new ClassifierBuilderBusinessLogic(objectInfo, parentObjectInfo);
+}

@@ -1,0 +1,194 @@
+// The selection conditions tree of the free choice export.
+#include "wherestreewidget.h"
+
+#include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "itemdelegates.h"
+#include "objecthelper.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+WheresTreeWidget::WheresTreeWidget(QWidget *parent) : QTreeWidget(parent)
+{
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    objectDelegate = new LineEditDelegate();
+    objectDelegate->setReadOnly(true);
+    fieldDelegate = new ComboBoxDelegate();
+    conditionDelegate = new ComboBoxDelegate();
+    conditionDelegate->setItems(SelectionQuery::comparisons());
+    connect(fieldDelegate, &ComboBoxDelegate::refreshItems, this, &WheresTreeWidget::onRefreshItems);
+    setItemDelegateForColumn(ObjectColumn, objectDelegate);
+    setItemDelegateForColumn(FieldColumn, fieldDelegate);
+    setItemDelegateForColumn(ConditionColumn, conditionDelegate);
+    connect(this, &QTreeWidget::itemActivated, this, &WheresTreeWidget::onItemActivated);
+    connect(this, &QTreeWidget::itemChanged, this, &WheresTreeWidget::onItemChanged);
+}
+
+WheresTreeWidget::~WheresTreeWidget()
+{
+    setItemDelegateForColumn(ObjectColumn, nullptr);
+    setItemDelegateForColumn(FieldColumn, nullptr);
+    setItemDelegateForColumn(ConditionColumn, nullptr);
+    delete objectDelegate;
+    delete fieldDelegate;
+    delete conditionDelegate;
+}
+
+QTreeWidgetItem *WheresTreeWidget::addCondition(const QString &objectCaption, const QString &fieldText,
+                                                const QString &condition, const QString &fieldObjectId,
+                                                const FieldInfo &field, const QList<ObjectHelper::ObjectInfo> &objects)
+{
+    auto *item = new QTreeWidgetItem();
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    const QSignalBlocker blocker(this);
+    if (!objects.isEmpty()) {
+        item->setData(ObjectColumn, ObjectIdRole, QVariant::fromValue<qulonglong>(objects.first().objectId));
+        item->setData(ObjectColumn, ObjectPurposeRole, objects.first().objectPurpose);
+    }
+    item->setText(ObjectColumn, objectCaption);
+    item->setText(FieldColumn, fieldText);
+    item->setData(ObjectColumn, RememberedConditionRole, condition);
+    item->setText(ConditionColumn, condition);
+    item->setData(ValueColumn, Qt::UserRole, fieldObjectId);
+    item->setText(ValueColumn, getConditionValue(item));
+    addTopLevelItem(item);
+    fieldInfos.insert(item, field);
+    return item;
+}
+
+QString WheresTreeWidget::getConditionValue(QTreeWidgetItem *item)
+{
+    return item ? item->data(ValueColumn, ConditionValueRole).toString() : QString();
+}
+
+void WheresTreeWidget::setConditionValue(QTreeWidgetItem *item, const QString &valueForQuery, const QString &text)
+{
+    item->setData(ValueColumn, ConditionValueRole, valueForQuery);
+    item->setText(ValueColumn, text);
+}
+
+QList<SelectionQuery::Condition> WheresTreeWidget::conditionsOf(const QString &objectCaption) const
+{
+    QList<SelectionQuery::Condition> conditions;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = topLevelItem(i);
+        if (item->text(ObjectColumn) != objectCaption)
+            continue;
+        conditions << SelectionQuery::Condition{item->text(FieldColumn), item->text(ConditionColumn), getConditionValue(item)};
+    }
+    return conditions;
+}
+
+QStringList WheresTreeWidget::objectFieldAliases(quint64 objectId, const QString &purpose)
+{
+    QStringList aliases;
+    if (!objectHelper || objectId == 0)
+        return aliases;
+    const ObjectHelper::ObjectInfo object(purpose, objectId);
+    for (const ObjectHelper::ObjectInfo &child : objectHelper->getObjectChilds(object))
+        aliases << objectHelper->fillObjectAlias(child, ObjectHelper::ObjectInfo(), false);
+    return aliases;
+}
+
+void WheresTreeWidget::onRefreshItems(QModelIndex index)
+{
+    auto *delegate = qobject_cast<ComboBoxDelegate *>(sender());
+    if (!delegate)
+        return;
+    QStringList items;
+    if (QTreeWidgetItem *item = itemFromIndex(index))
+        items = objectFieldAliases(item->data(ObjectColumn, ObjectIdRole).toULongLong(),
+                                   item->data(ObjectColumn, ObjectPurposeRole).toString());
+    delegate->setItems(items);
+}
+
+void WheresTreeWidget::onItemChanged(QTreeWidgetItem *item, int column)
+{
+    if (!item)
+        return;
+    const QSignalBlocker blocker(this);
+    if (column == FieldColumn) {
+        const ObjectHelper::ObjectInfo object(item->data(ObjectColumn, ObjectPurposeRole).toString(),
+                                              item->data(ObjectColumn, ObjectIdRole).toULongLong());
+        if (!objectHelper || object.objectId == 0)
+            return;
+        for (const ObjectHelper::ObjectInfo &child : objectHelper->getObjectChilds(object)) {
+            if (objectHelper->fillObjectAlias(child, ObjectHelper::ObjectInfo(), false) != item->text(FieldColumn))
+                continue;
+            item->setData(ValueColumn, Qt::UserRole, QVariant::fromValue<qulonglong>(child.objectId));
+            item->setData(ValueColumn, Qt::UserRole + 1, child.objectPurpose);
+            setConditionValue(item, QString(), QString());
+            fieldInfos.remove(item);
+            return;
+        }
+    } else if (column == ConditionColumn) {
+        const QString now = item->text(ConditionColumn);
+        const QString before = item->data(ObjectColumn, RememberedConditionRole).toString();
+        const bool toIn = now == QLatin1String("IN") && before != QLatin1String("IN");
+        const bool fromIn = before == QLatin1String("IN") && now != QLatin1String("IN");
+        if (toIn) {
+            const QString value = getConditionValue(item);
+            setConditionValue(item, QStringLiteral("(%1)").arg(value), QStringLiteral("(%1)").arg(value));
+        } else if (fromIn) {
+            const QStringList elements = SelectionQuery::listElements(getConditionValue(item));
+            const QString first = elements.isEmpty() ? QString() : elements.first();
+            setConditionValue(item, first, first);
+        }
+        item->setData(ObjectColumn, RememberedConditionRole, now);
+    }
+}
+
+void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
+{
+    if (!item || column != ValueColumn)
+        return;
+    FieldInfo field = fieldInfos.value(item);
+    if (field.fieldMetaAlias.isEmpty() && objectHelper) {
+        const ObjectHelper::ObjectInfo fieldObject(item->data(ValueColumn, Qt::UserRole + 1).toString(),
+                                                   item->data(ValueColumn, Qt::UserRole).toULongLong());
+        const ObjectHelper::ObjectInfo owner(item->data(ObjectColumn, ObjectPurposeRole).toString(),
+                                             item->data(ObjectColumn, ObjectIdRole).toULongLong());
+        if (fieldObject.objectId != 0)
+            field = objectHelper->getObject(QString(), fieldObject, owner, true);
+    }
+    const bool inList = item->text(ConditionColumn) == QLatin1String("IN");
+    QDialog dialog(this);
+    auto *layout = new QVBoxLayout(&dialog);
+    FieldEdit *edit = FieldEditCreator::createFieldEdit(field, nullptr, &dialog, inList);
+    if (!edit)
+        return;
+    edit->setField(field);
+    edit->setValueForQuery(getConditionValue(item));
+    if (QWidget *w = edit->widget())
+        layout->addWidget(w);
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(box);
+    dialog.setWindowTitle(QStringLiteral("Выбор значения"));
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog.adjustSize();
+    dialog.resize(800, dialog.height());
+    if (dialog.exec() == QDialog::Accepted) {
+        // The value itself, not a query fragment: the export writes it as a
+        // literal with its quotes doubled.
+        const QString value = inList ? edit->getValueForQuery() : edit->getValue().toString();
+        setConditionValue(item, value, edit->getView());
+    }
+}
+
+void WheresTreeWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (currentItem() && currentColumn() == ValueColumn) {
+        event->ignore();
+        onItemActivated(currentItem(), ValueColumn);
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
+}

@@ -1,0 +1,83 @@
+// The functional-feature editor.
+#include "featuresetupprocedurebusinesslogic.h"
+
+#include "valuesetupdialog.h"
+
+#include "fieldedits/fieldedit.h"
+#include "objectdatahelper.h"
+#include "objectproperty.h"
+
+SetFunctionalFeaturesProcedureBusinessLogic::SetFunctionalFeaturesProcedureBusinessLogic(
+    const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo)
+    : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
+{
+    setObjectName(QStringLiteral("SetFunctionalFeaturesProcedureBusinessLogic"));
+}
+
+void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString &operation,
+                                                                  const ObjectPropertyList &properties)
+{
+    Q_UNUSED(operation)
+    Q_UNUSED(properties)
+    if (!objectHelper || !objectDataHelper)
+        return;
+    fieldEdits.clear();
+    ObjectWidget *dialog = zvvaluesetup::createDialog(QStringLiteral("setFunctionalFeaturesDialog"),
+                                                      QStringLiteral("ОкноРедактораФункциональныхОсобенностей"),
+                                                      ObjectPropertyList());
+    if (dialog) {
+        BaseController *controller =
+            zvvaluesetup::findController(dialog, QStringLiteral("КонтроллерРедактораФункциональныхОсобенностей"));
+        if (controller) {
+            connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
+            connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
+        }
+        const QVariantMap loaded = objectDataHelper->loadFunctionalFeaturesValues();
+        for (const ObjectHelper::FunctionalFeatureCache &feature : objectHelper->getFunctionalFeatures()) {
+            const QVariant value = loaded.contains(feature.name) ? loaded.value(feature.name) : QVariant(feature.value);
+            zvvaluesetup::addFieldFrame(dialog, controller,
+                                        zvvaluesetup::fieldOf(feature.name, feature.comment, feature.description,
+                                                              feature.typeInfo, value, false),
+                                        fieldEdits);
+        }
+        dialog->refreshWidget();
+        dialog->showWidget();
+    }
+    emit dataChanged(false);
+}
+
+void SetFunctionalFeaturesProcedureBusinessLogic::save()
+{
+    if (!objectHelper || !objectDataHelper)
+        return;
+    QList<FieldEdit *> edits;
+    for (QObject *object : qAsConst(fieldEdits))
+        if (auto *edit = qobject_cast<FieldEdit *>(object))
+            edits.append(edit);
+    FieldEdit::prepareEdits(edits);
+    QVariantMap values;
+    for (FieldEdit *edit : edits) {
+        const QString key = edit->getFieldInfo().fieldMetaAlias;
+        values.insert(key, QVariant(edit->getValue().toBool()));
+        objectHelper->setFunctionalFeatureValue(key, values.value(key).toBool());
+    }
+    FieldEdit::cleanEdits(edits);
+    objectDataHelper->saveFunctionalFeaturesValues(values);
+    emit dataChanged(false);
+}
+
+QString SetFunctionalFeaturesProcedureBusinessLogicCreator::getDestinationPurpose()
+{
+    return objectHelper ? objectHelper->getObjectTypeAlias(QStringLiteral("procedure")) : QString();
+}
+
+QString SetFunctionalFeaturesProcedureBusinessLogicCreator::getDestinationAlias()
+{
+    return QStringLiteral("SetFunctionalFeatures");
+}
+
+BaseBusinessLogic *SetFunctionalFeaturesProcedureBusinessLogicCreator::create(
+    const ObjectHelper::ObjectInfo &objectInfo, const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    return new SetFunctionalFeaturesProcedureBusinessLogic(objectInfo, parentObjectInfo);
+}

@@ -1,0 +1,125 @@
+// The option editor.
+#include "optionsetupprocedurebusinesslogic.h"
+
+#include "valuesetupdialog.h"
+
+#include "dbutils.h"
+#include "fieldedits/fieldedit.h"
+#include "log.h"
+#include "objectdatahelper.h"
+#include "objectproperty.h"
+#include "projectsettings.h"
+#include "securityhelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+
+namespace {
+
+QList<FieldEdit *> editsOf(const QList<FieldEditPointer> &objects)
+{
+    QList<FieldEdit *> edits;
+    for (QObject *object : objects)
+        if (auto *edit = qobject_cast<FieldEdit *>(object))
+            edits.append(edit);
+    return edits;
+}
+
+} // namespace
+
+OptionSetupProcedureBusinessLogic::OptionSetupProcedureBusinessLogic(const ObjectInfo &objectInfo,
+                                                                     const ObjectInfo &parentObjectInfo)
+    : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
+{
+    setObjectName(QStringLiteral("OptionSetupProcedureBusinessLogic"));
+}
+
+void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
+{
+    Q_UNUSED(operation)
+    if (!objectHelper || !objectDataHelper)
+        return;
+    userValues = true;
+    if (const auto system = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("showSystemOptions"))) {
+        userValues = !system->value.toBool();
+    } else if (securityHelper && securityHelper->isCurrentUserSuperUser() && systemUtils) {
+        const int answer = systemUtils->showQuestionMessage(
+            QStringLiteral("Выберите тип параметров"),
+            QStringList{QStringLiteral("Пользовательские#default"), QStringLiteral("Системные"),
+                        QStringLiteral("Отмена#escape")},
+            0);
+        if (answer == 2)
+            return;
+        userValues = answer == 0;
+    }
+    fieldEdits.clear();
+
+    ObjectPropertyList dialogProperties;
+    dialogProperties << ObjectPropertyPointer(new ObjectQVariantProperty(
+        QStringLiteral("windowTitle"), objectHelper->fillObjectCaption(objectInfo, false, DBUtils::defaultConnectionName),
+        false));
+    ObjectWidget *dialog = zvvaluesetup::createDialog(QStringLiteral("setOptionsDialog"),
+                                                      QStringLiteral("ОкноРедактораОпций"), dialogProperties);
+    if (dialog) {
+        BaseController *controller = zvvaluesetup::findController(dialog, QStringLiteral("КонтроллерРедактораОпций"));
+        if (controller) {
+            connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
+            connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
+        }
+        const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
+        const QVariantMap loaded = objectDataHelper->loadOptionsValues(user, true);
+        for (const ObjectHelper::OptionCache &option : objectHelper->getOptions()) {
+            if (option.isConst || (userValues && option.isSystem))
+                continue;
+            const QVariant value = loaded.contains(option.name) ? loaded.value(option.name) : option.value;
+            const FieldInfo field =
+                zvvaluesetup::fieldOf(option.name, option.comment, option.description, option.typeInfo, value, true);
+            zvvaluesetup::addFieldFrame(dialog, controller, field, fieldEdits);
+        }
+        dialog->refreshWidget();
+        dialog->showWidget();
+    }
+    emit dataChanged(false);
+}
+
+void OptionSetupProcedureBusinessLogic::save()
+{
+    if (!objectHelper || !objectDataHelper)
+        return;
+    const QList<FieldEdit *> edits = editsOf(fieldEdits);
+    FieldEdit::prepareEdits(edits);
+    QVariantMap values;
+    bool style = false;
+    for (FieldEdit *edit : edits) {
+        const QString key = edit->getFieldInfo().fieldMetaAlias;
+        values.insert(key, edit->getValue());
+        objectHelper->setOptionValue(key, values.value(key));
+        if (objectHelper->isStyleOption(key))
+            style = true;
+    }
+    FieldEdit::cleanEdits(edits);
+    objectDataHelper->saveOptionsValues(userValues ? globalProjectSettings.getUser().id : 0, values);
+    const QString theme = QStringLiteral("Тема");
+    if (styleHelper) {
+        if (values.contains(theme))
+            styleHelper->reloadAppTheme(values.value(theme).toString());
+        if (style)
+            styleHelper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
+    }
+    emit dataChanged(false);
+}
+
+QString OptionSetupProcedureBusinessLogicCreator::getDestinationPurpose()
+{
+    return objectHelper ? objectHelper->getObjectTypeAlias(QStringLiteral("procedure")) : QString();
+}
+
+QString OptionSetupProcedureBusinessLogicCreator::getDestinationAlias()
+{
+    return QStringLiteral("SetOptions");
+}
+
+BaseBusinessLogic *OptionSetupProcedureBusinessLogicCreator::create(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                    const ObjectHelper::ObjectInfo &parentObjectInfo)
+{
+    return new OptionSetupProcedureBusinessLogic(objectInfo, parentObjectInfo);
+}

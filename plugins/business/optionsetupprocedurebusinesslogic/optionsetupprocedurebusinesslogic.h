@@ -1,0 +1,47 @@
+#pragma once
+
+#include "basebusinesslogiccreator.h"
+#include "dictbusinesslogic.h"
+#include "objects/objectwidget.h"
+
+// The procedure "SetOptions": a dialog ("setOptionsDialog" of the data
+// storage) with a field frame per option that is not constant, the current
+// user's own values (system options left out) or, for a super user who
+// chooses so or with "showSystemOptions" true, the system values. Saving
+// (the dialog controller's custom save) puts the values into the option
+// cache and the register "ЗначенияПараметровОкружения", re-applies the
+// theme when "Тема" was shown and the style sheets when a style option was.
+class OptionSetupProcedureBusinessLogic : public ProcedureBusinessLogic
+{
+    Q_OBJECT
+
+public:
+    OptionSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+
+    bool editsUserValues() const { return userValues; }
+
+signals:
+    void dataChanged(bool haveChanges);
+
+private slots:
+    void save();
+
+private:
+    QList<FieldEditPointer> fieldEdits;
+    bool userValues = true;
+};
+
+class OptionSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.OptionSetupProcedureBusinessLogicCreator" FILE "optionsetupprocedurebusinesslogic.json")
+    Q_INTERFACES(BaseBusinessLogicCreator)
+
+public:
+    QString getDestinationPurpose() override;
+    QString getDestinationAlias() override;
+    using BaseBusinessLogicCreator::create;
+    BaseBusinessLogic *create(const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo) override;
+};

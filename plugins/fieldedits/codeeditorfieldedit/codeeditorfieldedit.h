@@ -1,0 +1,100 @@
+#pragma once
+
+#include "fieldeditplugin.h"
+#include "webpagescript.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QFrame>
+class QVBoxLayout;
+class QWebChannel;
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+// The editor of "scripteditor" fields, the fields that hold script text.
+// The text is edited in the code-editor page of the platform storage
+// ("templates/scripteditor/scripteditor_WE.html") shown in a web-engine
+// view; the editor is the page's channel object "fieldEdit". The editor
+// pushes the field's text to the page with textChanged, pulls it back when
+// the field is read, forwards read-only state, theme, search and the
+// definition files of completion hints and types as short page scripts, and
+// takes the page's word on unsaved changes (setChanges).
+//
+// Every waited page script and the wait for the page load end on the page's
+// answer, on the end of its render process, or after a time limit
+// (webpagescript.h), so a dead or hanging page cannot freeze the form; the
+// editor then works on with the value it holds.
+class CodeEditorFieldEdit : public FieldEdit
+{
+    Q_OBJECT
+
+public:
+    CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
+    ~CodeEditorFieldEdit() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QWebEngineView *view() const { return webView.data(); }
+    QWebEnginePage *page() const { return webPage.data(); }
+    QString styleName() const { return editorStyleName; }
+    bool hasChanges() const { return changesFlag; }
+    // How the last waited page script (or the page load) ended.
+    zvwebfieldedit::WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
+    // Every page script handed to the page, in order (the tests read it).
+    QStringList scriptLog() const { return scripts.log(); }
+
+signals:
+    void textChanged(QString text);
+
+public slots:
+    QVariantMap getHintsFromJson(QString path);
+    QVariantList getTypesFromJson(QString path);
+    void addTypesFromFile(QString path);
+    void addHintsFromFile(QString path);
+    void setFieldInfo(FieldInfo _fieldInfo) override;
+    void setThemeEditor(QString theme);
+    void setReadOnly(bool _isReadOnly) override;
+    void setFindProperty(QString text);
+    void setFocus(Qt::FocusReason reason) override;
+    void setFocus();
+    void setText(QString text);
+    QString getText();
+    void refreshText();
+    void search(QVariant param) override;
+    void setHaveChanged(bool _haveChanges) override;
+    void setChanges(bool _isHaveChanges);
+
+    QWidget *widget() const override;
+    QWidget *focusWidget() const override;
+    QList<QWidget *> widgets() const override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+    void prepare() override;
+
+private:
+    void watchFocusProxy();
+
+    QPointer<QFrame> frame;
+    QVBoxLayout *layout = nullptr;
+    QPointer<QWebEngineView> webView;
+    QPointer<QWebEnginePage> webPage;
+    QWebChannel *channel = nullptr;
+    QString editorStyleName;
+    bool changesFlag = false;
+    mutable zvwebfieldedit::PageScripts scripts{"CodeEditorFieldEdit"};
+};
+
+class CodeEditorFieldEditCreator : public FieldEditPluginCreator<CodeEditorFieldEdit>
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.CodeEditorFieldEditCreator")
+    Q_INTERFACES(FieldEditCreator)
+
+public:
+    QString getEditType() const override { return QStringLiteral("scripteditor"); }
+    QStringList getEditTypes() const override { return {QStringLiteral("scripteditor")}; }
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fieldeditplugin.h"
+#include "metaqueryentry.h"
+
+// The editor of "querycondition" fields, the condition part of a meta query,
+// built as the "query" editor (its buttons also show their captions): an entry
+// with "Выбрать" (the meta-query constructor, the form component
+// "QueryConstructDialog", opened with the entry's text; its accepted text
+// replaces the entry's) and "Очистить". The text can be typed too; the
+// editor checks no syntax.
+class MetaQueryConditionTextFieldEdit : public FieldEdit
+{
+    Q_OBJECT
+
+public:
+    MetaQueryConditionTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
+    ~MetaQueryConditionTextFieldEdit() override;
+
+    QWidget *widget() const override;
+    QList<QWidget *> widgets() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+
+    AdvancedLineEdit *entry() const { return parts.entry(); }
+    QToolButton *chooseButton() const { return parts.chooseButton(); }
+    QToolButton *clearButton() const { return parts.clearButton(); }
+
+public slots:
+    void setReadOnly(bool _isReadOnly) override;
+    void acceptMetaQuerySlot(QString queryText);
+
+private slots:
+    void selectQueryConditionButtonSlot();
+    void deleteQueryConditionButtonSlot();
+
+private:
+    MetaQueryEntry parts;
+};
+
+class MetaQueryConditionTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryConditionTextFieldEdit>
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryConditionTextFieldEditCreator")
+    Q_INTERFACES(FieldEditCreator)
+
+public:
+    QString getEditType() const override { return QStringLiteral("querycondition"); }
+};

@@ -1,0 +1,149 @@
+#include "metaqueryentry.h"
+
+#include "advancedlineedit.h"
+#include "guihelper.h"
+#include "log.h"
+#include "objectbasetemplate.h"
+#include "objectproperty.h"
+#include "objects/objectbasecreator.h"
+#include "stylehelper.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QToolButton *makeButton(QFrame *parent, bool enabled, const char *icon, const char *caption, bool withText)
+{
+    auto *button = new QToolButton(parent);
+    button->setEnabled(enabled);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setMinimumSize(22, 22);
+    button->setMaximumSize(22, 22);
+    if (styleHelper)
+        styleHelper->setObjectIcon(button, QString::fromLatin1(icon));
+    button->setToolTip(text(caption));
+    if (withText)
+        button->setText(text(caption));
+    return button;
+}
+
+} // namespace
+
+MetaQueryEntry::MetaQueryEntry(FieldEdit *edit, const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
+                               QWidget *parent, const Names &names)
+{
+    containerFrame = new QFrame(parent);
+    containerFrame->setObjectName(QStringLiteral("fieldEditContainer"));
+    if (guiHelper) {
+        guiHelper->changeWidgetSize(containerFrame, 24, 24, 0, 0);
+    } else {
+        containerFrame->setMinimumHeight(24);
+        containerFrame->setMaximumHeight(24);
+    }
+    row = new QHBoxLayout(containerFrame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    lineEdit = new AdvancedLineEdit(containerFrame, false);
+    lineEdit->setMinimumWidth(200);
+    lineEdit->setObjectName(QString::fromLatin1(names.entryObjectName));
+    if (changesChecker)
+        changesChecker->addLineEdit(lineEdit, edit->getTableMetaAlias(), edit->getFieldMetaAlias());
+    choose = makeButton(containerFrame, fieldInfo.editable, "menu/etc", "Выбрать", names.buttonTexts);
+    clear = makeButton(containerFrame, fieldInfo.editable, "menu/link_delete", "Очистить", names.buttonTexts);
+    row->addWidget(lineEdit);
+    row->addWidget(choose);
+    row->addWidget(clear);
+}
+
+void MetaQueryEntry::destroy(ChangesChecker *changesChecker)
+{
+    if (changesChecker && lineEdit)
+        changesChecker->removeObject(lineEdit);
+    delete containerFrame.data();
+}
+
+QList<QWidget *> MetaQueryEntry::widgets() const
+{
+    return {containerFrame.data(), lineEdit.data(), choose.data(), clear.data()};
+}
+
+void MetaQueryEntry::connectTextChanged(QObject *receiver, const QMap<QString, QString> &parentSignals)
+{
+    const QString key = QStringLiteral("textChanged(QString)");
+    if (!receiver || !lineEdit || !parentSignals.contains(key))
+        return;
+    // The value carries its own slot or signal code ("1slot(QString)").
+    const QByteArray member = parentSignals.value(key).toLatin1();
+    QObject::connect(lineEdit, SIGNAL(textChanged(QString)), receiver, member.constData());
+}
+
+void MetaQueryEntry::load(const FieldInfo &field)
+{
+    if (!lineEdit)
+        return;
+    lineEdit->setText(lineEdit->isReadOnly() ? field.currentView : field.currentValue.toString());
+}
+
+FieldInfo MetaQueryEntry::read(FieldInfo field, bool alwaysValid) const
+{
+    // An empty entry is an empty text, never a null value.
+    const QString value = lineEdit ? lineEdit->text() : QString();
+    field.currentValue = value.isNull() ? QStringLiteral("") : value;
+    field.currentView = field.currentValue.toString();
+    field.checkAndSetValid(alwaysValid);
+    return field;
+}
+
+void MetaQueryEntry::setReadOnly(bool readOnly, bool necessary)
+{
+    if (!lineEdit)
+        return;
+    if (guiHelper)
+        guiHelper->setWidgetProperties(lineEdit, readOnly, necessary, true);
+    else
+        lineEdit->setReadOnly(readOnly);
+}
+
+void MetaQueryEntry::accept(const QString &queryText)
+{
+    if (lineEdit)
+        lineEdit->setText(queryText);
+}
+
+void MetaQueryEntry::clearText()
+{
+    if (lineEdit)
+        lineEdit->clear();
+}
+
+ObjectWidget *MetaQueryEntry::openConstructor(QObject *receiver) const
+{
+    auto *dialog = new ObjectBaseTemplate();
+    dialog->setObjectType(QStringLiteral("widget"));
+    dialog->setObjectClass(QStringLiteral("QueryConstructDialog"));
+    dialog->setObjectName(text("ОкноРедактораМетазапросов"));
+    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), lineEdit ? lineEdit->text() : QString(),
+                                             false);
+    query->targetNames = QStringList{text("ФреймРедактораМетазапросов")};
+    ObjectPropertyList properties{ObjectPropertyPointer(query),
+                                  ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true, false))};
+    ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(dialog, properties, nullptr, nullptr, true);
+    if (!form) {
+        ObjectBaseTemplate::deleteTree(dialog);
+        ZV_LOG(Log::ErrorMessages) << "MetaQueryEntry::the dialog QueryConstructDialog was not made";
+        return nullptr;
+    }
+    form->connectVirtualSignal(QStringLiteral("acceptVirtualSignal(QString)"), receiver,
+                               QStringLiteral("1acceptMetaQuerySlot(QString)"));
+    form->refreshWidget();
+    form->showWidget();
+    return form;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fieldeditplugin.h"
+#include "metaqueryentry.h"
+
+// The editor of "query" fields, the text of a meta query: a one-line entry
+// with "Выбрать" (the meta-query constructor, the form component
+// "QueryConstructDialog", opened with the entry's text; its accepted text
+// replaces the entry's) and "Очистить". The text can be typed too; the
+// editor checks no syntax.
+class MetaQueryTextFieldEdit : public FieldEdit
+{
+    Q_OBJECT
+
+public:
+    MetaQueryTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
+    ~MetaQueryTextFieldEdit() override;
+
+    QWidget *widget() const override;
+    QList<QWidget *> widgets() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+
+    AdvancedLineEdit *entry() const { return parts.entry(); }
+    QToolButton *chooseButton() const { return parts.chooseButton(); }
+    QToolButton *clearButton() const { return parts.clearButton(); }
+
+public slots:
+    void setReadOnly(bool _isReadOnly) override;
+    void acceptMetaQuerySlot(QString queryText);
+
+private slots:
+    void selectQueryButtonSlot();
+    void deleteQueryButtonSlot();
+
+private:
+    MetaQueryEntry parts;
+};
+
+class MetaQueryTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryTextFieldEdit>
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryTextFieldEditCreator")
+    Q_INTERFACES(FieldEditCreator)
+
+public:
+    QString getEditType() const override { return QStringLiteral("query"); }
+};

@@ -1,0 +1,98 @@
+#pragma once
+// What the two web-engine field editors (the script editor and the HTML
+// editor) share: page scripts with an argument, the waits for a page load
+// and for a script's answer, the web-engine profile they set up and the
+// page-side web-channel API they give their pages.
+//
+// Every wait runs a local event loop (the callers must expect re-entry) and
+// ends on the first of: the awaited answer, the end of the page's render
+// process, the deletion of the page, or a time limit; a render process that
+// crashed or hangs therefore never freezes the form that waits.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <QWebEnginePage>
+
+class QWebEngineView;
+
+namespace zvwebfieldedit {
+
+// Why a wait ended.
+enum class WaitEnd {
+    Answered,     // the load finished or the script's result arrived
+    RendererDied, // the page's render process ended (crash, kill, out of memory)
+    PageGone,     // the page was deleted while the wait ran
+    TimedOut      // the time limit passed first
+};
+
+// Time limits of the waits, in milliseconds.
+constexpr int loadTimeLimit = 30000;
+constexpr int scriptTimeLimit = 10000;
+
+// The contents of a single-quoted JavaScript string literal that evaluates
+// to the text unchanged: backslashes, both quotes, line and paragraph
+// separators, carriage returns, tabs and the other control characters are
+// escaped; "</" is written "<\/" so that the text cannot close a script
+// element of a page either.
+QString jsStringContents(const QString &text);
+
+// The pattern with %1 filled by the escaped text, for a pattern whose %1
+// stands inside single quotes ("letSearch('%1');").
+QString scriptWithText(const QString &pattern, const QString &text);
+
+// Runs the script on the page. Without waiting it returns at once
+// (Answered); with waiting it returns when the page has evaluated the script
+// or the wait ended otherwise. result, when given, receives the script's
+// value when it answered.
+WaitEnd runPageScript(QWebEnginePage *page, const QString &script, bool wait, QVariant *result = nullptr,
+                      int timeLimit = scriptTimeLimit);
+
+// Waits until the view reports the end of its current load (successful or
+// not).
+WaitEnd waitForLoad(QWebEngineView *view, int timeLimit = loadTimeLimit);
+
+// The default web-engine profile as the editors want it: persistent cookies
+// forced, cache and persistent storage in "<process temporary dir>/storage".
+void prepareDefaultProfile();
+
+// Qt's page-side web-channel API (qwebchannel.js) put into the page's main
+// frame before its own scripts run, so that the page finds QWebChannel even
+// where it cannot load the resource URL itself.
+void addWebChannelApi(QWebEnginePage *page);
+
+// A readable name of a wait's end for the log.
+const char *waitEndName(WaitEnd end);
+
+// The page scripts of one editor: run on its page, the end of the last
+// wait kept and every script listed (what the tests read), a failed wait
+// logged with the editor's name.
+class PageScripts
+{
+public:
+    explicit PageScripts(const char *owner) : owner(owner) {}
+
+    void setPage(QWebEnginePage *webPage) { page = webPage; }
+    WaitEnd run(const QString &script, bool wait = true);
+    // The pull of the field's text: waited while the page reports no
+    // changes, only started otherwise. True, with the text, when the page
+    // answered with one.
+    bool pull(const QString &script, bool pageHasChanges, QString *text);
+    // The end of the page load, as the last wait.
+    void setLoadEnd(WaitEnd end);
+
+    WaitEnd lastWaitEnd() const { return last; }
+    QStringList log() const { return scripts; }
+
+private:
+    void note(WaitEnd end, const char *what);
+
+    const char *owner;
+    QPointer<QWebEnginePage> page;
+    WaitEnd last = WaitEnd::Answered;
+    QStringList scripts;
+};
+
+} // namespace zvwebfieldedit

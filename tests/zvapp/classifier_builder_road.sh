@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The create-classifier procedure in the desktop program on a real X screen,
+# as the administrator: "Сервис → Каталог классификаторов" lists the demo's
+# catalogue, its record "Контрагенты" opens with the button "Создать
+# классификатор", and the button makes the dictionary
+# "КлассификаторКонтрагентов": in both meta schemas, with the check
+# constraint and the partial unique index on the positions (pg_constraint,
+# pg_indexes), the access rows of the two role groups, the item form file
+# and its row of "Шаблоны", and "Классификатор успешно создан" shown. Put in
+# the menu, the new dictionary opens with the classifier's three positions
+# (screenshot). Screenshots go to <build>/test-screenshots
+# (classifier-builder-*). Runs itself on an X screen of its own.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue classifierbuilder "$@"
+form_file="$bin/storage/app/templates/ЭлементСправочника.КлассификаторКонтрагентов.gui"
+# The item form is written into the build's application storage: it goes
+# with the road.
+cleanup_form() { rm -f "$form_file" "$form_file.new"; road_cleanup; }
+trap cleanup_form EXIT
+fail() { road_fail classifier-builder "$@"; }
+
+startAndLogin admin || fail "no login or main window"
+read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Каталог классификаторов")"
+[ -n "${itemIndex:-}" ] || fail "no \"Сервис → Каталог классификаторов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+openMenuItem "$barIndex" "$itemIndex"
+waitWindow "^Каталог классификаторов$" 30 || fail "the catalogue did not open: $(windows)"
+list=$wid
+sleep 1.5
+shot "classifier-builder-catalogue"
+
+# The record "Контрагенты" (the only one) opened for editing.
+focusWindow "$list"
+xdotool key ctrl+Home; sleep 0.3
+xdotool key Return
+waitWindow "Контрагенты" 30 || fail "the record did not open: $(windows)"
+form=$wid
+xdotool windowmove "$form" 0 0; xdotool windowsize "$form" 1200 800; sleep 2
+shot "classifier-builder-record"
+[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+
+# "Создать классификатор" on the command bar; the question of the
+# information structure, when the program has the procedure, is declined.
+boxes0="$(boxCount)"
+focusWindow "$form"
+xdotool mousemove --window "$form" "${ZV_ROAD_BUTTON_X:-760}" 15 click 1
+for ((i = 0; i < 240; i++)); do
+  grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
+  [ -n "$(errorBoxesSince "$boxes0")" ] && break
+  waitWindow "^Вопрос$" 0 && { sleep 0.5; shot "classifier-builder-question"; focusWindow "$wid"; xdotool key Escape; }
+  sleep 0.25
+done
+sleep 1
+shot "classifier-builder-created"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the creation failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation: $(tail -n 3 "$tmp/boxes.log")"
+closeBoxes 3
+
+# ---- what the creation left in the database -------------------------------------
+for schema in s_meta s_content_meta; do
+  n="$(sql "SELECT count(*) FROM $schema.t_table WHERE alias = 'КлассификаторКонтрагентов' AND name_short = 'location_classifiers'")"
+  [ "$n" = 1 ] || fail "no dictionary in $schema"
+done
+fields="$(sql "SELECT string_agg(f.alias, ',' ORDER BY f.view_order) FROM s_content_meta.t_table_field f
+               JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE t.alias = 'КлассификаторКонтрагентов'")"
+echo "fields: $fields"
+[ "$fields" = "Классификатор,Наименование,КодПозицииКлассификатора,ИНН,Адрес,ПризнакАрхивнойЗаписи,ДатаПрекращенияДействия" ] \
+  || fail "the fields of the dictionary: $fields"
+check="$(sql "SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'cl_id_7301_check_null'")"
+echo "constraint: $check"
+echo "$check" | grep -q "7301" || fail "no check constraint cl_id_7301_check_null"
+index="$(sql "SELECT indexdef FROM pg_indexes WHERE indexname = 'unique_index_classifier_7301_location_classifiers'")"
+echo "index: $index"
+echo "$index" | grep -q "(position_code) WHERE" || fail "no partial unique index: $index"
+reading="$(sql "SELECT string_agg(a.abbreviation, ',' ORDER BY a.abbreviation) FROM s_content.reg_access_objects r
+                JOIN s_content.dict_access_actions a ON a.id = r.action_id
+                WHERE r.object_name = 'location_classifiers' AND r.role_id = 2")"
+[ "$reading" = "SELECT,VIEW" ] || fail "the reading role's rights: $reading"
+[ "$(sql "SELECT count(*) FROM s_content.reg_access_objects WHERE object_name = 'location_classifiers' AND role_id = 1")" = \
+  "$(sql "SELECT count(*) FROM s_content.dict_access_actions")" ] || fail "the managing role lacks rights"
+[ -s "$form_file" ] || fail "no item form at $form_file"
+grep -q 'name="Реквизиты"' "$form_file" || fail "the item form has no group \"Реквизиты\""
+[ "$(sql "SELECT count(*) FROM s_content.dict_templates WHERE object_alias = 'ЭлементСправочника.КлассификаторКонтрагентов'")" = 1 ] \
+  || fail "no row of \"Шаблоны\""
+uuid="$(sql "SELECT uuid FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")"
+[ "$(sql "SELECT table_uuid || '/' || state FROM s_content.dict_classifiers WHERE id = 7301")" = "$uuid/Создан" ] \
+  || fail "the catalogue record was not marked created"
+
+# ---- the new dictionary in the menu -----------------------------------------------
+stopProgram
+for schema in s_meta s_content_meta; do
+  sql "INSERT INTO $schema.t_subsystem_structure (module_id, subsystem_id, table_id, caption, menu_caption, view_order)
+       SELECT 2, 4011, id, 'Контрагенты (классификатор)', 'Контрагенты (классификатор)', 7301 FROM $schema.t_table
+        WHERE alias = 'КлассификаторКонтрагентов'" >/dev/null || fail "the menu entry could not be added"
+done
+sql "DELETE FROM s_service.object_cache" >/dev/null 2>&1 || true
+startAndLogin admin || fail "no second login"
+read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Контрагенты (классификатор)")"
+[ -n "${itemIndex:-}" ] || fail "the new dictionary is not in the menu: $(tr '\t\n' '/;' < "$tmp/menu.log")"
+boxes0="$(boxCount)"
+openMenuItem "$barIndex" "$itemIndex"
+waitWindow "^Контрагенты" 30 || fail "the new dictionary did not open: $(windows)"
+xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1200 600; sleep 2
+shot "classifier-builder-dictionary"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the list: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+alive || fail "the program ended"
+stopProgram
+echo "PASS"

@@ -1,0 +1,477 @@
+// The create-classifier procedure on the demo database: a catalogue record
+// becomes a dictionary of both meta schemas over the shared positions table
+// with its check constraint, partial unique index, access rows, item form
+// and templates row; a re-creation drops a removed field and clears its
+// column for that classifier only; a required field with empty values
+// fails leaving nothing behind; deletion is refused while another table
+// links to the dictionary; the duplicate window groups "ООО Ромашка" with
+// "ООО «Ромашка»" and merges them in one transaction, which a failed
+// reading of the foreign keys undoes.
+#include "classifierbuilderbusinesslogic.h"
+#include "dbutils.h"
+#include "duplicateclassifierdialog.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Message boxes as the procedure shows them.
+class Boxes : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList errors, infos;
+    Boxes()
+    {
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Boxes::error, Qt::DirectConnection);
+    }
+public slots:
+    void error(QString text, QString informativeText, QString, QString, int, int type)
+    {
+        (type == 3 ? errors : infos) << (informativeText.isEmpty() ? text : text + QLatin1Char('/') + informativeText);
+    }
+};
+
+// The duplicate window whose reading of the foreign keys fails.
+class FailingKeysDialog : public DuplicateClassifierDialog
+{
+protected:
+    bool findForeignKeys(const QString &, const QString &, QMultiMap<QString, QString> &) override { return false; }
+};
+
+ObjectPropertyPointer value(const QString &name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
+}
+
+const char *fixture = R"SQL(
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007301' WHERE id = 1;
+UPDATE s_service.access_role SET uuid = 'b0a1f37e-0001-4c1a-9a37-000000007302' WHERE id = 2;
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007301' WHERE alias = 'ГруппаУправленияКлассификаторамиУУИД';
+UPDATE s_meta.t_option SET default_value = 'b0a1f37e-0001-4c1a-9a37-000000007302' WHERE alias = 'ГруппаЧтенияКлассификаторовУУИД';
+UPDATE s_content_meta.t_option o SET default_value = m.default_value FROM s_meta.t_option m WHERE m.id = o.id;
+INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, classifier_type) VALUES
+    (7311, 'Контрагенты', 'Классификатор контрагентов', 'КонтрагентыПроверки', 'ПозицииКлассификаторов', 'Не создан', 1),
+    (7312, 'Банки', 'Классификатор банков', 'КлассификаторБанков', 'ПозицииКлассификаторов', 'Не создан', 1),
+    (7313, 'Поставщики ОКПО', 'Поставщики с кодом ОКПО', 'КлассификаторОКПО', 'ПозицииКлассификаторов', 'Не создан', 1);
+INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, required, unique_key, is_view) VALUES
+    (7311, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true, false, true),
+    (7311, 'Код позиции', 'КодПозицииКлассификатора', 'Основные реквизиты', 'На форме и в списке', false, true, false),
+    (7313, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', false, false, true);
+INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, field_group, required) VALUES
+    (7311, 7311, 'ИНН', '', 'Строка', 'На форме и в списке', 'Реквизиты', false),
+    (7312, 7311, 'Адрес', 'Адрес', 'Строка', 'На форме', 'Реквизиты', false),
+    (7313, 7313, 'ОКПО', 'ОКПО', 'Строка', 'На форме и в списке', 'Реквизиты', true);
+INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES
+    (7321, 7311, '1', 'ООО Ромашка'), (7322, 7311, '2', 'ООО «Ромашка»'), (7323, 7311, '3', 'ЗАО Лютик'),
+    (7324, 7312, '1', 'Банк Восток'), (7325, 7313, '1', 'Поставщик без ОКПО');
+)SQL";
+
+} // namespace
+
+class TestDbClassifierBuilder : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir appDir;
+    QString platformDir;
+
+    QString one(const QString &sql) { return m_db.query(sql).value(0); }
+
+    std::unique_ptr<ClassifierBuilderBusinessLogic> logic()
+    {
+        return std::make_unique<ClassifierBuilderBusinessLogic>(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                                                ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    }
+
+    QString templateFile(const QString &alias)
+    {
+        return appDir.filePath(u("templates/ЭлементСправочника.") + alias + QStringLiteral(".gui"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(appDir.isValid());
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fixture), &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        // The item forms go into a storage of the test's own, made from the
+        // demo's item form.
+        const QString demoTemplates = systemUtils->getTemplatesDir(1);
+        platformDir = systemUtils->getDataDir(0);
+        QVERIFY(QDir().mkpath(appDir.filePath(QStringLiteral("templates"))));
+        QVERIFY(QFile::copy(demoTemplates + u("/ЭлементСправочника.gui"),
+                            appDir.filePath(u("templates/ЭлементСправочника.gui"))));
+        zvtest::setDataDirs(platformDir, appDir.path());
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->prepareCache();
+        objectDataHelper->prepareCache(); // the options with their values
+        QVERIFY(!objectHelper->getOptionValue(u("ГруппаЧтенияКлассификаторовУУИД")).toString().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The dispatch: a kind that differs only in case, and the delete
+    // without an id, do nothing; the creation by id without an id refuses.
+    void dispatchByOperationKind()
+    {
+        auto l = logic();
+        Boxes boxes;
+        l->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("CreateClassifierOperationType"),
+                                                          QStringLiteral("DeleteClassifierOperation"))});
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        l->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("CreateClassifierOperationType"),
+                                                          QStringLiteral("deleteClassifierOperation"))});
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        l->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("CreateClassifierOperationType"),
+                                                          QStringLiteral("createClassifierByIdOperation"))});
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        QCOMPARE(l->errorText(), u("Отсутствует идентификатор записи классификатора."));
+        QCOMPARE(boxes.errors, QStringList());
+    }
+
+    void createsTheDictionaryInBothMetaSchemas()
+    {
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        auto l = logic();
+        Boxes boxes;
+        l->executeOperation(QStringLiteral("GET"),
+                            {value(QStringLiteral("CreateClassifierOperationType"), QStringLiteral("createClassifierByIdOperation")),
+                             value(QStringLiteral("CreateClassifierRecordId"), 7311)});
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QVERIFY(boxes.infos.contains(u("Классификатор успешно создан")));
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+
+        const QString fields = u("SELECT string_agg(f.alias || '=' || f.name_short, ',' ORDER BY f.view_order) FROM "
+                                 "%1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id WHERE t.alias = "
+                                 "'КонтрагентыПроверки'");
+        const QString expected = u("Классификатор=id_classifier,Наименование=name,КодПозицииКлассификатора=position_code,"
+                                   "ИНН=str_1,Адрес=str_2,ПризнакАрхивнойЗаписи=is_archived,"
+                                   "ДатаПрекращенияДействия=end_date");
+        QCOMPARE(one(fields.arg(QStringLiteral("s_meta"))), expected);
+        QCOMPARE(one(fields.arg(QStringLiteral("s_content_meta"))), expected);
+        // The generated alias and the chosen column went back to the catalogue.
+        QCOMPARE(one(QStringLiteral("SELECT alias || '/' || column_caption FROM s_content.part_classifier_fields WHERE id = 7311")),
+                 u("ИНН/Строка 1"));
+        const QString uuid = one(u("SELECT uuid FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
+        QCOMPARE(one(QStringLiteral("SELECT table_uuid || '/' || state FROM s_content.dict_classifiers WHERE id = 7311")),
+                 uuid + u("/Создан"));
+
+        QCOMPARE(one(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
+                 QStringLiteral("CHECK ((NOT (((id_classifier)::bigint = 7311) AND ((name IS NULL) OR ((name)::text = "
+                                "''::text)))))"));
+        QCOMPARE(one(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = "
+                                    "'unique_index_classifier_7311_location_classifiers'")),
+                 QStringLiteral("CREATE UNIQUE INDEX unique_index_classifier_7311_location_classifiers ON "
+                                "s_content.location_classifiers USING btree (position_code) WHERE ((id_classifier)::bigint = 7311)"));
+        // Every action for the managing role, SELECT and VIEW for the reading one.
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.reg_access_objects WHERE object_name = "
+                                    "'location_classifiers' AND role_id = 1")),
+                 one(QStringLiteral("SELECT count(*) FROM s_content.dict_access_actions")));
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(a.abbreviation, ',' ORDER BY a.abbreviation) FROM "
+                                    "s_content.reg_access_objects r JOIN s_content.dict_access_actions a ON a.id = "
+                                    "r.action_id WHERE r.object_name = 'location_classifiers' AND r.role_id = 2")),
+                 QStringLiteral("SELECT,VIEW"));
+
+        // The item form: a framed group per field group, in its place only
+        // after the commit, and its record of "Шаблоны".
+        QFile form(templateFile(u("КонтрагентыПроверки")));
+        QVERIFY(form.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(form.readAll());
+        QVERIFY(text.indexOf(u("name=\"Основные реквизиты\"")) < text.indexOf(u("name=\"Реквизиты\"")));
+        QVERIFY(text.indexOf(u("name=\"Реквизиты\"")) < text.indexOf(u("name=\"Служебные реквизиты\"")));
+        QVERIFY(text.contains(u("childname=\"ИНН\"")));
+        QVERIFY(!text.contains(u("КонтейнерПолейСправочника")));
+        QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки")) + QStringLiteral(".new")));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content.dict_templates WHERE object_alias = "
+                       "'ЭлементСправочника.КонтрагентыПроверки' AND overloaded AND use_script")),
+                 QStringLiteral("1"));
+
+        // The new dictionary reads this classifier's positions only.
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(u("Справочник.КонтрагентыПроверки"), true);
+        QVERIFY(unit);
+        unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        QStringList names;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            names << unit->getObjectFieldView(u("Наименование"), i);
+        names.sort();
+        QCOMPARE(names, (QStringList{u("ЗАО Лютик"), u("ООО «Ромашка»"), u("ООО Ромашка")}));
+    }
+
+    // A statement whose failure the creation tolerates (here the
+    // subscription row, refused by a trigger) is undone alone: the rest of
+    // the transaction commits, and the creation is no lost one reported as
+    // done.
+    void aToleratedFailureDoesNotSpoilTheCreation()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_meta.t_subscription (id, module_id, subscription_event_type_id, name_short, name_full) "
+            "VALUES (7391, 2, 6, 'saveClassifierRecord', 'Запись позиции классификатора');"
+            "CREATE FUNCTION s_meta.tf_refuse_subscription() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+            "CREATE TRIGGER trg_refuse BEFORE INSERT ON s_meta.t_subscription_table FOR EACH ROW "
+            "EXECUTE FUNCTION s_meta.tf_refuse_subscription();")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7312);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER trg_refuse ON s_meta.t_subscription_table;"
+                                           "DROP FUNCTION s_meta.tf_refuse_subscription();"
+                                           "DELETE FROM s_meta.t_subscription WHERE id = 7391;")));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE alias = 'КлассификаторБанков'").arg(schema)),
+                     QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7312")), u("Создан"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_subscription_table st JOIN s_meta.t_table t ON t.id = st.table_id "
+                       "WHERE t.alias = 'КлассификаторБанков'")),
+                 QStringLiteral("0"));
+        // No required and no key field: neither constraint nor index.
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7312_check_null'")),
+                 QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'unique_index_classifier_7312_location_classifiers'")),
+                 QStringLiteral("0"));
+    }
+
+    // A second creation keeps the dictionary, drops the field that is no
+    // longer defined, and clears its column for this classifier only.
+    void recreationDropsARemovedField()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_2 = 'адрес ' || id WHERE id IN "
+                                           "(7321, 7322, 7324)")));
+        const QString idBefore = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_classifier_fields WHERE id = 7312")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7311);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'")), idBefore);
+        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'Адрес'").arg(schema, idBefore)),
+                     QStringLiteral("0"));
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'ИНН'").arg(schema, idBefore)),
+                     QStringLiteral("1"));
+        }
+        QCOMPARE(m_db.query(QStringLiteral("SELECT id || '=' || coalesce(str_2, '-') FROM s_content.location_classifiers "
+                                           "WHERE id IN (7321, 7322, 7324) ORDER BY id")),
+                 (QStringList{QStringLiteral("7321=-"), QStringLiteral("7322=-"), u("7324=адрес 7324")}));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
+                 QStringLiteral("1"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content.dict_templates WHERE object_alias = "
+                       "'ЭлементСправочника.КонтрагентыПроверки'")),
+                 QStringLiteral("1"));
+    }
+
+    // Existing positions without the required value: the check constraint
+    // cannot be made and nothing of the creation stays.
+    void requiredFieldWithEmptyValuesFailsCleanly()
+    {
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        const QString tablesBefore = one(QStringLiteral("SELECT count(*) FROM s_meta.t_table"));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7313);
+        QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+        const QString message = u("Ошибка создания ограничения обязательных для заполнения полей классификатора.\n"
+                                  "Проверьте наличие значений у обязательных для заполнения полей.");
+        QCOMPARE(l->errorText(), message);
+        QCOMPARE(boxes.errors, QStringList{message});
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_meta.t_table")), tablesBefore);
+        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE alias = 'КлассификаторОКПО'").arg(schema)),
+                     QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7313_check_null'")),
+                 QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT coalesce(table_uuid, '') || state FROM s_content.dict_classifiers WHERE id = 7313")),
+                 u("Не создан"));
+        QVERIFY(!QFile::exists(templateFile(u("КлассификаторОКПО"))));
+        QVERIFY(!QFile::exists(templateFile(u("КлассификаторОКПО")) + QStringLiteral(".new")));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content.dict_templates WHERE object_alias = 'ЭлементСправочника.КлассификаторОКПО'")),
+                 QStringLiteral("0"));
+        // With the value given the same record is created.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_1 = '0012' WHERE id = 7325")));
+        Boxes again;
+        l->createClassifierById(7313);
+        QCOMPARE(again.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7313_check_null'")),
+                 QStringLiteral("1"));
+    }
+
+    // Merging "ООО «Ромашка»" into "ООО Ромашка": archived with a successor
+    // row, and both the position that named it as parent and an attribute
+    // of another table point at the main record.
+    void duplicatesAreGroupedAndMerged()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, parent_id) VALUES "
+            "(7326, 7311, '6', 'Филиал', 7322);"
+            "INSERT INTO s_content.dict_emd_attributes (id, position_code, name, data_type_id) VALUES "
+            "(7301, 'a1', 'Поставщик', 7322), (7302, 'a2', 'Другой', 7323);")));
+        auto search = [](DuplicateClassifierDialog &dialog) {
+            dialog.setClassifierAlias(u("КонтрагентыПроверки"));
+            auto *field = dialog.findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+            field->setCurrentIndex(field->findText(u("Наименование")));
+            QVERIFY(field->currentIndex() >= 0);
+            dialog.findChild<QSpinBox *>(QStringLiteral("sbValue"))->setValue(80);
+            dialog.search();
+        };
+        auto grouped = [](DuplicateClassifierDialog &dialog) {
+            QStringList rows;
+            for (const DuplicateRecord &r : dialog.recordList()) {
+                if (r.group != 0)
+                    rows << QStringLiteral("%1:%2:%3").arg(r.group).arg(r.value, r.action);
+            }
+            return rows;
+        };
+        const QStringList before = m_db.query(QStringLiteral(
+            "SELECT id || ':' || coalesce(is_archived::text, '-') || ':' || coalesce(parent_id::text, '-') FROM "
+            "s_content.location_classifiers WHERE id_classifier = 7311 ORDER BY id"));
+
+        // The foreign keys not readable: nothing of the merge stays.
+        {
+            FailingKeysDialog dialog;
+            Boxes boxes;
+            search(dialog);
+            QCOMPARE(grouped(dialog), (QStringList{u("1:ООО Ромашка:Главный"), u("1:ООО «Ромашка»:Не задано")}));
+            dialog.findRecord(7322)->action = DuplicateClassifierDialog::actionMerge;
+            QVERIFY(!dialog.merge());
+            QCOMPARE(boxes.errors, QStringList{u("Ошибка объединения записей")});
+            QCOMPARE(m_db.query(QStringLiteral(
+                         "SELECT id || ':' || coalesce(is_archived::text, '-') || ':' || coalesce(parent_id::text, '-') "
+                         "FROM s_content.location_classifiers WHERE id_classifier = 7311 ORDER BY id")),
+                     before);
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_position_mapping")), QStringLiteral("0"));
+            QCOMPARE(one(QStringLiteral("SELECT data_type_id FROM s_content.dict_emd_attributes WHERE id = 7301")),
+                     QStringLiteral("7322"));
+        }
+
+        DuplicateClassifierDialog dialog;
+        Boxes boxes;
+        search(dialog);
+        QCOMPARE(grouped(dialog), (QStringList{u("1:ООО Ромашка:Главный"), u("1:ООО «Ромашка»:Не задано")}));
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("100%"));
+        // The user marks the duplicate in the table.
+        table->item(1, 3)->setText(DuplicateClassifierDialog::actionMerge);
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbSave"))->isEnabled());
+        QVERIFY(dialog.merge());
+        QCOMPARE(boxes.errors, QStringList());
+        QVERIFY(boxes.infos.contains(u("Выполнено")));
+        QCOMPARE(m_db.query(QStringLiteral(
+                     "SELECT id || ':' || coalesce(is_archived::text, '-') || ':' || coalesce((end_date = current_date)::text, '-') "
+                     "FROM s_content.location_classifiers WHERE id IN (7321, 7322) ORDER BY id")),
+                 (QStringList{QStringLiteral("7321:-:-"), QStringLiteral("7322:true:true")}));
+        QCOMPARE(one(QStringLiteral("SELECT parent_id FROM s_content.location_classifiers WHERE id = 7326")),
+                 QStringLiteral("7321"));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT id || '=' || data_type_id FROM s_content.dict_emd_attributes WHERE id "
+                                           "IN (7301, 7302) ORDER BY id")),
+                 (QStringList{QStringLiteral("7301=7321"), QStringLiteral("7302=7323")}));
+        QCOMPARE(one(QStringLiteral(
+                     "SELECT (m.source_uuid = a.uuid)::text || (m.new_uuid = b.uuid)::text || m.source_classifier || "
+                     "m.reason || (m.mapping_date = current_date)::text FROM s_content.dict_position_mapping m, "
+                     "s_content.location_classifiers a, s_content.location_classifiers b WHERE a.id = 7322 AND b.id = 7321")),
+                 QStringLiteral("truetrue73111true"));
+        QCOMPARE(one(QStringLiteral("SELECT comment FROM s_content.dict_position_mapping")),
+                 u("Запись создана автоматически при устранении дублирования"));
+    }
+
+    // An alias with a quote is a value of the catalogue query, nothing more.
+    void aQuoteInTheAliasChangesNothing()
+    {
+        DuplicateClassifierDialog dialog;
+        Boxes boxes;
+        dialog.setClassifierAlias(u("Контрагенты' OR '1'='1"));
+        dialog.search();
+        // No catalogue record has it: the dictionary of that name is looked
+        // for and not found.
+        QCOMPARE(boxes.errors, QStringList{u("Ошибка получения справочника <b>Контрагенты' OR '1'='1</b>")});
+        QVERIFY(dialog.recordList().isEmpty());
+    }
+
+    // Deletion is refused while a field of another table links to the
+    // dictionary; without it the dictionary, its constraint, index and form
+    // go, and the shared positions table stays.
+    void deletionIsRefusedWhileLinked()
+    {
+        const QString id = one(u("SELECT id FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
+        const QString type = one(u("SELECT id FROM s_content_meta.t_type WHERE table_id = %1 AND name_short = 'link'").arg(id));
+        QVERIFY(!type.isEmpty());
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
+                              "alias, name_short, name_full) VALUES (7390, 2, 1001, %1, 1, 'Контрагент', 'counterparty', "
+                              "'Контрагент')").arg(type)));
+        auto l = logic();
+        {
+            Boxes boxes;
+            l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            const QString table = one(QStringLiteral("SELECT name_full FROM s_content_meta.t_table WHERE id = 1001"));
+            QCOMPARE(boxes.errors, QStringList{u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(table)});
+            QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
+                     QStringLiteral("1"));
+        }
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id = 7390")));
+        Boxes boxes;
+        l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE id = %2").arg(schema, id)), QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
+                 QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'unique_index_classifier_7311_location_classifiers'")),
+                 QStringLiteral("0"));
+        QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки"))));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311")),
+                 QStringLiteral("4"));
+    }
+};
+
+QTEST_MAIN(TestDbClassifierBuilder)
+#include "tst_db_classifierbuilder.moc"

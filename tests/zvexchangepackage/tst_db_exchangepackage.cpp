@@ -1,0 +1,570 @@
+// The exchange procedure on the demo database: an export by the demo
+// protocol "Обмен номенклатурой" into a package that unzip lists, whose
+// manifest xmllint parses and whose exchange file passes the exchange's
+// hash check and its schema, with one journal row; a list parameter of
+// three values gives three exports and three rows (one when its values are
+// merged); a selection condition with a quote in its value selects exactly
+// the matching records; the parameter panel's files come back whole and a
+// damaged one changes nothing; the operation choice of the function item.
+#include "basebusinesslogic.h"
+#include "changedatawidget.h"
+#include "exchangejournal.h"
+#include "basebusinesslogiccreator.h"
+#include "exchangedata.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "exchangepackage.h"
+#include "exportrun.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "parametersviewwidget.h"
+#include "valuelisteditor.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "selectionquery.h"
+#include "systemutils.h"
+#include "translator.h"
+#include "dbtable.h"
+#include "usersettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QDomDocument>
+#include <QInputDialog>
+#include <QPluginLoader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Runs a reader program; its standard output, and whether it ended well.
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *out, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(60000))
+        return false;
+    if (out)
+        *out = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class Boxes : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList errors, infos;
+    Boxes()
+    {
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Boxes::error, Qt::DirectConnection);
+    }
+public slots:
+    void error(QString text, QString, QString, QString, int, int type)
+    {
+        (type == 3 ? errors : infos) << text;
+    }
+};
+
+} // namespace
+
+class TestDbExchangePackage : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir dir;
+    QPluginLoader *loader = nullptr;
+
+    ExportRequest request(const QString &fileName, const QVariantMap &values)
+    {
+        ExportRequest r;
+        r.protocolId = 1;
+        r.protocolView = u("Обмен номенклатурой");
+        r.values = values;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            r.parameterTexts.insert(it.key(), it.value().toString());
+        r.fileName = dir.filePath(fileName);
+        r.comment = u("проверка");
+        r.xsd = true;
+        r.workDir = dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(r.workDir);
+        return r;
+    }
+
+    int journalRows() { return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange")).value(0).toInt(); }
+
+    // The exchange file of a package, checked: its hash over the placeholder
+    // and its schema, both from the package itself.
+    void checkPackage(const QString &zipPath, QByteArray *exchangeXml)
+    {
+        QByteArray listing;
+        QVERIFY2(runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), zipPath}, &listing), zipPath.toUtf8());
+        QVERIFY2(listing.contains("exfiles/exchange.xml"), listing);
+        QVERIFY2(listing.contains("exfiles/exchange.xsd"), listing);
+        QVERIFY2(listing.contains(" manifest.xml"), listing);
+        QCOMPARE(listing.count("exfiles/"), 2);
+        QByteArray tested;
+        QVERIFY2(runTool(QStringLiteral("zip"), {QStringLiteral("-T"), zipPath}, &tested), tested);
+        QByteArray manifest;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("manifest.xml")}, &manifest));
+        QByteArray lintOut;
+        QVERIFY2(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("-")},
+                         &lintOut, manifest),
+                 manifest);
+        QDomDocument document;
+        QVERIFY(document.setContent(manifest));
+        const QDomElement file = document.documentElement().firstChildElement(QStringLiteral("files")).firstChildElement(QStringLiteral("file"));
+        QCOMPARE(file.firstChildElement(QStringLiteral("protocolUuid")).text(), QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001"));
+        QCOMPARE(file.firstChildElement(QStringLiteral("fileType")).text(), QStringLiteral("xml"));
+        QCOMPARE(file.firstChildElement(QStringLiteral("file")).text(), QStringLiteral("exfiles/exchange.xml"));
+        QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("packageInfo"))
+                     .firstChildElement(QStringLiteral("comment")).text(), u("проверка"));
+
+        QByteArray xml;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("exfiles/exchange.xml")}, &xml));
+        QDomDocument exchange;
+        QString parseError;
+        int line = 0;
+        QVERIFY2(exchange.setContent(xml, &parseError, &line), qPrintable(parseError + QStringLiteral(" line %1: ").arg(line) + QString::fromUtf8(xml.left(1500))));
+        const QString hash = exchange.documentElement().attribute(QStringLiteral("hash2"));
+        QCOMPARE(hash.size(), 32);
+        QVERIFY(hash != ExchangePackage::hashPlaceholder());
+        QByteArray bytes = xml;
+        QVERIFY(ExchangeData::checkHashSum(bytes, hash, ExchangePackage::hashPlaceholder()));
+        QByteArray spoiled = xml;
+        spoiled.replace(u("Товар").toUtf8(), u("Тавар").toUtf8());
+        QVERIFY(spoiled != xml);
+        QVERIFY(!ExchangeData::checkHashSum(spoiled, hash, ExchangePackage::hashPlaceholder()));
+        QCOMPARE(exchange.documentElement().attribute(QStringLiteral("xsi:noNamespaceSchemaLocation")), QStringLiteral("exchange.xsd"));
+        // The schema beside it validates it.
+        QByteArray xsd;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("exfiles/exchange.xsd")}, &xsd));
+        QTemporaryDir check;
+        QFile schema(check.filePath(QStringLiteral("exchange.xsd")));
+        QVERIFY(schema.open(QIODevice::WriteOnly));
+        schema.write(xsd);
+        schema.close();
+        QVERIFY2(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                                     schema.fileName(), QStringLiteral("-")},
+                         &lintOut, xml),
+                 xml.left(400));
+        if (exchangeXml)
+            *exchangeXml = xml;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(dir.isValid());
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        // The demo protocol as the exports can run it (see the file).
+        QFile fix(QStringLiteral(ZV_TEST_SOURCE_DIR "/exportableprotocol.sql"));
+        QVERIFY(fix.open(QIODevice::ReadOnly));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fix.readAll()), &error), qPrintable(error));
+        createExchangeData();
+        QVERIFY(ExchangeData::calcHashProtocol(1));
+    }
+
+    void cleanupTestCase()
+    {
+        delete loader;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The demo protocol into a package: named by the protocol's template,
+    // readable by unzip and xmllint, hashed, and one journal row with the
+    // protocol and the service information.
+    void exportByProtocolMakesAPackage()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        Boxes boxes;
+        ExportRun run;
+        QVERIFY2(run.run(request(QStringLiteral("data.zip"), {{QStringLiteral("client"), u("Иванов")}})),
+                 qPrintable(run.resultMessage + boxes.errors.join('\n')));
+        QCOMPARE(run.resultMessage, u("Выгрузка выполнена успешно!"));
+        QCOMPARE(run.writtenFiles.size(), 1);
+        const QString expected =
+            dir.filePath(u("Иванов_%1.zip").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        QCOMPARE(run.writtenFiles.first(), expected);
+        QByteArray xml;
+        checkPackage(expected, &xml);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(xml.contains(u("Товар").toUtf8()));
+        QCOMPARE(journalRows(), 1);
+        const QStringList row = m_db.query(QStringLiteral(
+            "SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || result || '|' || file_name "
+            "FROM s_content.func_data_exchange"));
+        QCOMPARE(row, QStringList{u("Выгрузка данных|1|Выгрузка выполнена успешно!|") + expected});
+        const QString serviceInfo = m_db.query(QStringLiteral("SELECT replace(service_info, E'\\n', '') FROM s_content.func_data_exchange")).value(0);
+        QVERIFY2(serviceInfo.contains(u("<parameter name=\"client\">Иванов</parameter>")), qPrintable(serviceInfo));
+        QVERIFY2(serviceInfo.contains(u("<exchangeProtocol id=\"1\">Обмен номенклатурой</exchangeProtocol>")), qPrintable(serviceInfo));
+        // The work directory keeps only the work file.
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/manifest.xml"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/exchange.xml"))));
+    }
+
+    // Three values of a list parameter: three exports, three files, three
+    // journal rows, each with its own value; merged, the list makes one.
+    void listParameterGivesOneExportPerValue()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{$org}' WHERE id = 1; "
+            "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE name = 'org'")));
+        const QVariantMap values{{QStringLiteral("client"), u("Петров")},
+                                 {QStringLiteral("org"), QVariantList{QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")}}};
+        ExportRun run;
+        QVERIFY2(run.run(request(QStringLiteral("list.zip"), values)), qPrintable(run.resultMessage));
+        QCOMPARE(run.writtenFiles, (QStringList{dir.filePath(u("Петров_11.zip")), dir.filePath(u("Петров_12.zip")),
+                                                dir.filePath(u("Петров_13.zip"))}));
+        for (const QString &file : run.writtenFiles)
+            QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(journalRows(), 3);
+        QCOMPARE(run.journalRowsWritten, 3);
+        for (const QString &org : {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")})
+            QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE service_info LIKE "
+                                               "'%<parameter name=\"org\">%1</parameter>%'").arg(org)).value(0),
+                     QStringLiteral("1"));
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange; "
+                                           "UPDATE s_content.part_protocol_parameters SET merge_values = true WHERE name = 'org'")));
+        ExportRun merged;
+        QVERIFY2(merged.run(request(QStringLiteral("merged.zip"), values)), qPrintable(merged.resultMessage));
+        QCOMPARE(merged.writtenFiles.size(), 1);
+        QCOMPARE(journalRows(), 1);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{DATE:yyyyMMdd}' WHERE id = 1")));
+    }
+
+    // A value with a quote selects exactly the records that have it, through
+    // the translator and PostgreSQL; the free choice export writes them.
+    void conditionWithAQuoteSelectsExactly()
+    {
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_organizations (name, inn) VALUES "
+                              "('O''Brien', '1'), ('O''Brien Ltd', '2'), ('OBrien', '3'), ('x'' OR ''1''=''1', '4')")));
+        const DBTablePointer table = objectTranslator->getDBTable(u("Организации"));
+        QVERIFY(table);
+        struct Case
+        {
+            QString comparison, value;
+            QStringList names;
+        };
+        const QList<Case> cases{
+            {QStringLiteral("="), QStringLiteral("O'Brien"), {QStringLiteral("O'Brien")}},
+            {QStringLiteral("LIKE"), QStringLiteral("O'Brien%"), {QStringLiteral("O'Brien"), QStringLiteral("O'Brien Ltd")}},
+            {QStringLiteral("="), QStringLiteral("x' OR '1'='1"), {QStringLiteral("x' OR '1'='1")}},
+            {QStringLiteral("IN"), QStringLiteral("(O'Brien,OBrien)"), {QStringLiteral("O'Brien"), QStringLiteral("OBrien")}}};
+        for (const Case &c : cases) {
+            QString error;
+            const QString query = SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
+                                                              {{u("Наименование"), c.comparison, c.value}}, &error);
+            QVERIFY2(!query.isEmpty(), qPrintable(error));
+            const QStringList fields = table->getListFields();
+            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+                query, QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), true);
+            QVERIFY2(result.result, qPrintable(query + "\n" + result.errorStr));
+            QStringList names;
+            // The inserted names among the cells of each selected row.
+            const QStringList inserted{QStringLiteral("O'Brien"), QStringLiteral("O'Brien Ltd"), QStringLiteral("OBrien"),
+                                       QStringLiteral("x' OR '1'='1")};
+            for (const QVariant &record : result.mapRecords()) {
+                const QVariantMap cells = record.toMap();
+                for (const QVariant &cell : cells) {
+                    const QString value = cell.type() == QVariant::Map ? cell.toMap().value(QStringLiteral("vl")).toString()
+                                                                       : cell.toString();
+                    // A row's name comes as its value and its view: once a row.
+                    if (inserted.contains(value)) {
+                        names << value;
+                        break;
+                    }
+                }
+            }
+            names.removeAll(QString());
+            names.sort();
+            QStringList expected = c.names;
+            expected.sort();
+            QCOMPARE(names, expected);
+        }
+
+        QString error;
+        ExportRequest free = request(QStringLiteral("free.xml"), {});
+        free.freeChoice = true;
+        free.xsd = false;
+        free.protocolId = 0;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Организации")},
+            {QStringLiteral("query"), SelectionQuery::selectQuery(table->getTypeNameFull(), u("Организации"), table->getListFields(),
+                                                                  {{u("Наименование"), QStringLiteral("="), QStringLiteral("O'Brien")}},
+                                                                  &error)}}};
+        ExportRun run;
+        QVERIFY2(run.run(free), qPrintable(run.resultMessage));
+        QFile file(dir.filePath(QStringLiteral("free.xml")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("O'Brien")) || text.contains(QStringLiteral("O&apos;Brien")), qPrintable(text.left(2000)));
+        QVERIFY(!text.contains(QStringLiteral("OBrien")));
+        QVERIFY(!text.contains(QStringLiteral("Brien Ltd")));
+    }
+
+    // The panel's values saved and read back into a new panel, every one
+    // with its type; a damaged file leaves the values as they were.
+    void parameterFileThroughThePanel()
+    {
+        // The demo's parameter types ("Строка", "Число") have value types
+        // with an editor kind.
+        for (const char *typeName : {"Строка", "Число", "Булево", "Дата"}) {
+            const QString alias = ParametersViewWidget::typeAliasForTypeName(u(typeName));
+            QVERIFY2(!alias.isEmpty(), typeName);
+            QVERIFY2(!ParametersViewWidget::valueField(alias).fieldType.editType.isEmpty(), qPrintable(alias));
+        }
+        ParametersViewWidget panel;
+        panel.setProtocol(1, QVariantMap());
+        QCOMPARE(panel.getParametersCount(), 2);
+        panel.getParameterValues(false);
+        QVERIFY(!panel.isRequiredParametersFilled()); // "client" is required
+        const QVariantList orgs{QVariant::fromValue<qulonglong>(1), QVariant::fromValue<qulonglong>(2),
+                                QVariant::fromValue<qulonglong>(3)};
+        QVERIFY(panel.setParameterValue(QStringLiteral("client"), u("Сидоров"), u("Сидоров")));
+        QVERIFY(panel.setParameterValue(QStringLiteral("org"), orgs, QStringLiteral("1, 2, 3")));
+        const QVariantMap values = panel.getParameterValues(false);
+        QVERIFY(panel.isRequiredParametersFilled());
+        QCOMPARE(values.value(QStringLiteral("client")), QVariant(u("Сидоров")));
+        QCOMPARE(values.value(QStringLiteral("org")), QVariant(orgs));
+        const QString path = dir.filePath(QStringLiteral("values.par"));
+        QVERIFY(panel.saveToFile(path));
+
+        ParametersViewWidget other;
+        other.setProtocol(1, QVariantMap());
+        QSignalSpy changed(&other, &ParametersViewWidget::parameterValueChanged);
+        QVERIFY(other.loadFromFile(path));
+        QCOMPARE(changed.count(), 1);
+        const QVariantMap back = other.getParameterValues(false);
+        QCOMPARE(back, values);
+        QCOMPARE(back.value(QStringLiteral("org")).toList().first().userType(), int(QMetaType::ULongLong));
+        QCOMPARE(other.getParameterValues(true).value(QStringLiteral("org")), QVariant(QStringLiteral("1, 2, 3")));
+
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        whole.close();
+        QVERIFY(other.setParameterValue(QStringLiteral("client"), u("Кузнецов"), u("Кузнецов")));
+        for (int cut : {1, 7, int(bytes.size()) / 2, int(bytes.size()) - 1}) {
+            const QString damaged = dir.filePath(QStringLiteral("damaged.par"));
+            QFile out(damaged);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes.left(cut));
+            out.close();
+            QVERIFY(!other.loadFromFile(damaged));
+            QCOMPARE(other.getParameterValues(false).value(QStringLiteral("client")), QVariant(u("Кузнецов")));
+        }
+    }
+
+    // A value whose type has no field editor stays in the list: the value
+    // dialog keeps it as a row of its own, and confirming gives it back; a
+    // single value is a list of one, a null one an empty list.
+    void valuesWithoutAnEditorAreKept()
+    {
+        FieldInfo field;
+        field.fieldType.editType = QStringLiteral("no-such-editor");
+        QVERIFY(!FieldEditCreator::findFieldEditCreator(field));
+        FieldsDialog dialog(field, nullptr);
+        const QVariantList values{QVariant::fromValue<qulonglong>(7), QStringLiteral("O'Brien")};
+        dialog.setValues(values);
+        QCOMPARE(dialog.rowCount(), 2);
+        QCOMPARE(dialog.getValues(), values);
+        QCOMPARE(dialog.getView(), QStringLiteral("7, O'Brien"));
+        QWidget parent;
+        ValueListEditor editor(field, nullptr, &parent);
+        editor.setValue(values);
+        QCOMPARE(editor.getValue(), QVariant(values));
+        QCOMPARE(editor.getView(), QStringLiteral("7, O'Brien"));
+        QVERIFY(editor.dialog());
+        QCOMPARE(editor.dialog()->getValues(), values);
+        editor.setValue(QStringLiteral("один"));
+        QCOMPARE(editor.getValue(), QVariant(QVariantList{QStringLiteral("один")}));
+        editor.setValue(QVariant());
+        QCOMPARE(editor.getValue(), QVariant(QVariantList()));
+        editor.setValue(values);
+        editor.clean();
+        QCOMPARE(editor.getValue(), QVariant(QVariantList()));
+        QCOMPARE(editor.getView(), QString());
+    }
+
+    // The options of the platform content forbid what they name: the
+    // export (and the fast export with it), the import; the protocol
+    // exchange makes the journal row the short one, without protocol and
+    // service information.
+    void optionsForbid()
+    {
+        using namespace ExchangePackage;
+        objectDataHelper->loadOptions();
+        for (const QString &option : {exportForbiddenOption(), fastExportForbiddenOption(), importForbiddenOption(),
+                                      protocolExchangeForbiddenOption()}) {
+            QVERIFY2(objectHelper->haveOption(option), qPrintable(option));
+            QVERIFY(!optionForbids(option));
+        }
+        const QString e = u("Выгрузка данных"), f = u("Быстрая выгрузка данных"), i = u("Загрузка данных");
+        auto offered = [] {
+            return ExchangePackage::offeredOperations(optionForbids(exportForbiddenOption()),
+                                                      optionForbids(fastExportForbiddenOption()),
+                                                      optionForbids(importForbiddenOption()));
+        };
+        QCOMPARE(offered(), (QStringList{e, f, i}));
+        objectHelper->setOptionValue(exportForbiddenOption(), true);
+        QCOMPARE(offered(), QStringList{i});
+        objectHelper->setOptionValue(exportForbiddenOption(), false);
+        objectHelper->setOptionValue(importForbiddenOption(), QStringLiteral("true"));
+        QCOMPARE(offered(), (QStringList{e, f}));
+        objectHelper->setOptionValue(importForbiddenOption(), false);
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ExchangeJournal::ExportRow row;
+        row.success = true;
+        row.fileName = u("/tmp/a'b.zip");
+        row.protocolId = 1;
+        row.protocolView = u("Обмен номенклатурой");
+        QString error;
+        QVERIFY(ExchangeJournal::writeExportRow(row, &error));
+        objectHelper->setOptionValue(protocolExchangeForbiddenOption(), true);
+        QVERIFY(ExchangeJournal::writeExportRow(row, &error));
+        objectHelper->setOptionValue(protocolExchangeForbiddenOption(), false);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT coalesce(protocol_id::text, '-') || '|' || coalesce(result, '-') || '|' || "
+                                           "(service_info IS NULL) || '|' || file_name FROM s_content.func_data_exchange ORDER BY id")),
+                 (QStringList{u("1|Выгрузка выполнена успешно!|false|/tmp/a'b.zip"), u("-|-|true|/tmp/a'b.zip")}));
+    }
+
+    // The export window names the file by its choices: CSV, then the
+    // archive, then no archive; opened on a journal row it shows the row
+    // read-only, without the run button.
+    void exportWindow()
+    {
+        auto *window = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item")),
+                                            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        auto *name = window->findChild<QLineEdit *>(QStringLiteral("editNameFile"));
+        auto *csv = window->findChild<QRadioButton *>(QStringLiteral("rbCsv"));
+        auto *archive = window->findChild<QCheckBox *>(QStringLiteral("cbArhive"));
+        QVERIFY(name && csv && archive);
+        name->setText(QStringLiteral("/d/data.xml"));
+        csv->click();
+        QCOMPARE(name->text(), QStringLiteral("/d/data.csv"));
+        archive->click();
+        QCOMPARE(name->text(), QStringLiteral("/d/data.zip"));
+        archive->click();
+        QCOMPARE(name->text(), QStringLiteral("/d/data.csv"));
+        delete window;
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ExportRequest r = request(QStringLiteral("view.zip"), {{QStringLiteral("client"), u("Орлов")}});
+        r.archive = true;
+        ExportRun run;
+        QVERIFY2(run.run(r), qPrintable(run.resultMessage));
+        const quint64 id = m_db.query(QStringLiteral("SELECT id FROM s_content.func_data_exchange")).value(0).toULongLong();
+        QVERIFY(id != 0);
+        auto *view = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item"), id),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        QCOMPARE(view->findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text(), run.writtenFiles.value(0));
+        QCOMPARE(view->findChild<QLineEdit *>(QStringLiteral("editComment"))->text(), u("проверка"));
+        QVERIFY(view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isChecked());
+        QVERIFY(!view->findChild<QCheckBox *>(QStringLiteral("cbArhive"))->isEnabled());
+        QVERIFY(view->findChild<QToolButton *>(QStringLiteral("btnRun"))->isHidden());
+        QStandardItemModel *shown = view->parametersView()->getModel();
+        QVERIFY(shown && shown->rowCount() >= 1);
+        QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("client"));
+        QCOMPARE(shown->item(0, 2)->text(), u("Орлов"));
+        QVERIFY(!shown->item(0, 2)->isEditable());
+        delete view;
+    }
+
+    // "GET" of a new item offers the three operations, the export first;
+    // cancelled, nothing opens; the export opens the export window.
+    void operationChoice()
+    {
+        loader = new QPluginLoader(systemUtils->getDataDir(0) + QStringLiteral("/plugins/business/libexchangepackagebusinesslogic.so"));
+        QVERIFY2(loader->load(), qPrintable(loader->errorString()));
+        auto *creator = qobject_cast<BaseBusinessLogicCreator *>(loader->instance());
+        QVERIFY(creator);
+        QCOMPARE(creator->getDestinationAlias(), u("ОбменДанными"));
+        QCOMPARE(creator->getDestinationPurpose(), u("ЭлементФункциональнойЗадачи"));
+        const ObjectHelper::ObjectInfo journal = objectHelper->getObjectByAlias(
+            u("ОбменДанными"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        QVERIFY(journal.objectId != 0);
+        std::unique_ptr<BaseBusinessLogic> logic(
+            creator->create(ObjectHelper::ObjectInfo(QStringLiteral("function_item")), journal));
+        QVERIFY(logic);
+        QCOMPARE(logic->objectName(), QStringLiteral("ExchangePackageBusinessLogic"));
+
+        QStringList offered;
+        QString title;
+        bool accept = false;
+        auto answer = [&] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            title = dialog->windowTitle();
+            offered = dialog->comboBoxItems();
+            if (accept) {
+                dialog->setTextValue(u("Выгрузка данных"));
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+            return true;
+        };
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            if (answer())
+                timer.stop();
+        });
+        timer.start(50);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        logic->executeOperation(QStringLiteral("GET"), {});
+        QCOMPARE(title, u("Выберите операцию"));
+        QCOMPARE(offered, (QStringList{u("Выгрузка данных"), u("Быстрая выгрузка данных"), u("Загрузка данных")}));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(before.contains(w) || w->objectName() != QLatin1String("ChangeDataWidget"));
+
+        accept = true;
+        timer.start(50);
+        logic->executeOperation(QStringLiteral("GET"), {});
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->objectName() == QLatin1String("ChangeDataWidget") && w->isVisible())
+                window = w;
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
+        window->close();
+        QApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(TestDbExchangePackage)
+#include "tst_db_exchangepackage.moc"

@@ -1,0 +1,270 @@
+// The parts of the exchange procedure that need no database: parameter
+// files written and read back (every value type, every truncation), the
+// manifest of a package, the split of list parameters into exports, the
+// names of the export files, the offered operations and the selection
+// conditions of a free choice export.
+#include "exchangepackage.h"
+#include "parameterfile.h"
+#include "selectionquery.h"
+
+#include <QDataStream>
+#include <QDomDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<QVariantMap>)
+
+class TestExchangePackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every record comes back with its value's type: texts, an empty text,
+    // a list of record ids, a record id, "true"/"false" of a check box,
+    // Cyrillic and quotes.
+    void parameterFileRoundTrip()
+    {
+        const QList<ParameterFile::Record> records{
+            {QStringLiteral("client"), QStringLiteral("O'Brien «Ромашка»"), QStringLiteral("O'Brien «Ромашка»")},
+            {QStringLiteral("org"), QVariantList{QVariant::fromValue<qulonglong>(1), QVariant::fromValue<qulonglong>(3)},
+             QStringLiteral("ООО Альфа, ЗАО Гамма")},
+            {QStringLiteral("Организация"), QVariant::fromValue<qulonglong>(42), QStringLiteral("ООО Альфа")},
+            {QStringLiteral("flag"), QStringLiteral("true"), QStringLiteral("true")},
+            {QStringLiteral("пусто"), QString(), QString()}};
+        const QByteArray bytes = ParameterFile::write(records);
+        QList<ParameterFile::Record> back;
+        QVERIFY(ParameterFile::read(bytes, &back));
+        QCOMPARE(back.size(), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            QCOMPARE(back.at(i).name, records.at(i).name);
+            QCOMPARE(back.at(i).value, records.at(i).value);
+            QCOMPARE(back.at(i).value.userType(), records.at(i).value.userType());
+            QCOMPARE(back.at(i).text, records.at(i).text);
+        }
+        // The stream version is fixed: a reader set to Qt 5.10 by hand reads
+        // the same records.
+        QDataStream stream(bytes);
+        stream.setVersion(QDataStream::Qt_5_10);
+        QString name, text;
+        QVariant value;
+        stream >> name >> value >> text;
+        QCOMPARE(name, QStringLiteral("client"));
+        QCOMPARE(text, records.first().text);
+        QCOMPARE(QDataStream::Qt_5_10, 17);
+    }
+
+    // A file cut anywhere inside a record loads nothing and does not crash;
+    // cut exactly between records it loads the records before the cut.
+    void truncatedParameterFileLoadsNothing()
+    {
+        const QList<ParameterFile::Record> records{
+            {QStringLiteral("client"), QStringLiteral("Иванов"), QStringLiteral("Иванов")},
+            {QStringLiteral("org"), QVariantList{QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("1, 2")}};
+        const QByteArray whole = ParameterFile::write(records);
+        const int firstRecord = ParameterFile::write(records.mid(0, 1)).size();
+        for (int cut = 1; cut < whole.size(); ++cut) {
+            QList<ParameterFile::Record> back{{QStringLiteral("stale"), QStringLiteral("x"), QStringLiteral("x")}};
+            const bool read = ParameterFile::read(whole.left(cut), &back);
+            if (cut == firstRecord) {
+                QVERIFY(read);
+                QCOMPARE(back.size(), 1);
+            } else {
+                QVERIFY2(!read, qPrintable(QString::number(cut)));
+                QVERIFY(back.isEmpty());
+            }
+        }
+        // A value of a type id no Qt knows is damage too.
+        QByteArray strange;
+        QDataStream stream(&strange, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_5_10);
+        stream << QStringLiteral("x") << quint32(0x7ffffff0) << quint8(0) << QStringLiteral("x");
+        QList<ParameterFile::Record> back;
+        QVERIFY(!ParameterFile::read(strange, &back));
+        QVERIFY(ParameterFile::read(QByteArray(), &back));
+        QVERIFY(back.isEmpty());
+    }
+
+    // The manifest parses; packageInfo in key order, one "file" per entry
+    // with the protocol, the type, the separator as CDATA (only when set)
+    // and the entry name.
+    void manifestDocument()
+    {
+        const QVariantMap info{{QStringLiteral("versionRules"), QStringLiteral("2.1")},
+                               {QStringLiteral("comment"), QStringLiteral("<b>&</b>")},
+                               {QStringLiteral("dateUpload"), QStringLiteral("2026-12-19T10:00:00")}};
+        const QByteArray csv = ExchangePackage::manifestDocument(info, QStringLiteral("d4e0-uuid"), QStringLiteral("csv"),
+                                                                 {QStringLiteral("exfiles/a.csv"), QStringLiteral("exfiles/b.csv")},
+                                                                 QStringLiteral(";"));
+        QVERIFY(csv.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        QVERIFY(csv.contains("<csvSeparator><![CDATA[;]]></csvSeparator>"));
+        QDomDocument document;
+        QVERIFY(document.setContent(csv));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.tagName(), QStringLiteral("manifest"));
+        QStringList keys;
+        for (QDomElement e = root.firstChildElement(QStringLiteral("packageInfo")).firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            keys << e.tagName();
+        QCOMPARE(keys, (QStringList{QStringLiteral("comment"), QStringLiteral("dateUpload"), QStringLiteral("versionRules")}));
+        QCOMPARE(root.firstChildElement(QStringLiteral("packageInfo")).firstChildElement(QStringLiteral("comment")).text(),
+                 QStringLiteral("<b>&</b>"));
+        QStringList files;
+        for (QDomElement f = root.firstChildElement(QStringLiteral("files")).firstChildElement(QStringLiteral("file"));
+             !f.isNull(); f = f.nextSiblingElement()) {
+            QCOMPARE(f.firstChildElement(QStringLiteral("protocolUuid")).text(), QStringLiteral("d4e0-uuid"));
+            QCOMPARE(f.firstChildElement(QStringLiteral("fileType")).text(), QStringLiteral("csv"));
+            QCOMPARE(f.firstChildElement(QStringLiteral("csvSeparator")).text(), QStringLiteral(";"));
+            files << f.firstChildElement(QStringLiteral("file")).text();
+        }
+        QCOMPARE(files, (QStringList{QStringLiteral("exfiles/a.csv"), QStringLiteral("exfiles/b.csv")}));
+        const QByteArray xml = ExchangePackage::manifestDocument(info, QString(), QStringLiteral("xml"),
+                                                                 {QStringLiteral("exfiles/exchange.xml")}, QString());
+        QVERIFY(!xml.contains("csvSeparator"));
+        QCOMPARE(ExchangePackage::entryName(QStringLiteral("/tmp/w/exchange.xml")), QStringLiteral("exfiles/exchange.xml"));
+    }
+
+    void exportCombinations_data()
+    {
+        QTest::addColumn<QVariantMap>("lists");
+        QTest::addColumn<QList<QVariantMap>>("expected");
+        const QVariantMap plain{{QStringLiteral("client"), QStringLiteral("c")}};
+        auto with = [&](const QVariantMap &extra) {
+            QVariantMap m = plain;
+            for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+                m.insert(it.key(), it.value());
+            return m;
+        };
+        QTest::newRow("no lists: one export") << QVariantMap() << QList<QVariantMap>{plain};
+        QTest::newRow("three values: three exports")
+            << QVariantMap{{QStringLiteral("org"), QVariantList{1, 2, 3}}}
+            << QList<QVariantMap>{with({{QStringLiteral("org"), 1}}), with({{QStringLiteral("org"), 2}}),
+                                  with({{QStringLiteral("org"), 3}})};
+        QTest::newRow("two lists of two: four exports")
+            << QVariantMap{{QStringLiteral("a"), QVariantList{QStringLiteral("A"), QStringLiteral("B")}},
+                           {QStringLiteral("x"), QVariantList{QStringLiteral("X"), QStringLiteral("Y")}}}
+            << QList<QVariantMap>{with({{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("x"), QStringLiteral("X")}}),
+                                  with({{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("x"), QStringLiteral("Y")}}),
+                                  with({{QStringLiteral("a"), QStringLiteral("B")}, {QStringLiteral("x"), QStringLiteral("X")}}),
+                                  with({{QStringLiteral("a"), QStringLiteral("B")}, {QStringLiteral("x"), QStringLiteral("Y")}})};
+        QTest::newRow("an empty list: no export") << QVariantMap{{QStringLiteral("org"), QVariantList()}}
+                                                   << QList<QVariantMap>();
+    }
+
+    void exportCombinations()
+    {
+        QFETCH(QVariantMap, lists);
+        QFETCH(QList<QVariantMap>, expected);
+        const QVariantMap plain{{QStringLiteral("client"), QStringLiteral("c")}};
+        QCOMPARE(ExchangePackage::exportCombinations(plain, lists), expected);
+    }
+
+    // Lists go apart unless merged; null values and texts stay plain.
+    void splitListParameters()
+    {
+        const QVariantMap values{{QStringLiteral("client"), QStringLiteral("c")},
+                                 {QStringLiteral("org"), QVariantList{1, 2}},
+                                 {QStringLiteral("merged"), QVariantList{3, 4}},
+                                 {QStringLiteral("none"), QVariant()}};
+        QVariantMap plain, lists;
+        ExchangePackage::splitListParameters(values, {QStringLiteral("merged")}, &plain, &lists);
+        QCOMPARE(lists.keys(), QStringList{QStringLiteral("org")});
+        QCOMPARE(plain.keys(), (QStringList{QStringLiteral("client"), QStringLiteral("merged"), QStringLiteral("none")}));
+    }
+
+    void exportFileName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("generated");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("template name, suffix kept") << "/d/data.zip" << "Иванов_20261219" << "/d/Иванов_20261219.zip";
+        QTest::newRow("dots removed") << "/d/data.xml" << "a.b.c" << "/d/abc.xml";
+        QTest::newRow("complete suffix") << "/d/data.tar.gz" << "n" << "/d/n.tar.gz";
+        QTest::newRow("a slash cannot leave the directory") << "/d/data.xml" << "../x" << "";
+        QTest::newRow("empty name refused") << "/d/data.xml" << "..." << "";
+    }
+
+    void exportFileName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, generated);
+        QFETCH(QString, expected);
+        QCOMPARE(ExchangePackage::exportFileName(chosen, generated), expected);
+    }
+
+    // The export hides the fast export with it; the import stands alone.
+    void offeredOperations_data()
+    {
+        QTest::addColumn<bool>("exportForbidden");
+        QTest::addColumn<bool>("fastForbidden");
+        QTest::addColumn<bool>("importForbidden");
+        QTest::addColumn<QStringList>("offered");
+        const QString e = QStringLiteral("Выгрузка данных"), f = QStringLiteral("Быстрая выгрузка данных"),
+                      i = QStringLiteral("Загрузка данных");
+        QTest::newRow("none forbidden") << false << false << false << QStringList{e, f, i};
+        QTest::newRow("export forbidden") << true << false << false << QStringList{i};
+        QTest::newRow("fast export forbidden") << false << true << false << QStringList{e, i};
+        QTest::newRow("import forbidden") << false << false << true << QStringList{e, f};
+        QTest::newRow("all forbidden") << true << true << true << QStringList();
+    }
+
+    void offeredOperations()
+    {
+        QFETCH(bool, exportForbidden);
+        QFETCH(bool, fastForbidden);
+        QFETCH(bool, importForbidden);
+        QFETCH(QStringList, offered);
+        QCOMPARE(ExchangePackage::offeredOperations(exportForbidden, fastForbidden, importForbidden), offered);
+    }
+
+    // What the user typed enters the query as a literal with its quotes
+    // doubled; fields and comparisons come from fixed lists.
+    void conditionText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("comparison");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("quote doubled") << "Наименование" << "=" << "O'Brien" << "ttable.Наименование = 'O''Brien'";
+        QTest::newRow("an attempt to close the literal")
+            << "Наименование" << "=" << "x' OR '1'='1" << "ttable.Наименование = 'x'' OR ''1''=''1'";
+        QTest::newRow("like keeps its pattern") << "Наименование" << "like" << "%Bri%" << "ttable.Наименование LIKE '%Bri%'";
+        QTest::newRow("in: each element a literal")
+            << "ИНН" << "IN" << "(1,O'B)" << "ttable.ИНН IN ('1','O''B')";
+        QTest::newRow("in: a single value") << "ИНН" << "IN" << "7" << "ttable.ИНН IN ('7')";
+        QTest::newRow("in: empty list refused") << "ИНН" << "IN" << "()" << "";
+        QTest::newRow("is null") << "ИНН" << "IS" << "not  null" << "ttable.ИНН IS NOT NULL";
+        QTest::newRow("is with anything else refused") << "ИНН" << "IS" << "NULL; DROP TABLE x" << "";
+        QTest::newRow("unknown field refused") << "Наименование = '' OR 1=1 --" << "=" << "x" << "";
+        QTest::newRow("unknown comparison refused") << "ИНН" << "= 1 OR" << "x" << "";
+    }
+
+    void conditionText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, comparison);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QString error;
+        const QString text = SelectionQuery::conditionText({field, comparison, value},
+                                                           {QStringLiteral("Наименование"), QStringLiteral("ИНН")}, &error);
+        QCOMPARE(text, expected);
+        QCOMPARE(error.isEmpty(), !expected.isEmpty());
+    }
+
+    void selectQuery()
+    {
+        QString error;
+        QCOMPARE(SelectionQuery::selectQuery(QStringLiteral("Справочник"), QStringLiteral("Организации"),
+                                             {QStringLiteral("Код"), QStringLiteral("Наименование")},
+                                             {{QStringLiteral("Наименование"), QStringLiteral("="), QStringLiteral("O'Brien")},
+                                              {QStringLiteral("Код"), QStringLiteral(">"), QStringLiteral("0")}},
+                                             &error),
+                 QStringLiteral("SELECT ttable.Код, ttable.Наименование FROM Справочник.Организации AS ttable WHERE "
+                                "ttable.Наименование = 'O''Brien' AND ttable.Код > '0'"));
+        QCOMPARE(SelectionQuery::selectQuery(QStringLiteral("Справочник"), QStringLiteral("Организации"),
+                                             {QStringLiteral("Код")}, {}, &error),
+                 QStringLiteral("SELECT ttable.Код FROM Справочник.Организации AS ttable"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangePackage)
+#include "tst_exchangepackage.moc"

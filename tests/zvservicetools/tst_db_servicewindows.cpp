@@ -1,0 +1,437 @@
+// The option editor ("SetOptions") and the functional-feature editor
+// ("SetFunctionalFeatures") on the demo database: which options each
+// dialog shows, the user's and the system's values landing in their rows
+// of the register, the theme re-applied on saving, the question a super
+// user is asked, and the features stored as booleans.
+
+#include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
+#include "baseguilogic.h"
+#include "bizlogictestenv.h"
+#include "businesslogichelper.h"
+#include "guilogichelper.h"
+#include "controller/basecontroller.h"
+#include "dbutils.h"
+#include "fieldedits/fieldedit.h"
+#include "formtestutil.h"
+#include "objectguihelper/objectguihelper.h"
+#include "objectdatahelper.h"
+#include "objecthelper.h"
+#include "objectproperty.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "securityhelper.h"
+#include "stylehelper.h"
+#include "systemutils.h"
+#include "testdatabase.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPluginLoader>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+BaseBusinessLogicCreator *loadCreator(const QString &name)
+{
+    QPluginLoader loader(QDir(qEnvironmentVariable("ZV_STORAGE_DIR"))
+                             .filePath(QStringLiteral("halcyon/plugins/business/lib%1.so").arg(name)));
+    if (!loader.load()) {
+        qWarning() << loader.errorString();
+        return nullptr;
+    }
+    return qobject_cast<BaseBusinessLogicCreator *>(loader.instance());
+}
+
+// Answers the questions the procedure asks, and counts them.
+class Questions : public QObject
+{
+    Q_OBJECT
+
+public:
+    int answer = 0;
+    QStringList asked;
+    Questions()
+    {
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, &Questions::question, Qt::DirectConnection);
+    }
+
+public slots:
+    void question(QString text, int *result, QString, QString, QString, QStringList buttons, int, int, bool)
+    {
+        asked << text + QLatin1Char('|') + buttons.join(QLatin1Char(','));
+        if (result)
+            *result = answer;
+    }
+};
+
+} // namespace
+
+class TestServiceWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvvaluesetup")};
+    BaseBusinessLogicCreator *options = nullptr;
+    BaseBusinessLogicCreator *features = nullptr;
+    BaseBusinessLogicCreator *logWindow = nullptr;
+    BaseBusinessLogicCreator *notifications = nullptr;
+    std::unique_ptr<BaseBusinessLogic> logic;
+
+    QString one(const QString &sql) { return db.query(sql).value(0); }
+
+    // The newest top-level dialog the procedure opened, by its object name.
+    static QWidget *openDialog()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().size() > 0 && qobject_cast<QDialog *>(widget))
+                return widget;
+        return nullptr;
+    }
+
+    static void closeDialogs()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(widget))
+                widget->close();
+        QCoreApplication::processEvents();
+    }
+
+    void run(BaseBusinessLogicCreator *creator, const QString &alias, const QVariantMap &values = QVariantMap())
+    {
+        const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+            alias, ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+        logic.reset(creator->create(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        ObjectPropertyList properties;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            properties << ObjectPropertyPointer(new ObjectQVariantProperty(it.key(), it.value()));
+        logic->executeOperation(QStringLiteral("GET"), properties);
+    }
+
+    // The editors of the open dialog by the option (or feature) they edit.
+    static QMap<QString, FieldEdit *> editors()
+    {
+        QMap<QString, FieldEdit *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                for (FieldEdit *edit : widget->findChildren<FieldEdit *>())
+                    found.insert(edit->getFieldInfo().fieldMetaAlias, edit);
+        return found;
+    }
+
+    static QList<QWidget *> windowsTitled(const QString &title)
+    {
+        QList<QWidget *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle() == title)
+                found << widget;
+        return found;
+    }
+
+    // Presses the button of that text in the open dialog, as the user does.
+    static bool press(const QString &text)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            for (QAbstractButton *button : widget->findChildren<QAbstractButton *>()) {
+                if (button->text() == text && button->isVisible()) {
+                    button->click();
+                    QCoreApplication::processEvents();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(db, &error, zvbizlogictest::adminId), qPrintable(error));
+        // The components come from the storages' files, as in the program.
+        zvformtest::initGuiFormGlobals(0x00ff0000, false);
+        objectGuiHelper->setUseScriptsFromFiles(true);
+        objectGuiHelper->init();
+        // What the program's GUI controller does with an operation: the
+        // business logic runs it, and its "SHOW" builds the form through
+        // the GUI logic.
+        if (!guiLogicHelper) {
+            guiLogicHelper = new GuiLogicHelper();
+            guiLogicHelper->init();
+        }
+        connect(objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                [](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
+                        result = logic->lastOperationResult;
+                },
+                Qt::DirectConnection);
+        connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+                [](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result) {
+                    if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
+                        result = logic->operationResult;
+                },
+                Qt::DirectConnection);
+        options = loadCreator(QStringLiteral("optionsetupprocedurebusinesslogic"));
+        features = loadCreator(QStringLiteral("featuresetupprocedurebusinesslogic"));
+        logWindow = loadCreator(QStringLiteral("logwindowprocedurebusinesslogic"));
+        notifications = loadCreator(QStringLiteral("notificationlistprocedurebusinesslogic"));
+        QVERIFY(options && features && logWindow && notifications);
+        QCOMPARE(options->getDestinationAlias(), QStringLiteral("SetOptions"));
+        QCOMPARE(features->getDestinationAlias(), QStringLiteral("SetFunctionalFeatures"));
+    }
+
+    void cleanup() { closeDialogs(); }
+
+    void cleanupTestCase()
+    {
+        logic.reset();
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The user's dialog shows neither constant nor system options; the
+    // system dialog shows the system ones too, never the constant ones.
+    void whichOptionsEachDialogShows()
+    {
+        Questions questions;
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(questions.asked.isEmpty());
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY2(shown.contains(QStringLiteral("ПодписьВОтчетах")), qPrintable(shown.keys().join(',')));
+        QVERIFY(shown.contains(QStringLiteral("Тема")));
+        QVERIFY(!shown.contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+        QVERIFY(!shown.contains(QStringLiteral("ВалютаУчета")));
+        QWidget *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Параметры"));
+        closeDialogs();
+
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        shown = editors();
+        QVERIFY(shown.contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+        QVERIFY(shown.contains(QStringLiteral("ПодписьВОтчетах")));
+        QVERIFY(!shown.contains(QStringLiteral("ВалютаУчета")));
+    }
+
+    // A user value goes into the user's row, a system value into the row of
+    // no user; each leaves the other row as it was; the cache holds both.
+    void userAndSystemValuesLandInTheirRows()
+    {
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY(shown.contains(QStringLiteral("ПодписьВОтчетах")));
+        shown.value(QStringLiteral("ПодписьВОтчетах"))->setValue(QStringLiteral("Иванов И. И."));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString userRow = QStringLiteral(
+            "SELECT serialized_values FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style");
+        QVERIFY2(one(userRow).contains(QStringLiteral("\"ПодписьВОтчетах\":\"Иванов И. И.\"")), qPrintable(one(userRow)));
+        QCOMPARE(objectHelper->getOptionValue(QStringLiteral("ПодписьВОтчетах"), QVariant()).toString(),
+                 QStringLiteral("Иванов И. И."));
+        closeDialogs();
+
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        shown = editors();
+        QVERIFY(shown.contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+        shown.value(QStringLiteral("ДнейХраненияЖурналаЗадачи"))->setValue(45);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString systemRow = QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values WHERE "
+                                                 "coalesce(user_id, 0) = 0 AND NOT is_style");
+        QVERIFY2(one(systemRow).contains(QStringLiteral("\"ДнейХраненияЖурналаЗадачи\":45")), qPrintable(one(systemRow)));
+        QVERIFY(one(userRow).contains(QStringLiteral("Иванов И. И.")));
+        QVERIFY(!one(userRow).contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+    }
+
+    // Saving the theme option switches the theme at once; saving it back
+    // switches back.
+    void theThemeIsReappliedOnSaving()
+    {
+        QVERIFY(styleHelper);
+        for (const QString &theme : {QStringLiteral("contrast"), QStringLiteral("default")}) {
+            run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+            QMap<QString, FieldEdit *> shown = editors();
+            QVERIFY(shown.contains(QStringLiteral("Тема")));
+            shown.value(QStringLiteral("Тема"))->setValue(theme);
+            QVERIFY(press(QStringLiteral("Сохранить")));
+            QCOMPARE(systemUtils->getTheme(), theme);
+            QCOMPARE(styleHelper->getStyleSheet(QStringLiteral("app")).contains(QStringLiteral("#20262c")),
+                     theme == QLatin1String("contrast"));
+            closeDialogs();
+        }
+    }
+
+    // Without the property a super user chooses; "Отмена" opens nothing.
+    // A user who is not a super user is not asked.
+    void theQuestionOfASuperUser()
+    {
+        Questions questions;
+        questions.answer = 2;
+        run(options, QStringLiteral("SetOptions"));
+        QCOMPARE(questions.asked,
+                 QStringList{QStringLiteral("Выберите тип параметров|Пользовательские#default,Системные,Отмена#escape")});
+        QVERIFY(editors().isEmpty());
+
+        questions.answer = 1;
+        run(options, QStringLiteral("SetOptions"));
+        QVERIFY(editors().contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+        closeDialogs();
+
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        questions.asked.clear();
+        run(options, QStringLiteral("SetOptions"));
+        QVERIFY(questions.asked.isEmpty());
+        QVERIFY(editors().contains(QStringLiteral("ПодписьВОтчетах")));
+        QVERIFY(!editors().contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")));
+        closeDialogs();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+    }
+
+    // Each window shows the lines logged after it opened, none from before;
+    // two windows both get a new line.
+    void theLogWindowShowsLinesWrittenAfterItOpened()
+    {
+        systemUtils->showLogMessage(QStringLiteral("строка до окна"));
+        run(logWindow, QStringLiteral("showLogMessage"));
+        systemUtils->showLogMessage(QStringLiteral("строка первого окна"));
+        run(logWindow, QStringLiteral("showLogMessage"), {{"anything", 1}});
+        systemUtils->showLogMessage(QStringLiteral("строка двух окон"));
+        QCoreApplication::processEvents();
+        const QList<QWidget *> windows = windowsTitled(QStringLiteral("Журнал сообщений"));
+        QCOMPARE(windows.size(), 2);
+        QStringList texts;
+        for (QWidget *window : windows) {
+            const QList<QTextEdit *> views = window->findChildren<QTextEdit *>();
+            QVERIFY(!views.isEmpty());
+            texts << views.first()->toPlainText();
+        }
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("строка двух окон"),
+                                     QStringLiteral("строка первого окна\nстрока двух окон")}));
+    }
+
+    // Opened as the script field opens it: the text to edit is shown;
+    // "Сохранить" hands the edited text to the opener, "Отмена" nothing; an
+    // opener gone before the save gets nothing and nothing breaks.
+    void theScriptEditorHandsTheSavedTextToItsOpener()
+    {
+        QVariantList received;
+        auto open = [&](IntermediateRefreshMethodConnector *connector) {
+            ObjectPropertyList properties;
+            properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit")))
+                       << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("fileText"), QStringLiteral("var a = 1;")));
+            connect(connector, &IntermediateRefreshMethodConnector::onRefreshMethodActivated, this,
+                    [&received](const QVariant &data) { received << data; });
+            objectGuiHelper->showScriptEditor(properties, connector);
+            QCoreApplication::processEvents();
+            return windowsTitled(QStringLiteral("Редактор скриптов")).size() == 1;
+        };
+        auto *connector = new IntermediateRefreshMethodConnector(this);
+        QVERIFY(open(connector));
+        QWidget *window = windowsTitled(QStringLiteral("Редактор скриптов")).first();
+        const QList<QTextEdit *> edits = window->findChildren<QTextEdit *>();
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(edits.first()->toPlainText(), QStringLiteral("var a = 1;"));
+        edits.first()->setPlainText(QStringLiteral("var b = 2;"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().toMap().value(QStringLiteral("fileText")).toString(), QStringLiteral("var b = 2;"));
+        closeDialogs();
+
+        QVERIFY(open(connector));
+        QVERIFY(press(QStringLiteral("Отмена")));
+        QCOMPARE(received.size(), 1);
+        closeDialogs();
+
+        auto *gone = new IntermediateRefreshMethodConnector(this);
+        QVERIFY(open(gone));
+        delete gone;
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        QCOMPARE(received.size(), 1);
+        delete connector;
+    }
+
+    // The events of document A that the user wrote or receives, each once;
+    // never those of another document or of other users; a call without
+    // the document is refused, it does not show A's events again.
+    void notificationsOfADocument()
+    {
+        const QString a = QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a");
+        const QString b = QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b");
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_events (id, name, document_uuid, author) VALUES "
+            "(91, 'своё по A', '%1', 1), (92, 'адресовано по A', '%1', 2), (93, 'чужое по A', '%1', 2), "
+            "(94, 'своё по B', '%2', 1), (95, 'дважды адресовано по A', '%1', 2), (96, 'без документа', NULL, 1);"
+            "INSERT INTO s_content.part_event_recipients (link, recipient) VALUES (92, 1), (93, 2), (95, 1), (95, 1), (94, 1)")
+                              .arg(a, b)));
+        // The condition, run as the list runs it, finds 91, 92 and 95.
+        QueryExecutor::QueryResult found = queryExecutor->execQuery(
+            QStringLiteral("SELECT События.Код AS Код FROM Справочник.События AS События WHERE ") +
+                QStringLiteral("События.Код IN (SELECT События.Код AS Код FROM Справочник.События AS События "
+                               "LEFT JOIN ТабличнаяЧасть.ПолучателиСобытия AS ПолучателиСобытия ON События.Код = "
+                               "ПолучателиСобытия.Ссылка WHERE События.СсылкаНаДокумент = '%1' AND (События.Автор = 1 "
+                               "OR ПолучателиСобытия.НаименованиеПолучателя = 1) GROUP BY События.Код) ORDER BY События.Код")
+                    .arg(a),
+            QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}), true, QueryBindValueList(),
+            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        QVERIFY(found.result);
+        QStringList ids;
+        for (const QVariant &record : found.records)
+            ids << found.getRecordValue(QStringLiteral("Код"), record).toString();
+        QCOMPARE(ids, (QStringList{"91", "92", "95"}));
+
+        // The procedure opens the events' list with that condition.
+        run(notifications, QStringLiteral("ShowNotification"), {{"objectUUID", a}});
+        QList<QWidget *> lists = windowsTitled(QStringLiteral("События"));
+        QCOMPARE(lists.size(), 1);
+        QAbstractItemView *view = lists.first()->findChild<QAbstractItemView *>();
+        QVERIFY(view && view->model());
+        QCOMPARE(view->model()->rowCount(), 3);
+        closeDialogs();
+        for (QWidget *widget : lists)
+            widget->close();
+
+        // The same logic again, without the document: refused with an
+        // error, no list.
+        QList<int> types;
+        QMetaObject::Connection shown = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&types](QString, QString, QString, QString, int, int type) { types << type; }, Qt::DirectConnection);
+        ObjectPropertyList none;
+        none << ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("func_item"), 1)));
+        logic->executeOperation(QStringLiteral("GET"), none);
+        disconnect(shown);
+        QCOMPARE(types, QList<int>{3});
+        QCOMPARE(windowsTitled(QStringLiteral("События")).size(), 0);
+    }
+
+    // Every feature is shown; the saved set holds each as a boolean and the
+    // cache has the new value at once.
+    void featuresAreStoredAsBooleans()
+    {
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QMap<QString, FieldEdit *> shown = editors();
+        QVERIFY2(shown.contains(QStringLiteral("ИспользоватьСклады")) && shown.contains(QStringLiteral("RunSpellCheck")),
+                 qPrintable(shown.keys().join(',')));
+        shown.value(QStringLiteral("RunSpellCheck"))->setValue(true);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        const QString stored = one(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values"));
+        QVERIFY2(stored.contains(QStringLiteral("\"RunSpellCheck\":true")), qPrintable(stored));
+        QVERIFY2(stored.contains(QStringLiteral("\"ИспользоватьСклады\":true")), qPrintable(stored));
+        QVERIFY(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")));
+    }
+};
+
+QTEST_MAIN(TestServiceWindows)
+#include "tst_db_servicewindows.moc"

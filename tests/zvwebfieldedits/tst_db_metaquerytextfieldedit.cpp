@@ -1,0 +1,254 @@
+// The meta-query editors ("query" and "querycondition"): "Выбрать" opens
+// the query constructor (the real component "QueryConstructDialog" with its
+// frame, here without the frame's web page) on the entry's text, and the
+// constructor's accepted text comes back into the entry as a change;
+// "Очистить", loading, reading, read-only state and the names of both
+// editors.
+#include "fieldeditpluginsenv.h"
+
+#include "metaquerytextfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "dbutils.h"
+#include "formtestutil.h"
+#include "objects/objectcomponent.h"
+#include "systemutils.h"
+
+#ifdef ZV_HAVE_QUERY_MASTER
+#include "queryconstructframe.h"
+#endif
+
+#include <QApplication>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+#ifdef ZV_HAVE_QUERY_MASTER
+// The constructor's frame without its page; the last one made is kept.
+QPointer<QueryConstructFrame> lastFrame;
+class PagelessFrameCreator : public ObjectWidgetCreator
+{
+public:
+    PagelessFrameCreator() { objectClass = QStringLiteral("queryConstructFrame"); }
+    QString getObjectClass() const override { return QStringLiteral("queryConstructFrame"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        auto *frame = new QueryConstructFrame(properties, false);
+        lastFrame = frame;
+        return frame;
+    }
+};
+#endif
+
+FieldInfo queryField(const QString &editType, bool editable = true, bool necessary = false)
+{
+    FieldInfo info = zvfieldeditstest::field(editType, QStringLiteral("Запрос"));
+    info.editable = editable;
+    info.necessaryField = necessary;
+    return info;
+}
+
+// Either editor, made by the registry's creator for the edit type.
+std::unique_ptr<FieldEdit> makeEditor(const QString &editType, const FieldInfo &info, ChangesChecker *checker,
+                                      QWidget *host)
+{
+    if (editType == QLatin1String("query"))
+        return std::unique_ptr<FieldEdit>(new MetaQueryTextFieldEdit(info, checker, host));
+    // The condition editor from its plug-in file, through the registry.
+    return std::unique_ptr<FieldEdit>(FieldEditCreator::createFieldEdit(info, checker, host));
+}
+
+AdvancedLineEdit *entryOf(FieldEdit *edit)
+{
+    return qobject_cast<AdvancedLineEdit *>(edit->widgets().value(1));
+}
+
+QToolButton *buttonOf(FieldEdit *edit, int index)
+{
+    return qobject_cast<QToolButton *>(edit->widgets().value(2 + index));
+}
+
+} // namespace
+
+class DbMetaQueryTextFieldEditTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QWidget *host = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvfieldeditplugintest::openDemo(
+                     m_db, {new MetaQueryTextFieldEditCreator()}, nullptr, &error),
+                 qPrintable(error));
+        systemUtils->setShowErrorMessages(false);
+#ifdef ZV_HAVE_QUERY_MASTER
+        ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(new PagelessFrameCreator()), true);
+#endif
+        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")))
+            ObjectComponentCreator::loadComponentCreator(
+                systemUtils->getTemplatesDir(0) + QStringLiteral("/components/QueryConstructDialog.gui"), QString(), false);
+        host = zvfieldeditstest::makeHost(QSize(500, 80));
+        host->show();
+    }
+
+    void cleanupTestCase()
+    {
+        delete host;
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void pluginFiles()
+    {
+        QCOMPARE(zvfieldeditplugintest::checkPluginFile(QStringLiteral(ZV_PLUGIN_FILE),
+                                                        QStringLiteral("MetaQueryTextFieldEditCreator"),
+                                                        QStringLiteral("query"), queryField(QStringLiteral("query")),
+                                                        QStringLiteral("MetaQueryTextFieldEdit")),
+                 QString());
+        FieldEdit *made = FieldEditCreator::createFieldEdit(queryField(QStringLiteral("querycondition")), nullptr, host);
+        QVERIFY(made);
+        QCOMPARE(QString::fromLatin1(made->metaObject()->className()), QStringLiteral("MetaQueryConditionTextFieldEdit"));
+        delete made;
+    }
+
+    // The names and captions of both editors.
+    void names_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("entryName");
+        QTest::addColumn<bool>("buttonTexts");
+        QTest::newRow("query") << "query" << "MetaQueryTextFieldEdit" << "metaQueryTextFieldEditTextEdit" << false;
+        QTest::newRow("condition") << "querycondition" << "MetaQueryConditionTextFieldEdit"
+                                   << "metaQueryConditionTextFieldEditTextEdit" << true;
+    }
+
+    void names()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QString, objectName);
+        QFETCH(QString, entryName);
+        QFETCH(bool, buttonTexts);
+        auto edit = makeEditor(editType, queryField(editType), nullptr, host);
+        QVERIFY(edit);
+        QCOMPARE(edit->objectName(), objectName);
+        QCOMPARE(edit->widget()->objectName(), QStringLiteral("fieldEditContainer"));
+        QCOMPARE(entryOf(edit.get())->objectName(), entryName);
+        QCOMPARE(buttonOf(edit.get(), 0)->toolTip(), text("Выбрать"));
+        QCOMPARE(buttonOf(edit.get(), 1)->toolTip(), text("Очистить"));
+        QCOMPARE(buttonOf(edit.get(), 0)->text(), buttonTexts ? text("Выбрать") : QString());
+        QCOMPARE(buttonOf(edit.get(), 0)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
+    // "Выбрать" opens the constructor on the entry's text; its accepted
+    // text replaces the entry's and is reported as a change.
+    void chooseOpensTheConstructor_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::newRow("query") << "query";
+        QTest::newRow("condition") << "querycondition";
+    }
+
+    void chooseOpensTheConstructor()
+    {
+#ifndef ZV_HAVE_QUERY_MASTER
+        QSKIP("the query constructor's frame is not built");
+#else
+        QFETCH(QString, editType);
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("QueryConstructDialog")));
+        ChangesChecker checker;
+        auto edit = makeEditor(editType, queryField(editType), &checker, host);
+        const QString opened = text("ВЫБРАТЬ о.Наименование ИЗ Организации о ГДЕ о.ИНН = '1'");
+        edit->setValue(opened);
+        QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+        const QString accepted = opened + text("\nУПОРЯДОЧИТЬ ПО о.Наименование");
+        QString seen;
+        bool modal = false;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            modal = dialog->isModal();
+            if (!lastFrame)
+                return dialog->reject();
+            seen = lastFrame->getCurrentReportValue();
+            lastFrame->saveValue(accepted, QString());
+        });
+        QTest::mouseClick(buttonOf(edit.get(), 0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(entryOf(edit.get())->text(), accepted, 10000);
+        QCOMPARE(seen, opened);
+        QVERIFY(modal);
+        QCOMPARE(edit->getValue().toString(), accepted);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+#endif
+    }
+
+    // "Очистить" empties the entry; an empty entry is an empty text (not a
+    // null value), which makes a required field invalid.
+    void clearAndEmptyValues()
+    {
+        ChangesChecker checker;
+        auto edit = makeEditor(QStringLiteral("query"), queryField(QStringLiteral("query"), true, true), &checker, host);
+        edit->setValue(QStringLiteral("SELECT 1"));
+        QTest::mouseClick(buttonOf(edit.get(), 1), Qt::LeftButton);
+        QCOMPARE(entryOf(edit.get())->text(), QString());
+        const FieldInfo read = edit->getField();
+        QVERIFY(!read.currentValue.isNull());
+        QCOMPARE(read.currentValue.toString(), QString());
+        QCOMPARE(read.currentView, QString());
+        QVERIFY(!read.isValid());
+        edit->setAlwaysValid(true);
+        QVERIFY(edit->getField().isValid());
+    }
+
+    // Read-only: a field that is not editable has a read-only entry and
+    // disabled buttons; setReadOnly on an editable field leaves the buttons
+    // enabled; a read-only entry shows the view text.
+    void readOnlyStates()
+    {
+        {
+            auto edit = makeEditor(QStringLiteral("query"), queryField(QStringLiteral("query"), false), nullptr, host);
+            QVERIFY(entryOf(edit.get())->isReadOnly());
+            QVERIFY(!buttonOf(edit.get(), 0)->isEnabled());
+            QVERIFY(!buttonOf(edit.get(), 1)->isEnabled());
+            FieldInfo value = queryField(QStringLiteral("query"), false);
+            value.currentValue = QStringLiteral("raw");
+            value.currentView = QStringLiteral("shown");
+            edit->setField(value);
+            QCOMPARE(entryOf(edit.get())->text(), QStringLiteral("shown"));
+        }
+        {
+            auto edit = makeEditor(QStringLiteral("querycondition"), queryField(QStringLiteral("querycondition")),
+                                   nullptr, host);
+            edit->setReadOnly(true);
+            QVERIFY(entryOf(edit.get())->isReadOnly());
+            QCOMPARE(edit->widget()->property("isReadOnly").toBool(), true);
+            QVERIFY(buttonOf(edit.get(), 0)->isEnabled());
+            QVERIFY(buttonOf(edit.get(), 1)->isEnabled());
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    DbMetaQueryTextFieldEditTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_db_metaquerytextfieldedit.moc"
