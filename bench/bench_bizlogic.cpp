@@ -12,7 +12,8 @@
 //   eval "$(bash scripts/pg-throwaway.sh start)"
 //   ZV_SOURCE_DIR=$PWD ZV_STORAGE_DIR=$PWD/build/storage build/bin/bench_bizlogic
 // ZV_BENCH_ROUNDS sets the rounds (default 5), ZV_BENCH_RECORDS the records
-// of one round (default 200), ZV_BENCH_SUBSCRIPTIONS the numbers of
+// of one round (default "100,1000": two sizes a decade apart, the growth of
+// the time per record printed), ZV_BENCH_SUBSCRIPTIONS the numbers of
 // subscriptions compared (default "0,1,5"; given, the memory and registry
 // parts are left out).
 #include "basebusinesslogic.h"
@@ -165,8 +166,9 @@ void setSubscriptions(zvtest::TestDatabase &db, quint64 tableId, int count)
 // One line per number of subscriptions: the logic, the plain insert and the
 // bare insert run one after the other in each round; the ratios are those
 // of one round's times, their median printed (and the best rounds' ratio).
-void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUnit *unit, BareInsert &bare,
-             int subscriptions, int rounds, int count, int &serial)
+// Answers the median of the rounds' logic times per record (ms).
+double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUnit *unit, BareInsert &bare,
+               int subscriptions, int rounds, int count, int &serial)
 {
     setSubscriptions(db, suppliers.objectId, subscriptions);
     logicInserts(unit, 20, serial);
@@ -202,7 +204,8 @@ void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUn
     const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
     const double bestDirect = *std::min_element(directTimes.begin(), directTimes.end());
     const double records = double(count) * rounds;
-    out << subscriptions << " subscriptions: BaseBusinessLogic::insertObject " << qRound(count * 1000.0 / bestLogic)
+    out << subscriptions << " subscriptions, " << count << " records a round: BaseBusinessLogic::insertObject "
+        << qRound(count * 1000.0 / bestLogic)
         << " records/s, " << QString::number(median(logicRatios), 'f', 2) << "x the bare insert (best rounds "
         << QString::number(bestLogic / bestBare, 'f', 2) << "x), "
         << QString::number(logicStatements / records, 'f', 1) << " statements per record against 3 ("
@@ -213,6 +216,35 @@ void compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUn
         << QString::number(directVisits / records, 'f', 1) << " visits); the bare insert "
         << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
         << businessLogicHelper->businessLogicsCount() << "\n";
+    out.flush();
+    return median(logicTimes) / count;
+}
+
+// What bounds the record path: a visit to the connection's thread that
+// sends nothing (the hand-over and the wait alone) against a bare round
+// trip to the server (a prepared SELECT 1 on the plain connection), the
+// median of five rounds of 1,000 each.
+void visitCost(BareInsert &bare)
+{
+    const int calls = 1000;
+    QSqlQuery ping(bare.db);
+    ping.prepare(QStringLiteral("SELECT 1"));
+    std::vector<double> visits, trips;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < calls; ++i)
+            dbUtils->isConnected(DBUtils::defaultConnectionName);
+        visits.push_back(timer.nsecsElapsed() / 1000.0 / calls);
+        timer.restart();
+        for (int i = 0; i < calls; ++i) {
+            ping.exec();
+            ping.next();
+        }
+        trips.push_back(timer.nsecsElapsed() / 1000.0 / calls);
+    }
+    out << "a visit to the connection's thread without a statement " << QString::number(median(visits), 'f', 1)
+        << " us, a bare round trip to the server " << QString::number(median(trips), 'f', 1) << " us\n";
     out.flush();
 }
 
@@ -349,7 +381,17 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = envInt("ZV_BENCH_ROUNDS", 5);
-    const int count = envInt("ZV_BENCH_RECORDS", 200);
+    // Two sizes a decade apart (ZV_BENCH_RECORDS gives one or a list).
+    QList<int> counts{100, 1000};
+    const QString countsGiven = qEnvironmentVariable("ZV_BENCH_RECORDS");
+    if (!countsGiven.isEmpty()) {
+        counts.clear();
+        for (const QString &number : countsGiven.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (number.trimmed().toInt() > 0)
+                counts.append(number.trimmed().toInt());
+    }
+    if (counts.isEmpty())
+        counts.append(200);
     int serial = 0;
     bare.run(20, 1000000);
     directInserts(unit, 20, serial);
@@ -363,8 +405,18 @@ int main(int argc, char **argv)
         for (const QString &number : only.split(QLatin1Char(','), Qt::SkipEmptyParts))
             numbers.append(number.trimmed().toInt());
     }
-    for (int subscriptions : qAsConst(numbers))
-        compare(db, suppliers, unit, bare, subscriptions, rounds, count, serial);
+    for (int subscriptions : qAsConst(numbers)) {
+        double previous = 0;
+        for (int count : qAsConst(counts)) {
+            const double perRecord = compare(db, suppliers, unit, bare, subscriptions, rounds, count, serial);
+            if (previous > 0)
+                out << "  time per record through the logic x" << QString::number(perRecord / previous, 'f', 2)
+                    << " for x" << QString::number(double(count) / counts.at(counts.indexOf(count) - 1), 'f', 0)
+                    << " records\n";
+            previous = perRecord;
+        }
+    }
+    visitCost(bare);
     if (!only.isEmpty())
         return 0;
     setSubscriptions(db, suppliers.objectId, 1);

@@ -122,12 +122,6 @@ struct InsertedStamp
 
 thread_local InsertedStamp insertedStamp;
 
-// A one-record insert in its plain form (INSERT ... RETURNING id, no record
-// filter around it) gives the row's stamp and uuid back with its id: the
-// text translated here, as the query executor would, with the two columns
-// added, in *native (run as a native statement: the user's rights are in
-// the translation). False when the form differs; the insert then runs as
-// before and the stamp is read after it.
 // True when the text ends in "<space>RETURNING<spaces><column>" (the
 // plain one-record insert's tail). Read by hand: a pattern made per call
 // was compiled anew for every record.
@@ -148,6 +142,12 @@ bool endsWithReturning(const QString &sql, const QString &column)
     return QStringRef(&sql, at, keyword.size()) == keyword && sql.at(at - 1).isSpace();
 }
 
+// A one-record insert in its plain form (INSERT ... RETURNING id, no record
+// filter around it) gives the row's stamp and uuid back with its id: the
+// text translated here, as the query executor would, with the two columns
+// added, in *native (run as a native statement: the user's rights are in
+// the translation). False when the form differs; the insert then runs as
+// before and the stamp is read after it.
 bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
                     QString *native)
 {

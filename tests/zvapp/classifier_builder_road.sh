@@ -8,7 +8,8 @@
 # pg_indexes), the access rows of the two role groups, the item form file
 # and its row of "Шаблоны", and "Классификатор успешно создан" shown. Put in
 # the menu, the new dictionary opens with the classifier's three positions
-# (screenshot). Screenshots go to <build>/test-screenshots
+# (screenshot), and its first position in the item form the creation wrote.
+# Screenshots go to <build>/test-screenshots
 # (classifier-builder-*). Runs itself on an X screen of its own.
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -106,6 +107,18 @@ waitWindow "^Контрагенты" 30 || fail "the new dictionary did not open
 xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1200 600; sleep 2
 shot "classifier-builder-dictionary"
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the list: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+# Its first position in the item form the creation wrote: a framed group
+# per field group.
+dictionary=$wid
+focusWindow "$dictionary"
+xdotool key ctrl+Home; sleep 0.3
+xdotool key Return
+waitWindow "ООО Ромашка" 30 || fail "the position did not open: $(windows)"
+xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1000 700; sleep 2
+shot "classifier-builder-position"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the position: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+grep -q "ЭлементСправочника.КлассификаторКонтрагентов.gui" "$tmp/app.log" \
+  || echo "note: the log does not name the item form file"
 alive || fail "the program ended"
 stopProgram
 echo "PASS"

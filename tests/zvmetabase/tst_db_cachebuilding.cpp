@@ -106,11 +106,11 @@ void DbCacheBuildingTest::menuEntryOfAnUnknownTableKindHasNoPurpose()
     QVERIFY(sql("INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, "
                 "name_entity) VALUES (1901, 2, 9, 'Прочее', 'other_table', 'Прочее', 'other_table')"));
     QVERIFY(sql("INSERT INTO s_content_meta.t_subsystem_structure (module_id, subsystem_id, table_id, caption, "
-                "menu_caption, view_order) VALUES (2, 4002, 1901, 'Прочее', 'Прочее', 9)"));
+                "menu_caption, view_order) VALUES (2, 4002, 1901, 'Прочее', 'Прочее', 99999)"));
     ObjectHelper helper(QStringLiteral("s_content_meta"));
     const QList<ObjectHelper::SubsystemChildObjectInfo> entries = helper.getSubsystemChilds(4002);
-    // The demo's six dictionaries of "Справочники", then this one.
-    QCOMPARE(entries.size(), 7);
+    // The demo's seven dictionaries of "Справочники", then this one.
+    QCOMPARE(entries.size(), 8);
     QCOMPARE(entries.last().objectInfo.objectPurpose, QString());
     QCOMPARE(entries.last().objectInfo.objectId, DBSerial(1901));
     // The cache building skips a table of that kind.

@@ -655,45 +655,6 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4002, NULL, 6203, NULL, NULL, 'Измеряемые изделия', 'Измеряемые изделия', 6);
 -- ---- end of measured items ---------------------------------------------------
--- ---- Classifier and XSD procedures: two classifiers and the main structure ----
--- Two classifiers of the catalogue keep their positions in the common table
--- location_classifiers and are presented as dictionaries of their own over
--- it ("ЕдиницыИзмерения", "Валюты"; the catalogue's ПсевдонимПредставления
--- names them, the translator gives each its own positions). The units have
--- a history: positions replaced, ended and begun on 01.01.2024, for the
--- comparison as of two dates (the generated exchange protocols describe
--- the main structure the classifier builder's option names). Ids 6901-6999.
-INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, name_schema,
-                            untouchable, view_order) VALUES
-    (6920, 2, 1, 'ЕдиницыИзмерения', 'location_classifiers', 'Единицы измерения', 'location_classifiers', 's_content',
-     'true', 6920),
-    (6921, 2, 1, 'Валюты', 'location_classifiers', 'Валюты', 'location_classifiers', 's_content', 'true', 6921);
-INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
-                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
-                                  delete_action) VALUES
-    (6930, 2, 6920, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
-    (6931, 2, 6920, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
-    (6932, 2, 6920, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
-    (6933, 2, 6920, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, ''),
-    (6934, 2, 6920, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, false, false,
-     false, '', 5, ''),
-    (6935, 2, 6920, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, false, false,
-     false, '', 6, ''),
-    (6940, 2, 6921, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
-    (6941, 2, 6921, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
-    (6942, 2, 6921, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
-    (6943, 2, 6921, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, '');
--- "Сервис → Сравнение единиц измерения" runs the demo procedure of that
--- name, whose business script (qtscripts/business of this storage) hands
--- the units of measure to the platform's "TableCompare": its dialog opens
--- with the classifier on both sides.
-INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
-    (6960, 2, 'СравнениеЕдиницИзмерения', 'Сравнение единиц измерения',
-     'Позиции классификатора единиц измерения на две даты');
-INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
-                                          caption, menu_caption, view_order) VALUES
-    (2, 4011, NULL, NULL, 6960, NULL, 'Сравнение единиц измерения', 'Сравнение единиц измерения', 6960);
--- ---- end of classifier and XSD procedures: the classifiers' metadata ----
 -- ---- web field editors: "Размерности" in the menu --------------------------
 -- The measurements' scripts open in the code editor (their field's type is
 -- "Скрипт", edit type "scripteditor"); the dictionary gains a description
@@ -708,7 +669,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
-    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7);
 -- ---- end of web field editors: "Размерности" in the menu -------------------
 -- ---- service tools: tasks, options, features, log window --------------------------
 -- "Сервис → Задачи" lists the tasks of the scheduler with the command of the
@@ -742,6 +703,75 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (6820, 2, 11, 'ПодписьВОтчетах', 'Подпись в отчетах', '', false, false),
     (6821, 2, 15, 'ДнейХраненияЖурналаЗадачи', 'Дней хранения журнала демонстрационной задачи', '30', false, true);
 -- ---- end of service tools: tasks, options, features, log window ----------------
+-- ---- plain field editors: metadata ------------------------------------------
+-- Connections to servers ("Сервис" → "Подключения к серверам"): an IPv4
+-- address with a port, a web link, the poll interval in seconds and the
+-- access password (kept as the editor's digest, never as typed). Only the
+-- administrator works with it. "Поставки" (deliveries, with their file
+-- field "Документ") appear under "Склад".
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (7100, 2, 1, 'ПодключенияКСерверам', 'dict_server_links', 'Подключения к серверам', 'dict_server_links',
+     false, false, '', 7100);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (7101, 2, 62100, 'АдресСервера', 't_server_address', 'Адрес сервера (IPv4)', 'text'),
+    (7102, 2, 21, 'СсылкаНаСайт', 't_web_link', 'Ссылка на сайт', 'text'),
+    (7103, 2, 9, 'ИнтервалВСекундах', 't_interval_seconds', 'Интервал в секундах', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (7111, 2, 7100, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (7112, 2, 7100, 7101, 1, 'АдресСервера', 'server_address', 'Адрес сервера', false, false, false, false, '', 2, ''),
+    (7113, 2, 7100, 7102, 1, 'Сайт', 'site', 'Сайт', false, false, false, false, '', 3, ''),
+    (7114, 2, 7100, 7103, 1, 'ИнтервалОпроса', 'poll_interval', 'Интервал опроса', false, false, false, false, '', 4, ''),
+    (7115, 2, 7100, 25, 1, 'Пароль', 'password', 'Пароль', false, false, false, false, '', 5, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 7100, NULL, NULL, 'Подключения к серверам', 'Подключения к серверам', 7100),
+    (2, 4003, NULL, 1091, NULL, NULL, 'Поставки', 'Поставки', 7101);
+-- ---- end of plain field editors: metadata -----------------------------------
+-- ---- Classifier and XSD procedures: two classifiers and the main structure ----
+-- Two classifiers of the catalogue keep their positions in the common table
+-- location_classifiers and are presented as dictionaries of their own over
+-- it ("ЕдиницыИзмерения", "Валюты"; the catalogue's ПсевдонимПредставления
+-- names them, the translator gives each its own positions). The units have
+-- a history: positions replaced, ended and begun on 01.01.2024, for the
+-- comparison as of two dates. The option names the database-side structure
+-- "Демо: учет запасов" as the project's main one, which the generated
+-- exchange protocols describe. Ids 6901-6999.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, name_schema,
+                            untouchable, view_order) VALUES
+    (6920, 2, 1, 'ЕдиницыИзмерения', 'location_classifiers', 'Единицы измерения', 'location_classifiers', 's_content',
+     'true', 6920),
+    (6921, 2, 1, 'Валюты', 'location_classifiers', 'Валюты', 'location_classifiers', 's_content', 'true', 6921);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6930, 2, 6920, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
+    (6931, 2, 6920, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
+    (6932, 2, 6920, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
+    (6933, 2, 6920, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, ''),
+    (6934, 2, 6920, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, false, false,
+     false, '', 5, ''),
+    (6935, 2, 6920, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, false, false,
+     false, '', 6, ''),
+    (6940, 2, 6921, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
+    (6941, 2, 6921, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
+    (6942, 2, 6921, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
+    (6943, 2, 6921, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, '');
+-- The platform's option "ОсновнаяИнформационнаяСтруктура" names "Демо: учет
+-- запасов" (set in the classifier builder's block).
+-- "Сервис → Сравнение единиц измерения" runs the demo procedure of that
+-- name, whose business script (qtscripts/business of this storage) hands
+-- the units of measure to the platform's "TableCompare": its dialog opens
+-- with the classifier on both sides.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (6960, 2, 'СравнениеЕдиницИзмерения', 'Сравнение единиц измерения',
+     'Позиции классификатора единиц измерения на две даты');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 6960, NULL, 'Сравнение единиц измерения', 'Сравнение единиц измерения', 6960);
+-- ---- end of classifier and XSD procedures: the classifiers' metadata ----
 
 -- ---- classifier builder ----
 -- The classifier catalogue in the service menu: a record's form runs
@@ -1099,6 +1129,12 @@ INSERT INTO s_content.dict_task_parameters (id, link, name, is_required, us_sett
                                             us_view_value) VALUES
     (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
 -- ---- end of service tools: the demo task setting and its task ------------------
+-- ---- plain field editors: rows ----------------------------------------------
+-- A connection without a password: one is set in the record form.
+INSERT INTO s_content.dict_server_links (id, name, server_address, site, poll_interval) VALUES
+    (1, 'Сервер обмена', '10.0.0.1:8080', '{"addr":"https://example.org","text":"Сайт обмена"}', 3661);
+SELECT setval('s_content.dict_server_links_id_seq', 1);
+-- ---- end of plain field editors: rows ---------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -1187,6 +1223,17 @@ SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE 
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'SetOptions', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of service tools' rights ------------------------------------------------
+-- ---- plain field editors: the storekeeper keeps the deliveries ---------------
+-- He reads and edits the deliveries (not their lines: his forms leave the
+-- lines out), stores their documents among the uploads and removes a
+-- document he replaces.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_deliveries', 'SELECT,INSERT,UPDATE,VIEW,ADD,EDIT'),
+               ('dict_uploads', 'DELETE')) e(entity, actions)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+-- ---- end of plain field editors' rights ---------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);

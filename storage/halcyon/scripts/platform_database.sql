@@ -1262,6 +1262,11 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (62000, 'viewFormat', 'Формат отображения');
 -- ---- end of view format ----
+-- ---- plain field editors ----
+-- A dotted IPv4 address, a port after ":" allowed (the value as typed).
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62100, 'ipv4address', 'IPv4-адрес');
+-- ---- end of plain field editors ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
@@ -2455,9 +2460,12 @@ UPDATE s_meta.t_table SET link_field_id = 61826 WHERE id = 61825;
 -- ---- Classifier and XSD procedures ----
 -- What the procedures "MetaToIs", "GenerateConvertationXsd", "TableCompare"
 -- and "GenerateClassifierProtocol" read and write besides the exchange
--- dictionaries above and the classifier builder's catalogue fields: the
--- delete mark of an entity field and the first day of validity of a
--- classifier position. Ids 61900-61999 belong to this block.
+-- dictionaries above: the delete mark of an entity field and the first day
+-- of validity of a classifier position. The catalogue's arbitrary
+-- classification flag and its two part tables (the base fields and the
+-- fields of a classifier, with the marks of the unique key and of the fields
+-- a position must fill) are the classifier builder's, above.
+-- Ids 61900-61999 belong to this block.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, view_order, delete_action) VALUES
     (61901, 1, 37005, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 11, ''),
