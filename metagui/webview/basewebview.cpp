@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -76,6 +78,23 @@ BaseWebPage::BaseWebPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), parent)
 {
     init();
+}
+
+void BaseWebPage::addChannelScript(QWebEnginePage *page)
+{
+    static const QString source = []() {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    if (!page || source.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("qwebchannel"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
 }
 
 void BaseWebPage::init()

@@ -39,6 +39,10 @@ public:
     // Whether a URL is one of the platform's own local pages: a file below a
     // data storage or the temporary directory, or a Qt resource.
     static bool isLocalPlatformUrl(const QUrl &url);
+    // Puts the web channel's script (from Qt's resources) into a page, before
+    // the page's own scripts run, so its pages can reach the objects the
+    // program shares over the channel.
+    static void addChannelScript(QWebEnginePage *page);
 
 signals:
     void linkClicked(QUrl url);

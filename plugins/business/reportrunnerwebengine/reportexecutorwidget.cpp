@@ -1,6 +1,7 @@
 // The report executor's window: construction from the report list, the tabs
 // with their pages and channels, the buttons and the dialog's lifetime.
 #include "reportexecutorwidget.h"
+#include "webview/basewebview.h"
 
 #include "reportprint.h"
 
@@ -42,25 +43,6 @@ const QStringList buttonNames{QStringLiteral("btnBuildReport"),       QStringLit
 QString decodeQueryText(const QVariant &stored)
 {
     return QString::fromUtf8(QByteArray::fromBase64(stored.toString().toLatin1()));
-}
-
-// The channel's script, from Qt's own resources, goes into every report page
-// before the page's scripts run.
-void addChannelScript(QWebEnginePage *page)
-{
-    static const QString source = []() {
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    if (source.isEmpty())
-        return;
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qwebchannel"));
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
 }
 
 ObjectWidget *childOf(ObjectWidget *root, const QString &name, const QString &objectClass)
@@ -326,7 +308,7 @@ void ReportExecutorWidget::attachPage(ReportPrint *report, bool load)
 {
     auto *view = new QWebEngineView(formObject ? formObject->getWidget() : nullptr);
     auto *page = new QWebEnginePage();
-    addChannelScript(page);
+    BaseWebPage::addChannelScript(page);
     view->setPage(page);
     tabs->addTab(view, report->reportName);
     auto *channel = new QWebChannel(page);
@@ -350,7 +332,7 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
     busy = false;
     auto *view = new QWebEngineView(formObject ? formObject->getWidget() : nullptr);
     auto *page = new QWebEnginePage();
-    addChannelScript(page);
+    BaseWebPage::addChannelScript(page);
     view->setPage(page);
     auto *channel = new QWebChannel(page);
     page->setWebChannel(channel);

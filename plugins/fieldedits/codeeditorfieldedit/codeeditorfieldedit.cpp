@@ -1,4 +1,5 @@
 #include "codeeditorfieldedit.h"
+#include "webview/basewebview.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -98,7 +99,7 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
     zvwebfieldedit::prepareDefaultProfile();
 
     webPage = new QWebEnginePage();
-    zvwebfieldedit::addWebChannelApi(webPage);
+    BaseWebPage::addChannelScript(webPage);
     scripts.setPage(webPage);
     webView->setPage(webPage);
     channel = new QWebChannel(webPage);

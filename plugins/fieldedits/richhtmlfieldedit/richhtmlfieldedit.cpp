@@ -70,7 +70,7 @@ RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
     zvwebfieldedit::prepareDefaultProfile();
 
     webPage = new BaseWebPage();
-    zvwebfieldedit::addWebChannelApi(webPage);
+    BaseWebPage::addChannelScript(webPage);
     scripts.setPage(webPage);
     webView->setPage(webPage);
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

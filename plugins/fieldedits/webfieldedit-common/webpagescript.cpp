@@ -144,24 +144,6 @@ void prepareDefaultProfile()
     if (profile->persistentStoragePath() != storage)
         profile->setPersistentStoragePath(storage);
 }
-
-void addWebChannelApi(QWebEnginePage *page)
-{
-    static const QString source = []() {
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    if (!page || source.isEmpty())
-        return;
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qwebchannel"));
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
-}
-
 void PageScripts::note(WaitEnd end, const char *what)
 {
     last = end;

@@ -58,10 +58,6 @@ WaitEnd waitForLoad(QWebEngineView *view, int timeLimit = loadTimeLimit);
 // forced, cache and persistent storage in "<process temporary dir>/storage".
 void prepareDefaultProfile();
 
-// Qt's page-side web-channel API (qwebchannel.js) put into the page's main
-// frame before its own scripts run, so that the page finds QWebChannel even
-// where it cannot load the resource URL itself.
-void addWebChannelApi(QWebEnginePage *page);
 
 // A readable name of a wait's end for the log.
 const char *waitEndName(WaitEnd end);

@@ -1,4 +1,5 @@
 #include "queryconstructframe.h"
+#include "webview/basewebview.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -63,7 +64,7 @@ QueryConstructFrame::QueryConstructFrame(const ObjectPropertyList &properties, b
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webView->setMinimumSize(640, 420);
     webPage = new QWebEnginePage();
-    reportweb::addChannelScript(webPage);
+    BaseWebPage::addChannelScript(webPage);
     webView->setPage(webPage);
     auto *channel = new QWebChannel(webPage);
     webPage->setWebChannel(channel);

@@ -1,6 +1,7 @@
 // ReportFrame: the frame, its page and channel, the form's save around the
 // page, the report data for the page and the page services.
 #include "reportframe.h"
+#include "webview/basewebview.h"
 
 #include "reportwebservices.h"
 
@@ -96,7 +97,7 @@ ReportFrame::ReportFrame(const ObjectPropertyList &properties, bool withPage)
     webView = new QWebEngineView(frameWidget);
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webPage = new QWebEnginePage();
-    reportweb::addChannelScript(webPage);
+    BaseWebPage::addChannelScript(webPage);
     webView->setPage(webPage);
     webChannel = new QWebChannel();
     webPage->setWebChannel(webChannel);

@@ -62,24 +62,6 @@ QUrl pageUrl(const QString &fileName)
 {
     return QUrl::fromLocalFile(pagesFolderPath() + QStringLiteral("/webengine/") + fileName);
 }
-
-void addChannelScript(QWebEnginePage *page)
-{
-    static const QString source = []() {
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    if (!page || source.isEmpty())
-        return;
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qwebchannel"));
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
-}
-
 QString templatesFile(const QString &filePath)
 {
     const QString root = QFileInfo(templatesDir()).canonicalFilePath();

@@ -24,8 +24,6 @@ QString templatesDir();
 QString pagesFolderPath();
 // The URL of a page of "<templates>/pages/webengine/".
 QUrl pageUrl(const QString &fileName);
-// Puts Qt's qwebchannel.js into the page before the page's own scripts run.
-void addChannelScript(QWebEnginePage *page);
 
 // The text (UTF-8) of the file filePath names under the templates
 // directory (the storage's pages and their report files), or "-": a path
