@@ -233,9 +233,12 @@ private slots:
     // dictionary; the run is refused and takes everything back.
     void anAliasWithAQuoteChangesNothing()
     {
-        sql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
-                           "arbitrary) VALUES (6903, 'Ловушка', 'Валюты'' OR ''1''=''1', "
-                           "'ПозицииКлассификаторов', true)"));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
+                                            "arbitrary) VALUES (6903, 'Ловушка', 'Валюты'' OR ''1''=''1', "
+                                            "'ПозицииКлассификаторов', true)"),
+                             &error),
+                 qPrintable(error));
         const QStringList before = everything();
         Messages messages;
         run({6901, 6903});

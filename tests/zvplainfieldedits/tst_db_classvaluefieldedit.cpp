@@ -106,8 +106,6 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<bool>("chooseShown");
-        QTest::newRow("no list: the positions' classifiers")
-            << "Вид" << QStringList{"ОКВЭД", "ОКОПФ"} << true;
         QTest::newRow("two aliases") << "Вид;ПозицииКлассификаторов,Склады;" << QStringList{"ОКВЭД", "ОКОПФ"} << true;
         QTest::newRow("one alias, any table") << "Вид;Склады" << QStringList{"ОКОПФ", "Собственный"} << true;
         QTest::newRow("one classifier") << "Вид;ПозицииКлассификаторов" << QStringList{"ОКВЭД"} << false;
@@ -124,6 +122,20 @@ private slots:
         QCOMPARE(texts(edit->getActions()), offered);
         QCOMPARE(!edit->getChooseButton()->isHidden(), chooseShown);
         QCOMPARE(!edit->getMessageLabel()->isHidden(), offered.isEmpty());
+    }
+
+    // Without a list the whole catalogue is read: every classifier kept among
+    // the positions (the demo's own among them), never a group, never one
+    // kept in a table of its own.
+    void noListOffersThePositionsClassifiers()
+    {
+        auto edit = makeEdit(QStringLiteral("Вид"));
+        const QStringList offered = texts(edit->getActions());
+        QVERIFY2(offered.contains(QStringLiteral("ОКВЭД")) && offered.contains(QStringLiteral("ОКОПФ")),
+                 qPrintable(offered.join(QLatin1Char(','))));
+        QVERIFY(!offered.contains(QStringLiteral("Группа классификаторов")));
+        QVERIFY(!offered.contains(QStringLiteral("Собственный")));
+        QVERIFY(!edit->getChooseButton()->isHidden());
     }
 
     void loadedPositionChoosesItsClassifier()

@@ -1661,10 +1661,14 @@ SELECT setval('s_content.dict_classifiers_id_seq',
               greatest((SELECT max(id) FROM s_content.location_classifiers), 1));
 -- The script of the catalogue form's button "Создать классификатор".
 INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
-    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form.
+    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form, then
+// shows the record as the procedure left it (its state, the dictionary's uuid).
 function createClassifier() {
     objectGuiHelper.executeOperation("CreateClassifier", "procedure", "procedures", objectWidget, rootObjectWidget,
                                      {"CreateClassifierOperationType": "createClassifierOperation"}, "GET");
+    var source = objectGuiHelper.findMainDataSource(rootObjectWidget);
+    if (source)
+        source.refreshDataSource();
 }
 $zv$);
 -- ---- end of classifier builder: rows ----
