@@ -600,7 +600,7 @@ void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &or
                 }
             }
         }
-        writer.writeStartElement(p.name);
+        writer.writeStartElement(p.elementName());
         if (!p.entity.isEmpty()) {
             writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.") + p.entity);
             if (!p.field.isEmpty())
@@ -1041,6 +1041,7 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
         known = types.constFind(idTypeString);
     const ExchangeTypeInfo &type = known != types.cend() ? known.value() : noType;
     const QString base = type.nbt;
+    property.tag = ruleProperty->nameTag;
     QString ruleName;
     bool base64 = false;
     if (confComplexTypes.contains(ruleProperty->typeSource)) {

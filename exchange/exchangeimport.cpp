@@ -350,8 +350,19 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             objects.append(object);
             continue;
         }
-        const QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
+        QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
         RuleExchange *rule = rules->rules.value(ruleName);
+        if (!rule) {
+            // The writer names an object by its rule's tag where the rule
+            // has one.
+            for (RuleExchange *candidate : qAsConst(rules->rules)) {
+                if (candidate && candidate->nameTag == ruleName) {
+                    rule = candidate;
+                    ruleName = candidate->name;
+                    break;
+                }
+            }
+        }
         if (!rule) {
             if (ignoreLackRules) {
                 reader.skipCurrentElement();
@@ -362,10 +373,16 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         ImportObject object;
         object.rule = ruleName;
         while (reader.readNextStartElement()) {
-            const QString name = reader.name().toString();
-            const auto ruleProperty = rule->properties.constFind(name);
+            QString name = reader.name().toString();
+            auto ruleProperty = rule->properties.constFind(name);
+            // A property's element is its field rule's tag where it has one.
+            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                 ++it)
+                if (!it->nameTag.isEmpty() && it->nameTag == name)
+                    ruleProperty = it;
             if (ruleProperty == rule->properties.cend())
                 return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+            name = ruleProperty.key();
             if (ruleProperty->isGroup) {
                 QList<QList<ImportProperty>> &rows = object.parts[name];
                 while (reader.readNextStartElement()) {
@@ -373,6 +390,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     while (reader.readNextStartElement()) {
                         ImportProperty p;
                         p.name = reader.name().toString();
+                        if (!ruleProperty->properties.contains(p.name))
+                            for (const PropertyRuleExchange &member : ruleProperty->properties)
+                                if (!member.nameTag.isEmpty() && member.nameTag == p.name) {
+                                    p.name = member.name;
+                                    break;
+                                }
                         if (!ruleProperty->properties.contains(p.name))
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
                         if (const int code = readProperty(p))

@@ -322,13 +322,13 @@ QString ExchangeData::checkProtocol(qulonglong protocolId)
                 if (!source->getListFields().contains(property.source))
                     lines.append(QStringLiteral("Внимание: в ПП %1 для поля %2 не найдено поле-источник в БД")
                                      .arg(rule->name, property.name));
-                checkReference(fieldOf(source, property.name), property);
+                checkReference(fieldOf(source, property.source), property);
             }
             if (receiver) {
                 if (!receiver->getListFields().contains(property.receiver))
                     lines.append(QStringLiteral("Внимание: в ПП %1 для поля %2 не найдено поле-приемник в БД")
                                      .arg(rule->name, property.name));
-                checkReference(fieldOf(receiver, property.name), property);
+                checkReference(fieldOf(receiver, property.receiver), property);
             }
         }
         if (!hasSearchField)

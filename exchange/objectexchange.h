@@ -45,6 +45,11 @@ public:
         QMap<QString, QString> attributes;
         QString kind;
         QString owner;
+        // The element a version 2.1 file holds the property in: the field
+        // rule's tag where it has one (its name may hold blanks, which no
+        // XML name does), else the name.
+        QString tag;
+        const QString &elementName() const { return tag.isEmpty() ? name : tag; }
     };
 
     explicit ObjectExchange(const QString &name);

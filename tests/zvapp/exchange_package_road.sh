@@ -3,9 +3,8 @@
 # administrator: "Сервис → Обмен данными" opens the exchange journal, its
 # "Добавить" (Insert) asks for the operation ("Выберите операцию", the
 # export first), "Выгрузка данных" opens the export window; the demo
-# protocol "Обмен номенклатурой" (made exportable first by
-# tests/zvexchangepackage/exportableprotocol.sql) is chosen, its required parameter
-# "client" typed, "Архивировать" ticked, the file named and "Выгрузить"
+# protocol "Обмен номенклатурой" is chosen as the demo has it, its required
+# parameter "client" typed, "Архивировать" ticked, the file named and "Выгрузить"
 # pressed. unzip -l lists exfiles/exchange.xml and manifest.xml, xmllint
 # parses the manifest, the hash in the exchange file is the file's (the
 # digest of the exchange library, computed again in Python), and the
@@ -24,9 +23,6 @@ startAndLogin admin || fail "no login or main window"
 read -r bar item <<<"$(menuIndex "Сервис" "Обмен данными")"
 [ -n "${item:-}" ] || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
-# The demo protocol as the export can run it (the file says what it mends).
-psql -h "$tmp/cluster/run" -d zv_demo -q -v ON_ERROR_STOP=1 -f "$src/tests/zvexchangepackage/exportableprotocol.sql" >/dev/null \
-  || fail "the demo protocol could not be prepared"
 
 # ---- the journal and the operation choice ---------------------------------------
 openMenuItem "$bar" "$item"

@@ -59,31 +59,32 @@ void TestExchangeProtocolRules::demoProtocol()
     QVERIFY(!goods->uploadOnLink);
     QCOMPARE(goods->nameTag, QStringLiteral("Товар"));
     QCOMPARE(goods->keyGroupField, QStringLiteral("goods"));
-    QCOMPARE(goods->queryUpload, QStringLiteral("SELECT Номенклатура.Код FROM Справочник.Номенклатура AS Номенклатура"));
+    QCOMPARE(goods->queryUpload, QStringLiteral("SELECT Номенклатура.Код, Номенклатура.Наименование, Номенклатура.Цена "
+                                                "FROM Справочник.Номенклатура AS Номенклатура"));
     QCOMPARE(QList<int>({rules->rules.value(QStringLiteral("Товары"))->order,
                          rules->rules.value(QStringLiteral("Контрагенты"))->order}),
              (QList<int>{10, 20}));
-    // The top-level field with its metabase type; the group with its member.
-    QCOMPARE(goods->properties.keys(),
-             (QStringList{QStringLiteral("Наименование товара"), QStringLiteral("Реквизиты товара")}));
-    const ExchangeData::PropertyRuleExchange name = goods->properties.value(QStringLiteral("Наименование товара"));
+    // The top-level fields, named as their tags, with their metabase types.
+    QCOMPARE(goods->properties.keys(), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена")}));
+    const ExchangeData::PropertyRuleExchange name = goods->properties.value(QStringLiteral("Наименование"));
     QCOMPARE(name.source, QStringLiteral("Наименование"));
     QCOMPARE(name.receiver, QStringLiteral("Наименование"));
     QCOMPARE(name.typeSource, QStringLiteral("КраткоеНаименование"));
     QVERIFY(name.typeReceiver.isEmpty()); // the outside table is not in this metabase
     QVERIFY(name.isSync);
-    const ExchangeData::PropertyRuleExchange group = goods->properties.value(QStringLiteral("Реквизиты товара"));
-    QVERIFY(group.isGroup);
-    QVERIFY(!group.isSync);
-    QCOMPARE(group.properties.keys(), QStringList{QStringLiteral("Цена товара")});
-    QCOMPARE(group.properties.value(QStringLiteral("Цена товара")).scriptAtUnload, QStringLiteral("value * 1"));
+    QCOMPARE(name.nameTag, QStringLiteral("Наименование"));
+    const ExchangeData::PropertyRuleExchange price = goods->properties.value(QStringLiteral("Цена"));
+    QVERIFY(!price.isGroup);
+    QVERIFY(!price.isSync);
+    QCOMPARE(price.source, QStringLiteral("Цена"));
+    QCOMPARE(price.scriptAtUnload, QStringLiteral("value * 1"));
 
     const ExchangeData::RuleExchange *partners = rules->rules.value(QStringLiteral("Контрагенты"));
     QVERIFY(partners->syncByUID);
     QVERIFY(partners->notCreateNew);
     QVERIFY(partners->uploadOnLink);
-    QCOMPARE(partners->properties.value(QStringLiteral("ИНН контрагента")).ruleSync, QStringLiteral("Контрагенты"));
-    QCOMPARE(partners->properties.value(QStringLiteral("ИНН контрагента")).nameFieldlink, QStringLiteral("ИНН"));
+    QCOMPARE(partners->properties.value(QStringLiteral("ИНН")).ruleSync, QStringLiteral("Контрагенты"));
+    QCOMPARE(partners->properties.value(QStringLiteral("ИНН")).nameFieldlink, QStringLiteral("ИНН"));
 }
 
 void TestExchangeProtocolRules::unknownProtocolGivesDefaults()
@@ -104,21 +105,35 @@ void TestExchangeProtocolRules::linkToAnotherProtocolIsRefused()
                            "(2, 'Другой', 'O''Neil');"
                            "INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id) VALUES "
                            "(9, 'Чужое', 2);"
-                           "UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 9 WHERE id = 2;"),
+                           // The price put into a group of the goods rule.
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, is_group, "
+                           "parent_conversion_rule_id) VALUES (30, 'Реквизиты товара', true, 1);"
+                           "UPDATE s_content.dict_field_conversion_rules SET parent_id = 30, conversion_rule_id = 9 "
+                           "WHERE id = 2;"),
                        &error),
              qPrintable(error));
     ExchangeData exchange(nullptr, false);
     // Inside a group the wrong link is not checked.
     QScopedPointer<Rules> inGroup(exchange.getRulesExchangeOnProtocols(1));
     QVERIFY(inGroup);
+    const ExchangeData::RuleExchange *goods = inGroup->rules.value(QStringLiteral("Товары"));
+    QVERIFY(goods);
+    QCOMPARE(goods->properties.keys(), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Реквизиты товара")}));
+    const ExchangeData::PropertyRuleExchange group = goods->properties.value(QStringLiteral("Реквизиты товара"));
+    QVERIFY(group.isGroup);
+    QVERIFY(!group.isSync);
+    QCOMPARE(group.properties.keys(), QStringList{QStringLiteral("Цена")});
+    QCOMPARE(group.properties.value(QStringLiteral("Цена")).scriptAtUnload, QStringLiteral("value * 1"));
+    QCOMPARE(group.properties.value(QStringLiteral("Цена")).ruleSync, QStringLiteral("Чужое"));
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = 9 WHERE id = 1")));
     QSignalSpy spy(&exchange, &ExchangeData::refreshInfoUpload);
     QVERIFY(!exchange.getRulesExchangeOnProtocols(1));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(),
              QStringLiteral("Ошибка формирования ПКО. Не найдено правило конвертации <Чужое>!"));
-    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = NULL "
-                                     "WHERE id IN (1, 2)")));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET conversion_rule_id = NULL, "
+                                     "parent_id = NULL WHERE id IN (1, 2);"
+                                     "DELETE FROM s_content.dict_field_conversion_rules WHERE id = 30")));
 }
 
 void TestExchangeProtocolRules::byAbbreviation()
@@ -139,8 +154,17 @@ void TestExchangeProtocolRules::protocolCheck()
 {
     ExchangeData exchange(nullptr, false);
     // The demo protocol: its outside tables are not in this metabase, every
-    // database-side field exists and every rule has a search field.
-    QCOMPARE(exchange.checkProtocol(1), QString());
+    // database-side field exists and every rule has a search field; the
+    // field checked is the rule's source field (the rule's name may differ):
+    // the partners' tax number, a text field, names a rule.
+    QCOMPARE(exchange.checkProtocol(1),
+             QStringLiteral("Внимание: в ПП Контрагенты для НЕ ссылочного поля ИНН задано ПП - Контрагенты."));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET name = 'Номер налогоплательщика' "
+                                     "WHERE id = 4")));
+    QCOMPARE(exchange.checkProtocol(1),
+             QStringLiteral("Внимание: в ПП Контрагенты для НЕ ссылочного поля Номер налогоплательщика задано ПП - "
+                            "Контрагенты."));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET name = 'ИНН' WHERE id = 4")));
     QString error;
     QVERIFY2(db.runSql(QStringLiteral(
                            "INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, field_class_id, alias) "

@@ -3,7 +3,8 @@
 // file under rules of version 2.0 and under rules of version 2.1) gives B
 // records with A's uuids whose values, links (by uuid) and order lines
 // equal A's; a second import adds nothing, and a row B refuses rolls the
-// whole import back.
+// whole import back. Rules and fields named with blanks travel under their
+// tags.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -68,6 +69,28 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (167, 'УУИД', 143, 50, 50, NULL, false, NULL), (168, 'Наименование', 143, 1, 1, NULL, false, NULL);
 )sql";
 
+// Protocol 10 again as protocol 15, its rules and fields named with blanks
+// ("Правило Заказы", "Поле Номер") and tagged with the names protocol 10
+// gives them; the uuid fields and the group keep their names.
+const char *taggedSql = R"sql(
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+VALUES (15, 'С тегами', 'ТЕГ', false, true, '');
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id)
+SELECT 15, name, serial_number, default_value, type_id FROM s_content.part_protocol_packageinfo WHERE link = 10;
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing, tag_name)
+SELECT id + 50, 'Правило ' || name, 15, db_entity_id, external_entity_id, is_export_rule, match_by_uuid,
+       export_by_reference, replace_existing, name
+  FROM s_content.dict_entity_conversion_rules WHERE protocol_id = 10;
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name, tag_name)
+SELECT id + 1000, CASE WHEN is_group OR name = 'УУИД' THEN name ELSE 'Поле ' || name END, parent_conversion_rule_id + 50,
+       db_field_id, external_field_id, conversion_rule_id + 50, is_group, link_field_name,
+       CASE WHEN is_group OR name = 'УУИД' THEN '' ELSE name END
+  FROM s_content.dict_field_conversion_rules WHERE parent_conversion_rule_id IN (101, 102, 103);
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 1109 WHERE id IN (1110, 1111);
+)sql";
+
 const char *deliveriesStateSql =
     "SELECT string_agg(d.uuid || ' ' || d.name || ' ' || COALESCE(o.uuid, '-') || ' ' || COALESCE(g.uuid, '-'), ' ; ' "
     "ORDER BY d.name) FROM s_content.dict_deliveries d LEFT JOIN s_content.dict_organizations o ON o.id = "
@@ -90,6 +113,7 @@ private slots:
     void fromAToB();
     void aRowBRefusesRollsBack();
     void complexTypedLinks();
+    void namesWithBlanksTravelUnderTheirTags();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -99,6 +123,7 @@ private:
     QByteArray file;
     QByteArray file20;
     QByteArray deliveries;
+    QByteArray tagged;
     QString uuids;
 };
 
@@ -108,7 +133,8 @@ void TestExchangeRoundTrip::initTestCase()
     zvtest::initObjectDataGlobals(0x001f0000);
     QString error;
     QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
-    QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql),
+    QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql)
+                          + QString::fromUtf8(taggedSql),
                       &error),
              qPrintable(error));
     // B starts without the demo's goods, organizations and orders (their
@@ -118,7 +144,8 @@ void TestExchangeRoundTrip::initTestCase()
                       &error),
              qPrintable(error));
     QVERIFY2(zvtest::openObjectDataDemo(a, &error), qPrintable(error));
-    QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql),
+    QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql)
+                          + QString::fromUtf8(taggedSql),
                       &error),
              qPrintable(error));
     // A holds a goods item and an order more than the demo, so B gets
@@ -148,6 +175,10 @@ void TestExchangeRoundTrip::initTestCase()
     deliveriesBuffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter deliveriesWriter(&deliveriesBuffer);
     QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(14, QVariantMap(), deliveriesWriter), 0);
+    QBuffer taggedBuffer(&tagged);
+    taggedBuffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter taggedWriter(&taggedBuffer);
+    QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(15, QVariantMap(), taggedWriter), 0);
     uuids = a.query(QStringLiteral("SELECT string_agg(quote_literal(uuid), ',') FROM (SELECT uuid FROM "
                                    "s_content.dict_goods UNION ALL SELECT uuid FROM s_content.func_orders) u"))
                 .value(0);
@@ -233,6 +264,41 @@ void TestExchangeRoundTrip::complexTypedLinks()
     QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
              qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(b.query(QString::fromLatin1(deliveriesStateSql)).value(0), expected);
+}
+
+void TestExchangeRoundTrip::namesWithBlanksTravelUnderTheirTags()
+{
+    // Objects and properties are written under their tags: a file any XML
+    // reader opens, element by element the file of protocol 10.
+    const auto elementsOf = [](const QByteArray &xml, QString *error) {
+        QXmlStreamReader check(xml);
+        QStringList elements;
+        while (!check.atEnd())
+            if (check.readNext() == QXmlStreamReader::StartElement)
+                elements.append(check.name().toString());
+        *error = check.errorString();
+        elements.sort(); // properties go in the order of their rules' names
+        return elements;
+    };
+    QString error;
+    const QStringList elements = elementsOf(tagged, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(elements.contains(QStringLiteral("Заказы")));
+    QVERIFY(elements.contains(QStringLiteral("Номер")));
+    QVERIFY(elements.contains(QStringLiteral("Количество")));
+    QCOMPARE(elements, elementsOf(file, &error));
+
+    // Read back by the tags into B: the same records as by protocol 10.
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    const QString expected = state(a);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(15));
+    QVERIFY(rules);
+    QXmlStreamReader reader(tagged);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 8);
+    QCOMPARE(state(b), expected);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)

@@ -253,7 +253,7 @@ void TestInfoStructExchange::roundTripIntoAnotherDatabase()
     QVERIFY2(importDocument(xml, &error), qPrintable(error));
     const QStringList inA = snapshot(a);
     const QStringList inB = snapshot(b);
-    QCOMPARE(inA.size(), 2 + 6 + 19 + 1 + 2 + 2 + 2 + 5);
+    QCOMPARE(inA.size(), 2 + 6 + 19 + 1 + 2 + 2 + 2 + 4);
     QCOMPARE(inB, inA);
     // New ids: B's sequences went on after the demo's deleted rows.
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_content.dict_is_entity_fields WHERE id <= 19")),

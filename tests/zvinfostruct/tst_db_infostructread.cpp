@@ -170,14 +170,23 @@ void TestInfoStructRead::lookupsByAlias()
 
 void TestInfoStructRead::conversionRulesAndSearchFields()
 {
+    // The goods' price put into a group of their rule for this test.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_field_conversion_rules (id, name, is_group, "
+                                      "parent_conversion_rule_id) VALUES (30, 'Реквизиты товара', true, 1);"
+                                      "UPDATE s_content.dict_field_conversion_rules SET parent_id = 30 WHERE id = 2"),
+                       &error),
+             qPrintable(error));
     Helper external;
     external.enableLoadExchangeRules();
     external.setProtocolId(1);
     external.setInformationStructureId(2);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET parent_id = NULL WHERE id = 2;"
+                                     "DELETE FROM s_content.dict_field_conversion_rules WHERE id = 30")));
     QVERIFY2(!external.getError(), qPrintable(external.getLastErrorText()));
     QCOMPARE(external.getMigrationEntityRulesByExchangeProtocol(1).size(), 2);
     QCOMPARE(external.getMigrationFieldRulesByParentRuleId(1).size(), 3);
-    QCOMPARE(external.getMigrationFieldRulesByParentId(5).size(), 1);
+    QCOMPARE(external.getMigrationFieldRulesByParentId(30).size(), 1);
     const Helper::EntityRulePointer counterparts = external.getMigrationEntityRule(2);
     QVERIFY(counterparts);
     QVERIFY(counterparts->doNotCreateIfNotFound);

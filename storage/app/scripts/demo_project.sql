@@ -1417,21 +1417,20 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id,
                                                     export_query, before_export_object, after_export_object,
                                                     before_import_object, after_import_object) VALUES
     (1, 'd4e0f37e-0004-4c1a-9a37-000000000001', 'Товары', 1, 1, 5, true, true, false, false, 'Товар', 'goods', false, false,
-     'SELECT Номенклатура.Код FROM Справочник.Номенклатура AS Номенклатура', '', '', '', ''),
+     'SELECT Номенклатура.Код, Номенклатура.Наименование, Номенклатура.Цена FROM Справочник.Номенклатура AS Номенклатура',
+     '', '', '', ''),
     (2, 'd4e0f37e-0004-4c1a-9a37-000000000002', 'Контрагенты', 1, 2, 6, true, false, true, true, 'Контрагент', '', true, true,
      '', '', '', E'if (obj.ИНН == "") return false;\nreturn true;', '');
 INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
                                                    conversion_rule_id, parent_conversion_rule_id, perform_search,
                                                    export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
-    (1, 'd4e0f37e-0005-4c1a-9a37-000000000001', NULL, false, 'Наименование товара', 1, 15, NULL, 1, true, '', '', '', 'Наименование', ''),
-    (2, 'd4e0f37e-0005-4c1a-9a37-000000000002', NULL, false, 'Цена товара', 3, 17, NULL, 1, false, '', '', 'value * 1', 'Цена', ''),
-    (3, 'd4e0f37e-0005-4c1a-9a37-000000000003', NULL, false, 'Наименование контрагента', 5, 18, NULL, 2, false, '', '', '', 'Наименование', ''),
-    (4, 'd4e0f37e-0005-4c1a-9a37-000000000004', NULL, false, 'ИНН контрагента', 6, 19, 2, 2, true, '', '', '', 'ИНН', 'ИНН'),
-    (5, 'd4e0f37e-0005-4c1a-9a37-000000000005', NULL, true, 'Реквизиты товара', NULL, NULL, NULL, 1, false, '', '', '', '', '');
-UPDATE s_content.dict_field_conversion_rules SET parent_id = 5 WHERE id = 2;
+    (1, 'd4e0f37e-0005-4c1a-9a37-000000000001', NULL, false, 'Наименование', 1, 15, NULL, 1, true, '', '', '', 'Наименование', ''),
+    (2, 'd4e0f37e-0005-4c1a-9a37-000000000002', NULL, false, 'Цена', 3, 17, NULL, 1, false, '', '', 'value * 1', 'Цена', ''),
+    (3, 'd4e0f37e-0005-4c1a-9a37-000000000003', NULL, false, 'Наименование', 5, 18, NULL, 2, false, '', '', '', 'Наименование', ''),
+    (4, 'd4e0f37e-0005-4c1a-9a37-000000000004', NULL, false, 'ИНН', 6, 19, 2, 2, true, '', '', '', 'ИНН', 'ИНН');
 SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_content.dict_is_entities_id_seq', 6),
        setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
-       setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
+       setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 4);
 
 -- ---- Classifier and XSD procedures: an exchange protocol of the demo's data ----
 -- "Выгрузка справочников" exports the goods, the organizations and the
