@@ -87,6 +87,12 @@ void NotificationListProcedureBusinessLogic::executeOperation(const QString &ope
             }
         }
     }
+    if (objectUUID.isEmpty()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Не указан документ, уведомления которого нужно показать"),
+                                          QString(), QString(), QStringLiteral("Уведомления"), 0, 3);
+        return;
+    }
 
     const ObjectHelper::ObjectInfo events = objectHelper->getObjectByAlias(
         QStringLiteral("События"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
