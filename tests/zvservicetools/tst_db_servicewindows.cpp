@@ -416,6 +416,72 @@ private slots:
         QCOMPARE(windowsTitled(QStringLiteral("События")).size(), 0);
     }
 
+    // From a record form's command the call names no uuid: the record of
+    // the form (its id, its table as the parent) gives it. A record not
+    // saved yet, or one without its table, is refused like a call naming
+    // no document.
+    void notificationsOfAFormRecord()
+    {
+        const QString c = QStringLiteral("cccccccc-0000-4000-8000-00000000000c");
+        QVERIFY(db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_users SET uuid = '%1' WHERE id = 1;"
+            "INSERT INTO s_content.dict_events (id, name, document_uuid, author) VALUES "
+            "(97, 'своё по записи', '%1', 1), (98, 'чужое по записи', '%1', 2), (99, 'адресовано по записи', '%1', 2);"
+            "INSERT INTO s_content.part_event_recipients (link, recipient) VALUES (99, 1)")
+                              .arg(c)));
+        const ObjectHelper::ObjectInfo users = objectHelper->getObjectByAlias(
+            QStringLiteral("Пользователи"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(!users.isEmpty());
+        const auto call = [this](const ObjectHelper::ObjectInfo &record, const ObjectHelper::ObjectInfo &table) {
+            const ObjectHelper::ObjectInfo procedure = objectHelper->getObjectByAlias(
+                QStringLiteral("ShowNotification"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+            logic.reset(notifications->create(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+            ObjectPropertyList properties;
+            properties << ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("objectInfo"), record))
+                       << ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("parentObjectInfo"), table));
+            logic->executeOperation(QStringLiteral("GET"), properties);
+        };
+
+        call(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), users);
+        QList<QWidget *> lists = windowsTitled(QStringLiteral("События"));
+        QCOMPARE(lists.size(), 1);
+        QAbstractItemView *view = lists.first()->findChild<QAbstractItemView *>();
+        QVERIFY(view && view->model());
+        QCOMPARE(view->model()->rowCount(), 2);
+        QStringList names;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                names << view->model()->index(row, column).data().toString();
+        QVERIFY2(names.contains(QStringLiteral("своё по записи")) && names.contains(QStringLiteral("адресовано по записи"))
+                     && !names.contains(QStringLiteral("чужое по записи")),
+                 qPrintable(names.join('|')));
+        for (QWidget *widget : lists)
+            widget->close();
+        closeDialogs();
+
+        const struct
+        {
+            const char *name;
+            ObjectHelper::ObjectInfo record;
+            ObjectHelper::ObjectInfo table;
+        } refused[] = {
+            {"unsaved record", ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 0), users},
+            {"no table", ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 1), ObjectHelper::ObjectInfo()},
+            {"the table itself", users, ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))},
+        };
+        for (const auto &one : refused) {
+            QList<int> types;
+            QMetaObject::Connection shown = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                [&types](QString, QString, QString, QString, int, int type) { types << type; }, Qt::DirectConnection);
+            call(one.record, one.table);
+            disconnect(shown);
+            QVERIFY2(types == QList<int>{3}, one.name);
+            QVERIFY2(windowsTitled(QStringLiteral("События")).isEmpty(), one.name);
+        }
+    }
+
     // Every feature is shown; the saved set holds each as a boolean and the
     // cache has the new value at once.
     void featuresAreStoredAsBooleans()

@@ -1,7 +1,11 @@
 // The notifications list.
 #include "notificationlistprocedurebusinesslogic.h"
 
+#include "datasource/basedatasource.h"
 #include "dbutils.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
+#include "objectdatahelper.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
 #include "projectsettings.h"
@@ -32,12 +36,22 @@ QString NotificationListProcedureBusinessLogic::condition(const QString &objectU
         .arg(quoted, user);
 }
 
+QString NotificationListProcedureBusinessLogic::uuidOfRecord(const ObjectInfo &record, const ObjectInfo &table)
+{
+    if (!objectDataHelper || record.objectId == 0 || !record.objectPurpose.endsWith(QLatin1String("_item"))
+        || table.isEmpty() || table.objectId == 0)
+        return QString();
+    return objectDataHelper->getItemUuidById(table, record.objectId).trimmed();
+}
+
 void NotificationListProcedureBusinessLogic::executeOperation(const QString &operation,
                                                              const ObjectPropertyList &properties)
 {
     Q_UNUSED(operation)
     if (!objectHelper)
         return;
+    documentInfo = ObjectInfo();
+    documentParentInfo = ObjectInfo();
     if (const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"))) {
         qDebug() << "#objectInfo" << info->objectInfo.objectPurpose << info->objectInfo.objectId;
         qDebug() << objectHelper->fillObjectCaption(info->objectInfo, false, DBUtils::defaultConnectionName);
@@ -52,6 +66,27 @@ void NotificationListProcedureBusinessLogic::executeOperation(const QString &ope
     // taken instead.
     const auto uuid = findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("objectUUID"));
     objectUUID = uuid ? uuid->value.toString().trimmed() : QString();
+    // A record form's command names no uuid: its data source gives the
+    // stored record (its id) and the record's table, whose uuid is read.
+    // A record not saved yet has no events.
+    if (objectUUID.isEmpty())
+        objectUUID = uuidOfRecord(documentInfo, documentParentInfo);
+    // The data source a form script hands over may be one of a part table
+    // of the form; the form's own one (a record with its table) is looked
+    // for among the data sources of the form's root widget then.
+    if (objectUUID.isEmpty()) {
+        const auto root = findPropertyAs<ObjectWidgetProperty>(properties, QStringLiteral("rootObjectWidget"));
+        if (root && root->heldObjectWidget) {
+            for (const ObjectBasePointer &object : root->heldObjectWidget->getAllChildObjects()) {
+                auto *source = qobject_cast<BaseDataSource *>(object.data());
+                if (!source)
+                    continue;
+                objectUUID = uuidOfRecord(source->getObjectInfo(), source->getParentObjectInfo());
+                if (!objectUUID.isEmpty())
+                    break;
+            }
+        }
+    }
     if (objectUUID.isEmpty()) {
         if (systemUtils)
             systemUtils->showErrorMessage(QStringLiteral("Не указан документ, уведомления которого нужно показать"),

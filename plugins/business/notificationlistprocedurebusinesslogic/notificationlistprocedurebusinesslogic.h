@@ -6,8 +6,10 @@
 // The procedure "ShowNotification": opens the list of "События" with the
 // events of the document "objectUUID" that the current user wrote or
 // receives ("ПолучателиСобытия"), each once. Every call names its
-// document: a call without "objectUUID" opens nothing and says so, rather
-// than showing the events of the document of an earlier call.
+// document: "objectUUID", or, from a record form's command, the stored
+// record of the form ("objectInfo" an item with its id, "parentObjectInfo"
+// its table). A call naming neither opens nothing and says so, rather than
+// showing the events of the document of an earlier call.
 class NotificationListProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -18,6 +20,11 @@ public:
 
     // The list's condition for the document and the user.
     static QString condition(const QString &objectUUID, quint64 userId);
+
+private:
+    // The uuid of the stored record "record" of the table "table", empty
+    // when there is none (an unsaved record, no table).
+    QString uuidOfRecord(const ObjectInfo &record, const ObjectInfo &table);
 
 private:
     ObjectInfo documentInfo;

@@ -1672,6 +1672,38 @@ function createClassifier() {
 }
 $zv$);
 -- ---- end of classifier builder: rows ----
+-- ---- notifications of an order ----
+-- The order form (template "ЭлементФункциональнойЗадачи.Заказы") has the
+-- command "Уведомления": the events of the stored order that concern the
+-- user. The order З-0001 gets a fixed uuid and events of its own: the
+-- administrator wrote 7500 and 7501 (7501 addressed to the storekeeper),
+-- the storekeeper wrote 7502; 7503 is about another document.
+UPDATE s_content.func_orders SET uuid = 'c5e0f37e-7500-4c1a-9a37-000000007500' WHERE id = 1;
+INSERT INTO s_content.dict_events (id, name, message, document_uuid, author) VALUES
+    (7500, 'Заказ З-0001 принят', 'Заказ принят в работу', 'c5e0f37e-7500-4c1a-9a37-000000007500', 1),
+    (7501, 'Заказ З-0001 передан на склад', 'Соберите заказ', 'c5e0f37e-7500-4c1a-9a37-000000007500', 1),
+    (7502, 'Заказ З-0001 собран', 'Заказ собран на складе', 'c5e0f37e-7500-4c1a-9a37-000000007500', 2),
+    (7503, 'Поставка оформлена', 'Событие другого документа', 'c5e0f37e-7503-4c1a-9a37-000000007503', 1);
+INSERT INTO s_content.part_event_recipients (link, recipient) VALUES
+    (7501, 2), (7503, 2);
+SELECT setval(pg_get_serial_sequence('s_content.dict_events', 'id'),
+              greatest((SELECT max(id) FROM s_content.dict_events), 1));
+-- The storekeeper may run the procedure, open the list of "События" (he
+-- reads its rows already) and read the events' recipients.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('ShowNotification'), ('dict_events')) e(entity) WHERE a.abbreviation = 'VIEW';
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'part_event_recipients', true FROM s_service.access_actions a WHERE a.abbreviation = 'SELECT';
+-- The script of the order form's button "Уведомления".
+INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
+    ('showNotifications', 'js', true, false, $zv$// Runs the procedure "ShowNotification" for the record of the form.
+function showNotifications() {
+    objectGuiHelper.executeOperation("ShowNotification", "procedure", "procedures", objectWidget, rootObjectWidget,
+                                     {}, "GET");
+}
+$zv$);
+-- ---- end of notifications of an order ----
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)
