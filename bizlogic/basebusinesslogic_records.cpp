@@ -87,9 +87,12 @@ void releaseRoute(const RecordRoute &route)
             return;
     }
     const ObjectInfo record = route.recordLogic->getObjectInfo();
+    const ObjectInfo table = route.recordLogic->getParentObjectInfo();
     businessLogicHelper->deleteBusinessLogic(route.recordLogic);
+    // Only this table's record: a form may hold a record of another table
+    // with the same id.
     if (record.objectId != 0 && objectDataHelper)
-        objectDataHelper->deleteObjectDataUnitsOfObject(record, false);
+        objectDataHelper->deleteObjectDataUnitsOfRecord(record, table, false);
 }
 
 } // namespace

@@ -110,7 +110,9 @@ QueryBindValueList bindValuesOf(const QVariantMap &scriptParameters, QString &te
     return binds;
 }
 
-QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueList &binds)
+// Without display columns (plain) the rows come without the view and type
+// columns and the joins the views need; the caller knows the types.
+QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueList &binds, bool plain = false)
 {
     if (!queryExecutor)
         return QueryExecutor::QueryResult();
@@ -118,8 +120,72 @@ QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueLis
     // and per cell.
     QueryExecutor::QueryParams params(5);
     params.compactRows = true;
-    return queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
+    return queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, plain,
                                     DBUtils::defaultConnectionName);
+}
+
+bool containsWord(const QString &sql, const char *word)
+{
+    return sql.contains(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// The type of each field of a query's rows (by meta alias) when its rows
+// may be read without their display columns (runQuery's plain form) and
+// come out the same; empty otherwise. The query is translated as the
+// executor runs it (with the display columns) and without them: both must
+// order the rows alike (the full form orders by a field's view), neither
+// may have DISTINCT, grouping, a set operation or a window, whose rows the
+// display columns would take part in, and every field's type must be a
+// number the full select list names, not a column of the rows.
+QHash<QString, QVariant> plainRowTypes(const QString &metaQuery)
+{
+    QHash<QString, QVariant> types;
+    if (!objectTranslator || metaQuery.contains(QLatin1Char('@')) || metaQuery.contains(QLatin1Char('#'))
+        || containsWord(metaQuery, "M_EXEC"))
+        return types;
+    QVariantMap params{{QStringLiteral("privilegMode"), false}, {QStringLiteral("simpleSQL"), false}};
+    const Translator::ResultTranslate full = objectTranslator->translate(metaQuery, params);
+    params.insert(QStringLiteral("simpleSQL"), true);
+    const Translator::ResultTranslate simple = objectTranslator->translate(metaQuery, params);
+    if (!full.success || !simple.success || full.fieldAliases != simple.fieldAliases || full.fieldAliases.isEmpty())
+        return types;
+    const QString &sql = full.textSQL;
+    for (const char *word : {"DISTINCT", "GROUP BY", "UNION", "INTERSECT", "EXCEPT", "HAVING", "OVER"})
+        if (containsWord(sql, word) || containsWord(simple.textSQL, word))
+            return types;
+    const QString orderBy = QStringLiteral("\nORDER BY");
+    const int fullOrder = sql.lastIndexOf(orderBy);
+    const int simpleOrder = simple.textSQL.lastIndexOf(orderBy);
+    if (fullOrder < 0 || simpleOrder < 0 || sql.mid(fullOrder) != simple.textSQL.mid(simpleOrder))
+        return types;
+    // The select list: one item a line, no query inside it.
+    const int from = sql.indexOf(QStringLiteral("\nFROM"));
+    if (!sql.startsWith(QLatin1String("SELECT")) || from < 0 || sql.lastIndexOf(QLatin1String("SELECT"), from, Qt::CaseInsensitive) != 0)
+        return types;
+    for (auto it = full.fieldAliases.cbegin(); it != full.fieldAliases.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        const QString name = QStringLiteral(" AS ") + it.value() + QStringLiteral("_type");
+        const int at = sql.indexOf(name);
+        const int after = at + name.size();
+        if (at < 0 || at > from || (after < sql.size() && sql.at(after) != QLatin1Char(',') && sql.at(after) != QLatin1Char('\n'))) {
+            types.clear();
+            return types;
+        }
+        const int line = sql.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        const QString expression = sql.mid(line, at - line).trimmed();
+        bool number = false;
+        const int type = expression.toInt(&number);
+        if (number && !expression.isEmpty() && expression.at(0).isDigit()) {
+            types.insert(it.key(), type);
+        } else if (expression == QLatin1String("NULL")) {
+            types.insert(it.key(), QVariant());
+        } else {
+            types.clear();
+            return types;
+        }
+    }
+    return types;
 }
 
 // The content of a stored file: qCompress'ed bytes in Base64; empty when
@@ -196,13 +262,21 @@ public:
                 m_numbers.insert(names.at(i), i);
     }
     void setRow(const QVariant &row) { m_row = &row; }
+    // The types of the fields by position, for rows read without their type
+    // columns.
+    void setTypes(const QVector<QVariant> &types) { m_types = types; }
     // The position of a column (-1: none), for the reads by position.
     int number(const QString &column) const { return m_numbers.value(column, -1); }
     QVariant valueAt(int number) const { return partAt(number, QueryExecutor::QueryResult::CellValue); }
-    QVariant typeAt(int number) const { return partAt(number, QueryExecutor::QueryResult::CellType); }
+    QVariant typeAt(int number) const
+    {
+        if (!m_types.isEmpty())
+            return number >= 0 && number < m_types.size() ? m_types.at(number) : QVariant();
+        return partAt(number, QueryExecutor::QueryResult::CellType);
+    }
     QVariant value(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellValue); }
     QVariant view(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellView); }
-    QVariant type(const QString &column) const { return part(column, QueryExecutor::QueryResult::CellType); }
+    QVariant type(const QString &column) const { return typeAt(number(column)); }
 
 private:
     QVariant part(const QString &column, QueryExecutor::QueryResult::CellPart which) const
@@ -221,6 +295,7 @@ private:
 
     const QueryExecutor::QueryResult &m_result;
     QHash<QString, int> m_numbers;
+    QVector<QVariant> m_types;
     const QVariant *m_row = nullptr;
 };
 
@@ -268,6 +343,19 @@ void ExchangeData::UploadRegistry::scannedUpTo(const QString &rule, qulonglong i
 {
     RuleState &state = m_rules[rule];
     state.scannedUpTo = qMax(state.scannedUpTo, id);
+    // After a page of the scan every entry is mostly a row it has just
+    // passed: the page's entries then become the rule's cache whole, in
+    // place of the keys cached before (no entry moved one by one), as long
+    // as the cache stays within its bound.
+    bool passedAll = !state.entries.isEmpty() && keyCacheLimit > 0;
+    for (auto it = state.entries.cbegin(); passedAll && it != state.entries.cend(); ++it)
+        passedAll = it->scanned && it.key() <= state.scannedUpTo;
+    if (passedAll && m_recent - state.recent.size() + state.entries.size() <= keyCacheLimit) {
+        m_recent += state.entries.size() - state.recent.size();
+        state.recent.swap(state.entries);
+        state.entries.clear();
+        return;
+    }
     for (auto it = state.entries.begin(); it != state.entries.end();) {
         if (it->scanned && it.key() <= state.scannedUpTo) {
             remember(rule, it.key(), std::move(it.value()));
@@ -629,7 +717,10 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     const bool checkRows = rules->checkHashSum && rules->hashSumFields.contains(tableName);
     if (cancelled())
         return kodReturn(33, QString());
-    const QueryExecutor::QueryResult result = runQuery(text, binds);
+    // The rows without their display columns where they come out the same
+    // (the views are read for the check sums only).
+    const QHash<QString, QVariant> plainTypes = checkRows ? QHash<QString, QVariant>() : plainRowTypes(text);
+    const QueryExecutor::QueryResult result = runQuery(text, binds, !plainTypes.isEmpty());
     if (!result.result)
         return kodReturn(1, text);
     const QStringList columns = result.getFieldMetaAliases();
@@ -670,6 +761,12 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(code, detail);
     };
     Cells cells(result);
+    if (!plainTypes.isEmpty()) {
+        QVector<QVariant> types;
+        for (const QString &field : result.queryParams.fieldNames)
+            types.append(plainTypes.value(field));
+        cells.setTypes(types);
+    }
     // The position of each property's column, found once per page (-2: the
     // rows have no such column).
     const int codeColumn = cells.number(QStringLiteral("Код"));

@@ -273,7 +273,7 @@ InformationStructureHelper::FieldPointer InformationStructureHelper::getEntityFi
     quint64 parentId = 0;
     if (!parentAlias.isEmpty() && fieldClass == Attribute) {
         for (const FieldPointer &field : qAsConst(fieldList)) {
-            if (field && field->alias == parentAlias && field->isGroup) {
+            if (field && field->entityId == entity->id && field->alias == parentAlias && field->isGroup) {
                 parentId = field->id;
                 break;
             }

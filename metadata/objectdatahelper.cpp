@@ -279,6 +279,27 @@ void ObjectDataHelper::deleteObjectDataUnitsOfObject(const ObjectInfo &objectInf
     }
 }
 
+void ObjectDataHelper::deleteObjectDataUnitsOfRecord(const ObjectInfo &record, const ObjectInfo &table,
+                                                     bool removeDataUnits)
+{
+    ZV_LOG(Log::Messages) << "ObjectDataHelper::Delete all data units of " << record.objectPurpose << record.objectId
+                          << "of" << table.objectPurpose << table.objectId;
+    for (int i = objectDataUnits.size() - 1; i >= 0; --i) {
+        if (i >= objectDataUnits.size())
+            continue;
+        ObjectDataUnit *unit = objectDataUnits.at(i).data();
+        if (!unit)
+            continue;
+        bool own = unit->objectInfo == record && unit->parentObjectInfo == table;
+        // A part table's unit names the record as its parent; the part
+        // table itself tells to which table it belongs.
+        if (!own && unit->parentObjectInfo == record && objectHelper)
+            own = objectHelper->getObjectParent(unit->objectInfo) == table;
+        if (own)
+            deleteObjectDataUnit(unit, removeDataUnits, false);
+    }
+}
+
 ObjectDataUnit *ObjectDataHelper::takeContentDataUnit(const QString &alias, const QString &purpose,
                                                       const QString &parentPurpose)
 {

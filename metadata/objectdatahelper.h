@@ -68,6 +68,10 @@ public:
     void deleteObjectDataUnit(ObjectDataUnit *objectDataUnit, bool removeDataUnit, bool onlyWhenUnused);
     void deleteObjectDataUnits(bool removeDataUnits);
     void deleteObjectDataUnitsOfObject(const ObjectInfo &objectInfo, bool removeDataUnits);
+    // The data units of one record of the given table and of its part
+    // tables. Records of different tables share their ids, so those of a
+    // record with the same id in another table (a form's) are left alone.
+    void deleteObjectDataUnitsOfRecord(const ObjectInfo &record, const ObjectInfo &table, bool removeDataUnits);
 
     // ---- items for choice, table features, field access, menu subsystems ---
     void getContentDataUnitItems(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,

@@ -35,6 +35,7 @@ public:
     void setRect(const QRectF &r);
     void setBoundingRect(const QRectF &r);
     QModelIndex index() const { return m_index; }
+    const QPersistentModelIndex &persistentIndex() const { return m_index; }
     void setIndex(const QPersistentModelIndex &idx);
     void setFact(bool fact) { m_fact = fact; }
     bool isFact() const { return m_fact; }

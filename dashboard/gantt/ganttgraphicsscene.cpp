@@ -42,10 +42,42 @@ public:
     // The relayout under way (0: none) and the last one begun.
     quint32 layoutPass = 0;
     quint32 lastLayoutPass = 0;
-    void mark(GraphicsItem *item) const
+    // The bars of the hashes the relayout under way has reached: when that
+    // is every bar, none is left to delete at its end.
+    int marked = 0;
+    void mark(GraphicsItem *item)
     {
-        if (layoutPass)
+        if (layoutPass && item->layoutPass() != layoutPass) {
             item->setLayoutPass(layoutPass);
+            ++marked;
+        }
+    }
+    // A bar leaves the hashes.
+    void unmark(const GraphicsItem *item)
+    {
+        if (layoutPass && item->layoutPass() == layoutPass)
+            --marked;
+        forgetWalk();
+    }
+    // The plan and fact bars of the cells the last relayout reached, in the
+    // order its walk reached them (null: none), and those of the relayout
+    // under way: a relayout of the same rows finds each cell's bars at the
+    // same place without a look-up in the hashes. Forgotten whenever a bar
+    // leaves the hashes outside a relayout's end.
+    QVector<GraphicsItem *> walkPlans, walkFacts, nextPlans, nextFacts;
+    int walkAt = 0;
+    bool nextValid = false;
+    void forgetWalk()
+    {
+        walkPlans.clear();
+        walkFacts.clear();
+        nextValid = false;
+    }
+    // The bar of the cell the last relayout had at the walk's place.
+    static GraphicsItem *walked(const QVector<GraphicsItem *> &bars, int at, const QModelIndex &cell)
+    {
+        GraphicsItem *item = at < bars.size() ? bars.at(at) : nullptr;
+        return item && item->index() == cell ? item : nullptr;
     }
 };
 
@@ -321,6 +353,7 @@ void GraphicsScene::removeItem(const QModelIndex &idx)
         return;
     GraphicsItem *item = it.value();
     d->planItems.erase(it);
+    d->unmark(item);
     if (d->dragSource == item)
         d->dragSource = nullptr;
     QList<ConstraintGraphicsItem *> lines = item->outgoingConstraints();
@@ -339,6 +372,7 @@ void GraphicsScene::removeFactItem(const QModelIndex &idx)
         return;
     GraphicsItem *item = it.value();
     d->factItems.erase(it);
+    d->unmark(item);
     delete item;
 }
 
@@ -362,6 +396,8 @@ void GraphicsScene::clearItems()
     deleteInSceneOrder(this, bars);
     d->planItems.clear();
     d->factItems.clear();
+    d->marked = 0;
+    d->forgetWalk();
     d->dragSource = nullptr;
 }
 
@@ -370,6 +406,11 @@ void GraphicsScene::beginRelayout()
     d->layoutPass = ++d->lastLayoutPass;
     if (d->layoutPass == 0)
         d->layoutPass = ++d->lastLayoutPass;
+    d->marked = 0;
+    d->walkAt = 0;
+    d->nextPlans.clear();
+    d->nextFacts.clear();
+    d->nextValid = true;
     d->dragSource = nullptr;
 }
 
@@ -378,6 +419,18 @@ void GraphicsScene::endRelayout()
     const quint32 pass = d->layoutPass;
     d->layoutPass = 0;
     if (!pass)
+        return;
+    // The bars this walk reached stay (those deleted below it did not).
+    if (d->nextValid) {
+        d->walkPlans.swap(d->nextPlans);
+        d->walkFacts.swap(d->nextFacts);
+    } else {
+        d->forgetWalk();
+    }
+    d->nextPlans.clear();
+    d->nextFacts.clear();
+    d->nextValid = false;
+    if (d->marked == d->planItems.size() + d->factItems.size())
         return;
     // The bars the relayout did not reach go, with the dependency lines that
     // end at a plan bar among them.
@@ -467,8 +520,13 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             updateCollapsedMultiRow(rowSpan, cell);
             continue;
         }
-        const QPersistentModelIndex pcell(cell);
-        GraphicsItem *fact = findFactItem(pcell);
+        // In a relayout the bars are mostly where the last one had them.
+        GraphicsItem *fact = d->layoutPass ? Private::walked(d->walkFacts, d->walkAt, cell) : nullptr;
+        GraphicsItem *plan = d->layoutPass ? Private::walked(d->walkPlans, d->walkAt, cell) : nullptr;
+        const QPersistentModelIndex pcell = fact ? fact->persistentIndex()
+                                                 : plan ? plan->persistentIndex() : QPersistentModelIndex(cell);
+        if (!fact)
+            fact = findFactItem(pcell);
         if (!fact) {
             fact = createItem(static_cast<ItemType>(type));
             fact->setFact(true);
@@ -492,7 +550,8 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
             caption.factEnd = sourceCell.data(EndTimeRoleFact);
         }
         fact->updateItem(cellSpan, pcell, true, type, &caption);
-        GraphicsItem *plan = findItem(pcell);
+        if (!plan)
+            plan = findItem(pcell);
         if (!plan) {
             plan = createItem(static_cast<ItemType>(type));
             plan->setFlag(QGraphicsItem::ItemIsMovable, true);
@@ -501,6 +560,11 @@ void GraphicsScene::updateRow(const QModelIndex &rowidx)
         }
         d->mark(plan);
         plan->updateItem(cellSpan, pcell, false, type, &caption);
+        if (d->layoutPass) {
+            d->nextFacts.append(fact);
+            d->nextPlans.append(plan);
+            ++d->walkAt;
+        }
     }
     blockSignals(blocked);
 }

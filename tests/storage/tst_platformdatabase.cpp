@@ -554,7 +554,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"86", "2", "18", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"89", "2", "18", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the
@@ -566,7 +566,8 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                                                   // the exchange participants, the
                                                   // events' recipients, the demo
                                                   // task's journal, the classifier
-                                                  // types and the catalogue's two parts)
+                                                  // types and the catalogue's two
+                                                  // parts, the server connections)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: record locks, option values, settings, the log.
     QCOMPARE(db.query(QStringLiteral(

@@ -5,10 +5,12 @@
 # классификатор", and the button makes the dictionary
 # "КлассификаторКонтрагентов": in both meta schemas, with the check
 # constraint and the partial unique index on the positions (pg_constraint,
-# pg_indexes), the access rows of the two role groups, the item form file
-# and its row of "Шаблоны", and "Классификатор успешно создан" shown. Put in
+# pg_indexes), the access rows of the two role groups, the entity of the
+# main information structure ("MetaToIs", its question answered), the item
+# form file and its row of "Шаблоны", and "Классификатор успешно создан". Put in
 # the menu, the new dictionary opens with the classifier's three positions
-# (screenshot). Screenshots go to <build>/test-screenshots
+# (screenshot), and its first position in the item form the creation wrote.
+# Screenshots go to <build>/test-screenshots
 # (classifier-builder-*). Runs itself on an X screen of its own.
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -32,9 +34,11 @@ list=$wid
 sleep 1.5
 shot "classifier-builder-catalogue"
 
-# The record "Контрагенты" (the only one) opened for editing.
+# The record "Контрагенты" (the last by code) opened for editing.
+[ "$(sql "SELECT name FROM s_content.dict_classifiers ORDER BY id DESC LIMIT 1")" = "Контрагенты" ] \
+  || fail "\"Контрагенты\" is not the catalogue's last record"
 focusWindow "$list"
-xdotool key ctrl+Home; sleep 0.3
+xdotool key ctrl+End; sleep 0.3
 xdotool key Return
 waitWindow "Контрагенты" 30 || fail "the record did not open: $(windows)"
 form=$wid
@@ -42,15 +46,20 @@ xdotool windowmove "$form" 0 0; xdotool windowsize "$form" 1200 800; sleep 2
 shot "classifier-builder-record"
 [ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
 
-# "Создать классификатор" on the command bar; the question of the
-# information structure, when the program has the procedure, is declined.
+# "Создать классификатор" on the command bar; the question of "MetaToIs"
+# (the main information structure) is answered "Да".
 boxes0="$(boxCount)"
 focusWindow "$form"
 xdotool mousemove --window "$form" "${ZV_ROAD_BUTTON_X:-760}" 15 click 1
 for ((i = 0; i < 240; i++)); do
   grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
   [ -n "$(errorBoxesSince "$boxes0")" ] && break
-  waitWindow "^Вопрос$" 0 && { sleep 0.5; shot "classifier-builder-question"; focusWindow "$wid"; xdotool key Escape; }
+  if [ -z "${asked:-}" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
+    asked=1
+    sleep 1
+    shot "classifier-builder-question"
+    closeBoxes 1 # "Да"
+  fi
   sleep 0.25
 done
 sleep 1
@@ -58,6 +67,9 @@ shot "classifier-builder-created"
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "the creation failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
 grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
+sleep 1
+# The form shows the record as the creation left it.
+shot "classifier-builder-record-after"
 
 # ---- what the creation left in the database -------------------------------------
 for schema in s_meta s_content_meta; do
@@ -88,6 +100,10 @@ grep -q 'name="Реквизиты"' "$form_file" || fail "the item form has no g
 uuid="$(sql "SELECT uuid FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")"
 [ "$(sql "SELECT table_uuid || '/' || state FROM s_content.dict_classifiers WHERE id = 7301")" = "$uuid/Создан" ] \
   || fail "the catalogue record was not marked created"
+# The entry of the main information structure ("MetaToIs").
+[ "$(sql "SELECT count(*) FROM s_content.dict_is_entities e JOIN s_content.dict_information_structures s
+           ON s.id = e.structure_id WHERE s.uuid = 'c3e0f37e-0001-4c1a-9a37-000000000001'
+           AND e.alias = 'КлассификаторКонтрагентов'")" = 1 ] || fail "no entity of the main information structure"
 
 # ---- the new dictionary in the menu -----------------------------------------------
 stopProgram
@@ -106,6 +122,18 @@ waitWindow "^Контрагенты" 30 || fail "the new dictionary did not open
 xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1200 600; sleep 2
 shot "classifier-builder-dictionary"
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the list: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+# Its first position in the item form the creation wrote: a framed group
+# per field group.
+dictionary=$wid
+focusWindow "$dictionary"
+xdotool key ctrl+Home; sleep 0.3
+xdotool key Return
+waitWindow "ООО Ромашка" 30 || fail "the position did not open: $(windows)"
+xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1000 700; sleep 2
+shot "classifier-builder-position"
+[ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the position: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+grep -q "ЭлементСправочника.КлассификаторКонтрагентов.gui" "$tmp/app.log" \
+  || echo "note: the log does not name the item form file"
 alive || fail "the program ended"
 stopProgram
 echo "PASS"

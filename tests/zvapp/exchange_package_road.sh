@@ -3,7 +3,8 @@
 # administrator: "Сервис → Обмен данными" opens the exchange journal, its
 # "Добавить" (Insert) asks for the operation ("Выберите операцию", the
 # export first), "Выгрузка данных" opens the export window; the demo
-# protocol "Обмен номенклатурой" is chosen, its required parameter
+# protocol "Обмен номенклатурой" (made exportable first by
+# tests/zvexchangepackage/exportableprotocol.sql) is chosen, its required parameter
 # "client" typed, "Архивировать" ticked, the file named and "Выгрузить"
 # pressed. unzip -l lists exfiles/exchange.xml and manifest.xml, xmllint
 # parses the manifest, the hash in the exchange file is the file's (the
@@ -114,6 +115,71 @@ rows="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
 [ "$rows" = "$((rows0 + 1))" ] || fail "journal rows: $rows0 before, $rows after"
 row="$(sql "SELECT operation || '|' || coalesce(protocol_id::text, '-') FROM s_content.func_data_exchange ORDER BY id DESC LIMIT 1")"
 [ "$row" = "Выгрузка данных|1" ] || fail "the journal row: $row"
+
+# ---- a list parameter of three values -------------------------------------------------
+# "org" (a number) split value by value (not merged) and named into the
+# file: the list editor's dialog gets 11, "+", 12, "+", 13; one
+# "Выгрузить" makes three packages and three journal rows.
+sql "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE name = 'org';
+     UPDATE s_content.dict_exchange_protocols SET file_name_template = '{\$client}_{\$org}' WHERE id = 1" >/dev/null \
+  || fail "the list parameter could not be prepared"
+rows1="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
+focusWindow "$window"
+# Choosing the protocol again reads its parameters anew.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove "$((X + 300))" "$((Y + ${ZV_ROAD_PROTOCOL_Y:-150}))" click 1; sleep 0.3
+xdotool key ctrl+a BackSpace; sleep 0.3
+pasteText "Обмен"; sleep 2
+xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
+xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_PARAM_Y:-320}))" click 1; sleep 0.4
+xdotool click --repeat 2 --delay 80 1; sleep 1
+pasteText "Ivanov"; sleep 0.3
+xdotool key Tab; sleep 0.3; xdotool key Return; sleep 0.8
+# The list cell: its editor's button opens "Выбор значения".
+xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_LIST_Y:-351}))" click 1; sleep 0.4
+xdotool click --repeat 2 --delay 80 1; sleep 1
+shot "exchange-package-list-cell"
+xdotool mousemove "$((X + ${ZV_ROAD_LIST_BUTTON_X:-663}))" "$((Y + ${ZV_ROAD_LIST_Y:-351}))" click 1
+waitWindow "^Выбор значения$" 20 || fail "no value dialog: $(windows)"
+values=$wid
+sleep 1
+shot "exchange-package-values"
+eval "$(xdotool getwindowgeometry --shell "$values")"
+vx=$X; vy=$Y
+# Each value: "+" for its row (the first row is there), a click into that
+# row's editor, the value, and Tab, which leaves the editor with its value.
+n=0
+for v in 11 12 13; do
+  n=$((n + 1))
+  [ "$n" -gt 1 ] && { xdotool mousemove "$((vx + ${ZV_ROAD_PLUS_X:-30}))" "$((vy + ${ZV_ROAD_PLUS_Y:-31}))" click 1; sleep 0.8; }
+  xdotool mousemove "$((vx + 300))" "$((vy + ${ZV_ROAD_ROW_Y:-63} + 24 * (n - 1)))" click 1; sleep 0.3
+  xdotool key ctrl+a; sleep 0.1
+  xdotool type --delay 40 "$v"; sleep 0.3
+  xdotool key Tab; sleep 0.4
+done
+shot "exchange-package-values-filled"
+focusWindow "$values"
+xdotool key Return; sleep 1
+shot "exchange-package-list"
+focusWindow "$window"
+xdotool key Tab; sleep 0.3
+boxes1="$(boxCount)"
+xdotool mousemove --window "$window" "${ZV_ROAD_RUN_X:-640}" "${ZV_ROAD_RUN2_Y:-465}" click 1
+for ((i = 0; i < 240; i++)); do
+  [ "$(boxCount)" -gt "$boxes1" ] && break
+  sleep 0.25
+done
+sleep 1
+shot "exchange-package-list-done"
+tail -n +"$((boxes1 + 1))" "$tmp/boxes.log" | grep -q "Выгрузка выполнена успешно!" \
+  || fail "the list export did not succeed: $(tail -n +"$((boxes1 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+closeBoxes 3
+for v in 11 12 13; do
+  [ -f "$tmp/out/Ivanov_$v.zip" ] || fail "no package for $v: $(ls "$tmp/out")"
+done
+rows2="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
+[ "$rows2" = "$((rows1 + 3))" ] || fail "journal rows of the list export: $rows1 before, $rows2 after"
+
 alive || fail "the program ended"
 stopProgram
-echo "exchange package road: $zipfile, journal row $row"
+echo "exchange package road: $zipfile, journal row $row, three list exports"

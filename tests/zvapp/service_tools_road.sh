@@ -7,10 +7,11 @@
 # задачи"); a second run of the same task is refused. "Сервис → Параметры"
 # (the user's values): "Тема" set to "contrast" and saved re-applies the
 # theme at once (screenshots before and after; psql: the user's row); the
-# system values: a system option saved lands in the row of no user.
-# "Сервис → Журнал сообщений" opens the log window. "Сервис → Настройки
-# задач": the edit button of a script field opens the script editor with
-# the script. Screenshots go to <build>/test-screenshots (service-tools-*).
+# system values: the theme "default" saved lands in the row of no user and
+# the user's row keeps his own.
+# "Сервис → Журнал сообщений" opens the log window, which shows the lines
+# the program writes afterwards (screenshot). "Сервис → Настройки задач"
+# opens the demo setting's record with its three scripts. Screenshots go to <build>/test-screenshots (service-tools-*).
 # Runs itself under an X server of its own when no X display is there.
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -23,8 +24,7 @@ serviceItem() {
   awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \
     "$tmp/menu.log"
 }
-# Clicks the tool button of that text in the window (its place read from
-# the accessibility-free way: the caller gives the x of the button).
+# Waits up to $2 seconds for a box saying $1 after line $3 of the box log.
 waitBox() {  # text, seconds, boxes before
   local i
   for ((i = 0; i < $2 * 4; i++)); do
@@ -83,10 +83,15 @@ sleep 0.8
 
 # ---- the options: the theme re-applied, a user and a system value -------------------
 openOptions() {  # "user" or "system"
+  local boxes; boxes="$(boxCount)"
   openMenuItem "$barIndex" "$(serviceItem "Параметры")"
-  waitWindow "^Вопрос$" 20 || fail "no question which values"
-  focusWindow "$wid"
-  if [ "$1" = system ]; then xdotool key Tab; sleep 0.2; xdotool key space; else xdotool key Return; fi
+  # The administrator is asked which values: the question box stands in
+  # the middle of the main window, "Пользовательские", "Системные",
+  # "Отмена".
+  waitBox "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
+  sleep 1
+  shot "service-tools-options-question"
+  if [ "$1" = system ]; then xdotool mousemove 667 490 click 1; else xdotool mousemove 531 490 click 1; fi
   waitWindow "^Параметры$" 20 || fail "no option dialog: $(windows)"
   options=$wid
   xdotool windowmove "$options" 0 0; xdotool windowsize "$options" 640 420; sleep 1.5
@@ -95,5 +100,65 @@ openOptions user
 shot "service-tools-options-before"
 theme0="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND serialized_values LIKE '%contrast%'")"
 [ "$theme0" = 0 ] || fail "the theme is set already"
-echo "options dialog at $(xdotool getwindowgeometry "$options" | tr '\n' ' ')" >&2
-fail "coordinates of the option fields still to be read from service-tools-options-before.png"
+# "Тема оформления" is the second field (the user's options: "Подпись в
+# отчетах", "Тема оформления").
+xdotool mousemove --window "$options" 423 405 click 1; sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 40 contrast; sleep 0.3
+xdotool mousemove --window "$options" 45 176 click 1; sleep 2.5
+shot "service-tools-options-after"
+[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
+  || fail "the theme is not in the user's row: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values")"
+grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" || fail "the theme was not re-applied"
+xdotool mousemove --window "$options" 131 176 click 1; sleep 1
+
+openOptions system
+xdotool windowsize "$options" 700 1000; sleep 1.5
+shot "service-tools-options-system"
+# "Тема оформления" is the last field of the system values too (the rows
+# fill the dialog's height, the last one at its bottom): the system's theme
+# "default" saved lands in the row of no user, the user's own row keeps
+# "contrast", and the theme is re-applied again.
+xdotool mousemove --window "$options" 452 988 click 1; sleep 0.3
+xdotool key ctrl+a; xdotool type --delay 40 default; sleep 0.3
+xdotool mousemove --window "$options" 45 12 click 1; sleep 2.5
+shot "service-tools-options-system-saved"
+[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")" = 1 ] \
+  || fail "the system value is not in the row of no user: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values" | tr '\n' ';')"
+[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
+  || fail "the system value changed the user's row"
+[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -ge 1 ] || fail "the theme was not re-applied by the system save"
+xdotool mousemove --window "$options" 131 12 click 1; sleep 1
+
+# ---- the log window ------------------------------------------------------------------
+openMenuItem "$barIndex" "$(serviceItem "Журнал сообщений")"
+waitWindow "^Журнал сообщений$" 20 || fail "no log window: $(windows)"
+logWindow=$wid
+xdotool windowmove "$logWindow" 0 0; xdotool windowsize "$logWindow" 1000 500; sleep 0.5
+# Something for the log: the journal list opened and closed again.
+openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")"
+waitWindow "^Журнал демонстрационной задачи$" 30 || fail "no journal list the second time"
+journal=$wid
+sleep 1
+xdotool windowraise "$logWindow"; sleep 1
+shot "service-tools-log-window"
+xdotool windowclose "$logWindow" 2>/dev/null || true
+xdotool windowclose "$journal" 2>/dev/null || true
+sleep 1
+
+# ---- the demo setting's record: its three scripts -------------------------------------
+openMenuItem "$barIndex" "$(serviceItem "Настройки задач")"
+waitWindow "^Настройки формирования задач$" 30 || fail "no settings list: $(windows)"
+settings=$wid
+xdotool windowmove "$settings" 0 0; xdotool windowsize "$settings" 1270 500; sleep 1.5
+focusWindow "$settings"
+xdotool mousemove --window "$settings" 100 103 click 1; sleep 0.3
+xdotool mousemove --window "$settings" 100 103 click --repeat 2 1; sleep 3
+shot "service-tools-setting"
+grep -q "Демонстрационная задача" <<<"$(windows)" || fail "the setting's record did not open: $(windows)"
+for w in $(visibleWindows); do
+  [ "$w" = "$main" ] || xdotool windowclose "$w" 2>/dev/null || true
+done
+sleep 1
+[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+stopProgram "service-tools-exit"
+echo "PASS: service tools road"

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -284,7 +285,14 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_classifier_fields WHERE id = 7312")));
         auto l = logic();
         Boxes boxes;
-        l->createClassifierById(7311);
+        // As the catalogue form's button runs it: no kind (the creation), the
+        // form's first data source (a part table) as "objectInfo", the record
+        // as "rootObjectInfo".
+        l->executeOperation(QStringLiteral("GET"),
+                            {ObjectPropertyPointer(new ObjectInfoProperty(
+                                 QStringLiteral("objectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("part_table"), 62303))),
+                             ObjectPropertyPointer(new ObjectInfoProperty(
+                                 QStringLiteral("rootObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 7311)))});
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QCOMPARE(one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'")), idBefore);
@@ -418,6 +426,40 @@ private slots:
                  QStringLiteral("truetrue73111true"));
         QCOMPARE(one(QStringLiteral("SELECT comment FROM s_content.dict_position_mapping")),
                  u("Запись создана автоматически при устранении дублирования"));
+    }
+
+    // The duplicate operation opens the window without waiting for it, also
+    // a modal one; it deletes itself when closed. Without an alias nothing
+    // opens.
+    void duplicateOperationOpensTheWindow()
+    {
+        auto windows = [] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("DuplicateClassifierDialog") && w->isVisible())
+                    found << w;
+            }
+            return found;
+        };
+        auto l = logic();
+        l->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("CreateClassifierOperationType"),
+                                                          QStringLiteral("duplicateClassifierOperation"))});
+        QVERIFY(windows().isEmpty());
+        l->executeOperation(QStringLiteral("GET"),
+                            {value(QStringLiteral("CreateClassifierOperationType"), QStringLiteral("duplicateClassifierOperation")),
+                             value(QStringLiteral("objectAlias"), u("КонтрагентыПроверки")),
+                             value(QStringLiteral("modal"), true)});
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        const QList<QWidget *> open = windows();
+        QCOMPARE(open.size(), 1);
+        QPointer<QWidget> window = open.first();
+        QCOMPARE(window->windowTitle(), u("Дублирование: Контрагенты"));
+        QVERIFY(window->isModal());
+        auto *fields = window->findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+        QVERIFY(fields->findText(u("Наименование")) >= 0);
+        QCOMPARE(fields->findText(u("Классификатор")), -1);
+        window->close();
+        QTRY_VERIFY(window.isNull());
     }
 
     // An alias with a quote is a value of the catalogue query, nothing more.

@@ -92,6 +92,8 @@ private slots:
     void wheelZoomAndHeaderMenu();
     void itemsFollowTheModel();
     void relayoutKeepsBarsAndLines();
+    void relayoutAfterTheRowsChange_data();
+    void relayoutAfterTheRowsChange();
     void ownGridPlacesBars();
     void toolTips();
 
@@ -845,6 +847,79 @@ void TestGanttChart::relayoutKeepsBarsAndLines()
         fresh += item->type() == GanttItemType ? 1 : 0;
     QCOMPARE(bars, fresh);
     view->setModel(model);
+}
+
+// A relayout finds each cell's bars where the last one had them in its walk
+// down the rows; after rows are inserted, removed or sorted, or a row's bar
+// went between two relayouts, the bars are found again by their cells: the
+// relayout keeps the bars of the rows that stay and lays every bar out where
+// a first layout into an empty scene puts it.
+void TestGanttChart::relayoutAfterTheRowsChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("keeps"); // the bars of the rows that stay are kept
+    QTest::newRow("nothing") << QStringLiteral("none") << true;
+    QTest::newRow("a row inserted above") << QStringLiteral("insert") << true;
+    QTest::newRow("a row removed above") << QStringLiteral("remove") << true;
+    // The sorted rows reach the chart as a reset: new bars, none left over.
+    QTest::newRow("rows sorted") << QStringLiteral("sort") << false;
+    QTest::newRow("a row's bar gone, then its type back") << QStringLiteral("type") << true;
+}
+
+void TestGanttChart::relayoutAfterTheRowsChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, keeps);
+    const auto rects = [this]() {
+        QList<QRectF> list;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == GanttItemType)
+                list << item->mapRectToScene(static_cast<GraphicsItem *>(item)->rect());
+        std::sort(list.begin(), list.end(), [](const QRectF &x, const QRectF &y) {
+            return std::make_tuple(x.y(), x.x(), x.width(), x.height()) < std::make_tuple(y.y(), y.x(), y.width(), y.height());
+        });
+        return list;
+    };
+    gfx()->updateScene();
+    gfx()->updateScene(); // the walk of the rows as they are now is known
+    const QPersistentModelIndex kept = rowIndex(40);
+    GraphicsItem *keptBar = planItem(kept);
+    QVERIFY(keptBar);
+    const QString task = QString::number(TypeTask);
+    if (change == QLatin1String("insert")) {
+        gantttest::addRow(model, nullptr, QStringLiteral("Новая"), task, gantttest::at(3), gantttest::at(5));
+        model->insertRow(10, model->takeRow(model->rowCount() - 1));
+    } else if (change == QLatin1String("remove")) {
+        model->removeRow(12);
+    } else if (change == QLatin1String("sort")) {
+        model->sort(0, Qt::DescendingOrder);
+    } else if (change == QLatin1String("type")) {
+        model->setData(model->index(15, 1), QString());
+        QApplication::processEvents();
+        gfx()->updateScene();
+        QVERIFY(!planItem(rowIndex(15)));
+        model->setData(model->index(15, 1), task);
+    }
+    QApplication::processEvents();
+    gfx()->updateScene();
+    if (keeps)
+        QCOMPARE(planItem(kept), keptBar);
+    const QList<QRectF> relaid = rects();
+    const auto barOf = [this](const QModelIndex &row) {
+        GraphicsItem *bar = planItem(row);
+        return bar ? bar->mapRectToScene(bar->rect()) : QRectF();
+    };
+    const QRectF keptRect = barOf(kept);
+    const QRectF fifteenth = barOf(rowIndex(15));
+    gfx()->updateScene();
+    QCOMPARE(rects(), relaid);
+    gfx()->clearItems();
+    gfx()->updateScene();
+    QCOMPARE(rects(), relaid);
+    // Each bar is its own row's.
+    QCOMPARE(barOf(kept), keptRect);
+    QCOMPARE(barOf(rowIndex(15)), fifteenth);
+    QCOMPARE(relaid.size(), scene()->items().size() - constraintItemCount());
 }
 
 void TestGanttChart::toolTips()

@@ -171,6 +171,8 @@ private slots:
     void queryPagingGivesTheSameObjects();
     void scanRemembersOnlyWhatLinksNeed_data();
     void scanRemembersOnlyWhatLinksNeed();
+    void rowsInTheOrderOfTheirViews_data();
+    void rowsInTheOrderOfTheirViews();
     void textOfTheRecordsAsQtWritesIt();
     void recordsWrittenAsTextEqualQtsWriter_data();
     void recordsWrittenAsTextEqualQtsWriter();
@@ -467,6 +469,79 @@ void TestExchangeExport::queryPagingGivesTheSameObjects()
         QVERIFY(objects.size() >= 2);
         QCOMPARE(objectsOf(second), objects);
         QCOMPARE(QSet<QString>(objects.cbegin(), objects.cend()).size(), objects.size());
+    }
+}
+
+// The rows of a page are read without their display columns where that
+// gives the same rows in the same order: a query ordered by a link field
+// (by name or position) is in the order of the linked records' names, so
+// its rows keep their display columns; ordered by the key they go without.
+// Either way each link is written as the linked record's uuid, the linked
+// record before its referrer (the names: the rows of the query in their
+// order).
+void TestExchangeExport::rowsInTheOrderOfTheirViews_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("names");
+    const QStringList byView{"Ребёнок А", "Ребёнок Б"};
+    const QStringList byKey{"Ребёнок Б", "Ребёнок А"};
+    QTest::newRow("by the link") << QStringLiteral("Номенклатура.Родитель") << byView;
+    QTest::newRow("by the link, descending") << QStringLiteral("Номенклатура.Родитель DESC") << byKey;
+    QTest::newRow("by the link's position") << QStringLiteral("4") << byView;
+    QTest::newRow("by the key") << QStringLiteral("Номенклатура.Код") << byKey;
+    QTest::newRow("by the key, descending") << QStringLiteral("Номенклатура.Код DESC") << byView;
+}
+
+void TestExchangeExport::rowsInTheOrderOfTheirViews()
+{
+    QFETCH(QString, order);
+    QFETCH(QStringList, names);
+    // The group named first in the alphabet has the greater id.
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group, price) VALUES "
+                                     "(301, 'Б-группа', NULL, true, NULL), (302, 'А-группа', NULL, true, NULL), "
+                                     "(303, 'Ребёнок Б', 301, false, 2.5), (304, 'Ребёнок А', 302, false, 10)")));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (303, 304); "
+                                 "DELETE FROM s_content.dict_goods WHERE id IN (301, 302)"));
+    });
+    QHash<QString, QString> nameOf; // uuid -> name
+    for (const QString &row :
+         db.query(QStringLiteral("SELECT uuid || '|' || name FROM s_content.dict_goods WHERE id BETWEEN 301 AND 304")))
+        nameOf.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"),
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель, "
+                        "Номенклатура.Цена FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код IN "
+                        "(303, 304) ORDER BY %1")
+             .arg(order)}}};
+    for (const int pageSize : {0, 1}) {
+        int code = -1;
+        const QByteArray bytes = exportQueries(queries, pageSize, &code);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+        QDomDocument document;
+        QVERIFY(document.setContent(bytes));
+        const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+        QStringList written;
+        QStringList rows;
+        QHash<QString, QString> parentOf;
+        QHash<QString, QString> priceOf;
+        for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString name = nameOf.value(e.firstChildElement(QStringLiteral("УУИД")).text());
+            const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("Родитель")).text());
+            QVERIFY2(parent.isEmpty() || written.contains(parent), qPrintable(name));
+            written.append(name);
+            if (!parent.isEmpty())
+                rows.append(name);
+            parentOf.insert(name, parent);
+            priceOf.insert(name, e.firstChildElement(QStringLiteral("Цена")).text());
+        }
+        QCOMPARE(written.size(), 4);
+        QCOMPARE(rows, names);
+        QCOMPARE(parentOf.value(QStringLiteral("Ребёнок А")), QStringLiteral("А-группа"));
+        QCOMPARE(parentOf.value(QStringLiteral("Ребёнок Б")), QStringLiteral("Б-группа"));
+        QCOMPARE(priceOf.value(QStringLiteral("Ребёнок Б")), QStringLiteral("2.5"));
+        QCOMPARE(priceOf.value(QStringLiteral("Ребёнок А")), QStringLiteral("10"));
     }
 }
 

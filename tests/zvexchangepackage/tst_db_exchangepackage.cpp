@@ -14,10 +14,13 @@
 #include "fieldedits/fieldeditcreator.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
+#include "importpackage.h"
+#include "importrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "parametersviewwidget.h"
 #include "valuelisteditor.h"
+#include "wherestreewidget.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
@@ -32,7 +35,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QDomDocument>
 #include <QInputDialog>
 #include <QPluginLoader>
@@ -134,6 +139,7 @@ private:
         QCOMPARE(file.firstChildElement(QStringLiteral("protocolUuid")).text(), QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001"));
         QCOMPARE(file.firstChildElement(QStringLiteral("fileType")).text(), QStringLiteral("xml"));
         QCOMPARE(file.firstChildElement(QStringLiteral("file")).text(), QStringLiteral("exfiles/exchange.xml"));
+        QVERIFY(file.nextSiblingElement().isNull()); // the schema is packed, not listed
         QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("packageInfo"))
                      .firstChildElement(QStringLiteral("comment")).text(), u("проверка"));
 
@@ -262,6 +268,84 @@ private slots:
         QCOMPARE(journalRows(), 1);
         QVERIFY(m_db.runSql(QStringLiteral(
             "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{DATE:yyyyMMdd}' WHERE id = 1")));
+
+        // Without a work directory nothing is written anywhere.
+        ExportRequest nowhere = request(QStringLiteral("nowhere.zip"), values);
+        nowhere.workDir.clear();
+        ExportRun refused;
+        QVERIFY(!refused.run(nowhere));
+        QVERIFY(refused.resultMessage.startsWith(u("Ошибка записи данных во временный файл")));
+        QVERIFY(refused.writtenFiles.isEmpty());
+        QCOMPARE(journalRows(), 1);
+    }
+
+    // The import side of a package written here: unpacked into the
+    // temporary directory, its manifest read, the entry matched to its file
+    // and to the protocol by its UUID, the hash found right; a changed byte
+    // makes the hash wrong; a UUID with a quote finds nothing.
+    void packageComesBackForImport()
+    {
+        ExportRun run;
+        QVERIFY2(run.run(request(QStringLiteral("import.zip"), {{QStringLiteral("client"), u("Зайцев")}})),
+                 qPrintable(run.resultMessage));
+        QString error;
+        const QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(run.writtenFiles.value(0), &error);
+        QVERIFY2(entries.size() == 1, qPrintable(error));
+        const ImportPackage::FileEntry entry = entries.first();
+        QCOMPARE(entry.file, QStringLiteral("exfiles/exchange.xml"));
+        QCOMPARE(entry.fileType, QStringLiteral("xml"));
+        QCOMPARE(entry.protocolId, quint64(1));
+        QVERIFY(entry.filePath.endsWith(QStringLiteral("/exfiles/exchange.xml")));
+        QVERIFY(entry.filePath.startsWith(systemUtils->getTmpDir(true)));
+        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Valid);
+        QFile file(entry.filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const int at = bytes.indexOf(u("Товар").toUtf8());
+        QVERIFY(at > 0);
+        bytes.replace(at, u("Товар").toUtf8().size(), u("Тавар").toUtf8());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Mismatch);
+        QCOMPARE(ImportPackage::hashStateText(ImportPackage::HashState::Mismatch), u("Не совпадает хеш сумма файла!"));
+        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001")), quint64(1));
+        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("x' OR '1'='1")), quint64(0));
+    }
+
+    // An archive with an entry that climbs out or has an absolute name is
+    // refused with the reason; nothing lands beside the temporary directory.
+    void climbingEntriesRefused()
+    {
+        const QString tmp = systemUtils->getTmpDir(true);
+        struct Case
+        {
+            const char *name;
+            const char *entry;
+        };
+        for (const Case &c : {Case{"climbs.zip", "../x.xml"}, Case{"deep.zip", "exfiles/../../x.xml"},
+                              Case{"absolute.zip", "/tmp/x-absolute.xml"}}) {
+            const QString path = dir.filePath(QString::fromLatin1(c.name));
+            QByteArray out;
+            QVERIFY(runTool(QStringLiteral("python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                            "z.writestr('manifest.xml', '<manifest/>')\n"
+                                            "zi = zipfile.ZipInfo(sys.argv[2]); z.writestr(zi, '<root/>')\nz.close()"),
+                             path, QString::fromLatin1(c.entry)},
+                            &out));
+            QString error;
+            QVERIFY(ImportPackage::entriesOf(path, &error).isEmpty());
+            QVERIFY2(error.contains(u("недопустимые имена")), qPrintable(error));
+        }
+        QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/x.xml")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(tmp).absolutePath() + QStringLiteral("/x.xml")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/x-absolute.xml")));
+        // A missing file says so instead of a later "Не выбран файл загрузки".
+        QString error;
+        QVERIFY(ImportPackage::entriesOf(dir.filePath(QStringLiteral("missing.zip")), &error).isEmpty());
+        QVERIFY2(error.contains(u("не найден")), qPrintable(error));
     }
 
     // A value with a quote selects exactly the records that have it, through
@@ -418,6 +502,61 @@ private slots:
         QCOMPARE(editor.getView(), QString());
     }
 
+    // A condition row: the object, no field, "=" and no value at first; a
+    // field of the object chosen empties the value, an unknown one changes
+    // nothing; "IN" turns the value into a list of it and back into its
+    // first element; other comparisons keep it; the rows of one object give
+    // its conditions.
+    void conditionRows()
+    {
+        const ObjectHelper::ObjectInfo organisations = objectHelper->getObjectByAlias(
+            u("Организации"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        QVERIFY(organisations.objectId != 0);
+        const QStringList fields = WheresTreeWidget::objectFieldAliases(organisations.objectId, organisations.objectPurpose);
+        QVERIFY2(fields.contains(u("Наименование")) && fields.contains(u("ИНН")), qPrintable(fields.join(',')));
+        WheresTreeWidget tree;
+        tree.setColumnCount(4);
+        QTreeWidgetItem *row = tree.addCondition(u("Организации"), QString(), QStringLiteral("="), QString(), FieldInfo(),
+                                                 {organisations});
+        QCOMPARE(row->text(0), u("Организации"));
+        QCOMPARE(row->text(1), QString());
+        QCOMPARE(row->text(2), QStringLiteral("="));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QString());
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("stale"), QStringLiteral("stale"));
+        row->setText(1, u("Наименование"));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QString());
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("kept"), QStringLiteral("kept"));
+        row->setText(1, u("НетТакогоПоля"));
+        QCOMPARE(WheresTreeWidget::getConditionValue(row), QStringLiteral("kept"));
+        row->setText(1, u("Наименование"));
+
+        struct Step
+        {
+            QString comparison, before, after;
+        };
+        const QList<Step> steps{{QStringLiteral("IN"), QStringLiteral("O'Brien"), QStringLiteral("(O'Brien)")},
+                                {QStringLiteral("="), QStringLiteral("(a,b)"), QStringLiteral("a")},
+                                {QStringLiteral("IN"), QString(), QStringLiteral("()")},
+                                {QStringLiteral("="), QStringLiteral("()"), QString()},
+                                {QStringLiteral("LIKE"), QStringLiteral("v%"), QStringLiteral("v%")},
+                                {QStringLiteral("!="), QStringLiteral("v"), QStringLiteral("v")}};
+        for (const Step &step : steps) {
+            WheresTreeWidget::setConditionValue(row, step.before, step.before);
+            row->setText(2, step.comparison);
+            QCOMPARE(WheresTreeWidget::getConditionValue(row), step.after);
+            QCOMPARE(row->text(3), step.after);
+        }
+        tree.addCondition(u("Склады"), u("Наименование"), QStringLiteral("="), QString(), FieldInfo(), {});
+        WheresTreeWidget::setConditionValue(row, QStringLiteral("O'Brien"), QStringLiteral("O'Brien"));
+        row->setText(2, QStringLiteral("="));
+        const QList<SelectionQuery::Condition> conditions = tree.conditionsOf(u("Организации"));
+        QCOMPARE(conditions.size(), 1);
+        QCOMPARE(conditions.first().field, u("Наименование"));
+        QCOMPARE(conditions.first().comparison, QStringLiteral("="));
+        QCOMPARE(conditions.first().value, QStringLiteral("O'Brien"));
+    }
+
     // The options of the platform content forbid what they name: the
     // export (and the fast export with it), the import; the protocol
     // exchange makes the journal row the short one, without protocol and
@@ -501,6 +640,28 @@ private slots:
         QCOMPARE(shown->item(0, 2)->text(), u("Орлов"));
         QVERIFY(!shown->item(0, 2)->isEditable());
         delete view;
+
+        // With the protocol exchange forbidden only the free choice is left:
+        // its page, no CSV, the object tree filled once.
+        objectDataHelper->loadOptions();
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), true);
+        auto *free = new ChangeDataWidget(ObjectHelper::ObjectInfo(QStringLiteral("function_item")),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        objectHelper->setOptionValue(ExchangePackage::protocolExchangeForbiddenOption(), false);
+        auto *tabs = free->findChild<QTabWidget *>(QStringLiteral("tabTypeUpload"));
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), u("Произвольная"));
+        QVERIFY(free->findChild<QRadioButton *>(QStringLiteral("rbCsv"))->isHidden());
+        auto *objects = free->findChild<QTreeWidget *>(QStringLiteral("listObjects"));
+        QCOMPARE(objects->topLevelItemCount(), 1);
+        QTreeWidgetItem *all = objects->topLevelItem(0);
+        QCOMPARE(all->text(0), u("Все"));
+        QCOMPARE(all->childCount(), 3);
+        QStringList aliases;
+        for (int i = 0; i < all->child(0)->childCount(); ++i)
+            aliases << all->child(0)->child(i)->data(0, Qt::UserRole).toString();
+        QVERIFY2(aliases.contains(u("Организации")) && aliases.contains(u("Номенклатура")), qPrintable(aliases.join(',')));
+        delete free;
     }
 
     // "GET" of a new item offers the three operations, the export first;
@@ -563,6 +724,60 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
+    }
+
+    // A free choice package of the goods goes back into a database without
+    // goods: the same goods come back (names and prices), one journal row
+    // "Загрузка данных"; a run whose first file fails stops there, imports
+    // nothing after it and journals the failure.
+    void packageImportsIntoEmptyGoods()
+    {
+        const QString goods = QStringLiteral("SELECT name || '=' || coalesce(price::text, '') FROM s_content.dict_goods ORDER BY name");
+        const QStringList before = m_db.query(goods);
+        QVERIFY(before.size() > 1);
+        // A free choice package: its rules travel in the file, and the
+        // import reads them from there (the demo protocol maps the goods to
+        // a partner's entity, which is no table here).
+        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
+        QVERIFY(table);
+        QString error;
+        ExportRequest free = request(QStringLiteral("roundtrip.zip"), {});
+        free.freeChoice = true;
+        free.xsd = false;
+        free.protocolId = 0;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Номенклатура")},
+            {QStringLiteral("query"),
+             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
+        ExportRun run;
+        QVERIFY2(run.run(free), qPrintable(run.resultMessage));
+        const QString package = run.writtenFiles.value(0);
+        QVERIFY(m_db.runSql(QStringLiteral("TRUNCATE s_content.dict_goods CASCADE; DELETE FROM s_content.func_data_exchange")));
+        QCOMPARE(m_db.query(goods), QStringList());
+
+        QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(package, &error);
+        QVERIFY2(entries.size() == 1, qPrintable(error));
+        QCOMPARE(entries.first().protocolId, quint64(0));
+        ImportRun import;
+        QVERIFY2(import.run(entries, package), qPrintable(import.resultMessage));
+        QCOMPARE(import.importedFiles, 1);
+        QCOMPARE(m_db.query(goods), before);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || result || '|' || "
+                                           "file_name FROM s_content.func_data_exchange")),
+                 QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + package});
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ImportPackage::FileEntry missing = entries.first();
+        missing.filePath = dir.filePath(QStringLiteral("gone/exchange.xml"));
+        missing.file = QStringLiteral("exfiles/gone.xml");
+        ImportRun stopped;
+        QVERIFY(!stopped.run({missing, entries.first()}, package));
+        QCOMPARE(stopped.importedFiles, 0);
+        QVERIFY2(stopped.resultMessage.startsWith(u("Ошибка при загрузке! Не найден файл")), qPrintable(stopped.resultMessage));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' "
+                                           "AND result LIKE 'Ошибка при загрузке!%'")),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(m_db.query(goods), before);
     }
 };
 

@@ -15,7 +15,7 @@
 #include "fieldedits/fieldedit.h"
 #include "importwindow.h"
 #include "fastexport.h"
-#include "importrun.h"
+#include "loadrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "packagecheck.h"
@@ -273,17 +273,17 @@ private slots:
         QCOMPARE(goods(), 0);
 
         QString error;
-        QList<LoadFileManifestInfo> files = ImportPackage::listFiles(zip, tmp, &error);
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
         QVERIFY2(files.size() == 1, qPrintable(error));
         QCOMPARE(files.first().protocolId, quint64(1));
         QCOMPARE(files.first().fileType, QStringLiteral("xml"));
         QCOMPARE(files.first().xmlValidation, qint16(1));
         QVERIFY(files.first().filePath.startsWith(tmp + QLatin1Char('/')));
-        const ImportPackage::XmlFileInfo info = ImportPackage::xmlFileInformation(files.first().filePath);
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(files.first().filePath);
         QVERIFY2(info.text.contains(u("\nХеш сумма файла верная!\n")), qPrintable(info.text));
         QVERIFY(!info.hashMismatch);
 
-        ImportRun run;
+        LoadRun run;
         QVERIFY2(run.run(files, options(zip)), qPrintable(run.resultMessage));
         QCOMPARE(run.resultMessage, u("Загрузка выполнена успешно!"));
         QCOMPARE(goods(), count);
@@ -321,13 +321,13 @@ private slots:
             emptyGoods();
             const QString zip = package(QString::fromLatin1(c.name), {{QStringLiteral("exchange.xml"), c.xml}});
             QString error;
-            QList<LoadFileManifestInfo> files = ImportPackage::listFiles(zip, tmp, &error);
+            QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
             QVERIFY2(files.size() == 1, qPrintable(error));
             if (QByteArray(c.name) == "hash")
-                QVERIFY(ImportPackage::xmlFileInformation(files.first().filePath).text.contains(u("Не совпадает хеш сумма файла!")));
+                QVERIFY(LoadPackage::xmlFileInformation(files.first().filePath).text.contains(u("Не совпадает хеш сумма файла!")));
             else
                 QCOMPARE(files.first().xmlValidation, qint16(0));
-            ImportRun run;
+            LoadRun run;
             Boxes boxes;
             QVERIFY2(!run.run(files, options(zip)), c.name);
             QVERIFY2(run.journaled, qPrintable(boxes.errors.join('\n')));
@@ -368,7 +368,7 @@ private slots:
             QVERIFY2(out.contains(c.entry.toUtf8()), out);
             const QStringList before = tree(tmp);
             QString error;
-            const QList<LoadFileManifestInfo> files = ImportPackage::listFiles(zip, tmp, &error);
+            const QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
             QVERIFY2(files.isEmpty(), c.name);
             QVERIFY2(error.contains(u("недопустимыми")), qPrintable(error));
             QCOMPARE(tree(tmp), before);
@@ -397,13 +397,13 @@ private slots:
                                                               {QStringLiteral("b.xml"), spoiled},
                                                               {QStringLiteral("c.xml"), third}});
         QString error;
-        QList<LoadFileManifestInfo> files = ImportPackage::listFiles(zip, tmp, &error);
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
         QCOMPARE(files.size(), 3);
         QStringList names;
         for (const LoadFileManifestInfo &file : files)
             names << file.name;
         QCOMPARE(names, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-        ImportRun run;
+        LoadRun run;
         QVERIFY(!run.run(files, options(zip)));
         QCOMPARE(run.failedIndex, 1);
         QCOMPARE(goods(), count);
@@ -424,7 +424,7 @@ private slots:
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
         QList<LoadFileManifestInfo> none;
-        ImportRun run;
+        LoadRun run;
         QVERIFY(!run.run(none, options(QString())));
         QCOMPARE(run.resultMessage, u("Не выбран файл загрузки"));
         QList<LoadFileManifestInfo> lacking{LoadFileManifestInfo()};
@@ -455,7 +455,7 @@ private slots:
         QList<LoadFileManifestInfo> entries;
         const QString manifestPath = dir.filePath(QStringLiteral("fastmanifest.xml"));
         QVERIFY(writeAll(manifestPath, manifest));
-        QVERIFY(ImportPackage::readManifest(manifestPath, &entries));
+        QVERIFY(LoadPackage::readManifest(manifestPath, &entries));
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).objectAlias, u("Номенклатура"));
         QCOMPARE(entries.at(0).file, QStringLiteral("exfiles/exfile_1.xml"));

@@ -18,6 +18,7 @@
 #include "testdatabase.h"
 
 #include <QPluginLoader>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -101,6 +102,7 @@ private slots:
     void longResultTexts();
     void startedTwiceAtOnceRunsOnce();
     void aTaskTakenElsewhereIsNotRun();
+    void aClaimThatWaitsForAnotherSessionsClaimRunsNothing();
     // Last: it ends the connection of the test once.
     void aLostConnectionLeavesNoTask();
 
@@ -407,6 +409,35 @@ void TestTaskRunner::aTaskTakenElsewhereIsNotRun()
         QCOMPARE(one(QStringLiteral("SELECT status || '|' || execution_comment FROM s_content.dict_tasks WHERE id = %1").arg(id)),
                  QLatin1String(status) + QStringLiteral("|прежний"));
     }
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_demo_task_journal")), QStringLiteral("0"));
+}
+
+// Another session (a daemon of another machine) takes the task in a
+// transaction that is still open when the procedure tries: the procedure's
+// claim waits for the row, then finds it taken, and runs nothing; a check
+// read before the other session commits would have run the task twice.
+void TestTaskRunner::aClaimThatWaitsForAnotherSessionsClaimRunsNothing()
+{
+    const quint64 id = addTask(addSetting(QString(), journalLine(QStringLiteral("t")), QString()));
+    QProcess other;
+    other.setProcessEnvironment(server.clientEnvironment(db.name()));
+    other.start(QStringLiteral("psql"),
+                {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qtAc"),
+                 QStringLiteral("BEGIN; UPDATE s_content.dict_tasks SET status = 4502 WHERE id = %1 AND status = 4501; "
+                                "SELECT pg_sleep(3); COMMIT;")
+                     .arg(id)});
+    QVERIFY(other.waitForStarted(10000));
+    // The other session holds the row.
+    QTRY_COMPARE_WITH_TIMEOUT(one(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                                 "WHERE a.query LIKE 'BEGIN; UPDATE s_content.dict_tasks%' AND l.mode = "
+                                                 "'RowExclusiveLock'")).toInt() > 0,
+                              true, 10000);
+    Messages messages;
+    run({{"operationTaskType", "exec"}, {"taskId", id}});
+    QVERIFY(other.waitForFinished(20000));
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("1:Id task is null")});
+    QCOMPARE(one(QStringLiteral("SELECT status FROM s_content.dict_tasks WHERE id = %1").arg(id)), QStringLiteral("4502"));
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_demo_task_journal")), QStringLiteral("0"));
 }
 

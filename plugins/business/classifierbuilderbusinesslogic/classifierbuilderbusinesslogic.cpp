@@ -10,9 +10,6 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
-#include "objects/objectdatasource.h"
-#include "objects/objectholdingproperties.h"
-#include "objects/objectwidget.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -73,16 +70,17 @@ void ClassifierBuilderBusinessLogic::executeOperation(const QString &operation, 
     if (kind == QLatin1String("createClassifierOperation")) {
         // The open catalogue form: its record, saved first (the definition is
         // read as stored).
-        const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"));
-        createClassifierById(info ? info->objectInfo.objectId : 0);
-        // The form shows the record as the creation left it (its state and
-        // the dictionary's uuid), so that a later save keeps them.
-        const auto root = findPropertyAs<ObjectWidgetProperty>(properties, QStringLiteral("rootObjectWidget"));
-        if (lastOperationResult.result == QLatin1String("SUCCESS") && root && root->heldObjectWidget) {
-            if (ObjectDataSource *source = ObjectDataSource::findDataSource(root->heldObjectWidget, QStringLiteral("*"),
-                                                                            true, false))
-                source->refreshDataSource();
+        // The record of the form: "objectInfo" when it names an item, else
+        // the item the form's first data source (a part table's) belongs to.
+        quint64 recordId = 0;
+        for (const QString name : {QStringLiteral("rootObjectInfo"), QStringLiteral("parentObjectInfo"),
+                                   QStringLiteral("objectInfo")}) {
+            const auto info = findPropertyAs<ObjectInfoProperty>(properties, name);
+            if (info && info->objectInfo.objectPurpose == QLatin1String("dict_item"))
+                recordId = info->objectInfo.objectId;
         }
+        ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::createClassifierOperation2 record" << recordId;
+        createClassifierById(recordId);
     } else if (kind == QLatin1String("duplicateClassifierOperation")) {
         duplicateClassifier(properties);
     } else if (kind == QLatin1String("deleteClassifierOperation")) {

@@ -42,6 +42,15 @@
 
 namespace {
 
+// The pattern of the window's work directory, inside the per-process
+// temporary directory (made when missing, so that the directory can be).
+QString workDirPattern()
+{
+    const QString base = systemUtils ? systemUtils->getTmpDir(true) : QDir::tempPath();
+    QDir().mkpath(base);
+    return base + QStringLiteral("/exchange-XXXXXX");
+}
+
 QFont pointFont(int size, bool bold = false)
 {
     QFont font;
@@ -54,8 +63,7 @@ QFont pointFont(int size, bool bold = false)
 
 ChangeDataWidget::ChangeDataWidget(const ObjectHelper::ObjectInfo &_objectInfo,
                                    const ObjectHelper::ObjectInfo &_parentObjectInfo, QWidget *parent)
-    : QWidget(parent), workDir(systemUtils ? systemUtils->getTmpDir(true) + QStringLiteral("/exchange-XXXXXX")
-                                           : QDir::tempPath() + QStringLiteral("/exchange-XXXXXX"))
+    : QWidget(parent), workDir(workDirPattern())
 {
     workDir.setAutoRemove(true);
     buildControls();
@@ -601,6 +609,12 @@ ExportRequest ChangeDataWidget::currentRequest()
 void ChangeDataWidget::Run2()
 {
     ExportRequest request = currentRequest();
+    if (!workDir.isValid()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(
+                QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workDir.errorString()));
+        return;
+    }
     if (!request.freeChoice && !parametersWidget->isRequiredParametersFilled()) {
         if (systemUtils)
             systemUtils->showInformationMessage(QStringLiteral("Введите значения всех обязательных параметров."));

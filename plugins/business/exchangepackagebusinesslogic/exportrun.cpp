@@ -95,6 +95,11 @@ bool ExportRun::run(const ExportRequest &request)
     resultMessage.clear();
     writtenFiles.clear();
     journalRowsWritten = 0;
+    // The work files go into the work directory and nowhere else.
+    if (request.workDir.isEmpty() || !QFileInfo(request.workDir).isDir()) {
+        resultMessage = QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(request.workDir);
+        return false;
+    }
     QStringList merged;
     if (!request.freeChoice && request.protocolId != 0) {
         ExchangeProtocol protocol;
@@ -278,9 +283,12 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         }
     }
     if (zip) {
+        // The manifest lists the data files; the schema travels beside them
+        // in the package but is no file to import.
         QStringList entries;
         for (const QString &file : files)
-            entries << ExchangePackage::entryName(file);
+            if (file != exchangeXsd)
+                entries << ExchangePackage::entryName(file);
         const QString manifest =
             ExchangePackage::writeManifest(request.workDir, manifestData, ExchangePackage::protocolUuid(request.protocolId),
                                            request.csv ? QStringLiteral("csv") : QStringLiteral("xml"), entries,

@@ -1,53 +1,33 @@
 #pragma once
 
-#include "packagecheck.h"
+#include "importpackage.h"
 
-#include <QList>
-#include <QString>
+#include <QObject>
 
-// The options of one press of "Загрузить данные".
-struct ImportOptions
+// The import of prepared files, in order: an exchange XML file by the rules
+// of its protocol (or, without a protocol, by the rules the file carries),
+// stopping at the first file that fails; the run leaves one journal row
+// "Загрузка данных" with its result, the chosen file, the protocol (when
+// all files share one) and the service information of its files.
+class ImportRun : public QObject
 {
-    QString chosenFile;           // the file the user chose (journal "ИмяФайла")
-    QString tmpDir;               // where the second copies of XML files go
-    bool continueOnError = false; // "Не останавливать загрузку, если возникла не критическая ошибка"
-    bool logToFile = false;       // "Выводить информацию о загрузке в файл"
-    bool trimValuesBegin = true;
-    bool trimValuesEnd = true;
-};
+    Q_OBJECT
 
-// The import of the import window: every file of the list in order, CSV
-// through the CSV importer, exchange XML by the rules of its protocol (or
-// the rules the file carries), other files by the protocol's load script.
-// An XML file whose integrity hash or XSD check fails is refused before
-// anything of it is loaded. The first file that fails stops the run; the
-// run ends with one journal row "Загрузка данных", except when the list is
-// empty or a file has no path ("Не выбран файл загрузки").
-class ImportRun
-{
 public:
-    bool run(QList<LoadFileManifestInfo> &files, const ImportOptions &options);
+    explicit ImportRun(QObject *parent = nullptr);
 
-    QString resultMessage; // the text for the user
-    int failedIndex = -1;  // the file that stopped the run
-    bool journaled = false;
+    bool run(const QList<ImportPackage::FileEntry> &files, const QString &chosenFile);
 
-    // One file; false with resultMessage set (the caller journals).
-    bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
+    QString resultMessage;
+    int importedFiles = 0;
+    int insertedItems = 0;
+    int updatedItems = 0;
 
-    // The journal row of a run (service information of the file list).
-    // False when the row could not be written.
-    static bool writeRegistry(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
-                              const QString &info);
-    static QByteArray serviceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile);
-    // "Загрузка выполнена успешно!" or "Ошибка при загрузке! <info>".
-    static QString resultText(bool success, const QString &info);
+    // "Загрузка выполнена успешно!" or "Ошибка при загрузке! <message>".
+    static QString resultText(bool success, const QString &message);
 
 private:
-    bool loadXml(LoadFileManifestInfo &file, const ImportOptions &options);
-    bool loadCsv(LoadFileManifestInfo &file, const ImportOptions &options);
-    bool loadCustom(LoadFileManifestInfo &file, const ImportOptions &options);
-    bool fail(const QString &text);
-    QString prepareXmlFile(const QString &path, const QString &tmpDir, QString *error);
-    void appendLog(const LoadFileManifestInfo &file);
+    bool importOne(const ImportPackage::FileEntry &file, QString *error);
+    void journal(const QList<ImportPackage::FileEntry> &files, const QString &chosenFile, bool success,
+                 const QString &message);
 };

@@ -5,7 +5,7 @@
 #include "exchangedata.h"
 #include "exchangejournal.h"
 #include "exchangepackage.h"
-#include "importrun.h"
+#include "loadrun.h"
 #include "parametersviewwidget.h"
 
 #include "changeschecker.h"
@@ -274,7 +274,7 @@ bool LoadDataWidget::chooseFile(const QString &path)
     cbFileInfo->clear();
     prepareError.clear();
     editNameFile->setText(path);
-    files = ImportPackage::listFiles(path, tmpDir, &prepareError);
+    files = LoadPackage::listFiles(path, tmpDir, &prepareError);
     if (files.isEmpty()) {
         if (prepareError.isEmpty())
             prepareError = QStringLiteral("В файле %1 нет данных для загрузки.").arg(path);
@@ -363,13 +363,13 @@ void LoadDataWidget::setCurrentViewFile(int index)
                               .arg(columns.join(QStringLiteral(", ")))
                               .arg(records));
     } else if (file.filePath.endsWith(QLatin1String(".xml"))) {
-        const ImportPackage::XmlFileInfo info = ImportPackage::xmlFileInformation(file.filePath);
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(file.filePath);
         if (!info.opened) {
             message(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath), true);
         } else {
             hashMismatch = info.hashMismatch;
             versionMetadata = info.versionMetadata;
-            infoFile->setText(info.text + ImportPackage::validationLine(file.xmlValidation));
+            infoFile->setText(info.text + LoadPackage::validationLine(file.xmlValidation));
         }
     }
     lbLogFile->setText(QStringLiteral("      ") + file.logFile);
@@ -399,8 +399,8 @@ void LoadDataWidget::onProtocolChanged()
     LoadFileManifestInfo &file = files[currentFileIndex];
     file.protocolId = id;
     file.protocolView = protocolEdit->getView();
-    ImportPackage::validateEntry(file);
-    infoFile->setText(infoFile->text() + ImportPackage::validationLine(file.xmlValidation));
+    LoadPackage::validateEntry(file);
+    infoFile->setText(infoFile->text() + LoadPackage::validationLine(file.xmlValidation));
 }
 
 void LoadDataWidget::changeFlagLogFile(bool checked)
@@ -449,7 +449,7 @@ void LoadDataWidget::Run()
     options.trimValuesBegin = cbTrimValuesBegin->isChecked();
     options.trimValuesEnd = cbTrimValuesEnd->isChecked();
     const QString wait = systemUtils ? systemUtils->showWaitDialog(false, false) : QString();
-    ImportRun run;
+    LoadRun run;
     const bool ok = run.run(files, options);
     if (systemUtils)
         systemUtils->hideWaitDialog(wait, true);

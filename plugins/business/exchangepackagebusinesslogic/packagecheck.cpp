@@ -14,7 +14,7 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
-namespace ImportPackage {
+namespace LoadPackage {
 
 namespace {
 
@@ -351,4 +351,4 @@ QString validationLine(int state)
     return QString();
 }
 
-} // namespace ImportPackage
+} // namespace LoadPackage

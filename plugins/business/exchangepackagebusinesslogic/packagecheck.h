@@ -35,7 +35,7 @@ struct LoadFileManifestInfo
     int countSkipped = 0;
 };
 
-namespace ImportPackage {
+namespace LoadPackage {
 
 // What the chosen file became in the temporary directory.
 struct PreparedFiles
@@ -95,4 +95,4 @@ void validateEntry(LoadFileManifestInfo &entry, QString *errors = nullptr);
 // "\nXML файл прошел валидацию." / "\nXML файл НЕ прошел валидацию." / "".
 QString validationLine(int state);
 
-} // namespace ImportPackage
+} // namespace LoadPackage

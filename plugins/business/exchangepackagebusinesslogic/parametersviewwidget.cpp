@@ -3,6 +3,7 @@
 
 #include "parameterfile.h"
 #include "valuelisteditor.h"
+#include "focusrouter.h"
 
 #include "changeschecker.h"
 #include "fieldedits/fieldedit.h"
@@ -446,6 +447,7 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
     edit->setField(field);
     if (QWidget *w = edit->widget())
         layout->addWidget(w);
+    FieldEditFocusRouter::attach(edit);
     if (currentTypeName == QLatin1String("bool"))
         edit->setValue(index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true") : QStringLiteral("false"));
     else
@@ -469,6 +471,9 @@ void ParameterValueDelegate::setModelData(QWidget *, QAbstractItemModel *model, 
 {
     if (!index.isValid() || !currentFieldEdit)
         return;
+    // What was typed reaches the editor's value when its change timer
+    // fires; prepare hands it over before the value is read.
+    currentFieldEdit->prepare();
     storeValue(tableView, model, index, currentTypeName, currentFieldEdit->getValue(), currentFieldEdit->getView());
 }
 

@@ -1,5 +1,6 @@
 // The list editor of list parameters and its value dialog.
 #include "valuelisteditor.h"
+#include "focusrouter.h"
 
 #include "changeschecker.h"
 #include "fieldedits/fieldeditcreator.h"
@@ -113,6 +114,7 @@ FieldEdit *FieldsDialog::addFieldEdit(const QVariant &value)
         edit->setValue(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     else
         edit->setValue(value);
+    FieldEditFocusRouter::attach(edit);
     row.edit = edit;
     rows << row;
     return edit;
@@ -132,6 +134,10 @@ QVariantList FieldsDialog::getValues() const
 {
     QVariantList values;
     for (const Row &row : rows) {
+        // An editor keeps what was typed until its change timer fires:
+        // prepare hands it over now.
+        if (row.edit)
+            row.edit->prepare();
         const QVariant value = row.edit ? row.edit->getValue() : row.keptValue;
         if (!value.isNull() && !(value.type() == QVariant::String && value.toString().isEmpty()))
             values << value;
@@ -143,6 +149,8 @@ QString FieldsDialog::getView() const
 {
     QStringList texts;
     for (const Row &row : rows) {
+        if (row.edit)
+            row.edit->prepare();
         const QString text = row.edit ? row.edit->getView() : row.keptValue.toString();
         if (!text.isEmpty())
             texts << text;

@@ -1,5 +1,6 @@
 // The selection conditions tree of the free choice export.
 #include "wherestreewidget.h"
+#include "focusrouter.h"
 
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
@@ -165,6 +166,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
         return;
     edit->setField(field);
     edit->setValueForQuery(getConditionValue(item));
+    FieldEditFocusRouter::attach(edit);
     if (QWidget *w = edit->widget())
         layout->addWidget(w);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -176,6 +178,7 @@ void WheresTreeWidget::onItemActivated(QTreeWidgetItem *item, int column)
     dialog.adjustSize();
     dialog.resize(800, dialog.height());
     if (dialog.exec() == QDialog::Accepted) {
+        edit->prepare();
         // The value itself, not a query fragment: the export writes it as a
         // literal with its quotes doubled.
         const QString value = inList ? edit->getValueForQuery() : edit->getValue().toString();

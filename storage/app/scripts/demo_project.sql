@@ -669,7 +669,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (7003, 2, 1062, 62001, 1, 'ФорматЗначения', 'value_format', 'Формат значения', false, false, false, false, '', 5, '');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
-    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7000);
+    (2, 4002, NULL, 1062, NULL, NULL, 'Размерности', 'Размерности', 7);
 -- ---- end of web field editors: "Размерности" in the menu -------------------
 -- ---- service tools: tasks, options, features, log window --------------------------
 -- "Сервис → Задачи" lists the tasks of the scheduler with the command of the
@@ -703,6 +703,75 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (6820, 2, 11, 'ПодписьВОтчетах', 'Подпись в отчетах', '', false, false),
     (6821, 2, 15, 'ДнейХраненияЖурналаЗадачи', 'Дней хранения журнала демонстрационной задачи', '30', false, true);
 -- ---- end of service tools: tasks, options, features, log window ----------------
+-- ---- plain field editors: metadata ------------------------------------------
+-- Connections to servers ("Сервис" → "Подключения к серверам"): an IPv4
+-- address with a port, a web link, the poll interval in seconds and the
+-- access password (kept as the editor's digest, never as typed). Only the
+-- administrator works with it. "Поставки" (deliveries, with their file
+-- field "Документ") appear under "Склад".
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            write_history, write_version, purpose, view_order) VALUES
+    (7100, 2, 1, 'ПодключенияКСерверам', 'dict_server_links', 'Подключения к серверам', 'dict_server_links',
+     false, false, '', 7100);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type) VALUES
+    (7101, 2, 62100, 'АдресСервера', 't_server_address', 'Адрес сервера (IPv4)', 'text'),
+    (7102, 2, 21, 'СсылкаНаСайт', 't_web_link', 'Ссылка на сайт', 'text'),
+    (7103, 2, 9, 'ИнтервалВСекундах', 't_interval_seconds', 'Интервал в секундах', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (7111, 2, 7100, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
+    (7112, 2, 7100, 7101, 1, 'АдресСервера', 'server_address', 'Адрес сервера', false, false, false, false, '', 2, ''),
+    (7113, 2, 7100, 7102, 1, 'Сайт', 'site', 'Сайт', false, false, false, false, '', 3, ''),
+    (7114, 2, 7100, 7103, 1, 'ИнтервалОпроса', 'poll_interval', 'Интервал опроса', false, false, false, false, '', 4, ''),
+    (7115, 2, 7100, 25, 1, 'Пароль', 'password', 'Пароль', false, false, false, false, '', 5, '');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 7100, NULL, NULL, 'Подключения к серверам', 'Подключения к серверам', 7100),
+    (2, 4003, NULL, 1091, NULL, NULL, 'Поставки', 'Поставки', 7101);
+-- ---- end of plain field editors: metadata -----------------------------------
+-- ---- Classifier and XSD procedures: two classifiers and the main structure ----
+-- Two classifiers of the catalogue keep their positions in the common table
+-- location_classifiers and are presented as dictionaries of their own over
+-- it ("ЕдиницыИзмерения", "Валюты"; the catalogue's ПсевдонимПредставления
+-- names them, the translator gives each its own positions). The units have
+-- a history: positions replaced, ended and begun on 01.01.2024, for the
+-- comparison as of two dates. The option names the database-side structure
+-- "Демо: учет запасов" as the project's main one, which the generated
+-- exchange protocols describe. Ids 6901-6999.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, name_schema,
+                            untouchable, view_order) VALUES
+    (6920, 2, 1, 'ЕдиницыИзмерения', 'location_classifiers', 'Единицы измерения', 'location_classifiers', 's_content',
+     'true', 6920),
+    (6921, 2, 1, 'Валюты', 'location_classifiers', 'Валюты', 'location_classifiers', 's_content', 'true', 6921);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
+                                  delete_action) VALUES
+    (6930, 2, 6920, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
+    (6931, 2, 6920, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
+    (6932, 2, 6920, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
+    (6933, 2, 6920, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, ''),
+    (6934, 2, 6920, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, false, false,
+     false, '', 5, ''),
+    (6935, 2, 6920, 19, 1, 'ДатаПрекращенияДействия', 'end_date', 'Дата прекращения действия', false, false, false,
+     false, '', 6, ''),
+    (6940, 2, 6921, 37112, 1, 'Классификатор', 'id_classifier', 'Классификатор', false, false, false, false, '', 1, ''),
+    (6941, 2, 6921, 11, 1, 'КодПозицииКлассификатора', 'position_code', 'Код позиции', false, false, false, false, '', 2, ''),
+    (6942, 2, 6921, 10, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 3, ''),
+    (6943, 2, 6921, 18, 1, 'ПризнакАрхивнойЗаписи', 'is_archived', 'Архивная запись', false, false, false, false, '', 4, '');
+-- The platform's option "ОсновнаяИнформационнаяСтруктура" names "Демо: учет
+-- запасов" (set in the classifier builder's block).
+-- "Сервис → Сравнение единиц измерения" runs the demo procedure of that
+-- name, whose business script (qtscripts/business of this storage) hands
+-- the units of measure to the platform's "TableCompare": its dialog opens
+-- with the classifier on both sides.
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (6960, 2, 'СравнениеЕдиницИзмерения', 'Сравнение единиц измерения',
+     'Позиции классификатора единиц измерения на две даты');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, NULL, 6960, NULL, 'Сравнение единиц измерения', 'Сравнение единиц измерения', 6960);
+-- ---- end of classifier and XSD procedures: the classifiers' metadata ----
 
 -- ---- classifier builder ----
 -- The classifier catalogue in the service menu: a record's form runs
@@ -1060,6 +1129,12 @@ INSERT INTO s_content.dict_task_parameters (id, link, name, is_required, us_sett
                                             us_view_value) VALUES
     (6801, 6801, 'Склад', true, 1, 'Строка#Основной склад', 'Основной склад');
 -- ---- end of service tools: the demo task setting and its task ------------------
+-- ---- plain field editors: rows ----------------------------------------------
+-- A connection without a password: one is set in the record form.
+INSERT INTO s_content.dict_server_links (id, name, server_address, site, poll_interval) VALUES
+    (1, 'Сервер обмена', '10.0.0.1:8080', '{"addr":"https://example.org","text":"Сайт обмена"}', 3661);
+SELECT setval('s_content.dict_server_links_id_seq', 1);
+-- ---- end of plain field editors: rows ---------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Users and rights: the administrator has the super role; the storekeeper
@@ -1148,6 +1223,17 @@ SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE 
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'SetOptions', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of service tools' rights ------------------------------------------------
+-- ---- plain field editors: the storekeeper keeps the deliveries ---------------
+-- He reads and edits the deliveries (not their lines: his forms leave the
+-- lines out), stores their documents among the uploads and removes a
+-- document he replaces.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  JOIN (VALUES ('dict_deliveries', 'SELECT,INSERT,UPDATE,VIEW,ADD,EDIT'),
+               ('dict_uploads', 'DELETE')) e(entity, actions)
+    ON a.abbreviation = ANY (string_to_array(e.actions, ','));
+-- ---- end of plain field editors' rights ---------------------------------------
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);
@@ -1347,6 +1433,76 @@ SELECT setval('s_content.dict_information_structures_id_seq', 2), setval('s_cont
        setval('s_content.dict_is_entity_fields_id_seq', 19), setval('s_content.dict_exchange_protocols_id_seq', 1),
        setval('s_content.dict_entity_conversion_rules_id_seq', 2), setval('s_content.dict_field_conversion_rules_id_seq', 5);
 
+-- ---- Classifier and XSD procedures: an exchange protocol of the demo's data ----
+-- "Выгрузка справочников" exports the goods, the organizations and the
+-- orders with their lines of the database-side structure; the stores have a
+-- rule that is neither exported nor put into the schema. Its rules are named
+-- like the fields, so that its files and its schema ("GenerateConvertationXsd")
+-- agree element by element. Ids 6901-6999.
+INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
+                                               add_rules_to_file, text_fields_to_base64, file_name_template, archived,
+                                               calc_hash, abbreviation, is_group) VALUES
+    (6901, 'd4e0f37e-6901-4c1a-9a37-000000006901', 'Выгрузка справочников', 'Товары, организации и заказы', '', 1, 1,
+     false, false, 'DEMO_{DATE:yyyyMMdd}', false, true, 'ВС', false);
+INSERT INTO s_content.part_protocol_packageinfo (link, uuid, name, serial_number, default_value, type_id) VALUES
+    (6901, 'd4e0f37e-6902-4c1a-9a37-000000006901', 'formatVersion', 1, '2.1', 1),
+    (6901, 'd4e0f37e-6902-4c1a-9a37-000000006902', 'comment', 2, '', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id, db_entity_id, external_entity_id,
+                                                    is_export_rule, replace_existing, do_not_create, not_add_to_xsd,
+                                                    tag_name, match_by_uuid, export_by_reference) VALUES
+    (6901, 'd4e0f37e-6903-4c1a-9a37-000000006901', 'Номенклатура', 6901, 1, 1, true, true, false, false, 'Товар', false, false),
+    (6902, 'd4e0f37e-6903-4c1a-9a37-000000006902', 'Организации', 6901, 2, 2, true, true, false, false, 'Организация', false, false),
+    (6903, 'd4e0f37e-6903-4c1a-9a37-000000006903', 'Склады', 6901, 3, 3, false, true, false, true, 'Склад', false, false),
+    (6904, 'd4e0f37e-6903-4c1a-9a37-000000006904', 'Заказы', 6901, 4, 4, true, true, false, false, 'Заказ', false, false);
+INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
+                                                   conversion_rule_id, parent_conversion_rule_id, perform_search,
+                                                   tag_name, link_field_name) VALUES
+    (6901, 'd4e0f37e-6904-4c1a-9a37-000000006901', NULL, false, 'Наименование', 1, 1, NULL, 6901, true, '', ''),
+    (6902, 'd4e0f37e-6904-4c1a-9a37-000000006902', NULL, false, 'Родитель', 2, 2, 6901, 6901, false, '', ''),
+    (6903, 'd4e0f37e-6904-4c1a-9a37-000000006903', NULL, false, 'Цена', 3, 3, NULL, 6901, false, '', ''),
+    (6904, 'd4e0f37e-6904-4c1a-9a37-000000006904', NULL, false, 'ЭтоГруппа', 4, 4, NULL, 6901, false, '', ''),
+    (6905, 'd4e0f37e-6904-4c1a-9a37-000000006905', NULL, false, 'Наименование', 5, 5, NULL, 6902, true, '', ''),
+    (6906, 'd4e0f37e-6904-4c1a-9a37-000000006906', NULL, false, 'ИНН', 6, 6, NULL, 6902, false, '', ''),
+    (6907, 'd4e0f37e-6904-4c1a-9a37-000000006907', NULL, false, 'Наименование', 7, 7, NULL, 6903, true, '', ''),
+    (6908, 'd4e0f37e-6904-4c1a-9a37-000000006908', NULL, false, 'Номер', 8, 8, NULL, 6904, true, '', ''),
+    (6909, 'd4e0f37e-6904-4c1a-9a37-000000006909', NULL, false, 'Дата', 9, 9, NULL, 6904, false, '', ''),
+    (6910, 'd4e0f37e-6904-4c1a-9a37-000000006910', NULL, false, 'Организация', 10, 10, 6902, 6904, false, '', ''),
+    (6911, 'd4e0f37e-6904-4c1a-9a37-000000006911', NULL, true, 'СтрокиЗаказа', 11, 11, NULL, 6904, false, '', 'Ссылка'),
+    (6912, 'd4e0f37e-6904-4c1a-9a37-000000006912', 6911, false, 'Номенклатура', 12, 12, 6901, 6904, false, '', ''),
+    (6913, 'd4e0f37e-6904-4c1a-9a37-000000006913', 6911, false, 'Количество', 13, 13, NULL, 6904, false, '', ''),
+    (6914, 'd4e0f37e-6904-4c1a-9a37-000000006914', 6911, false, 'Цена', 14, 14, NULL, 6904, false, '', '');
+-- ---- end of classifier and XSD procedures: the demo protocol ----
+-- ---- Classifier and XSD procedures: the classifiers' rows ----
+-- The catalogue records and their positions. The code of a unit is its
+-- key (a base field marked as the classifier's unique key).
+INSERT INTO s_content.dict_classifiers (id, uuid, abbreviation, version, name, metaview, data_table_alias, state, is_group,
+                                        arbitrary) VALUES
+    (6901, 'e5f0f37e-6901-4c1a-9a37-000000006901', 'ДЕИ', '2', 'Единицы измерения', 'ЕдиницыИзмерения',
+     'ПозицииКлассификаторов', 'Действует', false, false),
+    (6902, 'e5f0f37e-6901-4c1a-9a37-000000006902', 'ДВАЛ', '1', 'Валюты', 'Валюты', 'ПозицииКлассификаторов', 'Действует',
+     false, false);
+INSERT INTO s_content.part_classifier_base_fields (link, name, unique_key, required) VALUES
+    (6901, 'Код позиции', true, true), (6901, 'Наименование', false, true),
+    (6902, 'Код позиции', true, true);
+INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name, is_archived, validity_start, end_date)
+VALUES
+    -- units: kept, renamed on 01.01.2024 (the old row ended), ended, begun
+    (6901, 6901, '796', 'Штука', false, '2020-01-01', NULL),
+    (6902, 6901, '166', 'Кг', true, '2020-01-01', '2023-12-31'),
+    (6903, 6901, '166', 'Килограмм', false, '2024-01-01', NULL),
+    (6904, 6901, '112', 'Литр', true, '2020-01-01', '2023-12-31'),
+    (6905, 6901, '006', 'Метр', false, '2024-01-01', NULL),
+    (6906, 6901, '055', 'Квадратный метр', false, NULL, NULL),
+    -- currencies
+    (6911, 6902, '643', 'Российский рубль', false, NULL, NULL),
+    (6912, 6902, '840', 'Доллар США', false, NULL, NULL),
+    (6913, 6902, '978', 'Евро', false, NULL, NULL);
+SELECT setval(pg_get_serial_sequence('s_content.location_classifiers', 'id'),
+              greatest((SELECT max(id) FROM s_content.location_classifiers), 6913));
+SELECT setval(pg_get_serial_sequence('s_content.dict_classifiers', 'id'),
+              greatest((SELECT max(id) FROM s_content.dict_classifiers), 6902));
+-- ---- end of classifier and XSD procedures: the classifiers' rows ----
+
 -- ---------------------------------------------------------------------------
 -- Reports of the report executor: the stock report of "Склад → Отчет", a
 -- goods card printed from a Номенклатура record (the record comes as the
@@ -1506,10 +1662,14 @@ SELECT setval('s_content.dict_classifiers_id_seq',
               greatest((SELECT max(id) FROM s_content.location_classifiers), 1));
 -- The script of the catalogue form's button "Создать классификатор".
 INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
-    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form.
+    ('createClassifier', 'js', true, false, $zv$// Runs the procedure "CreateClassifier" for the record of the form, then
+// shows the record as the procedure left it (its state, the dictionary's uuid).
 function createClassifier() {
     objectGuiHelper.executeOperation("CreateClassifier", "procedure", "procedures", objectWidget, rootObjectWidget,
                                      {"CreateClassifierOperationType": "createClassifierOperation"}, "GET");
+    var source = objectGuiHelper.findMainDataSource(rootObjectWidget);
+    if (source)
+        source.refreshDataSource();
 }
 $zv$);
 -- ---- end of classifier builder: rows ----

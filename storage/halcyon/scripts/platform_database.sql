@@ -1262,6 +1262,11 @@ INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
 INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
     (62000, 'viewFormat', 'Формат отображения');
 -- ---- end of view format ----
+-- ---- plain field editors ----
+-- A dotted IPv4 address, a port after ":" allowed (the value as typed).
+INSERT INTO s_meta.t_base_type (id, name_short, name_full) VALUES
+    (62100, 'ipv4address', 'IPv4-адрес');
+-- ---- end of plain field editors ----
 
 INSERT INTO s_meta.t_field_type (id, name_short, name_full, description) VALUES
     (1, 'field', 'Поле', 'Обычное поле'),
@@ -2452,6 +2457,20 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (61827, 1, 61825, 150, 1, 'НаименованиеПолучателя', 'recipient', 'Получатель', true, 1, '');
 UPDATE s_meta.t_table SET link_field_id = 61826 WHERE id = 61825;
 -- ---- end of service tools: tasks, options, features, log window, notifications ----
+-- ---- Classifier and XSD procedures ----
+-- What the procedures "MetaToIs", "GenerateConvertationXsd", "TableCompare"
+-- and "GenerateClassifierProtocol" read and write besides the exchange
+-- dictionaries above: the delete mark of an entity field and the first day
+-- of validity of a classifier position. The catalogue's arbitrary
+-- classification flag and its two part tables (the base fields and the
+-- fields of a classifier, with the marks of the unique key and of the fields
+-- a position must fill) are the classifier builder's, above.
+-- Ids 61900-61999 belong to this block.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (61901, 1, 37005, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 11, ''),
+    (61903, 1, 37017, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, 10, '');
+-- ---- end of classifier and XSD procedures ----
 
 -- Ids of the seed rows were given explicitly; the generators go on after
 -- them. Then the seed is published to the live metabase.
@@ -2645,4 +2664,17 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- End of the service exports block.
 -- ---------------------------------------------------------------------------
 
+
+-- ---- Classifier and XSD procedure rows ----
+-- The procedures of the business plug-ins conversionschema..., classifierdiff...,
+-- classifierexchangerules... and metatoinfostruct... (ids 61990-61999).
+INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, description) VALUES
+    (61990, 1, 'MetaToIs', 'Перестроить сущности информационной структуры',
+     'Сущности и поля информационной структуры по метаданным справочников'),
+    (61991, 1, 'GenerateConvertationXsd', 'XSD-схема протокола обмена',
+     'XSD-схема файлов обмена протокола в его записи; выгрузка данных протокола в XML'),
+    (61992, 1, 'TableCompare', 'Сравнение классификаторов', 'Записи двух справочников на выбранные даты рядом'),
+    (61993, 1, 'GenerateClassifierProtocol', 'Протокол обмена классификаторов',
+     'Протокол обмена с правилами преобразования для выбранных классификаторов');
+-- ---- end of classifier and XSD procedure rows ----
 COMMIT;

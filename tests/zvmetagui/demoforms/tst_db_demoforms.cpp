@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -430,12 +431,21 @@ private slots:
         window->setExplorerMode();
     }
 
-    // The storekeeper reads the goods but not the deliveries: his goods form
+    // A user who reads the goods but not the deliveries (the storekeeper with
+    // his right on the deliveries taken away for the test): his goods form
     // leaves out the virtual part of the goods' deliveries instead of
     // showing "Ошибка разбора запроса" each time it opens; the
     // administrator's has it.
     void partsTheUserMayNotReadStayOut()
     {
+        const QString revoke = QStringLiteral(
+            "UPDATE s_service.access_objects SET access = %1 WHERE id_role = 2 AND nameentity = 'dict_deliveries'");
+        QVERIFY(db.runSql(revoke.arg(QStringLiteral("false"))));
+        const auto restore = qScopeGuard([&]() {
+            db.runSql(revoke.arg(QStringLiteral("true")));
+            // The loop ends with the administrator; his rights read anew.
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+        });
         const ObjectInfo goods = table(QStringLiteral("Номенклатура"), "dict_table");
         const QString part = QStringLiteral("virtualPartTableWidget_ПоставкиНоменклатуры");
         for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {

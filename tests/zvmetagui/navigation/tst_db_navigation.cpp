@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
-                              QStringLiteral("Сравнение остатков складов")}).join(QLatin1Char(';')));
+                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки")})
+                     .join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
         QCOMPARE(bar->headerLabelAt(0)->property("linkLabel").toBool(), true);
@@ -412,11 +413,13 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
-        // "Справочники", "Склад", "Администрирование" and "Сервис" with their
-        // elements ("Размерности" among the dictionaries; in "Сервис" "График
-        // работ", "Редактор отчетов", "Поиск", the five service exports, the
-        // six service tools, "Каталог классификаторов" and "Обмен данными").
-        QCOMPARE(levels.size(), 2 + 7 + 5 + 2 + 1 + 16);
+        // The four sections "Справочники" (seven dictionaries), "Склад" (six
+        // elements, "Поставки" among them), "Администрирование" (one) and
+        // "Сервис" (eighteen: search, plan of works, report designer, Form 1,
+        // the four service exports, tasks, the demo task's journal, options,
+        // features, the log, task settings, exchange, the classifier catalogue,
+        // the units' comparison and the server connections).
+        QCOMPARE(levels.size(), 4 + 7 + 6 + 1 + 18);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));

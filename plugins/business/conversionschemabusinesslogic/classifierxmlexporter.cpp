@@ -1,0 +1,219 @@
+#include "classifierxmlexporter.h"
+
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
+#include "systemutils.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextCodec>
+#include <QXmlStreamWriter>
+
+using EntityPointer = InformationStructureHelper::EntityPointer;
+using FieldPointer = InformationStructureHelper::FieldPointer;
+
+namespace {
+
+ObjectDataUnit *unitOf(const QString &metaAlias)
+{
+    return objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(metaAlias, true) : nullptr;
+}
+
+QString unitError(const QString &alias)
+{
+    return QStringLiteral("Ошибка получения справочника <b>%1</b>").arg(alias);
+}
+
+} // namespace
+
+ClassifierXmlExporter::ClassifierXmlExporter(quint64 protocol, quint64 informationStructure)
+    : structure(0)
+    , informationStructureCode(informationStructure)
+    , protocolCode(protocol)
+{
+    structure.enableLoadExchangeRules();
+    structure.setShowWaitDialog(false);
+    structure.setProtocolId(protocolCode);
+    structure.setInformationStructureId(informationStructureCode);
+}
+
+QString ClassifierXmlExporter::exportToString()
+{
+    xmlText.clear();
+    if (informationStructureCode == 0) {
+        lastError = QStringLiteral("Не задана информационная система.");
+        return QString();
+    }
+    if (structure.getError()) {
+        lastError = structure.getLastErrorText();
+        return QString();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        if (lastError.isEmpty())
+            lastError = QStringLiteral("Ошибка открытия буфера записи xsd схемы.");
+        return QString();
+    }
+    QXmlStreamWriter writer(&buffer);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    writePackageInfo(writer);
+    writeContent(writer);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    buffer.close();
+    xmlText = QTextCodec::codecForName("utf-8")->toUnicode(bytes);
+    return xmlText;
+}
+
+void ClassifierXmlExporter::writePackageInfo(QXmlStreamWriter &writer)
+{
+    writer.writeStartElement(QStringLiteral("packageInfo"));
+    writer.writeTextElement(QStringLiteral("informationType"), QString());
+    writer.writeTextElement(QStringLiteral("dateUpload"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    writer.writeTextElement(QStringLiteral("informationProvider"), QString());
+    writer.writeTextElement(QStringLiteral("informationSource"), QString());
+    writer.writeEndElement();
+}
+
+void ClassifierXmlExporter::writeContent(QXmlStreamWriter &writer)
+{
+    writer.writeStartElement(QStringLiteral("content"));
+    QList<EntityPointer> entities;
+    QList<quint64> collected;
+    for (const InformationStructureHelper::EntityRulePointer &rule :
+         structure.getMigrationEntityRulesByExchangeProtocol(protocolCode)) {
+        if (!rule->isExportRule)
+            continue;
+        const EntityPointer entity = structure.getEntity(rule->dbEntityId);
+        if (entity && !collected.contains(entity->id)) {
+            collected.append(entity->id);
+            entities.append(entity);
+        }
+    }
+    for (const EntityPointer &entity : qAsConst(entities))
+        writeEntityData(writer, entity);
+    writer.writeEndElement();
+}
+
+QList<quint64> ClassifierXmlExporter::getExportedFieldCodes(const EntityPointer &entity) const
+{
+    QList<quint64> codes;
+    if (!entity)
+        return codes;
+    for (const InformationStructureHelper::EntityRulePointer &rule :
+         structure.getMigrationEntityRulesByExchangeProtocol(protocolCode)) {
+        if (rule->dbEntityId != entity->id)
+            continue;
+        for (const InformationStructureHelper::FieldRulePointer &fieldRule :
+             structure.getMigrationFieldRulesByParentRuleId(rule->id))
+            codes.append(fieldRule->dbFieldId);
+    }
+    return codes;
+}
+
+quint64 ClassifierXmlExporter::getPositionsCatalogueCode(const QString &alias)
+{
+    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.КаталогКлассификаторов"));
+    if (!unit) {
+        lastError = unitError(QStringLiteral("КаталогКлассификаторов"));
+        return 0;
+    }
+    unit->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПсевдонимПредставления = :alias")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("alias"), alias)}, QStringList(), QStringList(),
+                  QStringList(), true);
+    if (unit->getDataItemsCount() < 1
+        || unit->getObjectFieldValue(QStringLiteral("ПсевдонимТаблицыДанных"), 0).toString()
+               != QStringLiteral("ПозицииКлассификаторов"))
+        return 0;
+    return unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+}
+
+void ClassifierXmlExporter::writeEntityData(QXmlStreamWriter &writer, EntityPointer entity)
+{
+    const QList<quint64> exported = getExportedFieldCodes(entity);
+    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.%1").arg(entity->alias));
+    if (!unit) {
+        lastError = unitError(entity->alias);
+        return;
+    }
+    QStringList conditions;
+    const quint64 catalogue = getPositionsCatalogueCode(entity->alias);
+    if (catalogue != 0)
+        conditions << QStringLiteral("%1.Классификатор = %2").arg(entity->alias).arg(catalogue)
+                   << QStringLiteral("(%1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS NULL)")
+                          .arg(entity->alias);
+    unit->refresh(conditions, QStringList(), QStringList(), QStringList(), true);
+    const int count = unit->getDataItemsCount();
+    if (systemUtils)
+        systemUtils->setupWaitDialogProgress(QStringLiteral("Экспорт данных %1...").arg(entity->alias), count);
+    QList<FieldPointer> fields = structure.getEntityFields(entity, 0, InformationStructureHelper::Attribute);
+    fields += structure.getEntityFields(entity, 0, InformationStructureHelper::TablePart);
+    for (int i = 0; i < count; ++i) {
+        if (systemUtils)
+            systemUtils->refreshWaitDialog(i, true);
+        QCoreApplication::processEvents();
+        writer.writeStartElement(QStringLiteral("data_%1").arg(entity->alias));
+        for (const FieldPointer &field : qAsConst(fields))
+            if (exported.contains(field->id))
+                writeField(writer, field, unit, i);
+        writer.writeEndElement();
+    }
+}
+
+void ClassifierXmlExporter::writeField(QXmlStreamWriter &writer, const FieldPointer &field, ObjectDataUnit *unit,
+                                       int item)
+{
+    if (field->fieldClass == InformationStructureHelper::TablePart) {
+        writer.writeStartElement(QStringLiteral("group_%1").arg(field->alias));
+        writeFieldValue(writer, field, unit, item);
+        writer.writeEndElement();
+    } else {
+        writeFieldValue(writer, field, unit, item);
+    }
+}
+
+void ClassifierXmlExporter::writeFieldValue(QXmlStreamWriter &writer, const FieldPointer &field, ObjectDataUnit *unit,
+                                            int item)
+{
+    const ObjectHelper::TypeCache type = structure.getFieldTypeCache(field);
+    if (!field->isGroup) {
+        // A reference first: a link type has a stored column too.
+        if (!type.tableAlias.isEmpty()) {
+            writer.writeStartElement(field->alias);
+            writer.writeAttribute(QStringLiteral("Entity"), type.tableAlias);
+            writer.writeTextElement(QStringLiteral("Value"), unit->getObjectFieldView(field->alias, item));
+            writer.writeEndElement();
+        } else if (!type.dbType.isEmpty()) {
+            writer.writeTextElement(field->alias, unit->getObjectFieldValue(field->alias, item).toString());
+        } else {
+            lastError = QStringLiteral("Ошибка генерации типа для реквизита %1 (id=%2)").arg(field->alias).arg(field->id);
+        }
+        return;
+    }
+    const quint64 record = unit->getObjectFieldValue(QStringLiteral("Код"), item).toULongLong();
+    EntityPointer entity = structure.getEntity(field->entityId);
+    if (!entity)
+        return;
+    const QString partAlias = QStringLiteral("Справочник.%1.%2").arg(entity->alias, field->alias);
+    ObjectDataUnit *part = unitOf(partAlias);
+    if (!part) {
+        lastError = unitError(partAlias);
+        return;
+    }
+    part->refresh(QStringList{QStringLiteral("%1.Ссылка = %2").arg(field->alias).arg(record)}, QStringList(),
+                  QStringList(), QStringList(), true);
+    const QList<quint64> exported = getExportedFieldCodes(entity);
+    const QList<FieldPointer> subFields = structure.getEntityFields(entity, field->id, InformationStructureHelper::Attribute);
+    for (int row = 0; row < part->getDataItemsCount(); ++row) {
+        writer.writeStartElement(QStringLiteral("record_%1").arg(field->alias));
+        for (const FieldPointer &subField : subFields)
+            if (exported.contains(subField->id))
+                writeField(writer, subField, part, row);
+        writer.writeEndElement();
+    }
+}

@@ -1,0 +1,356 @@
+#include "secretpairfieldedit.h"
+
+#include "advancedlineedit.h"
+#include "changeschecker.h"
+#include "guihelper.h"
+#include "scripthelper.h"
+#include "systemutils.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QKeyEvent>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+
+namespace {
+
+const char policyEmptyText[] = "<span style=\"color: red;\">&nbsp;&nbsp;&#10005; Пароль не введен<br></span>";
+const char mismatchText[] = "<span style=\"color: red;\">&nbsp;&nbsp;&#10005; Пароли не совпадают</span>";
+const char matchText[] = "<span style=\"color: green;\">&nbsp;&nbsp;&#10004; Пароли совпадают</span>";
+const char digestScheme[] = "pbkdf2-sha256";
+const int digestRounds = 20000;
+const int digestLength = 32;
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool flagOf(const QVariantMap &map, const char *key, bool fallback)
+{
+    const QString name = QLatin1String(key);
+    if (!map.contains(name))
+        return fallback;
+    const QVariant value = map.value(name);
+    if (value.type() == QVariant::Bool)
+        return value.toBool();
+    return value.toInt() != 0;
+}
+
+QByteArray deriveKey(const QString &text, const QByteArray &salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, text.toUtf8(), salt, rounds,
+                                              digestLength);
+}
+
+} // namespace
+
+SecretPairFieldEdit::SecretPairFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
+                                         QWidget *parentWidget)
+    : FieldEdit(fieldInfo, changesChecker, parentWidget)
+{
+    setObjectName(QStringLiteral("SecretPairFieldEdit"));
+    frame = new QFrame(parentWidget);
+    auto *outer = new QHBoxLayout(frame);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+    auto *entryColumn = new QFrame(parentWidget);
+    auto *entryLayout = new QVBoxLayout(entryColumn);
+    entryLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->setSpacing(2);
+    auto *messageColumn = new QFrame(parentWidget);
+    auto *messageLayout = new QVBoxLayout(messageColumn);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->setSpacing(2);
+    outer->addWidget(entryColumn);
+    outer->addWidget(messageColumn);
+
+    auto caption = [parentWidget](const QString &text) {
+        auto *label = new QLabel(text, parentWidget);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return label;
+    };
+    auto entry = [this, parentWidget](const QString &name) {
+        auto *line = new AdvancedLineEdit(parentWidget, false);
+        line->setObjectName(name);
+        if (guiHelper)
+            guiHelper->changeWidgetSize(line, 24, 24, 200, 0);
+        else
+            line->setFixedHeight(24);
+        line->setMinimumWidth(200);
+        // Masked while typing too: the typed text is never on the screen.
+        line->setEchoMode(QLineEdit::Password);
+        line->installEventFilter(this);
+        return line;
+    };
+    auto message = [parentWidget]() {
+        auto *label = new QLabel(parentWidget);
+        // Wrapped rather than cut at the form's edge: a verdict may list
+        // several rules.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setMinimumWidth(200);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::RichText);
+        return label;
+    };
+    entryLayout->addWidget(caption(QStringLiteral("Введите пароль:")));
+    passwordLineEdit = entry(QStringLiteral("passwordLineEdit"));
+    entryLayout->addWidget(passwordLineEdit);
+    entryLayout->addWidget(caption(QStringLiteral("Повторите пароль:")));
+    repeatLineEdit = entry(QStringLiteral("repeatLineEdit"));
+    entryLayout->addWidget(repeatLineEdit);
+    policyLabel = message();
+    matchLabel = message();
+    messageLayout->addWidget(policyLabel);
+    messageLayout->addWidget(matchLabel);
+
+    connect(passwordLineEdit.data(), &QLineEdit::textChanged, this, &SecretPairFieldEdit::fieldLineEditTextChanged);
+    connect(repeatLineEdit.data(), &QLineEdit::textChanged, this, &SecretPairFieldEdit::fieldLineEditTextChanged);
+    connect(passwordLineEdit.data(), &QLineEdit::textEdited, this, &SecretPairFieldEdit::fieldLineEditTextEdited1);
+    connect(repeatLineEdit.data(), &QLineEdit::textEdited, this, &SecretPairFieldEdit::fieldLineEditTextEdited2);
+    if (changesChecker) {
+        changesChecker->addLineEdit(passwordLineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+        changesChecker->addLineEdit(repeatLineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
+    }
+    policy = readPolicy(fieldInfo.properties.value(QStringLiteral("ve")).toString());
+}
+
+SecretPairFieldEdit::~SecretPairFieldEdit()
+{
+    if (changesChecker) {
+        changesChecker->removeObject(passwordLineEdit);
+        changesChecker->removeObject(repeatLineEdit);
+    }
+    delete frame.data();
+}
+
+SecretPairFieldEdit::Policy SecretPairFieldEdit::readPolicy(const QString &formatText)
+{
+    Policy read;
+    if (formatText.trimmed().isEmpty() || !systemUtils)
+        return read;
+    const QVariantMap map = systemUtils->variantMapFromJson(formatText);
+    if (map.contains(QStringLiteral("ml")))
+        read.minLength = map.value(QStringLiteral("ml")).toInt();
+    read.upper = flagOf(map, "cu", read.upper);
+    read.lower = flagOf(map, "cl", read.lower);
+    read.number = flagOf(map, "cn", read.number);
+    read.special = flagOf(map, "cs", read.special);
+    return read;
+}
+
+QVariantMap SecretPairFieldEdit::policyGlobals(const QString &text, const Policy &policy)
+{
+    return {{QStringLiteral("text1"), text},
+            {QStringLiteral("minLength"), policy.minLength},
+            {QStringLiteral("checkUpper"), policy.upper},
+            {QStringLiteral("checkLower"), policy.lower},
+            {QStringLiteral("checkNumber"), policy.number},
+            {QStringLiteral("checkSpecial"), policy.special}};
+}
+
+QString SecretPairFieldEdit::passwordDigest(const QString &text)
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(QLatin1String(digestScheme))
+        .arg(digestRounds)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(deriveKey(text, salt, digestRounds).toBase64()));
+}
+
+bool SecretPairFieldEdit::matchesDigest(const QString &text, const QString &digest)
+{
+    const QStringList parts = digest.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts.at(0) != QLatin1String(digestScheme))
+        return false;
+    bool ok = false;
+    const int rounds = parts.at(1).toInt(&ok);
+    if (!ok || rounds <= 0)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
+    return deriveKey(text, salt, rounds) == QByteArray::fromBase64(parts.at(3).toLatin1());
+}
+
+QString SecretPairFieldEdit::digestOf(const QString &text) const
+{
+    if (digest.isEmpty() || digestedText != text) {
+        digestedText = text;
+        digest = passwordDigest(text);
+    }
+    return digest;
+}
+
+AdvancedLineEdit *SecretPairFieldEdit::getPasswordLineEdit() const
+{
+    return passwordLineEdit.data();
+}
+
+AdvancedLineEdit *SecretPairFieldEdit::getRepeatLineEdit() const
+{
+    return repeatLineEdit.data();
+}
+
+QWidget *SecretPairFieldEdit::widget() const
+{
+    return frame.data();
+}
+
+QList<QWidget *> SecretPairFieldEdit::widgets() const
+{
+    return {frame.data()};
+}
+
+bool SecretPairFieldEdit::entriesAgree() const
+{
+    return passwordLineEdit->text() == repeatLineEdit->text() && !policyText.contains(QLatin1String("red"));
+}
+
+FieldInfo SecretPairFieldEdit::getField() const
+{
+    FieldInfo info = FieldEdit::getField();
+    if (entriesAgree()) {
+        const QString typed = passwordLineEdit->text();
+        if (typed != loadedText || loadedText.isEmpty()) {
+            // An empty password stays empty: there is nothing to protect,
+            // and a required field is then reported as not filled.
+            const QString stored = typed.isEmpty() ? QString() : digestOf(typed);
+            info.currentValue = stored;
+            info.currentView = stored;
+        }
+        info.setValid(true);
+    } else {
+        info.setValid(false);
+    }
+    if (!viewOverride.isEmpty())
+        info.currentView = viewOverride;
+    return info;
+}
+
+QString SecretPairFieldEdit::getView() const
+{
+    return QStringLiteral("******");
+}
+
+QVariant SecretPairFieldEdit::getValueForShow() const
+{
+    return QStringLiteral("******");
+}
+
+void SecretPairFieldEdit::setValue(QString name, QString param, QVariant value)
+{
+    Q_UNUSED(param)
+    if (name != QLatin1String("password"))
+        return;
+    viewOverride = value.toString();
+    setChanged(true);
+}
+
+void SecretPairFieldEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    loadedText = fieldInfo.currentValue.toString();
+    const QString emptyDigest = QString::fromLatin1(QCryptographicHash::hash(QByteArray(), QCryptographicHash::Md5).toHex());
+    if (loadedText == emptyDigest)
+        loadedText.clear();
+    passwordLineEdit->setText(loadedText);
+    repeatLineEdit->setText(loadedText);
+}
+
+void SecretPairFieldEdit::focusAndSelect(AdvancedLineEdit *edit)
+{
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+void SecretPairFieldEdit::setFocus(Qt::FocusReason reason)
+{
+    FieldEdit::setFocus(reason);
+    passwordLineEdit->setFocus(reason);
+    passwordLineEdit->selectAll();
+}
+
+void SecretPairFieldEdit::clearFocus()
+{
+    FieldEdit::clearFocus();
+    passwordLineEdit->clearFocus();
+    repeatLineEdit->clearFocus();
+}
+
+void SecretPairFieldEdit::setPolicyMessage(const QString &text)
+{
+    policyText = text;
+    policyLabel->setText(text);
+    policyLabel->setVisible(!text.isEmpty());
+}
+
+void SecretPairFieldEdit::fieldLineEditTextEdited1(QString text)
+{
+    QVariant verdict;
+    if (scriptHelper)
+        verdict = scriptHelper->executeScriptFromFile(QStringLiteral("/templates/%1").arg(QStringLiteral("secretPairFieldEdit")),
+                                                      QStringLiteral("checkPassword"), policyGlobals(text, policy),
+                                                      QVariantList(), QString());
+    setPolicyMessage(verdict.isNull() ? QString() : verdict.toString());
+    fieldLineEditTextEdited2(repeatLineEdit->text());
+}
+
+void SecretPairFieldEdit::fieldLineEditTextEdited2(QString text)
+{
+    const QString password = passwordLineEdit->text();
+    if (text.isEmpty() && password.isEmpty())
+        matchLabel->clear();
+    else if (text == password)
+        matchLabel->setText(utf8(matchText));
+    else
+        matchLabel->setText(utf8(mismatchText));
+}
+
+void SecretPairFieldEdit::fieldLineEditTextChanged(QString text)
+{
+    Q_UNUSED(text)
+    const bool valid = entriesAgree();
+    for (AdvancedLineEdit *entry : {passwordLineEdit.data(), repeatLineEdit.data()}) {
+        if (guiHelper)
+            guiHelper->setWidgetProperties(entry, !fieldInfo.editable, fieldInfo.necessaryField, valid);
+        else
+            entry->setReadOnly(!fieldInfo.editable);
+    }
+    if (!passwordLineEdit->text().isEmpty())
+        return;
+    setPolicyMessage(utf8(policyEmptyText));
+    if (repeatLineEdit->text().isEmpty())
+        matchLabel->clear();
+    else
+        matchLabel->setText(utf8(mismatchText));
+}
+
+bool SecretPairFieldEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return FieldEdit::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == passwordLineEdit && (key->key() == Qt::Key_Tab || enter)) {
+        focusAndSelect(repeatLineEdit);
+        event->accept();
+        return true;
+    }
+    if (watched == repeatLineEdit && key->key() == Qt::Key_Backtab) {
+        focusAndSelect(passwordLineEdit);
+        event->accept();
+        return true;
+    }
+    if (watched == repeatLineEdit && enter) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString(), false, 1);
+        QCoreApplication::sendEvent(repeatLineEdit, &tab);
+        event->accept();
+        return true;
+    }
+    if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
+        event->accept();
+        return true;
+    }
+    return FieldEdit::eventFilter(watched, event);
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The plain field editors in the desktop program on a real X screen.
+# As the administrator: "Склад → Поставки", the record "П-0001": its file
+# field "Документ" takes a 5 MB file through the file dialog (the path typed
+# into the dialog) and "Сохранить" stores one large object and one
+# "ЗагрузкиСистемный" row whose size and checksum equal the file's (stat,
+# sha1sum; psql), the record naming that row; delete (answered "Да") and
+# "Сохранить" remove the row and the large object again (the count of
+# pg_largeobject_metadata back to where it was); a file whose record the
+# database refuses (a check constraint for the road) leaves no large object
+# and no row behind. "Сервис → Подключения к серверам" shows its record with
+# the address, link, interval and password editors (screenshot). As the
+# storekeeper: "Склад → Поставки" is his, a document stored on "П-0002"
+# names him as its uploader; "Подключения к серверам" is not in his menu.
+# Screenshots go to <build>/test-screenshots (plain-editors-*). Runs itself
+# on an X screen of its own.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue plaineditors "$@"
+fail() { road_fail plain-editors "$@"; }
+objects() { sql "SELECT count(*) FROM pg_largeobject_metadata"; }
+uploads() { sql "SELECT count(*) FROM s_content.dict_uploads"; }
+document() { sql "SELECT coalesce(document::text, '') FROM s_content.dict_deliveries WHERE id = $1"; }
+
+# The widgets of the record form "Поставки" (no window manager: the form
+# opens at the top left of the screen).
+saveX=208; saveY=15
+chooseX=1008; chooseY=117
+deleteX=1008; deleteY=117
+
+# Opens "Склад → Поставки" and the record of row $1 (0-based); sets form.
+openDelivery() {
+  local barIndex itemIndex row="$1" name="$2"
+  read -r barIndex itemIndex <<< "$(menuIndex "Склад" "Поставки")"
+  [ -n "${itemIndex:-}" ] || fail "no \"Склад → Поставки\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+  openMenuItem "$barIndex" "$itemIndex"
+  waitWindow "^Поставки$" 20 || fail "the deliveries did not open: $(windows)"
+  list=$wid
+  sleep 1.5
+  focusWindow "$list"
+  local k
+  for ((k = 0; k < row; k++)); do xdotool key Down; sleep 0.2; done
+  xdotool key Return
+  waitWindow "$name" 20 || fail "the delivery $name did not open: $(windows)"
+  form=$wid
+  sleep 2
+}
+
+# Chooses the file $1 in the file field through the file dialog.
+chooseFile() {
+  focusWindow "$form"
+  xdotool mousemove --window "$form" "$chooseX" "$chooseY" click 1
+  waitWindow "^Выберите файл$" 15 || fail "no file dialog: $(windows)"
+  local dialog=$wid
+  sleep 1
+  focusWindow "$dialog"
+  xdotool key ctrl+a; sleep 0.2
+  xdotool type --delay 20 "$1"; sleep 0.5
+  shot "plain-editors-$2-dialog"
+  xdotool key Return
+  sleep 1.5
+}
+
+save() {
+  local boxes0; boxes0="$(boxCount)"
+  focusWindow "$form"
+  xdotool mousemove --window "$form" "$saveX" "$saveY" click 1
+  sleep 3
+  alive || fail "the program ended at the save"
+  savedBoxes="$(errorBoxesSince "$boxes0")"
+}
+
+mkdir -p "$tmp/files"
+big="$tmp/files/contract.pdf"
+head -c $((5 * 1024 * 1024)) /dev/urandom > "$big"
+bigSum="$(sha1sum "$big" | cut -d' ' -f1)"
+bigSize="$(stat -c %s "$big")"
+
+startAndLogin admin || fail "no login or main window for admin"
+for lib in attachmentfieldedit secretpairfieldedit durationfieldedit hostaddressfieldedit weblinkfieldedit sequencefieldedit; do
+  grep -q "lib$lib.so" "$tmp/app.log" || fail "the plug-in $lib was not loaded"
+done
+openDelivery 0 "П-0001"
+shot "plain-editors-delivery"
+
+# ---- a 5 MB document stored --------------------------------------------------------
+objects0="$(objects)"
+uploads0="$(uploads)"
+[ -z "$(document 1)" ] || fail "the delivery П-0001 has a document before the road"
+chooseFile "$big" store
+shot "plain-editors-chosen"
+save
+[ -z "$savedBoxes" ] || fail "the save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "plain-editors-stored"
+id="$(document 1)"
+[ -n "$id" ] || fail "the delivery names no document after the save"
+[ "$(objects)" = $((objects0 + 1)) ] || fail "large objects: $(objects), expected $((objects0 + 1))"
+[ "$(uploads)" = $((uploads0 + 1)) ] || fail "uploads: $(uploads), expected $((uploads0 + 1))"
+row="$(sql "SELECT name || '|' || file_size || '|' || file_sum FROM s_content.dict_uploads WHERE id = $id")"
+echo "stored: $row (sha1sum $bigSum, size $bigSize)"
+[ "$row" = "contract.pdf|$bigSize|$bigSum" ] || fail "the uploads row is \"$row\", not contract.pdf|$bigSize|$bigSum"
+oid="$(sql "SELECT file_oid FROM s_content.dict_uploads WHERE id = $id")"
+[ "$(sql "SELECT count(*) FROM pg_largeobject_metadata WHERE oid = $oid")" = 1 ] || fail "no large object $oid"
+[ "$(sql "SELECT encode(sha256(lo_get($oid)), 'hex')")" = "$(sha256sum "$big" | cut -d' ' -f1)" ] \
+  || fail "the large object's content is not the file's"
+
+# ---- deleted and saved: the row and the large object are gone -----------------------
+focusWindow "$form"
+xdotool mousemove --window "$form" "$deleteX" "$deleteY" click 1
+waitWindow "^Внимание$" 10 || fail "no question before the delete: $(windows)"
+shot "plain-editors-delete-question"
+grep -q "Вы действительно хотите удалить файл: contract.pdf?" "$tmp/boxes.log" || fail "the question does not name the file"
+closeBoxes 1
+sleep 1
+save
+[ -z "$savedBoxes" ] || fail "the save after the delete failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "plain-editors-deleted"
+[ -z "$(document 1)" ] || fail "the delivery still names document $(document 1)"
+[ "$(uploads)" = "$uploads0" ] || fail "uploads after the delete: $(uploads), expected $uploads0"
+[ "$(objects)" = "$objects0" ] || fail "large objects after the delete: $(objects), expected $objects0"
+
+# ---- a refused record takes its content back ------------------------------------
+sql "ALTER TABLE s_content.dict_uploads ADD CONSTRAINT road_refused_uploads CHECK (name NOT LIKE 'refused%')" >/dev/null \
+  || fail "the road's check constraint was not added"
+refused="$tmp/files/refused.txt"
+head -c 200000 /dev/urandom > "$refused"
+chooseFile "$refused" refused
+save
+closeBoxes 3
+shot "plain-editors-refused"
+[ "$(uploads)" = "$uploads0" ] || fail "uploads after the refused insert: $(uploads), expected $uploads0"
+[ "$(objects)" = "$objects0" ] || fail "an orphan large object after the refused insert: $(objects), expected $objects0"
+[ -z "$(document 1)" ] || fail "the delivery names document $(document 1) after the refused insert"
+sql "ALTER TABLE s_content.dict_uploads DROP CONSTRAINT road_refused_uploads" >/dev/null
+focusWindow "$form"
+xdotool key Escape; sleep 1
+closeBoxesNo
+focusWindow "$list"
+xdotool key Escape; sleep 1
+
+# ---- the connections: address, link, interval and password ---------------------
+connectionBoxes="$(boxCount)"
+read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Подключения к серверам")"
+[ -n "${itemIndex:-}" ] || fail "no \"Сервис → Подключения к серверам\" for the administrator"
+openMenuItem "$barIndex" "$itemIndex"
+waitWindow "^Подключения к серверам$" 20 || fail "the connections did not open: $(windows)"
+links=$wid
+sleep 1.5
+focusWindow "$links"
+xdotool key Return
+waitWindow "Сервер обмена" 20 || fail "the connection did not open: $(windows)"
+form=$wid
+sleep 2
+shot "plain-editors-connection"
+[ -z "$(errorBoxesSince "$connectionBoxes")" ] \
+  || fail "error boxes: $(errorBoxesSince "$connectionBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+link() { sql "SELECT $1 FROM s_content.dict_server_links WHERE id = 1"; }
+[ "$(link server_address)" = "10.0.0.1:8080" ] || fail "the demo connection's address is not 10.0.0.1:8080"
+# A short password first: the policy's red verdict (screenshot), then a good
+# one in both entries.
+focusWindow "$form"
+xdotool mousemove --window "$form" 512 211 click 1; sleep 0.4
+xdotool type --delay 40 'Ab1!'; sleep 0.8
+shot "plain-editors-password-short"
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 40 'Secr3t!pass'; sleep 0.4
+xdotool mousemove --window "$form" 512 259 click 1; sleep 0.4
+xdotool type --delay 40 'Secr3t!pass'; sleep 0.8
+shot "plain-editors-password-good"
+save
+[ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "plain-editors-connection-saved"
+stored="$(link password)"
+case "$stored" in
+  'pbkdf2-sha256$'*) ;;
+  *) fail "the password column holds \"$stored\", not a digest" ;;
+esac
+[ "$(link "position('Secr3t' IN coalesce(password, ''))")" = 0 ] || fail "the password is stored as typed"
+[ "$(link server_address)" = "10.0.0.1:8080" ] || fail "the address lost its port: $(link server_address)"
+[ "$(link poll_interval)" = 3661 ] || fail "the interval changed: $(link poll_interval)"
+[ "$(link site)" = '{"addr":"https://example.org","text":"Сайт обмена"}' ] || fail "the link changed: $(link site)"
+stopProgram
+
+# ---- the storekeeper: the deliveries are his, the connections are not -----------
+startAndLogin storekeeper || fail "no login or main window for the storekeeper"
+[ -z "$(menuIndex "Сервис" "Подключения к серверам")" ] || fail "the storekeeper sees the connections"
+openDelivery 1 "П-0002"
+shot "plain-editors-storekeeper-delivery"
+small="$tmp/files/waybill-2.txt"
+printf 'Накладная П-0002\n' > "$small"
+chooseFile "$small" storekeeper
+save
+[ -z "$savedBoxes" ] || fail "the storekeeper's save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+shot "plain-editors-storekeeper-stored"
+id="$(document 2)"
+[ -n "$id" ] || fail "the storekeeper's delivery names no document"
+keeper="$(sql "SELECT id FROM s_content.dict_users WHERE login = 'storekeeper'")"
+row="$(sql "SELECT name || '|' || file_sum || '|' || uploaded_by FROM s_content.dict_uploads WHERE id = $id")"
+[ "$row" = "waybill-2.txt|$(sha1sum "$small" | cut -d' ' -f1)|$keeper" ] || fail "the storekeeper's upload is \"$row\""
+stopProgram
+echo "PASS"

@@ -1,0 +1,299 @@
+// The procedure "GenerateClassifierProtocol" through its plug-in on the
+// demo's two classifiers: the protocol record, its five package-info
+// parameters and the conversion rules are written in one transaction and
+// agree with the information structure as psql reads it; the question
+// comes before the transaction; a catalogue alias with a quote reaches the
+// database bound and changes nothing; a failure in the middle takes back
+// the protocol and the rules written before it; the generator's field
+// settings are read as designed.
+#include "classifiertestenv.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zvclassifiertest;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+class TestDbClassifierProtocol : public QObject
+{
+    Q_OBJECT
+
+    zvtest::TestDatabase m_db;
+    QPluginLoader m_loader;
+    QPluginLoader m_metaLoader;
+    QPluginLoader m_schemaLoader;
+    QString m_protocol;
+    BaseBusinessLogicCreator *m_creator = nullptr;
+
+    QStringList sql(const QString &text)
+    {
+        QString error;
+        const QStringList rows = m_db.query(text, &error);
+        if (!error.isEmpty())
+            qWarning() << text << error;
+        return rows;
+    }
+    QString one(const QString &text)
+    {
+        const QStringList rows = sql(text);
+        return rows.isEmpty() ? QString() : rows.first();
+    }
+
+    void run(const QVariantList &ids)
+    {
+        QScopedPointer<BaseBusinessLogic> logic(
+            m_creator->create(ObjectInfo(QStringLiteral("procedure"), 61993), ObjectInfo()));
+        QVERIFY(logic);
+        logic->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("generateIds"), ids),
+                                                        value(QStringLiteral("closingAction"), QString())});
+    }
+
+    // Every row the procedure may write, as text.
+    QStringList everything()
+    {
+        return sql(QStringLiteral(
+            "SELECT 'p' || row(p.*)::text FROM s_content.dict_exchange_protocols p UNION ALL SELECT 'i' || row(i.*)::text "
+            "FROM s_content.part_protocol_packageinfo i UNION ALL SELECT 'e' || row(e.*)::text FROM "
+            "s_content.dict_entity_conversion_rules e UNION ALL SELECT 'f' || row(f.*)::text FROM "
+            "s_content.dict_field_conversion_rules f UNION ALL SELECT 'b' || row(b.*)::text FROM "
+            "s_content.dict_field_base_types b UNION ALL SELECT 'c' || row(c.*)::text FROM s_content.dict_classifiers c "
+            "ORDER BY 1"));
+    }
+
+    QStringList protocols() { return sql(QStringLiteral("SELECT id FROM s_content.dict_exchange_protocols ORDER BY id")); }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(openDemo(m_db, &error), qPrintable(error));
+        m_creator = loadCreator(m_loader, QStringLiteral("classifierexchangerulesbusinesslogic"));
+        QVERIFY(m_creator);
+        QCOMPARE(m_creator->getDestinationAlias(), QStringLiteral("GenerateClassifierProtocol"));
+        QCOMPARE(m_creator->getDestinationPurpose(), u("Процедура"));
+        // The classifiers become entities of the main structure first.
+        BaseBusinessLogicCreator *meta = loadCreator(m_metaLoader, QStringLiteral("metatoinfostructprocedurebusinesslogic"));
+        QVERIFY(meta);
+        QScopedPointer<BaseBusinessLogic> logic(meta->create(ObjectInfo(QStringLiteral("procedure"), 61990), ObjectInfo()));
+        Messages messages;
+        logic->executeOperation(
+            QStringLiteral("GET"),
+            {value(QStringLiteral("informationStructureId"), QVariant::fromValue<quint64>(1)),
+             value(QStringLiteral("tableAliases"), QVariant(QStringList{u("ЕдиницыИзмерения"), u("Валюты")})),
+             value(QStringLiteral("needUpdateEntityesDeleteMarks"), false),
+             value(QStringLiteral("needUpdateEntitiesList"), false)});
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_is_entities WHERE structure_id = 1 AND alias IN "
+                                    "('ЕдиницыИзмерения', 'Валюты')")),
+                 QStringLiteral("2"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void twoClassifiersGiveTheProtocolItsParametersAndRules()
+    {
+        const QStringList before = protocols();
+        Messages messages;
+        // The question is asked while no transaction is open.
+        bool inTransaction = true;
+        const QMetaObject::Connection probe = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [&inTransaction](QString, int *, QString, QString, QString, QStringList, int, int, bool) {
+                inTransaction = dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
+            },
+            Qt::DirectConnection);
+        run({6901, 6902, 0});
+        disconnect(probe);
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QCOMPARE(messages.texts(4), QStringList{u("Добавить полный перечень сущностей ссылочных полей?")});
+        QVERIFY(!inTransaction);
+        QStringList added = protocols();
+        for (const QString &id : before)
+            added.removeAll(id);
+        QCOMPARE(added.size(), 1);
+        const QString protocol = added.first();
+        m_protocol = protocol;
+
+        QCOMPARE(sql(QStringLiteral("SELECT name || '|' || abbreviation || '|' || db_structure_id || '|' || "
+                                    "external_structure_id || '|' || file_name_template || '|' || add_rules_to_file FROM "
+                                    "s_content.dict_exchange_protocols WHERE id = %1")
+                         .arg(protocol)),
+                 QStringList{u("Автоматически сгенерированный протокол обмена классификаторов ЕдиницыИзмерения, Валюты|"
+                               "ЕдиницыИзмерения, Ва|1|1|NSI_{DATETIME:yyyyMMdd_hhmmss}|true")});
+        // The scripts are built for the first classifier.
+        const QString before_export =
+            sql(QStringLiteral("SELECT before_export FROM s_content.dict_exchange_protocols WHERE id = %1").arg(protocol))
+                .join(QLatin1Char('\n'));
+        QVERIFY2(before_export.startsWith(u("objectParameters.addParam(\"addLinkEntityAttributes\", true);\n")),
+                 qPrintable(before_export));
+        QVERIFY2(before_export.contains(u("\"ЕдиницыИзмерения\"")) && !before_export.contains(u("@aliasClassif@")),
+                 qPrintable(before_export));
+
+        QCOMPARE(sql(QStringLiteral("SELECT i.serial_number || ':' || i.name || ':' || coalesce(i.default_value, '') || ':' "
+                                    "|| b.name FROM s_content.part_protocol_packageinfo i JOIN "
+                                    "s_content.dict_field_base_types b ON b.id = i.type_id WHERE i.link = %1 ORDER BY 1")
+                         .arg(protocol)),
+                 QStringList({u("1:informationSource::Строка"),
+                              u("2:protocolUUID:%1:Строка")
+                                  .arg(one(QStringLiteral("SELECT uuid FROM s_content.dict_exchange_protocols WHERE id = %1")
+                                               .arg(protocol))),
+                              u("3:formatVersion:2.1:Строка"), u("4:comment::Строка"),
+                              u("5:contentDataType:CLASSIFIER_DATA:Строка")}));
+
+        // One entity rule per classifier, exported, the entity on both sides.
+        QCOMPARE(sql(QStringLiteral("SELECT r.name || ':' || r.tag_name || ':' || r.is_export_rule || ':' || "
+                                    "r.replace_existing || ':' || r.export_by_reference || ':' || (r.db_entity_id = "
+                                    "e.id AND r.external_entity_id = e.id) FROM s_content.dict_entity_conversion_rules r "
+                                    "JOIN s_content.dict_is_entities e ON e.alias = r.name AND e.structure_id = 1 WHERE "
+                                    "r.protocol_id = %1 ORDER BY 1")
+                         .arg(protocol)),
+                 QStringList({u("Валюты:Валюты:true:true:false:true"),
+                              u("ЕдиницыИзмерения:ЕдиницыИзмерения:true:true:false:true")}));
+        // The field rules: every field of the entity but the excluded ones,
+        // each pointing at its field on both sides; the classifier's key
+        // ("Код позиции") is the search field.
+        QCOMPARE(sql(QStringLiteral("SELECT f.name || ':' || f.perform_search || ':' || (f.db_field_id = x.id AND "
+                                    "f.external_field_id = x.id) FROM s_content.dict_field_conversion_rules f JOIN "
+                                    "s_content.dict_entity_conversion_rules r ON r.id = f.parent_conversion_rule_id JOIN "
+                                    "s_content.dict_is_entity_fields x ON x.id = f.db_field_id WHERE r.protocol_id = %1 "
+                                    "AND r.name = 'ЕдиницыИзмерения' ORDER BY 1")
+                         .arg(protocol)),
+                 QStringList({u("ДатаВведенияВДействие:false:true"), u("ДатаПрекращенияДействия:false:true"),
+                              u("КодПозицииКлассификатора:true:true"), u("Наименование:false:true"),
+                              u("ПризнакАрхивнойЗаписи:false:true")}));
+    }
+
+    // The generated protocol's XML export: one element per current position
+    // of each classifier (its own positions only, the archived ones left
+    // out), as xmllint reads the file; its schema compiles.
+    void theGeneratedProtocolExportsTheClassifiers()
+    {
+        QVERIFY(!m_protocol.isEmpty());
+        BaseBusinessLogicCreator *schema = loadCreator(m_schemaLoader, QStringLiteral("conversionschemabusinesslogic"));
+        QVERIFY(schema);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("classifiers.xml"));
+        const auto runSchema = [&](const QString &operation) {
+            QScopedPointer<BaseBusinessLogic> logic(
+                schema->create(ObjectInfo(QStringLiteral("procedure"), 61991), ObjectInfo()));
+            logic->executeOperation(
+                QStringLiteral("GET"),
+                {ObjectPropertyPointer(new ObjectInfoProperty(
+                     QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("dict_item"), m_protocol.toULongLong()))),
+                 value(QStringLiteral("generateOperationType"), operation), value(QStringLiteral("exportFileName"), path)});
+        };
+        Messages messages;
+        runSchema(QStringLiteral("exportToXml"));
+        runSchema(QStringLiteral("generateXsd"));
+        QCOMPARE(messages.texts(1), QStringList({u("XML успешно сформировано."), u("XSD описание успешно сформировано.")}));
+
+        const auto xpath = [&](const QString &expression) {
+            QProcess lint;
+            lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, path});
+            lint.waitForFinished(60000);
+            return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(xpath(u("count(/root/content/data_ЕдиницыИзмерения)")),
+                 one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6901 AND "
+                                    "is_archived IS NOT TRUE")));
+        QCOMPARE(xpath(u("count(/root/content/data_Валюты)")),
+                 one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6902")));
+        QCOMPARE(xpath(u("count(/root/content/data_ЕдиницыИзмерения/КодПозицииКлассификатора)")),
+                 xpath(u("count(/root/content/data_ЕдиницыИзмерения)")));
+        QCOMPARE(xpath(u("count(//data_ЕдиницыИзмерения[Наименование='Кг'])")), QStringLiteral("0"));
+        QCOMPARE(xpath(QStringLiteral("count(/root/packageInfo/*)")), QStringLiteral("4"));
+
+        const QString xsd = dir.filePath(QStringLiteral("protocol.xsd"));
+        QFile file(xsd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_db.query(QStringLiteral("SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = %1")
+                                  .arg(m_protocol))
+                       .join(QLatin1Char('\n'))
+                       .toUtf8());
+        file.close();
+        QProcess lint;
+        lint.setProcessChannelMode(QProcess::MergedChannels);
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xsd});
+        lint.waitForFinished(60000);
+        QVERIFY2(lint.exitCode() == 0, lint.readAll().constData());
+        // The classifiers' elements in the schema's content.
+        QVERIFY(m_db.query(QStringLiteral("SELECT xsd_schema LIKE '%%name=\"ЕдиницыИзмерения\"%%' FROM "
+                                          "s_content.dict_exchange_protocols WHERE id = %1")
+                               .arg(m_protocol))
+                    .value(0)
+                == QStringLiteral("t"));
+    }
+
+    // A catalogue alias with a quote: bound wherever it goes, it names no
+    // dictionary; the run is refused and takes everything back.
+    void anAliasWithAQuoteChangesNothing()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_classifiers (id, name, metaview, data_table_alias, "
+                                            "arbitrary) VALUES (6903, 'Ловушка', 'Валюты'' OR ''1''=''1', "
+                                            "'ПозицииКлассификаторов', true)"),
+                             &error),
+                 qPrintable(error));
+        const QStringList before = everything();
+        Messages messages;
+        run({6901, 6903});
+        QCOMPARE(everything(), before);
+        QCOMPARE(messages.texts(3), QStringList{u("Не найдена сущность <b>Валюты' OR '1'='1</b> в информационной структуре.")});
+        sql(QStringLiteral("DELETE FROM s_content.dict_classifiers WHERE id = 6903"));
+    }
+
+    // A field rule that the database refuses after the protocol, its
+    // parameters and the entity rules were written takes them all back.
+    void aFailureInTheMiddleTakesEverythingBack()
+    {
+        const QStringList before = everything();
+        sql(QStringLiteral("CREATE FUNCTION s_content.f_refuse_rule() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+                           "NEW.name = 'Наименование' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$; "
+                           "CREATE TRIGGER tr_refuse_rule BEFORE INSERT ON s_content.dict_field_conversion_rules FOR EACH "
+                           "ROW EXECUTE FUNCTION s_content.f_refuse_rule()"));
+        Messages messages;
+        run({6901, 6902});
+        sql(QStringLiteral("DROP TRIGGER tr_refuse_rule ON s_content.dict_field_conversion_rules; "
+                           "DROP FUNCTION s_content.f_refuse_rule()"));
+        QCOMPARE(everything(), before);
+        QVERIFY(!messages.texts(3).isEmpty());
+        QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
+    }
+
+    void runsThatWriteNothing_data()
+    {
+        QTest::addColumn<QVariantList>("ids");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no ids") << QVariantList() << QString() << QString();
+        QTest::newRow("no main structure") << QVariantList{6901} << "" << u("Не задана основная информационная система");
+        QTest::newRow("unknown main structure")
+            << QVariantList{6901} << "00000000-0000-0000-0000-000000000000"
+            << u("Ошибка чтения записи информационной структуры.");
+    }
+    void runsThatWriteNothing()
+    {
+        QFETCH(QVariantList, ids);
+        QFETCH(QString, option);
+        QFETCH(QString, message);
+        const QStringList before = everything();
+        const QString main = QStringLiteral("ОсновнаяИнформационнаяСтруктура");
+        const QVariant kept = objectHelper->getOptionValue(main, QVariant());
+        if (!option.isNull())
+            objectHelper->setOptionValue(main, option);
+        Messages messages;
+        run(ids);
+        objectHelper->setOptionValue(main, kept);
+        QCOMPARE(everything(), before);
+        QStringList shown = messages.texts(1) + messages.texts(3);
+        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+    }
+};
+
+QTEST_MAIN(TestDbClassifierProtocol)
+#include "tst_db_classifierprotocol.moc"

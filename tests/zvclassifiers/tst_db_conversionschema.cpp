@@ -1,0 +1,277 @@
+// The procedure "GenerateConvertationXsd" through its plug-in on the demo
+// protocol "Выгрузка справочников": the schema it stores in the record is
+// one xmllint compiles; a file the exchange exports by the protocol
+// validates against it, and the same file with a wrong value in a typed
+// field does not; the schema's types follow the protocol's rules. The XML
+// export of the protocol's data parses with xmllint with one element per
+// record. A protocol without structure, an unsaved one and an unknown
+// operation store nothing.
+#include "classifiertestenv.h"
+
+#include "exchangedata.h"
+#include "protocolxsdgenerator.h"
+
+#include <QDomDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zvclassifiertest;
+using ObjectInfo = ObjectHelper::ObjectInfo;
+
+namespace {
+
+// xmllint on a file, with a schema when one is given; its messages in
+// *output.
+bool lint(const QString &file, const QString &schema, QString *output)
+{
+    QStringList arguments{QStringLiteral("--noout")};
+    if (!schema.isEmpty())
+        arguments << QStringLiteral("--schema") << schema;
+    arguments << file;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("xmllint"), arguments);
+    if (!process.waitForFinished(60000))
+        return false;
+    *output = QString::fromUtf8(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString write(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(text.toUtf8());
+    return path;
+}
+
+} // namespace
+
+class TestDbConversionSchema : public QObject
+{
+    Q_OBJECT
+
+    zvtest::TestDatabase m_db;
+    QPluginLoader m_loader;
+    BaseBusinessLogicCreator *m_creator = nullptr;
+    QTemporaryDir m_dir;
+
+    QString one(const QString &text)
+    {
+        const QStringList rows = m_db.query(text);
+        return rows.isEmpty() ? QString() : rows.join(QLatin1Char('\n'));
+    }
+
+    void run(quint64 protocol, const ObjectPropertyList &extra = ObjectPropertyList())
+    {
+        QScopedPointer<BaseBusinessLogic> logic(
+            m_creator->create(ObjectInfo(QStringLiteral("procedure"), 61991), ObjectInfo()));
+        QVERIFY(logic);
+        ObjectPropertyList properties = extra;
+        properties << ObjectPropertyPointer(new ObjectInfoProperty(
+            QStringLiteral("objectInfo"), ObjectInfo(QStringLiteral("dict_item"), protocol)));
+        logic->executeOperation(QStringLiteral("GET"), properties);
+    }
+
+    QString schemaOf(quint64 protocol)
+    {
+        return one(QStringLiteral("SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = %1").arg(protocol));
+    }
+
+    QDomElement schemaType(const QDomDocument &schema, const QString &name)
+    {
+        for (QDomElement e = schema.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (e.attribute(QStringLiteral("name")) == name)
+                return e;
+        return QDomElement();
+    }
+
+    QString exported(quint64 protocol)
+    {
+        QString text;
+        const int code = objectExchangeData->uploadDataOnProtocolToString(protocol, QVariantMap(), text);
+        if (code != 0)
+            qWarning() << objectExchangeData->getAllErrorsExchange();
+        return text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(m_dir.isValid());
+        QString error;
+        QVERIFY2(openDemo(m_db, &error), qPrintable(error));
+        createExchangeData();
+        m_creator = loadCreator(m_loader, QStringLiteral("conversionschemabusinesslogic"));
+        QVERIFY(m_creator);
+        QCOMPARE(m_creator->getDestinationAlias(), QStringLiteral("GenerateConvertationXsd"));
+        QCOMPARE(m_creator->getDestinationPurpose(), u("Процедура"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    void theSchemaValidatesTheProtocolsExportAndRefusesAWrongType()
+    {
+        Messages messages;
+        run(6901);
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        const QString schema = schemaOf(6901);
+        const QString schemaPath = write(m_dir.filePath(QStringLiteral("protocol.xsd")), schema);
+        QString output;
+        QVERIFY2(lint(schemaPath, QString(), &output), qPrintable(output + schema));
+
+        const QString file = exported(6901);
+        QVERIFY(!file.isEmpty());
+        const QString good = write(m_dir.filePath(QStringLiteral("export.xml")), file);
+        QVERIFY2(lint(good, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
+
+        // A price that is no number, in the first goods record.
+        QDomDocument document;
+        QVERIFY(document.setContent(file));
+        QDomElement price = document.documentElement()
+                                .firstChildElement(QStringLiteral("content"))
+                                .firstChildElement(u("Товар"))
+                                .firstChildElement(u("Цена"));
+        QVERIFY2(!price.isNull(), qPrintable(file));
+        while (price.hasChildNodes())
+            price.removeChild(price.firstChild());
+        price.appendChild(document.createTextNode(QStringLiteral("двенадцать")));
+        const QString bad = write(m_dir.filePath(QStringLiteral("wrong.xml")), document.toString());
+        QVERIFY2(!lint(bad, schemaPath, &output), qPrintable(document.toString()));
+        QVERIFY2(output.contains(u("Цена")), qPrintable(output));
+    }
+
+    // The types as the rules make them.
+    void theSchemaFollowsTheRules()
+    {
+        QDomDocument schema;
+        QVERIFY(schema.setContent(schemaOf(6901), true));
+        // Every entity rule but the one left out of the schema.
+        QStringList content;
+        const QDomElement choice = schemaType(schema, QStringLiteral("content")).firstChildElement();
+        QCOMPARE(choice.localName(), QStringLiteral("choice"));
+        for (QDomElement e = choice.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            content << e.attribute(QStringLiteral("name")) + QLatin1Char(':') + e.attribute(QStringLiteral("type"));
+        QCOMPARE(content, QStringList({u("Товар:Товар"), u("Организация:Организация"), u("Заказ:Заказ")}));
+
+        QMap<QString, QString> goods;
+        for (QDomElement e = schemaType(schema, u("Товар")).firstChildElement().firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            goods.insert(e.attribute(QStringLiteral("name")), e.attribute(QStringLiteral("type")));
+        QCOMPARE(goods.value(u("Наименование")), QStringLiteral("xs:string"));
+        QCOMPARE(goods.value(u("Цена")), QStringLiteral("emptyFloat"));
+        QCOMPARE(goods.value(u("ЭтоГруппа")), QStringLiteral("emptyBoolean"));
+        QCOMPARE(goods.value(u("Родитель")), u("Ссылка"));
+
+        // The part table: a list of records of its own type.
+        QCOMPARE(schemaType(schema, u("Заказы_СтрокиЗаказа")).firstChildElement().firstChildElement().attribute("type"),
+                 u("СтрокиЗаказа"));
+        // Every named type once (the empty-able ones serve many fields);
+        // the referenced tables listed once each.
+        QStringList names;
+        for (QDomElement e = schema.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (e.localName() != QStringLiteral("element"))
+                names << e.attribute(QStringLiteral("name"));
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+        QVERIFY2(names.contains(QStringLiteral("emptyFloat")), qPrintable(names.join(' ')));
+        QStringList entities;
+        for (QDomElement e = schemaType(schema, u("Сущности")).firstChildElement().firstChildElement(); !e.isNull();
+             e = e.nextSiblingElement())
+            entities << e.attribute(QStringLiteral("value"));
+        entities.sort();
+        QCOMPARE(entities, QStringList({u("Справочник.Заказы"), u("Справочник.Номенклатура"), u("Справочник.Организации")}));
+        // The protocol calculates hashes: the root declares "hash2".
+        QCOMPARE(schemaType(schema, QStringLiteral("root")).firstChildElement(QStringLiteral("attribute")).attribute("name"),
+                 QStringLiteral("hash2"));
+        // The package-info parameter with a default value is fixed to it.
+        QCOMPARE(schemaType(schema, QStringLiteral("packageInfo")).firstChildElement().firstChildElement().attribute("fixed"),
+                 QStringLiteral("2.1"));
+    }
+
+    void databaseTypes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("numeric(15,2)") << "numeric(15,2)" << "float";
+        QTest::newRow("timestamp") << "timestamp without time zone" << "dateTime";
+        QTest::newRow("varchar") << "character varying(150)" << "string";
+        QTest::newRow("decimal") << "DECIMAL" << "decimal";
+        QTest::newRow("int4 is no prefix and no domain") << "int4" << "string";
+        QTest::newRow("a domain over numeric") << "t_rub" << "float";
+        QTest::newRow("a name with a quote") << "x' OR '1'='1" << "string";
+        QTest::newRow("empty") << "" << "string";
+    }
+    void databaseTypes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, expected);
+        QCOMPARE(ProtocolXsdGenerator::mapDatabaseType(type), expected);
+    }
+
+    void theDataExportHasOneElementPerRecord()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("data.xml"));
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1), QStringList{u("XML успешно сформировано.")});
+        QString output;
+        QVERIFY2(lint(path, QString(), &output), qPrintable(output));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&file));
+        const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+        const struct
+        {
+            const char *element;
+            const char *table;
+        } counts[] = {{"data_Номенклатура", "dict_goods"},
+                      {"data_Организации", "dict_organizations"},
+                      {"data_Заказы", "func_orders"},
+                      {"record_СтрокиЗаказа", "part_order_lines"},
+                      {"data_Склады", "(SELECT 1 WHERE false) AS none"}};
+        for (const auto &count : counts)
+            QCOMPARE(QString::number(content.elementsByTagName(u(count.element)).size()),
+                     one(QStringLiteral("SELECT count(*) FROM %1").arg(
+                         QString::fromUtf8(count.table).contains(QLatin1Char(' ')) ? QString::fromUtf8(count.table)
+                                                                                  : QStringLiteral("s_content.")
+                                                                                        + QString::fromUtf8(count.table))));
+        // A reference is the table and the shown value.
+        const QDomElement organization = content.firstChildElement(u("data_Заказы")).firstChildElement(u("Организация"));
+        QCOMPARE(organization.attribute(QStringLiteral("Entity")), u("Организации"));
+        QVERIFY(!organization.firstChildElement(QStringLiteral("Value")).text().isEmpty());
+    }
+
+    void runsThatStoreNothing_data()
+    {
+        QTest::addColumn<quint64>("protocol");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("unsaved protocol") << quint64(0) << "generateXsd" << u("Необходимо сохранить правило конвертации");
+        QTest::newRow("no structure") << quint64(6950) << "generateXsd" << u("Не задана информационная система.");
+        QTest::newRow("unknown operation") << quint64(6950) << "other" << QString();
+    }
+    void runsThatStoreNothing()
+    {
+        QFETCH(quint64, protocol);
+        QFETCH(QString, operation);
+        QFETCH(QString, notice);
+        if (one(QStringLiteral("SELECT count(*) FROM s_content.dict_exchange_protocols WHERE id = 6950")) == "0")
+            m_db.query(QStringLiteral("INSERT INTO s_content.dict_exchange_protocols (id, name, xsd_schema) VALUES (6950, "
+                                      "'Без структуры', 'прежняя')"));
+        Messages messages;
+        run(protocol, {value(QStringLiteral("generateOperationType"), operation)});
+        QCOMPARE(messages.texts(1), notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(schemaOf(6950), u("прежняя"));
+    }
+};
+
+QTEST_MAIN(TestDbConversionSchema)
+#include "tst_db_conversionschema.moc"

@@ -1,0 +1,140 @@
+// The IPv4 address editor ("ipv4address"): the colour verdict of the four
+// groups, the mask with a port while focused and without one otherwise, a
+// stored port that survives being shown, the clear button and the value as
+// typed.
+#include "fieldeditpluginsenv.h"
+
+#include "hostaddressfieldedit.h"
+
+#include "advancedlineedit.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString black = QStringLiteral("color: rgb(0, 0, 0);");
+const QString red = QStringLiteral("color: rgb(255, 0, 0);");
+
+} // namespace
+
+class HostAddressFieldEditTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget m_host;
+
+    std::unique_ptr<HostAddressFieldEdit> makeEdit(bool editable = true)
+    {
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("ipv4address"), QStringLiteral("АдресСервера"));
+        info.editable = editable;
+        FieldEdit *edit = FieldEditCreator::createFieldEdit(info, nullptr, &m_host);
+        return std::unique_ptr<HostAddressFieldEdit>(qobject_cast<HostAddressFieldEdit *>(edit));
+    }
+
+    static void type(HostAddressFieldEdit *edit, const QString &text)
+    {
+        edit->getLineEdit()->setCursorPosition(0);
+        QTest::keyClicks(edit->getLineEdit(), text);
+    }
+
+private slots:
+    void initTestCase() { zvfieldeditplugintest::initWithoutDatabase({new HostAddressFieldEditCreator()}); }
+
+    void pluginFileServesTheField()
+    {
+        const QString failure = zvfieldeditplugintest::checkPluginFile(
+            QStringLiteral(ZV_PLUGIN_FILE), QStringLiteral("HostAddressFieldEditCreator"),
+            QStringLiteral("ipv4address"), zvfieldeditstest::field(QStringLiteral("ipv4address")),
+            QStringLiteral("HostAddressFieldEdit"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Typed with the port mask in force (the editor has the focus).
+    void typedAddresses_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("with port") << "10.0.0.1:8080" << "10.0.0.1:8080" << black;
+        QTest::newRow("group above 255") << "300.1.1.1" << "300.1.1.1:" << red;
+        QTest::newRow("last group above 255") << "192.168.1.300" << "192.168.1.300:" << red;
+        QTest::newRow("plain") << "192.168.1.10" << "192.168.1.10:" << black;
+        QTest::newRow("last group left empty") << "1.2.3" << "1.2.3.:" << red;
+    }
+
+    void typedAddresses()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, value);
+        QFETCH(QString, style);
+        auto edit = makeEdit();
+        emit edit->focusIn();
+        QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000:00000"));
+        type(edit.get(), keys);
+        QCOMPARE(edit->getValue().toString(), value);
+        QCOMPARE(edit->getLineEdit()->styleSheet(), style);
+        // Leaving without a port drops the colon.
+        emit edit->focusOut();
+        QCOMPARE(edit->getValue().toString(), value.endsWith(QLatin1Char(':')) ? value.chopped(1) : value);
+    }
+
+    void wellFormed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("port is not looked at") << "10.0.0.1:99999" << true;
+        QTest::newRow("zeros") << "0.0.0.0" << true;
+        QTest::newRow("top") << "255.255.255.255" << true;
+        QTest::newRow("256") << "1.1.1.256" << false;
+        QTest::newRow("three groups") << "1.1.1" << false;
+        QTest::newRow("dots only") << "..." << false;
+    }
+
+    void wellFormed()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(HostAddressFieldEdit::isWellFormed(text), wellFormed);
+    }
+
+    void newEditorHasNoPort()
+    {
+        auto edit = makeEdit();
+        QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("..."));
+    }
+
+    // Shown before the editor ever had the focus, a stored port is kept.
+    void storedPortSurvives()
+    {
+        auto edit = makeEdit();
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("10.0.0.1:8080"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("10.0.0.1:8080"));
+        zvfieldeditstest::showValue(edit.get(), QStringLiteral("172.16.0.2"));
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("172.16.0.2:"));
+        QCOMPARE(edit->getLineEdit()->styleSheet(), black);
+    }
+
+    void clearButton()
+    {
+        auto edit = makeEdit();
+        emit edit->focusIn();
+        type(edit.get(), QStringLiteral("10.0.0.1:80"));
+        edit->getClearButton()->click();
+        QCOMPARE(edit->getValue().toString(), QStringLiteral("..."));
+        QCOMPARE(edit->getLineEdit()->inputMask(), QStringLiteral("000.000.000.000"));
+        QCOMPARE(edit->getLineEdit()->styleSheet(), red);
+        edit->setReadOnly(true);
+        QVERIFY(edit->getClearButton()->isEnabled());
+        QVERIFY(edit->getLineEdit()->isReadOnly());
+        auto fixed = makeEdit(false);
+        QVERIFY(!fixed->getClearButton()->isEnabled());
+        QVERIFY(fixed->getLineEdit()->isReadOnly());
+    }
+};
+
+QTEST_MAIN(HostAddressFieldEditTest)
+#include "tst_hostaddressfieldedit.moc"
