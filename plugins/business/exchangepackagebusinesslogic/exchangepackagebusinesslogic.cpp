@@ -4,6 +4,8 @@
 
 #include "changedatawidget.h"
 #include "exchangepackage.h"
+#include "fastexportwindow.h"
+#include "importwindow.h"
 
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
@@ -31,11 +33,10 @@ QWidget *ExchangePackageBusinessLogic::openWindow(const QString &operation)
     QWidget *window = nullptr;
     if (operation == ExchangePackage::exportOperation()) {
         window = new ChangeDataWidget(getObjectInfo(), getParentObjectInfo(), nullptr);
-    } else if (operation == ExchangePackage::importOperation() || operation == ExchangePackage::fastExportOperation()) {
-        // The import and the fast export windows are not part of this build.
-        if (systemUtils)
-            systemUtils->showInformationMessage(QStringLiteral("Операция <b>%1</b> недоступна.").arg(operation));
-        return nullptr;
+    } else if (operation == ExchangePackage::importOperation()) {
+        window = new LoadDataWidget(getObjectInfo(), getParentObjectInfo(), nullptr);
+    } else if (operation == ExchangePackage::fastExportOperation()) {
+        window = new ArbitraryUploadWidget(nullptr);
     }
     if (window)
         window->show();

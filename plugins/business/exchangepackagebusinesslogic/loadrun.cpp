@@ -1,0 +1,339 @@
+#include "loadrun.h"
+
+#include "csvdataimporter.h"
+#include "exchangedata.h"
+#include "exchangejournal.h"
+#include "exchangepackage.h"
+#include "queryexecutor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedPointer>
+#include <QSet>
+#include <QTextStream>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+using Rules = ExchangeData::RulesExchange;
+
+const QString cancelledText = QStringLiteral("Обработка прервана пользователем");
+
+} // namespace
+
+QString LoadRun::resultText(bool success, const QString &info)
+{
+    return success ? QStringLiteral("Загрузка выполнена успешно!") : QStringLiteral("Ошибка при загрузке! %1").arg(info);
+}
+
+bool LoadRun::fail(const QString &text)
+{
+    resultMessage = text;
+    return false;
+}
+
+bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &options)
+{
+    resultMessage.clear();
+    failedIndex = -1;
+    journaled = false;
+    createExchangeData();
+    if (files.isEmpty())
+        return fail(QStringLiteral("Не выбран файл загрузки"));
+    for (int i = 0; i < files.size(); ++i) {
+        LoadFileManifestInfo &file = files[i];
+        if (file.filePath.isEmpty()) {
+            failedIndex = i;
+            return fail(QStringLiteral("Не выбран файл загрузки"));
+        }
+        if (!loadObject(file, options)) {
+            failedIndex = i;
+            journaled = writeRegistry(files, options.chosenFile, false, resultMessage);
+            return false;
+        }
+        if (options.logToFile)
+            appendLog(file);
+    }
+    resultMessage = QStringLiteral("Загрузка выполнена успешно!");
+    journaled = writeRegistry(files, options.chosenFile, true, QString());
+    return true;
+}
+
+void LoadRun::appendLog(const LoadFileManifestInfo &file)
+{
+    if (file.logFile.isEmpty())
+        return;
+    QFile log(file.logFile);
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&log);
+    out.setCodec("UTF-8");
+    out << QStringLiteral("Загрузка объекта: ") << file.name << "\n"
+        << QStringLiteral("Кол-во добавленных записей: ") << file.countInserted << "\n"
+        << QStringLiteral("Кол-во обновленных записей: ") << file.countUpdated << "\n";
+    if (file.countSkipped > 0)
+        out << QStringLiteral("Кол-во пропущенных записей: ") << file.countSkipped << "\n";
+}
+
+bool LoadRun::loadObject(LoadFileManifestInfo &file, const ImportOptions &options)
+{
+    if (file.filePath.isEmpty())
+        return fail(QStringLiteral("Не выбран файл загрузки"));
+    const QString type = file.fileType.toLower();
+    if (type == QLatin1String("csv"))
+        return loadCsv(file, options);
+    if (type == QLatin1String("xml"))
+        return loadXml(file, options);
+    return loadCustom(file, options);
+}
+
+QString LoadRun::prepareXmlFile(const QString &path, const QString &tmpDir, QString *error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("Не указано имя файла!");
+        return QString();
+    }
+    const QString ending = path.right(4).toLower();
+    if (ending == QLatin1String(".xml")) {
+        const QString target = QDir(tmpDir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QFile::remove(target);
+        if (!QFile::copy(path, target) || !QFileInfo::exists(target)) {
+            *error = QStringLiteral("Ошибка при копировании файла!");
+            return QString();
+        }
+        return target;
+    }
+    if (ending == QLatin1String(".zip")) {
+        const LoadPackage::PreparedFiles prepared = LoadPackage::prepareFiles(path, tmpDir);
+        for (const QString &candidate : prepared.paths) {
+            if (candidate.endsWith(QLatin1String(".xml")))
+                return candidate;
+        }
+        *error = prepared.error.isEmpty() ? QStringLiteral("Ошибка разархивирования файла!") : prepared.error;
+        return QString();
+    }
+    *error = QStringLiteral("Неизвестный формат файла!");
+    return QString();
+}
+
+bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
+{
+    QString error;
+    const QString xmlPath = prepareXmlFile(file.filePath, options.tmpDir, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    struct Remove
+    {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } removeCopy{xmlPath};
+
+    // The checks a changed file fails: its integrity hash and the schema of
+    // its protocol. Either refuses the file before anything is read into
+    // the database.
+    const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(xmlPath);
+    if (!info.opened)
+        return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
+    if (info.hashMismatch)
+        return fail(QStringLiteral("Не совпадает хеш сумма файла %1! Файл изменен после выгрузки, загрузка отменена.")
+                        .arg(file.name));
+    LoadFileManifestInfo copy = file;
+    copy.filePath = xmlPath;
+    QString validationErrors;
+    LoadPackage::validateEntry(copy, &validationErrors);
+    file.xmlValidation = copy.xmlValidation;
+    file.xsdSchema = copy.xsdSchema;
+    if (copy.xmlValidation == 0)
+        return fail(QStringLiteral("XML файл %1 НЕ прошел валидацию по XSD схеме протокола обмена!\n%2")
+                        .arg(file.name, validationErrors.trimmed()));
+
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
+    QScopedPointer<Rules> rules;
+    if (file.protocolId != 0) {
+        rules.reset(objectExchangeData->getRulesExchangeOnProtocols(file.protocolId, QStringList()));
+    } else {
+        QXmlStreamReader reader(&xml);
+        QMap<QString, QVariant> header;
+        rules.reset(ExchangeData::getRulesExchangeOnXML(reader, header));
+    }
+    xml.close();
+    if (!rules)
+        return fail(QStringLiteral("Протокол обмена не загружен!"));
+    if (rules->rules.isEmpty())
+        return fail(QStringLiteral("Не выбран протокол обмена!"));
+    if (!file.requiredParametersFilled)
+        return fail(QStringLiteral("Введите значения всех обязательных параметров."));
+
+    QVariantMap params{{QStringLiteral("stopExchangeOnException"), !options.continueOnError},
+                       {QStringLiteral("nameXMLFileForLoad"), xmlPath},
+                       {QStringLiteral("parameters"), file.parameters}};
+    if (options.logToFile)
+        params.insert(QStringLiteral("logFile"), file.logFile);
+    const bool script = !rules->scriptDownloadData.trimmed().isEmpty();
+    QXmlStreamReader reader;
+    if (!script) {
+        if (!xml.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
+        reader.setDevice(&xml);
+    }
+    objectExchangeData->setArchiveOldItems(file.archiveOldItems);
+    objectExchangeData->setTrimValuesBegin(options.trimValuesBegin);
+    objectExchangeData->setTrimValuesEnd(options.trimValuesEnd);
+    const int result = objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params);
+    xml.close();
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    if (errors.contains(cancelledText))
+        return fail(QStringLiteral("Загрузка прервана пользователем!"));
+    if (result != 0)
+        return fail(QStringLiteral("Загрузка не выполнена!\nОшибка: %1").arg(errors));
+    file.countInserted = objectExchangeData->getCountInsertedItems();
+    file.countUpdated = objectExchangeData->getCountUpdatedItems();
+    return true;
+}
+
+bool LoadRun::loadCustom(LoadFileManifestInfo &file, const ImportOptions &options)
+{
+    QFile test(file.filePath);
+    if (!test.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
+    test.close();
+    if (file.protocolId == 0)
+        return fail(QStringLiteral("Не выбран протокол обмена!"));
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(file.protocolId, QStringList()));
+    if (!rules)
+        return fail(QStringLiteral("Протокол обмена не загружен!"));
+    if (rules->scriptDownloadData.trimmed().isEmpty())
+        return fail(QStringLiteral("Для загрузки данных в формате %1,\nнеобходимо определить скрипт загрузки в протоколе обмена!")
+                        .arg(file.fileType));
+    if (!file.requiredParametersFilled)
+        return fail(QStringLiteral("Введите значения всех обязательных параметров."));
+    QVariantMap params{{QStringLiteral("stopExchangeOnException"), !options.continueOnError},
+                       {QStringLiteral("nameXMLFileForLoad"), file.filePath},
+                       {QStringLiteral("parameters"), file.parameters}};
+    if (options.logToFile)
+        params.insert(QStringLiteral("logFile"), file.logFile);
+    objectExchangeData->setArchiveOldItems(file.archiveOldItems);
+    objectExchangeData->setTrimValuesBegin(options.trimValuesBegin);
+    objectExchangeData->setTrimValuesEnd(options.trimValuesEnd);
+    const int result = objectExchangeData->downloadDataByScript(rules.data(), params);
+    QFile::remove(file.filePath);
+    const QString errors = objectExchangeData->getAllErrorsExchange();
+    if (errors.contains(cancelledText))
+        return fail(QStringLiteral("Загрузка прервана пользователем!"));
+    if (result != 0)
+        return fail(QStringLiteral("Загрузка не выполнена!\nОшибка: %1").arg(errors));
+    file.countInserted = objectExchangeData->getCountInsertedItems();
+    file.countUpdated = objectExchangeData->getCountUpdatedItems();
+    return true;
+}
+
+bool LoadRun::loadCsv(LoadFileManifestInfo &file, const ImportOptions &options)
+{
+    if (file.protocolId == 0)
+        return fail(QStringLiteral("Не выбран протокол обмена."));
+    const QString separator = file.csvSeparator.trimmed();
+    if (separator.isEmpty())
+        return fail(QStringLiteral("Разделитель не может быть пустым."));
+    CsvDataImporter importer;
+    importer.setTextSeparator(file.textSeparator.trimmed());
+    importer.setArchiveOldItems(file.archiveOldItems);
+    importer.setClearBeforeLoad(file.clearBeforeLoad);
+    importer.setTrimValuesBegin(options.trimValuesBegin);
+    importer.setTrimValuesEnd(options.trimValuesEnd);
+    importer.setSeparator(separator);
+    importer.importEntityByProtocol(file.protocolId, QFileInfo(file.filePath).baseName(), file.filePath);
+    if (importer.getError())
+        return fail(importer.getLastErrorText());
+    file.countInserted = importer.getCountInsertesItems();
+    file.countUpdated = importer.getCountUpdatedItems();
+    file.countSkipped = importer.getCountSkippedItems();
+    return true;
+}
+
+QByteArray LoadRun::serviceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("serviceInfo"));
+    writer.writeTextElement(QStringLiteral("file"), chosenFile);
+    if (!files.isEmpty()) {
+        writer.writeStartElement(QStringLiteral("objects"));
+        for (const LoadFileManifestInfo &file : files) {
+            writer.writeStartElement(QStringLiteral("object"));
+            writer.writeAttribute(QStringLiteral("name"), file.name);
+            writer.writeTextElement(QStringLiteral("fileType"), file.fileType);
+            writer.writeTextElement(QStringLiteral("logFile"), file.logFile);
+            writer.writeStartElement(QStringLiteral("parameters"));
+            for (auto it = file.parameters.cbegin(); it != file.parameters.cend(); ++it) {
+                writer.writeStartElement(QStringLiteral("parameter"));
+                writer.writeAttribute(QStringLiteral("name"), it.key());
+                writer.writeCharacters(it.value().toString());
+                writer.writeEndElement();
+            }
+            writer.writeEndElement();
+            writer.writeStartElement(QStringLiteral("exchangeProtocol"));
+            writer.writeAttribute(QStringLiteral("id"), QString::number(file.protocolId));
+            writer.writeCharacters(file.protocolView);
+            writer.writeEndElement();
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return bytes;
+}
+
+bool LoadRun::writeRegistry(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
+                              const QString &info)
+{
+    if (!queryExecutor)
+        return false;
+    QSet<quint64> protocols;
+    for (const LoadFileManifestInfo &file : files) {
+        if (file.protocolId != 0)
+            protocols.insert(file.protocolId);
+    }
+    const QString result = resultText(success, info);
+    const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
+    const bool hasServiceInfo = ExchangeJournal::hasField(QStringLiteral("СлужебнаяИнформация"));
+    const bool hasProtocol = ExchangeJournal::hasField(QStringLiteral("Протокол"));
+    QString statement;
+    QueryBindValueList binds;
+    if (shortForm) {
+        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации) "
+                                   "VALUES (:name, :fileName, :operation, :dateOp)");
+    } else {
+        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция %3, Результат %1, "
+                                   "ДатаОперации) VALUES (:name, :fileName, :operation %4, :result %2, :dateOp)")
+                        .arg(hasServiceInfo ? QStringLiteral(", СлужебнаяИнформация") : QString(),
+                             hasServiceInfo ? QStringLiteral(", :serviceInfo") : QString(),
+                             hasProtocol ? QStringLiteral(", Протокол") : QString(),
+                             hasProtocol ? QStringLiteral(", :protocol") : QString());
+        if (hasProtocol)
+            binds << QueryBindValue(QStringLiteral("protocol"), protocols.size() == 1
+                                                                   ? QVariant::fromValue<qulonglong>(*protocols.cbegin())
+                                                                   : QVariant(QVariant::ULongLong));
+        binds << QueryBindValue(QStringLiteral("result"), result);
+        if (hasServiceInfo)
+            binds << QueryBindValue(QStringLiteral("serviceInfo"), QString::fromUtf8(serviceInfo(files, chosenFile)));
+    }
+    // "Наименование" holds 150 characters; the whole text is in "Результат".
+    const QString name = result.size() > 150 ? result.left(149) + QChar(0x2026) : result;
+    binds << QueryBindValue(QStringLiteral("name"), name) << QueryBindValue(QStringLiteral("fileName"), chosenFile)
+          << QueryBindValue(QStringLiteral("operation"), ExchangePackage::importOperation())
+          << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
+    const QueryExecutor::QueryResult answer =
+        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), false, binds, QueryBindValueList(), true,
+                                 false, DBUtils::defaultConnectionName);
+    return answer.result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "packagecheck.h"
+
+#include <QList>
+#include <QString>
+
+// The options of one press of "Загрузить данные".
+struct ImportOptions
+{
+    QString chosenFile;           // the file the user chose (journal "ИмяФайла")
+    QString tmpDir;               // where the second copies of XML files go
+    bool continueOnError = false; // "Не останавливать загрузку, если возникла не критическая ошибка"
+    bool logToFile = false;       // "Выводить информацию о загрузке в файл"
+    bool trimValuesBegin = true;
+    bool trimValuesEnd = true;
+};
+
+// The import of the import window: every file of the list in order, CSV
+// through the CSV importer, exchange XML by the rules of its protocol (or
+// the rules the file carries), other files by the protocol's load script.
+// An XML file whose integrity hash or XSD check fails is refused before
+// anything of it is loaded. The first file that fails stops the run; the
+// run ends with one journal row "Загрузка данных", except when the list is
+// empty or a file has no path ("Не выбран файл загрузки").
+class LoadRun
+{
+public:
+    bool run(QList<LoadFileManifestInfo> &files, const ImportOptions &options);
+
+    QString resultMessage; // the text for the user
+    int failedIndex = -1;  // the file that stopped the run
+    bool journaled = false;
+
+    // One file; false with resultMessage set (the caller journals).
+    bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
+
+    // The journal row of a run (service information of the file list).
+    // False when the row could not be written.
+    static bool writeRegistry(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
+                              const QString &info);
+    static QByteArray serviceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile);
+    // "Загрузка выполнена успешно!" or "Ошибка при загрузке! <info>".
+    static QString resultText(bool success, const QString &info);
+
+private:
+    bool loadXml(LoadFileManifestInfo &file, const ImportOptions &options);
+    bool loadCsv(LoadFileManifestInfo &file, const ImportOptions &options);
+    bool loadCustom(LoadFileManifestInfo &file, const ImportOptions &options);
+    bool fail(const QString &text);
+    QString prepareXmlFile(const QString &path, const QString &tmpDir, QString *error);
+    void appendLog(const LoadFileManifestInfo &file);
+};

@@ -1,0 +1,354 @@
+#include "packagecheck.h"
+
+#include "exchangedata.h"
+#include "queryexecutor.h"
+#include "systemutils.h"
+#include "unzip.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+namespace LoadPackage {
+
+namespace {
+
+QString lastFour(const QString &path)
+{
+    return path.right(4).toLower();
+}
+
+QString freshName(const QString &tmpDir)
+{
+    return QDir(tmpDir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+bool copyReplacing(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return QFile::copy(from, to);
+}
+
+// True when the path, links resolved, lies inside the directory.
+bool inside(const QString &path, const QString &directory)
+{
+    const QString root = QFileInfo(directory).canonicalFilePath();
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return !root.isEmpty() && !real.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+PreparedFiles prepareFiles(const QString &path, const QString &tmpDir)
+{
+    PreparedFiles prepared;
+    if (path.isEmpty()) {
+        prepared.error = QStringLiteral("Не выбран файл загрузки");
+        return prepared;
+    }
+    if (!QFileInfo(path).isFile()) {
+        prepared.error = QStringLiteral("Файл %1 не найден.").arg(path);
+        return prepared;
+    }
+    const QString ending = lastFour(path);
+    if (ending != QLatin1String(".zip")) {
+        const QString target = ending == QLatin1String(".xml")
+                                   ? freshName(tmpDir) + QStringLiteral(".xml")
+                                   : QDir(tmpDir).filePath(QFileInfo(path).fileName());
+        if (!copyReplacing(path, target) || !QFileInfo::exists(target)) {
+            prepared.error = QStringLiteral("Ошибка копирования файла %1 во временный каталог %2.").arg(path, tmpDir);
+            return prepared;
+        }
+        prepared.paths << target;
+        return prepared;
+    }
+
+    // The unpacker refuses absolute entries and entries climbing out with
+    // ".." before it writes anything; the walk below checks the result once
+    // more, links resolved.
+    if (!UnZip::isZipValid(path, QString())) {
+        prepared.error = QStringLiteral("Архив %1 не прошел проверку: он поврежден или содержит файлы с недопустимыми "
+                                        "именами (абсолютный путь или выход за пределы каталога).")
+                             .arg(path);
+        return prepared;
+    }
+    const QString directory = freshName(tmpDir);
+    if (!QDir().mkpath(directory)) {
+        prepared.error = QStringLiteral("Не удалось создать временный каталог %1.").arg(directory);
+        return prepared;
+    }
+    if (!UnZip::zipDecompress(path, directory, QString())) {
+        prepared.error = QStringLiteral("Ошибка разархивирования файла %1.").arg(path);
+        return prepared;
+    }
+    QDirIterator all(directory, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString entry = all.next();
+        if (QFileInfo(entry).isSymLink() || !inside(entry, directory)) {
+            QDir(directory).removeRecursively();
+            prepared.error = QStringLiteral("Архив %1 содержит файл вне временного каталога: %2.").arg(path, entry);
+            return prepared;
+        }
+    }
+    const auto take = [&prepared](const QFileInfo &info, bool manifestAllowed) {
+        const QString entry = info.filePath();
+        if (!entry.endsWith(QLatin1String(".xml")) && !entry.endsWith(QLatin1String(".csv")))
+            return;
+        if (manifestAllowed && entry.endsWith(QLatin1String("manifest.xml")))
+            prepared.manifestPath = entry;
+        else
+            prepared.paths << entry;
+    };
+    const QFileInfoList top = QDir(directory).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : top) {
+        if (info.isDir()) {
+            const QFileInfoList inner = QDir(info.filePath()).entryInfoList(QDir::Files, QDir::Name);
+            for (const QFileInfo &file : inner)
+                take(file, false);
+        } else {
+            take(info, true);
+        }
+    }
+    if (prepared.paths.isEmpty())
+        prepared.error = QStringLiteral("В архиве %1 нет файлов для загрузки (*.xml, *.csv).").arg(path);
+    return prepared;
+}
+
+bool readManifest(const QString &path, QList<LoadFileManifestInfo> *files)
+{
+    files->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return false;
+    for (QDomElement group = document.documentElement().firstChildElement(); !group.isNull();
+         group = group.nextSiblingElement()) {
+        if (group.tagName() != QLatin1String("files"))
+            continue;
+        for (QDomElement element = group.firstChildElement(QStringLiteral("file")); !element.isNull();
+             element = element.nextSiblingElement()) {
+            LoadFileManifestInfo entry;
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+                const QString tag = child.tagName();
+                if (tag == QLatin1String("protocolUuid"))
+                    entry.protocolUuid = child.text();
+                else if (tag == QLatin1String("fileType"))
+                    entry.fileType = child.text();
+                else if (tag == QLatin1String("csvSeparator"))
+                    entry.csvSeparator = child.text();
+                else if (tag == QLatin1String("file"))
+                    entry.file = child.text();
+                else if (tag == QLatin1String("objectAlias"))
+                    entry.objectAlias = child.text();
+            }
+            files->append(entry);
+        }
+    }
+    return true;
+}
+
+QList<LoadFileManifestInfo> listFiles(const QString &path, const QString &tmpDir, QString *error)
+{
+    QList<LoadFileManifestInfo> files;
+    const PreparedFiles prepared = prepareFiles(path, tmpDir);
+    if (prepared.paths.isEmpty()) {
+        if (error)
+            *error = prepared.error;
+        return files;
+    }
+    if (!prepared.manifestPath.isEmpty()) {
+        if (!readManifest(prepared.manifestPath, &files) || files.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден или пуст.").arg(path);
+            files.clear();
+            return files;
+        }
+        // The schema the export puts beside its data is listed too: it is
+        // read through the protocol, not imported.
+        for (int i = files.size() - 1; i >= 0; --i) {
+            if (files.at(i).file.toLower().endsWith(QLatin1String(".xsd")))
+                files.removeAt(i);
+        }
+        for (LoadFileManifestInfo &entry : files) {
+            if (!entry.protocolUuid.isEmpty())
+                entry.protocolId = protocolIdByUuid(entry.protocolUuid);
+            for (const QString &candidate : prepared.paths) {
+                if (!entry.file.isEmpty() && candidate.endsWith(entry.file)) {
+                    entry.filePath = candidate;
+                    break;
+                }
+            }
+            if (entry.fileType.toLower() == QLatin1String("xml"))
+                validateEntry(entry);
+            entry.name = QFileInfo(entry.filePath).baseName();
+            entry.logFile = logFileName(tmpDir, entry.filePath);
+        }
+        return files;
+    }
+    for (const QString &candidate : prepared.paths) {
+        LoadFileManifestInfo entry;
+        entry.filePath = candidate;
+        const int dot = candidate.lastIndexOf(QLatin1Char('.'));
+        entry.fileType = dot < 0 ? candidate : candidate.mid(dot + 1);
+        if (entry.fileType.isEmpty())
+            continue;
+        entry.name = QFileInfo(candidate).baseName();
+        entry.logFile = logFileName(tmpDir, candidate);
+        files << entry;
+    }
+    return files;
+}
+
+quint64 protocolIdByUuid(const QString &uuid)
+{
+    if (uuid.isEmpty() || !queryExecutor)
+        return 0;
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("SELECT ПротоколыОбмена.Код AS Код FROM Справочник.ПротоколыОбмена AS ПротоколыОбмена "
+                       "WHERE ПротоколыОбмена.УУИД = :uuid"),
+        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код")}), false,
+        QueryBindValueList{QueryBindValue(QStringLiteral("uuid"), uuid)}, QueryBindValueList(), true, false,
+        DBUtils::defaultConnectionName);
+    if (!result.result || result.isEmpty())
+        return 0;
+    return result.getRecordValue(QStringLiteral("Код"), result.records.first()).toULongLong();
+}
+
+bool loadXsdSchema(quint64 protocolId, QString *xsd)
+{
+    if (protocolId == 0 || !queryExecutor)
+        return false;
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        QStringLiteral("SELECT ПротоколыОбмена.XsdСхема AS XsdСхема FROM Спр.ПротоколыОбмена AS ПротоколыОбмена "
+                       "WHERE ПротоколыОбмена.Код = %1 ")
+            .arg(protocolId),
+        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("XsdСхема")}), false, QueryBindValueList(),
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!result.result || result.isEmpty())
+        return false;
+    *xsd = result.getRecordValue(QStringLiteral("XsdСхема"), result.records.first()).toString();
+    return true;
+}
+
+QString logFileName(const QString &tmpDir, const QString &path)
+{
+    return QStringLiteral("%1%2result_%3.txt").arg(tmpDir, QStringLiteral("/"), QFileInfo(path).baseName());
+}
+
+XmlFileInfo xmlFileInformation(const QString &path)
+{
+    XmlFileInfo info;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return info;
+    info.opened = true;
+    info.text = QStringLiteral("Информация о файле:");
+    QXmlStreamReader reader(&file);
+    QVariantMap header;
+    if (!ExchangeData::readInfoFileExchange(reader, header)) {
+        info.text = QStringLiteral("Не удалось прочитать файл!");
+        return info;
+    }
+    info.headerRead = true;
+    const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool encoded = false;
+    const auto decode = [](const QString &value) {
+        return QString::fromUtf8(QByteArray::fromBase64(value.toUtf8()));
+    };
+    for (auto it = header.cbegin(); it != header.cend(); ++it) {
+        const QString key = it.key();
+        QString value = it.value().toString();
+        if (key == QLatin1String("versionPlatform")) {
+            info.text += QStringLiteral("\nВерсия платформы:  %1").arg(value);
+        } else if (key == QLatin1String("versionMetadata")) {
+            info.text += QStringLiteral("\nВерсия метаданных: %1").arg(value);
+            info.versionMetadata = value;
+        } else if (key == QLatin1String("versionRules")) {
+            info.text += QStringLiteral("\nВерсия правил обмена: %1").arg(value);
+        } else if (key == QLatin1String("typeRules")) {
+            info.text += QStringLiteral("\nТип файла обмена: %1").arg(value);
+        } else if (key == QLatin1String("dateUpload")) {
+            info.text += QStringLiteral("\nДата выгрузки: %1\n").arg(value);
+        } else if (key == QLatin1String("hash") || key == QLatin1String("hash2")) {
+            info.hasHash = !value.isEmpty() || info.hasHash;
+            // Checked on a copy in memory: the check puts the placeholder
+            // back where the hash stands, and the file stays as it is.
+            file.seek(0);
+            QByteArray bytes = file.readAll();
+            const bool ok = ExchangeData::checkHashSum(
+                bytes, value,
+                key == QLatin1String("hash") ? QStringLiteral("##hash##") : QStringLiteral("############################hash"));
+            if (!ok)
+                info.hashMismatch = true;
+            const QString tail = key == QLatin1String("hash2") ? QStringLiteral("\n") : QString();
+            info.text += (ok ? QStringLiteral("\nХеш сумма файла верная!") : QStringLiteral("\nНе совпадает хеш сумма файла!")) + tail;
+        } else if (key == QString::fromUtf8("Период") || key == QString::fromUtf8("ОКПО")) {
+            if (!digits.match(value).hasMatch()) {
+                encoded = true;
+                value = decode(value);
+            }
+            info.text += QStringLiteral("\n%1: %2").arg(key, value);
+        } else if (key == QString::fromUtf8("Организация")) {
+            if (encoded)
+                value = decode(value);
+            info.text += QStringLiteral("\nОрганизация: %1").arg(value);
+        } else {
+            info.text += QStringLiteral("\n%1: %2").arg(key, value);
+        }
+    }
+    if (!info.hasHash)
+        info.text += QStringLiteral("\nВ файле нет хеш суммы!");
+    return info;
+}
+
+void validateEntry(LoadFileManifestInfo &entry, QString *errors)
+{
+    entry.xmlValidation = -1;
+    if (entry.fileType.toLower() != QLatin1String("xml") || entry.filePath.isEmpty())
+        return;
+    QString xsd;
+    if (!loadXsdSchema(entry.protocolId, &xsd) || xsd.trimmed().isEmpty())
+        return;
+    entry.xsdSchema = xsd;
+    QFile file(entry.filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // The schema that counts is the protocol's: the file's own pointer to a
+    // schema beside it is left out, so that nothing else is loaded.
+    QByteArray data = file.readAll();
+    file.close();
+    const int root = data.indexOf("noNamespaceSchemaLocation=");
+    const int rootEnd = data.indexOf('>', data.indexOf("<", data.indexOf("?>") + 1));
+    if (root >= 0 && root < rootEnd) {
+        const int start = data.lastIndexOf(' ', root);
+        const char quote = data.at(root + int(qstrlen("noNamespaceSchemaLocation=")));
+        const int end = data.indexOf(quote, root + int(qstrlen("noNamespaceSchemaLocation=")) + 1);
+        if (start >= 0 && end > root && end < rootEnd)
+            data.remove(start, end + 1 - start);
+    }
+    createExchangeData();
+    const int result = objectExchangeData->validateXML(xsd, data);
+    entry.xmlValidation = result == 0 ? 1 : 0;
+    if (result != 0 && errors)
+        *errors = objectExchangeData->getErrorsValidateXML();
+}
+
+QString validationLine(int state)
+{
+    if (state == 1)
+        return QStringLiteral("\nXML файл прошел валидацию.");
+    if (state == 0)
+        return QStringLiteral("\nXML файл НЕ прошел валидацию.");
+    return QString();
+}
+
+} // namespace LoadPackage

@@ -1,0 +1,593 @@
+// The import half of the exchange procedure on the demo database: the
+// package the export writes imports into the demo with its goods emptied
+// and gives them back (same count, same names) with a "Загрузка данных"
+// journal row and the counts in the log file; a changed exchange file is
+// refused by its hash or by its protocol's XSD with the reason, and nothing
+// of it is loaded; archives with "../x.xml" or an absolute entry are refused
+// and nothing lands outside the temporary directory; the first failing file
+// of a package stops the run, later files stay unloaded, and the failure is
+// journaled; the fast export of two dictionaries into one package, a single
+// one over an existing ".xml" target, and a copy that cannot be made.
+#include "exchangedata.h"
+#include "exchangepackage.h"
+#include "exportrun.h"
+#include "fastexportwindow.h"
+#include "fieldedits/fieldedit.h"
+#include "importwindow.h"
+#include "fastexport.h"
+#include "loadrun.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "packagecheck.h"
+#include "parametersviewwidget.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "usersettings.h"
+#include "zip.h"
+
+#include <QDomDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return false;
+    if (out)
+        *out = process.readAllStandardOutput() + process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every file below a directory, relative to it.
+QStringList tree(const QString &directory)
+{
+    QStringList files;
+    QDirIterator it(directory, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(directory).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The messages the program would show.
+class Boxes : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList errors, infos;
+    Boxes()
+    {
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Boxes::error, Qt::DirectConnection);
+    }
+public slots:
+    void error(QString text, QString, QString, QString, int, int type)
+    {
+        (type == 3 ? errors : infos) << text;
+    }
+};
+
+} // namespace
+
+class TestDbExchangePackageImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QTemporaryDir dir;
+    QString tmp; // the import's temporary directory, inside dir
+
+    int goods() { return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0).toInt(); }
+    QStringList goodsNames()
+    {
+        return m_db.query(QStringLiteral("SELECT string_agg(name, '|' ORDER BY name) FROM s_content.dict_goods"));
+    }
+    void emptyGoods()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, "
+                                            "s_content.dict_goods CASCADE; DELETE FROM s_content.func_data_exchange"),
+                             &error),
+                 qPrintable(error));
+    }
+
+    // The demo protocol's export of the goods into a package; its exchange
+    // file comes back in xml.
+    QString exportPackage(const QString &name, QByteArray *xml = nullptr)
+    {
+        ExportRequest r;
+        r.protocolId = 1;
+        r.protocolView = u("Обмен номенклатурой");
+        r.values = {{QStringLiteral("client"), u("Иванов")}};
+        r.parameterTexts = r.values;
+        r.fileName = dir.filePath(name + QStringLiteral(".zip"));
+        r.xsd = true;
+        r.workDir = dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(r.workDir);
+        ExportRun run;
+        if (!run.run(r) || run.writtenFiles.size() != 1) {
+            qWarning() << "export failed:" << run.resultMessage;
+            return QString();
+        }
+        const QString written = dir.filePath(name + QStringLiteral("_written.zip"));
+        QFile::remove(written);
+        QFile::rename(run.writtenFiles.first(), written);
+        if (xml)
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), written, QStringLiteral("exfiles/exchange.xml")}, xml);
+        return written;
+    }
+
+    // A package of the given exchange files under "exfiles" with a manifest
+    // listing them in order under the demo protocol.
+    QString package(const QString &name, const QList<QPair<QString, QByteArray>> &files)
+    {
+        const QString work = dir.filePath(name + QStringLiteral("_parts"));
+        QDir(work).removeRecursively();
+        QDir().mkpath(work);
+        QStringList paths, entries;
+        for (const auto &file : files) {
+            const QString path = work + QLatin1Char('/') + file.first;
+            writeAll(path, file.second);
+            paths << path;
+            entries << ExchangePackage::entryName(path);
+        }
+        const QString manifest = ExchangePackage::writeManifest(work, {{QStringLiteral("comment"), name}},
+                                                                ExchangePackage::protocolUuid(1), QStringLiteral("xml"),
+                                                                entries, QString());
+        const QString zip = dir.filePath(name + QStringLiteral(".zip"));
+        QString error;
+        if (!ExchangePackage::writePackage(zip, paths, manifest, &error))
+            qWarning() << error;
+        return zip;
+    }
+
+    // The exchange file with a change, and its hash written again so that
+    // only the schema can catch it.
+    QByteArray rehashed(const QByteArray &xml, const QByteArray &insertion)
+    {
+        QDomDocument document;
+        document.setContent(xml);
+        const QByteArray hash = document.documentElement().attribute(QStringLiteral("hash2")).toLatin1();
+        QByteArray changed = xml;
+        changed.replace(hash, ExchangePackage::hashPlaceholder().toLatin1());
+        changed.insert(changed.lastIndexOf("</"), insertion);
+        const QString path = dir.filePath(QStringLiteral("rehash.xml"));
+        writeAll(path, changed);
+        ExchangePackage::writeHashOverPlaceholder(path);
+        return readAll(path);
+    }
+
+    ImportOptions options(const QString &chosen)
+    {
+        ImportOptions o;
+        o.chosenFile = chosen;
+        o.tmpDir = tmp;
+        o.logToFile = true;
+        return o;
+    }
+
+    QStringList journal()
+    {
+        return m_db.query(QStringLiteral(
+            "SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || result || '|' || file_name "
+            "FROM s_content.func_data_exchange ORDER BY id"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QVERIFY(dir.isValid());
+        tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        QFile fix(QStringLiteral(ZV_TEST_SOURCE_DIR "/exportableprotocol.sql"));
+        QVERIFY(fix.open(QIODevice::ReadOnly));
+        QVERIFY2(m_db.runSql(QString::fromUtf8(fix.readAll()), &error), qPrintable(error));
+        createExchangeData();
+        QVERIFY(ExchangeData::calcHashProtocol(1));
+        QVERIFY(!ExportRun::protocolXsd(1).isEmpty());
+        // The demo protocol between two installations of the demo: the
+        // receiving side is the demo's own goods and organisations (the
+        // import writes into a rule's receiver), and the rules are named by
+        // the tags the file writes (the import finds a record's rule by its
+        // element), as its field rules are above; the goods are found by
+        // their names as they are (no transition keys between the two); the
+        // organisations' check script before import is left out (a script
+        // error would open the script debugger, which waits for a user).
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET name = tag_name "
+                                            "WHERE protocol_id = 1 AND tag_name <> ''; "
+                                            "UPDATE s_content.dict_entity_conversion_rules SET external_entity_id = "
+                                            "db_entity_id, transition_key_group = '', before_import_object = '' WHERE protocol_id = 1; "
+                                            "UPDATE s_content.dict_field_conversion_rules SET external_field_id = db_field_id "
+                                            "WHERE parent_conversion_rule_id IN (1, 2) AND db_field_id IS NOT NULL"),
+                             &error),
+                 qPrintable(error));
+        QVERIFY2(m_db.runSql(QStringLiteral("DROP TABLE IF EXISTS public.saved_goods; CREATE TABLE public.saved_goods AS SELECT * FROM s_content.dict_goods"), &error),
+                 qPrintable(error));
+    }
+
+    // Every test starts with the demo's goods.
+    void init()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, "
+                                            "s_content.dict_goods CASCADE; INSERT INTO s_content.dict_goods "
+                                            "SELECT * FROM public.saved_goods"),
+                             &error),
+                 qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The export's package into the demo with its goods emptied: the same
+    // goods come back, the journal has the run, the log file its counts.
+    void packageImportsIntoEmptiedDemo()
+    {
+        const int count = goods();
+        const QStringList names = goodsNames();
+        QVERIFY(count > 0);
+        const QString zip = exportPackage(QStringLiteral("all"));
+        QVERIFY(!zip.isEmpty());
+        emptyGoods();
+        QCOMPARE(goods(), 0);
+
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        QCOMPARE(files.first().protocolId, quint64(1));
+        QCOMPARE(files.first().fileType, QStringLiteral("xml"));
+        QCOMPARE(files.first().xmlValidation, qint16(1));
+        QVERIFY(files.first().filePath.startsWith(tmp + QLatin1Char('/')));
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(files.first().filePath);
+        QVERIFY2(info.text.contains(u("\nХеш сумма файла верная!\n")), qPrintable(info.text));
+        QVERIFY(!info.hashMismatch);
+
+        LoadRun run;
+        QVERIFY2(run.run(files, options(zip)), qPrintable(run.resultMessage));
+        QCOMPARE(run.resultMessage, u("Загрузка выполнена успешно!"));
+        QCOMPARE(goods(), count);
+        QCOMPARE(goodsNames(), names);
+        QVERIFY(run.journaled);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|1|Загрузка выполнена успешно!|") + zip});
+        const QString serviceInfo = m_db.query(QStringLiteral("SELECT replace(service_info, E'\\n', '') FROM s_content.func_data_exchange")).value(0);
+        QVERIFY2(serviceInfo.contains(u("<exchangeProtocol id=\"1\">")), qPrintable(serviceInfo));
+        const QString log = QString::fromUtf8(readAll(files.first().logFile));
+        QVERIFY2(log.contains(u("Кол-во добавленных записей: %1\n").arg(count)), qPrintable(log));
+        QVERIFY2(log.contains(u("Кол-во обновленных записей: 0\n")), qPrintable(log));
+    }
+
+    // A changed file: a byte changed under the old hash fails the hash, a
+    // change the hash was written again for fails the schema; either is
+    // refused with its reason, loads nothing and is journaled.
+    void changedFileIsRefused()
+    {
+        QByteArray xml;
+        QVERIFY(!exportPackage(QStringLiteral("source"), &xml).isEmpty());
+        QVERIFY(xml.contains(u("Товар").toUtf8()));
+        struct Case
+        {
+            const char *name;
+            QByteArray xml;
+            QString reason;
+        };
+        QByteArray spoiled = xml;
+        spoiled.replace(u("Товар").toUtf8(), u("Тавар").toUtf8());
+        const QByteArray invalid = rehashed(xml, u("<Лишнее>1</Лишнее>").toUtf8());
+        QVERIFY(invalid.contains("Лишнее"));
+        const QList<Case> cases{{"hash", spoiled, u("Не совпадает хеш сумма файла")},
+                                {"schema", invalid, u("НЕ прошел валидацию")}};
+        for (const Case &c : cases) {
+            emptyGoods();
+            const QString zip = package(QString::fromLatin1(c.name), {{QStringLiteral("exchange.xml"), c.xml}});
+            QString error;
+            QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+            QVERIFY2(files.size() == 1, qPrintable(error));
+            if (QByteArray(c.name) == "hash")
+                QVERIFY(LoadPackage::xmlFileInformation(files.first().filePath).text.contains(u("Не совпадает хеш сумма файла!")));
+            else
+                QCOMPARE(files.first().xmlValidation, qint16(0));
+            LoadRun run;
+            Boxes boxes;
+            QVERIFY2(!run.run(files, options(zip)), c.name);
+            QVERIFY2(run.journaled, qPrintable(boxes.errors.join('\n')));
+            QVERIFY2(run.resultMessage.contains(c.reason), qPrintable(run.resultMessage));
+            QCOMPARE(run.failedIndex, 0);
+            QCOMPARE(goods(), 0);
+            QCOMPARE(journal().join('\n'), u("Загрузка данных|1|Ошибка при загрузке! %1|%2").arg(run.resultMessage, zip));
+            const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.func_data_exchange")).value(0);
+            QVERIFY2(name.size() <= 150 && u("Ошибка при загрузке! %1").arg(run.resultMessage).startsWith(name.left(140)),
+                     qPrintable(name));
+        }
+    }
+
+    // Entries that climb out or are absolute: the archive is refused with
+    // the reason and nothing is written, inside or outside.
+    void unsafeEntriesAreRefused()
+    {
+        const QString outside = dir.filePath(QStringLiteral("x.xml"));
+        const QString absolute = dir.filePath(QStringLiteral("abs/x.xml"));
+        struct Case
+        {
+            const char *name;
+            QString entry;
+        };
+        const QList<Case> cases{{"dotdot", QStringLiteral("../x.xml")},
+                                {"deep", QStringLiteral("exfiles/../../x.xml")},
+                                {"absolute", absolute}};
+        for (const Case &c : cases) {
+            const QString zip = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral("_unsafe.zip"));
+            QByteArray out;
+            const QString script = QStringLiteral(
+                "import sys, zipfile\n"
+                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                "    z.writestr('manifest.xml', '<manifest><files><file><fileType>xml</fileType><file>x.xml</file></file></files></manifest>')\n"
+                "    z.writestr(zipfile.ZipInfo(sys.argv[2]), '<Data/>')\n");
+            QVERIFY2(runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, zip, c.entry}, &out), out);
+            QVERIFY2(runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &out), out);
+            QVERIFY2(out.contains(c.entry.toUtf8()), out);
+            const QStringList before = tree(tmp);
+            QString error;
+            const QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+            QVERIFY2(files.isEmpty(), c.name);
+            QVERIFY2(error.contains(u("недопустимыми")), qPrintable(error));
+            QCOMPARE(tree(tmp), before);
+            QVERIFY(!QFileInfo::exists(outside));
+            QVERIFY(!QFileInfo::exists(absolute));
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("abs"))));
+        }
+    }
+
+    // Three files: the first loads, the second is spoiled and stops the run,
+    // the third (which holds one goods item more) is never loaded.
+    void firstFailingFileStopsTheRun()
+    {
+        QByteArray first;
+        QVERIFY(!exportPackage(QStringLiteral("first"), &first).isEmpty());
+        const int count = goods();
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) "
+                                           "VALUES ('Сахар', 1, 3.25, false)")));
+        QByteArray third;
+        QVERIFY(!exportPackage(QStringLiteral("third"), &third).isEmpty());
+        QVERIFY(third.contains(u("Сахар").toUtf8()));
+        QByteArray spoiled = first;
+        spoiled.replace(u("Товар").toUtf8(), u("Тавар").toUtf8());
+        emptyGoods();
+        const QString zip = package(QStringLiteral("three"), {{QStringLiteral("a.xml"), first},
+                                                              {QStringLiteral("b.xml"), spoiled},
+                                                              {QStringLiteral("c.xml"), third}});
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QCOMPARE(files.size(), 3);
+        QStringList names;
+        for (const LoadFileManifestInfo &file : files)
+            names << file.name;
+        QCOMPARE(names, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        LoadRun run;
+        QVERIFY(!run.run(files, options(zip)));
+        QCOMPARE(run.failedIndex, 1);
+        QCOMPARE(goods(), count);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name = 'Сахар'")).value(0),
+                 QStringLiteral("0"));
+        QCOMPARE(files.at(0).countInserted, count);
+        QCOMPARE(files.at(2).countInserted, 0);
+        QVERIFY(!QFileInfo::exists(files.at(2).logFile));
+        const QStringList rows = journal();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first().startsWith(u("Загрузка данных|1|Ошибка при загрузке! Не совпадает хеш сумма файла b!")),
+                 qPrintable(rows.first()));
+    }
+
+    // Nothing to load and a manifest entry the package lacks: "Не выбран
+    // файл загрузки", and no journal row.
+    void missingFilesWriteNoRow()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        QList<LoadFileManifestInfo> none;
+        LoadRun run;
+        QVERIFY(!run.run(none, options(QString())));
+        QCOMPARE(run.resultMessage, u("Не выбран файл загрузки"));
+        QList<LoadFileManifestInfo> lacking{LoadFileManifestInfo()};
+        lacking.first().fileType = QStringLiteral("xml");
+        QVERIFY(!run.run(lacking, options(QStringLiteral("p.zip"))));
+        QCOMPARE(run.resultMessage, u("Не выбран файл загрузки"));
+        QCOMPARE(journal(), QStringList());
+    }
+
+    // Two dictionaries into one package: two exchange files under "exfiles"
+    // and a manifest naming both; each file holds its dictionary's records.
+    void fastExportOfTwoDictionariesMakesOnePackage()
+    {
+        QTemporaryDir work;
+        const QString zip = dir.filePath(QStringLiteral("fast.zip"));
+        QVariantList objects{QVariantMap{{QStringLiteral("objectAlias"), u("Номенклатура")}},
+                             QVariantMap{{QStringLiteral("objectAlias"), u("Организации")}}};
+        ArbitraryUploader uploader;
+        QVERIFY2(uploader.upload(zip, objects, {{QStringLiteral("compressOutput"), true},
+                                                {QStringLiteral("temporaryDir"), work.path()}}),
+                 qPrintable(uploader.errorText()));
+        QByteArray listing;
+        QVERIFY2(runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), zip}, &listing), listing);
+        for (const char *entry : {"exfiles/exfile_1.xml", "exfiles/exfile_2.xml", " manifest.xml"})
+            QVERIFY2(listing.contains(entry), listing);
+        QByteArray manifest;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("manifest.xml")}, &manifest));
+        QList<LoadFileManifestInfo> entries;
+        const QString manifestPath = dir.filePath(QStringLiteral("fastmanifest.xml"));
+        QVERIFY(writeAll(manifestPath, manifest));
+        QVERIFY(LoadPackage::readManifest(manifestPath, &entries));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).objectAlias, u("Номенклатура"));
+        QCOMPARE(entries.at(0).file, QStringLiteral("exfiles/exfile_1.xml"));
+        QCOMPARE(entries.at(1).objectAlias, u("Организации"));
+        QCOMPARE(entries.at(1).file, QStringLiteral("exfiles/exfile_2.xml"));
+        QVERIFY2(manifest.contains(u("<Объекты>Номенклатура, Организации</Объекты>").toUtf8()), manifest);
+        const QString goodsName = m_db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id LIMIT 1")).value(0);
+        const QString orgName = m_db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations ORDER BY id LIMIT 1")).value(0);
+        QByteArray one, two, lint;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("exfiles/exfile_1.xml")}, &one));
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("exfiles/exfile_2.xml")}, &two));
+        QVERIFY2(one.contains(goodsName.toUtf8()) && !one.contains(orgName.toUtf8()), one.left(600));
+        QVERIFY2(two.contains(orgName.toUtf8()), two.left(600));
+        for (const QByteArray &file : {one, two}) {
+            const QString path = dir.filePath(QStringLiteral("lint.xml"));
+            QVERIFY(writeAll(path, file));
+            QVERIFY2(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), path}, &lint), lint);
+        }
+        // Two objects without packing are refused before anything is written.
+        ArbitraryUploader unpacked;
+        const QString xml = dir.filePath(QStringLiteral("two.xml"));
+        QVERIFY(!unpacked.upload(xml, objects, {{QStringLiteral("temporaryDir"), work.path()}}));
+        QVERIFY(unpacked.errorText().contains(u("необходимо включать флаг архивации")));
+        QVERIFY(!QFileInfo::exists(xml));
+    }
+
+    // One dictionary into an ".xml" target: an existing file is replaced;
+    // a target that cannot be written (a directory of that name, a parent
+    // that is a file) fails the upload with the reason.
+    void fastExportIntoAnXmlTarget()
+    {
+        QTemporaryDir work;
+        const QString target = dir.filePath(QStringLiteral("goods.xml"));
+        QVERIFY(writeAll(target, "old content"));
+        QVariantList objects{QVariantMap{{QStringLiteral("objectAlias"), u("Номенклатура")}}};
+        ArbitraryUploader uploader;
+        QVERIFY2(uploader.upload(target, objects, {{QStringLiteral("temporaryDir"), work.path()}}),
+                 qPrintable(uploader.errorText()));
+        const QByteArray written = readAll(target);
+        QVERIFY(!written.contains("old content"));
+        QVERIFY(written.contains(m_db.query(QStringLiteral("SELECT name FROM s_content.dict_goods ORDER BY id LIMIT 1")).value(0).toUtf8()));
+        QCOMPARE(written, readAll(work.filePath(QStringLiteral("exfile_1.xml"))));
+
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("adir.xml/inner"))));
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("afile")), "x"));
+        for (const QString &bad : {dir.filePath(QStringLiteral("adir.xml")), dir.filePath(QStringLiteral("afile/goods.xml"))}) {
+            ArbitraryUploader failing;
+            QVERIFY2(!failing.upload(bad, objects, {{QStringLiteral("temporaryDir"), work.path()}}), qPrintable(bad));
+            QVERIFY2(failing.errorText().contains(u("Ошибка копирования файла выгрузки в %1").arg(bad)),
+                     qPrintable(failing.errorText()));
+        }
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("adir.xml"))).isDir());
+        ArbitraryUploader noDir;
+        QVERIFY(!noDir.upload(target, objects, {}));
+        QCOMPARE(noDir.errorText(), u("Отсутствует путь к временному каталогу в опциях выгрузки."));
+    }
+
+    // The window on a package it refuses keeps the reason on screen and a
+    // run says that reason, not only "Не выбран файл загрузки"; on the
+    // export's package it shows the header checks and imports.
+    void importWindowShowsTheRealFailure()
+    {
+        const QString unsafe = dir.filePath(QStringLiteral("dotdot_unsafe.zip"));
+        QVERIFY(QFileInfo::exists(unsafe));
+        Boxes boxes;
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QCOMPARE(window->windowTitle(), u("Загрузка данных"));
+        QVERIFY(!window->chooseFile(unsafe));
+        QVERIFY2(window->informationText().contains(u("недопустимыми")), qPrintable(window->informationText()));
+        window->Run();
+        QCOMPARE(window->lastResultMessage(), window->preparationError());
+        QVERIFY2(boxes.errors.join('\n').contains(u("недопустимыми")), qPrintable(boxes.errors.join('\n')));
+        QVERIFY(!boxes.infos.contains(u("Не выбран файл загрузки")));
+
+        const QString zip = exportPackage(QStringLiteral("window"));
+        QVERIFY(!zip.isEmpty());
+        const int count = goods();
+        emptyGoods();
+        QVERIFY(window->chooseFile(zip));
+        QCOMPARE(window->fileList().size(), 1);
+        QVERIFY2(window->informationText().contains(u("Хеш сумма файла верная!")), qPrintable(window->informationText()));
+        QVERIFY2(window->informationText().endsWith(u("\nXML файл прошел валидацию.")), qPrintable(window->informationText()));
+        if (window->protocolEditor())
+            QCOMPARE(window->protocolEditor()->getValue().toULongLong(), quint64(1));
+        QVERIFY(window->parametersView()->setParameterValue(QStringLiteral("client"), u("Иванов"), u("Иванов")));
+        boxes.infos.clear();
+        window->Run();
+        QCOMPARE(window->lastResultMessage(), u("Загрузка выполнена успешно!"));
+        QVERIFY(boxes.infos.contains(u("Загрузка выполнена успешно!")));
+        QCOMPARE(goods(), count);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|1|Загрузка выполнена успешно!|") + zip});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+    }
+
+    // A journal row of an import opens the window read-only with its file
+    // and its files' protocol.
+    void importWindowShowsAJournalRow()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT max(id) FROM s_content.func_data_exchange "
+                                                     "WHERE operation = 'Загрузка данных'")).value(0);
+        QVERIFY(!id.isEmpty());
+        ObjectHelper::ObjectInfo row;
+        row.objectId = id.toULongLong();
+        LoadDataWidget window(row, ObjectHelper::ObjectInfo());
+        QCOMPARE(window.fileList().size(), 1);
+        QCOMPARE(window.fileList().first().protocolId, quint64(1));
+        QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text().endsWith(QStringLiteral("window_written.zip")));
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("btnSelectFile"))->isEnabled());
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("btnRun"))->isHidden());
+    }
+
+    // The fast export window: a second tab turns the name into ".zip", and
+    // its upload writes one package of both dictionaries.
+    void fastExportWindowPacksTwoTabs()
+    {
+        ArbitraryUploadWidget window;
+        QCOMPARE(window.tabs()->count(), 1);
+        const QString xml = dir.filePath(QStringLiteral("window_fast.xml"));
+        window.fileEdit()->setText(xml);
+        qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0))->setObjectAlias(u("Номенклатура"));
+        QCOMPARE(window.tabs()->tabText(0), u("Номенклатура"));
+        QMetaObject::invokeMethod(&window, "onTbAddTabClicked");
+        QCOMPARE(window.tabs()->count(), 2);
+        QCOMPARE(window.fileEdit()->text(), dir.filePath(QStringLiteral("window_fast.zip")));
+        qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(1))->setObjectAlias(u("Организации"));
+        QVERIFY2(window.uploadTo(window.fileEdit()->text()), qPrintable(window.lastResult()));
+        QByteArray listing;
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), window.fileEdit()->text()}, &listing));
+        QVERIFY2(listing.contains("exfiles/exfile_2.xml") && listing.contains(" manifest.xml"), listing);
+    }
+};
+
+QTEST_MAIN(TestDbExchangePackageImport)
+#include "tst_db_exchangepackageimport.moc"
