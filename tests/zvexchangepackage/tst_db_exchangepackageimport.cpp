@@ -217,9 +217,6 @@ private slots:
         user.appName = QStringLiteral("admin");
         globalProjectSettings.setUser(user);
         globalUserSettings.clearCache();
-        QFile fix(QStringLiteral(ZV_TEST_SOURCE_DIR "/exportableprotocol.sql"));
-        QVERIFY(fix.open(QIODevice::ReadOnly));
-        QVERIFY2(m_db.runSql(QString::fromUtf8(fix.readAll()), &error), qPrintable(error));
         createExchangeData();
         QVERIFY(ExchangeData::calcHashProtocol(1));
         QVERIFY(!ExportRun::protocolXsd(1).isEmpty());

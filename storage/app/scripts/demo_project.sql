@@ -832,8 +832,10 @@ INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES
     (1, 'Продукты', NULL, NULL, true),
     (2, 'Чай чёрный', 1, 120.50, false),
     (3, 'Кофе молотый', 1, 450.00, false);
-INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES
-    (1, 'З-0001', DATE '2026-01-15', 1, true);
+-- The order's uuid is fixed: the events of "notifications of an order"
+-- below name it.
+INSERT INTO s_content.func_orders (id, uuid, number, order_date, organization, committed) VALUES
+    (1, 'c5e0f37e-7500-4c1a-9a37-000000007500', 'З-0001', DATE '2026-01-15', 1, true);
 INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES
     (1, 1, 2, 10, 120.50),
     (1, 2, 3, 2, 450.00);
@@ -1675,10 +1677,9 @@ $zv$);
 -- ---- notifications of an order ----
 -- The order form (template "ЭлементФункциональнойЗадачи.Заказы") has the
 -- command "Уведомления": the events of the stored order that concern the
--- user. The order З-0001 gets a fixed uuid and events of its own: the
+-- user. The order З-0001 (its uuid fixed where it is made) has events of its own: the
 -- administrator wrote 7500 and 7501 (7501 addressed to the storekeeper),
 -- the storekeeper wrote 7502; 7503 is about another document.
-UPDATE s_content.func_orders SET uuid = 'c5e0f37e-7500-4c1a-9a37-000000007500' WHERE id = 1;
 INSERT INTO s_content.dict_events (id, name, message, document_uuid, author) VALUES
     (7500, 'Заказ З-0001 принят', 'Заказ принят в работу', 'c5e0f37e-7500-4c1a-9a37-000000007500', 1),
     (7501, 'Заказ З-0001 передан на склад', 'Соберите заказ', 'c5e0f37e-7500-4c1a-9a37-000000007500', 1),
