@@ -110,6 +110,18 @@ void Classifierexchangerulesbusinesslogic::executeOperation(const QString &opera
             break;
         }
     }
+    // From the catalogue's record form: the record of the form, the item
+    // among the form's object infos.
+    if (codes.isEmpty()) {
+        for (const QString &name : {QStringLiteral("rootObjectInfo"), QStringLiteral("parentObjectInfo"),
+                                    QStringLiteral("objectInfo")}) {
+            const auto info = findPropertyAs<ObjectInfoProperty>(properties, name);
+            if (info && info->objectInfo.objectPurpose == QLatin1String("dict_item") && info->objectInfo.objectId != 0) {
+                codes = QVariantList{QVariant::fromValue<quint64>(info->objectInfo.objectId)};
+                break;
+            }
+        }
+    }
     if (codes.isEmpty())
         return;
     // The closing choice, when a script (or a test) makes it in advance.

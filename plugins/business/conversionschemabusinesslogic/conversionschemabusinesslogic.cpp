@@ -78,8 +78,21 @@ void ConversionSchemaBusinessLogic::failWith(const QString &message, bool error)
 quint64 ConversionSchemaBusinessLogic::protocolOf(const ObjectPropertyList &properties)
 {
     databaseStructureCode = 0;
-    const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"));
-    const quint64 code = info ? info->objectInfo.objectId : 0;
+    // From a record form the data source's "objectInfo" names the dictionary
+    // and the record is the item among the form's object infos; a caller
+    // that names the protocol directly passes it as "objectInfo".
+    quint64 code = 0;
+    for (const QString &name : {QStringLiteral("rootObjectInfo"), QStringLiteral("parentObjectInfo"),
+                                QStringLiteral("objectInfo")}) {
+        const auto info = findPropertyAs<ObjectInfoProperty>(properties, name);
+        if (info && info->objectInfo.objectPurpose == QLatin1String("dict_item"))
+            code = info->objectInfo.objectId;
+    }
+    if (code == 0) {
+        const auto info = findPropertyAs<ObjectInfoProperty>(properties, QStringLiteral("objectInfo"));
+        if (info && info->objectInfo.objectPurpose != QLatin1String("dict_table"))
+            code = info->objectInfo.objectId;
+    }
     if (code == 0)
         failWith(QStringLiteral("Необходимо сохранить правило конвертации"), false);
     return code;

@@ -787,6 +787,13 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 37012, NULL, NULL, 'Каталог классификаторов', 'Каталог классификаторов', 7300);
 -- ---- end of classifier builder ----
+-- ---- classifier and XSD procedures: reach ----
+-- The exchange protocols in the service menu: a protocol's record form has the
+-- button "Сформировать XSD" ("GenerateConvertationXsd"). Ids 7600-7699.
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37007, NULL, NULL, 'Протоколы обмена', 'Протоколы обмена', 7600);
+-- ---- end of classifier and XSD procedures: reach ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1705,6 +1712,26 @@ function showNotifications() {
 }
 $zv$);
 -- ---- end of notifications of an order ----
+-- ---- classifier and XSD procedures: reach rows ----
+-- The scripts of the buttons "Сформировать XSD" (protocol record form) and
+-- "Протокол обмена" (classifier catalogue record form).
+INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
+    ('generateProtocolXsd', 'js', true, false, $zv$// Runs the procedure "GenerateConvertationXsd" for the protocol of the form;
+// the procedure stores the schema in the record and refreshes the form.
+function generateProtocolXsd() {
+    objectGuiHelper.executeOperation("GenerateConvertationXsd", "procedure", "procedures", objectWidget,
+                                     rootObjectWidget, {"generateOperationType": "generateXsd"}, "GET");
+}
+$zv$),
+    ('generateClassifierProtocol', 'js', true, false, $zv$// Runs the procedure "GenerateClassifierProtocol" for the classifier of the
+// form: the procedure takes the record the form shows; a record not saved
+// yet has no code and is left alone.
+function generateClassifierProtocol() {
+    objectGuiHelper.executeOperation("GenerateClassifierProtocol", "procedure", "procedures", objectWidget,
+                                     rootObjectWidget, {}, "GET");
+}
+$zv$);
+-- ---- end of classifier and XSD procedures: reach rows ----
 
 -- ---------------------------------------------------------------------------
 -- Demo user passwords (application control)
