@@ -425,18 +425,18 @@ FocusEffect::FocusEffect(bool dropShadow, QObject *parent) : QGraphicsDropShadow
 
 void FocusEffect::draw(QPainter *painter)
 {
+    if (dropShadow && blurRadius() <= 0 && offset().isNull()) {
+        drawSource(painter);
+        return;
+    }
+    QPoint position;
+    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &position, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (pixmap.isNull())
+        return;
+    const QTransform transform = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
     if (dropShadow) {
         // As QGraphicsDropShadowEffect draws, the shadow from the glows kept.
-        if (blurRadius() <= 0 && offset().isNull()) {
-            drawSource(painter);
-            return;
-        }
-        QPoint position;
-        const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &position, QGraphicsEffect::PadToEffectiveBoundingRect);
-        if (pixmap.isNull())
-            return;
-        const QTransform transform = painter->worldTransform();
-        painter->setWorldTransform(QTransform());
         QRect opaque;
         const QImage glow = glowFor(pixmap, offset(), blurRadius(), color(), &opaque);
         if (!opaque.isNull() && painter->compositionMode() == QPainter::CompositionMode_SourceOver
@@ -460,12 +460,6 @@ void FocusEffect::draw(QPainter *painter)
         painter->setWorldTransform(transform);
         return;
     }
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-    if (pixmap.isNull())
-        return;
-    const QTransform transform = painter->worldTransform();
-    painter->setWorldTransform(QTransform());
 
     QImage silhouette(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
     silhouette.fill(Qt::transparent);
@@ -476,11 +470,11 @@ void FocusEffect::draw(QPainter *painter)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(silhouette.rect(), color());
     }
-    painter->drawImage(QRect(offset, pixmap.size()), silhouette);
-    painter->drawPixmap(offset, pixmap);
+    painter->drawImage(QRect(position, pixmap.size()), silhouette);
+    painter->drawPixmap(position, pixmap);
 
     const QRectF bounds = boundingRect();
-    const QRectF R(QPointF(offset) - bounds.topLeft(), sourceBoundingRect(Qt::LogicalCoordinates).size());
+    const QRectF R(QPointF(position) - bounds.topLeft(), sourceBoundingRect(Qt::LogicalCoordinates).size());
     const QRectF inner = R.adjusted(8, 8, -8, -8);
     const QPen oldPen = painter->pen();
     painter->setPen(Qt::NoPen);
