@@ -14,8 +14,6 @@
 #include "fieldedits/fieldeditcreator.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
-#include "importpackage.h"
-#include "importrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "parametersviewwidget.h"
@@ -273,75 +271,6 @@ private slots:
         QVERIFY(refused.resultMessage.startsWith(u("Ошибка записи данных во временный файл")));
         QVERIFY(refused.writtenFiles.isEmpty());
         QCOMPARE(journalRows(), 1);
-    }
-
-    // The import side of a package written here: unpacked into the
-    // temporary directory, its manifest read, the entry matched to its file
-    // and to the protocol by its UUID, the hash found right; a changed byte
-    // makes the hash wrong; a UUID with a quote finds nothing.
-    void packageComesBackForImport()
-    {
-        ExportRun run;
-        QVERIFY2(run.run(request(QStringLiteral("import.zip"), {{QStringLiteral("client"), u("Зайцев")}})),
-                 qPrintable(run.resultMessage));
-        QString error;
-        const QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(run.writtenFiles.value(0), &error);
-        QVERIFY2(entries.size() == 1, qPrintable(error));
-        const ImportPackage::FileEntry entry = entries.first();
-        QCOMPARE(entry.file, QStringLiteral("exfiles/exchange.xml"));
-        QCOMPARE(entry.fileType, QStringLiteral("xml"));
-        QCOMPARE(entry.protocolId, quint64(1));
-        QVERIFY(entry.filePath.endsWith(QStringLiteral("/exfiles/exchange.xml")));
-        QVERIFY(entry.filePath.startsWith(systemUtils->getTmpDir(true)));
-        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Valid);
-        QFile file(entry.filePath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        file.close();
-        const int at = bytes.indexOf(u("Товар").toUtf8());
-        QVERIFY(at > 0);
-        bytes.replace(at, u("Товар").toUtf8().size(), u("Тавар").toUtf8());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
-        QCOMPARE(ImportPackage::checkHash(entry.filePath), ImportPackage::HashState::Mismatch);
-        QCOMPARE(ImportPackage::hashStateText(ImportPackage::HashState::Mismatch), u("Не совпадает хеш сумма файла!"));
-        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001")), quint64(1));
-        QCOMPARE(ImportPackage::protocolIdByUuid(QStringLiteral("x' OR '1'='1")), quint64(0));
-    }
-
-    // An archive with an entry that climbs out or has an absolute name is
-    // refused with the reason; nothing lands beside the temporary directory.
-    void climbingEntriesRefused()
-    {
-        const QString tmp = systemUtils->getTmpDir(true);
-        struct Case
-        {
-            const char *name;
-            const char *entry;
-        };
-        for (const Case &c : {Case{"climbs.zip", "../x.xml"}, Case{"deep.zip", "exfiles/../../x.xml"},
-                              Case{"absolute.zip", "/tmp/x-absolute.xml"}}) {
-            const QString path = dir.filePath(QString::fromLatin1(c.name));
-            QByteArray out;
-            QVERIFY(runTool(QStringLiteral("python3"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                            "z.writestr('manifest.xml', '<manifest/>')\n"
-                                            "zi = zipfile.ZipInfo(sys.argv[2]); z.writestr(zi, '<root/>')\nz.close()"),
-                             path, QString::fromLatin1(c.entry)},
-                            &out));
-            QString error;
-            QVERIFY(ImportPackage::entriesOf(path, &error).isEmpty());
-            QVERIFY2(error.contains(u("недопустимые имена")), qPrintable(error));
-        }
-        QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/x.xml")));
-        QVERIFY(!QFileInfo::exists(QFileInfo(tmp).absolutePath() + QStringLiteral("/x.xml")));
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/x-absolute.xml")));
-        // A missing file says so instead of a later "Не выбран файл загрузки".
-        QString error;
-        QVERIFY(ImportPackage::entriesOf(dir.filePath(QStringLiteral("missing.zip")), &error).isEmpty());
-        QVERIFY2(error.contains(u("не найден")), qPrintable(error));
     }
 
     // A value with a quote selects exactly the records that have it, through
@@ -720,60 +649,6 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
-    }
-
-    // A free choice package of the goods goes back into a database without
-    // goods: the same goods come back (names and prices), one journal row
-    // "Загрузка данных"; a run whose first file fails stops there, imports
-    // nothing after it and journals the failure.
-    void packageImportsIntoEmptyGoods()
-    {
-        const QString goods = QStringLiteral("SELECT name || '=' || coalesce(price::text, '') FROM s_content.dict_goods ORDER BY name");
-        const QStringList before = m_db.query(goods);
-        QVERIFY(before.size() > 1);
-        // A free choice package: its rules travel in the file, and the
-        // import reads them from there (the demo protocol maps the goods to
-        // a partner's entity, which is no table here).
-        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
-        QVERIFY(table);
-        QString error;
-        ExportRequest free = request(QStringLiteral("roundtrip.zip"), {});
-        free.freeChoice = true;
-        free.xsd = false;
-        free.protocolId = 0;
-        free.freeChoiceRules = {QVariantMap{
-            {QStringLiteral("rule"), u("Номенклатура")},
-            {QStringLiteral("query"),
-             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
-        ExportRun run;
-        QVERIFY2(run.run(free), qPrintable(run.resultMessage));
-        const QString package = run.writtenFiles.value(0);
-        QVERIFY(m_db.runSql(QStringLiteral("TRUNCATE s_content.dict_goods CASCADE; DELETE FROM s_content.func_data_exchange")));
-        QCOMPARE(m_db.query(goods), QStringList());
-
-        QList<ImportPackage::FileEntry> entries = ImportPackage::entriesOf(package, &error);
-        QVERIFY2(entries.size() == 1, qPrintable(error));
-        QCOMPARE(entries.first().protocolId, quint64(0));
-        ImportRun import;
-        QVERIFY2(import.run(entries, package), qPrintable(import.resultMessage));
-        QCOMPARE(import.importedFiles, 1);
-        QCOMPARE(m_db.query(goods), before);
-        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || coalesce(protocol_id::text, '-') || '|' || result || '|' || "
-                                           "file_name FROM s_content.func_data_exchange")),
-                 QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + package});
-
-        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
-        ImportPackage::FileEntry missing = entries.first();
-        missing.filePath = dir.filePath(QStringLiteral("gone/exchange.xml"));
-        missing.file = QStringLiteral("exfiles/gone.xml");
-        ImportRun stopped;
-        QVERIFY(!stopped.run({missing, entries.first()}, package));
-        QCOMPARE(stopped.importedFiles, 0);
-        QVERIFY2(stopped.resultMessage.startsWith(u("Ошибка при загрузке! Не найден файл")), qPrintable(stopped.resultMessage));
-        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' "
-                                           "AND result LIKE 'Ошибка при загрузке!%'")),
-                 QStringList{QStringLiteral("1")});
-        QCOMPARE(m_db.query(goods), before);
     }
 };
 

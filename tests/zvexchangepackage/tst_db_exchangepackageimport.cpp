@@ -1,12 +1,16 @@
-// The import half of the exchange procedure on the demo database: the
-// package the export writes imports into the demo with its goods emptied
-// and gives them back (same count, same names) with a "Загрузка данных"
-// journal row and the counts in the log file; a changed exchange file is
-// refused by its hash or by its protocol's XSD with the reason, and nothing
-// of it is loaded; archives with "../x.xml" or an absolute entry are refused
-// and nothing lands outside the temporary directory; the first failing file
-// of a package stops the run, later files stay unloaded, and the failure is
-// journaled; the fast export of two dictionaries into one package, a single
+// The import half of the exchange procedure on the demo database, with the
+// demo's protocol "Перенос номенклатуры" (goods from the demo's structure
+// into the same structure): its package imports into the demo with its
+// goods emptied and gives them back (same count, names, prices and group
+// marks) with a "Загрузка данных" journal row and the counts in the log
+// file; a free choice package imports by the rules it carries; a changed
+// exchange file is refused by its hash or by its protocol's XSD with the
+// reason, and nothing of it is loaded; archives with "../x.xml" or an
+// absolute entry are refused and nothing lands outside the temporary
+// directory; the first failing file of a package stops the run, later
+// files stay unloaded, and the failure is journaled; a CSV file and a file
+// of a format of its own (loaded by the protocol's load script) through the
+// same run; the fast export of two dictionaries into one package, a single
 // one over an existing ".xml" target, and a copy that cannot be made.
 #include "exchangedata.h"
 #include "exchangepackage.h"
@@ -22,7 +26,10 @@
 #include "parametersviewwidget.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "selectionquery.h"
 #include "systemutils.h"
+#include "translator.h"
+#include "dbtable.h"
 #include "usersettings.h"
 #include "zip.h"
 
@@ -30,6 +37,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,11 +112,18 @@ private:
     zvtest::TestDatabase m_db;
     QTemporaryDir dir;
     QString tmp; // the import's temporary directory, inside dir
+    static constexpr quint64 transferProtocol = 7701; // "Перенос номенклатуры"
 
     int goods() { return m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0).toInt(); }
     QStringList goodsNames()
     {
         return m_db.query(QStringLiteral("SELECT string_agg(name, '|' ORDER BY name) FROM s_content.dict_goods"));
+    }
+    // Name, price and group mark of every goods item.
+    QStringList goodsRows()
+    {
+        return m_db.query(QStringLiteral("SELECT name || '=' || coalesce(price::text, '-') || '=' || coalesce(is_group, false) "
+                                         "FROM s_content.dict_goods ORDER BY name"));
     }
     void emptyGoods()
     {
@@ -124,10 +139,8 @@ private:
     QString exportPackage(const QString &name, QByteArray *xml = nullptr)
     {
         ExportRequest r;
-        r.protocolId = 1;
-        r.protocolView = u("Обмен номенклатурой");
-        r.values = {{QStringLiteral("client"), u("Иванов")}};
-        r.parameterTexts = r.values;
+        r.protocolId = transferProtocol;
+        r.protocolView = u("Перенос номенклатуры");
         r.fileName = dir.filePath(name + QStringLiteral(".zip"));
         r.xsd = true;
         r.workDir = dir.filePath(QStringLiteral("work"));
@@ -160,7 +173,7 @@ private:
             entries << ExchangePackage::entryName(path);
         }
         const QString manifest = ExchangePackage::writeManifest(work, {{QStringLiteral("comment"), name}},
-                                                                ExchangePackage::protocolUuid(1), QStringLiteral("xml"),
+                                                                ExchangePackage::protocolUuid(transferProtocol), QStringLiteral("xml"),
                                                                 entries, QString());
         const QString zip = dir.filePath(name + QStringLiteral(".zip"));
         QString error;
@@ -212,30 +225,19 @@ private slots:
         QString error;
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
         objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        // The script modules a protocol's load script uses, as the program
+        // registers them.
+        objectDataHelper->addModulesToScriptHelper();
         UserInfo user = globalProjectSettings.getUser();
         user.id = 1;
         user.appName = QStringLiteral("admin");
         globalProjectSettings.setUser(user);
         globalUserSettings.clearCache();
         createExchangeData();
-        QVERIFY(ExchangeData::calcHashProtocol(1));
-        QVERIFY(!ExportRun::protocolXsd(1).isEmpty());
-        // The demo protocol between two installations of the demo: the
-        // receiving side is the demo's own goods and organisations (the
-        // import writes into a rule's receiver), and the rules are named by
-        // the tags the file writes (the import finds a record's rule by its
-        // element), as its field rules are above; the goods are found by
-        // their names as they are (no transition keys between the two); the
-        // organisations' check script before import is left out (a script
-        // error would open the script debugger, which waits for a user).
-        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET name = tag_name "
-                                            "WHERE protocol_id = 1 AND tag_name <> ''; "
-                                            "UPDATE s_content.dict_entity_conversion_rules SET external_entity_id = "
-                                            "db_entity_id, transition_key_group = '', before_import_object = '' WHERE protocol_id = 1; "
-                                            "UPDATE s_content.dict_field_conversion_rules SET external_field_id = db_field_id "
-                                            "WHERE parent_conversion_rule_id IN (1, 2) AND db_field_id IS NOT NULL"),
-                             &error),
-                 qPrintable(error));
+        // The demo's protocol as the demo has it: hashed and checked by a
+        // schema.
+        QVERIFY(ExchangeData::calcHashProtocol(transferProtocol));
+        QVERIFY(!ExportRun::protocolXsd(transferProtocol).isEmpty());
         QVERIFY2(m_db.runSql(QStringLiteral("DROP TABLE IF EXISTS public.saved_goods; CREATE TABLE public.saved_goods AS SELECT * FROM s_content.dict_goods"), &error),
                  qPrintable(error));
     }
@@ -263,6 +265,7 @@ private slots:
     {
         const int count = goods();
         const QStringList names = goodsNames();
+        const QStringList rows = goodsRows();
         QVERIFY(count > 0);
         const QString zip = exportPackage(QStringLiteral("all"));
         QVERIFY(!zip.isEmpty());
@@ -272,7 +275,7 @@ private slots:
         QString error;
         QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
         QVERIFY2(files.size() == 1, qPrintable(error));
-        QCOMPARE(files.first().protocolId, quint64(1));
+        QCOMPARE(files.first().protocolId, transferProtocol);
         QCOMPARE(files.first().fileType, QStringLiteral("xml"));
         QCOMPARE(files.first().xmlValidation, qint16(1));
         QVERIFY(files.first().filePath.startsWith(tmp + QLatin1Char('/')));
@@ -285,10 +288,11 @@ private slots:
         QCOMPARE(run.resultMessage, u("Загрузка выполнена успешно!"));
         QCOMPARE(goods(), count);
         QCOMPARE(goodsNames(), names);
+        QCOMPARE(goodsRows(), rows);
         QVERIFY(run.journaled);
-        QCOMPARE(journal(), QStringList{u("Загрузка данных|1|Загрузка выполнена успешно!|") + zip});
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Загрузка выполнена успешно!|") + zip});
         const QString serviceInfo = m_db.query(QStringLiteral("SELECT replace(service_info, E'\\n', '') FROM s_content.func_data_exchange")).value(0);
-        QVERIFY2(serviceInfo.contains(u("<exchangeProtocol id=\"1\">")), qPrintable(serviceInfo));
+        QVERIFY2(serviceInfo.contains(u("<exchangeProtocol id=\"7701\">")), qPrintable(serviceInfo));
         const QString log = QString::fromUtf8(readAll(files.first().logFile));
         QVERIFY2(log.contains(u("Кол-во добавленных записей: %1\n").arg(count)), qPrintable(log));
         QVERIFY2(log.contains(u("Кол-во обновленных записей: 0\n")), qPrintable(log));
@@ -320,8 +324,15 @@ private slots:
             QString error;
             QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
             QVERIFY2(files.size() == 1, qPrintable(error));
-            if (QByteArray(c.name) == "hash")
-                QVERIFY(LoadPackage::xmlFileInformation(files.first().filePath).text.contains(u("Не совпадает хеш сумма файла!")));
+            if (QByteArray(c.name) == "hash") {
+                // The check reads the file; it does not put the placeholder
+                // back into it.
+                const QByteArray before = readAll(files.first().filePath);
+                const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(files.first().filePath);
+                QVERIFY(info.hashMismatch);
+                QVERIFY(info.text.contains(u("Не совпадает хеш сумма файла!")));
+                QCOMPARE(readAll(files.first().filePath), before);
+            }
             else
                 QCOMPARE(files.first().xmlValidation, qint16(0));
             LoadRun run;
@@ -331,7 +342,7 @@ private slots:
             QVERIFY2(run.resultMessage.contains(c.reason), qPrintable(run.resultMessage));
             QCOMPARE(run.failedIndex, 0);
             QCOMPARE(goods(), 0);
-            QCOMPARE(journal().join('\n'), u("Загрузка данных|1|Ошибка при загрузке! %1|%2").arg(run.resultMessage, zip));
+            QCOMPARE(journal().join('\n'), u("Загрузка данных|7701|Ошибка при загрузке! %1|%2").arg(run.resultMessage, zip));
             const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.func_data_exchange")).value(0);
             QVERIFY2(name.size() <= 150 && u("Ошибка при загрузке! %1").arg(run.resultMessage).startsWith(name.left(140)),
                      qPrintable(name));
@@ -373,6 +384,21 @@ private slots:
             QVERIFY(!QFileInfo::exists(absolute));
             QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("abs"))));
         }
+        // A file that is not there says so, instead of a later "Не выбран
+        // файл загрузки".
+        QString error;
+        QVERIFY(LoadPackage::listFiles(dir.filePath(QStringLiteral("missing.zip")), tmp, &error).isEmpty());
+        QVERIFY2(error.contains(u("не найден")), qPrintable(error));
+    }
+
+    // The protocol of a manifest entry is found by its UUID as a bound
+    // value: a UUID that tries to close the literal finds nothing.
+    void protocolFoundByBoundUuid()
+    {
+        QCOMPARE(LoadPackage::protocolIdByUuid(ExchangePackage::protocolUuid(transferProtocol)), transferProtocol);
+        QCOMPARE(LoadPackage::protocolIdByUuid(QStringLiteral("d4e0f37e-0001-4c1a-9a37-000000000001")), quint64(1));
+        QCOMPARE(LoadPackage::protocolIdByUuid(QStringLiteral("x' OR '1'='1")), quint64(0));
+        QCOMPARE(LoadPackage::protocolIdByUuid(QString()), quint64(0));
     }
 
     // Three files: the first loads, the second is spoiled and stops the run,
@@ -411,12 +437,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(files.at(2).logFile));
         const QStringList rows = journal();
         QCOMPARE(rows.size(), 1);
-        QVERIFY2(rows.first().startsWith(u("Загрузка данных|1|Ошибка при загрузке! Не совпадает хеш сумма файла b!")),
+        QVERIFY2(rows.first().startsWith(u("Загрузка данных|7701|Ошибка при загрузке! Не совпадает хеш сумма файла b!")),
                  qPrintable(rows.first()));
     }
 
-    // Nothing to load and a manifest entry the package lacks: "Не выбран
-    // файл загрузки", and no journal row.
+    // Nothing to load, or an entry with neither a file nor a package name:
+    // "Не выбран файл загрузки", and no journal row.
     void missingFilesWriteNoRow()
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
@@ -429,6 +455,197 @@ private slots:
         QVERIFY(!run.run(lacking, options(QStringLiteral("p.zip"))));
         QCOMPARE(run.resultMessage, u("Не выбран файл загрузки"));
         QCOMPARE(journal(), QStringList());
+    }
+
+    // A free choice package carries its rules and no protocol: the run
+    // reads them from the file and gives the goods back, journaled without
+    // a protocol. A manifest entry the package lacks and a prepared file
+    // gone since stop the run with their names, are journaled, and load
+    // nothing.
+    void freeChoicePackageImportsByItsOwnRules()
+    {
+        const QStringList rows = goodsRows();
+        const DBTablePointer table = objectTranslator->getDBTable(u("Номенклатура"));
+        QVERIFY(table);
+        QString error;
+        ExportRequest free;
+        free.freeChoice = true;
+        free.freeChoiceRules = {QVariantMap{
+            {QStringLiteral("rule"), u("Номенклатура")},
+            {QStringLiteral("query"),
+             SelectionQuery::selectQuery(table->getTypeNameFull(), u("Номенклатура"), table->getListFields(), {}, &error)}}};
+        free.fileName = dir.filePath(QStringLiteral("free.zip"));
+        free.workDir = dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(free.workDir);
+        ExportRun exported;
+        QVERIFY2(exported.run(free), qPrintable(exported.resultMessage));
+        const QString zip = exported.writtenFiles.value(0);
+        emptyGoods();
+
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        QCOMPARE(files.first().protocolId, quint64(0));
+        const LoadFileManifestInfo loaded = files.first();
+        LoadRun run;
+        QVERIFY2(run.run(files, options(zip)), qPrintable(run.resultMessage));
+        QCOMPARE(goodsRows(), rows);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + zip});
+
+        struct Case
+        {
+            const char *name;
+            QString filePath, file, reason;
+        };
+        const QList<Case> cases{
+            {"lacking", QString(), QStringLiteral("exfiles/gone.xml"),
+             u("В пакете нет файла exfiles/gone.xml, указанного в его описании (manifest.xml).")},
+            {"gone", dir.filePath(QStringLiteral("gone/exchange.xml")), QStringLiteral("exfiles/exchange.xml"),
+             u("Не найден файл %1.").arg(dir.filePath(QStringLiteral("gone/exchange.xml")))}};
+        for (const Case &c : cases) {
+            emptyGoods();
+            LoadFileManifestInfo missing = loaded;
+            missing.filePath = c.filePath;
+            missing.file = c.file;
+            QList<LoadFileManifestInfo> list{missing, loaded};
+            LoadRun stopped;
+            QVERIFY2(!stopped.run(list, options(zip)), c.name);
+            QCOMPARE(stopped.resultMessage, c.reason);
+            QCOMPARE(stopped.failedIndex, 0);
+            QVERIFY(stopped.journaled);
+            QCOMPARE(journal(), QStringList{u("Загрузка данных|-|Ошибка при загрузке! %1|%2").arg(c.reason, zip)});
+            QCOMPARE(goods(), 0);
+        }
+    }
+
+    // A CSV file named by the protocol's receiving entity goes through the
+    // run by the protocol's rules: new goods inserted, found by their names
+    // and updated the second time, the counts in the log file; an empty
+    // separator and a missing protocol stop with their reason, journaled.
+    void csvFileImportsByItsProtocol()
+    {
+        emptyGoods();
+        const QString csv = dir.filePath(u("csv/Номенклатура.csv"));
+        QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ЭтоГруппа\r\nСоль;12.50;false\r\n\"Перец; молотый\";88.00;false\r\n"
+                                "Специи;;true\r\n").toUtf8()));
+        QString error;
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(csv, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        QCOMPARE(files.first().fileType, QStringLiteral("csv"));
+        QCOMPARE(files.first().name, u("Номенклатура"));
+        QCOMPARE(files.first().filePath, tmp + u("/Номенклатура.csv"));
+        files.first().protocolId = transferProtocol;
+        files.first().csvSeparator = QStringLiteral(";");
+        files.first().textSeparator = QStringLiteral("\"");
+        QFile::remove(files.first().logFile);
+        LoadRun run;
+        QVERIFY2(run.run(files, options(csv)), qPrintable(run.resultMessage));
+        const QStringList expected{u("Перец; молотый=88.00=false"), u("Соль=12.50=false"), u("Специи=-=true")};
+        QCOMPARE(goodsRows(), expected);
+        QCOMPARE(files.first().countInserted, 3);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Загрузка выполнена успешно!|") + csv});
+
+        // Again: every row found by its name and updated.
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ЭтоГруппа\r\nСоль;13.00;false\r\n").toUtf8()));
+        QList<LoadFileManifestInfo> again = LoadPackage::listFiles(csv, tmp, &error);
+        QCOMPARE(again.size(), 1);
+        again.first().protocolId = transferProtocol;
+        again.first().csvSeparator = QStringLiteral(";");
+        QVERIFY2(run.run(again, options(csv)), qPrintable(run.resultMessage));
+        QCOMPARE(again.first().countInserted, 0);
+        QCOMPARE(again.first().countUpdated, 1);
+        QCOMPARE(goods(), 3);
+        QCOMPARE(m_db.query(u("SELECT price::text FROM s_content.dict_goods WHERE name = 'Соль'")), QStringList{QStringLiteral("13.00")});
+        const QString log = QString::fromUtf8(readAll(again.first().logFile));
+        QVERIFY2(log.contains(u("Загрузка объекта: Номенклатура\nКол-во добавленных записей: 3\nКол-во обновленных записей: 0\n")),
+                 qPrintable(log));
+        QVERIFY2(log.contains(u("Кол-во добавленных записей: 0\nКол-во обновленных записей: 1\n")), qPrintable(log));
+        QVERIFY2(!log.contains(u("пропущенных")), qPrintable(log));
+
+        struct Case
+        {
+            const char *name;
+            quint64 protocol;
+            QString separator, reason;
+        };
+        const QList<Case> refusals{{"separator", transferProtocol, QStringLiteral("  "), u("Разделитель не может быть пустым.")},
+                                   {"protocol", 0, QStringLiteral(";"), u("Не выбран протокол обмена.")}};
+        for (const Case &c : refusals) {
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+            QList<LoadFileManifestInfo> refused = LoadPackage::listFiles(csv, tmp, &error);
+            refused.first().protocolId = c.protocol;
+            refused.first().csvSeparator = c.separator;
+            LoadRun stopped;
+            QVERIFY2(!stopped.run(refused, options(csv)), c.name);
+            QCOMPARE(stopped.resultMessage, c.reason);
+            QCOMPARE(journal().size(), 1);
+            QVERIFY2(journal().first().contains(u("|Ошибка при загрузке! %1|").arg(c.reason)), qPrintable(journal().first()));
+        }
+        QCOMPARE(m_db.query(u("SELECT price::text FROM s_content.dict_goods WHERE name = 'Соль'")), QStringList{QStringLiteral("13.00")});
+    }
+
+    // A file of a format of its own goes to the protocol's load script,
+    // which reads it and writes the goods; its temporary copy is removed.
+    // A protocol without a load script refuses such a file with the reason.
+    void otherFileLoadsByTheProtocolScript()
+    {
+        emptyGoods();
+        QString error;
+        QVERIFY2(m_db.runSql(u("DELETE FROM s_content.dict_exchange_protocols WHERE id = 7790; "
+                               "INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, db_structure_id, "
+                               "external_structure_id, archived, calc_hash, is_group, import_script) VALUES "
+                               "(7790, 'd4e0f37e-7790-4c1a-9a37-000000007790', 'Прайс-лист', 1, 1, false, false, false, $js$"
+                               "scriptHelper.getModule('csvHelper').importObjects('CSVOBJECTS');\n"
+                               "var reader = new CsvReader(new FileObject(fileForLoad, 'ReadOnly'), '|');\n"
+                               "var unit = objectDataHelper.getContentDataUnitByAlias('Номенклатура');\n"
+                               "while (!reader.atEnd()) {\n"
+                               "  var row = reader.readNext();\n"
+                               "  if (row.length < 2) continue;\n"
+                               "  objectDataHelper.refreshContentDataUnitForInsert(unit, 1);\n"
+                               "  objectDataHelper.setContentDataUnitFieldValue(unit, 'Наименование', row[0], 0);\n"
+                               "  objectDataHelper.setContentDataUnitFieldValue(unit, 'Цена', row[1], 0);\n"
+                               "  objectDataHelper.insertObject(unit, 0);\n"
+                               "}\n$js$)"),
+                             &error),
+                 qPrintable(error));
+        const QString prices = dir.filePath(QStringLiteral("prices.txt"));
+        QVERIFY(writeAll(prices, u("Мёд|300.00\nЧай зелёный|150.25\n").toUtf8()));
+        QList<LoadFileManifestInfo> files = LoadPackage::listFiles(prices, tmp, &error);
+        QVERIFY2(files.size() == 1, qPrintable(error));
+        QCOMPARE(files.first().fileType, QStringLiteral("txt"));
+        const QString copy = files.first().filePath;
+        QVERIFY(copy.startsWith(tmp + QLatin1Char('/')));
+        files.first().protocolId = 7790;
+        LoadRun run;
+        QVERIFY2(run.run(files, options(prices)), qPrintable(run.resultMessage));
+        QCOMPARE(goodsRows(), (QStringList{u("Мёд=300.00=false"), u("Чай зелёный=150.25=false")}));
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(QFileInfo::exists(prices));
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7790|Загрузка выполнена успешно!|") + prices});
+
+        // A script that fails: the file fails with the script's error, and
+        // the run says so instead of "Загрузка выполнена успешно!".
+        QVERIFY(m_db.runSql(u("UPDATE s_content.dict_exchange_protocols SET import_script = "
+                              "'var unit = objectDataHelper.getContentDataUnitByAlias(''Номенклатура'');\n"
+                              "unit.noSuchCall();' WHERE id = 7790; DELETE FROM s_content.func_data_exchange")));
+        QList<LoadFileManifestInfo> failing = LoadPackage::listFiles(prices, tmp, &error);
+        failing.first().protocolId = 7790;
+        QVERIFY(!run.run(failing, options(prices)));
+        QVERIFY2(run.resultMessage.startsWith(u("Загрузка не выполнена!\nОшибка: ")) && run.resultMessage.contains(u("noSuchCall")),
+                 qPrintable(run.resultMessage));
+        QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE result LIKE "
+                                           "'Ошибка при загрузке! Загрузка не выполнена!%noSuchCall%'")),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(goods(), 2);
+
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        QList<LoadFileManifestInfo> plain = LoadPackage::listFiles(prices, tmp, &error);
+        plain.first().protocolId = transferProtocol;
+        const QString reason = u("Для загрузки данных в формате txt,\nнеобходимо определить скрипт загрузки в протоколе обмена!");
+        QVERIFY(!run.run(plain, options(prices)));
+        QCOMPARE(run.resultMessage, reason);
+        QCOMPARE(journal().join('\n'), u("Загрузка данных|7701|Ошибка при загрузке! %1|%2").arg(reason, prices));
+        QCOMPARE(goods(), 2);
     }
 
     // Two dictionaries into one package: two exchange files under "exfiles"
@@ -536,14 +753,13 @@ private slots:
         QVERIFY2(window->informationText().contains(u("Хеш сумма файла верная!")), qPrintable(window->informationText()));
         QVERIFY2(window->informationText().endsWith(u("\nXML файл прошел валидацию.")), qPrintable(window->informationText()));
         if (window->protocolEditor())
-            QCOMPARE(window->protocolEditor()->getValue().toULongLong(), quint64(1));
-        QVERIFY(window->parametersView()->setParameterValue(QStringLiteral("client"), u("Иванов"), u("Иванов")));
+            QCOMPARE(window->protocolEditor()->getValue().toULongLong(), transferProtocol);
         boxes.infos.clear();
         window->Run();
         QCOMPARE(window->lastResultMessage(), u("Загрузка выполнена успешно!"));
         QVERIFY(boxes.infos.contains(u("Загрузка выполнена успешно!")));
         QCOMPARE(goods(), count);
-        QCOMPARE(journal(), QStringList{u("Загрузка данных|1|Загрузка выполнена успешно!|") + zip});
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Загрузка выполнена успешно!|") + zip});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
     }
@@ -559,7 +775,7 @@ private slots:
         row.objectId = id.toULongLong();
         LoadDataWidget window(row, ObjectHelper::ObjectInfo());
         QCOMPARE(window.fileList().size(), 1);
-        QCOMPARE(window.fileList().first().protocolId, quint64(1));
+        QCOMPARE(window.fileList().first().protocolId, transferProtocol);
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text().endsWith(QStringLiteral("window_written.zip")));
         QVERIFY(!window.findChild<QWidget *>(QStringLiteral("btnSelectFile"))->isEnabled());
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("btnRun"))->isHidden());
@@ -583,6 +799,42 @@ private slots:
         QByteArray listing;
         QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), window.fileEdit()->text()}, &listing));
         QVERIFY2(listing.contains("exfiles/exfile_2.xml") && listing.contains(" manifest.xml"), listing);
+    }
+
+    // The records picked in a tab are the ones exported: the tab hands
+    // their ids to the upload, whose query selects exactly them; another
+    // dictionary forgets them, and "Фильтр" waits for a picked record.
+    void fastExportTabExportsThePickedRecords()
+    {
+        ArbitraryUploadWidget window;
+        auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
+        QVERIFY(tab);
+        auto *filter = tab->findChild<QToolButton *>(QStringLiteral("pbSetFilter"));
+        QVERIFY(filter);
+        tab->setObjectAlias(u("Номенклатура"));
+        QVERIFY(!filter->isEnabled());
+        // One item picked: it is written with its group (its parent goes
+        // by reference), the other item is not.
+        const QStringList goodsItems = m_db.query(QStringLiteral("SELECT id || '|' || name FROM s_content.dict_goods "
+                                                                 "WHERE NOT is_group ORDER BY id"));
+        QVERIFY(goodsItems.size() >= 2);
+        const QList<DBSerial> ids{goodsItems.first().section(QLatin1Char('|'), 0, 0).toULongLong()};
+        const QString pickedName = goodsItems.first().section(QLatin1Char('|'), 1);
+        const QString otherName = goodsItems.at(1).section(QLatin1Char('|'), 1);
+        tab->onItemsSelected(ids);
+        QCOMPARE(tab->getObjectIds(), ids);
+        QVERIFY(filter->isEnabled());
+        const QString xml = dir.filePath(QStringLiteral("picked.xml"));
+        QVERIFY2(window.uploadTo(xml), qPrintable(window.lastResult()));
+        const QByteArray written = readAll(xml);
+        QVERIFY2(written.contains((u("<Наименование>") + pickedName + u("<")).toUtf8()), written.left(800));
+        QVERIFY2(!written.contains(otherName.toUtf8()), written.left(1200));
+
+        // Another dictionary: the picked goods are not its records.
+        tab->setObjectAlias(u("Организации"));
+        QVERIFY(tab->getObjectIds().isEmpty());
+        QVERIFY(!filter->isEnabled());
+        QCOMPARE(window.tabs()->tabText(0), u("Организации"));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDomDocument>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace ExchangeJournal {
@@ -26,6 +27,86 @@ bool hasField(const QString &fieldAlias)
     return table && !table->getFieldOnAlias(fieldAlias).isNull();
 }
 
+namespace {
+
+void writeParameters(QXmlStreamWriter &writer, const QVariantMap &parameters)
+{
+    writer.writeStartElement(QStringLiteral("parameters"));
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        writer.writeStartElement(QStringLiteral("parameter"));
+        writer.writeAttribute(QStringLiteral("name"), it.key());
+        writer.writeCharacters(it.value().toString());
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+}
+
+QVariantMap readParameters(const QDomElement &parent)
+{
+    QVariantMap parameters;
+    const QDomElement list = parent.firstChildElement(QStringLiteral("parameters"));
+    for (QDomElement p = list.firstChildElement(QStringLiteral("parameter")); !p.isNull(); p = p.nextSiblingElement())
+        parameters.insert(p.attribute(QStringLiteral("name")), p.text());
+    return parameters;
+}
+
+bool readDocument(const QString &text, QDomDocument *document)
+{
+    QString flat = text;
+    flat.remove(QLatin1Char('\n'));
+    return !flat.isEmpty() && document->setContent(flat);
+}
+
+// The one statement of every journal row. "Наименование" holds 150
+// characters; the whole result is in "Результат".
+bool insertRow(const QString &operation, const QString &result, const QString &fileName, quint64 protocolId,
+               const QByteArray &serviceInfo, QString *error)
+{
+    const QString failure = QStringLiteral("Ошибка добавления записи в журнал.");
+    if (!queryExecutor) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
+    const bool withServiceInfo = hasField(QStringLiteral("СлужебнаяИнформация"));
+    const bool withProtocol = hasField(QStringLiteral("Протокол"));
+    QString statement;
+    QueryBindValueList binds;
+    if (shortForm) {
+        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации) "
+                                   "VALUES (:name, :fileName, :operation, :dateOp)");
+    } else {
+        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция %3, Результат %1, "
+                                   "ДатаОперации) VALUES (:name, :fileName, :operation %4, :result %2, :dateOp)")
+                        .arg(withServiceInfo ? QStringLiteral(", СлужебнаяИнформация") : QString(),
+                             withServiceInfo ? QStringLiteral(", :serviceInfo") : QString(),
+                             withProtocol ? QStringLiteral(", Протокол") : QString(),
+                             withProtocol ? QStringLiteral(", :protocol") : QString());
+        if (withProtocol)
+            binds << QueryBindValue(QStringLiteral("protocol"), protocolId != 0 ? QVariant::fromValue<qulonglong>(protocolId)
+                                                                                : QVariant(QVariant::ULongLong));
+        binds << QueryBindValue(QStringLiteral("result"), result);
+        if (withServiceInfo)
+            binds << QueryBindValue(QStringLiteral("serviceInfo"), QString::fromUtf8(serviceInfo));
+    }
+    const QString name = result.size() > 150 ? result.left(149) + QChar(0x2026) : result;
+    binds << QueryBindValue(QStringLiteral("name"), name) << QueryBindValue(QStringLiteral("fileName"), fileName)
+          << QueryBindValue(QStringLiteral("operation"), operation)
+          << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
+    const QueryExecutor::QueryResult answer =
+        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), false, binds, QueryBindValueList(), true,
+                                 false, DBUtils::defaultConnectionName);
+    if (!answer.result) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray exportServiceInfo(const ExportRow &row)
 {
     QByteArray bytes;
@@ -39,14 +120,7 @@ QByteArray exportServiceInfo(const ExportRow &row)
     writer.writeTextElement(QStringLiteral("fileType"), row.csv ? QStringLiteral("csv") : QStringLiteral("xml"));
     writer.writeTextElement(QStringLiteral("archive"), row.archive ? QStringLiteral("true") : QStringLiteral("false"));
     writer.writeTextElement(QStringLiteral("logFile"), QString());
-    writer.writeStartElement(QStringLiteral("parameters"));
-    for (auto it = row.parameterTexts.cbegin(); it != row.parameterTexts.cend(); ++it) {
-        writer.writeStartElement(QStringLiteral("parameter"));
-        writer.writeAttribute(QStringLiteral("name"), it.key());
-        writer.writeCharacters(it.value().toString());
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
+    writeParameters(writer, row.parameterTexts);
     writer.writeStartElement(QStringLiteral("exchangeProtocol"));
     writer.writeAttribute(QStringLiteral("id"), QString::number(row.protocolId));
     writer.writeCharacters(row.protocolView);
@@ -59,10 +133,8 @@ QByteArray exportServiceInfo(const ExportRow &row)
 ServiceInfo parseServiceInfo(const QString &text)
 {
     ServiceInfo info;
-    QString flat = text;
-    flat.remove(QLatin1Char('\n'));
     QDomDocument document;
-    if (flat.isEmpty() || !document.setContent(flat))
+    if (!readDocument(text, &document))
         return info;
     const QDomElement root = document.documentElement();
     info.parsed = true;
@@ -70,55 +142,86 @@ ServiceInfo parseServiceInfo(const QString &text)
     info.comment = root.firstChildElement(QStringLiteral("comment")).text();
     info.fileType = root.firstChildElement(QStringLiteral("fileType")).text();
     info.archive = root.firstChildElement(QStringLiteral("archive")).text().toUpper() == QLatin1String("TRUE");
-    const QDomElement parameters = root.firstChildElement(QStringLiteral("parameters"));
-    for (QDomElement p = parameters.firstChildElement(QStringLiteral("parameter")); !p.isNull();
-         p = p.nextSiblingElement())
-        info.parameters.insert(p.attribute(QStringLiteral("name")), p.text());
+    info.parameters = readParameters(root);
     const QDomElement protocol = root.firstChildElement(QStringLiteral("exchangeProtocol"));
     info.protocolId = protocol.attribute(QStringLiteral("id"), QStringLiteral("0")).toULongLong();
     info.protocolView = protocol.text();
     return info;
 }
 
+
 bool writeExportRow(const ExportRow &row, QString *error)
 {
-    if (!queryExecutor) {
-        if (error)
-            *error = QStringLiteral("Ошибка добавления записи в журнал.");
-        return false;
+    return insertRow(ExchangePackage::exportOperation(), exportResultText(row.success, row.message), row.fileName,
+                     row.protocolId, exportServiceInfo(row), error);
+}
+
+QString importResultText(bool success, const QString &message)
+{
+    return success ? QStringLiteral("Загрузка выполнена успешно!") : QStringLiteral("Ошибка при загрузке! %1").arg(message);
+}
+
+QByteArray importServiceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("serviceInfo"));
+    writer.writeTextElement(QStringLiteral("file"), chosenFile);
+    if (!files.isEmpty()) {
+        writer.writeStartElement(QStringLiteral("objects"));
+        for (const LoadFileManifestInfo &file : files) {
+            writer.writeStartElement(QStringLiteral("object"));
+            writer.writeAttribute(QStringLiteral("name"), file.name);
+            writer.writeTextElement(QStringLiteral("fileType"), file.fileType);
+            writer.writeTextElement(QStringLiteral("logFile"), file.logFile);
+            writeParameters(writer, file.parameters);
+            writer.writeStartElement(QStringLiteral("exchangeProtocol"));
+            writer.writeAttribute(QStringLiteral("id"), QString::number(file.protocolId));
+            writer.writeCharacters(file.protocolView);
+            writer.writeEndElement();
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
     }
-    const QString result = exportResultText(row.success, row.message);
-    const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
-    const bool serviceInfo = hasField(QStringLiteral("СлужебнаяИнформация"));
-    QString statement;
-    QueryBindValueList binds;
-    if (shortForm) {
-        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации) "
-                                   "VALUES (:name, :fileName, :operation, :dateOp)");
-    } else {
-        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, Протокол, Результат %1, "
-                                   "ДатаОперации) VALUES (:name, :fileName, :operation, :protocol, :result %2, :dateOp)")
-                        .arg(serviceInfo ? QStringLiteral(", СлужебнаяИнформация") : QString(),
-                             serviceInfo ? QStringLiteral(", :serviceInfo") : QString());
-        binds << QueryBindValue(QStringLiteral("protocol"), row.protocolId != 0
-                                                               ? QVariant::fromValue<qulonglong>(row.protocolId)
-                                                               : QVariant(QVariant::ULongLong))
-              << QueryBindValue(QStringLiteral("result"), result);
-        if (serviceInfo)
-            binds << QueryBindValue(QStringLiteral("serviceInfo"), QString::fromUtf8(exportServiceInfo(row)));
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return bytes;
+}
+
+QList<LoadFileManifestInfo> parseImportServiceInfo(const QString &text)
+{
+    QList<LoadFileManifestInfo> files;
+    QDomDocument document;
+    if (!readDocument(text, &document))
+        return files;
+    const QDomElement objects = document.documentElement().firstChildElement(QStringLiteral("objects"));
+    for (QDomElement o = objects.firstChildElement(QStringLiteral("object")); !o.isNull(); o = o.nextSiblingElement()) {
+        LoadFileManifestInfo file;
+        file.name = o.attribute(QStringLiteral("name"));
+        file.fileType = o.firstChildElement(QStringLiteral("fileType")).text();
+        file.logFile = o.firstChildElement(QStringLiteral("logFile")).text();
+        file.parameters = readParameters(o);
+        const QDomElement protocol = o.firstChildElement(QStringLiteral("exchangeProtocol"));
+        file.protocolId = protocol.attribute(QStringLiteral("id"), QStringLiteral("0")).toULongLong();
+        file.protocolView = protocol.text();
+        files << file;
     }
-    binds << QueryBindValue(QStringLiteral("name"), result) << QueryBindValue(QStringLiteral("fileName"), row.fileName)
-          << QueryBindValue(QStringLiteral("operation"), ExchangePackage::exportOperation())
-          << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
-    const QueryExecutor::QueryResult answer =
-        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), false, binds, QueryBindValueList(), true,
-                                 false, DBUtils::defaultConnectionName);
-    if (!answer.result) {
-        if (error)
-            *error = QStringLiteral("Ошибка добавления записи в журнал.");
-        return false;
+    return files;
+}
+
+bool writeImportRow(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
+                    const QString &message, QString *error)
+{
+    QSet<quint64> protocols;
+    for (const LoadFileManifestInfo &file : files) {
+        if (file.protocolId != 0)
+            protocols.insert(file.protocolId);
     }
-    return true;
+    return insertRow(ExchangePackage::importOperation(), importResultText(success, message), chosenFile,
+                     protocols.size() == 1 ? *protocols.cbegin() : 0, importServiceInfo(files, chosenFile), error);
 }
 
 } // namespace ExchangeJournal

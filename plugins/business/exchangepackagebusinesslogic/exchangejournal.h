@@ -1,13 +1,18 @@
 #pragma once
 
+#include "packagecheck.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
 // The exchange journal, the function table "ОбменДанными": one row per
-// export, with the result, the file, the protocol and the service
-// information (an XML text "serviceInfo") from which the row opens its
-// window again.
+// export and one per import run, with the result, the file, the protocol
+// and the service information (an XML text "serviceInfo") from which the
+// row opens its window again. Every row goes through one statement: the
+// short one when the option "ЗапретОбменаДаннымиПоПротоколу" is true, else
+// the full one with the fields the journal has; every value is bound.
 namespace ExchangeJournal {
 
 struct ExportRow
@@ -49,10 +54,25 @@ struct ServiceInfo
 };
 ServiceInfo parseServiceInfo(const QString &text);
 
-// Appends the row: the short statement when the option
-// "ЗапретОбменаДаннымиПоПротоколу" is true, else the full one with the
-// protocol, the result and (when the journal has it) the service
-// information. Every value is bound. False with the reason in error.
+// Appends the row of an export. False with the reason in error.
 bool writeExportRow(const ExportRow &row, QString *error);
+
+// "Загрузка выполнена успешно!" or "Ошибка при загрузке! <message>".
+QString importResultText(bool success, const QString &message);
+
+// The service information of an import row: "serviceInfo" with "file" (the
+// chosen file) and "objects", one "object" per file (attribute "name";
+// "fileType", "logFile", "parameters", "exchangeProtocol").
+QByteArray importServiceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile);
+
+// The files an import row's service information lists (empty when it
+// cannot be read).
+QList<LoadFileManifestInfo> parseImportServiceInfo(const QString &text);
+
+// Appends the row of an import run: the chosen file, the protocol when all
+// files share one, the service information of the files. False with the
+// reason in error.
+bool writeImportRow(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
+                    const QString &message, QString *error);
 
 } // namespace ExchangeJournal

@@ -5,6 +5,11 @@
 
 #include "exchangedata.h"
 #include "objectguihelper/objectguihelper.h"
+#include "objects/objectbase.h"
+#include "objects/objectholdingproperties.h"
+#include "objecttemplateproperties.h"
+#include "table/basetable.h"
+#include "objecthelper.h"
 #include "dbtable.h"
 #include "queryexecutor.h"
 #include "translator.h"
@@ -48,7 +53,9 @@ TabCornerWidgetPrivate::TabCornerWidgetPrivate(QWidget *parent) : QWidget(parent
 
 ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QFormLayout(this);
+    setObjectName(QStringLiteral("ArbitraryUploadObjectWidget"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout();
     cbObject = new QComboBox(this);
     cbObject->setObjectName(QStringLiteral("cbObject"));
     cbObject->addItem(QString());
@@ -78,14 +85,34 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
                 cbProtocol->addItem(protocols.getRecordValue(QStringLiteral("Наименование"), record).toString(),
                                     protocols.getRecordValue(QStringLiteral("Код"), record));
     }
-    layout->addRow(QStringLiteral("Объект:"), cbObject);
-    layout->addRow(QStringLiteral("Протокол обмена:"), cbProtocol);
-    connect(cbObject, &QComboBox::currentTextChanged, this, &ArbitraryUploadObjectWidget::objectChanged);
+    form->addRow(QStringLiteral("Объект выгрузки:"), cbObject);
+    form->addRow(QStringLiteral("Протокол выгрузки:"), cbProtocol);
+    layout->addLayout(form);
+    auto *recordsRow = new QHBoxLayout();
+    auto *recordsLabel = new QLabel(QStringLiteral("Выберите записи для выгрузки:"), this);
+    recordsLabel->setObjectName(QStringLiteral("label_3"));
+    recordsRow->addWidget(recordsLabel);
+    recordsRow->addStretch();
+    pbSetFilter = new QToolButton(this);
+    pbSetFilter->setObjectName(QStringLiteral("pbSetFilter"));
+    pbSetFilter->setText(QStringLiteral("Фильтр"));
+    pbSetFilter->setToolTip(QStringLiteral("Установить фильтр по выбранным записям"));
+    pbSetFilter->setCheckable(true);
+    pbSetFilter->setEnabled(false);
+    recordsRow->addWidget(pbSetFilter);
+    layout->addLayout(recordsRow);
+    objectWidget = new QWidget(this);
+    objectWidget->setObjectName(QStringLiteral("objectWidget"));
+    auto *holder = new QVBoxLayout(objectWidget);
+    holder->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(objectWidget, 2);
+    connect(cbObject, &QComboBox::currentTextChanged, this, &ArbitraryUploadObjectWidget::onObjectChanged);
+    connect(pbSetFilter, &QToolButton::toggled, this, &ArbitraryUploadObjectWidget::on_pbSetFilter_toggled);
 }
 
 QString ArbitraryUploadObjectWidget::getObjectAlias() const
 {
-    return cbObject->currentText();
+    return objectAlias;
 }
 
 quint64 ArbitraryUploadObjectWidget::getProtocolId() const
@@ -96,6 +123,109 @@ quint64 ArbitraryUploadObjectWidget::getProtocolId() const
 void ArbitraryUploadObjectWidget::setObjectAlias(const QString &alias)
 {
     cbObject->setCurrentText(alias);
+}
+
+BaseTable *ArbitraryUploadObjectWidget::embeddedTable() const
+{
+    return qobject_cast<BaseTable *>(table.data());
+}
+
+void ArbitraryUploadObjectWidget::onObjectChanged()
+{
+    QString alias = cbObject->currentText();
+    if (alias.contains(QLatin1Char('.')))
+        alias = alias.section(QLatin1Char('.'), 1, 1);
+    if (alias == objectAlias)
+        return;
+    objectAlias = alias;
+    table.clear();
+    // The picked records belong to the dictionary they were picked in.
+    objectIds.clear();
+    pbSetFilter->setChecked(false);
+    pbSetFilter->setEnabled(false);
+    emit objectChanged(objectAlias);
+    emit closeObjectWidjet();
+    if (!objectAlias.isEmpty())
+        embedObjectForm();
+}
+
+// The dictionary's list form inside the tab: its table reports the picked
+// records, its controller its loading; the tab closes it when another
+// object is chosen.
+void ArbitraryUploadObjectWidget::embedObjectForm()
+{
+    if (!objectHelper || !objectGuiHelper)
+        return;
+    const ObjectHelper::ObjectInfo parentInfo(QStringLiteral("dict_tables"));
+    const ObjectHelper::ObjectInfo dictionary =
+        objectHelper->getObjectByAlias(objectAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), parentInfo);
+    if (dictionary.objectId == 0)
+        return;
+    const QString tableName = QStringLiteral("ТаблицаСправочника");
+    const QString controllerName = QStringLiteral("КонтроллерСправочника");
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectQWidgetProperty(QStringLiteral("parentWidget"), objectWidget, false))
+               << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+                      QStringLiteral("connect"), QStringLiteral("itemsSelected(QList<DBSerial>)"), tableName,
+                      QStringLiteral("1onItemsSelected(QList<DBSerial>)"), this, true))
+               << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+                      QStringLiteral("connect"), QStringLiteral("2closeObjectWidjet()"), this, QStringLiteral("close()"),
+                      controllerName, QVariantMap(), QString(), true))
+               << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+                      QStringLiteral("connect"), QStringLiteral("loadingFinished()"), controllerName,
+                      QStringLiteral("1onLoadingFinished()"), this, true))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("useBusinessLogicScripts"), false, false));
+    objectGuiHelper->executeOperation(dictionary, parentInfo, QStringLiteral("GET"), properties);
+}
+
+void ArbitraryUploadObjectWidget::onLoadingFinished()
+{
+    auto *object = qobject_cast<ObjectBase *>(sender());
+    ObjectBase *root = object ? object->getRootObject() : nullptr;
+    if (!root || !objectGuiHelper)
+        return;
+    ObjectBase *scope = root->getComponentObject() ? root->getComponentObject() : root;
+    auto *found = qobject_cast<BaseTable *>(
+        objectGuiHelper->getObjectByName(scope, QStringLiteral("baseTable"), QStringLiteral("ТаблицаСправочника")));
+    if (!found)
+        found = qobject_cast<BaseTable *>(
+            objectGuiHelper->getObjectByName(root, QStringLiteral("baseTable"), QStringLiteral("ТаблицаСправочника")));
+    table = found;
+    // Several records are picked at once.
+    if (found)
+        found->setShowMultiSelectionMode(true);
+}
+
+void ArbitraryUploadObjectWidget::onItemsSelected(QList<DBSerial> _objectIds)
+{
+    objectIds = _objectIds;
+    if (!table && qobject_cast<BaseTable *>(sender()))
+        table = sender();
+    pbSetFilter->setEnabled(!objectIds.isEmpty() || pbSetFilter->isChecked());
+}
+
+void ArbitraryUploadObjectWidget::on_pbSetFilter_toggled(bool _checked)
+{
+    BaseTable *table = embeddedTable();
+    if (!table)
+        return;
+    const QString filterName = QStringLiteral("selectedItemsFilter");
+    if (_checked) {
+        if (objectIds.isEmpty())
+            return;
+        QStringList ids;
+        for (const DBSerial id : objectIds)
+            ids << QString::number(id);
+        const QList<DBSerial> picked = objectIds;
+        table->addCustomFilter(QStringLiteral("Код IN (%1)").arg(ids.join(QStringLiteral(", "))), false, true, filterName,
+                               false);
+        table->selectItems(picked);
+    } else {
+        const QList<DBSerial> picked = objectIds;
+        table->removeCustomFilter(QString(), filterName);
+        if (!picked.isEmpty())
+            table->selectItems(picked);
+    }
 }
 
 ArbitraryUploadWidget::ArbitraryUploadWidget(QWidget *parent) : QWidget(parent)
@@ -227,6 +357,11 @@ bool ArbitraryUploadWidget::uploadTo(const QString &fileName)
         QVariantMap object{{QStringLiteral("objectAlias"), tab->getObjectAlias()}};
         if (tab->getProtocolId() != 0)
             object.insert(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(tab->getProtocolId()));
+        QVariantList ids;
+        for (const DBSerial id : tab->getObjectIds())
+            ids << QVariant::fromValue<qulonglong>(id);
+        if (!ids.isEmpty())
+            object.insert(QStringLiteral("objectIds"), ids);
         objects << object;
     }
     if (objects.isEmpty()) {

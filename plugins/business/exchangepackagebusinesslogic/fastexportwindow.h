@@ -1,8 +1,13 @@
 #pragma once
 
+#include "dbserial.h"
+
+#include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
+class BaseTable;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -24,8 +29,10 @@ signals:
     void removeClicked();
 };
 
-// One object of the fast export: a dictionary and, optionally, the
-// protocol it is exported by.
+// One object of the fast export: a dictionary, optionally the protocol it
+// is exported by, and the records to export, picked in the dictionary's own
+// list form embedded in the tab (nothing picked: every record). "Фильтр"
+// narrows the embedded list to the picked records.
 class ArbitraryUploadObjectWidget : public QWidget
 {
     Q_OBJECT
@@ -34,14 +41,34 @@ public:
     explicit ArbitraryUploadObjectWidget(QWidget *parent = nullptr);
     QString getObjectAlias() const;
     quint64 getProtocolId() const;
+    QList<DBSerial> getObjectIds() const { return objectIds; }
     void setObjectAlias(const QString &alias);
+    // The table of the embedded form, once it has loaded.
+    BaseTable *embeddedTable() const;
+    QWidget *objectFormHolder() const { return objectWidget; }
 
 signals:
+    void closeObjectWidjet();
     void objectChanged(QString objectName);
 
+public slots:
+    void onItemsSelected(QList<DBSerial> _objectIds);
+    void onLoadingFinished();
+
+private slots:
+    void onObjectChanged();
+    void on_pbSetFilter_toggled(bool _checked);
+
 private:
+    void embedObjectForm();
+
     QComboBox *cbObject = nullptr;
     QComboBox *cbProtocol = nullptr;
+    QToolButton *pbSetFilter = nullptr;
+    QWidget *objectWidget = nullptr;
+    QString objectAlias;
+    QList<DBSerial> objectIds;
+    QPointer<QObject> table; // the embedded form's BaseTable
 };
 
 // The window "Быстрая выгрузка данных": one tab per dictionary, the file,

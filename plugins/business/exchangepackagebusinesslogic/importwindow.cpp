@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -495,28 +494,9 @@ void LoadDataWidget::readRegistry(quint64 id)
         const auto &record = result.records.first();
         editNameFile->setText(result.getRecordValue(QStringLiteral("ИмяФайла"), record).toString());
         infoFile->setText(result.getRecordValue(QStringLiteral("Наименование"), record).toString());
-        if (serviceInfo) {
-            QString text = result.getRecordValue(QStringLiteral("СлужебнаяИнформация"), record).toString();
-            text.remove(QLatin1Char('\n'));
-            QDomDocument document;
-            if (!text.isEmpty() && document.setContent(text)) {
-                const QDomElement objects = document.documentElement().firstChildElement(QStringLiteral("objects"));
-                for (QDomElement o = objects.firstChildElement(QStringLiteral("object")); !o.isNull(); o = o.nextSiblingElement()) {
-                    LoadFileManifestInfo file;
-                    file.name = o.attribute(QStringLiteral("name"));
-                    file.fileType = o.firstChildElement(QStringLiteral("fileType")).text();
-                    file.logFile = o.firstChildElement(QStringLiteral("logFile")).text();
-                    const QDomElement parameters = o.firstChildElement(QStringLiteral("parameters"));
-                    for (QDomElement p = parameters.firstChildElement(QStringLiteral("parameter")); !p.isNull();
-                         p = p.nextSiblingElement())
-                        file.parameters.insert(p.attribute(QStringLiteral("name")), p.text());
-                    const QDomElement protocol = o.firstChildElement(QStringLiteral("exchangeProtocol"));
-                    file.protocolId = protocol.attribute(QStringLiteral("id"), QStringLiteral("0")).toULongLong();
-                    file.protocolView = protocol.text();
-                    files << file;
-                }
-            }
-        }
+        if (serviceInfo)
+            files = ExchangeJournal::parseImportServiceInfo(
+                result.getRecordValue(QStringLiteral("СлужебнаяИнформация"), record).toString());
     }
     updateObjectList();
     cbFileInfo->setVisible(files.size() > 1);

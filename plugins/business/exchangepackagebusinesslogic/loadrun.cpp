@@ -6,16 +6,13 @@
 #include "exchangepackage.h"
 #include "queryexecutor.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedPointer>
-#include <QSet>
 #include <QTextStream>
 #include <QUuid>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -23,12 +20,21 @@ using Rules = ExchangeData::RulesExchange;
 
 const QString cancelledText = QStringLiteral("Обработка прервана пользователем");
 
-} // namespace
-
-QString LoadRun::resultText(bool success, const QString &info)
+// A load script that throws fails its file with the error's text instead
+// of ending quietly as if it had loaded everything: the protocol's script
+// runs inside a guard that hands the error to the exchange as an abort.
+void guardLoadScript(Rules *rules)
 {
-    return success ? QStringLiteral("Загрузка выполнена успешно!") : QStringLiteral("Ошибка при загрузке! %1").arg(info);
+    if (!rules || rules->scriptDownloadData.trimmed().isEmpty())
+        return;
+    rules->scriptDownloadData =
+        QStringLiteral("try {\n%1\n} catch (loadScriptError) {\n"
+                       "    objectParameters.abort = true;\n"
+                       "    objectParameters.textInfo = String(loadScriptError);\n}")
+            .arg(rules->scriptDownloadData);
 }
+
+} // namespace
 
 bool LoadRun::fail(const QString &text)
 {
@@ -46,20 +52,20 @@ bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &optio
         return fail(QStringLiteral("Не выбран файл загрузки"));
     for (int i = 0; i < files.size(); ++i) {
         LoadFileManifestInfo &file = files[i];
-        if (file.filePath.isEmpty()) {
+        if (file.filePath.isEmpty() && file.file.isEmpty()) {
             failedIndex = i;
             return fail(QStringLiteral("Не выбран файл загрузки"));
         }
         if (!loadObject(file, options)) {
             failedIndex = i;
-            journaled = writeRegistry(files, options.chosenFile, false, resultMessage);
+            journaled = ExchangeJournal::writeImportRow(files, options.chosenFile, false, resultMessage, nullptr);
             return false;
         }
         if (options.logToFile)
             appendLog(file);
     }
     resultMessage = QStringLiteral("Загрузка выполнена успешно!");
-    journaled = writeRegistry(files, options.chosenFile, true, QString());
+    journaled = ExchangeJournal::writeImportRow(files, options.chosenFile, true, QString(), nullptr);
     return true;
 }
 
@@ -81,8 +87,14 @@ void LoadRun::appendLog(const LoadFileManifestInfo &file)
 
 bool LoadRun::loadObject(LoadFileManifestInfo &file, const ImportOptions &options)
 {
+    // A manifest entry the package lacks, or a prepared file gone since:
+    // the run says which one instead of "Не выбран файл загрузки".
+    if (file.filePath.isEmpty() && !file.file.isEmpty())
+        return fail(QStringLiteral("В пакете нет файла %1, указанного в его описании (manifest.xml).").arg(file.file));
     if (file.filePath.isEmpty())
         return fail(QStringLiteral("Не выбран файл загрузки"));
+    if (!QFileInfo(file.filePath).isFile())
+        return fail(QStringLiteral("Не найден файл %1.").arg(file.filePath));
     const QString type = file.fileType.toLower();
     if (type == QLatin1String("csv"))
         return loadCsv(file, options);
@@ -185,6 +197,7 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     objectExchangeData->setArchiveOldItems(file.archiveOldItems);
     objectExchangeData->setTrimValuesBegin(options.trimValuesBegin);
     objectExchangeData->setTrimValuesEnd(options.trimValuesEnd);
+    guardLoadScript(rules.data());
     const int result = objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), params);
     xml.close();
     const QString errors = objectExchangeData->getAllErrorsExchange();
@@ -221,6 +234,7 @@ bool LoadRun::loadCustom(LoadFileManifestInfo &file, const ImportOptions &option
     objectExchangeData->setArchiveOldItems(file.archiveOldItems);
     objectExchangeData->setTrimValuesBegin(options.trimValuesBegin);
     objectExchangeData->setTrimValuesEnd(options.trimValuesEnd);
+    guardLoadScript(rules.data());
     const int result = objectExchangeData->downloadDataByScript(rules.data(), params);
     QFile::remove(file.filePath);
     const QString errors = objectExchangeData->getAllErrorsExchange();
@@ -254,86 +268,4 @@ bool LoadRun::loadCsv(LoadFileManifestInfo &file, const ImportOptions &options)
     file.countUpdated = importer.getCountUpdatedItems();
     file.countSkipped = importer.getCountSkippedItems();
     return true;
-}
-
-QByteArray LoadRun::serviceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile)
-{
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.setCodec("UTF-8");
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("serviceInfo"));
-    writer.writeTextElement(QStringLiteral("file"), chosenFile);
-    if (!files.isEmpty()) {
-        writer.writeStartElement(QStringLiteral("objects"));
-        for (const LoadFileManifestInfo &file : files) {
-            writer.writeStartElement(QStringLiteral("object"));
-            writer.writeAttribute(QStringLiteral("name"), file.name);
-            writer.writeTextElement(QStringLiteral("fileType"), file.fileType);
-            writer.writeTextElement(QStringLiteral("logFile"), file.logFile);
-            writer.writeStartElement(QStringLiteral("parameters"));
-            for (auto it = file.parameters.cbegin(); it != file.parameters.cend(); ++it) {
-                writer.writeStartElement(QStringLiteral("parameter"));
-                writer.writeAttribute(QStringLiteral("name"), it.key());
-                writer.writeCharacters(it.value().toString());
-                writer.writeEndElement();
-            }
-            writer.writeEndElement();
-            writer.writeStartElement(QStringLiteral("exchangeProtocol"));
-            writer.writeAttribute(QStringLiteral("id"), QString::number(file.protocolId));
-            writer.writeCharacters(file.protocolView);
-            writer.writeEndElement();
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    return bytes;
-}
-
-bool LoadRun::writeRegistry(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
-                              const QString &info)
-{
-    if (!queryExecutor)
-        return false;
-    QSet<quint64> protocols;
-    for (const LoadFileManifestInfo &file : files) {
-        if (file.protocolId != 0)
-            protocols.insert(file.protocolId);
-    }
-    const QString result = resultText(success, info);
-    const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
-    const bool hasServiceInfo = ExchangeJournal::hasField(QStringLiteral("СлужебнаяИнформация"));
-    const bool hasProtocol = ExchangeJournal::hasField(QStringLiteral("Протокол"));
-    QString statement;
-    QueryBindValueList binds;
-    if (shortForm) {
-        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации) "
-                                   "VALUES (:name, :fileName, :operation, :dateOp)");
-    } else {
-        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция %3, Результат %1, "
-                                   "ДатаОперации) VALUES (:name, :fileName, :operation %4, :result %2, :dateOp)")
-                        .arg(hasServiceInfo ? QStringLiteral(", СлужебнаяИнформация") : QString(),
-                             hasServiceInfo ? QStringLiteral(", :serviceInfo") : QString(),
-                             hasProtocol ? QStringLiteral(", Протокол") : QString(),
-                             hasProtocol ? QStringLiteral(", :protocol") : QString());
-        if (hasProtocol)
-            binds << QueryBindValue(QStringLiteral("protocol"), protocols.size() == 1
-                                                                   ? QVariant::fromValue<qulonglong>(*protocols.cbegin())
-                                                                   : QVariant(QVariant::ULongLong));
-        binds << QueryBindValue(QStringLiteral("result"), result);
-        if (hasServiceInfo)
-            binds << QueryBindValue(QStringLiteral("serviceInfo"), QString::fromUtf8(serviceInfo(files, chosenFile)));
-    }
-    // "Наименование" holds 150 characters; the whole text is in "Результат".
-    const QString name = result.size() > 150 ? result.left(149) + QChar(0x2026) : result;
-    binds << QueryBindValue(QStringLiteral("name"), name) << QueryBindValue(QStringLiteral("fileName"), chosenFile)
-          << QueryBindValue(QStringLiteral("operation"), ExchangePackage::importOperation())
-          << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
-    const QueryExecutor::QueryResult answer =
-        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), false, binds, QueryBindValueList(), true,
-                                 false, DBUtils::defaultConnectionName);
-    return answer.result;
 }

@@ -21,8 +21,10 @@ struct ImportOptions
 // the rules the file carries), other files by the protocol's load script.
 // An XML file whose integrity hash or XSD check fails is refused before
 // anything of it is loaded. The first file that fails stops the run; the
-// run ends with one journal row "Загрузка данных", except when the list is
-// empty or a file has no path ("Не выбран файл загрузки").
+// run ends with one journal row "Загрузка данных" (ExchangeJournal), except
+// when the list is empty or a file has neither a path nor a package entry
+// ("Не выбран файл загрузки"); a manifest entry the package lacks stops the
+// run with its name and is journaled.
 class LoadRun
 {
 public:
@@ -34,14 +36,6 @@ public:
 
     // One file; false with resultMessage set (the caller journals).
     bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
-
-    // The journal row of a run (service information of the file list).
-    // False when the row could not be written.
-    static bool writeRegistry(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
-                              const QString &info);
-    static QByteArray serviceInfo(const QList<LoadFileManifestInfo> &files, const QString &chosenFile);
-    // "Загрузка выполнена успешно!" or "Ошибка при загрузке! <info>".
-    static QString resultText(bool success, const QString &info);
 
 private:
     bool loadXml(LoadFileManifestInfo &file, const ImportOptions &options);

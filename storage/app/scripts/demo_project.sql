@@ -1480,6 +1480,37 @@ INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group
     (6913, 'd4e0f37e-6904-4c1a-9a37-000000006913', 6911, false, 'Количество', 13, 13, NULL, 6904, false, '', ''),
     (6914, 'd4e0f37e-6904-4c1a-9a37-000000006914', 6911, false, 'Цена', 14, 14, NULL, 6904, false, '', '');
 -- ---- end of classifier and XSD procedures: the demo protocol ----
+-- ---- exchange import: a protocol between two installations of the demo ----
+-- "Перенос номенклатуры" reads the goods of the demo's own structure and
+-- writes them into the same structure, so that its package imports into
+-- another demo database (or into this one once its goods are emptied):
+-- "Обмен номенклатурой" above only sends to the partner's structure. The
+-- goods are found by their names; the file carries its hash and the rules
+-- it was written by, and the schema of "Обмен номенклатурой" checks it.
+-- Ids 7700-7799.
+INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
+                                               add_rules_to_file, text_fields_to_base64, before_export, before_import,
+                                               after_export, after_import, file_name_script, file_name_template,
+                                               archived, calc_hash, abbreviation, parent_id, is_group)
+SELECT 7701, 'd4e0f37e-7701-4c1a-9a37-000000007701', 'Перенос номенклатуры',
+       'Товары между базами демонстрационного проекта', p.xsd_schema, 1, 1, true, false, '', '', '', '', '',
+       'Номенклатура_{DATE:yyyyMMdd}', false, true, 'ПН', NULL, false
+  FROM s_content.dict_exchange_protocols p WHERE p.id = 1;
+INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id, db_entity_id, external_entity_id,
+                                                    is_export_rule, replace_existing, do_not_create, not_add_to_xsd,
+                                                    tag_name, transition_key_group, match_by_uuid, export_by_reference,
+                                                    export_query, before_export_object, after_export_object,
+                                                    before_import_object, after_import_object) VALUES
+    (7701, 'd4e0f37e-7704-4c1a-9a37-000000007701', 'Товар', 7701, 1, 1, true, true, false, false, 'Товар', '', false, false,
+     'SELECT Номенклатура.Код, Номенклатура.Наименование, Номенклатура.Цена, Номенклатура.ЭтоГруппа '
+     'FROM Справочник.Номенклатура AS Номенклатура', '', '', '', '');
+INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
+                                                   conversion_rule_id, parent_conversion_rule_id, perform_search,
+                                                   export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
+    (7701, 'd4e0f37e-7705-4c1a-9a37-000000007701', NULL, false, 'Наименование', 1, 1, NULL, 7701, true, '', '', '', 'Наименование', ''),
+    (7702, 'd4e0f37e-7705-4c1a-9a37-000000007702', NULL, false, 'Цена', 3, 3, NULL, 7701, false, '', '', '', 'Цена', ''),
+    (7703, 'd4e0f37e-7705-4c1a-9a37-000000007703', NULL, false, 'ЭтоГруппа', 4, 4, NULL, 7701, false, '', '', '', 'ЭтоГруппа', '');
+-- ---- end of exchange import ----
 -- ---- Classifier and XSD procedures: the classifiers' rows ----
 -- The catalogue records and their positions. The code of a unit is its
 -- key (a base field marked as the classifier's unique key).

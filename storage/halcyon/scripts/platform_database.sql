@@ -1804,6 +1804,17 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (62214, 1, 18, 'ЗапретОбменаДаннымиПоПротоколу', 'Запрет обмена данными по протоколу', 'false', false, true);
 -- ---- end of exchange package ----
 
+-- ---- exchange import: the protocol's own load script ----
+-- A protocol may carry the whole load of a file of its own format
+-- ("ЗагрузкаДанных": the import runs it for a file that is neither an
+-- exchange XML nor a CSV file, with "fileForLoad", "objectParameters" and
+-- "objectDataHelper"). Empty, the rules do the work. Ids 62600-62699
+-- belong to this block.
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (62601, 1, 37007, 27, 1, 'ЗагрузкаДанных', 'import_script', 'Скрипт загрузки данных', false, 20, '');
+-- ---- end of exchange import ----
+
 -- Their content tables are made with the other platform dictionaries'
 -- after the publication below, and their fixed rows written then.
 -- ---------------------------------------------------------------------------
