@@ -1,6 +1,7 @@
 #include "unsiclassifierhelper.h"
 
 #include "infostructcommon.h"
+#include "objectdataunit.h"
 
 #include <QStringList>
 
@@ -135,5 +136,54 @@ bool UnsiClassifierHelper::getUnsiHash(ClassifierIdHash &result)
     for (const QVariant &row : rows.records)
         result.insert(rows.getRecordValue(QStringLiteral("ПсевдонимПредставления"), row).toString(),
                       rows.getRecordValue(QStringLiteral("Код"), row).toULongLong());
+    return true;
+}
+
+quint64 UnsiClassifierHelper::positionsCatalogueCode(const QString &alias)
+{
+    ObjectDataUnit *unit = contentUnit(QStringLiteral("Справочник.КаталогКлассификаторов"));
+    if (!unit)
+        return 0;
+    unit->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПсевдонимПредставления = :alias")},
+                  QueryBindValueList{QueryBindValue(QStringLiteral("alias"), alias)}, QStringList(), QStringList(),
+                  QStringList(), true);
+    if (unit->getDataItemsCount() < 1
+        || unit->getObjectFieldValue(QStringLiteral("ПсевдонимТаблицыДанных"), 0).toString()
+               != QStringLiteral("ПозицииКлассификаторов"))
+        return 0;
+    return unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+}
+
+bool UnsiClassifierHelper::classifierKeyFields(quint64 catalogueCode, QStringList &keyNames, QStringList *requiredNames)
+{
+    if (catalogueCode == 0)
+        return true;
+    const struct
+    {
+        const char *unit;
+        const char *table;
+        const char *nameField;
+    } parts[] = {{"Справочник.КаталогКлассификаторов.БазовыеПоля", "БазовыеПоля", "Наименование"},
+                 {"Справочник.КаталогКлассификаторов.ПоляКлассификатора", "ПоляКлассификатора",
+                  "НаименованиеПоляКлассификатора"}};
+    for (const auto &part : parts) {
+        ObjectDataUnit *unit = contentUnit(QString::fromUtf8(part.unit));
+        if (!unit)
+            return false;
+        const QString table = QString::fromUtf8(part.table);
+        const QString filter =
+            requiredNames
+                ? QStringLiteral("( %1.УникальныйКлючКлассификатора = true OR %1.ОбязательноДляЗаполнения = true)").arg(table)
+                : QStringLiteral("%1.УникальныйКлючКлассификатора = true").arg(table);
+        unit->refresh(QStringList{QStringLiteral("%1.Ссылка = %2").arg(table).arg(catalogueCode), filter}, QStringList(),
+                      QStringList(), QStringList(), true);
+        for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+            const QString name = unit->getObjectFieldValue(QString::fromUtf8(part.nameField), i).toString();
+            if (unit->getObjectFieldValue(QStringLiteral("УникальныйКлючКлассификатора"), i).toBool())
+                keyNames.append(name);
+            if (requiredNames && unit->getObjectFieldValue(QStringLiteral("ОбязательноДляЗаполнения"), i).toBool())
+                requiredNames->append(name);
+        }
+    }
     return true;
 }

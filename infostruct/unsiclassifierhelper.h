@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 using ClassifierIdHash = QHash<QString, quint64>;
@@ -29,6 +30,16 @@ public:
     bool getClassifierInfo(QHash<QString, QVariant> &info, const QString &fieldAlias, const QString &value);
     bool getClassifierInfo(QHash<QString, QVariant> &info, quint64 id);
     bool getUnsiHash(ClassifierIdHash &result);
+
+    // The catalogue record's code of the classifier shown as alias, when its
+    // positions lie in "ПозицииКлассификаторов" (0 otherwise or without the
+    // catalogue's unit). The alias is bound.
+    static quint64 positionsCatalogueCode(const QString &alias);
+    // The field names of a catalogue record's key ("УникальныйКлючКлассификатора")
+    // from its base fields and its own fields; with required given, also
+    // the fields that must be filled ("ОбязательноДляЗаполнения") into it.
+    // False when a part table's unit is missing.
+    static bool classifierKeyFields(quint64 catalogueCode, QStringList &keyNames, QStringList *requiredNames = nullptr);
 
 private:
     UnsiClassifierHelper() = default;

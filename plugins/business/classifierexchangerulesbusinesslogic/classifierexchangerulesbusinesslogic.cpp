@@ -10,6 +10,7 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "unsiclassifierhelper.h"
 
 #include <QDateTime>
 #include <QInputDialog>
@@ -451,7 +452,8 @@ bool Classifierexchangerulesbusinesslogic::writeEntityFieldRules(const EntityPoi
         showError(QStringLiteral("Не найдены поля для сущности <b>%1</b>").arg(entity->alias));
         return false;
     }
-    const QStringList keys = getClassifierKeyFieldNames(getPositionsCatalogueCode(entity->alias));
+    QStringList keys;
+    UnsiClassifierHelper::classifierKeyFields(UnsiClassifierHelper::positionsCatalogueCode(entity->alias), keys);
     const QString key = keys.isEmpty() ? QString() : keys.first();
     const QStringList own = fieldLists.value(entity->alias);
     const bool hasPositionCode = own.contains(QStringLiteral("КодПозицииКлассификатора"));
@@ -543,47 +545,6 @@ bool Classifierexchangerulesbusinesslogic::getLinkedEntityAlias(const EntityPoin
     if (!linkTable.isEmpty())
         alias = linkTable.startsWith(QLatin1Char(';')) ? linkTable.mid(1) : linkTable;
     return true;
-}
-
-quint64 Classifierexchangerulesbusinesslogic::getPositionsCatalogueCode(const QString &alias)
-{
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.КаталогКлассификаторов"));
-    if (!unit)
-        return 0;
-    unit->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПсевдонимПредставления = :alias")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("alias"), alias)}, QStringList(), QStringList(),
-                  QStringList(), true);
-    if (unit->getDataItemsCount() < 1
-        || unit->getObjectFieldValue(QStringLiteral("ПсевдонимТаблицыДанных"), 0).toString() != positionsAlias)
-        return 0;
-    return unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
-}
-
-QStringList Classifierexchangerulesbusinesslogic::getClassifierKeyFieldNames(quint64 catalogueCode)
-{
-    QStringList names;
-    if (catalogueCode == 0)
-        return names;
-    const struct
-    {
-        const char *unit;
-        const char *table;
-        const char *nameField;
-    } parts[] = {{"Справочник.КаталогКлассификаторов.БазовыеПоля", "БазовыеПоля", "Наименование"},
-                 {"Справочник.КаталогКлассификаторов.ПоляКлассификатора", "ПоляКлассификатора",
-                  "НаименованиеПоляКлассификатора"}};
-    for (const auto &part : parts) {
-        ObjectDataUnit *unit = unitOf(QString::fromUtf8(part.unit));
-        if (!unit)
-            return names;
-        const QString table = QString::fromUtf8(part.table);
-        unit->refresh(QStringList{QStringLiteral("%1.Ссылка = %2").arg(table).arg(catalogueCode),
-                                  QStringLiteral("%1.УникальныйКлючКлассификатора = true").arg(table)},
-                      QStringList(), QStringList(), QStringList(), true);
-        for (int i = 0; i < unit->getDataItemsCount(); ++i)
-            names << unit->getObjectFieldValue(QString::fromUtf8(part.nameField), i).toString();
-    }
-    return names;
 }
 
 // ---- the protocol record and its package information ------------------------------------------------

@@ -47,8 +47,6 @@ private:
     quint64 writeFieldRule(const EntityPointer &entity, const FieldPointer &field, quint64 ruleCode,
                            quint64 partRuleCode, bool search);
     bool getLinkedEntityAlias(const EntityPointer &entity, const FieldPointer &field, QString &alias);
-    quint64 getPositionsCatalogueCode(const QString &alias);
-    QStringList getClassifierKeyFieldNames(quint64 catalogueCode);
 
     // The protocol record and its package-info parameters.
     quint64 createProtocol(const QString &abbreviation, QString &uuid, const QStringList &aliases);

@@ -3,6 +3,7 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "systemutils.h"
+#include "unsiclassifierhelper.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -116,23 +117,6 @@ QList<quint64> ClassifierXmlExporter::getExportedFieldCodes(const EntityPointer 
     return codes;
 }
 
-quint64 ClassifierXmlExporter::getPositionsCatalogueCode(const QString &alias)
-{
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.КаталогКлассификаторов"));
-    if (!unit) {
-        lastError = unitError(QStringLiteral("КаталогКлассификаторов"));
-        return 0;
-    }
-    unit->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПсевдонимПредставления = :alias")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("alias"), alias)}, QStringList(), QStringList(),
-                  QStringList(), true);
-    if (unit->getDataItemsCount() < 1
-        || unit->getObjectFieldValue(QStringLiteral("ПсевдонимТаблицыДанных"), 0).toString()
-               != QStringLiteral("ПозицииКлассификаторов"))
-        return 0;
-    return unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
-}
-
 void ClassifierXmlExporter::writeEntityData(QXmlStreamWriter &writer, EntityPointer entity)
 {
     const QList<quint64> exported = getExportedFieldCodes(entity);
@@ -142,7 +126,9 @@ void ClassifierXmlExporter::writeEntityData(QXmlStreamWriter &writer, EntityPoin
         return;
     }
     QStringList conditions;
-    const quint64 catalogue = getPositionsCatalogueCode(entity->alias);
+    if (!unitOf(QStringLiteral("Справочник.КаталогКлассификаторов")))
+        lastError = unitError(QStringLiteral("КаталогКлассификаторов"));
+    const quint64 catalogue = UnsiClassifierHelper::positionsCatalogueCode(entity->alias);
     if (catalogue != 0)
         conditions << QStringLiteral("%1.Классификатор = %2").arg(entity->alias).arg(catalogue)
                    << QStringLiteral("(%1.ПризнакАрхивнойЗаписи = false OR %1.ПризнакАрхивнойЗаписи IS NULL)")

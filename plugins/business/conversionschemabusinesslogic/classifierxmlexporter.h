@@ -33,7 +33,6 @@ private:
     void writeFieldValue(QXmlStreamWriter &writer, const InformationStructureHelper::FieldPointer &field,
                          ObjectDataUnit *unit, int item);
     QList<quint64> getExportedFieldCodes(const InformationStructureHelper::EntityPointer &entity) const;
-    quint64 getPositionsCatalogueCode(const QString &alias);
 
     QString lastError;
     InformationStructureHelper structure;

@@ -5,6 +5,7 @@
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "unsiclassifierhelper.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,7 +20,6 @@ namespace {
 
 const QString entitiesType = QStringLiteral("Сущности");
 const QString referenceType = QStringLiteral("Ссылка");
-const QString positionsTable = QStringLiteral("ПозицииКлассификаторов");
 
 const QStringList &reservedNames()
 {
@@ -317,9 +317,9 @@ XsdTypePointer ProtocolXsdGenerator::entityType(const EntityRulePointer &rule)
 
     QStringList keyNames;
     QStringList requiredNames;
-    const quint64 catalogue = getPositionsCatalogueCode(entity->alias);
+    const quint64 catalogue = UnsiClassifierHelper::positionsCatalogueCode(entity->alias);
     if (catalogue != 0)
-        getClassifierKeyAndRequiredFields(catalogue, keyNames, requiredNames);
+        UnsiClassifierHelper::classifierKeyFields(catalogue, keyNames, markRequiredFields ? &requiredNames : nullptr);
 
     const QList<FieldRulePointer> fieldRules = structure.getMigrationFieldRulesByParentRuleId(rule->id);
     bool failed = false;
@@ -490,48 +490,3 @@ QString ProtocolXsdGenerator::mapDatabaseType(const QString &databaseType)
     return mapDatabaseType(base);
 }
 
-quint64 ProtocolXsdGenerator::getPositionsCatalogueCode(const QString &alias)
-{
-    ObjectDataUnit *unit = unitOf(QStringLiteral("Справочник.КаталогКлассификаторов"));
-    if (!unit)
-        return 0;
-    unit->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПсевдонимПредставления = :alias")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("alias"), alias)}, QStringList(), QStringList(),
-                  QStringList(), true);
-    if (unit->getDataItemsCount() < 1
-        || unit->getObjectFieldValue(QStringLiteral("ПсевдонимТаблицыДанных"), 0).toString() != positionsTable)
-        return 0;
-    return unit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
-}
-
-void ProtocolXsdGenerator::getClassifierKeyAndRequiredFields(quint64 catalogueCode, QStringList &keyNames,
-                                                             QStringList &requiredNames)
-{
-    const struct
-    {
-        const char *unit;
-        const char *table;
-        const char *nameField;
-    } parts[] = {{"Справочник.КаталогКлассификаторов.БазовыеПоля", "БазовыеПоля", "Наименование"},
-                 {"Справочник.КаталогКлассификаторов.ПоляКлассификатора", "ПоляКлассификатора",
-                  "НаименованиеПоляКлассификатора"}};
-    for (const auto &part : parts) {
-        ObjectDataUnit *unit = unitOf(QString::fromUtf8(part.unit));
-        if (!unit)
-            return;
-        const QString table = QString::fromUtf8(part.table);
-        const QString filter =
-            markRequiredFields
-                ? QStringLiteral("( %1.УникальныйКлючКлассификатора = true OR %1.ОбязательноДляЗаполнения = true)").arg(table)
-                : QStringLiteral("%1.УникальныйКлючКлассификатора = true").arg(table);
-        unit->refresh(QStringList{QStringLiteral("%1.Ссылка = %2").arg(table).arg(catalogueCode), filter}, QStringList(),
-                      QStringList(), QStringList(), true);
-        for (int i = 0; i < unit->getDataItemsCount(); ++i) {
-            const QString name = unit->getObjectFieldValue(QString::fromUtf8(part.nameField), i).toString();
-            if (unit->getObjectFieldValue(QStringLiteral("УникальныйКлючКлассификатора"), i).toBool())
-                keyNames.append(name);
-            if (markRequiredFields && unit->getObjectFieldValue(QStringLiteral("ОбязательноДляЗаполнения"), i).toBool())
-                requiredNames.append(name);
-        }
-    }
-}

@@ -49,8 +49,6 @@ private:
     zvxsd::XsdTypePointer emptyableType(const QString &xsdType);
     void addEntityValue(const QString &tableAlias);
     bool fail(const QString &message);
-    quint64 getPositionsCatalogueCode(const QString &alias);
-    void getClassifierKeyAndRequiredFields(quint64 catalogueCode, QStringList &keyNames, QStringList &requiredNames);
     bool checkNames(const zvxsd::XsdTypePointer &type, QSet<const zvxsd::XsdType *> &seen);
 
     quint64 protocolCode = 0;

@@ -1,6 +1,7 @@
 // The report executor's window: construction from the report list, the tabs
 // with their pages and channels, the buttons and the dialog's lifetime.
 #include "reportexecutorwidget.h"
+#include "webview/webpagetypes.h"
 #include "webview/basewebview.h"
 
 #include "reportprint.h"
@@ -514,44 +515,12 @@ bool ReportExecutorWidget::cellsListSort(QVariant value1, QVariant value2)
 
 bool ReportExecutorWidget::lessThenByOrder(QVariantMap type1, QVariantMap type2)
 {
-    return type1.value(QStringLiteral("name_full")).toString() < type2.value(QStringLiteral("name_full")).toString();
+    return zvweb::typeEntryLess(type1, type2);
 }
 
 QVariantMap ReportExecutorWidget::getTypesData()
 {
-    QVariantMap result{
-        {QStringLiteral("0"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6808")},
-                                          {QStringLiteral("uuid"), QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50")},
-                                          {QStringLiteral("alias"), QStringLiteral("Строка50")},
-                                          {QStringLiteral("name_full"), QStringLiteral("Строка")},
-                                          {QStringLiteral("name_entity"), QString()}}},
-        {QStringLiteral("1"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6812")},
-                                          {QStringLiteral("uuid"), QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532")},
-                                          {QStringLiteral("alias"), QStringLiteral("Число185")},
-                                          {QStringLiteral("name_full"), QStringLiteral("Число")},
-                                          {QStringLiteral("name_entity"), QString()}}}};
-    if (!objectHelper)
-        return result;
-    QList<QVariantMap> types;
-    const QMap<DBSerial, ObjectHelper::TypeCache> caches = objectHelper->getTypeCaches();
-    for (const ObjectHelper::TypeCache &type : caches) {
-        if (type.id == 0 || type.tableId == 0 || type.uuid.isEmpty() || type.alias.isEmpty() || type.nameFull.isEmpty())
-            continue;
-        types.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(type.id)},
-                                 {QStringLiteral("uuid"), type.uuid},
-                                 {QStringLiteral("alias"), type.alias},
-                                 {QStringLiteral("name_full"), type.nameFull},
-                                 {QStringLiteral("table_alias"), type.tableAlias},
-                                 {QStringLiteral("table_entity"), type.tableNameEntity},
-                                 {QStringLiteral("name_short"), type.nameShort}});
-    }
-    std::stable_sort(types.begin(), types.end(), [this](const QVariantMap &a, const QVariantMap &b) {
-        return lessThenByOrder(a, b);
-    });
-    int key = 2;
-    for (const QVariantMap &type : qAsConst(types))
-        result.insert(QString::number(key++), type);
-    return result;
+    return zvweb::pageTypesData(zvweb::PageTypeForm::Report);
 }
 
 QVariantMap ReportExecutorWidget::getDefaultParams(DBSerial idReport, QVariantMap userReportParams)

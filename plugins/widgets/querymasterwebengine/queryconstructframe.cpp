@@ -1,4 +1,5 @@
 #include "queryconstructframe.h"
+#include "webview/webpagetypes.h"
 #include "webview/basewebview.h"
 
 #include "dbutils.h"
@@ -215,40 +216,7 @@ QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValue
 
 QVariantMap QueryConstructFrame::getTypesData()
 {
-    QVariantMap result{
-        {QStringLiteral("0"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6791")},
-                                          {QStringLiteral("uuid"), QStringLiteral("bd17f5db-d965-d8e1-6839-c7d88a5daf4a")},
-                                          {QStringLiteral("alias"), text("Дата")},
-                                          {QStringLiteral("name_full"), text("Дата")},
-                                          {QStringLiteral("name_entity"), QString()}}},
-        {QStringLiteral("1"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6808")},
-                                          {QStringLiteral("uuid"), QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50")},
-                                          {QStringLiteral("alias"), text("Строка50")},
-                                          {QStringLiteral("name_full"), text("Строка")},
-                                          {QStringLiteral("name_entity"), QString()}}},
-        {QStringLiteral("2"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6812")},
-                                          {QStringLiteral("uuid"), QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532")},
-                                          {QStringLiteral("alias"), text("Число185")},
-                                          {QStringLiteral("name_full"), text("Число")},
-                                          {QStringLiteral("name_entity"), QString()}}}};
-    if (!objectHelper)
-        return result;
-    QList<QVariantMap> types;
-    const QMap<DBSerial, ObjectHelper::TypeCache> caches = objectHelper->getTypeCaches();
-    for (const ObjectHelper::TypeCache &type : caches) {
-        if (type.id == 0 || type.tableId == 0 || type.uuid.isEmpty() || type.alias.isEmpty() || type.nameFull.isEmpty())
-            continue;
-        types.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(type.id)},
-                                 {QStringLiteral("uuid"), type.uuid},
-                                 {QStringLiteral("alias"), type.alias},
-                                 {QStringLiteral("name_full"), type.nameFull},
-                                 {QStringLiteral("name_entity"), type.tableAlias}});
-    }
-    std::stable_sort(types.begin(), types.end(), reportweb::lessThenByOrder);
-    int key = 3;
-    for (const QVariantMap &type : qAsConst(types))
-        result.insert(QString::number(key++), type);
-    return result;
+    return zvweb::pageTypesData(zvweb::PageTypeForm::Query);
 }
 
 QVariantMap QueryConstructFrame::objectAttribToMap(ObjectHelper::ObjectInfo tableObjectInfo, QString tableType)

@@ -9,6 +9,7 @@
 #include "queryexecutor.h"
 #include "securityhelper.h"
 #include "systemutils.h"
+#include "webview/webpagetypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,42 +82,12 @@ QString templatesFile(const QString &filePath)
 
 bool lessThenByOrder(const QVariantMap &type1, const QVariantMap &type2)
 {
-    return type1.value(QStringLiteral("name_full")).toString() < type2.value(QStringLiteral("name_full")).toString();
+    return zvweb::typeEntryLess(type1, type2);
 }
 
 QVariantMap typesData()
 {
-    QVariantMap result{
-        {QStringLiteral("0"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6808")},
-                                          {QStringLiteral("uuid"), QStringLiteral("42cae285-8728-a38b-c731-2248d3854d50")},
-                                          {QStringLiteral("alias"), text("Строка50")},
-                                          {QStringLiteral("name_full"), text("Строка")},
-                                          {QStringLiteral("name_entity"), QString()}}},
-        {QStringLiteral("1"), QVariantMap{{QStringLiteral("id"), QStringLiteral("6812")},
-                                          {QStringLiteral("uuid"), QStringLiteral("e20eb66a-097d-3eca-d13a-5352a537c532")},
-                                          {QStringLiteral("alias"), text("Число185")},
-                                          {QStringLiteral("name_full"), text("Число")},
-                                          {QStringLiteral("name_entity"), QString()}}}};
-    if (!objectHelper)
-        return result;
-    QList<QVariantMap> types;
-    const QMap<DBSerial, ObjectHelper::TypeCache> caches = objectHelper->getTypeCaches();
-    for (const ObjectHelper::TypeCache &type : caches) {
-        if (type.id == 0 || type.tableId == 0 || type.uuid.isEmpty() || type.alias.isEmpty() || type.nameFull.isEmpty())
-            continue;
-        types.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qulonglong>(type.id)},
-                                 {QStringLiteral("uuid"), type.uuid},
-                                 {QStringLiteral("alias"), type.alias},
-                                 {QStringLiteral("name_full"), type.nameFull},
-                                 {QStringLiteral("table_alias"), type.tableAlias},
-                                 {QStringLiteral("table_entity"), type.tableNameEntity},
-                                 {QStringLiteral("name_short"), type.nameShort}});
-    }
-    std::stable_sort(types.begin(), types.end(), lessThenByOrder);
-    int key = 2;
-    for (const QVariantMap &type : qAsConst(types))
-        result.insert(QString::number(key++), type);
-    return result;
+    return zvweb::pageTypesData(zvweb::PageTypeForm::Report);
 }
 
 QString valueIdByUuid(const QString &typeUuid, const QString &inUuid)
