@@ -33,6 +33,7 @@
 #include "usersettings.h"
 #include "zip.h"
 
+#include <QComboBox>
 #include <QDomDocument>
 #include <QLineEdit>
 #include <QPointer>
@@ -835,6 +836,44 @@ private slots:
         QVERIFY(tab->getObjectIds().isEmpty());
         QVERIFY(!filter->isEnabled());
         QCOMPARE(window.tabs()->tabText(0), u("Организации"));
+    }
+
+    // A tab exported by a protocol: its export parameters are shown, a
+    // required one without a value refuses the upload before anything is
+    // written, and with its value the protocol writes its file with the
+    // integrity hash it asks for.
+    void fastExportTabByProtocolAsksForItsParameters()
+    {
+        ArbitraryUploadWidget window;
+        auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
+        QVERIFY(tab);
+        tab->setObjectAlias(u("Номенклатура"));
+        QVERIFY(tab->parametersView()->isHidden());
+        auto *protocols = tab->findChild<QComboBox *>(QStringLiteral("cbProtocol"));
+        QVERIFY(protocols);
+        const int index = protocols->findData(QVariant::fromValue<qulonglong>(1));
+        QVERIFY(index > 0);
+        protocols->setCurrentIndex(index);
+        QCOMPARE(tab->getProtocolId(), quint64(1));
+        QVERIFY(!tab->parametersView()->isHidden());
+        QVERIFY(tab->parametersView()->getParametersCount() > 0);
+
+        const QString xml = dir.filePath(QStringLiteral("by_protocol.xml"));
+        QFile::remove(xml);
+        QVERIFY(!window.uploadTo(xml));
+        QCOMPARE(window.lastResult(), u("Введите значения всех обязательных параметров."));
+        QVERIFY(!QFileInfo::exists(xml));
+
+        QVERIFY(tab->parametersView()->setParameterValue(QStringLiteral("client"), u("Иванов"), u("Иванов")));
+        QCOMPARE(tab->getProtocolParameters().value(QStringLiteral("client")).toString(), u("Иванов"));
+        QVERIFY2(window.uploadTo(xml), qPrintable(window.lastResult()));
+        QByteArray written = readAll(xml);
+        QVERIFY2(written.contains(u("<Товар").toUtf8()), written.left(600));
+        QDomDocument document;
+        QVERIFY(document.setContent(written));
+        const QString hash = document.documentElement().attribute(QStringLiteral("hash2"));
+        QCOMPARE(hash.size(), 32);
+        QVERIFY(ExchangeData::checkHashSum(written, hash, ExchangePackage::hashPlaceholder()));
     }
 };
 

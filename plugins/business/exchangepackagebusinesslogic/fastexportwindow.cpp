@@ -2,6 +2,7 @@
 #include "fastexportwindow.h"
 
 #include "fastexport.h"
+#include "parametersviewwidget.h"
 
 #include "exchangedata.h"
 #include "objectguihelper/objectguihelper.h"
@@ -106,7 +107,16 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
     auto *holder = new QVBoxLayout(objectWidget);
     holder->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(objectWidget, 2);
+    parametersWidget = new ParametersViewWidget(this);
+    parametersWidget->setObjectName(QStringLiteral("parametersWidget"));
+    parametersWidget->setTitle(QStringLiteral("Параметры выгрузки"));
+    parametersWidget->setExportMode(true);
+    parametersWidget->setMinimumHeight(100);
+    parametersWidget->hide();
+    layout->addWidget(parametersWidget, 1);
     connect(cbObject, &QComboBox::currentTextChanged, this, &ArbitraryUploadObjectWidget::onObjectChanged);
+    connect(cbProtocol, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ArbitraryUploadObjectWidget::onProtocolChanged);
     connect(pbSetFilter, &QToolButton::toggled, this, &ArbitraryUploadObjectWidget::on_pbSetFilter_toggled);
 }
 
@@ -123,6 +133,25 @@ quint64 ArbitraryUploadObjectWidget::getProtocolId() const
 void ArbitraryUploadObjectWidget::setObjectAlias(const QString &alias)
 {
     cbObject->setCurrentText(alias);
+}
+
+void ArbitraryUploadObjectWidget::onProtocolChanged(int)
+{
+    parametersWidget->setProtocol(getProtocolId(), QVariantMap());
+    parametersWidget->setVisible(parametersWidget->getParametersCount() > 0);
+}
+
+QVariantMap ArbitraryUploadObjectWidget::getProtocolParameters() const
+{
+    return getProtocolId() != 0 ? parametersWidget->getParameterValues(false) : QVariantMap();
+}
+
+bool ArbitraryUploadObjectWidget::requiredParametersFilled() const
+{
+    if (getProtocolId() == 0)
+        return true;
+    parametersWidget->getParameterValues(false);
+    return parametersWidget->isRequiredParametersFilled();
 }
 
 BaseTable *ArbitraryUploadObjectWidget::embeddedTable() const
@@ -355,8 +384,19 @@ bool ArbitraryUploadWidget::uploadTo(const QString &fileName)
         if (!tab)
             continue;
         QVariantMap object{{QStringLiteral("objectAlias"), tab->getObjectAlias()}};
-        if (tab->getProtocolId() != 0)
+        if (tab->getProtocolId() != 0) {
+            // A protocol's required parameters are asked for before anything
+            // is written.
+            if (!tab->requiredParametersFilled()) {
+                tabWidget->setCurrentWidget(tab);
+                resultText = QStringLiteral("Введите значения всех обязательных параметров.");
+                return false;
+            }
             object.insert(QStringLiteral("protocolId"), QVariant::fromValue<qulonglong>(tab->getProtocolId()));
+            const QVariantMap parameters = tab->getProtocolParameters();
+            if (!parameters.isEmpty())
+                object.insert(QStringLiteral("protocolParameters"), parameters);
+        }
         QVariantList ids;
         for (const DBSerial id : tab->getObjectIds())
             ids << QVariant::fromValue<qulonglong>(id);

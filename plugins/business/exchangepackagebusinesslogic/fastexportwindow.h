@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class BaseTable;
+class ParametersViewWidget;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -30,9 +31,10 @@ signals:
 };
 
 // One object of the fast export: a dictionary, optionally the protocol it
-// is exported by, and the records to export, picked in the dictionary's own
-// list form embedded in the tab (nothing picked: every record). "Фильтр"
-// narrows the embedded list to the picked records.
+// is exported by with the values of its export parameters, and the records
+// to export, picked in the dictionary's own list form embedded in the tab
+// (nothing picked: every record). "Фильтр" narrows the embedded list to the
+// picked records.
 class ArbitraryUploadObjectWidget : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,12 @@ public:
     QString getObjectAlias() const;
     quint64 getProtocolId() const;
     QList<DBSerial> getObjectIds() const { return objectIds; }
+    // The values of the chosen protocol's export parameters (for the
+    // exchange, not the shown texts), and whether every required one has
+    // one.
+    QVariantMap getProtocolParameters() const;
+    bool requiredParametersFilled() const;
+    ParametersViewWidget *parametersView() const { return parametersWidget; }
     void setObjectAlias(const QString &alias);
     // The table of the embedded form, once it has loaded.
     BaseTable *embeddedTable() const;
@@ -57,6 +65,7 @@ public slots:
 
 private slots:
     void onObjectChanged();
+    void onProtocolChanged(int _index);
     void on_pbSetFilter_toggled(bool _checked);
 
 private:
@@ -66,6 +75,7 @@ private:
     QComboBox *cbProtocol = nullptr;
     QToolButton *pbSetFilter = nullptr;
     QWidget *objectWidget = nullptr;
+    ParametersViewWidget *parametersWidget = nullptr;
     QString objectAlias;
     QList<DBSerial> objectIds;
     QPointer<QObject> table; // the embedded form's BaseTable
