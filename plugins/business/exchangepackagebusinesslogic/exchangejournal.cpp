@@ -41,6 +41,15 @@ void writeParameters(QXmlStreamWriter &writer, const QVariantMap &parameters)
     writer.writeEndElement();
 }
 
+// "exchangeProtocol": the id as attribute, the shown name as text.
+void writeProtocol(QXmlStreamWriter &writer, quint64 protocolId, const QString &protocolView)
+{
+    writer.writeStartElement(QStringLiteral("exchangeProtocol"));
+    writer.writeAttribute(QStringLiteral("id"), QString::number(protocolId));
+    writer.writeCharacters(protocolView);
+    writer.writeEndElement();
+}
+
 QVariantMap readParameters(const QDomElement &parent)
 {
     QVariantMap parameters;
@@ -121,10 +130,7 @@ QByteArray exportServiceInfo(const ExportRow &row)
     writer.writeTextElement(QStringLiteral("archive"), row.archive ? QStringLiteral("true") : QStringLiteral("false"));
     writer.writeTextElement(QStringLiteral("logFile"), QString());
     writeParameters(writer, row.parameterTexts);
-    writer.writeStartElement(QStringLiteral("exchangeProtocol"));
-    writer.writeAttribute(QStringLiteral("id"), QString::number(row.protocolId));
-    writer.writeCharacters(row.protocolView);
-    writer.writeEndElement();
+    writeProtocol(writer, row.protocolId, row.protocolView);
     writer.writeEndElement();
     writer.writeEndDocument();
     return bytes;
@@ -178,10 +184,7 @@ QByteArray importServiceInfo(const QList<LoadFileManifestInfo> &files, const QSt
             writer.writeTextElement(QStringLiteral("fileType"), file.fileType);
             writer.writeTextElement(QStringLiteral("logFile"), file.logFile);
             writeParameters(writer, file.parameters);
-            writer.writeStartElement(QStringLiteral("exchangeProtocol"));
-            writer.writeAttribute(QStringLiteral("id"), QString::number(file.protocolId));
-            writer.writeCharacters(file.protocolView);
-            writer.writeEndElement();
+            writeProtocol(writer, file.protocolId, file.protocolView);
             writer.writeEndElement();
         }
         writer.writeEndElement();
