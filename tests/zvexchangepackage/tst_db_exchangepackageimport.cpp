@@ -875,6 +875,66 @@ private slots:
         QCOMPARE(hash.size(), 32);
         QVERIFY(ExchangeData::checkHashSum(written, hash, ExchangePackage::hashPlaceholder()));
     }
+
+    // A package without a manifest: every ".xml" and ".csv" of its top
+    // directory and of its first-level directories is a file to import,
+    // typed by its extension; deeper files and an upper-case ".XML" are
+    // not.
+    void packageWithoutManifestListsItsFiles()
+    {
+        const QString zip = dir.filePath(QStringLiteral("bare.zip"));
+        QByteArray out;
+        const QString script = QStringLiteral(
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    for name in ['a.xml', 'b.csv', 'notes.txt', 'UP.XML', 'sub/c.xml', 'sub/d.csv', 'sub/deep/e.xml']:\n"
+            "        z.writestr(name, '<Data/>')\n");
+        QVERIFY2(runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, zip}, &out), out);
+        QString error;
+        const QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QStringList listed;
+        for (const LoadFileManifestInfo &file : files) {
+            QVERIFY(file.filePath.startsWith(tmp + QLatin1Char('/')));
+            listed << QFileInfo(file.filePath).fileName() + QLatin1Char(':') + file.fileType;
+        }
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("a.xml:xml"), QStringLiteral("b.csv:csv"), QStringLiteral("c.xml:xml"),
+                                      QStringLiteral("d.csv:csv")}));
+    }
+
+    // The fast export's package of two dictionaries goes back through the
+    // import window: two files in its list under their objects' names,
+    // no protocol (the files carry their rules), and the run gives the
+    // goods back.
+    void fastExportPackageImportsByItsOwnRules()
+    {
+        const QStringList rows = goodsRows();
+        QTemporaryDir work;
+        const QString zip = dir.filePath(QStringLiteral("fast_roundtrip.zip"));
+        QVariantList objects{QVariantMap{{QStringLiteral("objectAlias"), u("Номенклатура")}},
+                             QVariantMap{{QStringLiteral("objectAlias"), u("Организации")}}};
+        ArbitraryUploader uploader;
+        QVERIFY2(uploader.upload(zip, objects, {{QStringLiteral("compressOutput"), true},
+                                                {QStringLiteral("temporaryDir"), work.path()}}),
+                 qPrintable(uploader.errorText()));
+        emptyGoods();
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY2(window->chooseFile(zip), qPrintable(window->preparationError()));
+        QCOMPARE(window->fileList().size(), 2);
+        auto *combo = window->findChild<QComboBox *>(QStringLiteral("cbFileInfo"));
+        QVERIFY(combo && !combo->isHidden());
+        QCOMPARE(combo->itemText(0), u("Номенклатура"));
+        QCOMPARE(combo->itemText(1), u("Организации"));
+        for (const LoadFileManifestInfo &file : window->fileList())
+            QCOMPARE(file.protocolId, quint64(0));
+        Boxes boxes;
+        window->Run();
+        QCOMPARE(window->lastResultMessage(), u("Загрузка выполнена успешно!"));
+        QCOMPARE(goodsRows(), rows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + zip});
+    }
 };
 
 QTEST_MAIN(TestDbExchangePackageImport)
