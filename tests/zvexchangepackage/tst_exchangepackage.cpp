@@ -2,13 +2,16 @@
 // files written and read back (every value type, every truncation), the
 // manifest of a package, the split of list parameters into exports, the
 // names of the export files, the offered operations and the selection
-// conditions of a free choice export.
+// conditions of a free choice export; the information text the import
+// window shows of an exchange file's header.
 #include "exchangepackage.h"
+#include "packagecheck.h"
 #include "parameterfile.h"
 #include "selectionquery.h"
 
 #include <QDataStream>
 #include <QDomDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<QVariantMap>)
@@ -248,6 +251,90 @@ private slots:
                                                            {QStringLiteral("Наименование"), QStringLiteral("ИНН")}, &error);
         QCOMPARE(text, expected);
         QCOMPARE(error.isEmpty(), !expected.isEmpty());
+    }
+
+    // The header of an exchange file as the import window shows it: the
+    // keys in their order (Latin before Cyrillic), the hash line of "hash2"
+    // with its line break and no "no hash" line, "ОКПО" and "Период" shown
+    // decoded when they are not digits, "Организация" decoded only after
+    // an earlier key was found encoded, any other key by its name.
+    void headerInformation_data()
+    {
+        QTest::addColumn<QString>("packageInfo");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mismatch");
+        const QString head = QStringLiteral("Информация о файле:");
+        QTest::newRow("hash2 right") << QStringLiteral("<versionRules>2.1</versionRules>")
+                                     << head + QStringLiteral("\nХеш сумма файла верная!\n\nВерсия правил обмена: 2.1") << false;
+        QTest::newRow("digits") << QStringLiteral("<ОКПО>12345678</ОКПО><Организация>T0s=</Организация>")
+                                << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: 12345678\nОрганизация: T0s=")
+                                << false;
+        QTest::newRow("encoded ОКПО") << QStringLiteral("<ОКПО>b2s=</ОКПО><Организация>0KDQvtCz0LA=</Организация>")
+                                      << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: ok\nОрганизация: Рога")
+                                      << false;
+        QTest::newRow("encoded Период") << QStringLiteral("<ОКПО>1</ОКПО><Организация>T0s=</Организация><Период>MjAyNg==</Период>"
+                                                          "<Примечание>x</Примечание>")
+                                        << head + QStringLiteral("\nХеш сумма файла верная!\n\nОКПО: 1\nОрганизация: T0s=\n"
+                                                                 "Период: 2026\nПримечание: x")
+                                        << false;
+    }
+
+    void headerInformation()
+    {
+        QFETCH(QString, packageInfo);
+        QFETCH(QString, text);
+        QFETCH(bool, mismatch);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("exchange.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root hash2=\"%1\"><packageInfo>%2</packageInfo>"
+                                  "<content/></root>\n")
+                       .arg(ExchangePackage::hashPlaceholder(), packageInfo)
+                       .toUtf8());
+        file.close();
+        QVERIFY(ExchangePackage::writeHashOverPlaceholder(path));
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(path);
+        QVERIFY(info.opened && info.headerRead && info.hasHash);
+        QCOMPARE(info.text, text);
+        QCOMPARE(info.hashMismatch, mismatch);
+
+        // One byte changed after the hash was written.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        bytes.replace("<content/>", "<content> </content>");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const LoadPackage::XmlFileInfo changed = LoadPackage::xmlFileInformation(path);
+        QVERIFY(changed.hashMismatch);
+        QCOMPARE(changed.text, QString(text).replace(QStringLiteral("Хеш сумма файла верная!"),
+                                                     QStringLiteral("Не совпадает хеш сумма файла!")));
+    }
+
+    // Without a hash the text says so at its end; a file that does not
+    // parse says "Не удалось прочитать файл!"; a missing one is not opened.
+    void headerInformationWithoutHash()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("plain.xml"));
+        const QString broken = dir.filePath(QStringLiteral("broken.xml"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<root><packageInfo><versionRules>2.1</versionRules></packageInfo><content/></root>");
+        file.close();
+        QFile bad(broken);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("<root><packageInfo><versionRules>2.1</version");
+        bad.close();
+        const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(plain);
+        QCOMPARE(info.text, QStringLiteral("Информация о файле:\nВерсия правил обмена: 2.1\nВ файле нет хеш суммы!"));
+        QVERIFY(!info.hasHash && !info.hashMismatch);
+        const LoadPackage::XmlFileInfo unreadable = LoadPackage::xmlFileInformation(broken);
+        QVERIFY(unreadable.opened && !unreadable.headerRead);
+        QCOMPARE(unreadable.text, QStringLiteral("Не удалось прочитать файл!"));
+        QVERIFY(!LoadPackage::xmlFileInformation(dir.filePath(QStringLiteral("none.xml"))).opened);
     }
 
     void selectQuery()

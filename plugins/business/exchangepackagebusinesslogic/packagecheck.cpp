@@ -254,7 +254,9 @@ XmlFileInfo xmlFileInformation(const QString &path)
     info.text = QStringLiteral("Информация о файле:");
     QXmlStreamReader reader(&file);
     QVariantMap header;
-    if (!ExchangeData::readInfoFileExchange(reader, header)) {
+    // A header cut short inside "packageInfo" is as unreadable as one that
+    // fails before it.
+    if (!ExchangeData::readInfoFileExchange(reader, header) || reader.hasError()) {
         info.text = QStringLiteral("Не удалось прочитать файл!");
         return info;
     }
