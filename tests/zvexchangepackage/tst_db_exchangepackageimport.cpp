@@ -33,6 +33,7 @@
 #include "usersettings.h"
 #include "zip.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QLineEdit>
@@ -934,6 +935,57 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
         QCOMPARE(journal(), QStringList{u("Загрузка данных|-|Загрузка выполнена успешно!|") + zip});
+    }
+
+    // Two files in the window: each keeps its own options. A CSV file shown
+    // for the first time gets ";" as its separator; switching to the other
+    // file and back brings the first one's separator, options and protocol
+    // back into the controls.
+    void importWindowKeepsEachFilesOptions()
+    {
+        const QString zip = dir.filePath(QStringLiteral("two_csv.zip"));
+        QByteArray out;
+        const QString script = QStringLiteral(
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('a.csv', 'Наименование|Цена\\nСоль|1\\n')\n"
+            "    z.writestr('sub/b.csv', 'Наименование;Цена;ЭтоГруппа\\nПерец;2;false\\nМята;3;false\\n')\n");
+        QVERIFY2(runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, zip}, &out), out);
+        const ObjectHelper::ObjectInfo none;
+        LoadDataWidget window(none, none);
+        QVERIFY2(window.chooseFile(zip), qPrintable(window.preparationError()));
+        QCOMPARE(window.fileList().size(), 2);
+        auto *combo = window.findChild<QComboBox *>(QStringLiteral("cbFileInfo"));
+        auto *separator = window.findChild<QLineEdit *>(QStringLiteral("leSeparator"));
+        auto *archive = window.findChild<QCheckBox *>(QStringLiteral("cbArchiveOldItems"));
+        QVERIFY(combo && separator && archive);
+        QVERIFY(!separator->isHidden());
+        const int a = combo->findText(QStringLiteral("a"));
+        const int b = combo->findText(QStringLiteral("b"));
+        QVERIFY(a >= 0 && b >= 0);
+        combo->setCurrentIndex(a);
+        QCOMPARE(separator->text(), QStringLiteral(";"));
+        separator->setText(QStringLiteral("|"));
+        archive->setChecked(true);
+        if (window.protocolEditor())
+            window.protocolEditor()->setValue(QVariant::fromValue<qulonglong>(transferProtocol));
+        combo->setCurrentIndex(b);
+        QCOMPARE(separator->text(), QStringLiteral(";"));
+        QVERIFY(!archive->isChecked());
+        QVERIFY2(window.informationText().contains(QStringLiteral("Колонки: Наименование, Цена, ЭтоГруппа\nКоличество записей : 2")),
+                 qPrintable(window.informationText()));
+        combo->setCurrentIndex(a);
+        QCOMPARE(separator->text(), QStringLiteral("|"));
+        QVERIFY(archive->isChecked());
+        QVERIFY2(window.informationText().contains(QStringLiteral("Колонки: Наименование, Цена\nКоличество записей : 1")),
+                 qPrintable(window.informationText()));
+        const LoadFileManifestInfo &first = window.fileList().at(a);
+        QCOMPARE(first.csvSeparator, QStringLiteral("|"));
+        QVERIFY(first.archiveOldItems);
+        if (window.protocolEditor()) {
+            QCOMPARE(first.protocolId, transferProtocol);
+            QCOMPARE(window.protocolEditor()->getValue().toULongLong(), transferProtocol);
+        }
     }
 };
 
