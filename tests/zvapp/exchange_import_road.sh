@@ -165,7 +165,12 @@ shot "exchange-import-fast-goods"
 # ordered by name) picked; only it is exported.
 xdotool mousemove --window "$window" "${ZV_ROAD_ROW_X:-500}" "${ZV_ROAD_ROW2_Y:-321}" click 1; sleep 1
 shot "exchange-import-fast-picked"
+# "Фильтр" narrows the list to the picked record, and back.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" "$((WIDTH - 56))" 164 click 1; sleep 2
+shot "exchange-import-fast-filtered"
+xdotool mousemove --window "$window" "$((WIDTH - 56))" 164 click 1; sleep 2
+shot "exchange-import-fast-unfiltered"
 xdotool mousemove --window "$window" "$((WIDTH - 48))" 60 click 1; sleep 1.5
 pickObject "Организации"
 shot "exchange-import-fast-orgs"
