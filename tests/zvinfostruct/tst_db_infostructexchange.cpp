@@ -132,9 +132,10 @@ void TestInfoStructExchange::initTestCase()
     QString error;
     QVERIFY2(zvtest::createPlatformDatabase(a, true, &error), qPrintable(error));
     QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
-    // A carries one protocol: the demo's other protocol (the classifier and
-    // XSD procedures' own) takes no part in this round trip.
-    QVERIFY2(a.runSql(QStringLiteral("DELETE FROM s_content.dict_exchange_protocols WHERE id = 6901;"), &error),
+    // A carries one protocol: the demo's other protocols (the classifier and
+    // XSD procedures' own, and "Перенос номенклатуры" of the exchange
+    // import) take no part in this round trip.
+    QVERIFY2(a.runSql(QStringLiteral("DELETE FROM s_content.dict_exchange_protocols WHERE id IN (6901, 7701);"), &error),
              qPrintable(error));
     // B starts without the demo's structures and protocol (the dictionaries
     // and their fixed rows stay).
