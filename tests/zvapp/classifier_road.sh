@@ -54,8 +54,8 @@ xdotool key Escape
 sleep 0.8
 
 # ---- "Сервис → Протоколы обмена": the protocol's schema from its form -----------
-# The demo protocol "Выгрузка справочников" (the last by code) opens in its
-# record form; "Сформировать XSD" on the command bar runs
+# The demo protocol "Выгрузка справочников" (its row found by its place
+# among the protocols ordered by code) opens in its record form; "Сформировать XSD" on the command bar runs
 # "GenerateConvertationXsd", which stores the schema in the record. psql reads
 # it back and xmllint checks it is well-formed XML.
 [ -z "$(sql "SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 6901")" ] \
@@ -67,7 +67,10 @@ waitWindow "^Протоколы обмена$" 30 || fail "the protocols did not
 list=$wid
 sleep 1.5
 focusWindow "$list"
-xdotool key ctrl+End; sleep 0.3
+row="$(sql "SELECT count(*) FROM s_content.dict_exchange_protocols WHERE id < 6901")"
+xdotool key ctrl+Home; sleep 0.3
+for ((k = 0; k < row; k++)); do xdotool key Down; sleep 0.15; done
+sleep 0.3
 xdotool key Return
 waitWindow "Выгрузка справочников" 30 || fail "the protocol did not open: $(windows)"
 form=$wid
