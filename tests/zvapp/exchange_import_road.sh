@@ -199,7 +199,10 @@ echo "$orgsFile" | grep -qF "$org" || fail "the organizations are not in the pac
 focusWindow "$window"; xdotool key Escape; sleep 1
 
 alive || fail "the program ended"
+# The fast export window with its embedded list forms is still there: the
+# program ends cleanly all the same.
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the administrator's program did not end cleanly: $exitStatus"
 
 # ---- the storekeeper has no exchange -----------------------------------------------
 startAndLogin storekeeper || fail "no login as the storekeeper"
