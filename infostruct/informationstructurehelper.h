@@ -69,6 +69,9 @@ public:
         quint64 id = 0;
         quint64 parentId = 0;
         QString name;
+        // The element name in exchange files where it is not the name (for
+        // a part table: the name of its record elements).
+        QString tagName;
         quint64 dbFieldId = 0;
         quint64 externalFieldId = 0;
         bool performSearch = false;

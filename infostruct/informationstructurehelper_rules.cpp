@@ -101,7 +101,8 @@ void InformationStructureHelper::loadMigrationFieldRules(const QSet<quint64> &en
         "ПолеВнешнейСущности, ПравилаПреобразованияПолей.ПравилоПреобразования AS ПравилоПреобразования, "
         "ПравилаПреобразованияПолей.ПравилоПреобразованияРодительское AS ПравилоПреобразованияРодительское, "
         "ПравилаПреобразованияПолей.ОсуществлятьПоиск AS ОсуществлятьПоиск, ПравилаПреобразованияПолей.ПризнакГруппы "
-        "AS ПризнакГруппы FROM Справочник.ПравилаПреобразованияПолей AS ПравилаПреобразованияПолей");
+        "AS ПризнакГруппы, ПравилаПреобразованияПолей.ИмяТега AS ИмяТега FROM Справочник.ПравилаПреобразованияПолей AS "
+        "ПравилаПреобразованияПолей");
     if (!entityRuleIds.isEmpty())
         text += QStringLiteral(" WHERE ПравилаПреобразованияПолей.ПравилоПреобразованияРодительское IN (%1)")
                     .arg(joinIds(entityRuleIds, QStringLiteral(" , ")));
@@ -113,7 +114,8 @@ void InformationStructureHelper::loadMigrationFieldRules(const QSet<quint64> &en
                             QStringLiteral("ПравилоПреобразования"),
                             QStringLiteral("ПравилоПреобразованияРодительское"),
                             QStringLiteral("ОсуществлятьПоиск"),
-                            QStringLiteral("ПризнакГруппы")};
+                            QStringLiteral("ПризнакГруппы"),
+                            QStringLiteral("ИмяТега")};
     const QueryExecutor::QueryResult result = runQuery(text, QueryExecutor::QueryParams(3, names));
     if (!result.result) {
         fail(QStringLiteral("Ошибка получения справочника <b>ПравилаПреобразованияПолей</b>\n%1\n%2")
@@ -138,6 +140,7 @@ void InformationStructureHelper::loadMigrationFieldRules(const QSet<quint64> &en
             result.getRecordValue(QStringLiteral("ПравилоПреобразованияРодительское"), row).toULongLong();
         rule->performSearch = result.getRecordValue(QStringLiteral("ОсуществлятьПоиск"), row).toBool();
         rule->isGroup = result.getRecordValue(QStringLiteral("ПризнакГруппы"), row).toBool();
+        rule->tagName = result.getRecordValue(QStringLiteral("ИмяТега"), row).toString();
         migrationFieldRules.append(rule);
     }
 }

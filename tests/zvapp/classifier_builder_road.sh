@@ -44,7 +44,7 @@ waitWindow "Контрагенты" 30 || fail "the record did not open: $(windo
 form=$wid
 xdotool windowmove "$form" 0 0; xdotool windowsize "$form" 1200 800; sleep 2
 shot "classifier-builder-record"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 
 # "Создать классификатор" on the command bar; the question of "MetaToIs"
 # (the main information structure) is answered "Да".
@@ -64,7 +64,7 @@ for ((i = 0; i < 240; i++)); do
 done
 sleep 1
 shot "classifier-builder-created"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the creation failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "the creation failed"
 grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
 sleep 1
@@ -121,7 +121,7 @@ openMenuItem "$barIndex" "$itemIndex"
 waitWindow "^Контрагенты" 30 || fail "the new dictionary did not open: $(windows)"
 xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1200 600; sleep 2
 shot "classifier-builder-dictionary"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the list: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "error boxes at the list"
 # Its first position in the item form the creation wrote: a framed group
 # per field group.
 dictionary=$wid
@@ -131,7 +131,7 @@ xdotool key Return
 waitWindow "ООО Ромашка" 30 || fail "the position did not open: $(windows)"
 xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1000 700; sleep 2
 shot "classifier-builder-position"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes at the position: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "error boxes at the position"
 grep -q "ЭлементСправочника.КлассификаторКонтрагентов.gui" "$tmp/app.log" \
   || echo "note: the log does not name the item form file"
 alive || fail "the program ended"

@@ -30,7 +30,7 @@ dialog=$wid
 sleep 1.5
 shot "classifier-dialog"
 alive || fail "the program ended when the dialog opened"
-[ -n "$(errorBoxesSince "$boxes")" ] && fail "error boxes: $(errorBoxesSince "$boxes" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes" "error boxes"
 
 # "Сравнить" at the right end of the bottom row.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
@@ -41,7 +41,7 @@ window=$wid
 sleep 1.5
 shot "classifier-compared"
 alive || fail "the program ended when the comparison ran"
-[ -n "$(errorBoxesSince "$boxes")" ] && fail "error boxes: $(errorBoxesSince "$boxes" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes" "error boxes"
 current="$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6901 AND is_archived IS NOT TRUE")"
 [ "$current" -gt 0 ] || fail "the demo's units of measure are not there"
 echo "current positions of the units of measure (psql): $current"
@@ -86,7 +86,7 @@ for ((i = 0; i < 120; i++)); do
 done
 sleep 1
 shot "classifier-protocol-xsd"
-[ -z "$(errorBoxesSince "$boxes")" ] || fail "the schema failed: $(errorBoxesSince "$boxes" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes" "the schema failed"
 grep -q "XSD описание успешно сформировано" "$tmp/boxes.log" || fail "no message of the schema: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
 sleep 1

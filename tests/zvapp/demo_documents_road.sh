@@ -21,13 +21,9 @@ road_prologue documents "$@"
 fail() { road_fail documents "$@"; }
 # No message box of an error or a missing part is on the screen.
 noErrorBox() {  # where
-  local names; names="$(windows)"
-  case "$names" in
-    *Ошибка*|*Внимание*|*"не найден"*|*Error*) fail "$1: an error box is shown: $names" ;;
-  esac
+  noErrorWindow "$1"
   grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора шаблона\|Ошибка разбора запроса" "$tmp/app.log" \
     && fail "$1: the program reported: $(grep -m1 "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log")"
-  kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
 }
 # The catalogue window's "Вид" button (x on the command bar) and the row of

@@ -95,7 +95,7 @@ walkUser() {
             WHERE u.login = '$user' AND l.action = 'Вход в систему'")" -gt 0 ] \
     || failures+=("$user: no login record in the user log")
   n="$(errorBoxesSince "$loginBoxes")"
-  [ -z "$n" ] || failures+=("$user: error boxes at the login: $(echo "$n" | cut -f3,4 | tr '\t\n' ' ;')")
+  [ -z "$n" ] || failures+=("$user: error boxes at the login: $(echo "$n" | boxSummary)")
   grep -q "^label	." "$tmp/menu.log" || failures+=("$user: no user name on the main window")
   shot "road-$user-main"
 
@@ -167,7 +167,7 @@ EOF
     [ "$(boxCount)" -gt "$boxes0" ] && list=""
     [ "${kindOf["$bar|$item"]:-table}" = table ] || list=""
     shot "$tag-opened"
-    [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }$(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+    [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }$(errorBoxText "$boxes0")"
     closeBoxes 5
     alive || reason="${reason:+$reason; }the program ended (crash)"
 
@@ -199,7 +199,7 @@ EOF
       sleep 1.5
       record="$wid"
       shot "$tag-record"
-      [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }record form: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+      [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }record form: $(errorBoxText "$boxes0")"
       closeBoxes 5
     fi
     # Every window the element opened is closed (Escape, a save question

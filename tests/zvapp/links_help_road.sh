@@ -16,13 +16,9 @@ road_prologue links-help "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail links-help "$@"; }
 noErrorBox() {  # where
-  local names; names="$(windows)"
-  case "$names" in
-    *Ошибка*|*Внимание*|*"не найден"*|*Error*|*"пока недоступ"*) fail "$1: an error box is shown: $names" ;;
-  esac
+  noErrorWindow "$1" "пока недоступ"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
   [ -z "$(grep -a 'пока недоступ' "$tmp/boxes.log" 2>/dev/null || true)" ] || fail "$1: a feature is announced as a later one"
-  kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
 }
 # Raises a window (the screen has no window manager) and gives it the focus.

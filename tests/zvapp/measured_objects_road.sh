@@ -35,7 +35,7 @@ waitWindow "Стол обеденный" 20 || fail "the record did not open: $(
 form=$wid
 sleep 2
 shot "measured-objects-record"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
   && fail "the editor logged a failure: $(grep "UniversalStorageViewFieldEdit::" "$tmp/app.log" | head -n 3)"
 
@@ -49,7 +49,7 @@ shot "measured-objects-edited"
 boxes0="$(boxCount)"
 xdotool mousemove --window "$form" 208 15 click 1; sleep 3
 alive || fail "the program ended at the save"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "the save failed"
 shot "measured-objects-saved"
 value="$(item us_value_size)"
 view="$(item us_view_size)"

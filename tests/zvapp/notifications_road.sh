@@ -53,7 +53,7 @@ showNotifications() {  # user, x of the button
   events=$wid
   xdotool windowmove "$events" 0 300; xdotool windowsize "$events" 1270 500; sleep 2
   shot "notifications-$user-events"
-  [ -n "$(errorBoxesSince "$boxes0")" ] && fail "$user: error boxes: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+  [ -n "$(errorBoxesSince "$boxes0")" ] && fail "$user: error boxes: $(errorBoxText "$boxes0")"
   xdotool windowclose "$events" 2>/dev/null || true
   sleep 0.5
   xdotool windowclose "$order" 2>/dev/null || true

@@ -93,7 +93,7 @@ uploads0="$(uploads)"
 chooseFile "$big" store
 shot "plain-editors-chosen"
 save
-[ -z "$savedBoxes" ] || fail "the save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+[ -z "$savedBoxes" ] || fail "the save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-stored"
 id="$(document 1)"
 [ -n "$id" ] || fail "the delivery names no document after the save"
@@ -116,7 +116,7 @@ grep -q "Вы действительно хотите удалить файл: c
 closeBoxes 1
 sleep 1
 save
-[ -z "$savedBoxes" ] || fail "the save after the delete failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+[ -z "$savedBoxes" ] || fail "the save after the delete failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-deleted"
 [ -z "$(document 1)" ] || fail "the delivery still names document $(document 1)"
 [ "$(uploads)" = "$uploads0" ] || fail "uploads after the delete: $(uploads), expected $uploads0"
@@ -156,7 +156,7 @@ form=$wid
 sleep 2
 shot "plain-editors-connection"
 [ -z "$(errorBoxesSince "$connectionBoxes")" ] \
-  || fail "error boxes: $(errorBoxesSince "$connectionBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+  || fail "error boxes: $(errorBoxText "$connectionBoxes")"
 link() { sql "SELECT $1 FROM s_content.dict_server_links WHERE id = 1"; }
 [ "$(link server_address)" = "10.0.0.1:8080" ] || fail "the demo connection's address is not 10.0.0.1:8080"
 # A short password first: the policy's red verdict (screenshot), then a good
@@ -171,7 +171,7 @@ xdotool mousemove --window "$form" 512 259 click 1; sleep 0.4
 xdotool type --delay 40 'Secr3t!pass'; sleep 0.8
 shot "plain-editors-password-good"
 save
-[ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+[ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-connection-saved"
 stored="$(link password)"
 case "$stored" in
@@ -193,7 +193,7 @@ small="$tmp/files/waybill-2.txt"
 printf 'Накладная П-0002\n' > "$small"
 chooseFile "$small" storekeeper
 save
-[ -z "$savedBoxes" ] || fail "the storekeeper's save failed: $(echo "$savedBoxes" | cut -f3,4 | tr '\t\n' ' ;')"
+[ -z "$savedBoxes" ] || fail "the storekeeper's save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-storekeeper-stored"
 id="$(document 2)"
 [ -n "$id" ] || fail "the storekeeper's delivery names no document"

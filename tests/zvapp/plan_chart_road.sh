@@ -45,7 +45,7 @@ form=$wid
 sleep 2.5
 alive || fail "the program ended when the form opened"
 grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log" && fail "the form's template was not read"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 # Widened, so the whole plan shows.
 xdotool windowsize "$form" 1270 1000 2>/dev/null || true
 sleep 1.5

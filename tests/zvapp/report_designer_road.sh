@@ -49,7 +49,7 @@ grep -q "libquerymasterwebengine.so" "$tmp/app.log" || fail "the query construct
 # ---- the stock report in the designer ------------------------------------------------
 openReport 0 "Остатки товаров"
 shot "report-designer-stock"
-[ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the opening: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes at the opening"
 
 # ---- the report run from the designer ---------------------------------------------------
 focusWindow "$form"
@@ -60,7 +60,7 @@ sleep 5
 shot "report-designer-run"
 focusWindow "$executor"
 xdotool key Escape; sleep 1
-[ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the run: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes at the run"
 if xdotool search --onlyvisible --name "^Исполнитель отчетов$" >/dev/null 2>&1; then
   fail "the executor window did not close"
 fi
@@ -73,7 +73,7 @@ sleep 5
 shot "report-designer-run-by-alias"
 focusWindow "$executor"
 xdotool key Escape; sleep 1
-[ -z "$(errorBoxesSince 0)" ] || fail "error boxes at the run by alias: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes at the run by alias"
 
 # ---- the query constructor: the request edited and handed back -----------------------
 queryBefore="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
@@ -104,7 +104,7 @@ xdotool type --delay 30 " (v2)"; sleep 0.5
 boxes0="$(boxCount)"
 xdotool mousemove --window "$form" 211 15 click 1; sleep 4
 alive || fail "the program ended at the save"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "the save failed"
 shot "report-designer-saved"
 [ "$(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")" = "Остатки товаров (v2)" ] \
   || fail "the record was not saved: $(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")"
@@ -139,7 +139,7 @@ for ((i = 0; i < 40; i++)); do
   sleep 0.25
 done
 errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" \
-  || fail "the refused save showed no error: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+  || fail "the refused save showed no error: $(errorBoxText "$boxes0")"
 shot "report-designer-refused"
 closeBoxesNo
 alive || fail "the program ended at the refused save"

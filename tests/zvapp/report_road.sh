@@ -19,12 +19,8 @@ road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail report "$@"; }
 noErrorBox() {  # where
-  local names; names="$(windows)"
-  case "$names" in
-    *Ошибка*|*Внимание*|*"не найден"*|*Error*) fail "$1: an error box is shown: $names" ;;
-  esac
+  noErrorWindow "$1"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
-  kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
 }
 # The main window's menu (x of the menu title) and its item (y of the item).

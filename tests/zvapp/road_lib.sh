@@ -121,6 +121,31 @@ errorBoxesSince() {
   tail -n +"$(($1 + 1))" "$tmp/boxes.log" | awk -F'\t' '$1 == 3 || /не найден|Ошибка|ошибка/'
 }
 
+# The error boxes of the log on one line: "title text; title text; ...".
+boxSummary() {
+  cut -f3,4 | tr '\t\n' ' ;'
+}
+errorBoxText() {  # since
+  errorBoxesSince "$1" | boxSummary
+}
+# Fails the road (through its own fail) with what when an error box was
+# shown after the first $1 lines of the box log.
+noErrorBoxesSince() {  # since what
+  [ -z "$(errorBoxesSince "$1")" ] || fail "$2: $(errorBoxText "$1")"
+}
+
+# Fails the road when a window titled as an error or a missing part is on
+# the screen (titles containing $2 too, when given) or the program is gone.
+noErrorWindow() {  # where [another title part]
+  local names; names="$(windows)"
+  case "$names" in
+    *Ошибка*|*Внимание*|*"не найден"*|*Error*) fail "$1: an error box is shown: $names" ;;
+  esac
+  if [ -n "${2:-}" ] && [[ "$names" == *"$2"* ]]; then fail "$1: an error box is shown: $names"; fi
+  alive || fail "$1: the program is gone"
+  return 0
+}
+
 # Closes the message boxes that are open (Return on each), at most $1.
 closeBoxes() {
   local n box

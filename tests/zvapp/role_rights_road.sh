@@ -46,7 +46,7 @@ waitWindow "Кладовщик" 20 || fail "the storekeeper's role did not open"
 form=$wid
 sleep 2
 shot "role-rights-form"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 
 # "Справочники" expanded, "Пользователи" found by typing its name.
 focusWindow "$form"
@@ -60,7 +60,7 @@ shot "role-rights-granted"
 boxes0="$(boxCount)"
 xdotool mousemove --window "$form" 210 15 click 1; sleep 3
 alive || fail "the program ended at the save"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "the save failed"
 [ "$(usersGranted)" = 8 ] || fail "the storekeeper was not granted the 8 actions on dict_users ($(usersGranted))"
 # The rights the frame does not show (part tables' rows, actions outside
 # an object kind's list) are kept.

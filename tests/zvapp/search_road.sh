@@ -18,12 +18,8 @@ road_prologue search "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail search "$@"; }
 noErrorBox() {  # where
-  local names; names="$(windows)"
-  case "$names" in
-    *Ошибка*|*Внимание*|*"не найден"*|*Error*|*JavaScript*) fail "$1: an error or script box is shown: $names" ;;
-  esac
+  noErrorWindow "$1" "JavaScript"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
-  kill -0 "$pid" 2>/dev/null || fail "$1: the program is gone"
   return 0
 }
 # The main window's menu (x of the menu title) and its item (y of the item).

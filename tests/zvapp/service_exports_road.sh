@@ -41,7 +41,7 @@ waitWindow "^Выбор объектов для выгрузки$" 30 || fail "n
 chooser=$wid
 xdotool windowmove "$chooser" 0 0; xdotool windowsize "$chooser" 500 900; sleep 1.5
 shot "service-exports-chooser"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 
 # The tree: "Модули" (open), "Компоненты", "Служебные компоненты". The
 # modules are closed with the keyboard, "Компоненты" is unticked by its
@@ -75,7 +75,7 @@ done
 sleep 1
 shot "service-exports-done"
 grep -q "Операция завершена" "$tmp/boxes.log" || fail "no closing message: $(cat "$tmp/boxes.log" 2>/dev/null)"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 # The closing box has a title of its own.
 waitWindow "^Выгрузка метаданных в Excel$" 5 && { focusWindow "$wid"; xdotool key Return; sleep 0.5; }
 closeBoxes 3
@@ -127,7 +127,7 @@ openMenuItem "$barIndex" "$importItem"
 waitWindow "^Импорт данных из csv\.$" 20 || fail "no import window: $(windows) $(tail -n 2 "$tmp/boxes.log")"
 sleep 1
 shot "service-exports-import"
-[ -n "$(errorBoxesSince "$boxes0")" ] && fail "error boxes: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "error boxes"
 alive || fail "the program ended"
 importWindow=$wid
 

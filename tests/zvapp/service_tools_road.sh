@@ -159,6 +159,6 @@ for w in $(visibleWindows); do
   [ "$w" = "$main" ] || xdotool windowclose "$w" 2>/dev/null || true
 done
 sleep 1
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 stopProgram "service-tools-exit"
 echo "PASS: service tools road"

@@ -52,7 +52,7 @@ form=$wid
 sleep 2
 shot "tables-compare-frame"
 alive || fail "the program ended when the form opened"
-[ -n "$(errorBoxesSince 0)" ] && fail "error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince 0 "error boxes"
 [ "$(compared)" -gt "$before" ] || fail "the form's script compared nothing"
 grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log" && fail "the form's template was not read"
 

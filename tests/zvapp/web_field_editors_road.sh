@@ -35,7 +35,7 @@ openRecord() {  # user tag
   # The pages load their editors.
   sleep 4
   shot "web-field-editors-$1-record"
-  [ -n "$(errorBoxesSince 0)" ] && fail "$1: error boxes: $(errorBoxesSince 0 | cut -f3,4 | tr '\t\n' ' ;')"
+  [ -n "$(errorBoxesSince 0)" ] && fail "$1: error boxes: $(errorBoxText 0)"
   [ -z "$(editorFailures)" ] || fail "$1: an editor's wait failed: $(editorFailures)"
 }
 
@@ -82,7 +82,7 @@ shot "web-field-editors-admin-typed"
 boxes0="$(boxCount)"
 xdotool mousemove --window "$form" 210 11 click 1; sleep 3
 alive || fail "the program ended at the save"
-[ -z "$(errorBoxesSince "$boxes0")" ] || fail "the save failed: $(errorBoxesSince "$boxes0" | cut -f3,4 | tr '\t\n' ' ;')"
+noErrorBoxesSince "$boxes0" "the save failed"
 after="$(script)"
 [ "$after" = "// road edit
 $before" ] || fail "the stored script is not the edited one: $(echo "$after" | head -n 3 | tr '\n' '|')"

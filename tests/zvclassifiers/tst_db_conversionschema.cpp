@@ -13,6 +13,7 @@
 
 #include <QDomDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace zvclassifiertest;
@@ -270,6 +271,40 @@ private slots:
         run(protocol, {value(QStringLiteral("generateOperationType"), operation)});
         QCOMPARE(messages.texts(1), notice.isEmpty() ? QStringList() : QStringList{notice});
         QCOMPARE(schemaOf(6950), u("прежняя"));
+    }
+
+    // Rules with tags: the exchange file names a field's element by its
+    // tag and a part table's records by the part's tag; the schema made
+    // after them names the same elements, so the file still validates.
+    void theSchemaNamesTaggedElementsAsTheFileDoes()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET tag_name = CASE id "
+                                            "WHEN 6903 THEN 'ЦенаЗаЕдиницу' WHEN 6911 THEN 'Строка' END "
+                                            "WHERE id IN (6903, 6911)"),
+                             &error),
+                 qPrintable(error));
+        auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_field_conversion_rules SET tag_name = NULL "
+                                       "WHERE id IN (6903, 6911)"));
+            run(6901);
+        });
+        Messages messages;
+        run(6901);
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        const QString schema = schemaOf(6901);
+        const QString schemaPath = write(m_dir.filePath(QStringLiteral("tagged.xsd")), schema);
+        const QString file = exported(6901);
+        QVERIFY(!file.isEmpty());
+        QDomDocument document;
+        QVERIFY(document.setContent(file));
+        const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+        QVERIFY2(!content.firstChildElement(u("Товар")).firstChildElement(u("ЦенаЗаЕдиницу")).isNull(), qPrintable(file));
+        QVERIFY2(!content.firstChildElement(u("Заказ")).firstChildElement(u("СтрокиЗаказа")).firstChildElement(u("Строка")).isNull(),
+                 qPrintable(file));
+        QString output;
+        const QString path = write(m_dir.filePath(QStringLiteral("tagged.xml")), file);
+        QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
     }
 };
 

@@ -371,10 +371,14 @@ XsdElementPointer ProtocolXsdGenerator::fieldElement(const FieldRulePointer &rul
         return XsdElementPointer();
     }
     XsdElementPointer element(new XsdElement);
-    element->name = rule->name;
+    const bool part = field->fieldClass == InformationStructureHelper::TablePart
+                      || field->fieldClass == InformationStructureHelper::VirtualTablePart;
+    // The exchange writer names a field's element by the rule's tag where
+    // it has one; a part table's element keeps the rule's name and its tag
+    // names the record elements (fieldType).
+    element->name = part || field->isGroup || rule->tagName.isEmpty() ? rule->name : rule->tagName;
     element->documentation << field->name << extraLines;
-    if (field->fieldClass == InformationStructureHelper::TablePart
-        || field->fieldClass == InformationStructureHelper::VirtualTablePart)
+    if (part)
         element->minOccurs = QStringLiteral("0");
     element->type = fieldType(rule);
     if (!element->type)
@@ -424,7 +428,7 @@ XsdTypePointer ProtocolXsdGenerator::fieldType(const FieldRulePointer &rule)
     list->isChoice = true;
     list->maxOccurs = QStringLiteral("unbounded");
     XsdElementPointer record(new XsdElement);
-    record->name = QStringLiteral("record");
+    record->name = rule->tagName.isEmpty() ? QStringLiteral("record") : rule->tagName;
     list->children.append(record);
 
     QSharedPointer<XsdComplexType> recordType(new XsdComplexType);
