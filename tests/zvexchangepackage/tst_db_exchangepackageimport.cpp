@@ -279,6 +279,8 @@ private slots:
         QVERIFY2(files.size() == 1, qPrintable(error));
         QCOMPARE(files.first().protocolId, transferProtocol);
         QCOMPARE(files.first().fileType, QStringLiteral("xml"));
+        QCOMPARE(files.first().file, QStringLiteral("exfiles/exchange.xml"));
+        QVERIFY(files.first().filePath.endsWith(QStringLiteral("/exfiles/exchange.xml")));
         QCOMPARE(files.first().xmlValidation, qint16(1));
         QVERIFY(files.first().filePath.startsWith(tmp + QLatin1Char('/')));
         const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(files.first().filePath);
