@@ -6,7 +6,8 @@
 # package chosen in the file dialog, "Загрузить данные": the goods are back
 # (psql: the same rows) with a "Загрузка данных" journal row; the package
 # with one byte changed is refused with its reason on screen (the hash) and
-# nothing is loaded; "Добавить" → "Быстрая выгрузка данных" with the goods
+# nothing is loaded, and so is one with an element its protocol's schema
+# does not allow and its hash made again (the XSD); "Добавить" → "Быстрая выгрузка данных" with the goods
 # and the organizations in two tabs into one ".zip" (unzip: two exchange
 # files and the manifest). The storekeeper has no "Обмен данными" in his
 # menu. Screenshots go to <build>/test-screenshots (exchange-import-*).
@@ -34,19 +35,29 @@ sleep 1.5
 # Insert on the journal, the operation number $1 (0 the export, 1 the fast
 # export, 2 the import) of "Выберите операцию"; sets window to the window
 # titled $2.
+# A window that refused its file stays open with the same title: the new
+# one is the window of that title that was not there before.
 operation() {
+  visibleWindows > "$tmp/before.lst"
   focusWindow "$journal"
   xdotool key Insert
   waitWindow "^Выберите операцию$" 20 || fail "no operation choice: $(windows)"
-  local choice=$wid k
+  local choice=$wid k w
   sleep 1
   focusWindow "$choice"
   for ((k = 0; k < $1; k++)); do xdotool key Down; sleep 0.3; done
   shot "exchange-import-choice-$1"
   xdotool key Return
-  waitWindow "^$2\$" 20 || fail "no window \"$2\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
-  window=$wid
-  xdotool windowmove "$window" 0 0; xdotool windowsize "$window" 700 650; sleep 1.5
+  window=""
+  for ((k = 0; k < 80; k++)); do
+    [ -n "$window" ] && break
+    sleep 0.25
+    for w in $(visibleWindows | comm -13 "$tmp/before.lst" -); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && window=$w
+    done
+  done
+  [ -n "$window" ] || fail "no window \"$2\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
+  xdotool windowmove "$window" 0 0; xdotool windowsize "$window" 700 650; xdotool windowraise "$window"; sleep 1.5
 }
 
 # The file dialog that is open: the path typed, Return.
@@ -72,6 +83,17 @@ pressAndWait() {
   done
   sleep 1
   boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+}
+
+# The import window's "..." and "Загрузить данные", placed by the window's
+# size (the right end of the first row, the bottom right corner).
+pickFile() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" "$((WIDTH - 20))" 22 click 1
+}
+pressLoad() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  pressAndWait "$((WIDTH - 75))" "$((HEIGHT - 22))"
 }
 
 # ---- the package: an export by "Перенос номенклатуры" ------------------------------
@@ -104,10 +126,10 @@ rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange WHERE operation 
 # ---- the import of the package ------------------------------------------------------
 operation 2 "Загрузка данных"
 shot "exchange-import-window"
-xdotool mousemove --window "$window" "${ZV_ROAD_PICK_X:-680}" "${ZV_ROAD_PICK_Y:-22}" click 1
+pickFile
 chooseInDialog "$package"
 shot "exchange-import-chosen"
-pressAndWait "${ZV_ROAD_LOAD_X:-620}" "${ZV_ROAD_LOAD_Y:-630}"
+pressLoad
 shot "exchange-import-loaded"
 echo "$boxText" | grep -q "Загрузка выполнена успешно!" || fail "the import did not succeed: $boxText"
 closeBoxes 3
@@ -135,10 +157,10 @@ with zipfile.ZipFile(src) as z, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) 
         out.writestr(info, data)
 PY
 operation 2 "Загрузка данных"
-xdotool mousemove --window "$window" "${ZV_ROAD_PICK_X:-680}" "${ZV_ROAD_PICK_Y:-22}" click 1
+pickFile
 chooseInDialog "$changed"
 shot "exchange-import-changed-chosen"
-pressAndWait "${ZV_ROAD_LOAD_X:-620}" "${ZV_ROAD_LOAD_Y:-630}"
+pressLoad
 shot "exchange-import-changed-refused"
 echo "$boxText" | grep -q "Не совпадает хеш сумма файла" || fail "the changed package was not refused by its hash: $boxText"
 closeBoxes 3
@@ -146,6 +168,39 @@ shot "exchange-import-changed-window"
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the changed package loaded goods"
 refused="$(sql "SELECT result FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' ORDER BY id DESC LIMIT 1")"
 case "$refused" in "Ошибка при загрузке! Не совпадает хеш сумма файла"*) ;; *) fail "the refusal's journal row: $refused" ;; esac
+focusWindow "$window"; xdotool key Escape; sleep 1
+closeBoxesNo
+
+# ---- a changed package with its hash made again fails the protocol's schema ----------
+# An element the schema does not allow, and the hash computed anew as the
+# exchange library makes it: md5(md5hex(bytes with the placeholder) + salt).
+invalid="$tmp/out/invalid.zip"
+/usr/bin/python3 - "$package" "$invalid" "$src/exchange/exchangedata_hash.cpp" <<'PY' || fail "the package for the schema could not be made"
+import hashlib, re, sys, zipfile
+src, dst, code = sys.argv[1], sys.argv[2], open(sys.argv[3], 'rb').read()
+salt = re.search(rb'digestSalt = QByteArrayLiteral\("([^"]+)"\)', code).group(1)
+with zipfile.ZipFile(src) as z, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as out:
+    for info in z.infolist():
+        data = z.read(info.filename)
+        if info.filename == 'exfiles/exchange.xml':
+            found = re.search(rb'hash2="([0-9a-f]{32})"', data)
+            data = data.replace(found.group(1), b'#' * 28 + b'hash', 1)
+            end = data.rindex(b'</root>')
+            data = data[:end] + '<Лишнее>1</Лишнее>'.encode() + data[end:]
+            digest = hashlib.md5(hashlib.md5(data).hexdigest().encode() + salt).hexdigest().encode()
+            data = data.replace(b'#' * 28 + b'hash', digest, 1)
+        out.writestr(info, data)
+PY
+operation 2 "Загрузка данных"
+pickFile
+chooseInDialog "$invalid"
+shot "exchange-import-invalid-chosen"
+pressLoad
+shot "exchange-import-invalid-refused"
+echo "$boxText" | grep -q "НЕ прошел валидацию по XSD схеме протокола обмена" \
+  || fail "the package against the schema was not refused: $boxText"
+closeBoxes 3
+[ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the package against the schema loaded goods"
 focusWindow "$window"; xdotool key Escape; sleep 1
 closeBoxesNo
 

@@ -344,6 +344,10 @@ private slots:
             QVERIFY2(!run.run(files, options(zip)), c.name);
             QVERIFY2(run.journaled, qPrintable(boxes.errors.join('\n')));
             QVERIFY2(run.resultMessage.contains(c.reason), qPrintable(run.resultMessage));
+            // The validator's reason is plain text naming the element.
+            QVERIFY2(!run.resultMessage.contains(QStringLiteral("<html")), qPrintable(run.resultMessage));
+            if (QByteArray(c.name) == "schema")
+                QVERIFY2(run.resultMessage.contains(u("Лишнее")), qPrintable(run.resultMessage));
             QCOMPARE(run.failedIndex, 0);
             QCOMPARE(goods(), 0);
             QCOMPARE(journal().join('\n'), u("Загрузка данных|7701|Ошибка при загрузке! %1|%2").arg(run.resultMessage, zip));

@@ -35,6 +35,19 @@ bool copyReplacing(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
+// The validator words its messages as XHTML; the user reads them as text.
+QString plainText(const QString &message)
+{
+    QString text = message;
+    text.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QString());
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text.simplified();
+}
+
 // True when the path, links resolved, lies inside the directory.
 bool inside(const QString &path, const QString &directory)
 {
@@ -341,7 +354,7 @@ void validateEntry(LoadFileManifestInfo &entry, QString *errors)
     const int result = objectExchangeData->validateXML(xsd, data);
     entry.xmlValidation = result == 0 ? 1 : 0;
     if (result != 0 && errors)
-        *errors = objectExchangeData->getErrorsValidateXML();
+        *errors = plainText(objectExchangeData->getErrorsValidateXML());
 }
 
 QString validationLine(int state)
