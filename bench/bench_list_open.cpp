@@ -9,7 +9,8 @@
 // page of the same rows in the same order (SELECT count(*); SELECT id, uuid,
 // name ... ORDER BY id LIMIT 100), every value read. Also checks the list's
 // count and first rows against the baseline's (the same names) and prints
-// the rows the list's unit read (one page). Needs the test server
+// the statements the open sent and the rows the list's unit read (one
+// page). Needs the test server
 // (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports them); runs offscreen.
 // ZV_BENCH_ROWS (one size) and ZV_BENCH_ROUNDS change it.
 //
@@ -29,6 +30,7 @@
 #include "table/basetablemodel.h"
 #include "table/dicttablewindow.h"
 
+#include "dbsession.h"
 #include "dbutils.h"
 #include "objecthelper.h"
 #include "testdatabase.h"
@@ -155,7 +157,9 @@ int main(int argc, char **argv)
     int unitRows = 0;
     qint64 heapBefore = 0;
     qint64 windowHeap = 0;
+    quint64 openStatements = 0;
     const auto openList = [&] {
+        const quint64 statementsBefore = zvdb::statementsSent();
         heapBefore = heapInUse();
         BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
         auto *window = logic && !logic->getObjectWidgets().isEmpty()
@@ -170,6 +174,7 @@ int main(int argc, char **argv)
                 Q_UNUSED(painted)
             }
             windowHeap = heapInUse() - heapBefore;
+            openStatements = zvdb::statementsSent() - statementsBefore;
             BaseTableModel *model = window->getTable() ? window->getTable()->model() : nullptr;
             listRows = model ? model->rowCount() : 0;
             ObjectDataUnit *unit = model && model->dataSource() ? model->dataSource()->getObjectDataUnit() : nullptr;
@@ -261,6 +266,7 @@ int main(int argc, char **argv)
             << QString::number(runs.roundRatio(list, qtList), 'f', 2) << ")\n";
         out << "  paints of the list's table in the last open: " << listPaints.paints << " (the bare view's "
             << barePaints.paints << ")" << (grabAfter ? ", each window grabbed once more" : "") << '\n';
+        out << "  statements the last open sent (a prepared one counts three): " << openStatements << '\n';
         out << "  rows the list's unit read: " << unitRows << "; heap the open window holds: " << windowHeap / 1024
             << " KiB, the bare Qt list " << bareListHeap / 1024 << " KiB\n";
         if (previousRows > 0) {
