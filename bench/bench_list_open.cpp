@@ -5,14 +5,20 @@
 // path is what the program's menu runs: the dictionary's GUI logic "SHOW"
 // builds the list window from its template (data source, table,
 // controller), the data source counts and reads its first page, and the
-// window is painted (grabbed) once; the window is closed again after each
-// round. The baseline, on a connection of its own: the count and the first
+// window is painted; the window is closed again after each round. The baseline, on a connection of its own: the count and the first
 // page of the same rows in the same order (SELECT count(*); SELECT id, uuid,
 // name ... ORDER BY id LIMIT 100), every value read. Also checks the list's
 // count and first rows against the baseline's (the same names) and prints
-// the rows the list's unit read (one page). Needs the test server
+// the statements the open sent and the rows the list's unit read (one
+// page). Needs the test server
 // (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports them); runs offscreen.
 // ZV_BENCH_ROWS (one size) and ZV_BENCH_ROUNDS change it.
+//
+// The paint measured is the one the user sees: the event loop's paint of
+// the shown window (of the shown view, for the bare list); the bench counts
+// the paints the window's table and the bare view get. ZV_BENCH_GRAB=1
+// grabs each window once more after it (the figures of the earlier runs:
+// two paints a side).
 #include "benchtiming.h"
 
 #include "guilogictestenv.h"
@@ -24,15 +30,19 @@
 #include "table/basetablemodel.h"
 #include "table/dicttablewindow.h"
 
+#include "dbsession.h"
 #include "dbutils.h"
 #include "objecthelper.h"
 #include "testdatabase.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEvent>
 #include <QList>
 #include <QTableView>
 #include <QPixmap>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -67,6 +77,32 @@ public:
 private:
     int rows;
     QStringList names;
+};
+
+// Counts the paint events one widget gets.
+class PaintCounter : public QObject
+{
+public:
+    QPointer<QWidget> watched;
+    int paints = 0;
+
+    void watch(QWidget *widget)
+    {
+        if (watched)
+            watched->removeEventFilter(this);
+        watched = widget;
+        paints = 0;
+        if (widget)
+            widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (object == watched && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 } // namespace
@@ -112,23 +148,33 @@ int main(int argc, char **argv)
         sizes = {100000, 1000000};
     std::sort(sizes.begin(), sizes.end());
 
+    const bool grabAfter = qEnvironmentVariableIntValue("ZV_BENCH_GRAB") == 1;
+    PaintCounter listPaints;
+    PaintCounter barePaints;
     QStringList listNames;
     QStringList bareNames;
     int listRows = 0;
     int unitRows = 0;
     qint64 heapBefore = 0;
     qint64 windowHeap = 0;
+    quint64 openStatements = 0;
     const auto openList = [&] {
+        const quint64 statementsBefore = zvdb::statementsSent();
         heapBefore = heapInUse();
         BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
         auto *window = logic && !logic->getObjectWidgets().isEmpty()
                            ? qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data())
                            : nullptr;
         if (window && window->getWidget()) {
+            QAbstractItemView *view = window->getTable() ? window->getTable()->view() : nullptr;
+            listPaints.watch(view ? view->viewport() : nullptr);
             QApplication::processEvents();
-            const QPixmap painted = window->getWidget()->grab();
-            Q_UNUSED(painted)
+            if (grabAfter) {
+                const QPixmap painted = window->getWidget()->grab();
+                Q_UNUSED(painted)
+            }
             windowHeap = heapInUse() - heapBefore;
+            openStatements = zvdb::statementsSent() - statementsBefore;
             BaseTableModel *model = window->getTable() ? window->getTable()->model() : nullptr;
             listRows = model ? model->rowCount() : 0;
             ObjectDataUnit *unit = model && model->dataSource() ? model->dataSource()->getObjectDataUnit() : nullptr;
@@ -156,7 +202,7 @@ int main(int argc, char **argv)
     };
 
     // The bare SQL shown in a bare Qt list: a table view over the count with
-    // the first page, painted once.
+    // the first page, shown and painted.
     qint64 bareListHeap = 0;
     const auto bareList = [&] {
         const qint64 before = heapInUse();
@@ -165,11 +211,15 @@ int main(int argc, char **argv)
         QTableView view;
         view.setModel(&model);
         view.resize(1000, 600);
+        barePaints.watch(view.viewport());
         view.show();
         QApplication::processEvents();
-        const QPixmap painted = view.grab();
-        Q_UNUSED(painted)
+        if (grabAfter) {
+            const QPixmap painted = view.grab();
+            Q_UNUSED(painted)
+        }
         bareListHeap = heapInUse() - before;
+        barePaints.watched = nullptr;
     };
 
     bool same = true;
@@ -214,6 +264,9 @@ int main(int argc, char **argv)
         out << "  bare Qt list (the same SQL, a table view over the count, one paint):                  "
             << qtListTime << " us, ratio " << benchtiming::ratio(listTime, qtListTime) << " (median "
             << QString::number(runs.roundRatio(list, qtList), 'f', 2) << ")\n";
+        out << "  paints of the list's table in the last open: " << listPaints.paints << " (the bare view's "
+            << barePaints.paints << ")" << (grabAfter ? ", each window grabbed once more" : "") << '\n';
+        out << "  statements the last open sent (a prepared one counts three): " << openStatements << '\n';
         out << "  rows the list's unit read: " << unitRows << "; heap the open window holds: " << windowHeap / 1024
             << " KiB, the bare Qt list " << bareListHeap / 1024 << " KiB\n";
         if (previousRows > 0) {

@@ -13,6 +13,7 @@
 #include "updatesettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,6 +116,10 @@ int main(int argc, char *argv[])
         s.general.networkMode = QStringLiteral("simple");
         s.general.dataDir = work.filePath(QStringLiteral("data"));
         s.general.listenAddress = QStringLiteral("127.0.0.1");
+        // Publishing needs the publishers' key: the server holds its digest.
+        const QString publisherKey = QStringLiteral("publisher-key-of-the-update-bench");
+        s.general.publisherKeyDigest =
+            QString::fromLatin1(QCryptographicHash::hash(publisherKey.toUtf8(), QCryptographicHash::Sha256).toHex());
         UpdateServerSettingsSaver().saveSettings(work.filePath(QStringLiteral("config.xml")), &s);
         UpdateServerBase server;
         server.setConfigFilePath(work.filePath(QStringLiteral("config.xml")));
@@ -126,6 +131,7 @@ int main(int argc, char *argv[])
         NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("Linux"),
                                                        QStringLiteral("x86_64"), QStringLiteral("1.0.0.0"), path});
         sender.setWaitConfirmation();
+        sender.setPublisherKey(publisherKey);
         QElapsedTimer t;
         t.start();
         const bool ok = sender.send(c, QStringLiteral("publisher"), QStringLiteral("upd"));

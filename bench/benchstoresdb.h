@@ -2,7 +2,8 @@
 
 // The setup the data-unit benches share: the build's tree and storage as
 // defaults, the object-data globals, and a throwaway platform database with
-// the demo project whose stores dictionary holds the given number of rows.
+// the demo project whose stores dictionary holds the given number of rows
+// (the demo's own stores among them).
 #include "objectdatatestenv.h"
 
 #include <QTextStream>
@@ -32,7 +33,7 @@ inline std::unique_ptr<zvtest::TestDatabase> openStoresDemo(const QString &name,
     QString error;
     if (!zvtest::createPlatformDatabase(db, true, &error)
         || !db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) SELECT 'Склад ' || n "
-                                     "FROM generate_series(2, %1) n")
+                                     "FROM generate_series((SELECT count(*) FROM s_content.dict_stores) + 1, %1) n")
                           .arg(stores),
                       &error)
         || !zvtest::openObjectDataDemo(db, &error, false)) {

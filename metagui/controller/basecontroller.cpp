@@ -354,7 +354,8 @@ void BaseController::initializeFinished()
         if (readOnly || !hasEditAction())
             component->setReadOnly(true);
     }
-    setEditMode(editMode);
+    // The mode the settings hold already is not written again.
+    applyEditMode(editMode, editMode.isEmpty() || editMode != storedEditMode);
     emit setCurrentObjectId(currentObjectId, -1);
     if (listHiddenMode) {
         onShowTree(true);
@@ -384,9 +385,13 @@ void BaseController::initializeFinished()
     const QString purpose = mainDataSource ? mainDataSource->getSimpleObjectPurpose() : QString();
     if (purpose == QLatin1String("dict_item"))
         fillStatuses();
-    FieldInfo version;
-    version.fieldMetaAlias = QStringLiteral("Версия");
-    emit refreshField(version);
+    if (versionReadHeld) {
+        versionReadPending = true;
+    } else {
+        FieldInfo version;
+        version.fieldMetaAlias = QStringLiteral("Версия");
+        emit refreshField(version);
+    }
     if (purpose == QLatin1String("dict_item"))
         fillChildFieldEdits();
     loading = false;
@@ -398,6 +403,22 @@ void BaseController::initializeFinished()
     emit formIsReadyAndShown();
     if (isRoot())
         setFocusOnFirstFieldEdit();
+}
+
+void BaseController::holdVersionRead(bool hold)
+{
+    BaseController *top = topController();
+    if (top != this) {
+        top->holdVersionRead(hold);
+        return;
+    }
+    versionReadHeld = hold;
+    if (hold || !versionReadPending)
+        return;
+    versionReadPending = false;
+    FieldInfo version;
+    version.fieldMetaAlias = QStringLiteral("Версия");
+    emit refreshField(version);
 }
 
 void BaseController::fillChildFieldEdits()
@@ -429,12 +450,18 @@ void BaseController::setEditMode(QString _editMode)
         mainController->setEditMode(_editMode);
         return;
     }
-    editMode = _editMode;
+    applyEditMode(_editMode, true);
+}
+
+void BaseController::applyEditMode(const QString &mode, bool store)
+{
+    editMode = mode;
     featuresChanged(QMap<QString, bool>{{QStringLiteral("isInDirectedit"), editMode == QLatin1String("directedit")},
                                         {QStringLiteral("isInEmbeddedformedit"), editMode == QLatin1String("embeddedformedit")},
                                         {QStringLiteral("isInFormedit"), editMode == QLatin1String("formedit")}});
     if (mainDataSource) {
-        globalUserSettings.setSettingValue(settingPrefix() + QStringLiteral(".editMode"), editMode, 99, QString());
+        if (store)
+            globalUserSettings.setSettingValue(settingPrefix() + QStringLiteral(".editMode"), editMode, 99, QString());
         emit showEditMode(editMode);
     }
 }

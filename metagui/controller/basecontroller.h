@@ -52,6 +52,10 @@ public:
     ObjectWidget *getRootWidget() const { return rootWidget.data(); }
     QMap<QString, bool> getFeaturesMap() const { return topController()->featuresMap; }
     QDateTime getVersionDateTime() const { return topController()->versionDateTime; }
+    // A list window reads its rows right after the form's initialization:
+    // while held, the record version the initialization reads (the first
+    // row's) waits, and is read from those rows when the hold ends.
+    void holdVersionRead(bool hold);
 
 signals:
     void executed();
@@ -238,6 +242,8 @@ private slots:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    // The mode shown; stored in the user's settings when store is true.
+    void applyEditMode(const QString &mode, bool store);
     // The own property of that name aimed at this controller (or at nobody).
     ObjectPropertyPointer ownProperty(const QString &name) const;
     QString ownName() const;
@@ -301,6 +307,10 @@ private:
     bool useCustomSaveLogic = false;
     QDateTime versionDateTime;
     QDateTime newVersionDateTime;
+    // The edit mode the user's settings held when the form was set up.
+    QString storedEditMode;
+    bool versionReadHeld = false;
+    bool versionReadPending = false;
     DBSerial selectedObjectId = 0;
     int selectedColumn = 0;
     DBSerial selectedGroupId = 0;

@@ -45,6 +45,7 @@ void BaseController::tableFeaturesChanged(QStringList tableFeatures, int tableFr
     const QString prefix = settingPrefix();
     if (mainDataSource) {
         const QString storedMode = globalUserSettings.getSettingValue(prefix + QStringLiteral(".editMode"), 99);
+        storedEditMode = storedMode;
         if (!storedMode.isEmpty())
             editMode = storedMode;
         else if (tableFeatures.contains(QStringLiteral("directedit")))

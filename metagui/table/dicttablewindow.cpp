@@ -327,9 +327,19 @@ QAction *DictTableWindow::getAction(const QString &name) const
 
 void DictTableWindow::refreshWidget()
 {
+    // The first binding refreshes the list right after the form's
+    // initialization: the first row's version the initialization asks for
+    // is read from the list's first page then, not by a page read of its
+    // own before the count.
+    const bool binding = !inEditor() && !dataSource;
+    const QPointer<BaseController> controller = binding ? formController() : nullptr;
+    if (controller)
+        controller->holdVersionRead(true);
     BaseDataWindow::refreshWidget();
     if (!inEditor())
         bindTable();
+    if (controller)
+        controller->holdVersionRead(false);
 }
 
 void DictTableWindow::bindTable()

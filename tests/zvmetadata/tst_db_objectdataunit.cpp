@@ -9,6 +9,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "recordingexecutor.h"
 #include "userdataunitproperties.h"
 
 #include <QSet>
@@ -35,76 +36,14 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
 }
 
-// Runs the statements of the process's executor and notes, per statement,
-// its meta query and the rows it handed to the reader (-1: a statement run
-// without a reader, a count).
-class RecordingExecutor : public ::QueryExecutor::QueryExecutor
-{
-public:
-    struct Statement
-    {
-        QString text;
-        int rows = -1;
-    };
-    QList<Statement> statements;
-    bool readingRows = false;
-
-    ::QueryExecutor::QueryResult execQueryRows(const RowReader &reader, QString queryStr,
-                                             ::QueryExecutor::QueryParams queryParams, bool isPrivilegeMode,
-                                             QueryBindValueList constBindValues, QueryBindValueList replaceValues,
-                                             bool isShowErrorMessageOnError, bool simpleSQL,
-                                             QString connectionName) override
-    {
-        statements.append({queryStr, 0});
-        const int at = statements.size() - 1;
-        const bool outer = !readingRows;
-        readingRows = true;
-        const RowReader counting = [this, at, &reader](const ::QueryExecutor::QueryResult &result,
-                                                       ::QueryExecutor::QueryResult::CompactRow &row) {
-            ++statements[at].rows;
-            reader(result, row);
-        };
-        const ::QueryExecutor::QueryResult result = ::QueryExecutor::QueryExecutor::execQueryRows(
-            counting, queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
-            isShowErrorMessageOnError, simpleSQL, connectionName);
-        readingRows = !outer;
-        return result;
-    }
-    ::QueryExecutor::QueryResult execQuery(QString queryStr, ::QueryExecutor::QueryParams queryParams,
-                                         bool isPrivilegeMode, QueryBindValueList constBindValues,
-                                         QueryBindValueList replaceValues, bool isShowErrorMessageOnError,
-                                         bool simpleSQL, QString connectionName) override
-    {
-        // The rows' statement runs through here too.
-        if (!readingRows)
-            statements.append({queryStr, -1});
-        return ::QueryExecutor::QueryExecutor::execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, replaceValues,
-                                        isShowErrorMessageOnError, simpleSQL, connectionName);
-    }
-    int rowsRead() const
-    {
-        int rows = 0;
-        for (const Statement &statement : statements)
-            rows += qMax(0, statement.rows);
-        return rows;
-    }
-    int counts() const
-    {
-        int n = 0;
-        for (const Statement &statement : statements)
-            n += statement.text.contains(QLatin1String("COUNT(*)"), Qt::CaseInsensitive) ? 1 : 0;
-        return n;
-    }
-};
-
-// The process's executor replaced by a recording one for a scope.
+// The process's executor replaced for a scope by one that notes, per
+// statement, its meta query and the rows it handed to the reader (-1: a
+// statement run without a reader, a count).
 struct RecordingScope
 {
-    RecordingExecutor recorder;
-    ::QueryExecutor::QueryExecutor *kept = queryExecutor;
-    RecordingScope() { queryExecutor = &recorder; }
-    ~RecordingScope() { queryExecutor = kept; }
+    zvtest::RecordingExecutor recorder;
 };
+using RecordingExecutor = zvtest::RecordingExecutor;
 
 QList<DBSerial> idsOf(ObjectDataUnit &unit, int from, int to)
 {

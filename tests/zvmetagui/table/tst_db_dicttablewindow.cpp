@@ -29,6 +29,7 @@
 #include "dbutils.h"
 #include "objectbasetemplate.h"
 #include "objecthelper.h"
+#include "recordingexecutor.h"
 #include "guihelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -54,6 +55,8 @@
 #include <functional>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+using zvtest::RecordingExecutor;
 
 // The record form's field container, while the form layer has no class of
 // its own for it: a frame that takes the field frames given to it.
@@ -100,6 +103,16 @@ private:
         if (!logic || logic->getObjectWidgets().isEmpty())
             return nullptr;
         return qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+    }
+
+    // The form's controller.
+    static BaseController *controllerOf(ObjectBase *window)
+    {
+        for (const ObjectBasePointer &object : window->getAllChildObjects()) {
+            if (auto *controller = qobject_cast<BaseController *>(object.data()))
+                return controller;
+        }
+        return nullptr;
     }
 
     // A visible top-level window of that title.
@@ -204,6 +217,74 @@ private slots:
         QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-stores"));
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A list opens on one count and one page of its rows: the record
+    // version the form's controller reads when it is set up (the first
+    // row's) comes from that page, read after the count, not from a page
+    // read of its own before it; the edit mode the user's settings hold is
+    // not written again on each open.
+    void opensOnOneCountAndOnePage()
+    {
+        const ObjectInfo inbox = zvbizlogictest::dictionary(QStringLiteral("ЖурналВходящихСообщений"));
+        QVERIFY(inbox.objectId != 0);
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_mail_inbox (row_version) SELECT "
+                                          "timestamp '2026-03-01 10:00:00' - g * interval '1 hour' FROM "
+                                          "generate_series(1, 150) g"),
+                           &error),
+                 qPrintable(error));
+        const int rows = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_mail_inbox")).toInt();
+        QVERIFY(rows > 100);
+        const QDateTime first = QDateTime::fromString(
+            stored(QStringLiteral("SELECT to_char(row_version, 'YYYY-MM-DD\"T\"HH24:MI:SS') FROM "
+                                  "s_content.dict_mail_inbox ORDER BY id LIMIT 1")),
+            Qt::ISODate);
+        QVERIFY(first.isValid());
+        // The first open makes the user's settings of the list.
+        QVERIFY(openDictionary(inbox));
+        guiLogicHelper->deleteGuiLogics();
+        const QString modeRow = QStringLiteral("SELECT xmin::text || ' ' || setting_data FROM s_content.dict_user_settings "
+                                               "WHERE name = 's_content.dict_mail_inbox.editMode'");
+        const QString modeBefore = stored(modeRow);
+        QVERIFY2(modeBefore.endsWith(QLatin1String(" formedit")), qPrintable(modeBefore));
+
+        RecordingExecutor recorder;
+        DictTableWindow *window = openDictionary(inbox);
+        QVERIFY(window);
+        const QList<RecordingExecutor::Statement> read = recorder.of(QStringLiteral("FROM Справочник.ЖурналВходящихСообщений AS"));
+        QStringList texts;
+        int counts = 0;
+        int pages = 0;
+        for (const RecordingExecutor::Statement &statement : read) {
+            texts << statement.text;
+            if (RecordingExecutor::isCount(statement)) {
+                ++counts;
+            } else {
+                ++pages;
+                QCOMPARE(statement.rows, 100);
+            }
+        }
+        QVERIFY2(counts == 1 && pages == 1, qPrintable(texts.join(QStringLiteral("\n----\n"))));
+        QVERIFY(RecordingExecutor::isCount(read.first()));
+        QCOMPARE(window->getTable()->model()->rowCount(), rows);
+        BaseController *controller = controllerOf(window);
+        QVERIFY(controller);
+        QCOMPARE(controller->getVersionDateTime(), first);
+        QCOMPARE(stored(modeRow), modeBefore);
+
+        // A mode the user chooses is stored, and the next open starts in it.
+        controller->setEditMode(QStringLiteral("directedit"));
+        QVERIFY(stored(modeRow).endsWith(QLatin1String(" directedit")));
+        guiLogicHelper->deleteGuiLogics();
+        window = openDictionary(inbox);
+        QVERIFY(window);
+        controller = controllerOf(window);
+        QVERIFY(controller);
+        QCOMPARE(controller->getEditMode(), QStringLiteral("directedit"));
+        controller->setEditMode(QStringLiteral("formedit"));
+        guiLogicHelper->deleteGuiLogics();
+        QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_mail_inbox"), &error), qPrintable(error));
     }
 
     // A hidden field (a user's password hash and salt) is no column of the
