@@ -36,6 +36,8 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -43,6 +45,35 @@ typedef ObjectHelper::ObjectInfo ObjectInfo;
 namespace {
 
 QTextStream out(stdout);
+
+// Processor time in milliseconds: of the calling thread, and of the whole
+// process (the connection's thread included). Steadier than the wall time
+// on a loaded machine: what the path costs apart from its waits.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct CpuSpan
+{
+    double thread = threadCpuMs();
+    double process = processCpuMs();
+    void addTo(double &threadSum, double &processSum) const
+    {
+        threadSum += threadCpuMs() - thread;
+        processSum += processCpuMs() - process;
+    }
+};
 
 QList<FieldInfo> supplierFields(ObjectDataUnit *unit, int n)
 {
@@ -178,12 +209,17 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
     quint64 directStatements = 0;
     quint64 logicVisits = 0;
     quint64 directVisits = 0;
+    double bareThread = 0, bareProcess = 0, logicThread = 0, logicProcess = 0;
     for (int round = 0; round < rounds; ++round) {
+        CpuSpan bareSpan;
         const double bareTime = bare.run(count, serial);
+        bareSpan.addTo(bareThread, bareProcess);
         serial += count;
         quint64 before = zvdb::statementsSent();
         quint64 visitsBefore = zvdb::connectionThreadVisits();
+        CpuSpan logicSpan;
         const double logicTime = logicInserts(unit, count, serial);
+        logicSpan.addTo(logicThread, logicProcess);
         logicStatements += zvdb::statementsSent() - before;
         logicVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
@@ -216,6 +252,13 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         << QString::number(directVisits / records, 'f', 1) << " visits); the bare insert "
         << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
         << businessLogicHelper->businessLogicsCount() << "\n";
+    // The processor time per record (the log lines let go every hundred
+    // records counted in): the caller's thread and the whole process.
+    out << "  processor time per record: the logic " << QString::number(logicThread * 1000 / records, 'f', 0)
+        << " us on the caller's thread, " << QString::number(logicProcess * 1000 / records, 'f', 0)
+        << " us in the process; the bare insert " << QString::number(bareThread * 1000 / records, 'f', 0)
+        << " us and " << QString::number(bareProcess * 1000 / records, 'f', 0) << " us (x"
+        << QString::number(logicProcess / qMax(bareProcess, 1e-6), 'f', 1) << " in the process)\n";
     out.flush();
     return median(logicTimes) / count;
 }

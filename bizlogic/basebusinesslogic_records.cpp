@@ -25,7 +25,11 @@ struct RecordRoute
     bool createdHere = false;
 };
 
-bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, RecordRoute &route)
+// refreshUnit false: the caller refreshes the unit itself right after (a
+// refresh makes the record unit's state anew, so a first one would be lost
+// work).
+bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, RecordRoute &route,
+                  bool refreshUnit = true)
 {
     if (!dataUnit || !businessLogicHelper || !objectHelper)
         return false;
@@ -48,7 +52,7 @@ bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, Rec
                                                       route.recordLogic->getParentObjectInfo(), ObjectInfo());
     if (!route.unit)
         return false;
-    if (!route.unit->isRefreshed())
+    if (refreshUnit && !route.unit->isRefreshed())
         route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     return true;
 }
@@ -101,7 +105,7 @@ ObjectOperationResult BaseBusinessLogic::insertObject(ObjectDataUnit *dataUnit, 
                                                       const QList<FieldInfo> &fieldInfos)
 {
     RecordRoute route;
-    if (!resolveRoute(dataUnit, 0, true, route))
+    if (!resolveRoute(dataUnit, 0, true, route, false))
         return failResult();
     route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
     storeFields(route.unit, fieldInfos);
@@ -122,7 +126,7 @@ ObjectOperationResult BaseBusinessLogic::updateObject(ObjectDataUnit *dataUnit, 
                                                       const QList<FieldInfo> &fieldInfos)
 {
     RecordRoute route;
-    if (!resolveRoute(dataUnit, objectId, true, route))
+    if (!resolveRoute(dataUnit, objectId, true, route, false))
         return failResult();
     QStringList metaAliases;
     for (const FieldInfo &field : fieldInfos)

@@ -115,6 +115,10 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
     QVariantMap options;
     options.insert(QLatin1String(zv::scriptOptionEngine), QVariant::fromValue<QObject *>(engine));
     options.insert(QLatin1String(zv::scriptOptionDeleteEngineOnExit), false);
+    // One engine serves the calls and is released after them: a garbage
+    // collection after each function (the script helper's "collectGarbage"
+    // run option) would only free early what the engine's delete frees.
+    options.insert(QStringLiteral("collectGarbage"), false);
     for (const ScriptCall &call : qAsConst(calls)) {
         ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Execute subscription script"
                                   << QVariantMap{{QStringLiteral("function"), call.function},

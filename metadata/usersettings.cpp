@@ -88,6 +88,58 @@ QString valueFieldOfKind(UserSettings &settings, int kind, QString (UserSettings
     return (settings.*tableName)(kind);
 }
 
+
+// The fields every log write sets.
+const QStringList &userLogWrittenFields()
+{
+    static const QStringList fields{QStringLiteral("ДатаИВремя"),      QStringLiteral("Действие"),
+                                    QStringLiteral("ИмяУзла"),         QStringLiteral("ИмяПользователя"),
+                                    QStringLiteral("Пользователь"),    QStringLiteral("ПсевдонимОбъекта"),
+                                    QStringLiteral("УУИДОбъекта"),     QStringLiteral("ПолеПредставленияОбъекта")};
+    return fields;
+}
+
+// The log's new row is made once and written again: every write sets the
+// fields above, and the others keep their defaults. That holds while the
+// unit and its fields are the ones the row was made for, the row is still
+// the only one and unsaved (no id: nothing loaded rows into the unit), and
+// no other field has a default of its own (a keyword such as the current
+// date, an option): such a default is made anew with each row.
+struct LogRow
+{
+    QPointer<ObjectDataUnit> unit;
+    int fieldsVersion = 0;
+    bool plainDefaults = false;
+};
+
+LogRow &logRow()
+{
+    static LogRow row;
+    return row;
+}
+
+bool logRowReusable(ObjectDataUnit *unit)
+{
+    const LogRow &row = logRow();
+    const DataHelper::DataUnit *registered = unit->getDataUnit();
+    return row.plainDefaults && row.unit == unit && row.fieldsVersion == unit->fieldsVersion && registered &&
+           unit->getDataItemsCount() == 1 &&
+           unit->getObjectFieldValue(registered->tableIdMetaAlias, 0).toULongLong() == 0;
+}
+
+// Notes the row just made in the unit.
+void logRowMade(ObjectDataUnit *unit)
+{
+    LogRow &row = logRow();
+    row.unit = unit;
+    row.fieldsVersion = unit->fieldsVersion;
+    row.plainDefaults = unit->getDataUnit() != nullptr;
+    for (const FieldInfo &field : qAsConst(unit->fieldInfos)) {
+        if (!userLogWrittenFields().contains(field.fieldMetaAlias) && !field.currentValue.toString().isEmpty())
+            row.plainDefaults = false;
+    }
+}
+
 } // namespace
 
 void UserSettings::createUserSettingsObjectDataUnit(const QString &objectAlias)
@@ -464,7 +516,10 @@ void UserSettings::writeToUserLog(const QString &action, const QString &objectAl
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
     if (!unit || !objectDataHelper)
         return;
-    unit->setDataItemsCount(1, true);
+    if (!logRowReusable(unit)) {
+        unit->setDataItemsCount(1, true);
+        logRowMade(unit);
+    }
     const HostInfo host = globalProjectSettings.getHost();
     unit->setObjectFieldValue(QStringLiteral("ДатаИВремя"), QStringLiteral("now"), 0, false);
     unit->setObjectFieldValue(QStringLiteral("Действие"), action, 0, false);

@@ -492,7 +492,8 @@ QVariant ScriptHelper::coreRun(const QString &fileContents, const QString &funct
 
     if (context)
         engine->popContext();
-    engine->collectGarbage();
+    if (options.value(zvscript::optCollectGarbage, true).toBool())
+        engine->collectGarbage();
     emit hideDebuggerInGui(getScriptDebugger(engine));
 
     if (options.value(zvscript::optDeleteScriptEngineOnExit, true).toBool() && !engine->parent()) {

@@ -24,5 +24,9 @@ inline constexpr const char *optScriptEngine = zv::scriptOptionEngine;
 inline constexpr const char *optSimpleSyntax = zv::scriptOptionSimpleSyntax;
 inline constexpr const char *optUseScriptContext = zv::scriptOptionUseContext;
 inline constexpr const char *optDeleteScriptEngineOnExit = zv::scriptOptionDeleteEngineOnExit;
+// False: no garbage collection after the run. For a caller that runs several
+// functions in one engine it keeps and releases afterwards (the business
+// logic's subscriptions): the engine's delete frees what the runs left.
+inline constexpr const char *optCollectGarbage = "collectGarbage";
 
 } // namespace zvscript

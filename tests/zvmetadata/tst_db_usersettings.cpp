@@ -98,6 +98,46 @@ private slots:
                  QStringList{"0"});
     }
 
+    // The log's new row is made once and written again: each write stores
+    // its own values (an empty one included), and a row loaded into the
+    // log's unit meanwhile is never written over nor copied.
+    void eachLogWriteStoresItsOwnRow()
+    {
+        m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"));
+        const auto write = [](const QString &action, const QString &alias, const QString &uuid, const QString &view) {
+            globalUserSettings.writeToUserLog(action, alias, uuid, view);
+        };
+        const QString logRows = QStringLiteral(
+            "SELECT action || '|' || COALESCE(object_alias, '') || '|' || COALESCE(object_uuid, '') || '|' || "
+            "COALESCE(object_view, '') || '|' || (action_time IS NOT NULL) FROM s_content.dict_user_log ORDER BY id");
+        write(QStringLiteral("Первая"), QStringLiteral("Номенклатура"), QStringLiteral("u-1"), QStringLiteral("Чай"));
+        write(QStringLiteral("Вторая"), QString(), QString(), QString());
+        write(QStringLiteral("Третья"), QStringLiteral("Поставщики"), QStringLiteral("u-3"), QStringLiteral("Кофе"));
+        QCOMPARE(rows(logRows), (QStringList{QStringLiteral("Первая|Номенклатура|u-1|Чай|true"),
+                                             QStringLiteral("Вторая||||true"),
+                                             QStringLiteral("Третья|Поставщики|u-3|Кофе|true")}));
+
+        // The unit now holds the stored first row (as a list of the log
+        // would): the next write adds a row of its own.
+        QPointer<ObjectDataUnit> unit = globalUserSettings.getUserSettingsObjectDataUnit(
+            QStringLiteral("ЖурналДействийПользователей"));
+        QVERIFY(unit);
+        const QString firstId = rows(QStringLiteral("SELECT min(id) FROM s_content.dict_user_log")).value(0);
+        unit->refresh(QStringList{QStringLiteral("Код = :first")},
+                      QueryBindValueList{QueryBindValue(QStringLiteral("first"), firstId.toULongLong())});
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldValue(QStringLiteral("Код"), 0).toString(), firstId);
+        write(QStringLiteral("Четвёртая"), QString(), QStringLiteral("u-4"), QString());
+        write(QStringLiteral("Пятая"), QStringLiteral("Склады"), QString(), QString());
+        QCOMPARE(rows(logRows), (QStringList{QStringLiteral("Первая|Номенклатура|u-1|Чай|true"),
+                                             QStringLiteral("Вторая||||true"),
+                                             QStringLiteral("Третья|Поставщики|u-3|Кофе|true"),
+                                             QStringLiteral("Четвёртая||u-4||true"),
+                                             QStringLiteral("Пятая|Склады|||true")}));
+        QCOMPARE(rows(QStringLiteral("SELECT count(DISTINCT id) FROM s_content.dict_user_log")), QStringList{"5"});
+        m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"));
+    }
+
     void connectionWritesTheUserLog()
     {
         UserInfo user;
@@ -127,6 +167,7 @@ private slots:
         globalUserSettings.writeToUserLog(QStringLiteral("Скрыто"), QString(), QString(), QString());
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log")), QStringList{"3"});
     }
+
 };
 
 QTEST_GUILESS_MAIN(DbUserSettingsTest)
