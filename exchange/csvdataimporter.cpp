@@ -972,8 +972,12 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                             return failed(lastErrorText);
                         typed = QVariant::fromValue<qulonglong>(id);
                     }
+                } else if (!value.isEmpty() && target.text) {
+                    typed = QVariant(value.trimmed());
                 } else if (!value.isEmpty()) {
-                    typed = target.text ? QVariant(value.trimmed()) : convertFieldValueToDbValue(target.info, value);
+                    // As convertFieldValueToDbValue reads a field that is no text.
+                    QString castType;
+                    typed = FieldInfo::convertFieldValueFromDb(value, target.info, castType);
                 }
                 setField(target.alias, typed);
             }
