@@ -1107,8 +1107,12 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
                                   condition);
     if (!queryExecutor)
         return kodReturn(25, rule->receiver);
+    // Rows in the compact form: one vector per row, not a map per row and
+    // per cell.
+    QueryExecutor::QueryParams params(5);
+    params.compactRows = true;
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
+        queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
                                  DBUtils::defaultConnectionName);
     if (!result.result)
         return kodReturn(1, result.errorStr.isEmpty() ? text : result.errorStr);
