@@ -11,8 +11,9 @@
 // an import of a quarter of the rows shows the time per row staying flat;
 // the update by the search field is measured again at a tenth of the rows
 // against its own bare loop (two sizes a decade apart).
-// Arguments: rows (default 10,000), rows of the query-per-row run (default
-// the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
+// The update by the search field prints the CPU time of this process beside
+// its time. Arguments: rows (default 10,000), rows of the query-per-row run
+// (default the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
 
 #include "benchdemodb.h"
@@ -30,7 +31,18 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 namespace {
+
+// CPU time of the whole process (every thread) in milliseconds.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
 
 // Protocol 20 imports goods searched by name, the parent a link into the
 // same dictionary found by name (created when missing).
@@ -257,7 +269,9 @@ int main(int argc, char **argv)
     const qint64 insert = import(first, false, rows, 0, out);
     const quint64 statementsBefore = zvdb::statementsSent();
     const quint64 visitsBefore = zvdb::connectionThreadVisits();
+    const double cpuBefore = cpuMs();
     const qint64 update = import(second, false, 0, rows, out);
+    const double updateCpu = cpuMs() - cpuBefore;
     if (insert < 0 || update < 0)
         return 1;
     const double perRow = qMax(1, rows);
@@ -266,7 +280,8 @@ int main(int argc, char **argv)
     out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
         << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
         << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
-    out << "  update by the search field: import " << ms(update) << ", bare prepared UPDATE loop " << ms(bareUp)
+    out << "  update by the search field: import " << ms(update) << " (" << qRound(updateCpu)
+        << " ms CPU in this process), bare prepared UPDATE loop " << ms(bareUp)
         << ", ratio " << benchtiming::ratio(update, bareUp) << "; " << QString::number(updateStatements, 'f', 2)
         << " statements and " << QString::number(updateVisits, 'f', 2)
         << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";

@@ -14,6 +14,8 @@
 // 50,000, the third argument), found by name in batches and inserted in one
 // transaction, against COPY ... FROM STDIN of the same names into the same
 // table; the stores written are checked against the file (count and names).
+// ZV_BENCH_ONLY=export (or import) runs one of the two, the export without
+// the check through Qt's writer (for profiling).
 // Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
 #include "exchangedata.h"
 
@@ -119,7 +121,9 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     const int pageSize = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5000;
-    const int objects = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 50000;
+    const QString only = qEnvironmentVariable("ZV_BENCH_ONLY");
+    const bool exportOnly = only == QLatin1String("export");
+    const int objects = exportOnly ? 0 : argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 50000;
     zvtest::TestDatabase db(QStringLiteral("zvbenchexch"));
     if (!benchdemodb::openDemo(db, out))
         return 1;
@@ -133,7 +137,7 @@ int main(int argc, char **argv)
     Measured exports[2];
     int exportCodes = 0;
     int filled = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && only != QLatin1String("import"); ++round) {
         const int size = round == 0 ? qMax(1, rows / 10) : rows;
         QString error;
         if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price, is_group) SELECT 'Товар ' || n, "
@@ -175,7 +179,7 @@ int main(int argc, char **argv)
     }
     // The larger file against the same export through Qt's writer on a
     // string, after the measurements (it holds the whole text).
-    {
+    if (only.isEmpty()) {
         QString reference;
         QXmlStreamWriter stringWriter(&reference);
         QVariantMap again = exportParams(pageSize);

@@ -7,10 +7,12 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "recorddefaults.h"
 #include "systemutils.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMultiHash>
 #include <QRegularExpression>
@@ -400,7 +402,7 @@ quint64 CsvDataImporter::resolveLink(const InformationStructureHelper::FieldPoin
 quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString &searchField, const QString &value,
                                         const QString &extraCondition, bool create)
 {
-    const QString key = QStringLiteral("%1:%2:%3").arg(linkTable, searchField, value);
+    const QString key = linkTable + QLatin1Char(':') + searchField + QLatin1Char(':') + value;
     quint64 id = 0;
     if (linkCache.lookup(key, id))
         return id;
@@ -584,11 +586,8 @@ bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper:
 // empty value of a string field finds NULL or '', of another field NULL; a
 // value is compared as the field's database form (a link's id is added by
 // the caller).
-CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const QString &alias, const QString &fieldAlias,
-                                                               const QString &value) const
+CsvSearchIndex::Condition CsvDataImporter::textSearchCondition(const FieldInfo &info, const QString &value) const
 {
-    FieldInfo info;
-    getFieldInfo(alias, fieldAlias, info);
     if (value.isEmpty())
         return {info.fieldType.editType == QLatin1String("string") || info.fieldType.editType.isEmpty()
                     ? CsvSearchIndex::Condition::Blank
@@ -752,7 +751,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Импорт данных..."), rowCount);
 
-    const QList<FieldInfo> defaults = unit->getObjectFieldsWithDefaultValues();
+    // The defaults of new records, made once (a per-record default such as
+    // a generated uuid made again for each new record).
+    const RecordDefaults recordDefaults(unit);
+    const QList<FieldInfo> &defaults = recordDefaults.fields();
     // The rows find their records in an index of the dictionary kept by
     // the search values (one query per batch of rows) where the index can
     // tell equality as the database does; else each row asks the database.
@@ -782,10 +784,68 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     if (index && rowCount > searchBatchRows && wholeDictionaryUpTo >= 0 &&
         !index->loadAllUpTo(qMax<qint64>(wholeDictionaryUpTo, qint64(rowCount) * 4)))
         return failed(index->getErrorText());
+    // What the rows need of the search fields and of the fields each column
+    // writes, found once (each row asked the structure and the field list
+    // again): the field rule, whether it is a link and where its linked
+    // records are found, the field's information.
+    struct Target
+    {
+        QString alias;                                  // the receiving field
+        InformationStructureHelper::FieldPointer field; // null: unknown, the first row fails
+        bool link = false;
+        QString linkTable; // a link whose table and search field are known
+        QString linkSearch;
+        FieldInfo info;
+        bool text = false; // a text field: takes the cell's text (convertFieldValueToDbValue)
+    };
+    auto targetOf = [&](const QString &fieldAlias, const InformationStructureHelper::FieldPointer &field) {
+        Target target;
+        target.alias = fieldAlias;
+        target.field = field;
+        QString linkTable;
+        target.link = field && isEntityLinkType(field, linkTable);
+        if (target.link) {
+            const QString table = linkTableOf(field, alias);
+            InformationStructureHelper::EntityPointer linkEntity = receiverStructure->getEntity(table);
+            const InformationStructureHelper::FieldPointer search =
+                linkEntity ? receiverStructure->getFindField(linkEntity, protocolId)
+                           : InformationStructureHelper::FieldPointer();
+            if (search) {
+                target.linkTable = table;
+                target.linkSearch = search->alias;
+            }
+        }
+        getFieldInfo(alias, fieldAlias, target.info);
+        QString castType;
+        target.text = FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), target.info, castType).type()
+                      == QVariant::String;
+        return target;
+    };
+    // The id of the record a link's value names (resolveLink, its table and
+    // search field known).
+    auto linkId = [&](const Target &target, const QString &value) {
+        if (target.linkTable.isEmpty())
+            return resolveLink(target.field, alias, protocolId, value);
+        return getLinkValueId(target.linkTable, target.linkSearch, value, QString(), target.linkTable == alias);
+    };
+    QVector<Target> searchTargets;
+    for (const auto &search : searchFields)
+        searchTargets << targetOf(search->alias, search);
+    QVector<QVector<Target>> columnTargets(columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        for (const QString &receivingAlias : columnMap.values(columns.at(c)))
+            columnTargets[c] << targetOf(receivingAlias, receiverStructure->findFieldByAlias(entityFields, receivingAlias));
+    // The events wait between rows for a while at most (each row's turn of
+    // the event loop cost as much as the row's own work).
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int row = 0; row < rowCount; ++row) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(row, true);
-        QCoreApplication::processEvents();
+        if (row == 0 || sinceEvents.elapsed() >= 20) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
         bool found = false;
         quint64 foundId = 0;
         if (index) {
@@ -795,22 +855,21 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 QList<QList<CsvSearchIndex::Condition>> batch;
                 for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
                     QList<CsvSearchIndex::Condition> conditions;
-                    for (const auto &search : searchFields)
-                        conditions << textSearchCondition(alias, search->alias, model.getValue(search->alias, next));
+                    for (const Target &search : qAsConst(searchTargets))
+                        conditions << textSearchCondition(search.info, model.getValue(search.alias, next));
                     batch << conditions;
                 }
                 if (!index->fetch(batch))
                     return failed(index->getErrorText());
             }
             QList<CsvSearchIndex::Condition> conditions;
-            for (const auto &search : searchFields) {
-                const QString value = model.getValue(search->alias, row);
-                QString linkTable;
-                if (value.isEmpty() || !isEntityLinkType(search, linkTable)) {
-                    conditions << textSearchCondition(alias, search->alias, value);
+            for (const Target &search : qAsConst(searchTargets)) {
+                const QString value = model.getValue(search.alias, row);
+                if (value.isEmpty() || !search.link) {
+                    conditions << textSearchCondition(search.info, value);
                     continue;
                 }
-                const quint64 id = resolveLink(search, alias, protocolId, trimmed(value));
+                const quint64 id = linkId(search, trimmed(value));
                 if (error)
                     return failed(lastErrorText);
                 conditions << CsvSearchIndex::Condition::id(id);
@@ -884,7 +943,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             ++countSkippedItems;
             continue;
         }
-        QList<FieldInfo> fields = found ? QList<FieldInfo>() : defaults;
+        QList<FieldInfo> fields = found ? QList<FieldInfo>() : recordDefaults.forRecord();
         QSet<QString> written;
         auto setField = [&](const QString &fieldAlias, const QVariant &value) {
             written.insert(fieldAlias);
@@ -902,25 +961,25 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         };
         for (int c = 0; c < columns.size(); ++c) {
             const QString value = trimmed(model.getValue(row, c));
-            for (const QString &receivingAlias : columnMap.values(columns.at(c))) {
-                const auto field = receiverStructure->findFieldByAlias(entityFields, receivingAlias);
-                if (!field)
-                    return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(receivingAlias));
+            for (const Target &target : qAsConst(columnTargets.at(c))) {
+                if (!target.field)
+                    return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(target.alias));
                 QVariant typed;
-                QString linkTable;
-                if (isEntityLinkType(field, linkTable)) {
+                if (target.link) {
                     if (!value.isEmpty()) {
-                        const quint64 id = resolveLink(field, alias, protocolId, value);
+                        const quint64 id = linkId(target, value);
                         if (error)
                             return failed(lastErrorText);
                         typed = QVariant::fromValue<qulonglong>(id);
                     }
+                } else if (!value.isEmpty() && target.text) {
+                    typed = QVariant(value.trimmed());
                 } else if (!value.isEmpty()) {
-                    FieldInfo info;
-                    getFieldInfo(alias, receivingAlias, info);
-                    typed = convertFieldValueToDbValue(info, value);
+                    // As convertFieldValueToDbValue reads a field that is no text.
+                    QString castType;
+                    typed = FieldInfo::convertFieldValueFromDb(value, target.info, castType);
                 }
-                setField(receivingAlias, typed);
+                setField(target.alias, typed);
             }
         }
         quint64 id = 0;

@@ -127,8 +127,7 @@ private:
     static bool setsRecordKey(const QList<FieldInfo> &fields);
     bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
                             const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
-    CsvSearchIndex::Condition textSearchCondition(const QString &alias, const QString &fieldAlias,
-                                                  const QString &value) const;
+    CsvSearchIndex::Condition textSearchCondition(const FieldInfo &info, const QString &value) const;
 
     bool error = false;
     QString lastErrorText;

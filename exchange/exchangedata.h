@@ -347,6 +347,10 @@ public:
     int createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
                        RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
                        ObjectExchange::Property &property, const QString &ownerSource);
+    // Whether createProperty makes a plain value of a cell of the type (no
+    // link, file or Base64), for a property whose type is not complex and
+    // that is not a file path: such a cell is written straight as its text.
+    bool plainValueOf(qulonglong typeId, const PropertyRuleExchange *ruleProperty, const RulesExchange *rules) const;
     int getPropertiesParts(RuleExchange *rule, RulesExchange *rules, QList<ObjectExchange *> &objects,
                            QXmlStreamWriter &writer, UploadRegistry &registry, const QVariantMap &params);
     int getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange *rules, ObjectExchange *object,

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <QDir>
 #include <QMultiMap>
@@ -75,6 +76,15 @@ QString valueText(const QVariant &value, bool multiKey = false)
     default:
         return value.toString();
     }
+}
+
+// The base types whose values go in Base64 when the rules ask for it.
+bool isTextBase(const QString &base)
+{
+    static const QStringList textTypes{QStringLiteral("string"), QStringLiteral("html"),   QStringLiteral("text"),
+                                       QStringLiteral("script"), QStringLiteral("query"),  QStringLiteral("bigtext"),
+                                       QStringLiteral("password")};
+    return textTypes.contains(base);
 }
 
 // Properties (or members) ordered by order, equal orders in descending name
@@ -455,9 +465,9 @@ QString selectByKey(const QString &source, const QString &keyField, const QStrin
 namespace {
 
 // The text a QXmlStreamWriter with auto-formatting writes for the same calls
-// (escaping as it does; characters XML cannot hold are left out), built in
-// a string: a page of records is written far faster so than token by token
-// into a device.
+// (escaping as it does; characters XML cannot hold are left out), built as
+// UTF-8 bytes (the bytes QString::toUtf8 gives for the same text): a page
+// of records is written far faster so than token by token into a device.
 class TextXml
 {
 public:
@@ -465,23 +475,30 @@ public:
     void writeStartElement(const QString &name)
     {
         finishStart();
-        if (!m_children.isEmpty())
-            m_children.last() = true;
-        m_text += QLatin1Char('\n');
-        indent(m_depth + m_names.size());
-        m_text += QLatin1Char('<');
-        m_text += name;
-        m_names.append(name);
-        m_children.append(false);
+        if (!m_open.isEmpty())
+            m_open.last().children = true;
+        const int levels = m_depth + m_open.size();
+        char *out = room(2 + 4 * levels + 3 * name.size());
+        *out++ = '\n';
+        std::memset(out, ' ', size_t(4 * levels));
+        out += 4 * levels;
+        *out++ = '<';
+        const int start = int(out - m_bytes);
+        out = utf8(name.constData(), name.size(), out);
+        m_open.append(Open{start, int(out - m_bytes) - start, false});
+        m_used = int(out - m_bytes);
         m_startOpen = true;
     }
     void writeAttribute(const QString &name, const QString &value)
     {
-        m_text += QLatin1Char(' ');
-        m_text += name;
-        m_text += QLatin1String("=\"");
+        char *out = room(1 + 3 * name.size() + 2);
+        *out++ = ' ';
+        out = utf8(name.constData(), name.size(), out);
+        *out++ = '=';
+        *out++ = '"';
+        m_used = int(out - m_bytes);
         escape(value, true);
-        m_text += QLatin1Char('"');
+        put('"');
     }
     void writeCharacters(const QString &text)
     {
@@ -494,45 +511,185 @@ public:
         writeCharacters(text);
         writeEndElement();
     }
+    // writeTextElement(name, valueText(value)) for a name already in UTF-8:
+    // numbers formatted straight into the text.
+    void writeValueElement(const QByteArray &name, const QVariant &value)
+    {
+        finishStart();
+        if (!m_open.isEmpty())
+            m_open.last().children = true;
+        const int levels = m_depth + m_open.size();
+        char *out = room(2 + 4 * levels + name.size() + 1);
+        *out++ = '\n';
+        std::memset(out, ' ', size_t(4 * levels));
+        out += 4 * levels;
+        *out++ = '<';
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        *out++ = '>';
+        m_used = int(out - m_bytes);
+        writeValue(value);
+        out = room(3 + name.size());
+        *out++ = '<';
+        *out++ = '/';
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        *out++ = '>';
+        m_used = int(out - m_bytes);
+    }
+    static QByteArray utf8Of(const QString &text)
+    {
+        QByteArray bytes(3 * text.size(), Qt::Uninitialized);
+        bytes.resize(int(utf8(text.constData(), text.size(), bytes.data()) - bytes.constData()));
+        return bytes;
+    }
     void writeEndElement()
     {
-        if (m_names.isEmpty())
+        if (m_open.isEmpty())
             return;
-        const QString name = m_names.takeLast();
-        const bool children = m_children.takeLast();
+        const Open open = m_open.takeLast();
         if (m_startOpen) {
-            m_text += QLatin1String("/>");
+            char *out = room(2);
+            *out++ = '/';
+            *out++ = '>';
+            m_used = int(out - m_bytes);
             m_startOpen = false;
             return;
         }
-        if (children) {
-            m_text += QLatin1Char('\n');
-            indent(m_depth + m_names.size());
+        const int levels = open.children ? m_depth + m_open.size() : -1;
+        char *out = room(1 + 4 * qMax(levels, 0) + 3 + open.length);
+        if (levels >= 0) {
+            *out++ = '\n';
+            std::memset(out, ' ', size_t(4 * levels));
+            out += 4 * levels;
         }
-        m_text += QLatin1String("</");
-        m_text += name;
-        m_text += QLatin1Char('>');
+        *out++ = '<';
+        *out++ = '/';
+        // The name's bytes as its start tag holds them.
+        std::memcpy(out, m_bytes + open.offset, size_t(open.length));
+        out += open.length;
+        *out++ = '>';
+        m_used = int(out - m_bytes);
     }
-    const QString &text() const { return m_text; }
-    void reserve(int size) { m_text.reserve(size); }
+    // The bytes written (the text ends here: nothing is written after).
+    const QByteArray &text()
+    {
+        m_text.resize(m_used);
+        m_bytes = m_text.data();
+        return m_text;
+    }
+    void reserve(int size) { room(size); }
 
 private:
-    void indent(int levels)
+    // A start tag's name in the text, to close the element with.
+    struct Open
     {
-        static const QString spaces(4 * 64, QLatin1Char(' '));
-        for (int left = 4 * levels; left > 0; left -= spaces.size())
-            m_text += QStringRef(&spaces, 0, qMin(left, spaces.size()));
+        int offset;
+        int length;
+        bool children;
+    };
+
+    // Room for size more bytes: the place to write them at (the caller
+    // sets m_used after writing).
+    char *room(int size)
+    {
+        if (m_used + size > m_text.size()) {
+            m_text.resize(qMax(m_used + size, 2 * m_text.size() + 4096));
+            m_bytes = m_text.data();
+        }
+        return m_bytes + m_used;
+    }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
     }
     void finishStart()
     {
         if (m_startOpen) {
-            m_text += QLatin1Char('>');
+            put('>');
             m_startOpen = false;
         }
     }
+    // UTF-8 as QString::toUtf8 makes it (a surrogate without its partner
+    // becomes '?'), at out, which has room for 3 bytes a character.
+    static char *utf8(const QChar *chars, int size, char *out)
+    {
+        for (int i = 0; i < size; ++i) {
+            const ushort u = chars[i].unicode();
+            if (u < 0x80) {
+                *out++ = char(u);
+            } else if (u < 0x800) {
+                *out++ = char(0xc0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (!QChar::isSurrogate(u)) {
+                *out++ = char(0xe0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3f));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1].unicode())) {
+                const uint c = QChar::surrogateToUcs4(u, chars[++i].unicode());
+                *out++ = char(0xf0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3f));
+                *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                *out++ = char(0x80 | (c & 0x3f));
+            } else {
+                *out++ = '?';
+            }
+        }
+        return out;
+    }
+    // The text valueText gives for the value, escaped.
+    void writeValue(const QVariant &value)
+    {
+        if (value.isNull() || !value.isValid())
+            return;
+        switch (value.type()) {
+        case QVariant::Double: {
+            const double number = value.toDouble();
+            if (!qIsFinite(number) || qAbs(number) >= 1e15)
+                break;
+            char *out = room(64);
+            const std::to_chars_result made = std::to_chars(out, out + 64, number, std::chars_format::fixed, 15);
+            if (made.ec != std::errc())
+                break;
+            // Trailing zeros go, then a trailing point (there is a point:
+            // 15 decimals).
+            char *end = made.ptr;
+            while (end > out && end[-1] == '0')
+                --end;
+            if (end > out && end[-1] == '.')
+                --end;
+            m_used = int(end - m_bytes);
+            return;
+        }
+        case QVariant::Int:
+        case QVariant::LongLong: {
+            char *out = room(24);
+            m_used = int(std::to_chars(out, out + 24, value.toLongLong()).ptr - m_bytes);
+            return;
+        }
+        case QVariant::UInt:
+        case QVariant::ULongLong: {
+            char *out = room(24);
+            m_used = int(std::to_chars(out, out + 24, value.toULongLong()).ptr - m_bytes);
+            return;
+        }
+        case QVariant::String:
+            escape(*static_cast<const QString *>(value.constData()), false);
+            return;
+        default:
+            break;
+        }
+        escape(valueText(value), false);
+    }
+    void appendUtf8(const QChar *chars, int size)
+    {
+        char *out = utf8(chars, size, room(3 * size));
+        m_used = int(out - m_bytes);
+    }
     void escape(const QString &text, bool attribute)
     {
-        // Most values need no escape: appended whole.
+        // Most values need no escape: written whole.
         bool plain = true;
         for (const QChar c : text) {
             const ushort u = c.unicode();
@@ -542,32 +699,43 @@ private:
             }
         }
         if (plain) {
-            m_text += text;
+            appendUtf8(text.constData(), text.size());
             return;
         }
+        // The escaped text first, then its bytes: a character left out
+        // joins its neighbours as the text made whole would.
+        QString escaped;
+        escaped.reserve(text.size() + 16);
         for (const QChar c : text) {
             switch (c.unicode()) {
-            case '<': m_text += QLatin1String("&lt;"); break;
-            case '>': m_text += QLatin1String("&gt;"); break;
-            case '&': m_text += QLatin1String("&amp;"); break;
-            case '"': m_text += QLatin1String("&quot;"); break;
-            case '\t': attribute ? m_text += QLatin1String("&#9;") : m_text += c; break;
-            case '\n': attribute ? m_text += QLatin1String("&#10;") : m_text += c; break;
-            case '\r': attribute ? m_text += QLatin1String("&#13;") : m_text += c; break;
+            case '<': escaped += QLatin1String("&lt;"); break;
+            case '>': escaped += QLatin1String("&gt;"); break;
+            case '&': escaped += QLatin1String("&amp;"); break;
+            case '"': escaped += QLatin1String("&quot;"); break;
+            case '\t': attribute ? escaped += QLatin1String("&#9;") : escaped += c; break;
+            case '\n': attribute ? escaped += QLatin1String("&#10;") : escaped += c; break;
+            case '\r': attribute ? escaped += QLatin1String("&#13;") : escaped += c; break;
             default:
                 if (c.unicode() > 0x1f && c.unicode() < 0xfffe)
-                    m_text += c;
+                    escaped += c;
                 break;
             }
         }
+        appendUtf8(escaped.constData(), escaped.size());
     }
 
     int m_depth;
-    QString m_text;
-    QStringList m_names;
-    QVector<bool> m_children;
+    // The bytes: m_used of them written, the rest of m_text room.
+    QByteArray m_text;
+    char *m_bytes = nullptr;
+    int m_used = 0;
+    QVector<Open> m_open;
     bool m_startOpen = false;
 };
+
+template <class Writer>
+void writeProperty21(Writer &writer, const ObjectExchange::Property &p,
+                     const QList<ObjectExchange::Property> *attributeSource);
 
 template <class Writer>
 void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &original, bool getAttributeEntityNsi,
@@ -600,45 +768,55 @@ void writeProperties21(Writer &writer, const QList<ObjectExchange::Property> &or
                 }
             }
         }
-        writer.writeStartElement(p.elementName());
-        if (!p.entity.isEmpty()) {
-            writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.") + p.entity);
-            if (!p.field.isEmpty())
-                writer.writeAttribute(QStringLiteral("field"), p.field);
-        } else if (attributes) {
-            for (const ObjectExchange::Property &q : qAsConst(properties))
-                if (q.kind == attributeKind && q.owner == p.name)
-                    writer.writeAttribute(q.name, q.value);
-        }
-        for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
-            const QString key = it.key().trimmed();
-            if (!key.isEmpty())
-                writer.writeAttribute(key, p.attributes.value(key));
-        }
-        if (p.isLink) {
-            if (p.hasType)
-                writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
-            if (p.keyValues.size() < 2) {
-                writer.writeCharacters(p.value);
-            } else {
-                for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
-                    writer.writeTextElement(it.key(), it.value());
-            }
-        } else if (p.isFile) {
-            writer.writeAttribute(QStringLiteral("file"), p.value);
-            writer.writeCharacters(fileContent(p.value));
-        } else {
-            if (p.hasType)
-                writer.writeAttribute(QStringLiteral("type"), p.type);
-            if (p.base64) {
-                writer.writeAttribute(QStringLiteral("base64"), QString());
-                writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
-            } else {
-                writer.writeCharacters(p.value);
-            }
-        }
-        writer.writeEndElement();
+        writeProperty21(writer, p, attributes ? &properties : nullptr);
     }
+}
+
+// One property's element; the attributes of other properties (virtual part
+// rows) are looked for in attributeSource when given.
+template <class Writer>
+void writeProperty21(Writer &writer, const ObjectExchange::Property &p,
+                     const QList<ObjectExchange::Property> *attributeSource)
+{
+    static const QString attributeKind = QStringLiteral("Атрибут");
+    writer.writeStartElement(p.elementName());
+    if (!p.entity.isEmpty()) {
+        writer.writeAttribute(QStringLiteral("entity"), QStringLiteral("Справочник.") + p.entity);
+        if (!p.field.isEmpty())
+            writer.writeAttribute(QStringLiteral("field"), p.field);
+    } else if (attributeSource) {
+        for (const ObjectExchange::Property &q : *attributeSource)
+            if (q.kind == attributeKind && q.owner == p.name)
+                writer.writeAttribute(q.name, q.value);
+    }
+    for (auto it = p.attributes.cbegin(); it != p.attributes.cend(); ++it) {
+        const QString key = it.key().trimmed();
+        if (!key.isEmpty())
+            writer.writeAttribute(key, p.attributes.value(key));
+    }
+    if (p.isLink) {
+        if (p.hasType)
+            writer.writeAttribute(QStringLiteral("ruleSync"), p.ruleSync);
+        if (p.keyValues.size() < 2) {
+            writer.writeCharacters(p.value);
+        } else {
+            for (auto it = p.keyValues.cbegin(); it != p.keyValues.cend(); ++it)
+                writer.writeTextElement(it.key(), it.value());
+        }
+    } else if (p.isFile) {
+        writer.writeAttribute(QStringLiteral("file"), p.value);
+        writer.writeCharacters(fileContent(p.value));
+    } else {
+        if (p.hasType)
+            writer.writeAttribute(QStringLiteral("type"), p.type);
+        if (p.base64) {
+            writer.writeAttribute(QStringLiteral("base64"), QString());
+            writer.writeCharacters(QString::fromLatin1(p.value.toUtf8().toBase64()));
+        } else {
+            writer.writeCharacters(p.value);
+        }
+    }
+    writer.writeEndElement();
 }
 
 // One version 2.1 object: its element, its properties and its parts.
@@ -747,8 +925,19 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         direct = direct && !property->isGroup;
     QScopedPointer<TextXml> directText(direct ? new TextXml(2) : nullptr);
     if (directText)
-        directText->reserve(int(qMin<qint64>(result.records.size(), 20000) * 256));
-    QList<ObjectExchange::Property> rowProperties; // the row's properties, kept from row to row
+        directText->reserve(int(qMin<qint64>(result.records.size(), 20000) * 384));
+    // The properties of the direct form that may be written straight from
+    // their cells (plainValueOf tells for each cell's type), with the names
+    // of their elements in UTF-8.
+    QVector<bool> plainCandidates;
+    QVector<QByteArray> plainNames;
+    if (direct) {
+        for (const PropertyRuleExchange *property : order) {
+            plainCandidates.append(!confComplexTypes.contains(property->typeSource)
+                                   && property->source != QStringLiteral("ПутьКФайлу"));
+            plainNames.append(TextXml::utf8Of(property->nameTag.isEmpty() ? property->name : property->nameTag));
+        }
+    }
     int directWritten = 0;
     const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
 
@@ -835,27 +1024,26 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         if (hasCode)
             registry.insert(rule->name, id).uploaded = true;
         if (direct) {
-            int made = 0;
+            // Each property is written as it is made (a linked object
+            // exported on the spot goes to the device, not into the page).
+            ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
+            directText->writeStartElement(tag);
             for (int p = 0; p < order.size(); ++p) {
                 QVariant value;
                 if (!cellOf(p, value))
                     continue;
-                ObjectExchange::Property fresh(order.at(p)->name, QString());
-                if (made < rowProperties.size())
-                    rowProperties[made] = std::move(fresh);
-                else
-                    rowProperties.append(fresh);
-                const int code = createProperty(cells.typeAt(propertyColumns.at(p)).toULongLong(), value, order.at(p),
-                                                rules, writer, registry, rowProperties[made], rule->source);
+                const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
+                if (plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules)) {
+                    directText->writeValueElement(plainNames.at(p), value);
+                    continue;
+                }
+                ObjectExchange::Property property(order.at(p)->name, QString());
+                const int code = createProperty(typeId, value, order.at(p), rules, writer, registry, property,
+                                                rule->source);
                 if (code != 0)
                     return code;
-                ++made;
+                writeProperty21(*directText, property, nullptr);
             }
-            while (rowProperties.size() > made)
-                rowProperties.removeLast();
-            ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
-            directText->writeStartElement(tag);
-            writeProperties21(*directText, rowProperties, false, nullptr);
             directText->writeEndElement();
             ++directWritten;
             ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(id);
@@ -909,7 +1097,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return 0;
     if (direct) {
         if (!directText->text().isEmpty())
-            writer.device()->write(directText->text().toUtf8());
+            writer.device()->write(directText->text());
         registry.written += directWritten;
         if (scan && hasCode)
             registry.scannedUpTo(rule->name, pageLastId);
@@ -930,7 +1118,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         pageText.reset(new TextXml(2));
     const auto writePageText = [&pageText, &writer]() {
         if (pageText && !pageText->text().isEmpty())
-            writer.device()->write(pageText->text().toUtf8());
+            writer.device()->write(pageText->text());
         pageText.reset(new TextXml(2));
     };
     for (ObjectExchange *object : qAsConst(objects)) {
@@ -1029,6 +1217,23 @@ int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWrite
     return 0;
 }
 
+bool ExchangeData::plainValueOf(qulonglong typeId, const PropertyRuleExchange *ruleProperty,
+                                const RulesExchange *rules) const
+{
+    // As createProperty decides: no link or file, no type of a complex
+    // field, no Base64 (the caller has checked the complex types and the
+    // file path).
+    auto known = types.constFind(typeId);
+    if (known == types.cend())
+        known = types.constFind(idTypeString);
+    if (known == types.cend())
+        return true;
+    const QString &base = known.value().nbt;
+    if (base == QLatin1String("link") || base == QLatin1String("file"))
+        return false;
+    return !(rules->stringToBase64 && isTextBase(base) && ruleProperty->source != QStringLiteral("УУИД"));
+}
+
 int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const PropertyRuleExchange *ruleProperty,
                                  RulesExchange *rules, QXmlStreamWriter &writer, UploadRegistry &registry,
                                  ObjectExchange::Property &property, const QString &ownerSource)
@@ -1100,16 +1305,12 @@ int ExchangeData::createProperty(qulonglong typeId, const QVariant &value, const
         }
     } else {
         text = valueText(value);
-        static const QStringList textTypes{QStringLiteral("string"), QStringLiteral("html"),   QStringLiteral("text"),
-                                           QStringLiteral("script"), QStringLiteral("query"),  QStringLiteral("bigtext"),
-                                           QStringLiteral("password")};
         // The uploads keep a file as a large object whose number is a
         // bigint, so the file field is recognised by its name, not its type.
         if (ruleProperty->source == QStringLiteral("ПутьКФайлу")) {
             if (ownerSource == QStringLiteral("ЗагрузкиСистемный") && !text.isEmpty())
                 property.isFile = true;
-        } else if (textTypes.contains(base) && ruleProperty->source != QStringLiteral("УУИД")
-                   && rules->stringToBase64) {
+        } else if (rules->stringToBase64 && isTextBase(base) && ruleProperty->source != QStringLiteral("УУИД")) {
             base64 = true;
         }
     }

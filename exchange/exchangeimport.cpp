@@ -9,6 +9,8 @@
 // rules and the receiver's metadata; values always travel as bound
 // parameters.
 #include "exchangedata.h"
+
+#include "recorddefaults.h"
 #include "outsidexml.h"
 
 #include "dbutils.h"
@@ -66,7 +68,12 @@ bool plainName(const QString &name)
 }
 
 // Objects of a rule are looked up in batches of this many.
-const int batchSize = 1000;
+// The search values of this many objects are looked up together (one query
+// for the rule's own records and one per linked rule: each query reads the
+// table once, where its rows are not found by an index); new records are
+// inserted this many at a time (one statement each run).
+const int searchBatchSize = 10000;
+const int insertRunSize = 1000;
 
 QString tableAlias(const QString &receiver)
 {
@@ -567,17 +574,31 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     };
     QList<Deferred> deferred;
 
+    // The fields of a unit with their default values, made once per unit
+    // for the whole import (a default made per record, such as a generated
+    // uuid, is made again for each new record).
+    QHash<ObjectDataUnit *, RecordDefaults> defaultFields;
+    auto defaultsOf = [&defaultFields](ObjectDataUnit *unit) -> const RecordDefaults & {
+        auto known = defaultFields.find(unit);
+        if (known == defaultFields.end())
+            known = defaultFields.insert(unit, RecordDefaults(unit));
+        return *known;
+    };
+    const PropertyRuleExchange noProperty;
+
     // The field list of one record from its properties; each property is
     // matched to a field of the unit by its meta alias (unknown: error 15).
     auto fieldsOf = [&](ObjectDataUnit *unit, const QString &receiver,
                         const QMap<QString, PropertyRuleExchange> &ruleProperties,
                         const QList<ImportProperty> &properties, bool withDefaults, QList<FieldInfo> &fields,
                         QList<Deferred> &pending) -> int {
-        const QList<FieldInfo> all = unit->getObjectFieldsWithDefaultValues();
-        fields = withDefaults ? all : QList<FieldInfo>();
+        const RecordDefaults &defaults = defaultsOf(unit);
+        const QList<FieldInfo> &all = defaults.fields();
+        fields = withDefaults ? defaults.forRecord() : QList<FieldInfo>();
         for (const ImportProperty &p : properties) {
-            const PropertyRuleExchange ruleProperty = ruleProperties.value(p.name);
-            const QString alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
+            const auto known = ruleProperties.constFind(p.name);
+            const PropertyRuleExchange &ruleProperty = known == ruleProperties.cend() ? noProperty : *known;
+            const QString &alias = ruleProperty.receiver.isEmpty() ? p.name : ruleProperty.receiver;
             // The record's uuid: the field "uuid" the writers take as the
             // record's own (a new record keeps the sender's uuid).
             if (alias == QStringLiteral("УУИД") || p.name == QStringLiteral("УУИД")) {
@@ -797,7 +818,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         for (int position = 0; position < indexes.size(); ++position) {
             if (cancelled())
                 return kodReturn(33, QString());
-            if (position % batchSize == 0) {
+            // The per-object script of a rule runs for the objects of one
+            // insert run before any of them is written, as it always has.
+            const int batch = engine ? insertRunSize : searchBatchSize;
+            if (position % batch == 0) {
                 if (const int code = flushInserts())
                     return code;
                 // One lookup per batch for the rule's own records and one
@@ -805,7 +829,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 ownIds.clear();
                 QList<QStringList> keys;
                 QHash<QString, QList<QStringList>> linkKeys;
-                for (int i = position; i < qMin(position + batchSize, indexes.size()); ++i) {
+                for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
                     if (engine) {
                         if (cancelled())
                             return kodReturn(33, QString());
@@ -820,7 +844,12 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     if (!values.isEmpty())
                         keys.append(values);
                     for (const ImportProperty &p : o.properties) {
-                        const QString linkRule = p.ruleSync.isEmpty() ? rule->properties.value(p.name).ruleSync : p.ruleSync;
+                        QString linkRule = p.ruleSync;
+                        if (linkRule.isEmpty()) {
+                            const auto known = rule->properties.constFind(p.name);
+                            if (known != rule->properties.cend())
+                                linkRule = known->ruleSync;
+                        }
                         RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
                                                    ? nullptr
                                                    : rules->rules.value(linkRule);
@@ -894,7 +923,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                         if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
                             field.currentValue = QVariant::fromValue(classifierId);
                 inserts.append(Insert{index, key, fields, pending});
-                continue; // inserted with the others of its batch
+                if (inserts.size() >= insertRunSize)
+                    if (const int code = flushInserts())
+                        return code;
+                continue; // inserted with the others of its run
             }
             if (const int code = finish(o, existing, key, pending, existing))
                 return code;
@@ -935,7 +967,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         if (!unit)
             return kodReturn(25, d.receiver);
         QList<FieldInfo> fields;
-        for (const FieldInfo &field : unit->getObjectFieldsWithDefaultValues())
+        for (const FieldInfo &field : defaultsOf(unit).fields())
             if (field.fieldMetaAlias == d.field) {
                 FieldInfo f = field;
                 f.currentValue = id;
@@ -1036,13 +1068,21 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         }
         if (values.isEmpty())
             return 0;
-        QStringList placeholders;
+        // The names of the values and the list of their placeholders, made
+        // without QString::arg (it scans its pattern every time).
+        const QString prefix = QStringLiteral("bindValue");
+        condition.reserve(expressions.first().size() + 4 + values.size() * 16);
+        condition += expressions.first();
+        condition += QLatin1String(" IN(");
         for (int i = 0; i < values.size(); ++i) {
-            const QString name = QStringLiteral("bindValue%1").arg(i + 1);
+            const QString name = prefix + QString::number(i + 1);
             binds.append(QueryBindValue(name, values.at(i)));
-            placeholders.append(QLatin1Char(':') + name);
+            if (i > 0)
+                condition += QLatin1Char(',');
+            condition += QLatin1Char(':');
+            condition += name;
         }
-        condition = QStringLiteral("%1 IN(%2)").arg(expressions.first(), placeholders.join(QLatin1Char(',')));
+        condition += QLatin1Char(')');
     } else {
         QStringList tuples;
         int number = 0;
@@ -1067,22 +1107,31 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
                                   condition);
     if (!queryExecutor)
         return kodReturn(25, rule->receiver);
+    // Rows in the compact form: one vector per row, not a map per row and
+    // per cell.
+    QueryExecutor::QueryParams params(5);
+    params.compactRows = true;
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
+        queryExecutor->execQuery(text, params, false, binds, QueryBindValueList(), true, false,
                                  DBUtils::defaultConnectionName);
     if (!result.result)
         return kodReturn(1, result.errorStr.isEmpty() ? text : result.errorStr);
+    // The cells by position, each column's found once.
+    const int idColumn = result.queryParams.fieldNames.indexOf(QStringLiteral("id"));
+    QVector<int> positions;
+    for (const QString &column : qAsConst(columns))
+        positions.append(result.queryParams.fieldNames.indexOf(column));
     for (const QVariant &row : result.records) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(-1, true);
         QStringList values;
-        for (const QString &column : qAsConst(columns))
-            values.append(result.getRecordValue(column, row).toString());
+        for (const int position : qAsConst(positions))
+            values.append(result.getRecordValue(position, row).toString());
         QString key = joinKey(values);
         if (columns.size() == 1 && fileValueOf.contains(key))
             key = fileValueOf.value(key);
         if (!ids.contains(key))
-            ids.insert(key, result.getRecordValue(QStringLiteral("id"), row).toULongLong());
+            ids.insert(key, result.getRecordValue(idColumn, row).toULongLong());
     }
     return 0;
 }

@@ -221,6 +221,30 @@ QString ObjectHelper::MetaBaseStatements::linkIndexName(const QString &tableName
     return QStringLiteral("%1_%2_idx").arg(tableName, fieldName);
 }
 
+QString ObjectHelper::MetaBaseStatements::viewIndex(const QString &schema, const QString &tableName,
+                                                    const QString &fieldName)
+{
+    // A hash index: it finds equal values, which is all the searches by
+    // name ask, and holds a name of any length (a B-tree entry is limited
+    // to a third of a page).
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %3 ON %1.%2 USING hash (%4);")
+        .arg(schema, tableName, viewIndexName(tableName, fieldName), fieldName);
+}
+
+QString ObjectHelper::MetaBaseStatements::viewIndexName(const QString &tableName, const QString &fieldName)
+{
+    return QStringLiteral("%1_%2_view_idx").arg(tableName, fieldName);
+}
+
+bool ObjectHelper::MetaBaseStatements::viewIndexed(ObjectHelper &helper, const MetaBaseTable &table,
+                                                   const MetaBaseField &field)
+{
+    if (!field.viewField || field.typeTableId != 0)
+        return false;
+    const QString purpose = helper.getObjectPurpose(table.tableTypeAlias);
+    return purpose == QLatin1String("dict_table") || purpose == QLatin1String("function_table");
+}
+
 QString ObjectHelper::MetaBaseStatements::createIndex(const QString &schema, const QString &tableName,
                                                       const MetaBaseTableIndex &index)
 {
@@ -339,6 +363,8 @@ void ObjectHelper::MetaBaseStatements::appendTableCreation(ObjectHelper &helper,
             add(ftsIndex(schema, name, field.name, ftsConfiguration));
         if (field.typeTableId != 0)
             add(linkIndex(schema, name, field.name));
+        else if (viewIndexed(helper, table, field))
+            add(viewIndex(schema, name, field.name));
         comment(commentColumn(schema, name, field.name, field.comment));
     }
 

@@ -215,6 +215,13 @@
         static QString versionTrigger(const QString &schema, const QString &tableName);
         static QString linkIndex(const QString &schema, const QString &tableName, const QString &fieldName);
         static QString linkIndexName(const QString &tableName, const QString &fieldName);
+        // The view column (a record's name) is found by its value: the
+        // exchange's and the CSV import's searches, links by name.
+        static QString viewIndex(const QString &schema, const QString &tableName, const QString &fieldName);
+        static QString viewIndexName(const QString &tableName, const QString &fieldName);
+        // Whether the field gets that index: the view column, not a link, of
+        // a dictionary or a functional task.
+        static bool viewIndexed(ObjectHelper &helper, const MetaBaseTable &table, const MetaBaseField &field);
         static QString ftsIndex(const QString &schema, const QString &tableName, const QString &columnName,
                                 const QString &ftsConfiguration);
         static QString commentColumn(const QString &schema, const QString &tableName, const QString &columnName,

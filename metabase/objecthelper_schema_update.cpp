@@ -363,6 +363,8 @@ private:
         }
         if (field.forTextSearch)
             add(Statements::ftsIndex(table.schema, table.name, field.name, fts), id);
+        if (Statements::viewIndexed(*helper, table, field))
+            add(Statements::viewIndex(table.schema, table.name, field.name), id);
         comment(Statements::commentColumn(table.schema, table.name, field.name, field.comment), id);
     }
 
@@ -454,6 +456,11 @@ private:
                             .arg(table.schema, Statements::linkIndexName(table.name, old.name),
                                  Statements::linkIndexName(table.name, field.name)),
                         id);
+                if (Statements::viewIndexed(*helper, table, old))
+                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
+                            .arg(table.schema, Statements::viewIndexName(table.name, old.name),
+                                 Statements::viewIndexName(table.name, field.name)),
+                        id);
                 if (field.typeTableId != 0) {
                     drop(QStringLiteral("ALTER TABLE %1.%2 DROP CONSTRAINT t_%3_fkey;")
                              .arg(oldTable.schema, oldTable.name, old.name),
@@ -483,6 +490,18 @@ private:
                         id);
                 if (field.forTextSearch)
                     add(Statements::ftsIndex(table.schema, table.name, field.name, fts), id);
+            }
+            // The view column's index follows the column's flag.
+            const bool viewIndexed = Statements::viewIndexed(*helper, table, old);
+            if (viewIndexed != Statements::viewIndexed(*helper, table, field)) {
+                const DBSerial id = fieldChange(QStringLiteral("Изменен признак поля представления"),
+                                                yesNo(old.viewField), yesNo(field.viewField));
+                if (viewIndexed)
+                    add(QStringLiteral("DROP INDEX IF EXISTS %1.%2;")
+                            .arg(table.schema, Statements::viewIndexName(table.name, field.name)),
+                        id);
+                else
+                    add(Statements::viewIndex(table.schema, table.name, field.name), id);
             }
         }
         for (const Field &old : qAsConst(current)) {

@@ -670,7 +670,8 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter_data()
 // from the rows (on a device); the same export on a string goes token by
 // token through Qt's writer with the objects built. Both give the same
 // objects, in the same order, to the byte: links (parents exported where a
-// record needs them, before it), empty values, Base64 texts, entities.
+// record needs them, before it), empty values, Base64 texts, entities, characters
+// of two, three and four bytes in UTF-8.
 void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
 {
     QFETCH(int, pageSize);
@@ -678,9 +679,10 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
     QVERIFY(db.runSql(QStringLiteral(
         "INSERT INTO s_content.dict_goods (id, name, is_group, parent, price) VALUES "
         "(230, 'Группа <&>', true, NULL, NULL), (231, E'Товар \\\"кавычки\\\"', false, 230, 0.1), "
-        "(232, 'Товар без цены', false, 230, NULL), (233, 'Товар 3', false, 231, -12345.678901)")));
+        "(232, 'Товар без цены', false, 230, NULL), (233, 'Товар 3', false, 231, -12345.678901), "
+        "(234, 'Знаки в два, три и четыре байта: ½ € 😀', false, 230, 2)")));
     auto cleanup = qScopeGuard([this] {
-        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (233, 232, 231, 230)"));
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id IN (234, 233, 232, 231, 230)"));
     });
     // The children first in key order, so that their parents are exported
     // on the spot.
@@ -689,7 +691,7 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
         {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
                                                  "Номенклатура.Родитель, Номенклатура.Цена, Номенклатура.ЭтоГруппа "
                                                  "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
-                                                 "IN (233, 232, 231) ORDER BY Номенклатура.Код DESC")}}};
+                                                 "IN (234, 233, 232, 231) ORDER BY Номенклатура.Код DESC")}}};
     QVariantMap parameters = options;
     parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
     parameters.insert(QStringLiteral("addRulesInFile"), false);
@@ -714,7 +716,7 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
         return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
     };
     const QByteArray objects = objectsOf(onDevice);
-    QVERIFY(objects.count("<Номенклатура") == 4 || objects.count("<Номенклатура>") == 4);
+    QVERIFY(objects.count("<Номенклатура") == 5 || objects.count("<Номенклатура>") == 5);
     QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
     // The parent of 233 (231) is written before it, 230 before 231.
     QVERIFY(objects.indexOf("Товар 3") > objects.indexOf("кавычки") || options.contains("stringToBase64"));

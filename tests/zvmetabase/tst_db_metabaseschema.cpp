@@ -477,6 +477,22 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
             << QStringLiteral("Изменено имя у поля \"Организация (customer)\"")
             << QStringLiteral("SELECT confdeltype FROM pg_constraint WHERE conname = 't_customer_fkey'")
             << QStringList{QStringLiteral("c")};
+        // The view column is indexed for the searches by name: the index
+        // follows the flag to another column and the column's new name.
+        QTest::newRow("view column moved")
+            << QString() << QString()
+            << QStringLiteral("UPDATE s_meta.t_table_field SET view_field = (id = 2012) WHERE id IN (2011, 2012);")
+            << QStringLiteral("Изменен признак поля представления у поля \"ИНН (inn)\"")
+            << QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'dict_organizations' AND indexdef "
+                              "LIKE '%USING hash%'")
+            << QStringList{QStringLiteral("dict_organizations_inn_view_idx")};
+        QTest::newRow("renamed view column")
+            << QString() << QString() << QStringLiteral("UPDATE s_meta.t_table_field SET name_short = 'title' WHERE id = 2031;")
+            << QStringLiteral("Изменено имя у поля \"Наименование (title)\"")
+            << QStringLiteral("SELECT indexdef FROM pg_indexes WHERE tablename = 'dict_stores' AND indexdef LIKE "
+                              "'%USING hash%'")
+            << QStringList{QStringLiteral("CREATE INDEX dict_stores_title_view_idx ON s_content.dict_stores USING hash "
+                                          "(title)")};
         QTest::newRow("link to another table")
             << QString() << QString()
             << QStringLiteral("UPDATE s_meta.t_table_field SET type_id = 1103 WHERE id = 2074;")

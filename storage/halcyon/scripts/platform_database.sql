@@ -1141,7 +1141,7 @@ BEGIN
     FOR f IN SELECT tf.name_short || COALESCE('_' || ct.type_order, '') AS name_short,
                     tf.name_full || COALESCE(' часть ' || ct.type_order, '') AS name_full,
                     tf.for_text_search AND ct.type_id IS NULL AS for_text_search,
-                    cty.table_id IS NOT NULL AS is_link
+                    cty.table_id IS NOT NULL AS is_link, tf.view_field AS is_view
                FROM s_content_meta.t_table_field tf JOIN s_content_meta.t_type ty ON ty.id = tf.type_id
                JOIN s_content_meta.t_base_type b ON b.id = ty.base_type_id
                LEFT JOIN s_content_meta.t_complex_type ct ON b.name_short = 'complex' AND ct.parent_type_id = ty.id
@@ -1157,6 +1157,13 @@ BEGIN
         -- up the rows that refer to it, and lists filter by their owner.
         IF f.is_link THEN
             EXECUTE format('CREATE INDEX IF NOT EXISTS %2$s_%3$s_idx ON %1$s.%2$s (%3$s)', t.name_schema, t.name_short, f.name_short);
+        END IF;
+        -- The view column (a record's name) of a dictionary or a functional
+        -- task is searched by its value: a hash index finds equal values and
+        -- holds a name of any length.
+        IF f.is_view AND NOT f.is_link AND EXISTS (SELECT 1 FROM s_content_meta.t_table_type tt
+                                                    WHERE tt.id = t.table_type_id AND tt.name_short IN ('dict', 'function')) THEN
+            EXECUTE format('CREATE INDEX IF NOT EXISTS %2$s_%3$s_view_idx ON %1$s.%2$s USING hash (%3$s)', t.name_schema, t.name_short, f.name_short);
         END IF;
         EXECUTE format('COMMENT ON COLUMN %s.%s.%s IS %L', t.name_schema, t.name_short, f.name_short, f.name_full);
     END LOOP;
