@@ -23,7 +23,10 @@ noErrorBox() {  # where
 }
 # Raises a window (the screen has no window manager) and gives it the focus.
 front() { xdotool windowraise "$1" 2>/dev/null || true; sleep 0.3; focusWindow "$1"; }
-newest() { { find /tmp -name "$1" -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
+# The program's temporary files in a directory of this road's own: another
+# road running at the same time writes pages of the same names.
+export TMPDIR="$tmp/programtmp"; mkdir -p "$TMPDIR"
+newest() { { find "$TMPDIR" -name "$1" -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
 
 startAndLogin admin || fail "no main window"
 noErrorBox "login"

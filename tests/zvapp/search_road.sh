@@ -24,7 +24,10 @@ noErrorBox() {  # where
 }
 # The main window's menu (x of the menu title) and its item (y of the item).
 # The result page the program wrote last (its temporary directory).
-page() { { find /tmp -name searchResults.html -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
+# The program's temporary files in a directory of this road's own: another
+# road running at the same time writes pages of the same names.
+export TMPDIR="$tmp/programtmp"; mkdir -p "$TMPDIR"
+page() { { find "$TMPDIR" -name searchResults.html -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
 # Puts a text into the search window (pasted: typing loses Cyrillic letters
 # on a busy Xvfb) and runs the search; waits for a new page. The program
 # logs the text it searched for, and a text that came out wrong is put in
