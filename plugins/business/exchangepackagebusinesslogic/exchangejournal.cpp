@@ -114,16 +114,22 @@ bool insertRow(const QString &operation, const QString &result, const QString &f
     return true;
 }
 
+// The service information's document, opened at its root element.
+void startServiceInfo(QXmlStreamWriter &writer)
+{
+    writer.setCodec("UTF-8");
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("serviceInfo"));
+}
+
 } // namespace
 
 QByteArray exportServiceInfo(const ExportRow &row)
 {
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
-    writer.setCodec("UTF-8");
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("serviceInfo"));
+    startServiceInfo(writer);
     writer.writeTextElement(QStringLiteral("file"), row.fileName);
     writer.writeTextElement(QStringLiteral("comment"), row.comment);
     writer.writeTextElement(QStringLiteral("fileType"), row.csv ? QStringLiteral("csv") : QStringLiteral("xml"));
@@ -171,10 +177,7 @@ QByteArray importServiceInfo(const QList<LoadFileManifestInfo> &files, const QSt
 {
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
-    writer.setCodec("UTF-8");
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("serviceInfo"));
+    startServiceInfo(writer);
     writer.writeTextElement(QStringLiteral("file"), chosenFile);
     if (!files.isEmpty()) {
         writer.writeStartElement(QStringLiteral("objects"));
