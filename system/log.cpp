@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 int logLevel = 0;
 QString logFileName;
@@ -204,11 +205,39 @@ QString Log::qualifiedFunctionName(const char *prettyFunction)
 
 QString Log::linePrefix(int level, const char *prettyFunction, int line)
 {
-    QString suffix;
+    // The local time to the second is formatted once a second and kept
+    // per thread; a line adds its milliseconds to it (a change of the local
+    // time's offset falls on a whole second), which gives the text of
+    // zv::logDateTimeFormat ("....ss.zzz").
+    static const QString secondsFormat = QString::fromLatin1(zv::logDateTimeFormat).chopped(4);
+    thread_local qint64 keptSecond = std::numeric_limits<qint64>::min();
+    thread_local QString keptTime;
+    thread_local int keptLevel = -1;
+    thread_local QString keptLevelName;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != keptSecond) {
+        keptTime = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(secondsFormat);
+        keptSecond = second;
+    }
+    if (level != keptLevel) {
+        keptLevelName = levelName(level);
+        keptLevel = level;
+    }
+    const int millis = int(now - second * 1000);
+    QString text;
+    text.reserve(keptTime.size() + keptLevelName.size() + 8);
+    text += keptTime;
+    text += QLatin1Char('.');
+    text += QLatin1Char(char('0' + millis / 100));
+    text += QLatin1Char(char('0' + millis / 10 % 10));
+    text += QLatin1Char(char('0' + millis % 10));
+    text += QLatin1String(" [");
+    text += keptLevelName;
+    text += QLatin1Char(']');
     if (::logLevel & Debug)
-        suffix = QStringLiteral(" (%1: %2)").arg(qualifiedFunctionName(prettyFunction)).arg(line);
-    return QStringLiteral("%1 [%2]%3")
-        .arg(QDateTime::currentDateTime().toString(QLatin1String(zv::logDateTimeFormat)), levelName(level), suffix);
+        text += QStringLiteral(" (%1: %2)").arg(qualifiedFunctionName(prettyFunction)).arg(line);
+    return text;
 }
 
 void setLogFileName(const QString &name, int maxLogsValue, int maxLogSizeValue)

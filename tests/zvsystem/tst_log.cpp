@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDateTime>
+#include <QSet>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -80,6 +83,31 @@ private slots:
             QCOMPARE(m.captured(1), expectedLevels.at(i));
             QCOMPARE(m.captured(2), expectedTexts.at(i));
         }
+    }
+
+    // Prefixes made across a change of second: each is the local time when
+    // it was made, to the millisecond, and the level's name.
+    void linePrefixIsTheTimeOfItsLine()
+    {
+        logLevel = Log::Default;
+        QElapsedTimer timer;
+        timer.start();
+        QSet<int> seconds;
+        int lines = 0;
+        while (timer.elapsed() < 1300) {
+            const QDateTime before = QDateTime::currentDateTime();
+            const QString prefix = Log::linePrefix(lines % 2 ? Log::Messages : Log::Force, Q_FUNC_INFO, __LINE__);
+            const QDateTime after = QDateTime::currentDateTime();
+            const QDateTime at =
+                QDateTime::fromString(prefix.left(21), QStringLiteral("dd.MM.yy hh:mm:ss.zzz")).addYears(100);
+            QVERIFY2(at.isValid() && before <= at && at <= after,
+                     qPrintable(prefix + QLatin1String(" made between ") + before.toString(Qt::ISODateWithMs)
+                                + QLatin1String(" and ") + after.toString(Qt::ISODateWithMs)));
+            QCOMPARE(prefix.mid(21), lines % 2 ? QStringLiteral(" [Messages]") : QStringLiteral(" [Force]"));
+            seconds.insert(at.time().second());
+            ++lines;
+        }
+        QVERIFY2(seconds.size() >= 2, qPrintable(QString::number(lines)));
     }
 
     void debugBitAddsFunctionAndLine()
