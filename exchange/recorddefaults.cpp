@@ -1,26 +1,10 @@
 // The default values of new records, made once for an import.
 #include "recorddefaults.h"
 
+#include "objectdatahelper.h"
 #include "objectdataservices.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
-
-namespace {
-
-// The defaults the object data helper makes anew each time it is asked for
-// them: "UUID" in a text field, "D" in a date, a time or a timestamp.
-bool madePerRecord(const FieldInfo &field)
-{
-    const QString keyword = field.currentValue.toString().toUpper();
-    const QString &editType = field.fieldType.editType;
-    if (keyword == QLatin1String("UUID"))
-        return editType == QLatin1String("string");
-    return keyword == QLatin1String("D")
-           && (editType == QLatin1String("timestamp") || editType == QLatin1String("date")
-               || editType == QLatin1String("time"));
-}
-
-} // namespace
 
 RecordDefaults::RecordDefaults(ObjectDataUnit *unit)
 {
@@ -37,7 +21,7 @@ RecordDefaults::RecordDefaults(ObjectDataUnit *unit)
         const QString text = field.currentValue.toString();
         if (objectHelper && objectHelper->isOptionString(text))
             field.currentValue = objectHelper->getOptionValueForString(text);
-        if (madePerRecord(field))
+        if (ObjectDataHelper::isDefaultMadePerUse(field))
             perRecord.append(qMakePair(i, field));
     }
 }

@@ -206,14 +206,22 @@ QString ObjectHelper::MetaBaseStatements::viewColumn(const MetaBaseTable &table)
     return QString();
 }
 
+QString ObjectHelper::MetaBaseStatements::columnIndex(const QString &schema, const QString &tableName,
+                                                      const QString &indexName, const QString &method,
+                                                      const QString &fieldName)
+{
+    const QString using_ = method.isEmpty() ? QString() : QStringLiteral("USING %1 ").arg(method);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %3 ON %1.%2 %4(%5);")
+        .arg(schema, tableName, indexName, using_, fieldName);
+}
+
 QString ObjectHelper::MetaBaseStatements::linkIndex(const QString &schema, const QString &tableName,
                                                     const QString &fieldName)
 {
     // Deleting a linked row and a list filtered by its owner look the
     // referring rows up through it. Named as the server would name it, so a
     // renamed column can take its index along (linkIndexName).
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %3 ON %1.%2 (%4);")
-        .arg(schema, tableName, linkIndexName(tableName, fieldName), fieldName);
+    return columnIndex(schema, tableName, linkIndexName(tableName, fieldName), QString(), fieldName);
 }
 
 QString ObjectHelper::MetaBaseStatements::linkIndexName(const QString &tableName, const QString &fieldName)
@@ -227,8 +235,7 @@ QString ObjectHelper::MetaBaseStatements::viewIndex(const QString &schema, const
     // A hash index: it finds equal values, which is all the searches by
     // name ask, and holds a name of any length (a B-tree entry is limited
     // to a third of a page).
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %3 ON %1.%2 USING hash (%4);")
-        .arg(schema, tableName, viewIndexName(tableName, fieldName), fieldName);
+    return columnIndex(schema, tableName, viewIndexName(tableName, fieldName), QStringLiteral("hash"), fieldName);
 }
 
 QString ObjectHelper::MetaBaseStatements::viewIndexName(const QString &tableName, const QString &fieldName)

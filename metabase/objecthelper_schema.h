@@ -213,6 +213,10 @@
                                         QList<MetaBaseChange> &addChanges, QList<MetaBaseChange> &commentChanges);
         static QString historyTrigger(const QString &schema, const QString &tableName);
         static QString versionTrigger(const QString &schema, const QString &tableName);
+        // "CREATE INDEX IF NOT EXISTS" of one column, with an access method
+        // when one is given.
+        static QString columnIndex(const QString &schema, const QString &tableName, const QString &indexName,
+                                   const QString &method, const QString &fieldName);
         static QString linkIndex(const QString &schema, const QString &tableName, const QString &fieldName);
         static QString linkIndexName(const QString &tableName, const QString &fieldName);
         // The view column (a record's name) is found by its value: the

@@ -473,15 +473,14 @@ namespace {
 // time or timestamp); false when none applies.
 bool applyDefaultKeyword(FieldInfo &field)
 {
+    if (!ObjectDataHelper::isDefaultMadePerUse(field))
+        return false;
     const QString editType = field.fieldType.editType;
-    const QString keyword = field.currentValue.toString().toUpper();
-    if (editType == QLatin1String("string") && keyword == QLatin1String("UUID")) {
+    if (editType == QLatin1String("string")) {
         field.currentValue = systemUtils ? systemUtils->generateUuid() : QString();
         field.currentView = field.currentValue.toString();
         return true;
     }
-    if (keyword != QLatin1String("D"))
-        return false;
     const QDateTime now = QDateTime::currentDateTime();
     if (editType == QLatin1String("timestamp")) {
         field.currentValue = now;
@@ -502,6 +501,17 @@ bool applyDefaultKeyword(FieldInfo &field)
 }
 
 } // namespace
+
+bool ObjectDataHelper::isDefaultMadePerUse(const FieldInfo &fieldInfo)
+{
+    const QString &editType = fieldInfo.fieldType.editType;
+    const QString keyword = fieldInfo.currentValue.toString().toUpper();
+    if (keyword == QLatin1String("UUID"))
+        return editType == QLatin1String("string");
+    return keyword == QLatin1String("D")
+           && (editType == QLatin1String("timestamp") || editType == QLatin1String("date")
+               || editType == QLatin1String("time"));
+}
 
 FieldInfo ObjectDataHelper::convertFieldInfoDefaultValue(const FieldInfo &fieldInfo)
 {

@@ -134,6 +134,9 @@ public:
     ObjectDataUnit::DataItem::DataField makeDataField(const FieldInfo &fieldInfo);
     FieldInfo convertFieldInfoDefaultValue(const FieldInfo &fieldInfo);
     FieldInfo convertFieldInfoDefaultValueFromDB(const FieldInfo &fieldInfo);
+    // Whether the field's default is a keyword made anew each time it is
+    // converted: "UUID" in a text field, "D" in a date, a time or a timestamp.
+    static bool isDefaultMadePerUse(const FieldInfo &fieldInfo);
 
     // ---- data units and project settings from the data storage --------------
     void loadDataUnitsFromFile(const QString &fileName);
