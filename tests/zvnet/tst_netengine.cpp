@@ -2,6 +2,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "nettestutil.h"
+#include "serverengine.h"
 #include "systemutils.h"
 
 #include <QDir>
@@ -83,18 +84,15 @@ void NetEngineTest::initTestCase()
 
 void NetEngineTest::init()
 {
-    port = zvnettest::freePort();
-    server = new NetEngine(1);
     serverCommands.commands.clear();
     serverConnected.names.clear();
     serverDisconnected.names.clear();
+    server = zvnettest::startServerEngine({{ru("ИмяСервера"), QStringLiteral("Hub")}}, &port, waitMs);
+    QVERIFY(server);
     connect(server, &NetEngine::processCommand, &serverCommands, &Collector::onCommand);
     connect(server, &NetEngine::processEvent, &serverCommands, &Collector::onCommand);
     connect(server, &NetEngine::clientConnected, &serverConnected, &Collector::onName);
     connect(server, &NetEngine::clientDisconnected, &serverDisconnected, &Collector::onName);
-    QSignalSpy started(server, &NetEngine::started);
-    server->init({{ru("ИмяСервера"), QStringLiteral("Hub")}, {ru("ПортСервера"), port}});
-    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, waitMs);
     // Addresses as text: no name lookups in the tests.
     server->getNetServer()->SetHostInfoUsed(false);
 }

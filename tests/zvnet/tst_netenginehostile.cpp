@@ -10,6 +10,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "nettestutil.h"
+#include "serverengine.h"
 #include "systemutils.h"
 
 #include <QDir>
@@ -77,17 +78,13 @@ void NetEngineHostileTest::initTestCase()
 
 void NetEngineHostileTest::init()
 {
-    port = freePort();
-    server = new NetEngine(1);
     serverCommands.commands.clear();
-    connect(server, &NetEngine::processCommand, &serverCommands, &Collector::onCommand, Qt::QueuedConnection);
     QVariantMap options;
     options.insert(ru("ИмяСервера"), QStringLiteral("Hub"));
-    options.insert(ru("ПортСервера"), port);
     options.insert(ru("АдресПрослушивания"), QStringLiteral("127.0.0.1"));
-    QSignalSpy started(server, &NetEngine::started);
-    server->init(options);
-    QVERIFY(started.wait(waitMs));
+    server = startServerEngine(options, &port, waitMs);
+    QVERIFY(server);
+    connect(server, &NetEngine::processCommand, &serverCommands, &Collector::onCommand, Qt::QueuedConnection);
 }
 
 void NetEngineHostileTest::cleanup()
