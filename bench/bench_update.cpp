@@ -5,6 +5,7 @@
 //
 //   bench_update [MiB]
 
+#include "freeport.h"
 #include "log.h"
 #include "netengine.h"
 #include "netenginefiletransmitter.h"
@@ -29,13 +30,6 @@ namespace {
 QString ru(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 NetEngine *client(const QString &name, const QString &server, int port)
@@ -75,7 +69,7 @@ int main(int argc, char *argv[])
     // Bare: one command whose file argument the engine sends in its blocks.
     double bareMs = 0;
     {
-        const int port = freePort();
+        const int port = zvtest::freePort();
         NetEngine server(1);
         QSignalSpy started(&server, &NetEngine::started);
         server.init({{ru("ИмяСервера"), QStringLiteral("bare")},
@@ -109,7 +103,7 @@ int main(int argc, char *argv[])
     // the server into its data directory.
     double buildMs = 0;
     {
-        const int port = freePort();
+        const int port = zvtest::freePort();
         UpdateServerSettings s;
         s.general.serverName = QStringLiteral("upd");
         s.general.port = port;

@@ -45,6 +45,7 @@ xdotool key Return; sleep 0.3
 xdotool mousemove --window "$login" 357 236 click 1
 waitWindow "Демонстрационный проект, пользователь - admin" 30 || fail "no main window"
 main=$wid
+waitMenuBar 60 || fail "no menu bar"
 sleep 1
 # The order gets a third line before it is opened.
 sql "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 99.00)" \

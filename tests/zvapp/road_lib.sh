@@ -181,8 +181,20 @@ startAndLogin() {
   xdotool mousemove --window "$login" 357 236 click 1
   waitWindow "пользователь - $user\$" 60 || return 1
   main=$wid
+  waitMenuBar 60 || return 1
   sleep 1.5
   return 0
+}
+
+# The main window shows before its menu bar is built: waits until the
+# program has logged its menu (a loaded machine takes seconds for it).
+waitMenuBar() {  # seconds
+  local i
+  for ((i = 0; i < $1 * 4; i++)); do
+    grep -q $'^bar\t' "$tmp/menu.log" 2>/dev/null && { sleep 0.5; return 0; }
+    sleep 0.25
+  done
+  return 1
 }
 
 # Ends the program through "Файл" → "Завершение работы" and the question

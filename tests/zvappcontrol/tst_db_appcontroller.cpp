@@ -3,6 +3,7 @@
 // session among the active users, the login server and client, and the
 // application-server requests.
 
+#include "freeport.h"
 #include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "businesslogichelper.h"
@@ -72,13 +73,6 @@ class SlotTarget : public QObject
 public slots:
     QVariant twice(QVariantMap params) { return params.value(QStringLiteral("x")).toInt() * 2; }
 };
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -550,7 +544,7 @@ void TestAppController::loginServer()
     QFETCH(QString, mode);
     QFETCH(bool, accepted);
     clearUserLog();
-    const quint16 port = freePort();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
     LoginServer loginServer;
     loginServer.setClientAccount(QStringLiteral("zv_client"), QStringLiteral("client-secret"));

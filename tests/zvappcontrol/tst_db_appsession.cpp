@@ -2,6 +2,7 @@
 // administrator's notification, warning and planned disconnection through
 // the session's row, mode "app" with a login server and mode "os".
 
+#include "freeport.h"
 #include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "businesslogichelper.h"
@@ -75,13 +76,6 @@ public:
     QTimer *warnings() const { return warningTimer; }
     QTimer *disconnection() const { return disconnectTimer; }
 };
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // Runs the program's event loop until the controller ends it, or the
 // fallback after the given time (exit code 7).
@@ -326,7 +320,7 @@ void TestAppSession::modeAppWithLoginServer()
     // account.
     QVERIFY(db.runSql(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zv_login_client') "
                                      "THEN CREATE ROLE zv_login_client LOGIN PASSWORD 'client-secret'; END IF; END $$")));
-    const quint16 port = freePort();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
     LoginServer loginServer;
     loginServer.setClientAccount(QStringLiteral("zv_login_client"), QStringLiteral("client-secret"));
@@ -424,7 +418,7 @@ void TestAppSession::loginServerOverTls()
     QString certificateFile;
     QString keyFile;
     QVERIFY2(zvnettest::makeCertificate(certDir.path(), &certificateFile, &keyFile), "openssl failed");
-    const quint16 port = freePort();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
     LoginServer loginServer;
     loginServer.setClientAccount(QStringLiteral("zv_client"), QStringLiteral("client-secret"));
@@ -478,7 +472,7 @@ void TestAppSession::loginLeavesNoSecretInTheLog()
     logSilentMode = true;
     Log::setLogLevel(Log::MaximumWithDebug | Log::NetFullCommands);
 
-    const quint16 port = freePort();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
     auto *loginServer = new LoginServer();
     loginServer->setClientAccount(QStringLiteral("zv_login_client"), accountPassword);

@@ -4,6 +4,7 @@
 // count against the connection they came on and its answers reach that
 // connection only; the block's end is the real one; without TLS the server
 // is reachable on 127.0.0.1 only.
+#include "freeport.h"
 #include "appcontroltestenv.h"
 #include "baseappcontroller.h"
 #include "command.h"
@@ -30,13 +31,6 @@ namespace {
 
 const QString demoPassword = QStringLiteral("демо-Pass 7");
 const int waitMs = 15000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // A peer that writes its own command lines from a loopback address of its
 // own, and keeps every command the server sends it.
@@ -172,7 +166,7 @@ void TestLoginServer::initTestCase()
     appcontroltest::startHelpers();
     QVERIFY(usersHelper);
 
-    port = freePort();
+    port = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
     loginServer = new LoginServer();
     loginServer->setClientAccount(QStringLiteral("zv_login_client"), QStringLiteral("client-secret"));
@@ -383,7 +377,7 @@ void TestLoginServer::aHiddenUserListIsNotSent()
 void TestLoginServer::connectionCapsFromTheSettings()
 {
     QCOMPARE(loginServer->getNetServer()->maxConnections(), NetServer::defaultMaxConnections());
-    const quint16 ownPort = freePort();
+    const quint16 ownPort = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
     LoginServer capped;
     capped.setConnectionLimits(3, 2);

@@ -2,6 +2,7 @@
 // data units of the mail utilities and the daemon started from the options
 // the metabase holds.
 
+#include "freeport.h"
 #include "command.h"
 #include "mailtestenv.h"
 #include "maildaemon.h"
@@ -94,10 +95,7 @@ void DbMailJournalsTest::daemonFromTheProjectOptions()
     QCOMPARE(objectHelper->getOptionValue(ru("ПериодПроверки")).toInt(), 1000);
     QCOMPARE(objectHelper->getOptionValue(ru("ПортСервераОбновлений")).toInt(), 24024);
     // A free port instead of the demo's 3100.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port);
     MailDaemon daemon;
     daemon.setListenAddress(QStringLiteral("127.0.0.1"));
@@ -111,10 +109,7 @@ void DbMailJournalsTest::daemonFromTheProjectOptions()
 
 void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = zvtest::freePort();
     objectHelper->setOptionValue(ru("ПортСервераПочтовогоДемона"), port);
     MailDaemon daemon;
     daemon.setListenAddress(QStringLiteral("127.0.0.1"));
@@ -188,10 +183,7 @@ void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
 void DbMailJournalsTest::outboxRowsLeaveAsMessages()
 {
     // The recipient's daemon: a server of the same name on 127.0.0.1.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = zvtest::freePort();
     NetEngine recipient(1);
     QList<Command> received;
     connect(&recipient, &NetEngine::processCommand, this, [&](const Command &c) { received.append(c); });

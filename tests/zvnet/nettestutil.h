@@ -3,6 +3,7 @@
 // Small helpers of the network tests: a collector that receives signals on
 // the test's thread, a free loopback port and a self-signed certificate.
 
+#include "freeport.h"
 #include "command.h"
 
 #include <QObject>
@@ -50,14 +51,7 @@ public slots:
 };
 
 // A port on which nothing listens at the moment of the call.
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+using zvtest::freePort;
 
 // A self-signed certificate for 127.0.0.1 and its RSA key, made with the
 // openssl command in the given directory.

@@ -3,6 +3,7 @@
 // peer's "TEST" is still answered (latency printed), the host's memory stays
 // bounded, and SIGTERM ends it within seconds while the flood goes on.
 
+#include "freeport.h"
 #include "hostilepeer.h"
 #include "platformtestenv.h"
 #include "testdatabase.h"
@@ -45,11 +46,7 @@ void NetMailHostTest::initTestCase()
 void NetMailHostTest::floodedMailDaemonHost()
 {
     int mailPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        mailPort = probe.serverPort();
-    }
+    mailPort = zvtest::freePort();
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content_meta.t_option SET default_value = '%1' WHERE alias = "
                                      "'ПортСервераПочтовогоДемона'")
                           .arg(mailPort)));

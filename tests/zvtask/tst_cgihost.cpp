@@ -1,6 +1,7 @@
 // The CGI-style request controller behind a web server: its host program
 // in the cgi-bin of python's http.server on 127.0.0.1, asked with curl.
 
+#include "freeport.h"
 #include "dbapplicationclientbasecontroller.h"
 
 #include <QDir>
@@ -74,11 +75,7 @@ void TestCgiHost::initTestCase()
                      .toUtf8());
     script.close();
     QVERIFY(QFile::setPermissions(script.fileName(), shared));
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    port = zvtest::freePort();
     webServer.setWorkingDirectory(root.path());
     webServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's Python (scripts/setup.sh), whatever else the PATH offers.

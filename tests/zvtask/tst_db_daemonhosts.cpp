@@ -3,6 +3,7 @@
 // setting, its session among the active users, SIGTERM, and a database
 // that is down; the mail daemon's host started and ended the same way.
 
+#include "freeport.h"
 #include "platformtestenv.h"
 #include "testdatabase.h"
 
@@ -107,11 +108,7 @@ void TestDaemonHosts::databaseDown()
 {
     // A port nobody listens on.
     int port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    port = zvtest::freePort();
     const QString logFile = dir.filePath(QStringLiteral("down.log"));
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -133,11 +130,7 @@ void TestDaemonHosts::mailDaemonHost()
         QSKIP("the mail daemon's host is not built");
     // Its server on a free port of this machine.
     int mailPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        mailPort = probe.serverPort();
-    }
+    mailPort = zvtest::freePort();
     QVERIFY(db.runSql(QStringLiteral("UPDATE s_content_meta.t_option SET default_value = '%1' WHERE alias = "
                                      "'ПортСервераПочтовогоДемона'")
                           .arg(mailPort)));
