@@ -144,12 +144,12 @@ bool endsWithReturning(const QString &sql, const QString &column)
 
 // A one-record insert in its plain form (INSERT ... RETURNING id, no record
 // filter around it) gives the row's stamp and uuid back with its id: the
-// text translated here, as the query executor would, with the two columns
-// added, in *native (run as a native statement: the user's rights are in
-// the translation). False when the form differs; the insert then runs as
-// before and the stamp is read after it.
+// text translated here, as the query executor would, in *plainSql (to be
+// run as a native statement with the two columns added: the user's rights
+// are in the translation). False when the form differs; the insert then
+// runs as before and the stamp is read after it.
 bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
-                    QString *native)
+                    QString *plainSql)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!objectTranslator || !objectHelper || !plain.match(dataUnit.tableUuid).hasMatch() ||
@@ -167,19 +167,53 @@ bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUn
     if (!sql.startsWith(QLatin1String("INSERT INTO ")) || sql.contains(QLatin1Char(';')) ||
         !endsWithReturning(sql, dataUnit.tableId))
         return false;
-    *native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(sql, dataUnit.tableUuid);
+    *plainSql = sql;
     return true;
 }
 
-// Runs a one-record insert, with the stamp returned where it can be.
+// The row the next one-record insert of this thread writes with its own
+// statement (ObjectDataHelper::CompanionScope).
+thread_local ObjectDataHelper::CompanionRow *companionRow = nullptr;
+
+// The placeholder of the companion row's uuid before it becomes the new
+// record's.
+const QString companionUuid = QStringLiteral("zv_companion_uuid");
+
+// Runs a one-record insert, with the stamp returned where it can be (and
+// the companion row written by the same statement).
 QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
                                      const QString &statement, const QMap<QString, QString> &aliasFields,
                                      const QueryBindValueList &bindValues, bool isPrivilegeMode)
 {
     insertedStamp = InsertedStamp();
-    QString native;
-    if (!returningStamp(statement, dataUnit, isPrivilegeMode, &native))
+    QString plain;
+    if (!returningStamp(statement, dataUnit, isPrivilegeMode, &plain))
         return runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+    ObjectDataHelper::CompanionRow *companion = companionRow;
+    if (companion && companion->isValid() && !companion->written) {
+        // One companion per scope: the inserts after it (part rows) go alone.
+        companionRow = nullptr;
+        const QString sql =
+            QStringLiteral("NATIVE WITH zv_inserted AS (%1, xmin::text AS zv_stamp, \"%2\" AS zv_uuid),\n"
+                           "zv_logged AS (%3)\n"
+                           "SELECT %4, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted")
+                .arg(plain, dataUnit.tableUuid, companion->sql, dataUnit.tableId);
+        QueryBindValueList allValues = bindValues;
+        allValues.append(companion->bindValues);
+        const QueryExecutor::QueryResult result = runStatement(sql, 1, aliasFields, haveUniques, allValues, true, 4);
+        if (!result.isEmpty()) {
+            insertedStamp.dataPurpose = dataPurpose;
+            insertedStamp.objectId = result.getRecordValue(0).toULongLong();
+            insertedStamp.stamp = result.getRecordValue(1).toString();
+            insertedStamp.uuid = result.getRecordValue(2).toString();
+            insertedStamp.statementsAfter = zvdb::statementsSent();
+            companion->written = true;
+            companion->id = result.getRecordValue(3).toULongLong();
+            companion->recordUuid = insertedStamp.uuid;
+        }
+        return result;
+    }
+    const QString native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
     const QueryExecutor::QueryResult result =
         runStatement(native, 1, aliasFields, haveUniques, bindValues, true, 3);
     if (!result.isEmpty()) {
@@ -460,6 +494,76 @@ InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &
 }
 
 } // namespace
+
+ObjectDataHelper::CompanionScope::CompanionScope(CompanionRow *row)
+    : previous(companionRow)
+{
+    companionRow = row;
+}
+
+ObjectDataHelper::CompanionScope::~CompanionScope()
+{
+    companionRow = previous;
+}
+
+bool ObjectDataHelper::insertAllowedInternal(const QString &dataPurpose)
+{
+    Q_UNUSED(dataPurpose)
+    return true;
+}
+
+bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos,
+                                           const QString &uuidMetaAlias, CompanionRow &row)
+{
+    row = CompanionRow();
+    if (!dataHelper || !objectTranslator || !objectHelper || !insertAllowedFunction(dataPurpose))
+        return false;
+    const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(dataPurpose);
+    QString statement = templateText(dataUnit.insertQueryTemplate);
+    if (statement.isEmpty())
+        return false;
+    // The values of the guarded insert (insertObjectInternal), bound under
+    // names of their own: the record's statement binds its fields' names.
+    QStringList columns;
+    QStringList values;
+    QueryBindValueList bindValues;
+    bool withUuid = false;
+    for (const FieldInfo &field : makeFieldsForDB(fieldInfos)) {
+        if (!inQueryFields(dataUnit, field) && !isSpecialUuid(field, true))
+            continue;
+        columns.append(field.fieldMetaAlias);
+        if (field.fieldMetaAlias == uuidMetaAlias) {
+            values.append(QLatin1Char(':') + companionUuid);
+            withUuid = true;
+            continue;
+        }
+        const QString name = QStringLiteral("zv_companion_%1").arg(bindValues.size());
+        values.append(QStringLiteral(":%1%2").arg(name, castOf(field)));
+        bindValues.append(QueryBindValue(name, bindValueOf(field)));
+    }
+    if (!withUuid)
+        return false;
+    statement.replace(QStringLiteral("%1"), columns.join(QLatin1Char(',')))
+        .replace(QStringLiteral("%2"), values.join(QLatin1Char(',')));
+    if (objectHelper->insertOptionValuesToString(statement) != statement || statement.contains(QLatin1String("M_EXEC(")))
+        return false;
+    // The user's rights are in the translation (a refusal fails it), as in
+    // the guarded insert's; only the plain form is taken.
+    const Translator::ResultTranslate translation = objectTranslator->translate(
+        statement, QVariantMap{{QStringLiteral("privilegMode"), false}, {QStringLiteral("simpleSQL"), false}});
+    if (!translation.success)
+        return false;
+    QString sql = translation.textSQL.trimmed();
+    const QString placeholder = QLatin1Char(':') + companionUuid;
+    if (!sql.startsWith(QLatin1String("INSERT INTO ")) || sql.contains(QLatin1Char(';')) ||
+        !endsWithReturning(sql, dataUnit.tableId) || sql.count(placeholder) != 1)
+        return false;
+    sql.replace(placeholder, QStringLiteral("(SELECT zv_uuid FROM zv_inserted)"));
+    ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Companion row, query:" << sql;
+    row.sql = sql;
+    row.bindValues = bindValues;
+    return true;
+}
 
 bool ObjectDataHelper::insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid)
 {
