@@ -138,13 +138,31 @@ void BusinessLogicHelper::loadPlugins()
 QString BusinessLogicHelper::logicKey(const ObjectHelper::ObjectInfo &objectInfo,
                                       const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias)
 {
+    // Made in one pass: every record operation looks its logics up a few
+    // times.
     const QLatin1String uuid(zv::objectUuidProperty);
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-        .arg(objectInfo.objectPurpose)
-        .arg(objectInfo.objectId)
-        .arg(objectInfo.properties.value(uuid).toString(), parentObjectInfo.objectPurpose)
-        .arg(parentObjectInfo.objectId)
-        .arg(parentObjectInfo.properties.value(uuid).toString(), objectAlias);
+    const QString objectUuid =
+        objectInfo.properties.isEmpty() ? QString() : objectInfo.properties.value(uuid).toString();
+    const QString parentUuid =
+        parentObjectInfo.properties.isEmpty() ? QString() : parentObjectInfo.properties.value(uuid).toString();
+    const QChar bar(QLatin1Char('|'));
+    QString key;
+    key.reserve(objectInfo.objectPurpose.size() + parentObjectInfo.objectPurpose.size() + objectUuid.size() +
+                parentUuid.size() + objectAlias.size() + 48);
+    key += objectInfo.objectPurpose;
+    key += bar;
+    key += QString::number(objectInfo.objectId);
+    key += bar;
+    key += objectUuid;
+    key += bar;
+    key += parentObjectInfo.objectPurpose;
+    key += bar;
+    key += QString::number(parentObjectInfo.objectId);
+    key += bar;
+    key += parentUuid;
+    key += bar;
+    key += objectAlias;
+    return key;
 }
 
 BaseBusinessLogic *BusinessLogicHelper::findBusinessLogic(const ObjectHelper::ObjectInfo &objectInfo,

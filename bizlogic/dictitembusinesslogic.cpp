@@ -427,14 +427,28 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     const QString dataPurpose = tableDataPurpose(unit);
     QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
     quint64 newId = objectInfo.objectId;
-    if (hasValueProperty(received, QStringLiteral("objectUuid"))) {
-        FieldInfo uuidField;
-        uuidField.fieldName = QStringLiteral("uuid");
-        uuidField.currentValue = propertyValue(received, QStringLiteral("objectUuid")).toString();
-        fields.append(uuidField);
-        result = objectDataHelper->insertObjectWithUUID(dataPurpose, newId, fields, unit->isPrivilegeMode());
-    } else {
-        result = objectDataHelper->insertObject(dataPurpose, newId, fields, unit->isPrivilegeMode());
+    // The user log's row goes with the record's INSERT where it can: one
+    // round trip for both, rolled back with the record. Its identity is the
+    // record's as it will be named below (the view now, the uuid the
+    // INSERT gives); the row is amended there if it came out otherwise.
+    const QString viewField = unit->getDataUnit()->tableViewMetaAlias;
+    QString loggedView = unit->getObjectFieldView(viewField, 0);
+    if (loggedView.isEmpty())
+        loggedView = unit->getObjectFieldValue(viewField, 0).toString();
+    const QString loggedAlias = tableMetaAlias;
+    ObjectDataHelper::CompanionRow logRow;
+    globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), loggedAlias, loggedView, logRow);
+    {
+        ObjectDataHelper::CompanionScope withLogRow(logRow.isValid() ? &logRow : nullptr);
+        if (hasValueProperty(received, QStringLiteral("objectUuid"))) {
+            FieldInfo uuidField;
+            uuidField.fieldName = QStringLiteral("uuid");
+            uuidField.currentValue = propertyValue(received, QStringLiteral("objectUuid")).toString();
+            fields.append(uuidField);
+            result = objectDataHelper->insertObjectWithUUID(dataPurpose, newId, fields, unit->isPrivilegeMode());
+        } else {
+            result = objectDataHelper->insertObject(dataPurpose, newId, fields, unit->isPrivilegeMode());
+        }
     }
     if (!isSuccess(result))
         return fail(result);
@@ -493,7 +507,6 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     } else {
         itemUuid = !storedUuid.isEmpty() ? storedUuid
                                          : objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
-        const QString viewField = unit->getDataUnit() ? unit->getDataUnit()->tableViewMetaAlias : QString();
         itemView = unit->getObjectFieldView(viewField, 0);
         if (itemView.isEmpty())
             itemView = unit->getObjectFieldValue(viewField, 0).toString();
@@ -503,7 +516,10 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (businessLogicHelper)
         businessLogicHelper->refreshGui(objectInfo, properties);
     operationFinished(operation, ObjectOperationResult(), properties);
-    writeUserLog(QStringLiteral("Добавление записи"));
+    if (!logRow.written)
+        writeUserLog(QStringLiteral("Добавление записи"));
+    else if (itemUuid != logRow.recordUuid || itemView != loggedView || tableMetaAlias != loggedAlias)
+        globalUserSettings.amendUserLogRow(logRow, tableMetaAlias, itemUuid, itemView);
 }
 
 // ---- PUT --------------------------------------------------------------------

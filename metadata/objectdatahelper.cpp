@@ -54,6 +54,7 @@ ObjectDataHelper::ObjectDataHelper(QObject *parent)
     isAccessCurrentUserForStatusFunction = &ObjectDataHelper::isAccessCurrentUserForStatusInternal;
     isAccessCurrentUserForStatusTransitionFunction = &ObjectDataHelper::isAccessCurrentUserForStatusTransitionInternal;
     getMenuSubsystemFunction = &ObjectDataHelper::getMenuSubsystemInternal;
+    insertAllowedFunction = &ObjectDataHelper::insertAllowedInternal;
 
     // The object data units and the simple helpers below this class reach it
     // through the service table; they go to whichever helper is global now.

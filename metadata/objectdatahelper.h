@@ -24,7 +24,7 @@
 // templates, record locks, uploads, the system log, option and feature
 // values, project settings and the platform's data units from file.
 //
-// Thirteen operations run through public function pointers so that the
+// Fourteen operations run through public function pointers so that the
 // security library can put guarded versions in their place; each default is
 // the static member of the same name with the suffix "Internal".
 // GUI thread only: nothing here takes a lock.
@@ -47,6 +47,7 @@ public:
     typedef ObjectOperationResult (*DeleteObjectsFunction)(const QString &, const QList<quint64> &, bool);
     typedef ObjectOperationResult (*StatusAccessFunction)(quint64);
     typedef quint64 (*GetMenuSubsystemFunction)(const QString &);
+    typedef bool (*InsertAllowedFunction)(const QString &);
 
     explicit ObjectDataHelper(QObject *parent = nullptr);
     ~ObjectDataHelper() override;
@@ -110,6 +111,49 @@ public:
     // when the INSERT did not return them (a record filter around it, a
     // table whose uuid column is not a plain name).
     static bool insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid);
+
+    // A row of another table written by a one-record insert's own statement
+    // (the user log's row of a new record): one round trip for both, and the
+    // row goes (or is rolled back) with the record. Made by
+    // prepareCompanionRow, handed to the inserts of this thread for as long
+    // as a CompanionScope lives; the first insert of the plain form (see
+    // insertedRowStamp) writes it, as
+    //     WITH zv_inserted AS (INSERT ... RETURNING id, xmin, uuid),
+    //     zv_logged AS (INSERT INTO <the other table> ...)
+    //     SELECT ... FROM zv_inserted
+    // with the new record's uuid in the row's uuid field. An insert of
+    // another form leaves it unwritten (written false): the caller then
+    // writes the row itself as before.
+    struct ZVMETADATA_EXPORT CompanionRow
+    {
+        QString sql;                   // the row's translated INSERT, its uuid as the new record's
+        QueryBindValueList bindValues; // its values, named apart from the record's
+        bool written = false;
+        quint64 id = 0;                // the row's id once written
+        QString recordUuid;            // the uuid it was given
+        bool isValid() const { return !sql.isEmpty(); }
+    };
+    class ZVMETADATA_EXPORT CompanionScope
+    {
+    public:
+        explicit CompanionScope(CompanionRow *row);
+        ~CompanionScope();
+        CompanionScope(const CompanionScope &) = delete;
+        CompanionScope &operator=(const CompanionScope &) = delete;
+
+    private:
+        CompanionRow *previous;
+    };
+    // The row of that data purpose with those fields (the uuid field named
+    // by its meta alias takes the new record's uuid) as an INSERT of the
+    // current user, translated with his rights as the guarded insert would
+    // translate it. False (nothing made) when the user may not add every
+    // row to the table whatever its values (insertAllowedFunction: a right
+    // with a record filter would have to be asked about the row's values),
+    // the translation fails or is not of the plain form.
+    bool prepareCompanionRow(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos,
+                             const QString &uuidMetaAlias, CompanionRow &row);
+    static bool insertAllowedInternal(const QString &dataPurpose);
 
     static ObjectOperationResult insertObjectInternal(const QString &dataPurpose, quint64 &objectId,
                                                       const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
@@ -256,6 +300,9 @@ public:
     StatusAccessFunction isAccessCurrentUserForStatusFunction;
     StatusAccessFunction isAccessCurrentUserForStatusTransitionFunction;
     GetMenuSubsystemFunction getMenuSubsystemFunction;
+    // Whether the current user may insert any row into the data purpose's
+    // table whatever its values (the companion row's check).
+    InsertAllowedFunction insertAllowedFunction;
 
 signals:
     void showErrorMessageWithFindLinks(const QString &tableMetaAlias, const QList<DBSerial> &objectIds);

@@ -51,9 +51,11 @@ bool storesFractions(const FieldInfo &field)
             dbType == QLatin1String("float8") || dbType == QLatin1String("float4"));
 }
 
-QVariant bindValueOf(const FieldInfo &field)
+// The value of a field as it is bound, with the edit type of its current
+// type and whether its column keeps fractions given (bindValueOf reads
+// both from the metadata).
+QVariant bindValueWith(const FieldInfo &field, const QString &editType, bool fractions)
 {
-    const QString editType = objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
     const QVariant value = FieldInfo::convertFieldValueForBind(field.currentValue, field, editType);
     // A fraction for a column of fractions goes as its text, which the
     // column's type reads to the same value as the bound number (the text
@@ -61,9 +63,15 @@ QVariant bindValueOf(const FieldInfo &field)
     // its values in it, one statement where a bound fraction makes it three
     // (PREPARE, EXECUTE, DEALLOCATE). Other columns keep the bound number,
     // which the server casts to them (an integer column rounds it).
-    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && storesFractions(field))
+    if (value.userType() == QMetaType::Double && qIsFinite(value.toDouble()) && fractions)
         return QVariant(value.toString());
     return value;
+}
+
+QVariant bindValueOf(const FieldInfo &field)
+{
+    const QString editType = objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
+    return bindValueWith(field, editType, storesFractions(field));
 }
 
 bool inQueryFields(const DataHelper::DataUnit &dataUnit, const FieldInfo &field)
@@ -90,11 +98,32 @@ bool isSpecialId(const FieldInfo &field)
     return field.fieldName == QLatin1String("id") && field.currentValue.toULongLong() != 0;
 }
 
+// The captions of the fields of error messages, kept per data purpose and
+// field while the metadata is the one they were made of (every record
+// written asks them again).
+struct Captions
+{
+    quint64 cacheGeneration = 0;
+    QHash<QString, QString> byField; // "<data purpose>\n<field meta alias>"
+};
+
+thread_local Captions captions;
+
 void addCaption(QMap<QString, QString> &aliasFields, const QString &dataPurpose, const FieldInfo &field)
 {
-    if (!aliasFields.contains(field.fieldName) && dataHelper)
-        aliasFields.insert(field.fieldName,
-                           dataHelper->fillFieldCaptionForErrorMessages(dataPurpose, field.fieldMetaAlias));
+    if (aliasFields.contains(field.fieldName) || !dataHelper)
+        return;
+    Captions &kept = captions;
+    const quint64 cacheNow = Translator::cacheGeneration();
+    if (kept.cacheGeneration != cacheNow || kept.byField.size() > 10000) {
+        kept.byField.clear();
+        kept.cacheGeneration = cacheNow;
+    }
+    const QString key = dataPurpose + QLatin1Char('\n') + field.fieldMetaAlias;
+    auto found = kept.byField.constFind(key);
+    if (found == kept.byField.constEnd())
+        found = kept.byField.insert(key, dataHelper->fillFieldCaptionForErrorMessages(dataPurpose, field.fieldMetaAlias));
+    aliasFields.insert(field.fieldName, found.value());
 }
 
 QueryExecutor::QueryResult runStatement(const QString &statement, int resultType,
@@ -144,12 +173,55 @@ bool endsWithReturning(const QString &sql, const QString &column)
 
 // A one-record insert in its plain form (INSERT ... RETURNING id, no record
 // filter around it) gives the row's stamp and uuid back with its id: the
-// text translated here, as the query executor would, with the two columns
-// added, in *native (run as a native statement: the user's rights are in
-// the translation). False when the form differs; the insert then runs as
-// before and the stamp is read after it.
+// text translated here, as the query executor would, in *plainSql (to be
+// run as a native statement with the two columns added: the user's rights
+// are in the translation). False when the form differs; the insert then
+// runs as before and the stamp is read after it.
+// The answer for the last statement of this thread is kept while the
+// metadata and the rights are those it was translated under (a record
+// written after another of the same table sends the same text).
+struct ReturningAnswer
+{
+    QString statement;
+    bool isPrivilegeMode = false;
+    QString tableId;
+    QString tableUuid;
+    quint64 cacheGeneration = 0;
+    quint64 accessGeneration = 0;
+    bool taken = false;
+    QString plainSql;
+};
+
+thread_local ReturningAnswer lastReturning;
+
+bool returningStampTranslated(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
+                              QString *plainSql);
+
 bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
-                    QString *native)
+                    QString *plainSql)
+{
+    ReturningAnswer &last = lastReturning;
+    const quint64 cacheNow = Translator::cacheGeneration();
+    const quint64 accessNow = Translator::accessGeneration();
+    if (last.statement != statement || last.isPrivilegeMode != isPrivilegeMode || last.tableId != dataUnit.tableId ||
+        last.tableUuid != dataUnit.tableUuid || last.cacheGeneration != cacheNow ||
+        last.accessGeneration != accessNow) {
+        last.statement = statement;
+        last.isPrivilegeMode = isPrivilegeMode;
+        last.tableId = dataUnit.tableId;
+        last.tableUuid = dataUnit.tableUuid;
+        last.cacheGeneration = cacheNow;
+        last.accessGeneration = accessNow;
+        last.plainSql.clear();
+        last.taken = returningStampTranslated(statement, dataUnit, isPrivilegeMode, &last.plainSql);
+    }
+    if (last.taken)
+        *plainSql = last.plainSql;
+    return last.taken;
+}
+
+bool returningStampTranslated(const QString &statement, const DataHelper::DataUnit &dataUnit, bool isPrivilegeMode,
+                              QString *plainSql)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!objectTranslator || !objectHelper || !plain.match(dataUnit.tableUuid).hasMatch() ||
@@ -167,19 +239,53 @@ bool returningStamp(const QString &statement, const DataHelper::DataUnit &dataUn
     if (!sql.startsWith(QLatin1String("INSERT INTO ")) || sql.contains(QLatin1Char(';')) ||
         !endsWithReturning(sql, dataUnit.tableId))
         return false;
-    *native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(sql, dataUnit.tableUuid);
+    *plainSql = sql;
     return true;
 }
 
-// Runs a one-record insert, with the stamp returned where it can be.
+// The row the next one-record insert of this thread writes with its own
+// statement (ObjectDataHelper::CompanionScope).
+thread_local ObjectDataHelper::CompanionRow *companionRow = nullptr;
+
+// The placeholder of the companion row's uuid before it becomes the new
+// record's.
+const QString companionUuid = QStringLiteral("zv_companion_uuid");
+
+// Runs a one-record insert, with the stamp returned where it can be (and
+// the companion row written by the same statement).
 QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
                                      const QString &statement, const QMap<QString, QString> &aliasFields,
                                      const QueryBindValueList &bindValues, bool isPrivilegeMode)
 {
     insertedStamp = InsertedStamp();
-    QString native;
-    if (!returningStamp(statement, dataUnit, isPrivilegeMode, &native))
+    QString plain;
+    if (!returningStamp(statement, dataUnit, isPrivilegeMode, &plain))
         return runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+    ObjectDataHelper::CompanionRow *companion = companionRow;
+    if (companion && companion->isValid() && !companion->written) {
+        // One companion per scope: the inserts after it (part rows) go alone.
+        companionRow = nullptr;
+        const QString sql =
+            QStringLiteral("NATIVE WITH zv_inserted AS (%1, xmin::text AS zv_stamp, \"%2\" AS zv_uuid),\n"
+                           "zv_logged AS (%3)\n"
+                           "SELECT %4, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted")
+                .arg(plain, dataUnit.tableUuid, companion->sql, dataUnit.tableId);
+        QueryBindValueList allValues = bindValues;
+        allValues.append(companion->bindValues);
+        const QueryExecutor::QueryResult result = runStatement(sql, 1, aliasFields, haveUniques, allValues, true, 4);
+        if (!result.isEmpty()) {
+            insertedStamp.dataPurpose = dataPurpose;
+            insertedStamp.objectId = result.getRecordValue(0).toULongLong();
+            insertedStamp.stamp = result.getRecordValue(1).toString();
+            insertedStamp.uuid = result.getRecordValue(2).toString();
+            insertedStamp.statementsAfter = zvdb::statementsSent();
+            companion->written = true;
+            companion->id = result.getRecordValue(3).toULongLong();
+            companion->recordUuid = insertedStamp.uuid;
+        }
+        return result;
+    }
+    const QString native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
     const QueryExecutor::QueryResult result =
         runStatement(native, 1, aliasFields, haveUniques, bindValues, true, 3);
     if (!result.isEmpty()) {
@@ -460,6 +566,142 @@ InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &
 }
 
 } // namespace
+
+ObjectDataHelper::CompanionScope::CompanionScope(CompanionRow *row)
+    : previous(companionRow)
+{
+    companionRow = row;
+}
+
+ObjectDataHelper::CompanionScope::~CompanionScope()
+{
+    companionRow = previous;
+}
+
+bool ObjectDataHelper::insertAllowedInternal(const QString &dataPurpose)
+{
+    Q_UNUSED(dataPurpose)
+    return true;
+}
+
+namespace {
+
+// The statement of the last companion row made on this thread, kept while
+// the rows that follow have the same fields (their values change) and the
+// metadata and the rights are those it was translated under.
+struct CompanionPlan
+{
+    QString dataPurpose;
+    QString uuidMetaAlias;
+    QString insertTemplate; // the data unit's, with its number of query fields and the schema names
+    QString metaSchema;
+    QString package;
+    int queryFields = 0;
+    QList<FieldInfo> shape; // the fields given (their names, types and casts are compared)
+    quint64 cacheGeneration = 0;
+    quint64 accessGeneration = 0;
+    QString sql;                // empty: the form is not taken
+    QVector<int> boundFields;   // the fields bound, in bind order
+    QStringList bindNames;
+    QStringList editTypes;      // of their current types
+    QVector<bool> fractions;    // whether their columns keep fractions
+};
+
+thread_local CompanionPlan companionPlan;
+
+} // namespace
+
+bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos,
+                                           const QString &uuidMetaAlias, CompanionRow &row)
+{
+    row = CompanionRow();
+    if (!dataHelper || !objectTranslator || !objectHelper || !insertAllowedFunction(dataPurpose))
+        return false;
+    const QList<FieldInfo> fields = makeFieldsForDB(fieldInfos);
+    const DataHelper::DataUnit *dataUnit = dataHelper->getDataUnit(dataPurpose);
+    if (!dataUnit)
+        return false;
+    const QString metaSchema = objectHelper->getCurrentMetaSchema();
+    const QString package = objectHelper->getCurrentPackage();
+    CompanionPlan &plan = companionPlan;
+    const quint64 cacheNow = Translator::cacheGeneration();
+    const quint64 accessNow = Translator::accessGeneration();
+    bool sameShape = plan.shape.size() == fields.size();
+    for (int i = 0; sameShape && i < fields.size(); ++i) {
+        const FieldInfo &was = plan.shape.at(i);
+        const FieldInfo &field = fields.at(i);
+        sameShape = was.fieldName == field.fieldName && was.fieldMetaAlias == field.fieldMetaAlias &&
+                    was.currentType == field.currentType && was.fieldType.typeAlias == field.fieldType.typeAlias &&
+                    was.fieldType.editType == field.fieldType.editType && takesCast(was) == takesCast(field);
+    }
+    if (!sameShape || plan.dataPurpose != dataPurpose || plan.uuidMetaAlias != uuidMetaAlias ||
+        plan.insertTemplate != dataUnit->insertQueryTemplate || plan.metaSchema != metaSchema ||
+        plan.package != package || plan.queryFields != dataUnit->queryFields.size() ||
+        plan.cacheGeneration != cacheNow || plan.accessGeneration != accessNow) {
+        plan = CompanionPlan();
+        plan.dataPurpose = dataPurpose;
+        plan.uuidMetaAlias = uuidMetaAlias;
+        plan.insertTemplate = dataUnit->insertQueryTemplate;
+        plan.metaSchema = metaSchema;
+        plan.package = package;
+        plan.queryFields = dataUnit->queryFields.size();
+        plan.shape = fields;
+        plan.cacheGeneration = cacheNow;
+        plan.accessGeneration = accessNow;
+        QString statement = templateText(dataUnit->insertQueryTemplate);
+        // The columns of the guarded insert (insertObjectInternal), bound
+        // under names of their own: the record's statement binds its
+        // fields' names.
+        QStringList columns;
+        QStringList values;
+        bool withUuid = false;
+        for (int i = 0; i < fields.size(); ++i) {
+            const FieldInfo &field = fields.at(i);
+            if (!inQueryFields(*dataUnit, field) && !isSpecialUuid(field, true))
+                continue;
+            columns.append(field.fieldMetaAlias);
+            if (field.fieldMetaAlias == uuidMetaAlias) {
+                values.append(QLatin1Char(':') + companionUuid);
+                withUuid = true;
+                continue;
+            }
+            const QString name = QStringLiteral("zv_companion_%1").arg(plan.boundFields.size());
+            values.append(QLatin1Char(':') + name + castOf(field));
+            plan.bindNames.append(name);
+            plan.boundFields.append(i);
+            plan.editTypes.append(objectHelper->getTypeEditTypeByAlias(field.currentType));
+            plan.fractions.append(storesFractions(field));
+        }
+        statement.replace(QStringLiteral("%1"), columns.join(QLatin1Char(',')))
+            .replace(QStringLiteral("%2"), values.join(QLatin1Char(',')));
+        // Option values and query results in the text are the executor's;
+        // the user's rights are in the translation (a refusal fails it), as
+        // in the guarded insert's; only the plain form is taken.
+        if (withUuid && !statement.isEmpty() && objectHelper->insertOptionValuesToString(statement) == statement &&
+            !statement.contains(QLatin1String("M_EXEC("))) {
+            const Translator::ResultTranslate translation = objectTranslator->translate(
+                statement,
+                QVariantMap{{QStringLiteral("privilegMode"), false}, {QStringLiteral("simpleSQL"), false}});
+            QString sql = translation.success ? translation.textSQL.trimmed() : QString();
+            const QString placeholder = QLatin1Char(':') + companionUuid;
+            if (sql.startsWith(QLatin1String("INSERT INTO ")) && !sql.contains(QLatin1Char(';')) &&
+                endsWithReturning(sql, dataUnit->tableId) && sql.count(placeholder) == 1) {
+                sql.replace(placeholder, QStringLiteral("(SELECT zv_uuid FROM zv_inserted)"));
+                ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Companion row, query:" << sql;
+                plan.sql = sql;
+            }
+        }
+    }
+    if (plan.sql.isEmpty())
+        return false;
+    row.sql = plan.sql;
+    row.bindValues.reserve(plan.boundFields.size());
+    for (int i = 0; i < plan.boundFields.size(); ++i)
+        row.bindValues.append(QueryBindValue(plan.bindNames.at(i),
+                                             bindValueWith(fields.at(plan.boundFields.at(i)), plan.editTypes.at(i),
+                                                           plan.fractions.at(i))));
+    return true;
+}
 
 bool ObjectDataHelper::insertedRowStamp(const QString &dataPurpose, quint64 objectId, QString &stamp, QString &uuid)
 {

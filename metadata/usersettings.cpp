@@ -506,16 +506,77 @@ void UserSettings::disconnectUser()
         writeToUserLog(QStringLiteral("Выход из системы"), QString(), QString(), QString());
 }
 
+namespace {
+
+bool userLogOn()
+{
+    const QString option = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
+    return !(objectHelper && objectHelper->haveOption(option) && !objectHelper->getOptionValue(option, QVariant()).toBool());
+}
+
+const QString userLogUuidField = QStringLiteral("УУИДОбъекта");
+const QString userLogViewField = QStringLiteral("ПолеПредставленияОбъекта");
+const QString userLogAliasField = QStringLiteral("ПсевдонимОбъекта");
+
+} // namespace
+
 void UserSettings::writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
                                   const QString &objectView)
 {
-    const QString option = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
-    if (objectHelper && objectHelper->haveOption(option) && !objectHelper->getOptionValue(option, QVariant()).toBool())
+    if (!userLogOn())
         return;
     ZV_LOG(Log::Messages) << "UserSettings::Write to user log" << action << objectAlias << objectUuid << objectView;
+    QPointer<ObjectDataUnit> unit = fillUserLogRow(action, objectAlias, objectUuid, objectView);
+    if (!unit)
+        return;
+    quint64 id = 0;
+    objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+}
+
+bool UserSettings::prepareUserLogRow(const QString &action, const QString &objectAlias, const QString &objectView,
+                                     ObjectDataHelper::CompanionRow &row)
+{
+    row = ObjectDataHelper::CompanionRow();
+    if (!userLogOn())
+        return false;
+    QPointer<ObjectDataUnit> unit = fillUserLogRow(action, objectAlias, QString(), objectView);
+    if (!unit || !objectDataHelper->prepareCompanionRow(unit->getDataPurpose(), unit->getObjectFieldsWithValues(0),
+                                                        userLogUuidField, row))
+        return false;
+    ZV_LOG(Log::Messages) << "UserSettings::Write to user log" << action << objectAlias << "(with the record)"
+                          << objectView;
+    return true;
+}
+
+void UserSettings::amendUserLogRow(const ObjectDataHelper::CompanionRow &row, const QString &objectAlias,
+                                   const QString &objectUuid, const QString &objectView)
+{
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
+    if (!row.written || row.id == 0 || !unit || !objectDataHelper)
+        return;
+    ZV_LOG(Log::Messages) << "UserSettings::Amend user log row" << row.id << objectAlias << objectUuid << objectView;
+    // The user added the row; its object fields are set as the write after
+    // the record would have set them (privileged: the right to change log
+    // rows is not the user's).
+    QList<FieldInfo> fields;
+    for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
+        const QString &alias = field.fieldMetaAlias;
+        if (alias != userLogAliasField && alias != userLogUuidField && alias != userLogViewField)
+            continue;
+        FieldInfo changed = field;
+        changed.currentValue =
+            alias == userLogAliasField ? objectAlias : alias == userLogUuidField ? objectUuid : objectView;
+        fields.append(changed);
+    }
+    objectDataHelper->updateObject(unit->getDataPurpose(), row.id, fields, true);
+}
+
+QPointer<ObjectDataUnit> UserSettings::fillUserLogRow(const QString &action, const QString &objectAlias,
+                                                      const QString &objectUuid, const QString &objectView)
+{
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
     if (!unit || !objectDataHelper)
-        return;
+        return nullptr;
     if (!logRowReusable(unit)) {
         unit->setDataItemsCount(1, true);
         logRowMade(unit);
@@ -527,9 +588,8 @@ void UserSettings::writeToUserLog(const QString &action, const QString &objectAl
     unit->setObjectFieldValue(QStringLiteral("ИмяПользователя"), host.userName, 0, false);
     unit->setObjectFieldValue(QStringLiteral("Пользователь"),
                               QVariant::fromValue<quint64>(globalProjectSettings.getUser().id), 0, false);
-    unit->setObjectFieldValue(QStringLiteral("ПсевдонимОбъекта"), objectAlias, 0, false);
-    unit->setObjectFieldValue(QStringLiteral("УУИДОбъекта"), objectUuid, 0, false);
-    unit->setObjectFieldValue(QStringLiteral("ПолеПредставленияОбъекта"), objectView, 0, false);
-    quint64 id = 0;
-    objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+    unit->setObjectFieldValue(userLogAliasField, objectAlias, 0, false);
+    unit->setObjectFieldValue(userLogUuidField, objectUuid, 0, false);
+    unit->setObjectFieldValue(userLogViewField, objectView, 0, false);
+    return unit;
 }

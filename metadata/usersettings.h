@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zvmetadata_global.h"
+#include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
@@ -56,6 +57,18 @@ struct ZVMETADATA_EXPORT UserSettings
     void disconnectUser();
     void writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
                         const QString &objectView);
+    // The log's row of a record about to be inserted, made as writeToUserLog
+    // makes it, to be written by the record's own INSERT with the new
+    // record's uuid (ObjectDataHelper::CompanionRow). False (row left
+    // empty) when the log is off or the row cannot go with the record's
+    // statement: the caller then writes it with writeToUserLog after.
+    bool prepareUserLogRow(const QString &action, const QString &objectAlias, const QString &objectView,
+                           ObjectDataHelper::CompanionRow &row);
+    // A row written so, whose record came out with another identity than
+    // it was given (a script after the insert changed the view): its object
+    // fields are set to the record's, as writeToUserLog would have written.
+    void amendUserLogRow(const ObjectDataHelper::CompanionRow &row, const QString &objectAlias,
+                         const QString &objectUuid, const QString &objectView);
 
     QList<ColumnModifytableCache> columnModifytableCache;
     QPointer<ObjectDataUnit> tableSettingsDataUnit;
@@ -74,6 +87,10 @@ private:
     ColumnModifytableCache *getColumnModifytableCache(quint64 id, int kind);
     QString getColumnModifytableName(int kind);
     void createUserSettingsObjectDataUnit(const QString &objectAlias);
+    // The log unit's one row with the fields every write sets; null when
+    // there is no log unit.
+    QPointer<ObjectDataUnit> fillUserLogRow(const QString &action, const QString &objectAlias,
+                                            const QString &objectUuid, const QString &objectView);
 };
 
 ZVMETADATA_EXPORT extern UserSettings globalUserSettings;

@@ -603,6 +603,29 @@ void SecurityHelper::rememberNewRecord(const QString &dataPurpose, quint64 recor
     newRecords.insert(qMakePair(object.objectId, recordId));
 }
 
+bool SecurityHelper::insertAllowed(const QString &dataPurpose)
+{
+    if (!securityHelper)
+        return false;
+    securityHelper->followCurrentUser();
+    if (securityHelper->superUser)
+        return true;
+    const ObjectInfo object = dataUnitObject(dataPurpose);
+    if (object.objectPurpose == partTable || object.objectPurpose == virtualPartTable)
+        return false;
+    QString alias;
+    QString entity;
+    securityHelper->objectNames(object, alias, entity);
+    const auto found = securityHelper->objectsAccess.constFind(entity);
+    if (found == securityHelper->objectsAccess.constEnd())
+        return false;
+    for (const InfoObjectAccess &entry : found.value()) {
+        if (entry.action == actionInsert && entry.fieldsName == table && entry.filter.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool SecurityHelper::CheckAccessNewObject(const ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos)
 {
     followCurrentUser();
@@ -842,6 +865,7 @@ void SecurityHelper::init()
     objectDataHelper->isAccessCurrentUserForStatusTransitionFunction =
         &SecurityHelper::isAccessCurrentUserForStatusTransition;
     objectDataHelper->getMenuSubsystemFunction = &SecurityHelper::getMenuSubsystem;
+    objectDataHelper->insertAllowedFunction = &SecurityHelper::insertAllowed;
 }
 
 ObjectDataUnit *SecurityHelper::getContentDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,

@@ -126,6 +126,11 @@ public:
     static ObjectOperationResult isAccessCurrentUserForStatus(quint64 statusId);
     static ObjectOperationResult isAccessCurrentUserForStatusTransition(quint64 statusTransitionId);
     static quint64 getMenuSubsystem(const QString &product);
+    // Whether the current user may insert every row into the data purpose's
+    // table, whatever its values: an administrator, or an INSERT right with
+    // no record filter (CheckAccessNewObject would allow any row). A part
+    // table's rows, judged by their owner, are not.
+    static bool insertAllowed(const QString &dataPurpose);
 
     // The refusal of a guarded write.
     static ObjectOperationResult accessDeniedResult();

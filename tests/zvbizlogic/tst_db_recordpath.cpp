@@ -6,12 +6,14 @@
 #include "basebusinesslogic.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
+#include "dbsession.h"
 #include "dbutils.h"
 #include "dictbusinesslogic.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "usersettings.h"
 #include "zvconstants.h"
 
 #include <QUuid>
@@ -288,6 +290,76 @@ private slots:
                                     "ON s.uuid::text = l.object_uuid WHERE s.id = %1")
                          .arg(id)),
                  QStringLiteral("1"));
+    }
+
+    // A new record's user-log row goes with its INSERT, as the storekeeper's
+    // log right has no record filter: the record costs no statement more
+    // than with the log switched off, and the row is the one the log write
+    // after the record would store. A log right with a record filter (it
+    // would have to be asked about the row) keeps the write after the
+    // record: a statement more, the same row.
+    void aNewRecordsLogRowGoesWithItsInsert()
+    {
+        // What a log row holds apart from its id, own uuid and time.
+        const QString content = QStringLiteral("SELECT (to_jsonb(l) - 'id' - 'uuid' - 'action_time')::text FROM "
+                                               "s_content.dict_user_log l WHERE object_uuid = '%1' ORDER BY id");
+        auto statementsOf = [this](const QString &name, quint64 &id) {
+            const quint64 before = zvdb::statementsSent();
+            id = insertSupplier(name);
+            return zvdb::statementsSent() - before;
+        };
+        auto uuidOf = [this](quint64 id) {
+            return one(QStringLiteral("SELECT uuid::text FROM s_content.dict_suppliers WHERE id = %1").arg(id));
+        };
+        quint64 id = 0;
+        statementsOf(QStringLiteral("Журнал, разогрев"), id);
+        QVERIFY(id != 0);
+
+        ObjectHelper::OptionCache option;
+        option.name = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
+        option.value = false;
+        objectHelper->addOption(option);
+        const quint64 withoutLog = statementsOf(QStringLiteral("Журнал выключен"), id);
+        objectHelper->setOptionValue(option.name, true);
+        QVERIFY(id != 0);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE object_uuid = '%1'")
+                         .arg(uuidOf(id))),
+                 QStringLiteral("0"));
+
+        const quint64 withLog = statementsOf(QStringLiteral("Журнал с записью"), id);
+        QVERIFY(id != 0);
+        QCOMPARE(withLog, withoutLog);
+        const QString uuid = uuidOf(id);
+        globalUserSettings.writeToUserLog(QStringLiteral("Добавление записи"), QStringLiteral("Поставщики"), uuid,
+                                          QStringLiteral("Журнал с записью"));
+        QStringList rows = m_db.query(content.arg(uuid));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), rows.at(1));
+
+        // The log right with a record filter (his own rows only).
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES (9301, "
+                                 "'ВЫБРАТЬ ж.УУИД ИЗ ЖурналДействийПользователей ж ГДЕ ж.Пользователь = #currentUserId', "
+                                 "'Свой журнал'); UPDATE s_service.access_objects SET id_filter = 9301 WHERE id_role = 2 "
+                                 "AND nameentity = 'dict_user_log' AND id_action = (SELECT id FROM "
+                                 "s_service.access_actions WHERE abbreviation = 'INSERT')"),
+                             &error),
+                 qPrintable(error));
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        const quint64 filtered = statementsOf(QStringLiteral("Журнал под фильтром"), id);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_filters WHERE id = 9301")));
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QVERIFY(id != 0);
+        // The log insert after the record (and the filter's own question).
+        QVERIFY2(filtered > withLog, qPrintable(QStringLiteral("%1 / %2").arg(filtered).arg(withLog)));
+        const QString filteredUuid = uuidOf(id);
+        globalUserSettings.writeToUserLog(QStringLiteral("Добавление записи"), QStringLiteral("Поставщики"),
+                                          filteredUuid, QStringLiteral("Журнал под фильтром"));
+        rows = m_db.query(content.arg(filteredUuid));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), rows.at(1));
+        QVERIFY(m_messages->errors.isEmpty());
     }
 
     // "PUT" without a record id is refused before any subscription runs.

@@ -3,6 +3,8 @@
 // deletions, unsaved names, and the user connection with the user log.
 #include "tst_objectdatafixture.h"
 
+#include "dbutils.h"
+#include "objectdatahelper.h"
 #include "queryexecutor.h"
 #include "usersettings.h"
 
@@ -166,6 +168,96 @@ private slots:
         objectHelper->addOption(option);
         globalUserSettings.writeToUserLog(QStringLiteral("Скрыто"), QString(), QString(), QString());
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log")), QStringList{"3"});
+        // Nor is a row made to go with a record's insert.
+        ObjectDataHelper::CompanionRow hidden;
+        QVERIFY(!globalUserSettings.prepareUserLogRow(QStringLiteral("Скрыто"), QString(), QString(), hidden));
+        QVERIFY(!hidden.isValid());
+        objectHelper->setOptionValue(option.name, true);
+    }
+
+    // The log's row of a new record written by the record's own INSERT: the
+    // row writeToUserLog would write (its uuid the new record's), only with
+    // the first insert of the scope, rolled back with the record, and
+    // amended when the record's identity came out otherwise.
+    void aLogRowGoesWithARecordsInsert()
+    {
+        m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(objectdatatest::dictionary(QStringLiteral("Организации")),
+                                                                    ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        const QString purpose = unit->getDataPurpose();
+        int serial = 0;
+        auto fields = [unit, &serial](const QString &name) {
+            QList<FieldInfo> result;
+            for (FieldInfo field : unit->getObjectFields(false)) {
+                if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                    field.currentValue = name;
+                else if (field.fieldMetaAlias == QStringLiteral("ИНН"))
+                    field.currentValue = QStringLiteral("77110%1").arg(++serial);
+                else
+                    continue;
+                result.append(field);
+            }
+            return result;
+        };
+        const QString alias = QStringLiteral("Организации");
+        // What a log row holds apart from its id, own uuid and time.
+        const QString content = QStringLiteral("SELECT (to_jsonb(l) - 'id' - 'uuid' - 'action_time')::text FROM "
+                                               "s_content.dict_user_log l ORDER BY id");
+
+        ObjectDataHelper::CompanionRow row;
+        QVERIFY(globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), alias,
+                                                     QStringLiteral("ООО «С журналом»"), row));
+        QVERIFY(row.isValid());
+        quint64 id = 0;
+        quint64 second = 0;
+        QVERIFY(dbUtils->startTransaction());
+        {
+            ObjectDataHelper::CompanionScope scope(&row);
+            QCOMPARE(objectDataHelper->insertObject(purpose, id, fields(QStringLiteral("ООО «С журналом»")), false).result,
+                     QStringLiteral("SUCCESS"));
+            QCOMPARE(objectDataHelper->insertObject(purpose, second, fields(QStringLiteral("ООО «Без журнала»")), false)
+                         .result,
+                     QStringLiteral("SUCCESS"));
+        }
+        QVERIFY(dbUtils->commitTransaction());
+        QVERIFY(row.written);
+        const QString uuid =
+            rows(QStringLiteral("SELECT uuid::text FROM s_content.dict_organizations WHERE id = %1").arg(id)).value(0);
+        QCOMPARE(row.recordUuid, uuid);
+        QCOMPARE(rows(QStringLiteral("SELECT id || '|' || object_uuid FROM s_content.dict_user_log")),
+                 QStringList{QStringLiteral("%1|%2").arg(row.id).arg(uuid)});
+        // The same row as the write after the record gives.
+        globalUserSettings.writeToUserLog(QStringLiteral("Добавление записи"), alias, uuid,
+                                          QStringLiteral("ООО «С журналом»"));
+        const QStringList written = rows(content);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0), written.at(1));
+
+        // Amended: the object fields as the record came out.
+        globalUserSettings.amendUserLogRow(row, alias, uuid, QStringLiteral("ООО «Переименована»"));
+        QCOMPARE(rows(QStringLiteral("SELECT object_view FROM s_content.dict_user_log WHERE id = %1").arg(row.id)),
+                 QStringList{QStringLiteral("ООО «Переименована»")});
+        globalUserSettings.amendUserLogRow(row, alias, uuid, QStringLiteral("ООО «С журналом»"));
+        QCOMPARE(rows(content), written);
+
+        // Rolled back with the record.
+        ObjectDataHelper::CompanionRow undone;
+        QVERIFY(globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), alias,
+                                                     QStringLiteral("ООО «Откат»"), undone));
+        QVERIFY(dbUtils->startTransaction());
+        {
+            ObjectDataHelper::CompanionScope scope(&undone);
+            QCOMPARE(objectDataHelper->insertObject(purpose, id, fields(QStringLiteral("ООО «Откат»")), false).result,
+                     QStringLiteral("SUCCESS"));
+        }
+        QVERIFY(undone.written);
+        QVERIFY(dbUtils->rollbackTransaction());
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log")), QStringList{"2"});
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name = 'ООО «Откат»'")),
+                 QStringList{"0"});
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
     }
 
 };

@@ -353,6 +353,39 @@ private slots:
         QCOMPARE(securityHelper->CheckAccessNewObject(object, fields), allowed);
     }
 
+    // Whether a user may add any row to a table whatever its values (a row
+    // written with another record's statement is not asked about first):
+    // only with an INSERT right that has no record filter, or as the
+    // administrator; never a part table's rows, judged by their owner.
+    void insertAllowedWhateverTheRow_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<quint64>("objectId");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("administrator, goods") << adminId << "dict_table" << 1003ull << true;
+        QTest::newRow("administrator, order lines") << adminId << "part_table" << 1007ull << true;
+        QTest::newRow("storekeeper, user log (no filter)") << storekeeperId << "dict_table" << 1808ull << true;
+        QTest::newRow("storekeeper, goods (no INSERT)") << storekeeperId << "dict_table" << 1003ull << false;
+        QTest::newRow("storekeeper, his settings (filtered)") << storekeeperId << "dict_table" << 106ull << false;
+        QTest::newRow("storekeeper, organisations (filtered)") << storekeeperId << "dict_table" << 1002ull << false;
+        QTest::newRow("storekeeper, order lines (owner's right)") << storekeeperId << "part_table" << 1007ull << false;
+    }
+
+    void insertAllowedWhateverTheRow()
+    {
+        QFETCH(quint64, user);
+        QFETCH(QString, purpose);
+        QFETCH(quint64, objectId);
+        QFETCH(bool, allowed);
+        setUser(user);
+        const QString dataPurpose = purposeOf(ObjectInfo(purpose, objectId));
+        QVERIFY(!dataPurpose.isEmpty());
+        QCOMPARE(SecurityHelper::insertAllowed(dataPurpose), allowed);
+        QCOMPARE(objectDataHelper->insertAllowedFunction(dataPurpose), allowed);
+        setUser(storekeeperId);
+    }
+
     // The start-up writes the login record before it refreshes the rights of
     // the user who logged in: a decision made then loads that user's rights
     // first instead of deciding on the previous user's (or on none).
