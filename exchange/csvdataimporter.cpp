@@ -66,20 +66,7 @@ bool CsvLinkCache::lookup(const QString &key, quint64 &id)
         return false;
     ++it->hits;
     id = it->id;
-    recomputeLeastUsed();
     return true;
-}
-
-void CsvLinkCache::recomputeLeastUsed()
-{
-    bool first = true;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (first || it->hits < leastUsedCount) {
-            leastUsedCount = it->hits;
-            leastUsedKey = it.key();
-            first = false;
-        }
-    }
 }
 
 void CsvLinkCache::insert(const QString &key, quint64 id)
@@ -89,18 +76,21 @@ void CsvLinkCache::insert(const QString &key, quint64 id)
         it->id = id;
         return;
     }
-    if (!entries.isEmpty() && entries.size() >= capacity)
-        entries.remove(leastUsedKey);
-    entries.insert(key, Entry{0, id});
-    leastUsedCount = 0;
-    leastUsedKey = key;
+    if (!entries.isEmpty() && entries.size() >= capacity) {
+        auto evicted = entries.begin();
+        for (auto candidate = entries.begin(); candidate != entries.end(); ++candidate) {
+            if (candidate->hits < evicted->hits ||
+                (candidate->hits == evicted->hits && candidate->order > evicted->order))
+                evicted = candidate;
+        }
+        entries.erase(evicted);
+    }
+    entries.insert(key, Entry{0, id, ++inserted});
 }
 
 void CsvLinkCache::clear()
 {
     entries.clear();
-    leastUsedCount = 0;
-    leastUsedKey.clear();
 }
 
 // ---- importer ---------------------------------------------------------------------------
@@ -835,6 +825,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     for (int c = 0; c < columns.size(); ++c)
         for (const QString &receivingAlias : columnMap.values(columns.at(c)))
             columnTargets[c] << targetOf(receivingAlias, receiverStructure->findFieldByAlias(entityFields, receivingAlias));
+    // The rows' updates as one series: the statement made once and, in the
+    // import's transaction, prepared once and run with each row's values.
+    ObjectDataHelper::UpdateSeries updates(purpose);
     // The events wait between rows for a while at most (each row's turn of
     // the event loop cost as much as the row's own work).
     QElapsedTimer sinceEvents;

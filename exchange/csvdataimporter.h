@@ -16,7 +16,10 @@
 #include <QString>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
-// capacity of entries, the least-hit one evicted first.
+// capacity of entries, the least-hit one evicted first (of those hit as
+// little, the newest). A look-up counts its hit only: the entry to evict is
+// found when one must go (each look-up searched it before, a walk over the
+// whole cache for every row).
 class ZVEXCHANGE_EXPORT CsvLinkCache
 {
 public:
@@ -32,13 +35,12 @@ private:
     {
         quint64 hits = 0;
         quint64 id = 0;
+        quint64 order = 0; // when it was inserted
     };
-    void recomputeLeastUsed();
 
     int capacity;
     QHash<QString, Entry> entries;
-    quint64 leastUsedCount = ~quint64(0);
-    QString leastUsedKey;
+    quint64 inserted = 0;
 };
 
 // Imports the rows of a CSV file into a dictionary under an exchange
