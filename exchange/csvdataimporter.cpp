@@ -539,11 +539,12 @@ CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias, const QSt
 // may be stored otherwise (trailing blanks, which a varchar of a length
 // cuts).
 bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                                         const QList<FieldInfo> &fields, const QSet<QString> &written,
-                                         QStringList &parts)
+                                         const QVector<bool> &links, const QList<FieldInfo> &fields,
+                                         const QSet<QString> &written, QStringList &parts)
 {
     parts.clear();
-    for (const auto &search : searchFields) {
+    for (int s = 0; s < searchFields.size(); ++s) {
+        const auto &search = searchFields.at(s);
         if (!written.contains(search->alias))
             return false;
         const auto field = std::find_if(fields.cbegin(), fields.cend(),
@@ -551,10 +552,9 @@ bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper:
         if (field == fields.cend() || field->calcField || field->fieldName.isEmpty())
             return false;
         const QVariant bound = FieldInfo::convertFieldValueForBind(field->currentValue, *field, QString());
-        QString linkTable;
         if (bound.isNull()) {
             parts << QStringLiteral("N");
-        } else if (isEntityLinkType(search, linkTable)) {
+        } else if (links.value(s)) {
             bool ok = false;
             const qulonglong id = bound.toULongLong(&ok);
             if (!ok || id == 0)
@@ -625,7 +625,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QSet<QString> keys;
         int binds = 0;
     } pending;
+    // The ids written, for the archiving of a classifier's other records.
     QStringList codes;
+    bool keepCodes = true;
     CsvSearchIndex *pendingIndex = nullptr;
     QString pendingPurpose;
     QString pendingAlias;
@@ -639,7 +641,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         if (ok) {
             for (int i = 0; i < ids.size(); ++i) {
                 pendingIndex->assign(ids.at(i), pending.parts.at(i));
-                codes << QString::number(ids.at(i));
+                if (keepCodes)
+                    codes << QString::number(ids.at(i));
             }
             countInsertesItems += ids.size();
         }
@@ -726,6 +729,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     const int rowCount = model.getRowCount();
     const QPair<quint64, bool> classifier = unsiHash.value(alias, qMakePair(quint64(0), false));
     const bool classifierMode = classifier.first != 0 && classifier.second;
+    keepCodes = classifierMode && archiveOldItems;
 
     if (clearBeforeLoad) {
         const QString kind = classifierMode ? QStringLiteral("классификатора") : QStringLiteral("справочника");
@@ -787,6 +791,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QString linkSearch;
         FieldInfo info;
         bool text = false; // a text field: takes the cell's text (convertFieldValueToDbValue)
+        int defaultIndex = -1; // the field among the defaults of new records
     };
     auto targetOf = [&](const QString &fieldAlias, const InformationStructureHelper::FieldPointer &field) {
         Target target;
@@ -806,6 +811,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             }
         }
         getFieldInfo(alias, fieldAlias, target.info);
+        for (int d = 0; d < defaults.size() && target.defaultIndex < 0; ++d) {
+            if (defaults.at(d).fieldMetaAlias == fieldAlias)
+                target.defaultIndex = d;
+        }
         QString castType;
         target.text = FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), target.info, castType).type()
                       == QVariant::String;
@@ -819,8 +828,11 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         return getLinkValueId(target.linkTable, target.linkSearch, value, QString(), target.linkTable == alias);
     };
     QVector<Target> searchTargets;
-    for (const auto &search : searchFields)
+    QVector<bool> searchLinks;
+    for (const auto &search : searchFields) {
         searchTargets << targetOf(search->alias, search);
+        searchLinks << searchTargets.last().link;
+    }
     QVector<QVector<Target>> columnTargets(columns.size());
     for (int c = 0; c < columns.size(); ++c)
         for (const QString &receivingAlias : columnMap.values(columns.at(c)))
@@ -938,19 +950,17 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         }
         QList<FieldInfo> fields = found ? QList<FieldInfo>() : recordDefaults.forRecord();
         QSet<QString> written;
-        auto setField = [&](const QString &fieldAlias, const QVariant &value) {
-            written.insert(fieldAlias);
+        auto setField = [&](const Target &target, const QVariant &value) {
+            written.insert(target.alias);
             for (FieldInfo &f : fields)
-                if (f.fieldMetaAlias == fieldAlias) {
+                if (f.fieldMetaAlias == target.alias) {
                     f.currentValue = value;
                     return;
                 }
-            for (const FieldInfo &f : defaults)
-                if (f.fieldMetaAlias == fieldAlias) {
-                    fields << f;
-                    fields.last().currentValue = value;
-                    return;
-                }
+            if (target.defaultIndex >= 0) {
+                fields << defaults.at(target.defaultIndex);
+                fields.last().currentValue = value;
+            }
         };
         for (int c = 0; c < columns.size(); ++c) {
             const QString value = trimmed(model.getValue(row, c));
@@ -972,12 +982,13 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     QString castType;
                     typed = FieldInfo::convertFieldValueFromDb(value, target.info, castType);
                 }
-                setField(target.alias, typed);
+                setField(target, typed);
             }
         }
         quint64 id = 0;
         QStringList parts;
-        const bool partsKnown = index && storedAsWritten && writtenSearchParts(searchFields, fields, written, parts);
+        const bool partsKnown =
+            index && storedAsWritten && writtenSearchParts(searchFields, searchLinks, fields, written, parts);
         if (!found && deferInserts && partsKnown && !setsRecordKey(fields) &&
             pending.binds + fields.size() <= maxDeferredBinds) {
             pending.rows << fields;
@@ -1005,7 +1016,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             else if (!index->readBack(id))
                 return failed(index->getErrorText());
         }
-        codes << QString::number(id);
+        if (keepCodes)
+            codes << QString::number(id);
     }
     if (!flush())
         return false;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <QString>
+#include <QVector>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
 // capacity of entries, the least-hit one evicted first (of those hit as
@@ -127,8 +128,10 @@ private:
                                     const QList<InformationStructureHelper::FieldPointer> &searchFields,
                                     quint64 classifier, bool &storedAsWritten);
     static bool setsRecordKey(const QList<FieldInfo> &fields);
+    // links: whether each search field is a link (isEntityLinkType).
     bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                            const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
+                            const QVector<bool> &links, const QList<FieldInfo> &fields, const QSet<QString> &written,
+                            QStringList &parts);
     CsvSearchIndex::Condition textSearchCondition(const FieldInfo &info, const QString &value) const;
 
     bool error = false;
