@@ -690,6 +690,7 @@ struct ObjectDataHelper::UpdateSeries::Plan
     {
         // What the record's field must be for the plan to hold.
         QString fieldName;
+        QString fieldMetaAlias;
         QString editType;
         QString typeAlias;
         bool calcField = false;
@@ -716,7 +717,7 @@ struct ObjectDataHelper::UpdateSeries::Plan
             const Field &planned = fields.at(i);
             const FieldInfo &field = fieldInfos.at(i);
             if (field.calcField != planned.calcField || field.fieldName != planned.fieldName ||
-                field.fieldType.editType != planned.editType || field.fieldType.typeAlias != planned.typeAlias ||
+                field.fieldMetaAlias != planned.fieldMetaAlias || field.fieldType.editType != planned.editType || field.fieldType.typeAlias != planned.typeAlias ||
                 (planned.complex && castOf(field) != planned.cast))
                 return false;
         }
@@ -739,6 +740,7 @@ struct ObjectDataHelper::UpdateSeries::Plan
         for (const FieldInfo &field : fieldInfos) {
             Field planned;
             planned.fieldName = field.fieldName;
+            planned.fieldMetaAlias = field.fieldMetaAlias;
             planned.editType = field.fieldType.editType;
             planned.typeAlias = field.fieldType.typeAlias;
             planned.calcField = field.calcField;
