@@ -10,7 +10,11 @@
 // (the former way, setSearchEachRow) show what the search index saves, and
 // an import of a quarter of the rows shows the time per row staying flat;
 // the update by the search field is measured again at a tenth of the rows
-// against its own bare loop (two sizes a decade apart).
+// against its own bare loop (two sizes a decade apart). The updates run in
+// rounds (ZV_BENCH_ROUNDS, default 3) on the rows the import inserted, the
+// bare loop and the import one after the other in each round, each writing
+// new prices: the ratio of the fastest rounds and the median of the rounds'
+// ratios are printed.
 // The update by the search field prints the CPU time of this process beside
 // its time. Arguments: rows (default 10,000), rows of the query-per-row run
 // (default the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
@@ -32,6 +36,8 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -192,8 +198,8 @@ qint64 bareInsert(QSqlDatabase &bare, int rows, int rowsPerStatement, QTextStrea
 }
 
 // The bare updates: the ids by name read once, then one prepared UPDATE
-// per row.
-qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
+// per row (the prices shifted by `shift`).
+qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out, int shift = 1000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -211,7 +217,7 @@ qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
     if (!query.prepare(QStringLiteral("UPDATE s_content.dict_goods SET name = ?, parent = ?, price = ? WHERE id = ?")))
         return failedQuery(query, out);
     for (int i = 0; i < rows; ++i) {
-        bindGoods(query, i, ids, 1000);
+        bindGoods(query, i, ids, shift);
         query.addBindValue(ids.value(goodsName(i)));
         if (!query.exec())
             return failedQuery(query, out);
@@ -223,6 +229,70 @@ qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out)
 QString ms(qint64 micros)
 {
     return QString::number(double(micros) / 1000.0, 'f', 0) + QStringLiteral(" ms");
+}
+
+// The update by the search field and its bare loop in rounds on the same
+// rows (those the import inserted): each round the bare loop writes new
+// prices, then the import writes others, so that both change every row and
+// a round's two times are taken at the same speed of the machine.
+struct UpdateRounds
+{
+    bool ok = false;
+    qint64 importBest = 0;
+    qint64 bareBest = 0;
+    double roundRatio = 0; // the median of import / bare within a round
+    double cpuMs = 0;      // of this process, per import round
+    double statements = 0; // per updated row
+    double visits = 0;
+};
+
+UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows, int rounds, QTextStream &out)
+{
+    UpdateRounds result;
+    QVector<qint64> imports;
+    QVector<qint64> bares;
+    QVector<double> ratios;
+    double cpu = 0;
+    quint64 statements = 0;
+    quint64 visits = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const QString prices = dir.filePath(QStringLiteral("prices%1_%2.csv").arg(rows).arg(r));
+        if (!writeFile(prices, rows, 2000 * r + 2000)) {
+            out << "files could not be written\n";
+            return result;
+        }
+        const qint64 bareMicros = bareUpdate(bare, rows, out, 2000 * r + 1000);
+        if (bareMicros < 0)
+            return result;
+        const quint64 statementsBefore = zvdb::statementsSent();
+        const quint64 visitsBefore = zvdb::connectionThreadVisits();
+        const double cpuBefore = cpuMs();
+        const qint64 importMicros = import(prices, false, 0, rows, out);
+        if (importMicros < 0)
+            return result;
+        cpu += cpuMs() - cpuBefore;
+        statements += zvdb::statementsSent() - statementsBefore;
+        visits += zvdb::connectionThreadVisits() - visitsBefore;
+        imports << importMicros;
+        bares << bareMicros;
+        ratios << double(importMicros) / double(bareMicros);
+    }
+    result.ok = rounds > 0;
+    result.importBest = *std::min_element(imports.begin(), imports.end());
+    result.bareBest = *std::min_element(bares.begin(), bares.end());
+    result.roundRatio = benchtiming::median(ratios);
+    result.cpuMs = cpu / qMax(1, rounds);
+    result.statements = double(statements) / qMax(1, rounds * rows);
+    result.visits = double(visits) / qMax(1, rounds * rows);
+    return result;
+}
+
+QString roundsText(const UpdateRounds &rounds)
+{
+    return QStringLiteral("import %1, bare prepared UPDATE loop %2, ratio %3 (the fastest rounds; median of the rounds' "
+                          "ratios %4)")
+        .arg(ms(rounds.importBest), ms(rounds.bareBest), benchtiming::ratio(rounds.importBest, rounds.bareBest),
+             QString::number(rounds.roundRatio, 'f', 2));
 }
 
 } // namespace
@@ -248,9 +318,8 @@ int main(int argc, char **argv)
     QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("goods.csv"));
-    const QString second = dir.filePath(QStringLiteral("prices.csv"));
     const QString quarter = dir.filePath(QStringLiteral("quarter.csv"));
-    if (!writeFile(first, rows, 0) || !writeFile(second, rows, 1000) || !writeFile(quarter, rows / 4, 0)) {
+    if (!writeFile(first, rows, 0) || !writeFile(quarter, rows / 4, 0)) {
         out << "files could not be written\n";
         return 1;
     }
@@ -267,23 +336,19 @@ int main(int argc, char **argv)
     if (bareBatched < 0 || !clearGoods(db, out))
         return 1;
     const qint64 insert = import(first, false, rows, 0, out);
-    const quint64 statementsBefore = zvdb::statementsSent();
-    const quint64 visitsBefore = zvdb::connectionThreadVisits();
-    const double cpuBefore = cpuMs();
-    const qint64 update = import(second, false, 0, rows, out);
-    const double updateCpu = cpuMs() - cpuBefore;
-    if (insert < 0 || update < 0)
+    if (insert < 0)
         return 1;
-    const double perRow = qMax(1, rows);
-    const double updateStatements = double(zvdb::statementsSent() - statementsBefore) / perRow;
-    const double updateVisits = double(zvdb::connectionThreadVisits() - visitsBefore) / perRow;
     out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
         << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
         << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
-    out << "  update by the search field: import " << ms(update) << " (" << qRound(updateCpu)
-        << " ms CPU in this process), bare prepared UPDATE loop " << ms(bareUp)
-        << ", ratio " << benchtiming::ratio(update, bareUp) << "; " << QString::number(updateStatements, 'f', 2)
-        << " statements and " << QString::number(updateVisits, 'f', 2)
+    const int rounds = benchtiming::defaultRounds();
+    const UpdateRounds updates = updateRounds(bare, dir, rows, rounds, out);
+    if (!updates.ok)
+        return 1;
+    const qint64 update = updates.importBest;
+    out << "  update by the search field (" << rounds << " rounds): " << roundsText(updates) << "; "
+        << qRound(updates.cpuMs) << " ms CPU in this process a round, " << QString::number(updates.statements, 'f', 2)
+        << " statements and " << QString::number(updates.visits, 'f', 2)
         << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
 
     // Linear: a quarter of the rows takes a quarter of the time.
@@ -303,21 +368,14 @@ int main(int argc, char **argv)
     const int tenth = rows / 10;
     if (tenth > 0) {
         const QString tenthFirst = dir.filePath(QStringLiteral("tenth.csv"));
-        const QString tenthPrices = dir.filePath(QStringLiteral("tenthprices.csv"));
-        if (!writeFile(tenthFirst, tenth, 0) || !writeFile(tenthPrices, tenth, 1000) || !clearGoods(db, out))
+        if (!writeFile(tenthFirst, tenth, 0) || !clearGoods(db, out) || import(tenthFirst, false, tenth, 0, out) < 0)
             return 1;
-        if (bareInsert(bare, tenth, 1, out) < 0)
+        const UpdateRounds tenthUpdates = updateRounds(bare, dir, tenth, rounds, out);
+        if (!tenthUpdates.ok)
             return 1;
-        const qint64 tenthBare = bareUpdate(bare, tenth, out);
-        if (tenthBare < 0 || !clearGoods(db, out) || import(tenthFirst, false, tenth, 0, out) < 0)
-            return 1;
-        const qint64 tenthUpdate = import(tenthPrices, false, 0, tenth, out);
-        if (tenthUpdate < 0)
-            return 1;
-        out << "  update by the search field, " << tenth << " rows: import " << ms(tenthUpdate)
-            << ", bare prepared UPDATE loop " << ms(tenthBare) << ", ratio "
-            << benchtiming::ratio(tenthUpdate, tenthBare) << "; time per row " << tenth << " against " << rows
-            << " rows: " << QString::number(double(tenthUpdate) / tenth, 'f', 0) << " us against "
+        out << "  update by the search field, " << tenth << " rows: " << roundsText(tenthUpdates) << "; time per row "
+            << tenth << " against " << rows
+            << " rows: " << QString::number(double(tenthUpdates.importBest) / tenth, 'f', 0) << " us against "
             << QString::number(double(update) / rows, 'f', 0) << " us\n";
     }
 

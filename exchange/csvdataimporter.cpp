@@ -66,20 +66,7 @@ bool CsvLinkCache::lookup(const QString &key, quint64 &id)
         return false;
     ++it->hits;
     id = it->id;
-    recomputeLeastUsed();
     return true;
-}
-
-void CsvLinkCache::recomputeLeastUsed()
-{
-    bool first = true;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (first || it->hits < leastUsedCount) {
-            leastUsedCount = it->hits;
-            leastUsedKey = it.key();
-            first = false;
-        }
-    }
 }
 
 void CsvLinkCache::insert(const QString &key, quint64 id)
@@ -89,18 +76,21 @@ void CsvLinkCache::insert(const QString &key, quint64 id)
         it->id = id;
         return;
     }
-    if (!entries.isEmpty() && entries.size() >= capacity)
-        entries.remove(leastUsedKey);
-    entries.insert(key, Entry{0, id});
-    leastUsedCount = 0;
-    leastUsedKey = key;
+    if (!entries.isEmpty() && entries.size() >= capacity) {
+        auto evicted = entries.begin();
+        for (auto candidate = entries.begin(); candidate != entries.end(); ++candidate) {
+            if (candidate->hits < evicted->hits ||
+                (candidate->hits == evicted->hits && candidate->order > evicted->order))
+                evicted = candidate;
+        }
+        entries.erase(evicted);
+    }
+    entries.insert(key, Entry{0, id, ++inserted});
 }
 
 void CsvLinkCache::clear()
 {
     entries.clear();
-    leastUsedCount = 0;
-    leastUsedKey.clear();
 }
 
 // ---- importer ---------------------------------------------------------------------------
@@ -549,11 +539,12 @@ CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias, const QSt
 // may be stored otherwise (trailing blanks, which a varchar of a length
 // cuts).
 bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                                         const QList<FieldInfo> &fields, const QSet<QString> &written,
-                                         QStringList &parts)
+                                         const QVector<bool> &links, const QList<FieldInfo> &fields,
+                                         const QSet<QString> &written, QStringList &parts)
 {
     parts.clear();
-    for (const auto &search : searchFields) {
+    for (int s = 0; s < searchFields.size(); ++s) {
+        const auto &search = searchFields.at(s);
         if (!written.contains(search->alias))
             return false;
         const auto field = std::find_if(fields.cbegin(), fields.cend(),
@@ -561,10 +552,9 @@ bool CsvDataImporter::writtenSearchParts(const QList<InformationStructureHelper:
         if (field == fields.cend() || field->calcField || field->fieldName.isEmpty())
             return false;
         const QVariant bound = FieldInfo::convertFieldValueForBind(field->currentValue, *field, QString());
-        QString linkTable;
         if (bound.isNull()) {
             parts << QStringLiteral("N");
-        } else if (isEntityLinkType(search, linkTable)) {
+        } else if (links.value(s)) {
             bool ok = false;
             const qulonglong id = bound.toULongLong(&ok);
             if (!ok || id == 0)
@@ -635,7 +625,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QSet<QString> keys;
         int binds = 0;
     } pending;
+    // The ids written, for the archiving of a classifier's other records.
     QStringList codes;
+    bool keepCodes = true;
     CsvSearchIndex *pendingIndex = nullptr;
     QString pendingPurpose;
     QString pendingAlias;
@@ -649,7 +641,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         if (ok) {
             for (int i = 0; i < ids.size(); ++i) {
                 pendingIndex->assign(ids.at(i), pending.parts.at(i));
-                codes << QString::number(ids.at(i));
+                if (keepCodes)
+                    codes << QString::number(ids.at(i));
             }
             countInsertesItems += ids.size();
         }
@@ -736,6 +729,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     const int rowCount = model.getRowCount();
     const QPair<quint64, bool> classifier = unsiHash.value(alias, qMakePair(quint64(0), false));
     const bool classifierMode = classifier.first != 0 && classifier.second;
+    keepCodes = classifierMode && archiveOldItems;
 
     if (clearBeforeLoad) {
         const QString kind = classifierMode ? QStringLiteral("классификатора") : QStringLiteral("справочника");
@@ -797,6 +791,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QString linkSearch;
         FieldInfo info;
         bool text = false; // a text field: takes the cell's text (convertFieldValueToDbValue)
+        int defaultIndex = -1; // the field among the defaults of new records
     };
     auto targetOf = [&](const QString &fieldAlias, const InformationStructureHelper::FieldPointer &field) {
         Target target;
@@ -816,6 +811,10 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             }
         }
         getFieldInfo(alias, fieldAlias, target.info);
+        for (int d = 0; d < defaults.size() && target.defaultIndex < 0; ++d) {
+            if (defaults.at(d).fieldMetaAlias == fieldAlias)
+                target.defaultIndex = d;
+        }
         QString castType;
         target.text = FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), target.info, castType).type()
                       == QVariant::String;
@@ -829,12 +828,18 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         return getLinkValueId(target.linkTable, target.linkSearch, value, QString(), target.linkTable == alias);
     };
     QVector<Target> searchTargets;
-    for (const auto &search : searchFields)
+    QVector<bool> searchLinks;
+    for (const auto &search : searchFields) {
         searchTargets << targetOf(search->alias, search);
+        searchLinks << searchTargets.last().link;
+    }
     QVector<QVector<Target>> columnTargets(columns.size());
     for (int c = 0; c < columns.size(); ++c)
         for (const QString &receivingAlias : columnMap.values(columns.at(c)))
             columnTargets[c] << targetOf(receivingAlias, receiverStructure->findFieldByAlias(entityFields, receivingAlias));
+    // The rows' updates as one series: the statement made once and, in the
+    // import's transaction, prepared once and run with each row's values.
+    ObjectDataHelper::UpdateSeries updates(purpose);
     // The events wait between rows for a while at most (each row's turn of
     // the event loop cost as much as the row's own work).
     QElapsedTimer sinceEvents;
@@ -945,19 +950,17 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         }
         QList<FieldInfo> fields = found ? QList<FieldInfo>() : recordDefaults.forRecord();
         QSet<QString> written;
-        auto setField = [&](const QString &fieldAlias, const QVariant &value) {
-            written.insert(fieldAlias);
+        auto setField = [&](const Target &target, const QVariant &value) {
+            written.insert(target.alias);
             for (FieldInfo &f : fields)
-                if (f.fieldMetaAlias == fieldAlias) {
+                if (f.fieldMetaAlias == target.alias) {
                     f.currentValue = value;
                     return;
                 }
-            for (const FieldInfo &f : defaults)
-                if (f.fieldMetaAlias == fieldAlias) {
-                    fields << f;
-                    fields.last().currentValue = value;
-                    return;
-                }
+            if (target.defaultIndex >= 0) {
+                fields << defaults.at(target.defaultIndex);
+                fields.last().currentValue = value;
+            }
         };
         for (int c = 0; c < columns.size(); ++c) {
             const QString value = trimmed(model.getValue(row, c));
@@ -979,12 +982,13 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     QString castType;
                     typed = FieldInfo::convertFieldValueFromDb(value, target.info, castType);
                 }
-                setField(target.alias, typed);
+                setField(target, typed);
             }
         }
         quint64 id = 0;
         QStringList parts;
-        const bool partsKnown = index && storedAsWritten && writtenSearchParts(searchFields, fields, written, parts);
+        const bool partsKnown =
+            index && storedAsWritten && writtenSearchParts(searchFields, searchLinks, fields, written, parts);
         if (!found && deferInserts && partsKnown && !setsRecordKey(fields) &&
             pending.binds + fields.size() <= maxDeferredBinds) {
             pending.rows << fields;
@@ -1012,7 +1016,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             else if (!index->readBack(id))
                 return failed(index->getErrorText());
         }
-        codes << QString::number(id);
+        if (keepCodes)
+            codes << QString::number(id);
     }
     if (!flush())
         return false;

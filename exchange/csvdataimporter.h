@@ -14,9 +14,13 @@
 
 #include <functional>
 #include <QString>
+#include <QVector>
 
 // The per-import cache of link ids ("table:field:value" -> id), at most a
-// capacity of entries, the least-hit one evicted first.
+// capacity of entries, the least-hit one evicted first (of those hit as
+// little, the newest). A look-up counts its hit only: the entry to evict is
+// found when one must go (each look-up searched it before, a walk over the
+// whole cache for every row).
 class ZVEXCHANGE_EXPORT CsvLinkCache
 {
 public:
@@ -32,13 +36,12 @@ private:
     {
         quint64 hits = 0;
         quint64 id = 0;
+        quint64 order = 0; // when it was inserted
     };
-    void recomputeLeastUsed();
 
     int capacity;
     QHash<QString, Entry> entries;
-    quint64 leastUsedCount = ~quint64(0);
-    QString leastUsedKey;
+    quint64 inserted = 0;
 };
 
 // Imports the rows of a CSV file into a dictionary under an exchange
@@ -125,8 +128,10 @@ private:
                                     const QList<InformationStructureHelper::FieldPointer> &searchFields,
                                     quint64 classifier, bool &storedAsWritten);
     static bool setsRecordKey(const QList<FieldInfo> &fields);
+    // links: whether each search field is a link (isEntityLinkType).
     bool writtenSearchParts(const QList<InformationStructureHelper::FieldPointer> &searchFields,
-                            const QList<FieldInfo> &fields, const QSet<QString> &written, QStringList &parts);
+                            const QVector<bool> &links, const QList<FieldInfo> &fields, const QSet<QString> &written,
+                            QStringList &parts);
     CsvSearchIndex::Condition textSearchCondition(const FieldInfo &info, const QString &value) const;
 
     bool error = false;

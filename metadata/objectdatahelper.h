@@ -99,6 +99,32 @@ public:
         const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
     ObjectOperationResult updateObject(const QString &dataPurpose, quint64 objectId,
                                        const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+
+    // Updates of one data unit's records made one after another while it
+    // lives on this thread (the rows of an import): the unit, the statement
+    // and the fields' bind types are found on its first record and kept
+    // while the records come with the same fields (found again when they
+    // differ); while a transaction runs on the default connection the
+    // statement is prepared once and run with each record's values. The
+    // caller makes it on the stack around its records, inside one
+    // transaction when it has one, and does not change the unit's metadata
+    // meanwhile. Updates of other units go as before; so does every update
+    // once it is gone. Through updateObject, whatever runs in its place.
+    class ZVMETADATA_EXPORT UpdateSeries
+    {
+    public:
+        explicit UpdateSeries(const QString &dataPurpose);
+        ~UpdateSeries();
+        UpdateSeries(const UpdateSeries &) = delete;
+        UpdateSeries &operator=(const UpdateSeries &) = delete;
+
+        struct Plan;
+
+    private:
+        friend class ObjectDataHelper;
+        QString dataPurpose;
+        Plan *plan;
+    };
     ObjectOperationResult deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode);
     ObjectOperationResult deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
                                         bool isPrivilegeMode);

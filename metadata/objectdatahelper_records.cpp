@@ -889,14 +889,199 @@ ObjectOperationResult ObjectDataHelper::insertObjectsWithDataFieldsInternal(
                       "ObjectDataHelper::Insert objects with data fields, query:", objectIds);
 }
 
+namespace {
+
+// The captions of the written fields, for the message of a refused value:
+// made when a value is refused (every update made them before it ran).
+QMap<QString, QString> writtenCaptions(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
+                                       const QList<FieldInfo> &fields)
+{
+    QMap<QString, QString> aliasFields;
+    for (const FieldInfo &field : fields) {
+        // The fields makeFieldsForDB keeps, then the unit's query fields.
+        if (!field.calcField && !field.fieldName.isEmpty() && inQueryFields(dataUnit, field))
+            addCaption(aliasFields, dataPurpose, field);
+    }
+    return aliasFields;
+}
+
+// The ending of an update: a run that changed no row is a failure saying
+// so; a refused unique value is signalled with the fields' captions.
+ObjectOperationResult updateAnswer(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
+                                   const QList<FieldInfo> &fields, quint64 objectId,
+                                   const QueryExecutor::QueryResult &result)
+{
+    if (result.result && result.rowsAffected == 0)
+        return notChanged(notUpdatedText, {objectId}, 0);
+    if (result.result)
+        return objectDataResult(true);
+    if (result.customErrorKind == haveUniques)
+        signalUniques(dataUnit, writtenCaptions(dataPurpose, dataUnit, fields), result);
+    return objectDataResult(false);
+}
+
+thread_local QVector<ObjectDataHelper::UpdateSeries *> updateSeries;
+
+} // namespace
+
+// What the updates of a series take of their unit and their fields, made on
+// the first record and kept while the records come with the same fields.
+struct ObjectDataHelper::UpdateSeries::Plan
+{
+    struct Field
+    {
+        // What the record's field must be for the plan to hold.
+        QString fieldName;
+        QString fieldMetaAlias;
+        QString editType;
+        QString typeAlias;
+        bool calcField = false;
+        // What the plan made of it.
+        bool written = false;   // in the unit's query fields: bound
+        bool complex = false;   // cast to the value's type in the statement
+        QString cast;           // that cast
+        bool fractions = false; // a column of fractions (storesFractions)
+        QString currentType;    // the value's type and its edit type, last seen
+        QString currentEditType;
+    };
+
+    bool made = false;
+    DataHelper::DataUnit dataUnit;
+    QVector<Field> fields;
+    QString statement;
+    QueryExecutor::QueryExecutor::KeptStatement kept;
+
+    bool holdsFor(const QList<FieldInfo> &fieldInfos) const
+    {
+        if (!made || fieldInfos.size() != fields.size())
+            return false;
+        for (int i = 0; i < fields.size(); ++i) {
+            const Field &planned = fields.at(i);
+            const FieldInfo &field = fieldInfos.at(i);
+            if (field.calcField != planned.calcField || field.fieldName != planned.fieldName ||
+                field.fieldMetaAlias != planned.fieldMetaAlias || field.fieldType.editType != planned.editType || field.fieldType.typeAlias != planned.typeAlias ||
+                (planned.complex && castOf(field) != planned.cast))
+                return false;
+        }
+        return true;
+    }
+
+    // As updateObjectInternal made the statement for these fields.
+    void make(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos)
+    {
+        if (kept.prepared && queryExecutor)
+            queryExecutor->releaseKept(kept);
+        kept = QueryExecutor::QueryExecutor::KeptStatement();
+        made = true;
+        dataUnit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
+        fields.clear();
+        fields.reserve(fieldInfos.size());
+        statement = templateText(dataUnit.updateQuery);
+        const QString openTemplate = templateText(dataUnit.updateQueryTemplate);
+        QStringList assignments;
+        for (const FieldInfo &field : fieldInfos) {
+            Field planned;
+            planned.fieldName = field.fieldName;
+            planned.fieldMetaAlias = field.fieldMetaAlias;
+            planned.editType = field.fieldType.editType;
+            planned.typeAlias = field.fieldType.typeAlias;
+            planned.calcField = field.calcField;
+            // makeFieldsForDB's choice, then the unit's query fields.
+            planned.written = !field.calcField && !field.fieldName.isEmpty() && inQueryFields(dataUnit, field);
+            if (planned.written) {
+                planned.complex = FieldInfo::isComplexType(field.fieldType.editType);
+                planned.cast = castOf(field);
+                planned.fractions = storesFractions(field);
+                planned.currentType = field.currentType;
+                planned.currentEditType =
+                    objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
+                if (!openTemplate.isEmpty()) {
+                    assignments.append(
+                        QStringLiteral("%1 = :%2%3").arg(field.fieldMetaAlias, field.fieldName, planned.cast));
+                } else if (!statement.isEmpty() && takesCast(field)) {
+                    const QString placeholder = QStringLiteral(":%1").arg(field.fieldName);
+                    for (const QString &next : {QStringLiteral(","), QStringLiteral(" ")})
+                        statement.replace(placeholder + next, placeholder + planned.cast + next);
+                }
+            }
+            fields.append(planned);
+        }
+        if (!openTemplate.isEmpty())
+            statement = QString(openTemplate).replace(QStringLiteral("%1"), assignments.join(QLatin1Char(',')));
+    }
+
+    // bindValueOf with the plan's types.
+    QVariant bindValue(Field &planned, const FieldInfo &field)
+    {
+        if (field.currentType != planned.currentType) {
+            planned.currentType = field.currentType;
+            planned.currentEditType =
+                objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
+        }
+        const QVariant value = FieldInfo::convertFieldValueForBind(field.currentValue, field, planned.currentEditType);
+        if (planned.fractions && value.userType() == QMetaType::Double && qIsFinite(value.toDouble()))
+            return QVariant(value.toString());
+        return value;
+    }
+};
+
+ObjectDataHelper::UpdateSeries::UpdateSeries(const QString &dataPurpose)
+    : dataPurpose(dataPurpose), plan(new Plan)
+{
+    updateSeries.append(this);
+}
+
+ObjectDataHelper::UpdateSeries::~UpdateSeries()
+{
+    updateSeries.removeOne(this);
+    if (plan->kept.prepared && queryExecutor)
+        queryExecutor->releaseKept(plan->kept);
+    delete plan;
+}
+
 ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &dataPurpose, quint64 objectId,
                                                              const QList<FieldInfo> &fieldInfos,
                                                              bool isPrivilegeMode)
 {
+    UpdateSeries::Plan *plan = nullptr;
+    for (UpdateSeries *series : qAsConst(updateSeries)) {
+        if (series->dataPurpose == dataPurpose) {
+            plan = series->plan;
+            break;
+        }
+    }
+    if (plan) {
+        if (!plan->holdsFor(fieldInfos))
+            plan->make(dataPurpose, fieldInfos);
+        ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
+        if (plan->statement.isEmpty())
+            return objectDataResult(false);
+        QueryBindValueList bindValues;
+        bindValues.reserve(fieldInfos.size() + 1);
+        for (int i = 0; i < fieldInfos.size(); ++i) {
+            UpdateSeries::Plan::Field &planned = plan->fields[i];
+            if (planned.written)
+                bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, fieldInfos.at(i))));
+        }
+        bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
+        QueryExecutor::QueryResult result;
+        if (queryExecutor && dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
+            QueryExecutor::QueryParams params(0);
+            params.setCustomErrorMessageParams(QMap<QString, QString>(), QStringList{haveUniques});
+            result = queryExecutor->execQueryKept(plan->kept, plan->statement, params, isPrivilegeMode, bindValues,
+                                                  false, DBUtils::defaultConnectionName);
+        } else {
+            if (plan->kept.prepared && queryExecutor)
+                queryExecutor->releaseKept(plan->kept);
+            result = runStatement(plan->statement, 0, QMap<QString, QString>(), haveUniques, bindValues,
+                                  isPrivilegeMode);
+        }
+        return updateAnswer(dataPurpose, plan->dataUnit, fieldInfos, objectId, result);
+    }
+
     const DataHelper::DataUnit dataUnit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
     QString statement = templateText(dataUnit.updateQuery);
     const QString openTemplate = templateText(dataUnit.updateQueryTemplate);
-    QMap<QString, QString> aliasFields;
     QueryBindValueList bindValues;
     const QList<FieldInfo> fields = objectDataHelper ? objectDataHelper->makeFieldsForDB(fieldInfos) : fieldInfos;
     if (!openTemplate.isEmpty()) {
@@ -905,7 +1090,6 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
             if (!inQueryFields(dataUnit, field))
                 continue;
             assignments.append(QStringLiteral("%1 = :%2%3").arg(field.fieldMetaAlias, field.fieldName, castOf(field)));
-            addCaption(aliasFields, dataPurpose, field);
             bindValues.append(QueryBindValue(field.fieldName, bindValueOf(field)));
         }
         statement = QString(openTemplate).replace(QStringLiteral("%1"), assignments.join(QLatin1Char(',')));
@@ -918,7 +1102,6 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
                 for (const QString &next : {QStringLiteral(","), QStringLiteral(" ")})
                     statement.replace(placeholder + next, placeholder + castOf(field) + next);
             }
-            addCaption(aliasFields, dataPurpose, field);
             bindValues.append(QueryBindValue(field.fieldName, bindValueOf(field)));
         }
     }
@@ -926,14 +1109,11 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
     if (statement.isEmpty())
         return objectDataResult(false);
     bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
+    // The captions are made only for a refused value (updateAnswer): the
+    // run skips the unique error's message, so it reads none of them.
     const QueryExecutor::QueryResult result =
-        runStatement(statement, 0, aliasFields, haveUniques, bindValues, isPrivilegeMode);
-    if (result.result && result.rowsAffected == 0)
-        return notChanged(notUpdatedText, {objectId}, 0);
-    if (result.result)
-        return objectDataResult(true);
-    signalUniques(dataUnit, aliasFields, result);
-    return objectDataResult(false);
+        runStatement(statement, 0, QMap<QString, QString>(), haveUniques, bindValues, isPrivilegeMode);
+    return updateAnswer(dataPurpose, dataUnit, fields, objectId, result);
 }
 
 ObjectOperationResult ObjectDataHelper::deleteObjectInternal(const QString &dataPurpose, quint64 objectId,

@@ -107,12 +107,18 @@ QString emptyListCondition(const QString &sql, const QString &name)
 // statement that is not a plain SELECT; the connection sends it only when
 // its session may not have it (the first time, after another user, after a
 // rolled back or failed transaction, which undoes it, and after a
-// reconnection, which starts a session without it).
-void announceApplicationUser(const QString &sql, const QString &connectionName)
+// reconnection, which starts a session without it). A kept statement
+// learns once whether it is such a SELECT (isPlainSelect).
+bool isPlainSelect(const QString &sql)
 {
     static const QRegularExpression plainSelect(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    if (plainSelect.match(sql).hasMatch())
+    return plainSelect.match(sql).hasMatch();
+}
+
+void announceApplicationUser(const QString &sql, const QString &connectionName)
+{
+    if (isPlainSelect(sql))
         return;
     zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName, connectionName);
 }
@@ -536,6 +542,93 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
     if ((!constBindValues.isEmpty() || reader) && dbUtils)
         dbUtils->clearQuery(query, connectionName);
     return queryResult;
+}
+
+// ---- kept statements ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the SQL of a text stays the same from run to run, whatever the
+// values: no option values or query results written into it, no optional
+// parts settled by the values given, only plain bind values.
+bool keepable(const QString &queryStr, const QueryBindValueList &bindValues)
+{
+    if (bindValues.isEmpty() || queryStr.contains(QLatin1String("M_EXEC("), Qt::CaseInsensitive) ||
+        queryStr.contains(QLatin1String("M_OPTIONAL"), Qt::CaseInsensitive))
+        return false;
+    if (objectHelper && objectHelper->insertOptionValuesToString(queryStr) != queryStr)
+        return false;
+    for (const QueryBindValue &bindValue : bindValues) {
+        if (bindValue.bindType() == bindKindOption || bindValue.bindType() == bindKindList)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &queryStr,
+                                         const QueryParams &queryParams, bool isPrivilegeMode,
+                                         const QueryBindValueList &constBindValues, bool isShowErrorMessageOnError,
+                                         const QString &connectionName)
+{
+    const bool same = kept.prepared && kept.metaQuery == queryStr && kept.privilegeMode == isPrivilegeMode &&
+                      kept.connectionName == connectionName &&
+                      (isPrivilegeMode || kept.accessGeneration == Translator::accessGeneration());
+    if (!same) {
+        releaseKept(kept);
+        if (!dbUtils || queryParams.resultType != 0 || !keepable(queryStr, constBindValues))
+            return execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, QueryBindValueList(),
+                             isShowErrorMessageOnError, false, connectionName);
+    }
+    QueryResult queryResult;
+    if (!same) {
+        kept.query = QSqlQuery(dbUtils->getDb(connectionName));
+        queryResult = execQueryOnQuery(queryStr, kept.query, isPrivilegeMode, constBindValues, QueryBindValueList(),
+                                       isShowErrorMessageOnError, false, connectionName, true);
+        kept.metaQuery = queryStr;
+        kept.sql = queryResult.queryStr;
+        kept.plainSelect = isPlainSelect(kept.sql);
+        kept.connectionName = connectionName;
+        kept.privilegeMode = isPrivilegeMode;
+        kept.accessGeneration = Translator::accessGeneration();
+        kept.prepared = true;
+    } else {
+        // As execQueryOnQuery runs it, without the translation.
+        queryResult.queryStr = kept.sql;
+        if (!kept.plainSelect)
+            zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName,
+                                    connectionName);
+        queryResult.result =
+            dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName);
+        queryResult.rowsAffected = !queryResult.result     ? -1
+                                   : kept.query.isSelect() ? kept.query.size()
+                                                           : kept.query.numRowsAffected();
+        if (!queryResult.result) {
+            queryResult.errorStr = execErrorText;
+            queryResult.errorDetailStr =
+                QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
+                    .arg(queryStr, kept.sql, kept.query.lastError().databaseText(),
+                         kept.query.lastError().driverText());
+        }
+    }
+    queryResult.queryParams = queryParams;
+    if (!queryResult.result) {
+        if (queryParams.showCustomErrorMessage)
+            queryResult.customErrorKind = dbUtils->showErrorMessage(kept.query, queryParams.aliasFields,
+                                                                    queryParams.skipThisErrors,
+                                                                    queryResult.lastErrorStrings);
+        // A failed statement is prepared again by the next run.
+        releaseKept(kept);
+    }
+    return queryResult;
+}
+
+void QueryExecutor::releaseKept(KeptStatement &kept)
+{
+    if (kept.prepared && dbUtils)
+        dbUtils->clearQuery(kept.query, kept.connectionName);
+    kept = KeptStatement();
 }
 
 QueryResult QueryExecutor::execQuery(QString queryStr, bool isPrivilegeMode, QueryBindValueList constBindValues,

@@ -47,8 +47,43 @@ public:
         quint64 accessGeneration = 0;
     };
 
+    // A statement its caller runs again and again with new values (the
+    // rows of an import updated one by one): prepared on its first run and
+    // then executed with each row's values, which spares the server the
+    // parse and plan of a new text and this process the translation. The
+    // caller holds it while the written tables cannot change under it (in
+    // its transaction, which locks them from its first write on) and gives
+    // it back with releaseKept.
+    struct KeptStatement
+    {
+        QSqlQuery query;
+        QString metaQuery;
+        QString sql;
+        QString connectionName;
+        bool privilegeMode = false;
+        quint64 accessGeneration = 0;
+        bool plainSelect = false; // runs without announcing the application user
+        bool prepared = false;
+    };
+
     explicit QueryExecutor(QObject *parent = nullptr);
     ~QueryExecutor() override;
+
+    // execQuery (no rows kept: result type 0, no replace values) through a
+    // kept statement: the same text, mode and connection run the prepared
+    // statement with the new values; anything else (another text, rights
+    // loaded again, a failed run) prepares it anew. Texts whose SQL can
+    // change from run to run (option values, query results, optional
+    // parts), option and list bind values, other result types and runs
+    // without values run as execQuery does. Failures are reported as
+    // execQuery reports them.
+    virtual QueryResult execQueryKept(KeptStatement &kept, const QString &queryStr, const QueryParams &queryParams,
+                                      bool isPrivilegeMode, const QueryBindValueList &constBindValues,
+                                      bool isShowErrorMessageOnError = true,
+                                      const QString &connectionName = DBUtils::defaultConnectionName);
+    // Lets a kept statement go (its DEALLOCATE goes with the connection's
+    // next operation).
+    void releaseKept(KeptStatement &kept);
 
     // Hands each row to a reader as it is read, in the compact form (see
     // QueryResult), instead of keeping the rows in the result: the result
@@ -202,6 +237,10 @@ public:
                               bool isPrivilegeMode, QueryBindValueList constBindValues,
                               QueryBindValueList replaceValues, bool isShowErrorMessageOnError, bool simpleSQL,
                               QString connectionName) override;
+    // Through an application server each run is sent as execQuery.
+    QueryResult execQueryKept(KeptStatement &kept, const QString &queryStr, const QueryParams &queryParams,
+                              bool isPrivilegeMode, const QueryBindValueList &constBindValues,
+                              bool isShowErrorMessageOnError, const QString &connectionName) override;
 
 public slots:
     QueryResult execQuery(QString queryStr, QueryParams queryParams, bool isPrivilegeMode,

@@ -35,6 +35,19 @@ QueryResult QueryExecutorProxy::execQuery(QString queryStr, QueryParams queryPar
     return QueryResult(answer.toMap());
 }
 
+QueryResult QueryExecutorProxy::execQueryKept(KeptStatement &kept, const QString &queryStr,
+                                              const QueryParams &queryParams, bool isPrivilegeMode,
+                                              const QueryBindValueList &constBindValues,
+                                              bool isShowErrorMessageOnError, const QString &connectionName)
+{
+    if (!serverExists())
+        return QueryExecutor::execQueryKept(kept, queryStr, queryParams, isPrivilegeMode, constBindValues,
+                                            isShowErrorMessageOnError, connectionName);
+    releaseKept(kept);
+    return execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, QueryBindValueList(),
+                     isShowErrorMessageOnError, false, connectionName);
+}
+
 QueryResult QueryExecutorProxy::execQueryRows(const RowReader &reader, QString queryStr, QueryParams queryParams,
                                               bool isPrivilegeMode, QueryBindValueList constBindValues,
                                               QueryBindValueList replaceValues, bool isShowErrorMessageOnError,

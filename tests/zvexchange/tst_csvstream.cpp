@@ -439,6 +439,17 @@ void TestCsvStream::linkCacheEvictsTheLeastUsed()
     QCOMPARE(cache.size(), 3);
     cache.clear();
     QCOMPARE(cache.size(), 0);
+    // Of entries hit as little, the newest goes; hits made long before
+    // the eviction still count.
+    cache.insert("x", 1);
+    cache.insert("y", 2);
+    QVERIFY(cache.lookup("x", id));
+    cache.insert("z", 3);
+    cache.insert("w", 4);
+    QVERIFY(cache.contains("x") && cache.contains("y") && !cache.contains("z") && cache.contains("w"));
+    QVERIFY(cache.lookup("y", id) && cache.lookup("y", id) && cache.lookup("w", id));
+    cache.insert("v", 5); // x and w have one hit each, w is the newer
+    QVERIFY(cache.contains("x") && cache.contains("y") && !cache.contains("w") && cache.contains("v"));
 }
 
 // 2,000 awkward rows written here are read by Python's csv module exactly.

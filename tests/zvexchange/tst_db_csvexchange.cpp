@@ -6,12 +6,14 @@
 #include "csvdataimporter.h"
 #include "csvmodel.h"
 
+#include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "systemutils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +100,14 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (263, 'Логин', 262, 22, 22, true, false),
     (271, 'Наименование', 271, 20, 20, true, false), (272, 'Пользователь', 271, 21, 21, true, false),
     (273, 'Логин', 272, 22, 22, true, false);
+-- Protocol 29 updates organizations found by name, with their tax number.
+INSERT INTO s_content.dict_exchange_protocols (id, name, db_structure_id, external_structure_id, main_entity_id) VALUES
+    (29, 'CSV организации по наименованию', 1, 1, 2);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, replace_existing) VALUES (291, 'Организации', 29, 2, 2, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
+    external_field_id, perform_search, is_group) VALUES
+    (291, 'Наименование', 291, 5, 5, true, false), (292, 'ИНН', 291, 6, 6, false, false);
 )sql";
 
 QString python()
@@ -161,6 +171,8 @@ private slots:
     void exportToDirectory();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
     void searchIndexFindsWhatTheQueryPerRowFinds();
+    // Last: it reads the organizations' unit, which the export counts.
+    void refusedUpdateNamesItsField();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -414,6 +426,32 @@ void TestCsvExchange::refusals()
     QVERIFY(importer.getError());
     QCOMPARE(importer.getLastErrorText(), text);
     QCOMPARE(db.query("SELECT count(*) FROM s_content.dict_goods").value(0), before);
+}
+
+// A row whose update the database refuses (another organization's unique
+// tax number, after a row updated by the same prepared statement) fails the
+// import, writes nothing, and the unique error's signal names the field.
+void TestCsvExchange::refusedUpdateNamesItsField()
+{
+    const QString path = dir.filePath("organizations.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("Наименование;ИНН\nАО «Василёк»;7701000002\nООО «Ромашка»;7701000002\n").toUtf8());
+    file.close();
+    const QStringList before = db.query("SELECT name || '|' || inn FROM s_content.dict_organizations ORDER BY id");
+    // The spy keeps the captions as the helper's own init registers them.
+    qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+    QSignalSpy uniques(objectDataHelper, &ObjectDataHelper::showErrorMessageWithUniques);
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.importEntityByProtocol(29, QStringLiteral("Организации"), path);
+    QVERIFY(importer.getError());
+    QCOMPARE(importer.getLastErrorText(), QString::fromUtf8("Ошибка обновления данных в <b>Организации</b>."));
+    QCOMPARE(uniques.count(), 1);
+    const QMap<QString, QString> captions = uniques.first().at(1).value<QMap<QString, QString>>();
+    QVERIFY2(captions.value(QStringLiteral("inn")).contains(QString::fromUtf8("ИНН")),
+             qPrintable(QStringList(captions.values()).join(',')));
+    QCOMPARE(db.query("SELECT name || '|' || inn FROM s_content.dict_organizations ORDER BY id"), before);
 }
 
 void TestCsvExchange::exportIsReadByPython_data()

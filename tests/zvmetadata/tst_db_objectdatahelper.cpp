@@ -3,6 +3,7 @@
 // templates with bound values, with the two error signals.
 #include "tst_objectdatafixture.h"
 
+#include "dbsession.h"
 #include "queryexecutor.h"
 
 #include <QSignalSpy>
@@ -337,6 +338,127 @@ private slots:
                                            "WHERE alias = 'Организации' AND id_record = %1 ORDER BY id")
                                 .arg(id)),
                  (QStringList{"INSERT:storekeeper", "UPDATE:admin"}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id = %1").arg(id)));
+    }
+
+    // Updates made as one series (an import's rows: the statement made once
+    // and, in a transaction, prepared once) store what single updates
+    // store, row after row: texts with quotes and separators, NULLs, a
+    // fraction rounded by its column, a number given as text, fewer fields
+    // (the statement made again) and back. An update of the same fields
+    // once prepared is one statement; the change history names the user of
+    // each update (a new user between two runs of the prepared statement);
+    // the prepared statement is let go with the series.
+    void updatesOfASeriesStoreWhatSingleUpdatesStore()
+    {
+        const QList<QVariantMap> values{
+            {{"Наименование", QStringLiteral("Простая; \"кавычки\" и \\обратная\\ {скобки}, запятая")},
+             {"Родитель", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ЭтоГруппа", false}},
+            {{"Наименование", QStringLiteral("NULL")}, {"Родитель", QVariant()}, {"Цена", 0.1}, {"ЭтоГруппа", true}},
+            {{"Наименование", QStringLiteral("Текстом")}, {"Родитель", QVariant::fromValue<qulonglong>(2)},
+             {"Цена", QStringLiteral("7.125")}, {"ЭтоГруппа", false}},
+            {{"Наименование", QStringLiteral("Без цены")}, {"Цена", QVariant()}},
+            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"Родитель", QVariant()},
+             {"Цена", 1e9 + 0.125}, {"ЭтоГруппа", QVariant()}}};
+        const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
+        const QString row = QStringLiteral("SELECT replace(name, chr(10), '<nl>') || '|' || COALESCE(parent::text, '-') || "
+                                           "'|' || COALESCE(price::text, '-') || '|' || COALESCE(is_group::text, '-') "
+                                           "FROM s_content.dict_goods WHERE id = %1");
+        const QString prepared = QStringLiteral("NATIVE SELECT count(*) AS n FROM pg_prepared_statements");
+        auto storedRow = [](const QString &sql) {
+            return queryExecutor->execQuery(QStringLiteral("NATIVE ") + sql, QueryExecutor::QueryParams(1, 1), true)
+                .getRecordValue(0)
+                .toString();
+        };
+        auto preparedCount = [&]() {
+            return queryExecutor->execQuery(prepared, QueryExecutor::QueryParams(1, 1), true).getRecordValue(0).toInt();
+        };
+        quint64 single = 0;
+        quint64 series = 0;
+        QCOMPARE(objectDataHelper->insertObject(goods, single, goodsFields(values.last()), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->insertObject(goods, series, goodsFields(values.last()), false).result,
+                 QStringLiteral("SUCCESS"));
+        const int preparedBefore = preparedCount();
+        const UserInfo before = globalProjectSettings.getUser();
+        QVERIFY(dbUtils->startTransaction(DBUtils::defaultConnectionName));
+        {
+            ObjectDataHelper::UpdateSeries updates(goods);
+            for (int i = 0; i < values.size(); ++i) {
+                const QList<FieldInfo> fields = goodsFields(values.at(i));
+                objectdatatest::setCurrentUser(i % 2 ? 2 : 1, i % 2 ? QStringLiteral("storekeeper") : QStringLiteral("admin"));
+                QCOMPARE(objectDataHelper->updateObject(goods, series, fields, false).result, QStringLiteral("SUCCESS"));
+                QCOMPARE(objectDataHelper->updateObject(goods, single, fields, false).result, QStringLiteral("SUCCESS"));
+                // Read on the connection of the transaction.
+                QCOMPARE(storedRow(row.arg(series)), storedRow(row.arg(single)));
+            }
+            // Once prepared, an update is one statement.
+            const quint64 sent = zvdb::statementsSent();
+            QCOMPARE(objectDataHelper->updateObject(goods, series, goodsFields(values.last()), false).result,
+                     QStringLiteral("SUCCESS"));
+            QCOMPARE(zvdb::statementsSent() - sent, quint64(1));
+            QVERIFY(preparedCount() > preparedBefore);
+        }
+        QVERIFY(dbUtils->commitTransaction(DBUtils::defaultConnectionName));
+        globalProjectSettings.setUser(before);
+        QCOMPARE(m_db.query(row.arg(series)), m_db.query(row.arg(single)));
+        QCOMPARE(m_db.query(row.arg(series)).value(0), QStringLiteral("Строка<nl>вторая '' ' ?|-|1000000000.13|false"));
+        QCOMPARE(preparedCount(), preparedBefore);
+        const QString history = QStringLiteral("SELECT string_agg(user_name, ',' ORDER BY id) FROM s_content.dict_change_history "
+                                               "WHERE alias = 'Номенклатура' AND operation = 'UPDATE' AND id_record = %1");
+        QCOMPARE(m_db.query(history.arg(series)).value(0),
+                 QStringLiteral("admin,storekeeper,admin,storekeeper,admin"));
+        QCOMPARE(objectDataHelper->deleteObjects(goods, {single, series}, false).result, QStringLiteral("SUCCESS"));
+    }
+
+    // A refused value names its field: the captions of the written fields
+    // come with the unique error of an update, single or in a series, and
+    // an update of a missing record says so in a series as well.
+    void refusedUpdatesNameTheirFields_data()
+    {
+        QTest::addColumn<bool>("inSeries");
+        QTest::newRow("single") << false;
+        QTest::newRow("series") << true;
+    }
+
+    void refusedUpdatesNameTheirFields()
+    {
+        QFETCH(bool, inSeries);
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper->insertObject(m_organisations, id, organisationFields("Отказ", "7791"), false).result,
+                 QStringLiteral("SUCCESS"));
+        QSignalSpy uniques(objectDataHelper, &ObjectDataHelper::showErrorMessageWithUniques);
+        {
+            QScopedPointer<ObjectDataHelper::UpdateSeries> updates(
+                inSeries ? new ObjectDataHelper::UpdateSeries(m_organisations) : nullptr);
+            QVERIFY(dbUtils->startTransaction(DBUtils::defaultConnectionName));
+            // Prepared by a first update in the series, refused by the next.
+            QCOMPARE(objectDataHelper->updateObject(m_organisations, id, organisationFields("Отказ 2", "7791"), false)
+                         .result,
+                     QStringLiteral("SUCCESS"));
+            QCOMPARE(objectDataHelper->updateObject(m_organisations, id, organisationFields("Отказ 3", "7701000001"),
+                                                    false)
+                         .result,
+                     QStringLiteral("FAIL"));
+            QVERIFY(dbUtils->rollbackTransaction(DBUtils::defaultConnectionName));
+            QCOMPARE(uniques.count(), 1);
+            const QMap<QString, QString> captions = uniques.first().at(1).value<QMap<QString, QString>>();
+            QCOMPARE(captions.size(), 2);
+            QVERIFY2(captions.value(QStringLiteral("inn")).contains(QStringLiteral("ИНН")),
+                     qPrintable(QStringList(captions.values()).join(QLatin1Char(','))));
+            QVERIFY(uniques.first().at(2).toMap().value(QStringLiteral("lastErrorCode")) == QStringLiteral("23505"));
+
+            QVERIFY(dbUtils->startTransaction(DBUtils::defaultConnectionName));
+            QCOMPARE(objectDataHelper->updateObject(m_organisations, id, organisationFields("Отказ 4", "7791"), false)
+                         .result,
+                     QStringLiteral("SUCCESS"));
+            const ObjectOperationResult missing =
+                objectDataHelper->updateObject(m_organisations, id + 100000, organisationFields("Нет", "7792"), false);
+            QCOMPARE(missing.result, QStringLiteral("FAIL"));
+            QVERIFY(missing.errorMessage.startsWith(QStringLiteral("Запись не сохранена")));
+            QVERIFY(dbUtils->commitTransaction(DBUtils::defaultConnectionName));
+        }
+        QCOMPARE(organisationRow(id), QStringLiteral("Отказ 4|7791"));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id = %1").arg(id)));
     }
 

@@ -153,6 +153,35 @@ private slots:
         queryExecutor->clearPreparedMetaQuery(alias);
     }
 
+    // A statement its caller keeps goes to the server as a plain run each
+    // time (nothing prepared stays on either side), and is kept locally
+    // again without the server.
+    void keptStatementsRunAsPlainRunsOnTheServer()
+    {
+        const QString text = QStringLiteral("UPDATE Справочник.Номенклатура SET Цена = Цена WHERE Код = :id");
+        QueryExecutor::QueryExecutor::KeptStatement kept;
+        for (int id : {2, 3}) {
+            const QueryResult result = queryExecutor->execQueryKept(
+                kept, text, QueryParams(), false, QueryBindValueList{QueryBindValue(QStringLiteral("id"), id)});
+            QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+            QCOMPARE(result.rowsAffected, 1);
+            QVERIFY(!kept.prepared);
+        }
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(m_server->requests.last().value(QStringLiteral("m")).toString(),
+                 QStringLiteral("1execQuery(QVariantMap)"));
+
+        m_controller.enabled = false;
+        const QueryResult local = queryExecutor->execQueryKept(
+            kept, text, QueryParams(), false, QueryBindValueList{QueryBindValue(QStringLiteral("id"), 2)});
+        QVERIFY2(local.result, qPrintable(local.errorDetailStr));
+        QCOMPARE(local.rowsAffected, 1);
+        QVERIFY(kept.prepared);
+        queryExecutor->releaseKept(kept);
+        QVERIFY(!kept.prepared);
+        QCOMPARE(m_server->requests.size(), 2);
+    }
+
     void otherThreadsRunLocally()
     {
         QueryResult result;
