@@ -261,6 +261,14 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
     QString plain;
     if (!returningStamp(statement, dataUnit, isPrivilegeMode, &plain))
         return runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+    // The id, stamp and uuid lead the insert's answer in both forms.
+    const auto keepStamp = [&dataPurpose](const QueryExecutor::QueryResult &result) {
+        insertedStamp.dataPurpose = dataPurpose;
+        insertedStamp.objectId = result.getRecordValue(0).toULongLong();
+        insertedStamp.stamp = result.getRecordValue(1).toString();
+        insertedStamp.uuid = result.getRecordValue(2).toString();
+        insertedStamp.statementsAfter = zvdb::statementsSent();
+    };
     ObjectDataHelper::CompanionRow *companion = companionRow;
     if (companion && companion->isValid() && !companion->written) {
         // One companion per scope: the inserts after it (part rows) go alone.
@@ -274,11 +282,7 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
         allValues.append(companion->bindValues);
         const QueryExecutor::QueryResult result = runStatement(sql, 1, aliasFields, haveUniques, allValues, true, 4);
         if (!result.isEmpty()) {
-            insertedStamp.dataPurpose = dataPurpose;
-            insertedStamp.objectId = result.getRecordValue(0).toULongLong();
-            insertedStamp.stamp = result.getRecordValue(1).toString();
-            insertedStamp.uuid = result.getRecordValue(2).toString();
-            insertedStamp.statementsAfter = zvdb::statementsSent();
+            keepStamp(result);
             companion->written = true;
             companion->id = result.getRecordValue(3).toULongLong();
             companion->recordUuid = insertedStamp.uuid;
@@ -288,13 +292,8 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
     const QString native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
     const QueryExecutor::QueryResult result =
         runStatement(native, 1, aliasFields, haveUniques, bindValues, true, 3);
-    if (!result.isEmpty()) {
-        insertedStamp.dataPurpose = dataPurpose;
-        insertedStamp.objectId = result.getRecordValue(0).toULongLong();
-        insertedStamp.stamp = result.getRecordValue(1).toString();
-        insertedStamp.uuid = result.getRecordValue(2).toString();
-        insertedStamp.statementsAfter = zvdb::statementsSent();
-    }
+    if (!result.isEmpty())
+        keepStamp(result);
     return result;
 }
 
