@@ -118,7 +118,7 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
     // One engine serves the calls and is released after them: a garbage
     // collection after each function (the script helper's "collectGarbage"
     // run option) would only free early what the engine's delete frees.
-    options.insert(QStringLiteral("collectGarbage"), false);
+    options.insert(QLatin1String(zv::scriptOptionCollectGarbage), false);
     for (const ScriptCall &call : qAsConst(calls)) {
         ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Execute subscription script"
                                   << QVariantMap{{QStringLiteral("function"), call.function},

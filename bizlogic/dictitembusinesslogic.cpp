@@ -24,6 +24,14 @@ bool isSuccess(const ObjectOperationResult &result)
     return result.result == success;
 }
 
+// How the record of the unit's first row is named: its view field's view,
+// or the field's value when it has none.
+QString recordView(ObjectDataUnit *unit, const QString &viewField)
+{
+    const QString view = unit->getObjectFieldView(viewField, 0);
+    return view.isEmpty() ? unit->getObjectFieldValue(viewField, 0).toString() : view;
+}
+
 } // namespace
 
 DictItemBusinessLogic::DictItemBusinessLogic(const ObjectInfo &_objectInfo, const ObjectInfo &_parentObjectInfo)
@@ -55,9 +63,7 @@ void DictItemBusinessLogic::readIdentity(ObjectDataUnit *unit)
         return;
     }
     itemUuid = unit->getObjectFieldValue(dataUnit->tableUuidMetaAlias, 0).toString();
-    itemView = unit->getObjectFieldView(dataUnit->tableViewMetaAlias, 0);
-    if (itemView.isEmpty())
-        itemView = unit->getObjectFieldValue(dataUnit->tableViewMetaAlias, 0).toString();
+    itemView = recordView(unit, dataUnit->tableViewMetaAlias);
 }
 
 bool DictItemBusinessLogic::beginOwnTransaction(const ObjectPropertyList &properties)
@@ -432,9 +438,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     // record's as it will be named below (the view now, the uuid the
     // INSERT gives); the row is amended there if it came out otherwise.
     const QString viewField = unit->getDataUnit()->tableViewMetaAlias;
-    QString loggedView = unit->getObjectFieldView(viewField, 0);
-    if (loggedView.isEmpty())
-        loggedView = unit->getObjectFieldValue(viewField, 0).toString();
+    const QString loggedView = recordView(unit, viewField);
     const QString loggedAlias = tableMetaAlias;
     ObjectDataHelper::CompanionRow logRow;
     globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), loggedAlias, loggedView, logRow);
@@ -507,9 +511,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     } else {
         itemUuid = !storedUuid.isEmpty() ? storedUuid
                                          : objectDataHelper->getItemUuidById(parentObjectInfo, objectInfo.objectId);
-        itemView = unit->getObjectFieldView(viewField, 0);
-        if (itemView.isEmpty())
-            itemView = unit->getObjectFieldValue(viewField, 0).toString();
+        itemView = recordView(unit, viewField);
     }
     if (refreshed->toVariant().toBool())
         startLockTimer();

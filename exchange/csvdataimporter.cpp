@@ -349,17 +349,27 @@ bool CsvDataImporter::isEntityLinkType(const InformationStructureHelper::FieldPo
     return true;
 }
 
-QVariant CsvDataImporter::convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const
+bool CsvDataImporter::takesText(const FieldInfo &info)
+{
+    QString castType;
+    return FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), info, castType).type() == QVariant::String;
+}
+
+QVariant CsvDataImporter::cellValue(const FieldInfo &info, const QString &text, bool isText)
 {
     // A cell holds the value itself, not a database literal: a text field
     // takes the text as written (a "::" or an apostrophe in it is part of
     // the value, never a cast or a quote to drop), only trimmed; the other
     // types are read from their database form.
-    QString castType;
-    if (FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), info, castType).type() == QVariant::String)
+    if (isText)
         return QVariant(text.trimmed());
-    castType.clear();
+    QString castType;
     return FieldInfo::convertFieldValueFromDb(text, info, castType);
+}
+
+QVariant CsvDataImporter::convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const
+{
+    return cellValue(info, text, takesText(info));
 }
 
 QString CsvDataImporter::linkTableOf(const InformationStructureHelper::FieldPointer &field,
@@ -372,21 +382,33 @@ QString CsvDataImporter::linkTableOf(const InformationStructureHelper::FieldPoin
     return other.isEmpty() ? table : other;
 }
 
+QString CsvDataImporter::linkSearchOf(const InformationStructureHelper::FieldPointer &field,
+                                      const QString &receivingAlias, quint64 protocolId, QString &linkTable,
+                                      QString &searchField)
+{
+    linkTable = linkTableOf(field, receivingAlias);
+    searchField.clear();
+    InformationStructureHelper::EntityPointer linkEntity = receiverStructure->getEntity(linkTable);
+    if (!linkEntity)
+        return QStringLiteral("Ошибка получения сущности <b>%1</b>для ссылочного поля").arg(linkTable);
+    const InformationStructureHelper::FieldPointer search = receiverStructure->getFindField(linkEntity, protocolId);
+    if (!search)
+        return QStringLiteral("Ошибка получения поля поиска сущности <b>%1</b>.").arg(linkTable);
+    searchField = search->alias;
+    return QString();
+}
+
 quint64 CsvDataImporter::resolveLink(const InformationStructureHelper::FieldPointer &field,
                                      const QString &receivingAlias, quint64 protocolId, const QString &value)
 {
-    const QString linkTable = linkTableOf(field, receivingAlias);
-    InformationStructureHelper::EntityPointer linkEntity = receiverStructure->getEntity(linkTable);
-    if (!linkEntity) {
-        fail(QStringLiteral("Ошибка получения сущности <b>%1</b>для ссылочного поля").arg(linkTable));
+    QString linkTable;
+    QString searchField;
+    const QString failure = linkSearchOf(field, receivingAlias, protocolId, linkTable, searchField);
+    if (!failure.isEmpty()) {
+        fail(failure);
         return 0;
     }
-    const InformationStructureHelper::FieldPointer search = receiverStructure->getFindField(linkEntity, protocolId);
-    if (!search) {
-        fail(QStringLiteral("Ошибка получения поля поиска сущности <b>%1</b>.").arg(linkTable));
-        return 0;
-    }
-    return getLinkValueId(linkTable, search->alias, value, QString(), linkTable == receivingAlias);
+    return getLinkValueId(linkTable, searchField, value, QString(), linkTable == receivingAlias);
 }
 
 quint64 CsvDataImporter::getLinkValueId(const QString &linkTable, const QString &searchField, const QString &value,
@@ -489,7 +511,7 @@ CsvSearchIndex *CsvDataImporter::makeSearchIndex(const QString &alias, const QSt
             return nullptr;
         QString linkTable;
         const bool link = isEntityLinkType(search, linkTable);
-        if (!link && convertFieldValueToDbValue(info, QStringLiteral("x")).type() != QVariant::String)
+        if (!link && !takesText(info))
             return nullptr;
         const QueryExecutor::QueryResult column = queryExecutor->execQuery(
             QStringLiteral("NATIVE SELECT format_type(CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END, "
@@ -790,7 +812,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         QString linkTable; // a link whose table and search field are known
         QString linkSearch;
         FieldInfo info;
-        bool text = false; // a text field: takes the cell's text (convertFieldValueToDbValue)
+        bool text = false; // a text field: takes the cell's text (takesText)
         int defaultIndex = -1; // the field among the defaults of new records
     };
     auto targetOf = [&](const QString &fieldAlias, const InformationStructureHelper::FieldPointer &field) {
@@ -799,25 +821,15 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
         target.field = field;
         QString linkTable;
         target.link = field && isEntityLinkType(field, linkTable);
-        if (target.link) {
-            const QString table = linkTableOf(field, alias);
-            InformationStructureHelper::EntityPointer linkEntity = receiverStructure->getEntity(table);
-            const InformationStructureHelper::FieldPointer search =
-                linkEntity ? receiverStructure->getFindField(linkEntity, protocolId)
-                           : InformationStructureHelper::FieldPointer();
-            if (search) {
-                target.linkTable = table;
-                target.linkSearch = search->alias;
-            }
-        }
+        // Unknown here, a link fails on the first row that names a record.
+        if (target.link && !linkSearchOf(field, alias, protocolId, target.linkTable, target.linkSearch).isEmpty())
+            target.linkTable.clear();
         getFieldInfo(alias, fieldAlias, target.info);
         for (int d = 0; d < defaults.size() && target.defaultIndex < 0; ++d) {
             if (defaults.at(d).fieldMetaAlias == fieldAlias)
                 target.defaultIndex = d;
         }
-        QString castType;
-        target.text = FieldInfo::convertFieldValueFromDb(QStringLiteral("x"), target.info, castType).type()
-                      == QVariant::String;
+        target.text = takesText(target.info);
         return target;
     };
     // The id of the record a link's value names (resolveLink, its table and
@@ -975,12 +987,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                             return failed(lastErrorText);
                         typed = QVariant::fromValue<qulonglong>(id);
                     }
-                } else if (!value.isEmpty() && target.text) {
-                    typed = QVariant(value.trimmed());
                 } else if (!value.isEmpty()) {
-                    // As convertFieldValueToDbValue reads a field that is no text.
-                    QString castType;
-                    typed = FieldInfo::convertFieldValueFromDb(value, target.info, castType);
+                    typed = cellValue(target.info, value, target.text);
                 }
                 setField(target, typed);
             }

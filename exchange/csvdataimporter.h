@@ -110,6 +110,10 @@ protected:
     bool getFieldInfo(const QString &entityAlias, const QString &fieldName, FieldInfo &info) const;
     bool isEntityLinkType(const InformationStructureHelper::FieldPointer &field, QString &linkTableAlias);
     QVariant convertFieldValueToDbValue(const FieldInfo &info, const QString &text) const;
+    // Whether a field takes a cell's text as it is (a text field), and the
+    // value of a cell for it (cellValue of takesText, known once per field).
+    static bool takesText(const FieldInfo &info);
+    static QVariant cellValue(const FieldInfo &info, const QString &text, bool isText);
     bool importData(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
     quint64 getLinkValueId(const QString &linkTable, const QString &searchField, const QString &value,
                            const QString &extraCondition, bool create);
@@ -121,6 +125,10 @@ private:
     InformationStructureHelper *createStructure(quint64 id, bool interactive);
     void runImport(quint64 protocolId, quint64 structureId, quint64 ruleId, const QString &fileName);
     QString linkTableOf(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias);
+    // The table a link names and the field its records are found by; the
+    // failure's text when either is unknown.
+    QString linkSearchOf(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
+                         quint64 protocolId, QString &linkTable, QString &searchField);
     quint64 resolveLink(const InformationStructureHelper::FieldPointer &field, const QString &receivingAlias,
                         quint64 protocolId, const QString &value);
     QString trimmed(QString value) const;

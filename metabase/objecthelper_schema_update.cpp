@@ -451,16 +451,16 @@ private:
                 const DBSerial id = fieldChange(QStringLiteral("Изменено имя"), old.name, field.name);
                 add(QStringLiteral("ALTER TABLE %1.%2 RENAME %3 TO %4;").arg(table.schema, table.name, old.name, field.name),
                     id);
+                // The column's indexes are named after it and follow it.
+                const auto renameIndex = [&](QString (*indexName)(const QString &, const QString &)) {
+                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
+                            .arg(table.schema, indexName(table.name, old.name), indexName(table.name, field.name)),
+                        id);
+                };
                 if (old.typeTableId != 0 && field.typeTableId != 0)
-                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
-                            .arg(table.schema, Statements::linkIndexName(table.name, old.name),
-                                 Statements::linkIndexName(table.name, field.name)),
-                        id);
+                    renameIndex(&Statements::linkIndexName);
                 if (Statements::viewIndexed(*helper, table, old))
-                    add(QStringLiteral("ALTER INDEX IF EXISTS %1.%2 RENAME TO %3;")
-                            .arg(table.schema, Statements::viewIndexName(table.name, old.name),
-                                 Statements::viewIndexName(table.name, field.name)),
-                        id);
+                    renameIndex(&Statements::viewIndexName);
                 if (field.typeTableId != 0) {
                     drop(QStringLiteral("ALTER TABLE %1.%2 DROP CONSTRAINT t_%3_fkey;")
                              .arg(oldTable.schema, oldTable.name, old.name),

@@ -923,8 +923,10 @@ thread_local QVector<ObjectDataHelper::UpdateSeries *> updateSeries;
 
 } // namespace
 
-// What the updates of a series take of their unit and their fields, made on
-// the first record and kept while the records come with the same fields.
+// What an update takes of its unit and its fields: the statement and the
+// fields' bind types. An update alone makes it for its record; a series
+// makes it on its first record and keeps it while the records come with
+// the same fields.
 struct ObjectDataHelper::UpdateSeries::Plan
 {
     struct Field
@@ -965,7 +967,9 @@ struct ObjectDataHelper::UpdateSeries::Plan
         return true;
     }
 
-    // As updateObjectInternal made the statement for these fields.
+    // The statement for these fields (the calculated and unnamed ones, as
+    // makeFieldsForDB drops them, and those outside the unit's query fields
+    // are not written).
     void make(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos)
     {
         if (kept.prepared && queryExecutor)
@@ -1017,10 +1021,7 @@ struct ObjectDataHelper::UpdateSeries::Plan
             planned.currentEditType =
                 objectHelper ? objectHelper->getTypeEditTypeByAlias(field.currentType) : QString();
         }
-        const QVariant value = FieldInfo::convertFieldValueForBind(field.currentValue, field, planned.currentEditType);
-        if (planned.fractions && value.userType() == QMetaType::Double && qIsFinite(value.toDouble()))
-            return QVariant(value.toString());
-        return value;
+        return bindValueWith(field, planned.currentEditType, planned.fractions);
     }
 };
 
@@ -1049,70 +1050,41 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
             break;
         }
     }
-    if (plan) {
-        if (!plan->holdsFor(fieldInfos))
-            plan->make(dataPurpose, fieldInfos);
-        ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
-        if (plan->statement.isEmpty())
-            return objectDataResult(false);
-        QueryBindValueList bindValues;
-        bindValues.reserve(fieldInfos.size() + 1);
-        for (int i = 0; i < fieldInfos.size(); ++i) {
-            UpdateSeries::Plan::Field &planned = plan->fields[i];
-            if (planned.written)
-                bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, fieldInfos.at(i))));
-        }
-        bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
-        QueryExecutor::QueryResult result;
-        if (queryExecutor && dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
-            QueryExecutor::QueryParams params(0);
-            params.setCustomErrorMessageParams(QMap<QString, QString>(), QStringList{haveUniques});
-            result = queryExecutor->execQueryKept(plan->kept, plan->statement, params, isPrivilegeMode, bindValues,
-                                                  false, DBUtils::defaultConnectionName);
-        } else {
-            if (plan->kept.prepared && queryExecutor)
-                queryExecutor->releaseKept(plan->kept);
-            result = runStatement(plan->statement, 0, QMap<QString, QString>(), haveUniques, bindValues,
-                                  isPrivilegeMode);
-        }
-        return updateAnswer(dataPurpose, plan->dataUnit, fieldInfos, objectId, result);
+    // An update outside a series makes the plan of its record alone.
+    UpdateSeries::Plan single;
+    const bool inSeries = plan != nullptr;
+    if (!inSeries) {
+        plan = &single;
+        plan->make(dataPurpose, fieldInfos);
+    } else if (!plan->holdsFor(fieldInfos)) {
+        plan->make(dataPurpose, fieldInfos);
     }
-
-    const DataHelper::DataUnit dataUnit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
-    QString statement = templateText(dataUnit.updateQuery);
-    const QString openTemplate = templateText(dataUnit.updateQueryTemplate);
-    QueryBindValueList bindValues;
-    const QList<FieldInfo> fields = objectDataHelper ? objectDataHelper->makeFieldsForDB(fieldInfos) : fieldInfos;
-    if (!openTemplate.isEmpty()) {
-        QStringList assignments;
-        for (const FieldInfo &field : fields) {
-            if (!inQueryFields(dataUnit, field))
-                continue;
-            assignments.append(QStringLiteral("%1 = :%2%3").arg(field.fieldMetaAlias, field.fieldName, castOf(field)));
-            bindValues.append(QueryBindValue(field.fieldName, bindValueOf(field)));
-        }
-        statement = QString(openTemplate).replace(QStringLiteral("%1"), assignments.join(QLatin1Char(',')));
-    } else if (!statement.isEmpty()) {
-        for (const FieldInfo &field : fields) {
-            if (!inQueryFields(dataUnit, field))
-                continue;
-            if (takesCast(field)) {
-                const QString placeholder = QStringLiteral(":%1").arg(field.fieldName);
-                for (const QString &next : {QStringLiteral(","), QStringLiteral(" ")})
-                    statement.replace(placeholder + next, placeholder + castOf(field) + next);
-            }
-            bindValues.append(QueryBindValue(field.fieldName, bindValueOf(field)));
-        }
-    }
-    ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << statement;
-    if (statement.isEmpty())
+    ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
+    if (plan->statement.isEmpty())
         return objectDataResult(false);
+    QueryBindValueList bindValues;
+    bindValues.reserve(fieldInfos.size() + 1);
+    for (int i = 0; i < fieldInfos.size(); ++i) {
+        UpdateSeries::Plan::Field &planned = plan->fields[i];
+        if (planned.written)
+            bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, fieldInfos.at(i))));
+    }
     bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
     // The captions are made only for a refused value (updateAnswer): the
     // run skips the unique error's message, so it reads none of them.
-    const QueryExecutor::QueryResult result =
-        runStatement(statement, 0, QMap<QString, QString>(), haveUniques, bindValues, isPrivilegeMode);
-    return updateAnswer(dataPurpose, dataUnit, fields, objectId, result);
+    QueryExecutor::QueryResult result;
+    if (inSeries && queryExecutor && dbUtils && dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
+        QueryExecutor::QueryParams params(0);
+        params.setCustomErrorMessageParams(QMap<QString, QString>(), QStringList{haveUniques});
+        result = queryExecutor->execQueryKept(plan->kept, plan->statement, params, isPrivilegeMode, bindValues, false,
+                                              DBUtils::defaultConnectionName);
+    } else {
+        if (plan->kept.prepared && queryExecutor)
+            queryExecutor->releaseKept(plan->kept);
+        result = runStatement(plan->statement, 0, QMap<QString, QString>(), haveUniques, bindValues,
+                              isPrivilegeMode);
+    }
+    return updateAnswer(dataPurpose, plan->dataUnit, fieldInfos, objectId, result);
 }
 
 ObjectOperationResult ObjectDataHelper::deleteObjectInternal(const QString &dataPurpose, quint64 objectId,

@@ -116,11 +116,31 @@ bool isPlainSelect(const QString &sql)
     return plainSelect.match(sql).hasMatch();
 }
 
+void setApplicationUser(const QString &connectionName)
+{
+    zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName, connectionName);
+}
+
 void announceApplicationUser(const QString &sql, const QString &connectionName)
 {
-    if (isPlainSelect(sql))
-        return;
-    zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName, connectionName);
+    if (!isPlainSelect(sql))
+        setApplicationUser(connectionName);
+}
+
+// The end of a statement's run: the rows it changed and, when it failed,
+// the texts of the failure. A write checked by a record filter runs as a
+// SELECT over its changed rows: the rows it returns are the rows it changed.
+void settleRun(QueryResult &queryResult, const QSqlQuery &query, bool executed, const QString &metaQuery,
+               const QString &sql)
+{
+    queryResult.result = executed;
+    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
+    if (!executed) {
+        queryResult.errorStr = execErrorText;
+        queryResult.errorDetailStr =
+            QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
+                .arg(metaQuery, sql, query.lastError().databaseText(), query.lastError().driverText());
+    }
 }
 
 QVariantList rowsOfResult(const QueryResult &result)
@@ -427,16 +447,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         // Kept for runs with other values (execPreparedQuery).
         executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
     }
-    queryResult.result = executed;
-    // A write checked by a record filter runs as a SELECT over its changed
-    // rows: the rows it returns are the rows it changed.
-    queryResult.rowsAffected = !executed ? -1 : query.isSelect() ? query.size() : query.numRowsAffected();
-    if (!executed) {
-        queryResult.errorStr = execErrorText;
-        queryResult.errorDetailStr =
-            QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
-                .arg(metaQuery, sql, query.lastError().databaseText(), query.lastError().driverText());
-    }
+    settleRun(queryResult, query, executed, metaQuery, sql);
     return queryResult;
 }
 
@@ -597,20 +608,10 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
         // As execQueryOnQuery runs it, without the translation.
         queryResult.queryStr = kept.sql;
         if (!kept.plainSelect)
-            zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName,
-                                    connectionName);
-        queryResult.result =
-            dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName);
-        queryResult.rowsAffected = !queryResult.result     ? -1
-                                   : kept.query.isSelect() ? kept.query.size()
-                                                           : kept.query.numRowsAffected();
-        if (!queryResult.result) {
-            queryResult.errorStr = execErrorText;
-            queryResult.errorDetailStr =
-                QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
-                    .arg(queryStr, kept.sql, kept.query.lastError().databaseText(),
-                         kept.query.lastError().driverText());
-        }
+            setApplicationUser(connectionName);
+        settleRun(queryResult, kept.query,
+                  dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName),
+                  queryStr, kept.sql);
     }
     queryResult.queryParams = queryParams;
     if (!queryResult.result) {

@@ -27,6 +27,6 @@ inline constexpr const char *optDeleteScriptEngineOnExit = zv::scriptOptionDelet
 // False: no garbage collection after the run. For a caller that runs several
 // functions in one engine it keeps and releases afterwards (the business
 // logic's subscriptions): the engine's delete frees what the runs left.
-inline constexpr const char *optCollectGarbage = "collectGarbage";
+inline constexpr const char *optCollectGarbage = zv::scriptOptionCollectGarbage;
 
 } // namespace zvscript

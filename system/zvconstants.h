@@ -149,6 +149,9 @@ inline constexpr char scriptOptionEngine[] = "scriptEngine";
 inline constexpr char scriptOptionSimpleSyntax[] = "simpleSyntax";
 inline constexpr char scriptOptionUseContext[] = "useScriptContext";
 inline constexpr char scriptOptionDeleteEngineOnExit[] = "deleteScriptEngineOnExit";
+// False: no garbage collection after the run (a caller that runs several
+// functions in one engine it releases afterwards).
+inline constexpr char scriptOptionCollectGarbage[] = "collectGarbage";
 
 // The number-formatting library in the resources.
 inline constexpr char numeralResourcePath[] = ":/scripts/numeral.js";
