@@ -190,7 +190,7 @@ void BaseBusinessLogic::executeOperation(const QString &operation, const ObjectP
         ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Operation properties" << map;
         QVariantMap options;
         options.insert(QLatin1String(zv::scriptOptionEngine),
-                       QVariant::fromValue<QObject *>(scriptHelper->createScriptEngine(true)));
+                       QVariant::fromValue<QObject *>(scriptHelper->takeRunEngine(true)));
         const QVariant answer = scriptHelper->executeScriptByName(scriptText, functionName.trimmed(), QVariantMap(),
                                                                   QVariantMap(), QVariantList{operation, map},
                                                                   options, QList<QScriptValue>());

@@ -81,7 +81,7 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
     if (calls.isEmpty())
         return ObjectOperationResult();
 
-    QScriptEngine *engine = scriptHelper->createScriptEngine(true);
+    QScriptEngine *engine = scriptHelper->takeRunEngine(true);
     if (!engine)
         return ObjectOperationResult();
     QVariantMap map;

@@ -617,6 +617,7 @@ PreparedCache ObjectHelper::readPreparedCache()
             prepared.subscriptions.append(subscription);
         }
         dbUtils->clearQuery(query, connectionName);
+        prepared.subscriptionsRead = true;
         for (SubscriptionCache &subscription : prepared.subscriptions) {
             subscription.subscribers = getSubscriptionChilds(subscription.id);
             refreshApplication();
@@ -649,6 +650,8 @@ void ObjectHelper::applyPreparedCache(const PreparedCache &prepared)
         fieldTypeCaches.insert(fieldType.id, fieldType);
         fieldTypeCachesByAlias.insert(fieldType.alias, fieldType.id);
     }
+    if (prepared.subscriptionsRead)
+        subscriptionCaches.clear();
     for (const SubscriptionCache &subscription : prepared.subscriptions)
         subscriptionCaches.insert(subscription.id, subscription);
 }

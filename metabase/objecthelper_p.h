@@ -38,6 +38,10 @@ struct PreparedCache
     QVector<ObjectHelper::TypeCache> types;
     QVector<ObjectHelper::FieldTypeCache> fieldTypes;
     QVector<ObjectHelper::SubscriptionCache> subscriptions;
+    // The subscriptions above are all there are (they were read): they
+    // replace the cached ones, so that a subscription taken out of the
+    // metadata stops running. A failed read leaves the cached ones.
+    bool subscriptionsRead = false;
 };
 
 void encodePreparedCache(metacachestore::Writer &writer, const PreparedCache &prepared);

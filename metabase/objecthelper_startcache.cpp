@@ -125,6 +125,7 @@ bool decodePreparedCache(metacachestore::Reader &reader, PreparedCache &prepared
     }
     const int subscriptions = reader.count();
     prepared.subscriptions.resize(subscriptions);
+    prepared.subscriptionsRead = true;
     for (ObjectHelper::SubscriptionCache &subscription : prepared.subscriptions) {
         subscription.id = reader.number();
         subscription.uuid = reader.text();

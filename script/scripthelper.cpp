@@ -16,10 +16,12 @@
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
+#include <QScriptValue>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 ScriptHelper *scriptHelper = nullptr;
@@ -135,6 +137,192 @@ void deleteEngineLater(QScriptEngine *engine)
         engineSweeper()->start(engineDeleteDelayMsec);
 }
 
+// ---- engines kept for the next run ----------------------------------------------
+
+// A run that repeats record after record (a record's subscriptions, its
+// logic's script) would spend most of its time making and deleting its
+// engine. takeRunEngine keeps the engine for the next such run on the same
+// thread, each run with a global object of its own (its declarations and
+// globals go with it), and only while the runs leave everything they share
+// as they found it: the standard objects, their prototypes and every
+// object reachable from them, the declarations of the start-up scripts.
+// A run that changed any of it (a property added, replaced, deleted, a
+// prototype swapped) hands the engine to deleteScriptEngine as before, and
+// the next run gets a new one.
+constexpr std::size_t maxKeptEngines = 2;
+
+// Made once in each kept engine, while nothing has run in it: walks the
+// objects reachable from the global object and answers a function that
+// tells whether they are as they were (true) or what changed first. The
+// functions it calls are taken before any run could replace them.
+const char *const unchangedCheckText = R"JS(
+(function (root) {
+    var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor,
+        protoOf = Object.getPrototypeOf;
+    var objects = [], protos = [], keys = [], values = [];
+    function seen(o) {
+        for (var i = 0; i < objects.length; ++i)
+            if (objects[i] === o)
+                return true;
+        return false;
+    }
+    function valueOf(o, name) {
+        var d = describe(o, name);
+        return d === undefined ? undefined : ('value' in d ? d.value : d.get);
+    }
+    var todo = [root];
+    while (todo.length) {
+        var o = todo.pop();
+        if ((typeof o !== 'object' && typeof o !== 'function') || o === null || seen(o))
+            continue;
+        var n = names(o), v = [];
+        for (var i = 0; i < n.length; ++i) {
+            var x = valueOf(o, n[i]);
+            v.push(x);
+            todo.push(x);
+        }
+        objects.push(o);
+        protos.push(protoOf(o));
+        todo.push(protoOf(o));
+        keys.push(n);
+        values.push(v);
+    }
+    return function () {
+        for (var k = 0; k < objects.length; ++k) {
+            var o = objects[k];
+            if (protoOf(o) !== protos[k])
+                return 'prototype';
+            var n = names(o), known = keys[k], was = values[k];
+            if (n.length !== known.length)
+                return 'properties';
+            for (var i = 0; i < n.length; ++i) {
+                if (n[i] !== known[i])
+                    return n[i];
+                var x = o[n[i]];
+                if (x !== was[i] && !(x !== x && was[i] !== was[i])) {
+                    var d = describe(o, n[i]);
+                    if (!d || d.get !== was[i])
+                        return n[i];
+                }
+            }
+        }
+        return true;
+    };
+})
+)JS";
+
+struct KeptEngine
+{
+    QPointer<QScriptEngine> engine;
+    // The engine's own global object, the prototype of each run's.
+    QScriptValue original;
+    QScriptValue unchanged;
+    // The last match of a regular expression lives on the RegExp
+    // constructor; it is cleared through these before each check.
+    QScriptValue regExpExec;
+    QScriptValue emptyPattern;
+    bool simpleSyntax = false;
+    bool inUse = false;
+};
+
+struct KeptEngines
+{
+    std::vector<std::unique_ptr<KeptEngine>> entries;
+    ~KeptEngines()
+    {
+        // A thread that ends takes its kept engines with it.
+        for (auto &entry : entries) {
+            entry->original = entry->unchanged = entry->regExpExec = entry->emptyPattern = QScriptValue();
+            delete entry->engine.data();
+        }
+    }
+};
+
+KeptEngines &keptEngines()
+{
+    thread_local KeptEngines kept;
+    return kept;
+}
+
+KeptEngine *keptEntry(QScriptEngine *engine)
+{
+    for (auto &entry : keptEngines().entries)
+        if (entry->engine == engine)
+            return entry.get();
+    return nullptr;
+}
+
+void dropKeptEntry(KeptEngine *entry)
+{
+    auto &entries = keptEngines().entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [entry](const std::unique_ptr<KeptEngine> &e) { return e.get() == entry; }),
+                  entries.end());
+}
+
+void clearLastMatch(KeptEngine &entry)
+{
+    entry.regExpExec.call(entry.emptyPattern, QScriptValueList() << QScriptValue(QString()));
+}
+
+// Prepares a new engine for keeping: the helper's object leaves the shared
+// global object (each run gets a wrapper of its own) and the check is made.
+// False: the engine is used once, as any other.
+bool startKeeping(QScriptEngine *engine, bool simpleSyntax)
+{
+    auto entry = std::make_unique<KeptEngine>();
+    entry->engine = engine;
+    entry->simpleSyntax = simpleSyntax;
+    entry->original = engine->globalObject();
+    entry->regExpExec = entry->original.property(QStringLiteral("RegExp"))
+                            .property(QStringLiteral("prototype"))
+                            .property(QStringLiteral("exec"));
+    entry->emptyPattern = engine->newRegExp(QStringLiteral("(?:)"), QString());
+    const QScriptValue helperObject = entry->original.property(QLatin1String(zv::scriptHelperGlobalName));
+    entry->original.setProperty(QLatin1String(zv::scriptHelperGlobalName), QScriptValue());
+    clearLastMatch(*entry);
+    entry->unchanged = engine->evaluate(QString::fromLatin1(unchangedCheckText))
+                           .call(QScriptValue(), QScriptValueList() << entry->original);
+    if (engine->hasUncaughtException() || !entry->unchanged.isFunction() || !entry->regExpExec.isFunction()) {
+        engine->clearExceptions();
+        entry->original.setProperty(QLatin1String(zv::scriptHelperGlobalName), helperObject);
+        return false;
+    }
+    entry->inUse = true;
+    keptEngines().entries.push_back(std::move(entry));
+    return true;
+}
+
+// Called by deleteScriptEngine: true when the engine was taken by
+// takeRunEngine and stays for the next run.
+bool keepForNextRun(QScriptEngine *engine)
+{
+    KeptEngine *entry = keptEntry(engine);
+    if (!entry || !entry->inUse)
+        return false;
+    // Only an engine at rest is kept: no script running, no context left
+    // pushed. One released from inside its own run is left as it is.
+    QScriptContext *context = engine->currentContext();
+    if (engine->isEvaluating() || !context || context->parentContext()) {
+        ZV_LOG(Log::Scripts) << "ScriptHelper::Engine not kept after its run: not at rest";
+        dropKeptEntry(entry);
+        return false;
+    }
+    engine->clearExceptions();
+    engine->setGlobalObject(entry->original);
+    clearLastMatch(*entry);
+    const QScriptValue answer = entry->unchanged.call();
+    engine->clearExceptions();
+    engine->setProperty(zvscript::propShowErrorMessages, QVariant());
+    if (answer.isBool() && answer.toBool()) {
+        entry->inUse = false;
+        return true;
+    }
+    ZV_LOG(Log::Scripts) << "ScriptHelper::Engine not kept after its run, changed:" << answer.toString();
+    dropKeptEntry(entry);
+    return false;
+}
+
 } // namespace
 
 ScriptHelper::LevelCeiling::LevelCeiling(int level)
@@ -200,6 +388,13 @@ ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
 
 ScriptHelper::~ScriptHelper()
 {
+    // The engines kept on this thread go with the helper their runs use.
+    for (auto &entry : keptEngines().entries) {
+        entry->original = entry->unchanged = entry->regExpExec = entry->emptyPattern = QScriptValue();
+        if (!entry->inUse)
+            delete entry->engine.data();
+    }
+    keptEngines().entries.clear();
     delete numeralEngine;
     if (scriptHelper == this)
         scriptHelper = nullptr;
@@ -261,6 +456,50 @@ QScriptEngine *ScriptHelper::prepareScriptEngine(const QMap<QString, QObject *> 
     return engine;
 }
 
+QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
+{
+    // The debugger follows one engine's scripts: a kept engine is not made
+    // while it is on.
+    if (scriptDebuggerIsEnabledOnErrors || scriptDebuggerIsEnabledOnExec)
+        return createScriptEngine(simpleSyntax);
+    auto &entries = keptEngines().entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const std::unique_ptr<KeptEngine> &e) { return e->engine.isNull(); }),
+                  entries.end());
+    KeptEngine *entry = nullptr;
+    for (auto &candidate : entries) {
+        if (!candidate->inUse && candidate->simpleSyntax == simpleSyntax) {
+            entry = candidate.get();
+            break;
+        }
+    }
+    QScriptEngine *engine = nullptr;
+    if (entry) {
+        engine = entry->engine;
+        entry->inUse = true;
+        engine->setProperty(zvscript::propScriptLevel, levelForNewEngine());
+        threadLevels().engines.emplace_back(engine);
+    } else {
+        engine = createScriptEngine(simpleSyntax);
+        if (!engine || entries.size() >= maxKeptEngines || !startKeeping(engine, simpleSyntax))
+            return engine;
+        entry = keptEntry(engine);
+    }
+    QScriptValue global = engine->newObject();
+    global.setPrototype(entry->original);
+    global.setProperty(QLatin1String(zv::scriptHelperGlobalName),
+                       engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
+    engine->setGlobalObject(global);
+    return engine;
+}
+
+int ScriptHelper::keptRunEngines()
+{
+    auto &entries = keptEngines().entries;
+    return int(std::count_if(entries.begin(), entries.end(),
+                             [](const std::unique_ptr<KeptEngine> &e) { return !e->engine.isNull(); }));
+}
+
 void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
 {
     if (!engine)
@@ -274,6 +513,8 @@ void ScriptHelper::deleteScriptEngine(QScriptEngine *engine)
         createdObjects.erase(created);
         qDeleteAll(objects);
     }
+    if (keepForNextRun(engine))
+        return;
 
     if (QScriptEngineDebugger *debugger = getScriptDebugger(engine)) {
         engine->setProperty(zvscript::propScriptDebugger, QVariant::fromValue<QScriptEngineDebugger *>(nullptr));

@@ -77,6 +77,15 @@ public:
     QScriptEngine *createScriptEngine(bool simpleSyntax = false);
     QScriptEngine *prepareScriptEngine(const QMap<QString, QObject *> &objects, const QVariantMap &values);
     void deleteScriptEngine(QScriptEngine *engine);
+    // An engine for a run that repeats record after record (a record's
+    // subscriptions, its logic's script), ended by deleteScriptEngine like
+    // any other. The engine may be one an earlier run on this thread left:
+    // each run has a global object of its own over the standard objects and
+    // the start-up scripts' declarations, and an engine is kept only while
+    // its runs leave all of those as they were.
+    QScriptEngine *takeRunEngine(bool simpleSyntax);
+    // The engines this thread keeps for the next run (in use or not).
+    static int keptRunEngines();
     // minimumLevel: the lowest script level getModule hands the module to;
     // a module that checks the caller's level itself is registered with 0.
     void registerModule(const QString &name, QObject *module, int minimumLevel = trustedLevel);

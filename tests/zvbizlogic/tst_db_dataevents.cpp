@@ -81,6 +81,50 @@ private slots:
                  QStringLiteral("event_before_save"));
     }
 
+    // A subscription taken out of the metadata stops running once the
+    // metadata is read again.
+    void removedSubscriptionStops()
+    {
+        setSubscriptions({{9030, QStringLiteral("event_after_copy"),
+                           QStringLiteral("function mark(event, properties) { return {result: \"SUCCESS\", "
+                                          "properties: {marked: true}}; }")}});
+        ObjectPropertyList properties;
+        m_logic->executeSubscriptions(m_suppliers, {QStringLiteral("event_after_copy")}, properties);
+        QCOMPARE(propertyNames(properties, 0), QStringList{"marked"});
+        setSubscriptions({});
+        properties.clear();
+        m_logic->executeSubscriptions(m_suppliers, {QStringLiteral("event_after_copy")}, properties);
+        QCOMPARE(propertyNames(properties, 0), QStringList());
+    }
+
+    // Each record's subscriptions start afresh: what an earlier record's run
+    // declared, assigned or added to the standard objects is not there.
+    void eachRunStartsAfresh()
+    {
+        setSubscriptions({{9020, QStringLiteral("event_before_copy"),
+                           QStringLiteral("var loaded = (typeof loaded == 'number' ? loaded : 0) + 1;"
+                                          "function first(event, properties) {"
+                                          "  var had = typeof ''.shout;"
+                                          "  String.prototype.shout = function () { return 'x'; };"
+                                          "  runs = (typeof runs == 'number' ? runs : 0) + 1;"
+                                          "  return {result: \"SUCCESS\", properties: {seen: [loaded, runs, had].join()}};"
+                                          "}")},
+                          {9021, QStringLiteral("event_before_copy"),
+                           QStringLiteral("function second(event, properties) {"
+                                          "  return {result: \"SUCCESS\", properties: {after: typeof first}}; }")}});
+        for (int record = 0; record < 3; ++record) {
+            ObjectPropertyList properties;
+            const ObjectOperationResult result =
+                m_logic->executeSubscriptions(m_suppliers, {QStringLiteral("event_before_copy")}, properties);
+            QCOMPARE(result.result, QStringLiteral("SUCCESS"));
+            QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("seen")).toString(),
+                     QStringLiteral("1,1,undefined"));
+            // The subscriptions of one record share their run.
+            QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("after")).toString(),
+                     QStringLiteral("function"));
+        }
+    }
+
     // How an answer is read: a status, a detail and a message type name, or
     // a map with "result" and "properties".
     void answers_data()
@@ -129,7 +173,7 @@ private slots:
         // A failure stops the run: the later subscription adds nothing.
         if (status == QLatin1String("SUCCESS"))
             added.append(QStringLiteral("later"));
-        QCOMPARE(propertyNames(properties, 0), added);
+        QCOMPARE(propertyNames(properties, 0).join(","), added.join(","));
     }
 
     // Commit handling around a write: the field before, the events after.

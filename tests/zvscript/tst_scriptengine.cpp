@@ -10,6 +10,7 @@
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
 #include <QScriptable>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -559,6 +560,139 @@ private slots:
                                      return g.isNull();
                                  }),
                                  20000);
+    }
+
+    // A run that repeats record after record gets the engine an earlier run
+    // left: its declarations, globals and the last match of a regular
+    // expression are gone, the start-up scripts' declarations are there as
+    // they were made, and the helper's object is there.
+    void runEngineIsKeptForTheNextRun()
+    {
+        receiver->scripts.insert("simplesyntax/initializeSimpleSyntax.js",
+                                 "function isDefined(v) { return typeof v != 'undefined'; }");
+        receiver->scripts.insert("simplesyntax/initializeGlobalProperties.js", "var simpleSyntax = true;");
+        QScriptEngine *first = scriptHelper->takeRunEngine(true);
+        QCOMPARE(ScriptHelper::keptRunEngines(), 1);
+        eval(first, "var declared = 1; assigned = 2; function made() {} simpleSyntax = 'changed';"
+                    "JSON.stringify([1]); 'abc'.replace(/b/, 'x'); /(a)b/.exec('xab');");
+        QCOMPARE(eval(first, "RegExp.$1 + simpleSyntax").toString(), QStringLiteral("achanged"));
+        scriptHelper->deleteScriptEngine(first);
+        QScriptEngine *second = scriptHelper->takeRunEngine(true);
+        QCOMPARE(second, first);
+        QCOMPARE(eval(second, "[typeof declared, typeof assigned, typeof made, simpleSyntax, typeof isDefined, "
+                              "RegExp.$1, scriptHelper.objectName].join()")
+                     .toString(),
+                 QStringLiteral("undefined,undefined,undefined,true,function,,ScriptHelper"));
+        // Runs through the helper end their engine the same way.
+        QCOMPARE(scriptHelper
+                     ->executeScriptByName("function f(a) { return a + (typeof made); }", "f", QVariantMap(),
+                                           QVariantMap(), QVariantList{"x"}, engineOptions(second, true),
+                                           QList<QScriptValue>())
+                     .toString(),
+                 QStringLiteral("xundefined"));
+        QCOMPARE(scriptHelper->takeRunEngine(true), first);
+        scriptHelper->deleteScriptEngine(first);
+        QCOMPARE(ScriptHelper::keptRunEngines(), 1);
+    }
+
+    // A run that changed anything the runs share leaves with its engine: the
+    // next run gets a new one, without the change.
+    void runEngineThatChangedSharedObjectsGoes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("fresh");
+        QTest::newRow("method replaced") << "Array.prototype.push = function() { return -1; };" << "[].push(5)"
+                                         << "1";
+        QTest::newRow("property added to a prototype") << "Object.prototype.extra = 1;" << "typeof ({}).extra"
+                                                       << "undefined";
+        QTest::newRow("property deleted") << "delete startUp.kept;" << "typeof startUp.kept" << "number";
+        QTest::newRow("flag of a constructor") << "RegExp.multiline = true;" << "RegExp.multiline" << "false";
+        QTest::newRow("property of a standard function") << "Math.floor.memo = {};" << "typeof Math.floor.memo"
+                                                         << "undefined";
+        QTest::newRow("start-up function's property") << "isDefined.memo = 5;" << "typeof isDefined.memo"
+                                                      << "undefined";
+        QTest::newRow("prototype swapped") << "Object.getPrototypeOf(isDefined).extra = 1;"
+                                           << "typeof isDefined.extra" << "undefined";
+        QTest::newRow("look-up replaced") << "Object.getOwnPropertyNames = function() { return []; };"
+                                          << "Object.getOwnPropertyNames({a: 1}).length" << "1";
+    }
+
+    void runEngineThatChangedSharedObjectsGoes()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, probe);
+        QFETCH(QString, fresh);
+        receiver->scripts.insert("simplesyntax/initializeSimpleSyntax.js",
+                                 "function isDefined(v) { return typeof v != 'undefined'; } var startUp = {kept: 1};");
+        QScriptEngine *kept = scriptHelper->takeRunEngine(true);
+        scriptHelper->deleteScriptEngine(kept);
+        QScriptEngine *changed = scriptHelper->takeRunEngine(true);
+        QCOMPARE(changed, kept);
+        eval(changed, change);
+        QVERIFY(eval(changed, probe).toString() != fresh);
+        scriptHelper->deleteScriptEngine(changed);
+        QScriptEngine *next = scriptHelper->takeRunEngine(true);
+        QVERIFY(next != changed);
+        QCOMPARE(eval(next, probe).toString(), fresh);
+        scriptHelper->deleteScriptEngine(next);
+        QCOMPARE(ScriptHelper::keptRunEngines(), 1);
+    }
+
+    // A kept engine starts each run at the level of that run's start, and
+    // what its scripts made ends with the run.
+    void keptEngineTakesLevelAndEndsObjectsPerRun()
+    {
+        QScriptEngine *engine = scriptHelper->takeRunEngine(false);
+        QCOMPARE(engine->property("scriptLevel").toInt(), 100);
+        eval(engine, "scriptHelper.setScriptLevel(1);");
+        QObject probe;
+        engine->globalObject().setProperty("probe", engine->newQObject(&probe));
+        eval(engine, "scriptHelper.createObject({destructor: function() { probe.objectName = 'ended'; }});");
+        scriptHelper->deleteScriptEngine(engine);
+        QCOMPARE(probe.objectName(), QStringLiteral("ended"));
+        {
+            ScriptHelper::LevelCeiling ceiling(2);
+            QCOMPARE(scriptHelper->takeRunEngine(false), engine);
+            QCOMPARE(engine->property("scriptLevel").toInt(), 2);
+            QVERIFY(eval(engine, "typeof probe").toString() == "undefined");
+            scriptHelper->deleteScriptEngine(engine);
+        }
+        QCOMPARE(scriptHelper->takeRunEngine(false), engine);
+        QCOMPARE(engine->property("scriptLevel").toInt(), 100);
+        scriptHelper->deleteScriptEngine(engine);
+    }
+
+    // Runs inside runs take engines of their own; a few are kept, the rest
+    // end as any other; a thread that ends takes its kept engines with it.
+    void runEnginesAtOnceAndOnThreads()
+    {
+        const int keptBefore = ScriptHelper::keptRunEngines();
+        QList<QScriptEngine *> engines;
+        for (int i = 0; i < 4; ++i)
+            engines << scriptHelper->takeRunEngine(true);
+        QCOMPARE(QSet<QScriptEngine *>(engines.begin(), engines.end()).size(), 4);
+        for (int i = 0; i < 4; ++i)
+            eval(engines[i], QStringLiteral("var mine = %1;").arg(i));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(eval(engines[i], "mine").toInt32(), i);
+        for (QScriptEngine *engine : engines)
+            scriptHelper->deleteScriptEngine(engine);
+        QCOMPARE(ScriptHelper::keptRunEngines(), std::max(keptBefore, 2));
+
+        QPointer<QScriptEngine> workerEngine;
+        int keptOnWorker = 0;
+        QThread *worker = QThread::create([&] {
+            QScriptEngine *engine = scriptHelper->takeRunEngine(false);
+            workerEngine = engine;
+            scriptHelper->deleteScriptEngine(engine);
+            keptOnWorker = ScriptHelper::keptRunEngines();
+        });
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        delete worker;
+        QCOMPARE(keptOnWorker, 1);
+        QVERIFY(workerEngine.isNull());
     }
 
     void runKeepsEngineWithParent()
