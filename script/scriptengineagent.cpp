@@ -19,12 +19,10 @@ void ScriptEngineAgent::scriptLoad(qint64 id, const QString &program, const QStr
     ZV_LOG(Log::ScriptsTexts) << "Script text:" << program << "from file:" << fileName << "base line number:"
                               << baseLineNumber;
     if (!scripts.contains(id)) {
-        QMap<int, QVariant> record;
-        record.insert(ProgramText, program);
-        record.insert(FileName, fileName);
-        record.insert(LineNumber, baseLineNumber);
-        record.insert(ColumnNumber, 0);
-        scripts.insert(id, record);
+        scripts.insert(id, Script{program, fileName, baseLineNumber, 0});
+        // The insert may have moved the records.
+        currentId = -1;
+        current = nullptr;
     }
 }
 
@@ -32,15 +30,21 @@ void ScriptEngineAgent::scriptUnload(qint64 id)
 {
     ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Unload script, scriptId:" << id;
     scripts.remove(id);
+    currentId = -1;
+    current = nullptr;
 }
 
 void ScriptEngineAgent::positionChange(qint64 scriptId, int lineNumber, int columnNumber)
 {
-    auto it = scripts.find(scriptId);
-    if (it == scripts.end())
-        return;
-    it->insert(LineNumber, lineNumber);
-    it->insert(ColumnNumber, columnNumber);
+    if (scriptId != currentId) {
+        auto it = scripts.find(scriptId);
+        if (it == scripts.end())
+            return;
+        currentId = scriptId;
+        current = &it.value();
+    }
+    current->line = lineNumber;
+    current->column = columnNumber;
 }
 
 void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue &exception, bool hasHandler)
@@ -63,12 +67,12 @@ QString ScriptEngineAgent::errorReport(qint64 scriptId, const QScriptValue &exce
     auto it = scripts.constFind(scriptId);
     if (it == scripts.constEnd())
         return QStringLiteral("Текст ошибки:\n%1").arg(exception.toString());
-    QString line = it->value(LineNumber).toString();
-    QString column = it->value(ColumnNumber).toString();
+    QString line = QString::number(it->line);
+    QString column = QString::number(it->column);
     // A text that does not parse never runs, so its record still holds the
     // start position; the syntax checker knows where the error is.
     if (exception.property(QStringLiteral("name")).toString() == QLatin1String("SyntaxError")) {
-        const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(it->value(ProgramText).toString());
+        const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(it->text);
         if (check.state() == QScriptSyntaxCheckResult::Error) {
             line = QString::number(check.errorLineNumber());
             column = QString::number(check.errorColumnNumber());
@@ -77,7 +81,7 @@ QString ScriptEngineAgent::errorReport(qint64 scriptId, const QScriptValue &exce
     // One multi-argument arg() call, so that a "%" inside the error or the
     // script text is not taken for a placeholder.
     return QStringLiteral("Ошибка в строке: %1, в колонке: %2\nТекст ошибки:\n%3\nТекст скрипта:\n%4")
-        .arg(line, column, exception.toString(), it->value(ProgramText).toString());
+        .arg(line, column, exception.toString(), it->text);
 }
 
 void ScriptEngineAgent::reportException(qint64 scriptId, const QScriptValue &exception)

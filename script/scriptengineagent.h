@@ -2,7 +2,7 @@
 
 #include "zvscript_global.h"
 
-#include <QMap>
+#include <QHash>
 #include <QScriptEngineAgent>
 #include <QVariant>
 
@@ -11,9 +11,6 @@
 class ZVSCRIPT_EXPORT ScriptEngineAgent : public QScriptEngineAgent
 {
 public:
-    // Keys of a script record.
-    enum RecordKey { ProgramText = 0, FileName = 1, LineNumber = 2, ColumnNumber = 3 };
-
     explicit ScriptEngineAgent(QScriptEngine *engine);
     ~ScriptEngineAgent() override;
 
@@ -23,15 +20,25 @@ public:
     void exceptionThrow(qint64 scriptId, const QScriptValue &exception, bool hasHandler) override;
     void exceptionCatch(qint64 scriptId, const QScriptValue &exception) override;
 
-    QMap<int, QVariant> getScriptRecord(qint64 id) const { return scripts.value(id); }
-
     // The detailed text of the error box for an exception of that script.
     QString errorReport(qint64 scriptId, const QScriptValue &exception) const;
 
 private:
+    struct Script
+    {
+        QString text;
+        QString fileName;
+        int line = 0;
+        int column = 0;
+    };
+
     void reportException(qint64 scriptId, const QScriptValue &exception);
 
-    QMap<qint64, QMap<int, QVariant>> scripts;
+    QHash<qint64, Script> scripts;
+    // positionChange comes for every statement a script runs: the script it
+    // came for last is found without a look-up.
+    qint64 currentId = -1;
+    Script *current = nullptr;
 };
 
 typedef ScriptEngineAgent *ScriptEngineAgentPointer;

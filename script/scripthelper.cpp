@@ -146,20 +146,25 @@ void deleteEngineLater(QScriptEngine *engine)
 // globals go with it), and only while the runs leave everything they share
 // as they found it: the standard objects, their prototypes and every
 // object reachable from them, the declarations of the start-up scripts.
-// A run that changed any of it (a property added, replaced, deleted, a
-// prototype swapped) hands the engine to deleteScriptEngine as before, and
-// the next run gets a new one.
+// A run that changed any of it (a property replaced or deleted, one added
+// by assignment, a prototype swapped) hands the engine to
+// deleteScriptEngine as before, and the next run gets a new one. A property
+// added with Object.defineProperty as not enumerable is not seen.
 constexpr std::size_t maxKeptEngines = 2;
 
 // Made once in each kept engine, while nothing has run in it: walks the
 // objects reachable from the global object and answers a function that
-// tells whether they are as they were (true) or what changed first. The
-// functions it calls are taken before any run could replace them.
+// tells whether they are as they were (true) or what changed first: a
+// prototype swapped, a property's value or getter replaced or deleted, an
+// enumerable property added (what an assignment adds). The functions it
+// calls are taken before any run could replace them. It reads each known
+// property by name and walks each object's enumerable names; listing every
+// object's own names again would cost three times as much.
 const char *const unchangedCheckText = R"JS(
 (function (root) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor,
         protoOf = Object.getPrototypeOf;
-    var objects = [], protos = [], keys = [], values = [];
+    var objects = [], protos = [], keys = [], values = [], listed = [];
     function seen(o) {
         for (var i = 0; i < objects.length; ++i)
             if (objects[i] === o)
@@ -169,6 +174,12 @@ const char *const unchangedCheckText = R"JS(
     function valueOf(o, name) {
         var d = describe(o, name);
         return d === undefined ? undefined : ('value' in d ? d.value : d.get);
+    }
+    function enumerated(o) {
+        var list = [];
+        for (var name in o)
+            list.push(name);
+        return list;
     }
     var todo = [root];
     while (todo.length) {
@@ -186,25 +197,30 @@ const char *const unchangedCheckText = R"JS(
         todo.push(protoOf(o));
         keys.push(n);
         values.push(v);
+        listed.push(enumerated(o));
     }
     return function () {
         for (var k = 0; k < objects.length; ++k) {
             var o = objects[k];
             if (protoOf(o) !== protos[k])
                 return 'prototype';
-            var n = names(o), known = keys[k], was = values[k];
-            if (n.length !== known.length)
-                return 'properties';
-            for (var i = 0; i < n.length; ++i) {
-                if (n[i] !== known[i])
-                    return n[i];
-                var x = o[n[i]];
+            var known = keys[k], was = values[k];
+            for (var i = 0; i < known.length; ++i) {
+                var x = o[known[i]];
                 if (x !== was[i] && !(x !== x && was[i] !== was[i])) {
-                    var d = describe(o, n[i]);
+                    var d = describe(o, known[i]);
                     if (!d || d.get !== was[i])
-                        return n[i];
+                        return known[i];
                 }
             }
+            var list = listed[k], j = 0;
+            for (var name in o) {
+                if (list[j] !== name)
+                    return name;
+                ++j;
+            }
+            if (j !== list.length)
+                return 'enumerable names';
         }
         return true;
     };
