@@ -199,26 +199,22 @@ const char *const unchangedCheckText = R"JS(
         values.push(v);
         listed.push(enumerated(o));
     }
+    // Each statement of the check costs a call to the engine's agent: the
+    // loop over the properties holds one.
     return function () {
         for (var k = 0; k < objects.length; ++k) {
             var o = objects[k];
             if (protoOf(o) !== protos[k])
                 return 'prototype';
-            var known = keys[k], was = values[k];
-            for (var i = 0; i < known.length; ++i) {
-                var x = o[known[i]];
-                if (x !== was[i] && !(x !== x && was[i] !== was[i])) {
-                    var d = describe(o, known[i]);
-                    if (!d || d.get !== was[i])
-                        return known[i];
-                }
-            }
+            var known = keys[k], was = values[k], x, d;
+            for (var i = 0; i < known.length; ++i)
+                if ((x = o[known[i]]) !== was[i] && !(x !== x && was[i] !== was[i])
+                    && (!(d = describe(o, known[i])) || d.get !== was[i]))
+                    return known[i];
             var list = listed[k], j = 0;
-            for (var name in o) {
-                if (list[j] !== name)
+            for (var name in o)
+                if (list[j++] !== name)
                     return name;
-                ++j;
-            }
             if (j !== list.length)
                 return 'enumerable names';
         }
