@@ -1,6 +1,7 @@
 // Records through the business logic's record operation against a bare
 // prepared INSERT + COMMIT of the same row on a plain connection of its own
-// (and the object data helper's plain insert against the same), with 0, 1
+// (and the object data helper's plain insert against the same, and the row
+// with the user-log row the logic adds by one prepared INSERT), with 0, 1
 // and 5 subscriptions, in rounds that run all three one after the other,
 // with the statements each sends per record; the heap and resident memory
 // 1,000 and 10,000 records with one subscription leave behind in one call
@@ -129,34 +130,54 @@ double logicInserts(ObjectDataUnit *unit, int count, int from)
 // values as in the server log of the logic's insert: '', 0, FALSE, '') by
 // one INSERT prepared once, each in a transaction of its own: BEGIN,
 // EXECUTE, COMMIT.
+// The second baseline: the same row and the user-log row the logic writes
+// with it, by one INSERT of both prepared once (the statement the logic
+// sends, with its values bound): what the server's work alone costs.
 struct BareInsert
 {
     QSqlDatabase db;
     QSqlQuery insert;
+    QSqlQuery logged;
 
     bool prepare(QString *error)
     {
         insert = QSqlQuery(db);
-        if (insert.prepare(QStringLiteral("INSERT INTO s_content.dict_suppliers (name, inn, rating, committed, note) "
-                                          "VALUES (?, ?, ?, ?, ?) RETURNING id")))
-            return true;
-        *error = insert.lastError().text();
-        return false;
+        logged = QSqlQuery(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO s_content.dict_suppliers (name, inn, rating, committed, note) "
+                                           "VALUES (?, ?, ?, ?, ?) RETURNING id"))) {
+            *error = insert.lastError().text();
+            return false;
+        }
+        if (!logged.prepare(QStringLiteral(
+                "WITH zv_inserted AS (INSERT INTO s_content.dict_suppliers (name, inn, rating, committed, note) "
+                "VALUES (?, ?, ?, ?, ?) RETURNING id, xmin::text AS zv_stamp, uuid AS zv_uuid), "
+                "zv_logged AS (INSERT INTO s_content.dict_user_log (action_time, action, host_name, os_user, "
+                "user_id, object_alias, object_uuid, object_view) VALUES ('now', 'Добавление записи', 'bench', "
+                "'bench', 1, 'Поставщики', (SELECT zv_uuid FROM zv_inserted), ?) RETURNING id) "
+                "SELECT id, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted"))) {
+            *error = logged.lastError().text();
+            return false;
+        }
+        return true;
     }
 
-    double run(int count, int from)
+    double run(int count, int from, bool withLog = false)
     {
+        QSqlQuery &query = withLog ? logged : insert;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < count; ++i) {
             db.transaction();
-            insert.bindValue(0, QStringLiteral("Поставщик %1").arg(from + i));
-            insert.bindValue(1, QStringLiteral(""));
-            insert.bindValue(2, 0);
-            insert.bindValue(3, false);
-            insert.bindValue(4, QStringLiteral(""));
-            if (!insert.exec() || !insert.next())
-                out << "bare insert failed: " << insert.lastError().text() << "\n";
+            const QString name = QStringLiteral("Поставщик %1").arg(from + i);
+            query.bindValue(0, name);
+            query.bindValue(1, QStringLiteral(""));
+            query.bindValue(2, 0);
+            query.bindValue(3, false);
+            query.bindValue(4, QStringLiteral(""));
+            if (withLog)
+                query.bindValue(5, name);
+            if (!query.exec() || !query.next())
+                out << "bare insert failed: " << query.lastError().text() << "\n";
             db.commit();
         }
         return timer.nsecsElapsed() / 1e6;
@@ -204,7 +225,7 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
     setSubscriptions(db, suppliers.objectId, subscriptions);
     logicInserts(unit, 20, serial);
     serial += 20;
-    std::vector<double> logicRatios, directRatios, logicTimes, directTimes, bareTimes;
+    std::vector<double> logicRatios, directRatios, logicTimes, directTimes, bareTimes, loggedTimes, loggedRatios;
     quint64 logicStatements = 0;
     quint64 directStatements = 0;
     quint64 logicVisits = 0;
@@ -229,7 +250,11 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         directStatements += zvdb::statementsSent() - before;
         directVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
+        const double loggedTime = bare.run(count, serial, true);
+        serial += count;
         zvtest::takeLogLines();
+        loggedTimes.push_back(loggedTime);
+        loggedRatios.push_back(loggedTime / bareTime);
         logicRatios.push_back(logicTime / bareTime);
         directRatios.push_back(directTime / bareTime);
         logicTimes.push_back(logicTime);
@@ -252,6 +277,12 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         << QString::number(directVisits / records, 'f', 1) << " visits); the bare insert "
         << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
         << businessLogicHelper->businessLogicsCount() << "\n";
+    std::vector<double> logicToLogged;
+    for (std::size_t i = 0; i < logicTimes.size(); ++i)
+        logicToLogged.push_back(logicTimes.at(i) / loggedTimes.at(i));
+    out << "  the bare insert with its user-log row (one prepared statement): "
+        << QString::number(median(loggedRatios), 'f', 2) << "x the bare insert; the logic "
+        << QString::number(median(logicToLogged), 'f', 2) << "x it\n";
     // The processor time per record (the log lines let go every hundred
     // records counted in): the caller's thread and the whole process.
     out << "  processor time per record: the logic " << QString::number(logicThread * 1000 / records, 'f', 0)
