@@ -237,17 +237,23 @@ struct KeptEngine
     bool inUse = false;
 };
 
+// Deletes the kept engines (those not in use, unless all), their values
+// first, and forgets them all.
+void deleteKept(std::vector<std::unique_ptr<KeptEngine>> &entries, bool inUseToo)
+{
+    for (auto &entry : entries) {
+        entry->original = entry->unchanged = entry->regExpExec = entry->emptyPattern = QScriptValue();
+        if (inUseToo || !entry->inUse)
+            delete entry->engine.data();
+    }
+    entries.clear();
+}
+
 struct KeptEngines
 {
     std::vector<std::unique_ptr<KeptEngine>> entries;
-    ~KeptEngines()
-    {
-        // A thread that ends takes its kept engines with it.
-        for (auto &entry : entries) {
-            entry->original = entry->unchanged = entry->regExpExec = entry->emptyPattern = QScriptValue();
-            delete entry->engine.data();
-        }
-    }
+    // A thread that ends takes its kept engines with it.
+    ~KeptEngines() { deleteKept(entries, true); }
 };
 
 KeptEngines &keptEngines()
@@ -401,12 +407,7 @@ ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
 ScriptHelper::~ScriptHelper()
 {
     // The engines kept on this thread go with the helper their runs use.
-    for (auto &entry : keptEngines().entries) {
-        entry->original = entry->unchanged = entry->regExpExec = entry->emptyPattern = QScriptValue();
-        if (!entry->inUse)
-            delete entry->engine.data();
-    }
-    keptEngines().entries.clear();
+    deleteKept(keptEngines().entries, false);
     delete numeralEngine;
     if (scriptHelper == this)
         scriptHelper = nullptr;
