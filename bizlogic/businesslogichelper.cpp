@@ -149,18 +149,17 @@ QString BusinessLogicHelper::logicKey(const ObjectHelper::ObjectInfo &objectInfo
     QString key;
     key.reserve(objectInfo.objectPurpose.size() + parentObjectInfo.objectPurpose.size() + objectUuid.size() +
                 parentUuid.size() + objectAlias.size() + 48);
-    key += objectInfo.objectPurpose;
-    key += bar;
-    key += QString::number(objectInfo.objectId);
-    key += bar;
-    key += objectUuid;
-    key += bar;
-    key += parentObjectInfo.objectPurpose;
-    key += bar;
-    key += QString::number(parentObjectInfo.objectId);
-    key += bar;
-    key += parentUuid;
-    key += bar;
+    // "<purpose>|<id>|<uuid>|", the object's and then the parent's.
+    const auto appendObject = [&key, bar](const ObjectHelper::ObjectInfo &info, const QString &infoUuid) {
+        key += info.objectPurpose;
+        key += bar;
+        key += QString::number(info.objectId);
+        key += bar;
+        key += infoUuid;
+        key += bar;
+    };
+    appendObject(objectInfo, objectUuid);
+    appendObject(parentObjectInfo, parentUuid);
     key += objectAlias;
     return key;
 }

@@ -960,8 +960,8 @@ struct ObjectDataHelper::UpdateSeries::Plan
             const Field &planned = fields.at(i);
             const FieldInfo &field = fieldInfos.at(i);
             if (field.calcField != planned.calcField || field.fieldName != planned.fieldName ||
-                field.fieldMetaAlias != planned.fieldMetaAlias || field.fieldType.editType != planned.editType || field.fieldType.typeAlias != planned.typeAlias ||
-                (planned.complex && castOf(field) != planned.cast))
+                field.fieldMetaAlias != planned.fieldMetaAlias || field.fieldType.editType != planned.editType ||
+                field.fieldType.typeAlias != planned.typeAlias || (planned.complex && castOf(field) != planned.cast))
                 return false;
         }
         return true;
@@ -970,11 +970,16 @@ struct ObjectDataHelper::UpdateSeries::Plan
     // The statement for these fields (the calculated and unnamed ones, as
     // makeFieldsForDB drops them, and those outside the unit's query fields
     // are not written).
-    void make(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos)
+    // Gives the kept statement back, when there is one.
+    void release()
     {
         if (kept.prepared && queryExecutor)
             queryExecutor->releaseKept(kept);
-        kept = QueryExecutor::QueryExecutor::KeptStatement();
+    }
+
+    void make(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos)
+    {
+        release();
         made = true;
         dataUnit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
         fields.clear();
@@ -1034,8 +1039,7 @@ ObjectDataHelper::UpdateSeries::UpdateSeries(const QString &dataPurpose)
 ObjectDataHelper::UpdateSeries::~UpdateSeries()
 {
     updateSeries.removeOne(this);
-    if (plan->kept.prepared && queryExecutor)
-        queryExecutor->releaseKept(plan->kept);
+    plan->release();
     delete plan;
 }
 
@@ -1079,8 +1083,7 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
         result = queryExecutor->execQueryKept(plan->kept, plan->statement, params, isPrivilegeMode, bindValues, false,
                                               DBUtils::defaultConnectionName);
     } else {
-        if (plan->kept.prepared && queryExecutor)
-            queryExecutor->releaseKept(plan->kept);
+        plan->release();
         result = runStatement(plan->statement, 0, QMap<QString, QString>(), haveUniques, bindValues,
                               isPrivilegeMode);
     }

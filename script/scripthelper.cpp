@@ -285,8 +285,8 @@ void clearLastMatch(KeptEngine &entry)
 
 // Prepares a new engine for keeping: the helper's object leaves the shared
 // global object (each run gets a wrapper of its own) and the check is made.
-// False: the engine is used once, as any other.
-bool startKeeping(QScriptEngine *engine, bool simpleSyntax)
+// Null: the engine is used once, as any other.
+KeptEngine *startKeeping(QScriptEngine *engine, bool simpleSyntax)
 {
     auto entry = std::make_unique<KeptEngine>();
     entry->engine = engine;
@@ -304,11 +304,11 @@ bool startKeeping(QScriptEngine *engine, bool simpleSyntax)
     if (engine->hasUncaughtException() || !entry->unchanged.isFunction() || !entry->regExpExec.isFunction()) {
         engine->clearExceptions();
         entry->original.setProperty(QLatin1String(zv::scriptHelperGlobalName), helperObject);
-        return false;
+        return nullptr;
     }
     entry->inUse = true;
     keptEngines().entries.push_back(std::move(entry));
-    return true;
+    return keptEngines().entries.back().get();
 }
 
 // Called by deleteScriptEngine: true when the engine was taken by
@@ -494,9 +494,8 @@ QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
         threadLevels().engines.emplace_back(engine);
     } else {
         engine = createScriptEngine(simpleSyntax);
-        if (!engine || entries.size() >= maxKeptEngines || !startKeeping(engine, simpleSyntax))
+        if (!engine || entries.size() >= maxKeptEngines || !(entry = startKeeping(engine, simpleSyntax)))
             return engine;
-        entry = keptEntry(engine);
     }
     QScriptValue global = engine->newObject();
     global.setPrototype(entry->original);
