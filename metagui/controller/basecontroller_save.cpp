@@ -25,6 +25,21 @@ using zvcontroller::codecText;
 
 // ---- saving --------------------------------------------------------------------------------------
 
+// A field being typed in hands its text to the data only when its change
+// timer fires; the save and the close question (which names the record by
+// that text) need the whole text now, not the first letters.
+static void reportPendingFieldEdits(ObjectBase *root)
+{
+    if (!root)
+        return;
+    for (const ObjectBasePointer &object : root->getAllChildObjects()) {
+        if (auto *editFrame = qobject_cast<BaseFieldEditFrame *>(object.data()))
+            editFrame->reportPendingChanges();
+        else if (auto *fieldFrame = qobject_cast<BaseFieldFrame *>(object.data()))
+            fieldFrame->reportPendingChanges();
+    }
+}
+
 void BaseController::prepareForSave(bool isForceSave)
 {
     if (mainController) {
@@ -33,6 +48,11 @@ void BaseController::prepareForSave(bool isForceSave)
         return;
     }
     lastSaveOk = false;
+    // What is being typed goes to the data first, in every editor: an
+    // editor's own preparation below hands over only its focus widget's
+    // text (the password editor's repetition, typed last, would wait for
+    // its timer and the save would store the value before it).
+    reportPendingFieldEdits(getRootObject());
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
         return;
@@ -40,6 +60,15 @@ void BaseController::prepareForSave(bool isForceSave)
     if (mainDataSource) {
         if (!rootWidget)
             return;
+        // An editor whose typed value can't be saved stops the save first:
+        // saving on would keep the stored value and drop what was typed.
+        const QList<FieldEdit *> edits = zvcontroller::fieldEditsOf(rootWidget.data());
+        const QStringList refusals = FieldEdit::saveRefusals(edits);
+        if (!refusals.isEmpty()) {
+            ZV_LOG(Log::ObjectsData) << "BaseController::Save refused by the field editors" << refusals;
+            systemUtils->showWarningMessage(refusals.join(QLatin1Char('\n')));
+            return;
+        }
         QDateTime stored;
         if (!mainDataSource->checkBuffered()) {
             if (!mainDataSource->getObjectDataUnitForQueries())
@@ -83,7 +112,7 @@ void BaseController::prepareForSave(bool isForceSave)
                 emit updateField(status);
             }
         }
-        FieldEdit::prepareEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        FieldEdit::prepareEdits(edits);
         saveProperties.clear();
         const QStringList errors = rootWidget->prepareDataForSave(saveProperties);
         if (!errors.isEmpty()) {
@@ -349,21 +378,6 @@ void BaseController::allotmentInvalidNecessaryFields(QStringList fieldMetaAliase
             if (first)
                 first->ensureFocusWidgetVisible();
         });
-    }
-}
-
-// A field being typed in hands its text to the data only when its change
-// timer fires; the save and the close question (which names the record by
-// that text) need the whole text now, not the first letters.
-static void reportPendingFieldEdits(ObjectBase *root)
-{
-    if (!root)
-        return;
-    for (const ObjectBasePointer &object : root->getAllChildObjects()) {
-        if (auto *editFrame = qobject_cast<BaseFieldEditFrame *>(object.data()))
-            editFrame->reportPendingChanges();
-        else if (auto *fieldFrame = qobject_cast<BaseFieldFrame *>(object.data()))
-            fieldFrame->reportPendingChanges();
     }
 }
 

@@ -114,6 +114,19 @@ bool FieldEdit::prepareEdits(const QList<FieldEdit *> &fieldEdits)
     return true;
 }
 
+QStringList FieldEdit::saveRefusals(const QList<FieldEdit *> &fieldEdits)
+{
+    QStringList refusals;
+    for (FieldEdit *edit : fieldEdits) {
+        const QString why = edit ? edit->saveRefusal() : QString();
+        if (why.isEmpty())
+            continue;
+        const QString name = edit->getFieldComment().isEmpty() ? edit->getFieldMetaAlias() : edit->getFieldComment();
+        refusals.append(QStringLiteral("%1: %2").arg(name, why));
+    }
+    return refusals;
+}
+
 bool FieldEdit::cleanEdits(const QList<FieldEditPointer> &fieldEdits)
 {
     return cleanEdits(toFieldEdits(fieldEdits));
@@ -367,6 +380,11 @@ void FieldEdit::setAlwaysValid(bool isAlwaysValid)
     alwaysValid = isAlwaysValid;
     fieldInfo.checkAndSetValid(alwaysValid);
     setChanged(true);
+}
+
+QString FieldEdit::saveRefusal() const
+{
+    return QString();
 }
 
 bool FieldEdit::isFieldValid() const

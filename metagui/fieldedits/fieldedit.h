@@ -42,6 +42,14 @@ public:
     static bool prepareEdits(const QList<FieldEdit *> &fieldEdits);
     static bool cleanEdits(const QList<FieldEditPointer> &fieldEdits);
     static bool prepareEdits(const QList<FieldEditPointer> &fieldEdits);
+    // Why the typed values of these editors can't be saved, a line each
+    // ("<field>: <reason>"); empty when all of them can.
+    static QStringList saveRefusals(const QList<FieldEdit *> &fieldEdits);
+    // Why what was typed can't be saved as it stands (entries that
+    // disagree, a value the editor can't give back): the form refuses the
+    // save with it instead of keeping the stored value. Empty by default;
+    // not a slot, so that the slots keep their places for the scripts.
+    virtual QString saveRefusal() const;
     static bool linkFieldEdits(const QList<FieldEdit *> &fieldEdits);
     static bool fillChildFieldEdits(const QList<FieldEdit *> &fieldEdits);
     static bool fillChildFieldEdits(FieldEdit *parentFieldEdit, const QList<FieldEdit *> &childFieldEdits,

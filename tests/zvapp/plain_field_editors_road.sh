@@ -9,8 +9,9 @@
 # pg_largeobject_metadata back to where it was); a file whose record the
 # database refuses (a check constraint for the road) leaves no large object
 # and no row behind. "Сервис → Подключения к серверам" shows its record with
-# the address, link, interval and password editors (screenshot). As the
-# storekeeper: "Склад → Поставки" is his, a document stored on "П-0002"
+# the address, link, interval and password editors (screenshot); password
+# entries that disagree refuse the save with the reason, agreeing ones store
+# a digest. As the storekeeper: "Склад → Поставки" is his, a document stored on "П-0002"
 # names him as its uploader; "Подключения к серверам" is not in his menu.
 # Screenshots go to <build>/test-screenshots (plain-editors-*). Runs itself
 # on an X screen of its own.
@@ -159,16 +160,32 @@ shot "plain-editors-connection"
   || fail "error boxes: $(errorBoxText "$connectionBoxes")"
 link() { sql "SELECT $1 FROM s_content.dict_server_links WHERE id = 1"; }
 [ "$(link server_address)" = "10.0.0.1:8080" ] || fail "the demo connection's address is not 10.0.0.1:8080"
-# A short password first: the policy's red verdict (screenshot), then a good
-# one in both entries.
+# A short password first: the policy's red verdict (screenshot). Entries
+# that disagree refuse the save with the reason and keep the stored value;
+# then a good one in both entries (Tab goes to the repetition and selects
+# what it holds). Each save follows the typing at once, before the field's
+# change timer (2 s) hands the text over: the save itself must take it.
+typePasswords() {  # the password, its repetition
+  focusWindow "$form"
+  xdotool mousemove --window "$form" 512 211 click 1; sleep 0.4
+  xdotool key ctrl+a; sleep 0.2
+  xdotool type --delay 40 "$1"; sleep 0.4
+  xdotool key Tab; sleep 0.4
+  xdotool type --delay 40 "$2"; sleep 0.3
+}
 focusWindow "$form"
 xdotool mousemove --window "$form" 512 211 click 1; sleep 0.4
 xdotool type --delay 40 'Ab1!'; sleep 0.8
 shot "plain-editors-password-short"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 40 'Secr3t!pass'; sleep 0.4
-xdotool mousemove --window "$form" 512 259 click 1; sleep 0.4
-xdotool type --delay 40 'Secr3t!pass'; sleep 0.8
+typePasswords 'Secr3t!pass' 'Secr3t!pasz'
+refusedBoxes="$(boxCount)"
+save
+shot "plain-editors-password-mismatch"
+tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grep -q "Пароль: пароли не совпадают" \
+  || fail "no refusal of entries that disagree: $(tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | boxSummary)"
+[ -z "$(link password)" ] || fail "entries that disagree were saved: $(link password)"
+closeBoxes 3
+typePasswords 'Secr3t!pass' 'Secr3t!pass'
 shot "plain-editors-password-good"
 save
 [ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | boxSummary)"

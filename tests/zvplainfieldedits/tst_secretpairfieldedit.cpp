@@ -1,8 +1,9 @@
 // The password editor ("password"): the policy settings of the format text,
 // the verdicts of the platform's policy script for a short and a good
 // password, the match check, a mismatch or a failed policy keeping the field
-// invalid with the stored value unchanged, the digest handed to the form in
-// place of the typed text, and the keys.
+// invalid with the stored value unchanged and the form's save refused with
+// the reason, the digest handed to the form in place of the typed text, and
+// the keys.
 #include "fieldeditpluginsenv.h"
 
 #include "secretpairfieldedit.h"
@@ -112,10 +113,14 @@ private slots:
         QCOMPARE(edit->isFieldValid(), failures.isEmpty());
         QCOMPARE(edit->getMatchLabel()->text().contains(QStringLiteral("Пароли совпадают")), true);
         const QString value = edit->getValue().toString();
-        if (failures.isEmpty())
+        const QString refusal = edit->saveRefusal();
+        if (failures.isEmpty()) {
             QVERIFY(SecretPairFieldEdit::matchesDigest(password, value));
-        else
+            QCOMPARE(refusal, QString());
+        } else {
             QCOMPARE(value, QStringLiteral("stored"));
+            QCOMPARE(refusal, QStringLiteral("пароль не отвечает требованиям (%1)").arg(failures.join(", ")));
+        }
     }
 
     void mismatchKeepsTheStoredValue()
@@ -129,10 +134,17 @@ private slots:
         QVERIFY(edit->getMatchLabel()->text().contains(QStringLiteral("color: red")));
         QCOMPARE(edit->getView(), QStringLiteral("******"));
         QCOMPARE(edit->getValueForShow().toString(), QStringLiteral("******"));
+        // The form's save is refused with the reason, not saved with the
+        // stored value; so is a repetition typed alone.
+        QCOMPARE(FieldEdit::saveRefusals({edit.get()}), QStringList{"Пароль: пароли не совпадают"});
+        typeBoth(edit.get(), QString(), QStringLiteral("Secr3t!pass"));
+        QCOMPARE(edit->saveRefusal(), QStringLiteral("пароли не совпадают"));
+        typeBoth(edit.get(), QStringLiteral("Secr3t!pass"), QStringLiteral("Secr3t!pasz"));
         // Mending the repetition makes it valid.
         QTest::keyClick(edit->getRepeatLineEdit(), Qt::Key_Backspace);
         zvfieldeditstest::typeText(edit->getRepeatLineEdit(), QStringLiteral("s"));
         QVERIFY(edit->isFieldValid());
+        QCOMPARE(edit->saveRefusal(), QString());
         QVERIFY(SecretPairFieldEdit::matchesDigest(QStringLiteral("Secr3t!pass"), edit->getValue().toString()));
     }
 
@@ -161,14 +173,18 @@ private slots:
         QCOMPARE(edit->getRepeatLineEdit()->text(), QString());
         QCOMPARE(edit->getValue().toString(), QString());
         QVERIFY(edit->isFieldValid());
+        QCOMPARE(edit->saveRefusal(), QString());
         // A stored value shows in both entries and reads back unchanged.
         zvfieldeditstest::showValue(edit.get(), QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5"));
         QVERIFY(edit->isFieldValid());
-        // Emptying it asks for a password.
+        QCOMPARE(edit->saveRefusal(), QString());
+        // Emptying it asks for a password; an empty field refuses no save
+        // (the required-fields check speaks for a required one).
         zvfieldeditstest::showValue(edit.get(), QString());
         QVERIFY(edit->getPolicyText().contains(QStringLiteral("Пароль не введен")));
         QVERIFY(!edit->isFieldValid());
+        QCOMPARE(edit->saveRefusal(), QString());
     }
 
     void viewOverride()

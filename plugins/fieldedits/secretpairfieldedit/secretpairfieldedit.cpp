@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -226,6 +227,27 @@ FieldInfo SecretPairFieldEdit::getField() const
     if (!viewOverride.isEmpty())
         info.currentView = viewOverride;
     return info;
+}
+
+QString SecretPairFieldEdit::saveRefusal() const
+{
+    const QString typed = passwordLineEdit->text();
+    const QString repeated = repeatLineEdit->text();
+    // Nothing typed, or the stored value untouched: nothing is lost (an
+    // empty required field is the required-fields check's to report).
+    if ((typed.isEmpty() && repeated.isEmpty()) || (typed == loadedText && repeated == loadedText))
+        return QString();
+    if (typed != repeated)
+        return QStringLiteral("пароли не совпадают");
+    if (!policyText.contains(QLatin1String("red")))
+        return QString();
+    QStringList rules;
+    for (const QString &line : QTextDocumentFragment::fromHtml(policyText).toPlainText().split(QLatin1Char('\n'))) {
+        const QString rule = QString(line).remove(QChar(0x2715)).trimmed();
+        if (!rule.isEmpty())
+            rules.append(rule);
+    }
+    return QStringLiteral("пароль не отвечает требованиям (%1)").arg(rules.join(QStringLiteral(", ")));
 }
 
 QString SecretPairFieldEdit::getView() const

@@ -36,6 +36,7 @@ public:
     ~SecretPairFieldEdit() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString saveRefusal() const override;
 
     static Policy readPolicy(const QString &formatText);
     // The stored form of a password: PBKDF2 with SHA-256 over a random
