@@ -967,9 +967,6 @@ struct ObjectDataHelper::UpdateSeries::Plan
         return true;
     }
 
-    // The statement for these fields (the calculated and unnamed ones, as
-    // makeFieldsForDB drops them, and those outside the unit's query fields
-    // are not written).
     // Gives the kept statement back, when there is one.
     void release()
     {
@@ -977,6 +974,9 @@ struct ObjectDataHelper::UpdateSeries::Plan
             queryExecutor->releaseKept(kept);
     }
 
+    // The statement for these fields (the calculated and unnamed ones, as
+    // makeFieldsForDB drops them, and those outside the unit's query fields
+    // are not written).
     void make(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos)
     {
         release();

@@ -19,7 +19,7 @@ void ScriptEngineAgent::scriptLoad(qint64 id, const QString &program, const QStr
     ZV_LOG(Log::ScriptsTexts) << "Script text:" << program << "from file:" << fileName << "base line number:"
                               << baseLineNumber;
     if (!scripts.contains(id)) {
-        scripts.insert(id, Script{program, fileName, baseLineNumber, 0});
+        scripts.insert(id, Script{program, baseLineNumber, 0});
         // The insert may have moved the records.
         currentId = -1;
         current = nullptr;

@@ -27,7 +27,6 @@ private:
     struct Script
     {
         QString text;
-        QString fileName;
         int line = 0;
         int column = 0;
     };

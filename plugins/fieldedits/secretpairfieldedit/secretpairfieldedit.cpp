@@ -203,9 +203,15 @@ QList<QWidget *> SecretPairFieldEdit::widgets() const
     return {frame.data()};
 }
 
+bool SecretPairFieldEdit::policyMet() const
+{
+    // The script writes every unmet rule in red.
+    return !policyText.contains(QLatin1String("red"));
+}
+
 bool SecretPairFieldEdit::entriesAgree() const
 {
-    return passwordLineEdit->text() == repeatLineEdit->text() && !policyText.contains(QLatin1String("red"));
+    return passwordLineEdit->text() == repeatLineEdit->text() && policyMet();
 }
 
 FieldInfo SecretPairFieldEdit::getField() const
@@ -239,7 +245,7 @@ QString SecretPairFieldEdit::saveRefusal() const
         return QString();
     if (typed != repeated)
         return QStringLiteral("пароли не совпадают");
-    if (!policyText.contains(QLatin1String("red")))
+    if (policyMet())
         return QString();
     QStringList rules;
     for (const QString &line : QTextDocumentFragment::fromHtml(policyText).toPlainText().split(QLatin1Char('\n'))) {

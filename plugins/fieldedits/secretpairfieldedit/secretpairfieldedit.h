@@ -74,7 +74,9 @@ private slots:
 private:
     void setPolicyMessage(const QString &text);
     void focusAndSelect(AdvancedLineEdit *edit);
-    // Whether the entries agree and no failed policy is shown.
+    // Whether the shown verdict names no unmet rule.
+    bool policyMet() const;
+    // Whether the entries agree and the policy is met.
     bool entriesAgree() const;
     QString digestOf(const QString &text) const;
 
