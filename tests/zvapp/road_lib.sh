@@ -224,7 +224,8 @@ stopProgram() {
   if ui menu -w "$mainTitle" -t 20 "Файл" "Завершение работы" \
      && ui wait-window "^Внимание$" -t 20 >/dev/null; then
     [ -n "${1:-}" ] && shot "$1"
-    ui press -w "^Внимание$" -t 10 "Да" || true
+    # "Да (10)": the question answers itself when its count runs out.
+    ui press -w "^Внимание$" -t 10 "~^Да( \\([0-9]+\\))?$" || true
   fi
   local i
   for ((i = 0; i < 60; i++)); do
