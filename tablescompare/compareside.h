@@ -14,17 +14,10 @@ class QWidget;
 
 namespace zvcompare {
 
-// The widgets the compare window and the frame both show: each side's
-// record count, caption field and view, and each state's count with its
-// filter box.
-struct SidesForm
+// The widgets of each state's count with its filter box, as the compare
+// window, the frame and the export dialog show them.
+struct CountsForm
 {
-    QLabel *lLeftCountRecords = nullptr;
-    QLabel *lRightCountRecords = nullptr;
-    QLineEdit *leLeftCaption = nullptr;
-    QLineEdit *leRightCaption = nullptr;
-    QTableView *tableViewLeft = nullptr;
-    QTableView *tableViewRight = nullptr;
     QLineEdit *leNone = nullptr;
     QLineEdit *leModified = nullptr;
     QLineEdit *leAdded = nullptr;
@@ -33,6 +26,18 @@ struct SidesForm
     QCheckBox *chbModified = nullptr;
     QCheckBox *chbAdded = nullptr;
     QCheckBox *chbDelited = nullptr;
+};
+
+// The widgets the compare window and the frame both show: the counts and
+// each side's record count, caption field and view.
+struct SidesForm : CountsForm
+{
+    QLabel *lLeftCountRecords = nullptr;
+    QLabel *lRightCountRecords = nullptr;
+    QLineEdit *leLeftCaption = nullptr;
+    QLineEdit *leRightCaption = nullptr;
+    QTableView *tableViewLeft = nullptr;
+    QTableView *tableViewRight = nullptr;
 };
 
 // The head of one side's column: the caption label with the record count

@@ -203,10 +203,11 @@ ObjectPropertyList BaseFieldEditFrame::getProperties() const
     addValueProperty(this, list, "autoConnectedControllerName", controllerName, "Имя автоподключенного контроллера",
                      QString(), group, "string");
     addValueProperty(this, list, "editFormat", formats.editFormat, "Формат ввода", QString(), group, "string");
-    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения", QString(), group, "viewFormat");
+    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения", QString(), group,
+                     "viewFormat");
     addValueProperty(this, list, "execFormat", formats.execFormat, "Формат выполнения", QString(), group, "string");
-    addValueProperty(this, list, "logicParams", formats.logicParams, "Дополнительные параметры бизнес-логики", QString(),
-                     group, "json");
+    addValueProperty(this, list, "logicParams", formats.logicParams, "Дополнительные параметры бизнес-логики",
+                     QString(), group, "json");
     addValueProperty(this, list, "fontSize", captionLabel ? captionLabel->font().pointSize() : 10,
                      "Высота шрифта подписи", 10, group, "integer");
     addValueProperty(this, list, "placeholder", placeholder, "Текст плейсхолдера", QString(), group, "string");

@@ -280,10 +280,10 @@ ObjectPropertyList BaseFieldFrame::getProperties() const
     addValueProperty(this, list, "useAutoConnection", useAutoConnection, "Автоподключение к источнику данных", true,
                      group, "bool");
     const QVariantMap &map = fieldInfo.properties;
-    addValueProperty(this, list, "editFormat", formats.editFormat, "Формат ввода", map.value(QStringLiteral("ve")), group,
-                     "string");
-    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения", map.value(QStringLiteral("vf")),
-                     group, "viewFormat");
+    addValueProperty(this, list, "editFormat", formats.editFormat, "Формат ввода", map.value(QStringLiteral("ve")),
+                     group, "string");
+    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения",
+                     map.value(QStringLiteral("vf")), group, "viewFormat");
     addValueProperty(this, list, "execFormat", formats.execFormat, "Формат выполнения", map.value(QStringLiteral("ef")),
                      group, "string");
     addValueProperty(this, list, "logicParams", formats.logicParams, "Дополнительные параметры бизнес-логики",

@@ -2,7 +2,8 @@
 
 #include <QToolButton>
 
-MetaQueryTextFieldEdit::MetaQueryTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent)
+MetaQueryTextFieldEdit::MetaQueryTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
+                                               QWidget *parent)
     : MetaQueryEntryFieldEdit(fieldInfo, changesChecker, parent, {"metaQueryTextFieldEditTextEdit", false})
 {
     setObjectName(QStringLiteral("MetaQueryTextFieldEdit"));

@@ -23,6 +23,7 @@ ObjectHelper::ObjectInfo tableObject(const QString &alias);
 ObjectDataUnit *reportUnit(const QString &alias);
 
 // Refreshes the unit on that condition (none: every record).
-void refreshWhere(ObjectDataUnit *unit, const QString &condition, const QueryBindValueList &binds = QueryBindValueList());
+void refreshWhere(ObjectDataUnit *unit, const QString &condition,
+                  const QueryBindValueList &binds = QueryBindValueList());
 
 } // namespace zvreportframe
