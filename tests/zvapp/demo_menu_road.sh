@@ -112,7 +112,7 @@ waitForRecord() {
 }
 
 walkUser() {
-  local user="$1" expectedMenu actualMenu line bar item nth number tag listName listPattern before after boxes0 reason ok list record n
+  local user="$1" expectedMenu actualMenu line bar item nth number tag listName listPattern itemPattern before after boxes0 reason ok list record n
   [ -n "$(sql "SELECT 1 FROM s_content.dict_active_users a JOIN s_content.dict_users u ON u.id = a.user_id
                WHERE u.login = '$user'")" ] || failures+=("$user: no active-user row after the login")
   # The login is in the user log, written with the user's own rights.
@@ -194,6 +194,15 @@ EOF
     # window of a procedure are no list with records to view.
     [ "$(boxCount)" -gt "$boxes0" ] && list=""
     [ "${kindOf["$bar|$item"]:-table}" = table ] || list=""
+    # A table's list is titled with the element's name: the window seen
+    # first may be the wait window a long list shows while it counts its
+    # rows, which goes once they are there.
+    if [ -n "$list" ]; then
+      itemPattern="^$(printf '%s' "$item" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
+      if ui wait-window "$itemPattern" -t 30 >/dev/null 2>&1 && waitWindow "$itemPattern" 10; then
+        list=$wid
+      fi
+    fi
     shot "$tag-opened"
     [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }$(errorBoxText "$boxes0")"
     closeBoxes 5
@@ -206,6 +215,7 @@ EOF
       # "Просмотр" of the list's tool bar: the current (first) record read
       # only, which every user who sees the list may open.
       listName="$(xdotool getwindowname "$list" 2>/dev/null || true)"
+      [ -n "$listName" ] || listName="$item"
       listPattern="^$(printf '%s' "$listName" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
       # The list's rows come after its window: the command waits for them.
       ui find -w "$listPattern" -r table -t 20 >/dev/null 2>&1 || true
