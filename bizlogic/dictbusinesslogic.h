@@ -63,6 +63,20 @@ public:
     static constexpr const char *lockLostText =
         "Блокировка записи утрачена: запись заблокирована другим пользователем. Сохранение невозможно.";
     quint64 getLockItemId() const { return lockItemId; }
+    // "PUT" of a logic that holds no lock and brings no version to compare.
+    static constexpr const char *unlockedWriteText =
+        "Запись не сохранена: она не заблокирована для изменения, а версия записи, с которой начато изменение, "
+        "не передана.";
+    // The row read by a write without a form was written or deleted by
+    // another client before this write.
+    static constexpr const char *recordChangedText =
+        "Запись не сохранена: она изменена другим пользователем. Прочитайте запись заново.";
+    static constexpr const char *recordDeletedText = "Запись не сохранена: она удалена другим пользователем.";
+    // The stamp of the stored row as it is now (empty when the row is gone
+    // or the table's names cannot be read): a write without a form reads it
+    // before it reads the values it changes and sends it with its "PUT" as
+    // "expectedRowStamp".
+    QString currentRowStamp(quint64 id);
 
     // The first id of rows that are not stored yet (temporary ids of a form).
     static constexpr quint64 temporaryIdThreshold = (quint64(1) << 50) - 1;
