@@ -180,6 +180,49 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
     return stamp;
 }
 
+bool DictItemBusinessLogic::structureAsRead(ObjectDataUnit *unit, bool *queryFailed)
+{
+    if (!dbUtils || !dataHelper || !unit || !objectHelper || parentObjectInfo.objectId == 0)
+        return true;
+    const QString schema = objectHelper->getCurrentMetaSchema();
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(schema).hasMatch() || table.tableName.isEmpty())
+        return true;
+    // The columns this program writes, by field, as its metadata has them.
+    QHash<QString, QString> columnOf;
+    QHash<QString, QString> fieldOf;
+    for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
+        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
+            || (!field.tableName.isEmpty() && field.tableName != table.tableName))
+            continue;
+        columnOf.insert(field.fieldMetaAlias, field.fieldName);
+        fieldOf.insert(field.fieldName, field.fieldMetaAlias);
+    }
+    if (columnOf.isEmpty())
+        return true;
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            QStringLiteral("SELECT alias, name_short FROM %1.t_table_field WHERE table_id = :zvStructureTable").arg(schema),
+            {QueryBindValue(QStringLiteral("zvStructureTable"), QVariant::fromValue<quint64>(parentObjectInfo.objectId))},
+            rows, true, DBUtils::defaultConnectionName)) {
+        if (queryFailed)
+            *queryFailed = true;
+        return false;
+    }
+    for (const QVariantList &row : qAsConst(rows)) {
+        const QString alias = row.value(0).toString();
+        const QString column = row.value(1).toString();
+        const auto written = columnOf.constFind(alias);
+        if (written != columnOf.constEnd() && written.value() != column)
+            return false;
+        const auto owner = fieldOf.constFind(column);
+        if (owner != fieldOf.constEnd() && owner.value() != alias)
+            return false;
+    }
+    return true;
+}
+
 QString DictItemBusinessLogic::currentRowStamp(quint64 id)
 {
     return storedRowStamp(recordUnit(ObjectInfo()), id, false, nullptr);
@@ -655,6 +698,21 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                 rowStamp = current;
                 return operationFail(operation, changed, properties);
             }
+        }
+    }
+
+    // The columns the unit writes must still be its fields' (the table's
+    // structure may have been changed by another client since this program
+    // read it): otherwise a value would land in another field's column.
+    {
+        bool queryFailed = false;
+        if (!structureAsRead(unit, &queryFailed)) {
+            if (queryFailed)
+                return operationFail(operation, failResult(), properties);
+            ObjectOperationResult changed = failResult(QString::fromUtf8(structureChangedText));
+            changed.properties.insert(QStringLiteral("structureChanged"), true);
+            ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Table structure changed since it was read" << id;
+            return operationFail(operation, changed, properties);
         }
     }
 

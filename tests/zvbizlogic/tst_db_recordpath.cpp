@@ -617,6 +617,37 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // Another client changes the table's structure while the record is
+    // open here (as a classifier's re-creation does: the field "Примечание"
+    // removed, a new field "Комментарий" given its column): the save is told
+    // the structure changed and writes nothing, though it holds the lock.
+    void aSaveAfterTheStructureChangedWritesNothing()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Старая структура"));
+        QVERIFY(id != 0);
+        DictItemBusinessLogic *logic = openForEditing(id);
+        QVERIFY(logic);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Комментарий' WHERE id = 2155")));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(logic->getObjectInfo(), m_suppliers, ObjectInfo());
+        unit->setObjectFieldValue(QStringLiteral("Примечание"), QStringLiteral("в чужую колонку"), 0, false);
+        logic->executeOperation(QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+        const ObjectOperationResult result = logic->lastOperationResult;
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Примечание' WHERE id = 2155")));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY(result.properties.value(QStringLiteral("structureChanged")).toBool());
+        QCOMPARE(result.errorMessage, QString::fromUtf8(DictItemBusinessLogic::structureChangedText));
+        const QString noted = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1 AND note = "
+                                             "'в чужую колонку'").arg(id);
+        QCOMPARE(one(noted), QStringLiteral("0"));
+        // The structure as read again: the save goes through.
+        logic->executeOperation(QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(noted), QStringLiteral("1"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+    }
+
     // A "PUT" of a logic that never took the lock and brings no version is
     // refused, writing nothing; the writes without a form (the record
     // operations of scripts and imports) still go through, comparing the row
