@@ -193,8 +193,10 @@ bool DictItemBusinessLogic::structureAsRead(ObjectDataUnit *unit, bool *queryFai
     QHash<QString, QString> columnOf;
     QHash<QString, QString> fieldOf;
     for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
+        // Only the table's own stored fields: a field read from a linked
+        // table may carry a column name of that table.
         if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
-            || (!field.tableName.isEmpty() && field.tableName != table.tableName))
+            || field.tableName != table.tableName)
             continue;
         columnOf.insert(field.fieldMetaAlias, field.fieldName);
         fieldOf.insert(field.fieldName, field.fieldMetaAlias);
