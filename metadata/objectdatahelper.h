@@ -306,6 +306,12 @@ public:
     bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
     bool unlockTableItem(quint64 lockId);
     void unlockCurrentTableItems();
+    // The holders of the live locks on records of the table of that alias
+    // (other clients' and this one's), one text each naming host, OS user
+    // and application user, in the order the locks were taken: a change of
+    // the table's structure is refused while its records are open for
+    // editing. Empty when none (or the lock dictionary is missing).
+    QStringList liveLockHolders(const QString &tableAlias);
     // The holder of a lock is one program instance: host, OS user,
     // application user and this identifier, made once per process (another
     // instance of the same user is another holder).

@@ -767,6 +767,33 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
     return QString();
 }
 
+QStringList ObjectDataHelper::liveLockHolders(const QString &tableAlias)
+{
+    QStringList holders;
+    const LockTable t = lockTableOf();
+    if (!t.valid || tableAlias.isEmpty())
+        return holders;
+    const QueryExecutor::QueryResult rows = runLockQuery(
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND (%6 IS NULL OR %6 >= now() - "
+                       "make_interval(secs => %7)) ORDER BY %6 NULLS FIRST, %8")
+            .arg(t.hostName, t.osUser, t.appUser, t.table, t.tableAlias, t.accessTime,
+                 QString::number(liveLockSeconds), t.id),
+        3, QueryBindValueList{QueryBindValue(QStringLiteral("zvLockTable"), tableAlias)});
+    if (!rows.result)
+        return holders;
+    for (const QVariant &row : rows.records) {
+        // The names come from other clients and go into rich text.
+        const QString holder = QStringLiteral("Имя узла: <b>%1</b>, системное имя пользователя: <b>%2</b>, имя "
+                                              "пользователя базы данных: <b>%3</b>")
+                                   .arg(rows.getRecordValue(0, row).toString().toHtmlEscaped(),
+                                        rows.getRecordValue(1, row).toString().toHtmlEscaped(),
+                                        rows.getRecordValue(2, row).toString().toHtmlEscaped());
+        if (!holders.contains(holder))
+            holders << holder;
+    }
+    return holders;
+}
+
 bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)
 {
     const LockTable t = lockTableOf();

@@ -277,6 +277,48 @@ private slots:
 
     // A second creation keeps the dictionary, drops the field that is no
     // longer defined, and clears its column for this classifier only.
+    // Another client has a position of the classifier open for editing (its
+    // lock row, written by its connection): the re-creation is refused,
+    // naming him, and changes nothing; a stale lock does not hold it up.
+    void recreationIsRefusedWhilePositionsAreOpen()
+    {
+        const QString tableId = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
+        QVERIFY(!tableId.isEmpty());
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        const QString fieldsBefore =
+            one(u("SELECT string_agg(alias || '=' || name_short, ',' ORDER BY id) FROM s_content_meta.t_table_field "
+                  "WHERE table_id = %1").arg(tableId));
+        const QString positionUuid = one(QStringLiteral("SELECT uuid FROM s_content.location_classifiers WHERE id = 7321"));
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, "
+                              "app_user, access_time, instance_id) VALUES "
+                              "('КонтрагентыПроверки', '%1', 'склад-2', 'ivanov', 'storekeeper', now(), 'other'), "
+                              "('КонтрагентыПроверки', 'stale', 'склад-3', 'petrov', 'admin', "
+                              "now() - interval '95 seconds', 'old')").arg(positionUuid)));
+        const auto recreate = [this](Boxes &boxes) {
+            auto l = logic();
+            l->executeOperation(QStringLiteral("GET"),
+                                {ObjectPropertyPointer(new ObjectInfoProperty(
+                                    QStringLiteral("rootObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 7311)))});
+            return l->resultText();
+        };
+        Boxes refusedBoxes;
+        QCOMPARE(recreate(refusedBoxes), QStringLiteral("FAIL"));
+        QCOMPARE(refusedBoxes.errors.size(), 1);
+        QVERIFY2(refusedBoxes.errors.first().contains(u("его позиции открыты для редактирования")),
+                 qPrintable(refusedBoxes.errors.join('\n')));
+        QVERIFY2(refusedBoxes.errors.first().contains(u("<b>склад-2</b>")), qPrintable(refusedBoxes.errors.first()));
+        QVERIFY2(!refusedBoxes.errors.first().contains(u("склад-3")), qPrintable(refusedBoxes.errors.first()));
+        QCOMPARE(one(u("SELECT string_agg(alias || '=' || name_short, ',' ORDER BY id) FROM s_content_meta.t_table_field "
+                       "WHERE table_id = %1").arg(tableId)),
+                 fieldsBefore);
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        // Closed (the lock row gone), the re-creation goes through.
+        QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_open_documents WHERE table_alias = 'КонтрагентыПроверки'")));
+        Boxes boxes;
+        QCOMPARE(recreate(boxes), QStringLiteral("SUCCESS"));
+        QCOMPARE(boxes.errors, QStringList());
+    }
+
     void recreationDropsARemovedField()
     {
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_2 = 'адрес ' || id WHERE id IN "
