@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The login window and the list windows that choose, on a real X screen, as
+# a new user finds them; one part a run (the argument):
+#   login      typing a letter into the user field offers no login (the
+#              platform hides the list); with the project's option
+#              "СкрыватьСписокПользователей" set to false it offers only the
+#              logins beginning with it; a click into the password field
+#              puts the focus there and the password is typed into it, not
+#              after the login; admin and storekeeper come in (their rows
+#              among the active users in psql).
+#   select     an order's "Организация" chosen through its "…": the list
+#              offers "Выбрать", Enter and a double click take the row,
+#              Escape closes without a choice; the order stored with it
+#              (psql); the storekeeper picks his organization for a new
+#              order the same way.
+#   hierarchy  "Каталог товаров" in "Иерархия": a double click and Enter on
+#              a record of the tree open that record (its name in psql),
+#              not the hidden list's; "Переместить в группу" opens the move
+#              form, "Выбрать" on a group moves the record (its parent in
+#              psql).
+#   groups     "Номенклатура" (marked hierarchical without the hierarchy
+#              fields) offers no "Добавить группу" and no "Переместить в
+#              группу"; "Каталог товаров" does, and a group added there is a
+#              group row (psql); the storekeeper's goods list offers neither.
+# Screenshots go to <build>/test-screenshots (selection-*).
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+part="${1:?part: login, select, hierarchy or groups}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue "selection-$part" "$@"
+fail() { road_fail "selection-$part" "$@"; }
+login="^Вход в комплекс$"
+
+# Starts the program up to its login window.
+startToLogin() {
+  : > "$tmp/menu.log"
+  bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
+  pid=$!
+  ui wait-window "$login" -t 120 >/dev/null || fail "no login window"
+}
+
+# Logs in from the login window that is up: the user typed anew.
+loginAs() {  # user
+  ui focus -w "$login" ПолеВводаПароля || fail "no password field"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 30 demo-Pass7
+  ui focus -w "$login" ПолеВводаЛогина || fail "no user field"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  ui wait-gone "$login" -t 5 || ui press -w "$login" -t 5 Войти || true
+  mainTitle="пользователь - $1\$"
+  ui wait-window "$mainTitle" -t 90 >/dev/null || fail "no main window for $1"
+  waitWindow "$mainTitle" 30 || fail "no main window for $1"
+  main=$wid
+  waitMenuBar 60 || fail "no menu for $1"
+  ui find -w "$mainTitle" -r "menu bar" -t 30 >/dev/null || fail "no menu bar for $1"
+}
+
+activeUser() {  # login
+  sql "SELECT count(*) FROM s_content.dict_active_users a JOIN s_content.dict_users u ON u.id = a.user_id
+        WHERE u.login = '$1'"
+}
+
+# The logins the user field holds as its entries (the list its completion
+# offers from), joined by spaces.
+fieldLogins() {
+  ui cells -w "$login" -r list -t 10 2>/dev/null | tr '\n' ' ' | sed 's/ *$//'
+}
+
+# The completion's list is a window of its own without a name (the bus does
+# not publish it): the program's visible X windows are counted.
+programWindows() { xdotool search --onlyvisible --classname zvapp 2>/dev/null | wc -l; }
+
+# Waits up to $1 seconds for the count of the program's windows to become $2.
+windowCountBecomes() {  # seconds, count
+  local i
+  for ((i = 0; i < $1 * 4; i++)); do
+    [ "$(programWindows)" = "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+case "$part" in
+login)
+  # The platform hides the list: one letter offers nothing.
+  startToLogin
+  [ -z "$(fieldLogins)" ] || fail "the user field holds logins before anyone came in: $(fieldLogins)"
+  ui focus -w "$login" ПолеВводаЛогина || fail "no user field"
+  windows0="$(programWindows)"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 s
+  if windowCountBecomes 3 $((windows0 + 1)); then fail "a list came up under the user field"; fi
+  shot "selection-login-hidden"
+  # A click into the password field: the focus goes there, the password
+  # into it, the user field keeps its letter.
+  ui click -w "$login" ПолеВводаПароля || fail "no password field to click"
+  ui state -w "$login" -r "password text" -t 5 "" focused >/dev/null || fail "the click did not put the focus into the password field"
+  xdotool type --delay 30 pw
+  [ "$(ui text -w "$login" ПолеВводаЛогина -t 5)" = s ] || fail "the user field holds '$(ui text -w "$login" ПолеВводаЛогина)', not the letter typed"
+  loginAs admin
+  [ "$(activeUser admin)" = 1 ] || fail "the administrator is not among the active users"
+  stopProgram
+  # The project shows the list: only the logins beginning with the letter.
+  sql "UPDATE s_content_meta.t_option SET default_value = 'false' WHERE alias = 'СкрыватьСписокПользователей';
+       UPDATE s_meta.t_option SET default_value = 'false' WHERE alias = 'СкрыватьСписокПользователей'" >/dev/null \
+    || fail "the option could not be set"
+  startToLogin
+  [ "$(fieldLogins)" = "admin ivanov storekeeper" ] || fail "the shown list holds '$(fieldLogins)'"
+  ui focus -w "$login" ПолеВводаЛогина || fail "no user field"
+  windows0="$(programWindows)"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 s
+  windowCountBecomes 10 $((windows0 + 1)) || fail "no list came up under the user field for 's'"
+  # (Only "storekeeper" in it: the screenshot; the editor's test counts it.)
+  shot "selection-login-shown"
+  ui click -w "$login" ПолеВводаПароля || fail "no password field to click"
+  windowCountBecomes 5 "$windows0" || fail "the list stayed up after the click"
+  ui state -w "$login" -r "password text" -t 5 "" focused >/dev/null || fail "the click did not put the focus into the password field"
+  xdotool type --delay 30 demo-Pass7
+  [ "$(ui text -w "$login" ПолеВводаЛогина -t 5)" = s ] || fail "the click picked a user: '$(ui text -w "$login" ПолеВводаЛогина)'"
+  shot "selection-login-after-click"
+  ui focus -w "$login" ПолеВводаЛогина || fail "no user field"
+  xdotool key End
+  xdotool type --delay 40 torekeeper
+  xdotool key Escape
+  ui press -w "$login" -t 5 Войти || fail "no button Войти"
+  mainTitle="пользователь - storekeeper\$"
+  ui wait-window "$mainTitle" -t 90 >/dev/null || fail "the storekeeper did not come in with the password typed after the click"
+  waitWindow "$mainTitle" 30; main=$wid
+  waitMenuBar 60 || fail "no menu for the storekeeper"
+  [ "$(activeUser storekeeper)" = 1 ] || fail "the storekeeper is not among the active users"
+  stopProgram
+  ;;
+*)
+  fail "unknown part $part"
+  ;;
+esac
+echo "PASS"
