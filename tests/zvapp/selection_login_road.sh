@@ -135,6 +135,85 @@ login)
   [ "$(activeUser storekeeper)" = 1 ] || fail "the storekeeper is not among the active users"
   stopProgram
   ;;
+select)
+  orders="^Заказы покупателей$"
+  order="^Заказы покупателей: З-0001"
+  orgs="^Организации$"
+  orderOrg() { sql "SELECT organization FROM s_content.func_orders WHERE id = 1"; }
+  # The order's "…" of "Организация" opens the organizations to choose from.
+  openChoice() {
+    ui click -w "$order" -i "$chooseIndex" Выбрать || fail "no button Выбрать at the order's organization"
+    ui wait-window "$orgs" -t 30 >/dev/null || fail "the organization's … opened no list"
+    ui find -w "$orgs" -r "push button" Выбрать -t 10 >/dev/null || fail "the selection list offers no Выбрать"
+  }
+  saveOrder() {  # the organization expected in psql
+    ui press -w "$order" Сохранить || fail "no command Сохранить on the order"
+    local i
+    for ((i = 0; i < 40; i++)); do [ "$(orderOrg)" = "$1" ] && return 0; sleep 0.25; done
+    fail "the order's organization is $(orderOrg) in psql, not $1"
+  }
+  startToLogin
+  loginAs admin
+  menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
+  ui wait-window "$orders" -t 30 >/dev/null || fail "the orders did not open"
+  ui press -w "$orders" Изменить || fail "no command Изменить on the orders"
+  ui wait-window "$order" -t 30 >/dev/null || fail "no order form"
+  # The date's "…" comes first in the form.
+  chooseIndex="$(ui dump -w "$order" 2>/dev/null | grep "push button 'Выбрать' \[" | grep -c showing)"
+  chooseIndex=$((chooseIndex - 1))
+  [ "$(orderOrg)" = 1 ] || fail "the demo order is not of organization 1"
+  # "Выбрать" on the second row.
+  openChoice
+  shot "selection-select-list"
+  ui click-cell -w "$orgs" 1 0 || fail "no second organization in the list"
+  ui press -w "$orgs" Выбрать || fail "Выбрать is not pressable"
+  ui wait-gone "$orgs" -t 10 || fail "Выбрать did not close the selection list"
+  saveOrder 2
+  shot "selection-select-chosen"
+  # Enter on the first row.
+  openChoice
+  ui click-cell -w "$orgs" 0 0 || fail "no first organization in the list"
+  xdotool key Return
+  ui wait-gone "$orgs" -t 10 || fail "Enter did not close the selection list"
+  [ -z "$(ui windows 2>/dev/null | grep '^Организации: ')" ] || fail "Enter opened the organization's form"
+  saveOrder 1
+  # A double click on the second row.
+  openChoice
+  ui click-cell -w "$orgs" 1 0 --double || fail "no second organization to double-click"
+  ui wait-gone "$orgs" -t 10 || fail "a double click did not close the selection list"
+  [ -z "$(ui windows 2>/dev/null | grep '^Организации: ')" ] || fail "a double click opened the organization's form"
+  saveOrder 2
+  # Escape: no choice.
+  openChoice
+  ui click-cell -w "$orgs" 0 0 || fail "no first organization in the list"
+  xdotool key Escape
+  ui wait-gone "$orgs" -t 10 || fail "Escape did not close the selection list"
+  saveOrder 2
+  # Back to the first, for the storekeeper (he sees its orders only).
+  openChoice
+  ui click-cell -w "$orgs" 0 0 --double || fail "no first organization to double-click"
+  ui wait-gone "$orgs" -t 10 || fail "a double click did not close the selection list"
+  saveOrder 1
+  stopProgram
+  # The storekeeper: the same list offers him "Выбрать"; Escape leaves the
+  # order as it is; Enter on his organization keeps it.
+  startToLogin
+  loginAs storekeeper
+  menu "Склад" "Заказы" || fail "no menu element Склад → Заказы for the storekeeper"
+  ui wait-window "$orders" -t 30 >/dev/null || fail "the orders did not open for the storekeeper"
+  ui press -w "$orders" Изменить || fail "no command Изменить on the storekeeper's orders"
+  ui wait-window "$order" -t 30 >/dev/null || fail "no order form for the storekeeper"
+  openChoice
+  shot "selection-select-storekeeper"
+  xdotool key Escape
+  ui wait-gone "$orgs" -t 10 || fail "Escape did not close the storekeeper's selection list"
+  openChoice
+  ui click-cell -w "$orgs" 0 0 || fail "no organization in the storekeeper's list"
+  xdotool key Return
+  ui wait-gone "$orgs" -t 10 || fail "Enter did not close the storekeeper's selection list"
+  saveOrder 1
+  stopProgram
+  ;;
 *)
   fail "unknown part $part"
   ;;
