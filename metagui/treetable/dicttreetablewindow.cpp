@@ -427,7 +427,8 @@ void DictTreeTableWindow::routeRecordActions()
     } commands[] = {{"actionAdd", &DictTreeTableWindow::addRecord},
                     {"actionEdit", &DictTreeTableWindow::editRecord},
                     {"actionView", &DictTreeTableWindow::viewRecord},
-                    {"actionDelete", &DictTreeTableWindow::deleteRecord}};
+                    {"actionDelete", &DictTreeTableWindow::deleteRecord},
+                    {"actionMoveToGroup", &DictTreeTableWindow::moveRecords}};
     for (const auto &command : commands) {
         QAction *action = getAction(QLatin1String(command.name));
         if (!action)
@@ -469,6 +470,14 @@ void DictTreeTableWindow::viewRecord()
     const DBSerial id = getCurrentObjectId();
     if (id != 0)
         openRecord(id, true);
+}
+
+void DictTreeTableWindow::moveRecords()
+{
+    // The tree's record in "Иерархия", else the list's chosen ones.
+    const QList<DBSerial> ids = inHierarchyMode() ? QList<DBSerial>{getCurrentObjectId()} : getSelectedObjectIds();
+    if (getDataSource() && !isReadOnly() && !ids.isEmpty() && !ids.contains(0) && getDataSource()->isHierarchical())
+        getDataSource()->moveItemsToGroup(ids);
 }
 
 void DictTreeTableWindow::deleteRecord()

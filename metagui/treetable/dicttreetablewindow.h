@@ -25,7 +25,7 @@ class QSplitter;
 //                           a group, the groups above it standing over its
 //                           rows (the table's tree mode); activating a group
 //                           goes down into it, a group above goes up.
-// In "Иерархия" the record commands (add, edit, view, delete) act on the
+// In "Иерархия" the record commands (add, edit, view, delete, move) act on the
 // record chosen in the tree, a new record going into its group; a double
 // click or Enter on a record of the tree opens it. In a selection or move
 // form the choice is the tree's record or group when the tree has the
@@ -64,6 +64,7 @@ public slots:
     void editRecord();
     void viewRecord();
     void deleteRecord();
+    void moveRecords();
     int processKeyPress(int key, int modifiers) override;
 
 protected:

@@ -214,6 +214,85 @@ select)
   saveOrder 1
   stopProgram
   ;;
+hierarchy)
+  cat="^Каталог товаров$"
+  # The row of a name in the n-th tree of the catalogue windows (waits for it).
+  treeRow() {  # name [tree index]
+    local i row
+    for ((i = 0; i < 40; i++)); do
+      row="$(ui cells -w "$cat" -r tree -i "${2:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$1" '$1 == t { print NR - 1; exit }')"
+      [ -n "$row" ] && { echo "$row"; return 0; }
+      sleep 0.25
+    done
+    return 1
+  }
+  openInTree() {  # name [tree index]: a double click on its row
+    local row
+    row="$(treeRow "$1" "${2:-0}")" || fail "no row '$1' in the tree"
+    ui click-cell -w "$cat" -r tree -i "${2:-0}" "$row" 0 --double || fail "no cell of '$1' to double-click"
+  }
+  recordForms() { ui windows 2>/dev/null | grep -c '^Каталог товаров: '; }
+  startToLogin
+  loginAs admin
+  menu "Справочники" "Каталог товаров" || fail "no menu element Справочники → Каталог товаров"
+  ui wait-window "$cat" -t 30 >/dev/null || fail "the catalogue did not open"
+  ui click -w "$cat" Вид || fail "no drop-down Вид"
+  # The drop-down's menu is not on the bus: its third entry by the keys.
+  xdotool key Down Down Down Return
+  # (In "Иерархия" the tree shows the records too: checked below.)
+  # Down to the records of "Чай и кофе" (a double click opens a group).
+  openInTree "Продукты питания"
+  openInTree "Чай и кофе"
+  treeRow "Чай зелёный" >/dev/null || fail "the tree shows no records in Иерархия"
+  shot "selection-hierarchy-tree"
+  # A double click on a record opens it.
+  green="$(sql "SELECT name FROM s_content.dict_catalogue WHERE id = 6")"
+  openInTree "$green"
+  ui wait-window "^Каталог товаров: $green" -t 30 >/dev/null || fail "a double click on '$green' opened no form of it"
+  [ "$(recordForms)" = 1 ] || fail "more than the one record form: $(ui windows | tr '\n' '|')"
+  shot "selection-hierarchy-double-click"
+  ui focus -w "^Каталог товаров: $green" baseFieldFrame_Наименование || fail "no name field on the record form"
+  xdotool key Escape
+  ui wait-gone "^Каталог товаров: " -t 15 || fail "the record form did not close"
+  # Enter on another record opens that one.
+  black="$(sql "SELECT name FROM s_content.dict_catalogue WHERE id = 7")"
+  row="$(treeRow "$black")" || fail "no row '$black'"
+  ui click-cell -w "$cat" -r tree "$row" 0 || fail "no cell of '$black'"
+  xdotool key Return
+  ui wait-window "^Каталог товаров: $black" -t 30 >/dev/null || fail "Enter on '$black' opened no form of it: $(ui windows | tr '\n' '|')"
+  [ "$(recordForms)" = 1 ] || fail "Enter opened more than the record's form: $(ui windows | tr '\n' '|')"
+  shot "selection-hierarchy-enter"
+  ui focus -w "^Каталог товаров: $black" baseFieldFrame_Наименование || fail "no name field on the record form"
+  xdotool key Escape
+  ui wait-gone "^Каталог товаров: " -t 15 || fail "the record form did not close"
+  # "Переместить в группу" on that record: the move form, "Выбрать" on
+  # "Бытовая химия" moves it there.
+  [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 3 ] || fail "record 7 is not in group 3"
+  row="$(treeRow "$black")" || fail "no row '$black'"
+  ui click-cell -w "$cat" -r tree "$row" 0 || fail "no cell of '$black'"
+  # The bar's end is behind its extension button (the first, unnamed one),
+  # a menu the bus does not publish: "Колонки", "Добавить группу",
+  # "Переместить в группу".
+  ui dump -w "$cat" | grep -q "push button 'Переместить в группу' \[enabled" || fail "no command Переместить в группу"
+  ui click -w "$cat" -r "push button" "" || fail "no extension button on the bar"
+  xdotool key Down Down Down Return
+  ui find -w "$cat" -r "push button" Выбрать -t 30 >/dev/null || fail "the move form offers no Выбрать"
+  ui find -w "$cat" -r "push button" "В корень" -t 5 >/dev/null || fail "the move form offers no В корень"
+  openInTree "Каталог товаров" 1
+  row="$(treeRow "Бытовая химия" 1)" || fail "no group Бытовая химия in the move form"
+  ui click-cell -w "$cat" -r tree -i 1 "$row" 0 || fail "no cell of Бытовая химия in the move form"
+  shot "selection-hierarchy-move-form"
+  ui press -w "$cat" Выбрать || fail "Выбрать is not pressable in the move form"
+  for ((i = 0; i < 40; i++)); do
+    [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 2 ] && break
+    sleep 0.25
+  done
+  [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 2 ] \
+    || fail "the record was not moved into Бытовая химия (parent $(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7"))"
+  ui find -w "$cat" -r "push button" Выбрать -t 1 >/dev/null 2>&1 && fail "the move form stayed open"
+  shot "selection-hierarchy-moved"
+  stopProgram
+  ;;
 *)
   fail "unknown part $part"
   ;;
