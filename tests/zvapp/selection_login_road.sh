@@ -293,6 +293,59 @@ hierarchy)
   shot "selection-hierarchy-moved"
   stopProgram
   ;;
+groups)
+  goods="^Номенклатура$"
+  cat="^Каталог товаров$"
+  # The bar's end is behind its extension button (the first, unnamed one),
+  # a menu the bus does not publish: its second entry is "Добавить группу"
+  # where the table has groups ("Колонки", then the group commands), else
+  # the keys come back to "Колонки".
+  secondOfTheBarsEnd() {  # window
+    ui click -w "$1" -r "push button" "" || fail "no extension button on the bar of $1"
+    xdotool key Down Down Return
+  }
+  noGroupCommands() {  # user
+    local rows; rows="$(sql "SELECT count(*) FROM s_content.dict_goods")"
+    menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура for $1"
+    ui wait-window "$goods" -t 30 >/dev/null || fail "the goods did not open for $1"
+    ui cells -w "$goods" ТаблицаСправочника -t 30 >/dev/null || fail "the goods list shows no rows for $1"
+    ui dump -w "$goods" | grep -q "push button 'Колонки'" || fail "the goods bar has no Колонки for $1"
+    secondOfTheBarsEnd "$goods"
+    if ui wait-window "^Номенклатура: " -t 5 >/dev/null 2>&1; then
+      shot "selection-groups-$1-offered"
+      fail "the goods offer Добавить группу to $1"
+    fi
+    shot "selection-groups-$1-goods"
+    # What the keys opened instead ("Колонки") is closed again.
+    ui find -r "push button" "По умолчанию" -t 20 >/dev/null || fail "the keys at the bar's end opened neither a group form nor Колонки for $1"
+    ui press -r "push button" Отмена -t 10 || fail "no Отмена on the columns dialog"
+    ui gone -r "push button" "По умолчанию" -t 10 || fail "the columns dialog did not close"
+    [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"
+  }
+  startToLogin
+  loginAs admin
+  noGroupCommands admin
+  # The catalogue has groups: "Добавить группу" there makes a group row.
+  menu "Справочники" "Каталог товаров" || fail "no menu element Справочники → Каталог товаров"
+  ui wait-window "$cat" -t 30 >/dev/null || fail "the catalogue did not open"
+  secondOfTheBarsEnd "$cat"
+  ui wait-window "^Каталог товаров: " -t 30 >/dev/null || fail "Добавить группу opened no group form: $(ui windows | tr '\n' '|')"
+  ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the group form"
+  xdotool type --delay 60 "Road group"
+  shot "selection-groups-catalogue-group"
+  ui press -w "^Каталог товаров: " "Сохранить и закрыть" || fail "no Сохранить и закрыть on the group form"
+  for ((i = 0; i < 40; i++)); do
+    [ "$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")" = t ] && break
+    sleep 0.25
+  done
+  [ "$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")" = t ] \
+    || fail "the added group is no group row: '$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")'"
+  stopProgram
+  startToLogin
+  loginAs storekeeper
+  noGroupCommands storekeeper
+  stopProgram
+  ;;
 *)
   fail "unknown part $part"
   ;;
