@@ -256,10 +256,10 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
     (5002, 2, 18, 'ЗапрещенаОдновременнаяАвторизация', 'Запретить вход одного пользователя с двух узлов', 'false', false, true),
     (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false),
-    -- Login: the list of logins shown or hidden, and the login server's
-    -- name and port in the command protocol and the clients' name pattern
-    -- (empty or 0: "LoginServer", 3103, "LoginClient*").
-    (5004, 2, 18, 'СкрыватьСписокПользователей', 'Скрывать список пользователей при входе', 'false', false, true),
+    -- Login: the login server's name and port in the command protocol and
+    -- the clients' name pattern (empty or 0: "LoginServer", 3103,
+    -- "LoginClient*"). The login window's user list is the platform's
+    -- option "СкрыватьСписокПользователей" (hidden).
     (5005, 2, 11, 'ИмяСервераАвторизации', 'Имя сервера авторизации', '', false, true),
     (5006, 2, 15, 'ПортСервераАвторизации', 'Порт сервера авторизации', '0', false, true),
     (5007, 2, 11, 'ИмяКлиентаАвторизации', 'Имя клиента авторизации', '', false, true);
