@@ -201,10 +201,8 @@ startAndLogin() {
   ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || return 1
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$user"
-  # Enter logs in from any field (and closes the user field's list).
-  xdotool key Return
   loginClickAt=$(date +%s%N)
-  ui wait-gone "^Вход в комплекс$" -t 3 2>/dev/null || ui press -w "^Вход в комплекс$" -t 5 Войти || true
+  ui press -w "^Вход в комплекс$" -t 10 Войти || return 1
   mainTitle="пользователь - $user\$"
   ui wait-window "$mainTitle" -t 90 >/dev/null || return 1
   waitWindow "$mainTitle" 30 || return 1
