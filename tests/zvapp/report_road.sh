@@ -18,6 +18,14 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail report "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
 noErrorBox() {  # where
   noErrorWindow "$1"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
@@ -50,12 +58,8 @@ def recv_exact(s, n):
         out += chunk
     return out
 
-def evaluate(port, address, expression):
-    with urllib.request.urlopen("http://127.0.0.1:%s/json" % port, timeout=5) as r:
-        pages = [p for p in json.load(r) if p.get("type") == "page" and address in p.get("url", "")]
-    if not pages:
-        return None
-    hostport, path = pages[-1]["webSocketDebuggerUrl"][5:].split("/", 1)
+def evaluate(page, expression):
+    hostport, path = page["webSocketDebuggerUrl"][5:].split("/", 1)
     host, wsport = hostport.split(":")
     s = socket.create_connection((host, int(wsport)), timeout=10)
     key = base64.b64encode(os.urandom(16)).decode()
@@ -86,8 +90,17 @@ def evaluate(port, address, expression):
         if answer.get("id") == 1:
             return answer.get("result", {}).get("result", {}).get("value")
 
+def page_of(port, address):
+    """The shown page of that address: a closed form's page may linger
+    hidden beside the page of the form shown now."""
+    with urllib.request.urlopen("http://127.0.0.1:%s/json" % port, timeout=5) as r:
+        pages = [p for p in json.load(r) if p.get("type") == "page" and address in p.get("url", "")]
+    shown = [p for p in pages if evaluate(p, "document.visibilityState") == "visible"]
+    return (shown or pages or [None])[0]
+
 try:
-    value = evaluate(sys.argv[1], sys.argv[2], sys.argv[3])
+    page = page_of(sys.argv[1], sys.argv[2])
+    value = evaluate(page, sys.argv[3]) if page else None
 except Exception:
     value = None
 print("" if value is None else value if isinstance(value, str) else json.dumps(value, ensure_ascii=False))
