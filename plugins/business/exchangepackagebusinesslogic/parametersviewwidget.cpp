@@ -90,6 +90,7 @@ ParametersViewWidget::ParametersViewWidget(QWidget *parent) : QWidget(parent)
     verticalLayout->addLayout(horizontalLayout);
     tvParameters = new QTableView(this);
     tvParameters->setObjectName(QStringLiteral("tvParameters"));
+    tvParameters->setAccessibleName(QStringLiteral("Таблица параметров"));
     tvParameters->setStyleSheet(QStringLiteral("border: 1px solid #424447;"));
     tvParameters->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvParameters->horizontalHeader()->setStretchLastSection(true);

@@ -30,6 +30,7 @@ QToolButton *makeButton(QFrame *parent, bool enabled, const char *icon, const ch
     if (styleHelper)
         styleHelper->setObjectIcon(button, QString::fromLatin1(icon));
     button->setToolTip(text(caption));
+    button->setAccessibleName(text(caption));
     if (withText)
         button->setText(text(caption));
     return button;
