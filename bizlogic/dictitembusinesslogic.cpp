@@ -3,6 +3,7 @@
 #include "dictbusinesslogic.h"
 
 #include "businesslogichelper.h"
+#include "commitrights_p.h"
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
@@ -904,6 +905,15 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
                 operationFinished(operation, failResult(), received);
                 return;
             }
+        }
+    }
+    // Deleting a committed record cancels its commit: the right to that.
+    if (!unit->isPrivilegeMode() && zvcommitrights::storedCommitted(unit, id)) {
+        const QString refused = zvcommitrights::refusal(parentObjectInfo, QStringLiteral("CANCELCOMMIT"));
+        if (!refused.isEmpty()) {
+            operationFinished(operation, ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), refused),
+                              received);
+            return;
         }
     }
     writeUserLog(QStringLiteral("Удаление записи"));

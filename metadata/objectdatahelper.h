@@ -238,13 +238,16 @@ public:
     QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty);
     void loadOptionsValuesAndSetOptions();
     void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
-    void saveOptionsValues(quint64 userId, const QVariantMap &values);
-    void saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
+    // The writes go through the guarded operations under the current user's
+    // rights; the answer is the first refusal or failure (with its reason),
+    // success otherwise.
+    ObjectOperationResult saveOptionsValues(quint64 userId, const QVariantMap &values);
+    ObjectOperationResult saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
     void loadFunctionalFeatures();
     QVariantMap loadFunctionalFeaturesValues();
     void loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
     void saveFunctionalFeatureValue(const QString &name, const QVariant &value);
-    void saveFunctionalFeaturesValues(const QVariantMap &values);
+    ObjectOperationResult saveFunctionalFeaturesValues(const QVariantMap &values);
 
     // ---- caches prepared once the user is connected -------------------------
     void prepareCache();

@@ -10,6 +10,7 @@
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -370,26 +371,30 @@ void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName
     saveOptionsValues(userId, values);
 }
 
-void ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
 {
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit || !objectHelper)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений параметров"));
     if (!unit->isRefreshed())
         unit->refresh(false);
     QVariantMap style;
     QVariantMap other;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         (objectHelper->isStyleOption(it.key()) ? style : other).insertMulti(it.key(), it.value());
-    saveOptionsValues(userId, false, other);
-    saveOptionsValues(userId, true, style);
+    const ObjectOperationResult first = saveOptionsValues(userId, false, other);
+    if (first.result != QLatin1String(zv::operationResultSuccess))
+        return first;
+    return saveOptionsValues(userId, true, style);
 }
 
-void ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
 {
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений параметров"));
     const QList<FieldInfo> fields = fieldsWithValues(unit, QVariantMap{
         {QStringLiteral("Пользователь"), userIdValue(userId)},
         {QStringLiteral("СериализованныеЗначения"), mapToJson(values)},
@@ -402,12 +407,11 @@ void ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVa
     unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
     if (unit->getDataItemsCount() <= 0) {
         quint64 id = 0;
-        insertObject(unit->getDataPurpose(), id, fields, false);
-    } else if (!values.isEmpty()) {
-        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
-    } else {
-        deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
+        return insertObject(unit->getDataPurpose(), id, fields, false);
     }
+    if (!values.isEmpty())
+        return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+    return deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
 }
 
 void ObjectDataHelper::loadFunctionalFeatures()
@@ -467,20 +471,20 @@ void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVa
     saveFunctionalFeaturesValues(values);
 }
 
-void ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
 {
     ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
     if (!unit)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений функциональных особенностей"));
     const QList<FieldInfo> fields =
         fieldsWithValues(unit, QVariantMap{{QStringLiteral("СериализованныеЗначения"), mapToJson(values)}});
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     if (unit->getDataItemsCount() <= 0) {
         quint64 id = 0;
-        insertObject(unit->getDataPurpose(), id, fields, false);
-    } else {
-        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+        return insertObject(unit->getDataPurpose(), id, fields, false);
     }
+    return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
 }
 
 // ---- caches prepared once the user is connected -------------------------------

@@ -532,6 +532,23 @@ bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const Obj
     return false;
 }
 
+bool SecurityHelper::isAccessCurrentUserToEntity(const QString &entity, const QString &action)
+{
+    followCurrentUser();
+    if (superUser)
+        return true;
+    const auto found = objectsAccess.constFind(entity);
+    if (found != objectsAccess.constEnd()) {
+        for (const InfoObjectAccess &entry : found.value()) {
+            if (entry.action == action && entry.fieldsName == table && entry.filter.isEmpty())
+                return true;
+        }
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isAccessCurrentUserToEntity" << action << entity
+                                  << "result: FAIL";
+    return false;
+}
+
 bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const QString &action)
 {
     return isAccessCurrentUser(objectInfo, ObjectInfo(), action);

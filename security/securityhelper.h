@@ -84,6 +84,11 @@ public:
                              const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &action);
     bool isAccessCurrentUser(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
     bool isAccessCurrentUser(const QString &dataPurpose, const QString &action);
+    // The right on a database table named by its entity (the table's name,
+    // as "ДоступКОбъектам" names it), for program code that changes tables
+    // by native statements (the classifier builder's merge): the rows of
+    // the table as a whole, no record filter asked. Super users pass.
+    bool isAccessCurrentUserToEntity(const QString &entity, const QString &action);
     bool isObjectEnabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
     bool isObjectDisabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
 

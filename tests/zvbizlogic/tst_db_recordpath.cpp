@@ -698,9 +698,12 @@ private slots:
     }
 
     // The demo's orders carry the platform's commit field: the storekeeper
-    // commits his order and cancels it, each time in the database; a cancel
-    // of an order that is not committed, and a commit of a table without
-    // the field, change nothing and say so.
+    // commits his order (he has COMMIT); without CANCELCOMMIT and EDITCOMMIT
+    // the road refuses him the cancel, of his order and of order 1, and a
+    // change of the committed order, writing nothing;
+    // the administrator cancels. A cancel of an order that is not
+    // committed, and a commit of a table without the field, change nothing
+    // and say so.
     void commitOfTheOrders()
     {
         QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
@@ -709,9 +712,29 @@ private slots:
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
         unit->refresh(true);
         const QString committed = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 73");
+        const QString orderRows = QStringLiteral("SELECT id || ':' || number || ':' || committed || ':' || xmin "
+                                                 "FROM s_content.func_orders ORDER BY id");
         QCOMPARE(BaseBusinessLogic::commitObject(unit, 73).result, QStringLiteral("SUCCESS"));
         QCOMPARE(one(committed), QStringLiteral("t"));
-        QCOMPARE(BaseBusinessLogic::cancelCommitObject(unit, 73).result, QStringLiteral("SUCCESS"));
+        const QStringList before = m_db.query(orderRows);
+        for (quint64 order : {quint64(73), quint64(1)}) {
+            const ObjectOperationResult refused = BaseBusinessLogic::cancelCommitObject(unit, order);
+            QCOMPARE(refused.result, QStringLiteral("FAIL"));
+            QVERIFY2(refused.errorMessage.contains(QStringLiteral("CANCELCOMMIT")), qPrintable(refused.errorMessage));
+        }
+        FieldInfo number = unit->getObjectField(QStringLiteral("Номер"));
+        number.currentValue = QStringLiteral("З-0073-изм");
+        number.setValid(true);
+        const ObjectOperationResult edited = BaseBusinessLogic::updateObject(unit, 73, {number});
+        QCOMPARE(edited.result, QStringLiteral("FAIL"));
+        QVERIFY2(edited.errorMessage.contains(QStringLiteral("CANCELCOMMIT"))
+                     || edited.errorMessage.contains(QStringLiteral("EDITCOMMIT")),
+                 qPrintable(edited.errorMessage));
+        QCOMPARE(m_db.query(orderRows), before);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const ObjectOperationResult cancelled = BaseBusinessLogic::cancelCommitObject(unit, 73);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QCOMPARE(cancelled.result + cancelled.errorMessage, QStringLiteral("SUCCESS"));
         QCOMPARE(one(committed), QStringLiteral("f"));
         const ObjectOperationResult again = BaseBusinessLogic::cancelCommitObject(unit, 73);
         QCOMPARE(again.result, QStringLiteral("FAIL"));

@@ -80,6 +80,8 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
 {
     lastOperationResult.result = QStringLiteral("SUCCESS");
     lastOperationResult.errorMessage.clear();
+    if (!mayChangeMetadata())
+        return;
     if (recordId == 0) {
         refuse(u("Отсутствует идентификатор записи классификатора."), true);
         return;
@@ -170,6 +172,13 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
                                                 QString(), QString(), QString(), 0);
         info.alias.remove(QLatin1Char(' '));
     }
+    // Before anything is written: an alias that is no identifier made a
+    // dictionary nobody could read ("успешно создан" all the same) and a
+    // form file outside the storage.
+    if (!isIdentifierAlias(info.alias))
+        return refuse(u("<b>Псевдоним представления классификатора</b> «%1» не является идентификатором: "
+                        "допускаются буквы, цифры и «_», первая — буква или «_», не более 63 знаков.")
+                          .arg(info.alias.toHtmlEscaped()));
     if (info.typeId == 0)
         return refuse(u("Необходимо выбрать <b>Тип классификатора</b>"), true);
 
