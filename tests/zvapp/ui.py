@@ -491,7 +491,9 @@ def cmd_close_boxes(args):
         texts = [text_of(a) for a in walk(box) if role_of(a) == "label" and name_of(a)]
         chosen = None
         for wanted in order:
-            chosen = next((b for b in buttons if name_of(b) == wanted), None)
+            # A button counting down to its answer reads "Да (10)".
+            chosen = next((b for b in buttons if name_of(b) == wanted
+                           or name_of(b).startswith(wanted + " (")), None)
             if chosen is not None:
                 break
         if chosen is None and buttons:
