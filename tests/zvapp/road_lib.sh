@@ -139,6 +139,11 @@ waitWindow() {  # name pattern, seconds; sets wid
   return 1
 }
 
+# Closes the windows titled by the pattern as their title bar's close
+# button would (the screen has no window manager to draw one), and waits
+# until they are gone.
+closeWindow() { ui close "$1" -t 15; }
+
 visibleWindows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort -u || true; }
 
 focusWindow() {

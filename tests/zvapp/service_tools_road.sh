@@ -33,49 +33,6 @@ waitBox() {  # text, seconds, boxes before
   done
   return 1
 }
-# Closes the windows titled by the pattern as their title bar's close
-# button would (the screen has no window manager to draw one): the close
-# request of the window protocol, which the program answers like the user's
-# close. Waits until they are gone.
-closeWindow() {  # title pattern
-  local ids
-  ids="$(xdotool search --onlyvisible --name "$1" 2>/dev/null)"
-  [ -n "$ids" ] || return 0
-  # shellcheck disable=SC2086
-  /usr/bin/python3 - $ids <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit(1)
-protocols = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-delete = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-for w in sys.argv[1:]:
-    ev = Event()
-    ev.xclient.type = 33  # ClientMessage
-    ev.xclient.window = int(w)
-    ev.xclient.message_type = protocols
-    ev.xclient.format = 32
-    ev.xclient.data[0] = delete
-    x.XSendEvent(d, int(w), 0, 0, ctypes.byref(ev))
-x.XFlush(d)
-x.XCloseDisplay(d)
-PY
-  ui wait-gone "$1" -t 15
-}
 
 startAndLogin admin || fail "no login or main window"
 mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")

@@ -25,6 +25,8 @@ Commands:
   windows                       the program's top-level windows, one a line
   wait-window PATTERN           waits for a showing window; prints its name
   wait-gone PATTERN             waits until no showing window matches
+  close PATTERN                 closes the matching windows as their close
+                                button would, and waits until they are gone
   find NAME                     waits for the element; prints role and name
   press NAME                    waits until it is showing and enabled, then
                                 clicks it where it is shown
@@ -383,6 +385,7 @@ def cmd_act(args):
 
 def cmd_click(args):
     acc = find_one(args, args.name)
+    activate_window(acc, always_raise=True)
     real_click(acc, args.double)
 
 
@@ -615,6 +618,55 @@ def cmd_cell_place(args):
     print("%d %d %d %d" % (ext.x, ext.y, ext.width, ext.height))
 
 
+def send_close_request(window_ids):
+    """The close request of the window protocol (WM_DELETE_WINDOW), as a
+    title bar's close button sends it: the program answers it like the
+    user's close. (Destroying the X window instead leaves the program
+    believing the window is shown.)"""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise NotFound("no X display to send the close request to")
+    protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for wid in window_ids:
+        ev = Event()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = int(wid)
+        ev.xclient.message_type = protocols
+        ev.xclient.format = 32
+        ev.xclient.data[0] = delete
+        x.XSendEvent(display, int(wid), 0, 0, ctypes.byref(ev))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def cmd_close(args):
+    """Closes the showing windows whose title matches, as their close
+    button would, and waits until they are gone."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", args.pattern],
+                         capture_output=True, text=True).stdout.split()
+    if ids:
+        send_close_request(ids)
+    wait_for("windows %r closed" % args.pattern, lambda: not top_windows(args.pattern), args)
+
+
 def cmd_cells(args):
     table = find_table(args, args.name)
     t = table.queryTable()
@@ -638,6 +690,7 @@ def cmd_click_cell(args):
         cell.queryComponent().scrollTo(pyatspi.SCROLL_ANYWHERE)
     except Exception:
         pass
+    activate_window(table, always_raise=True)
     real_click(cell, args.double)
 
 
@@ -698,6 +751,7 @@ def main():
     add("windows", cmd_windows, **{"--all": {"action": "store_true"}})
     add("wait-window", cmd_wait_window, "pattern")
     add("wait-gone", cmd_wait_gone, "pattern")
+    add("close", cmd_close, "pattern")
     add("find", cmd_find, ("name", opt))
     add("press", cmd_press, "name")
     add("act", cmd_act, "name")
