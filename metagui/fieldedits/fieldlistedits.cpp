@@ -321,6 +321,11 @@ FieldEditableListEdit::~FieldEditableListEdit()
 {
     if (combo && changesChecker)
         changesChecker->removeObject(combo);
+    // The completion's list outlives the line edit inside the combo box
+    // while the frame is deleted: its last events must not reach the
+    // filter, which asks the line edit.
+    if (combo && combo->completer())
+        combo->completer()->popup()->removeEventFilter(this);
     delete frame.data();
 }
 
@@ -344,8 +349,10 @@ bool FieldEditableListEdit::eventFilter(QObject *watched, QEvent *event)
     // A press outside the completion's list closes the list and goes where
     // it was aimed: the widget under the pointer takes the focus and the
     // press (the completer alone would swallow it and keep the focus here).
+    if (event->type() != QEvent::MouseButtonPress)
+        return FieldEdit::eventFilter(watched, event);
     QAbstractItemView *popup = combo && combo->completer() ? combo->completer()->popup() : nullptr;
-    if (popup && watched == popup && event->type() == QEvent::MouseButtonPress) {
+    if (popup && watched == popup) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (!popup->rect().contains(press->pos())) {
             const QPoint global = press->globalPos();

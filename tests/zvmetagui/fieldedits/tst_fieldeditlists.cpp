@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -267,6 +268,31 @@ private slots:
         QCOMPARE(below->text(), QStringLiteral("pw"));
         QCOMPARE(typed->text(), QStringLiteral("s"));
         delete edit;
+    }
+
+    // An editor deleted while its completion list shows (a form closed by
+    // the program's end): its filter on the list is not asked about the
+    // list's own last events.
+    void deletedWithItsCompletionShown()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("editablelist"), QStringLiteral("Вид"),
+                                                 {{"vs", QStringList{"0#admin", "1#ivanov", "2#storekeeper"}}});
+        auto *edit = qobject_cast<FieldEditableListEdit *>(FieldEditCreator::createFieldEdit(info, nullptr, &window, false));
+        QVERIFY(edit);
+        layout->addWidget(edit->widget());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLineEdit *typed = edit->comboBox()->lineEdit();
+        typed->setFocus();
+        QTest::keyClicks(typed, QStringLiteral("a"));
+        QPointer<QAbstractItemView> popup = edit->comboBox()->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        delete edit;
+        QVERIFY(popup.isNull());
+        QTest::mouseClick(&window, Qt::LeftButton);
     }
 
     void deleteButtonsReportTheTypeText_data()
