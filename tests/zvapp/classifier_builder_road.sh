@@ -28,47 +28,53 @@ fail() { road_fail classifier-builder "$@"; }
 startAndLogin admin || fail "no login or main window"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Каталог классификаторов")"
 [ -n "${itemIndex:-}" ] || fail "no \"Сервис → Каталог классификаторов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Каталог классификаторов$" 30 || fail "the catalogue did not open: $(windows)"
-list=$wid
-sleep 1.5
-shot "classifier-builder-catalogue"
+openMenuItem "$barIndex" "$itemIndex" || fail "no menu element Сервис → Каталог классификаторов"
+list="^Каталог классификаторов$"
+ui wait-window "$list" -t 30 >/dev/null || fail "the catalogue did not open: $(windows)"
 
-# The record "Контрагенты" (the last by code) opened for editing.
+# The record "Контрагенты" (the last by code) opened for editing, its row
+# found by its name.
 [ "$(sql "SELECT name FROM s_content.dict_classifiers ORDER BY id DESC LIMIT 1")" = "Контрагенты" ] \
   || fail "\"Контрагенты\" is not the catalogue's last record"
-focusWindow "$list"
-xdotool key ctrl+End; sleep 0.3
-xdotool key Return
-waitWindow "Контрагенты" 30 || fail "the record did not open: $(windows)"
-form=$wid
-xdotool windowmove "$form" 0 0; xdotool windowsize "$form" 1200 800; sleep 2
+row=""
+for ((i = 0; i < 40; i++)); do
+  row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' '$3 == "Контрагенты" { print NR - 1; exit }')"
+  [ -n "$row" ] && break
+  sleep 0.25
+done
+[ -n "$row" ] || fail "the catalogue does not list \"Контрагенты\": $(ui cells -w "$list" ТаблицаСправочника | tr '\n' ';')"
+shot "classifier-builder-catalogue"
+ui click-cell -w "$list" "$row" 2 ТаблицаСправочника || fail "no row of \"Контрагенты\""
+ui press -w "$list" Изменить || fail "no command Изменить on the catalogue"
+form="^Каталог классификаторов: Контрагенты$"
+ui wait-window "$form" -t 30 >/dev/null || fail "the record did not open: $(windows)"
 shot "classifier-builder-record"
 noErrorBoxesSince 0 "error boxes"
 
 # "Создать классификатор" on the command bar; the question of "MetaToIs"
 # (the main information structure) is answered "Да".
 boxes0="$(boxCount)"
-focusWindow "$form"
-xdotool mousemove --window "$form" "${ZV_ROAD_BUTTON_X:-760}" 15 click 1
+ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор on the record"
 for ((i = 0; i < 240; i++)); do
   grep -q "Классификатор успешно создан" "$tmp/boxes.log" 2>/dev/null && break
   [ -n "$(errorBoxesSince "$boxes0")" ] && break
   if [ -z "${asked:-}" ] && grep -q "основную информационную структуру" "$tmp/boxes.log" 2>/dev/null; then
     asked=1
-    sleep 1
+    ui wait-window "^Внимание$" -t 10 >/dev/null
     shot "classifier-builder-question"
-    closeBoxes 1 # "Да"
+    ui press -w "^Внимание$" Да || fail "no button Да on the question of the main information structure"
   fi
   sleep 0.25
 done
-sleep 1
+[ -n "${asked:-}" ] || fail "no question of the main information structure: $(tail -n 3 "$tmp/boxes.log")"
+ui wait-window "^(Внимание|Информация|Ошибка)$" -t 10 >/dev/null
 shot "classifier-builder-created"
 noErrorBoxesSince "$boxes0" "the creation failed"
 grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
-sleep 1
+ui wait-gone "^(Внимание|Информация)$" -t 10 || fail "the message of the creation stayed"
 # The form shows the record as the creation left it.
+ui find -w "$form" "Создать классификатор" >/dev/null || fail "the record's form is gone after the creation"
 shot "classifier-builder-record-after"
 
 # ---- what the creation left in the database -------------------------------------
@@ -107,6 +113,7 @@ uuid="$(sql "SELECT uuid FROM s_content_meta.t_table WHERE alias = 'Класси
 
 # ---- the new dictionary in the menu -----------------------------------------------
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end well after the creation: $exitStatus"
 for schema in s_meta s_content_meta; do
   sql "INSERT INTO $schema.t_subsystem_structure (module_id, subsystem_id, table_id, caption, menu_caption, view_order)
        SELECT 2, 4011, id, 'Контрагенты (классификатор)', 'Контрагенты (классификатор)', 7301 FROM $schema.t_table
@@ -117,23 +124,32 @@ startAndLogin admin || fail "no second login"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Контрагенты (классификатор)")"
 [ -n "${itemIndex:-}" ] || fail "the new dictionary is not in the menu: $(tr '\t\n' '/;' < "$tmp/menu.log")"
 boxes0="$(boxCount)"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Контрагенты" 30 || fail "the new dictionary did not open: $(windows)"
-xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1200 600; sleep 2
+openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
+dictionary="^Контрагенты$"
+ui wait-window "$dictionary" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
+# The classifier's three positions.
+positions=""
+for ((i = 0; i < 40; i++)); do
+  positions="$(ui row-count -w "$dictionary" ТаблицаСправочника -t 10)"
+  [ "$positions" = 3 ] && break
+  sleep 0.25
+done
+[ "$positions" = 3 ] || fail "the new dictionary does not list the three positions: $(ui cells -w "$dictionary" ТаблицаСправочника | tr '\n' ';')"
+ui cells -w "$dictionary" ТаблицаСправочника | grep -q "ООО Ромашка" || fail "the new dictionary does not list ООО Ромашка"
 shot "classifier-builder-dictionary"
 noErrorBoxesSince "$boxes0" "error boxes at the list"
-# Its first position in the item form the creation wrote: a framed group
-# per field group.
-dictionary=$wid
-focusWindow "$dictionary"
-xdotool key ctrl+Home; sleep 0.3
-xdotool key Return
-waitWindow "ООО Ромашка" 30 || fail "the position did not open: $(windows)"
-xdotool windowmove "$wid" 0 0; xdotool windowsize "$wid" 1000 700; sleep 2
+# The position "ООО Ромашка" in the item form the creation wrote: a framed
+# group per field group.
+row="$(ui cells -w "$dictionary" ТаблицаСправочника | awk '/ООО Ромашка/ { print NR - 1; exit }')"
+ui click-cell -w "$dictionary" "$row" 0 ТаблицаСправочника || fail "no row of the position"
+ui press -w "$dictionary" Изменить || fail "no command Изменить on the new dictionary"
+ui wait-window "ООО Ромашка" -t 30 >/dev/null || fail "the position did not open: $(windows)"
+ui find -w "ООО Ромашка" "~Реквизиты" -t 10 >/dev/null || fail "the position's form has no group Реквизиты"
 shot "classifier-builder-position"
 noErrorBoxesSince "$boxes0" "error boxes at the position"
 grep -q "ЭлементСправочника.КлассификаторКонтрагентов.gui" "$tmp/app.log" \
   || echo "note: the log does not name the item form file"
 alive || fail "the program ended"
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end well after the exit question: $exitStatus"
 echo "PASS"

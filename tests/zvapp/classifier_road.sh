@@ -24,72 +24,82 @@ place="$(menuIndex "Сервис" "Сравнение единиц измере�
 [ -n "$place" ] || fail "no element \"Сравнение единиц измерения\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 boxes="$(boxCount)"
 # shellcheck disable=SC2086
-openMenuItem $place
-waitWindow "^Подготовка таблиц к сравнению$" 30 || fail "the comparison dialog did not open: $(windows)"
-dialog=$wid
-sleep 1.5
+openMenuItem $place || fail "no menu element Сервис → Сравнение единиц измерения"
+dialog="^Подготовка таблиц к сравнению$"
+ui wait-window "$dialog" -t 30 >/dev/null || fail "the comparison dialog did not open: $(windows)"
+# The classifier on both sides: the target's and the source's choice.
+for side in 0 1; do
+  ui find -w "$dialog" -r "combo box" -i "$side" "Единицы измерения" -t 20 >/dev/null \
+    || fail "the comparison dialog does not show the units of measure on both sides"
+done
 shot "classifier-dialog"
 alive || fail "the program ended when the dialog opened"
 noErrorBoxesSince "$boxes" "error boxes"
 
-# "Сравнить" at the right end of the bottom row.
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-focusWindow "$dialog"
-xdotool mousemove "$((X + WIDTH - 45))" "$((Y + HEIGHT - 22))" click 1
-waitWindow "^Результаты сравнения таблиц$" 30 || fail "no comparison window after \"Сравнить\": $(windows)"
-window=$wid
-sleep 1.5
+current="$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6901 AND is_archived IS NOT TRUE")"
+[ "$current" -gt 0 ] || fail "the demo's units of measure are not there"
+ui press -w "$dialog" Сравнить || fail "no button Сравнить on the comparison dialog"
+window="^Результаты сравнения таблиц$"
+ui wait-window "$window" -t 30 >/dev/null || fail "no comparison window after \"Сравнить\": $(windows)"
+# Each side counts the classifier's current positions over its table.
+for side in 0 1; do
+  ui find -w "$window" -r label -i "$side" "~^\($current запис" -t 20 >/dev/null \
+    || fail "a side of the comparison does not show the $current current positions: $(ui find -w "$window" -r label -i "$side" "~запис" -t 2 | cut -f2)"
+done
 shot "classifier-compared"
 alive || fail "the program ended when the comparison ran"
 noErrorBoxesSince "$boxes" "error boxes"
-current="$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 6901 AND is_archived IS NOT TRUE")"
-[ "$current" -gt 0 ] || fail "the demo's units of measure are not there"
 echo "current positions of the units of measure (psql): $current"
 
-focusWindow "$window"
+ui press -w "$window" Закрыть || fail "no button Закрыть on the comparison window"
+ui wait-gone "$window" -t 15 || fail "the comparison window did not close"
+ui focus -w "$dialog" Сравнить >/dev/null || fail "the comparison dialog takes no keys"
 xdotool key Escape
-sleep 1
-focusWindow "$dialog"
-xdotool key Escape
-sleep 0.8
+ui wait-gone "$dialog" -t 15 || fail "Escape did not close the comparison dialog"
 
 # ---- "Сервис → Протоколы обмена": the protocol's schema from its form -----------
-# The demo protocol "Выгрузка справочников" (its row found by its place
-# among the protocols ordered by code) opens in its record form; "Сформировать XSD" on the command bar runs
+# The demo protocol "Выгрузка справочников" (its row found by its name)
+# opens in its record form; "Сформировать XSD" on the command bar runs
 # "GenerateConvertationXsd", which stores the schema in the record. psql reads
 # it back and xmllint checks it is well-formed XML.
 [ -z "$(sql "SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 6901")" ] \
   || fail "the demo protocol has a schema before the button"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Протоколы обмена")"
 [ -n "${itemIndex:-}" ] || fail "no \"Сервис → Протоколы обмена\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Протоколы обмена$" 30 || fail "the protocols did not open: $(windows)"
-list=$wid
-sleep 1.5
-focusWindow "$list"
-row="$(sql "SELECT count(*) FROM s_content.dict_exchange_protocols WHERE id < 6901")"
-xdotool key ctrl+Home; sleep 0.3
-for ((k = 0; k < row; k++)); do xdotool key Down; sleep 0.15; done
-sleep 0.3
-xdotool key Return
-waitWindow "Выгрузка справочников" 30 || fail "the protocol did not open: $(windows)"
-form=$wid
-xdotool windowmove "$form" 0 0; xdotool windowsize "$form" 1200 800; sleep 2
+openMenuItem "$barIndex" "$itemIndex" || fail "no menu element Сервис → Протоколы обмена"
+list="^Протоколы обмена$"
+ui wait-window "$list" -t 30 >/dev/null || fail "the protocols did not open: $(windows)"
+name="$(sql "SELECT name FROM s_content.dict_exchange_protocols WHERE id = 6901")"
+row=""
+for ((i = 0; i < 40; i++)); do
+  row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v t="$name" '$1 == t { print NR - 1; exit }')"
+  [ -n "$row" ] && break
+  sleep 0.25
+done
+[ -n "$row" ] || fail "the protocols list does not show \"$name\""
+ui click-cell -w "$list" "$row" 0 ТаблицаСправочника || fail "no row of the protocol"
+ui press -w "$list" Изменить || fail "no command Изменить on the protocols list"
+form="^Протоколы обмена: $name$"
+ui wait-window "$form" -t 30 >/dev/null || fail "the protocol did not open: $(windows)"
 shot "classifier-protocol-record"
 boxes="$(boxCount)"
-focusWindow "$form"
-xdotool mousemove --window "$form" "${ZV_ROAD_XSD_BUTTON_X:-760}" 15 click 1
+ui press -w "$form" "Сформировать XSD" || fail "no button Сформировать XSD on the protocol's form"
 for ((i = 0; i < 120; i++)); do
   grep -q "XSD описание успешно сформировано" "$tmp/boxes.log" 2>/dev/null && break
   [ -n "$(errorBoxesSince "$boxes")" ] && break
   sleep 0.25
 done
-sleep 1
+ui wait-window "^(Информация|Ошибка|Внимание)$" -t 10 >/dev/null
 shot "classifier-protocol-xsd"
 noErrorBoxesSince "$boxes" "the schema failed"
 grep -q "XSD описание успешно сформировано" "$tmp/boxes.log" || fail "no message of the schema: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
-sleep 1
+stored=""
+for ((i = 0; i < 40; i++)); do
+  stored="$(sql "SELECT length(xsd_schema) FROM s_content.dict_exchange_protocols WHERE id = 6901")"
+  [ -n "$stored" ] && [ "$stored" != 0 ] && break
+  sleep 0.25
+done
 sql "SELECT xsd_schema FROM s_content.dict_exchange_protocols WHERE id = 6901" > "$tmp/protocol.xsd"
 [ -s "$tmp/protocol.xsd" ] || fail "the protocol's schema is not stored"
 xmllint --noout "$tmp/protocol.xsd" || fail "the stored schema is not well-formed XML"
@@ -98,4 +108,5 @@ grep -q "<xs:element name=\"root\"" "$tmp/protocol.xsd" && grep -q "name=\"То�
 echo "stored schema of the demo protocol: $(wc -c < "$tmp/protocol.xsd") bytes"
 alive || fail "the program ended"
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end well after the exit question: $exitStatus"
 echo "PASS"

@@ -12,7 +12,7 @@
 # with the group above its rows, and the group above leads up to the top
 # level. Screenshots go to <build>/test-screenshots.
 # Runs itself under xvfb-run when no X display is there.
-set -euo pipefail
+set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
@@ -26,27 +26,99 @@ noErrorBox() {  # where
     && fail "$1: the program reported: $(grep -m1 "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log")"
   return 0
 }
-# The catalogue window's "Вид" button (x on the command bar) and the row of
-# the group above the records in the hierarchical list (y).
-viewModesX=440
-parentGroupRowY=84
-# The main window's menu (x of the menu title) and its item (y of the item).
+# Raises the window titled by the pattern and gives it the keys: a click
+# on a table cell (ui click-cell) lands on whatever window is on top there.
+toFront() {  # window pattern
+  local w
+  w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1)"
+  [ -n "$w" ] || return 1
+  xdotool windowraise "$w" 2>/dev/null
+  focusWindow "$w"
+}
+# The row (from 0) of a table whose first cell is the text, nothing when
+# there is none.
+rowOf() {  # window pattern, table, text
+  ui cells -w "$1" "$2" -t 10 | awk -F'\t' -v t="$3" '$1 == t { print NR - 1; exit }'
+}
+# Waits until the table lists a row whose first cell is the text.
+waitRow() {  # window pattern, table, text, seconds
+  local i
+  for ((i = 0; i < $4 * 4; i++)); do
+    [ -n "$(rowOf "$1" "$2" "$3")" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# What the bus says of a table that ui.py does not: whether a row of it is
+# open in place (a part table opened for editing in its row takes the
+# other rows out of the selection: their cells are no longer selectable),
+# and where a cell is on the screen. Waits up to the deadline.
+tableProbe() {  # what (open ROW | free | place ROW COL), window pattern, table, seconds
+  /usr/bin/python3 - "$@" <<'PY'
+import re, sys, time
+import pyatspi
+what, args = sys.argv[1], sys.argv[2:]
+if what == "open":
+    row, pattern, name, seconds = int(args[0]), args[1], args[2], float(args[3])
+elif what == "place":
+    row, col, pattern, name, seconds = int(args[0]), int(args[1]), args[2], args[3], float(args[4])
+else:
+    pattern, name, seconds = args[0], args[1], float(args[2])
 
-bash "$src/scripts/run.sh" > "$tmp/app.log" 2>&1 &
-pid=$!
-waitWindow "Вход в комплекс" 60 || fail "no login window"
-sleep 1
-login=$wid
-xdotool mousemove --window "$login" 361 129 click 1; sleep 0.5
-xdotool type --delay 30 demo-Pass7; sleep 0.3
-xdotool mousemove --window "$login" 363 76 click 1; sleep 0.5
-xdotool type --delay 30 admin; sleep 0.3
-xdotool key Return; sleep 0.3
-xdotool mousemove --window "$login" 357 236 click 1
-waitWindow "Демонстрационный проект, пользователь - admin" 30 || fail "no main window"
-main=$wid
-waitMenuBar 60 || fail "no menu bar"
-sleep 1
+def table():
+    def find(acc, depth=0):
+        if acc is None or depth > 30:
+            return None
+        if acc.getRoleName() == "table" and acc.name == name:
+            return acc
+        for c in acc:
+            found = find(c, depth + 1)
+            if found is not None:
+                return found
+        return None
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "zvapp":
+            for w in app:
+                if re.search(pattern, w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING):
+                    t = find(w)
+                    if t is not None:
+                        return t
+    return None
+
+def selectable(t, r):
+    return t.getAccessibleAt(r, 0).getState().contains(pyatspi.STATE_SELECTABLE)
+
+deadline = time.monotonic() + seconds
+last = "no table %r in a window %r" % (name, pattern)
+while True:
+    try:
+        t = table()
+        if t is not None:
+            ti = t.queryTable()
+            if what == "place":
+                e = ti.getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if e.width > 0 and e.height > 0:
+                    print(e.x, e.y, e.width, e.height)
+                    sys.exit(0)
+                last = "cell %d,%d has no place" % (row, col)
+            else:
+                others = [r for r in range(ti.nRows) if what == "free" or r != row]
+                locked = [r for r in others if not selectable(ti, r)]
+                if what == "open" and others and len(locked) == len(others):
+                    sys.exit(0)
+                if what == "free" and not locked:
+                    sys.exit(0)
+                last = "rows not selectable: %s of %s" % (locked, others)
+    except Exception as e:
+        last = "bus: %s" % e
+    if time.monotonic() >= deadline:
+        print("table %r: %s not reached within %gs (%s)" % (name, what, seconds, last), file=sys.stderr)
+        sys.exit(1)
+    time.sleep(0.15)
+PY
+}
+
+startAndLogin admin || fail "no login or main window"
 # The order gets a third line before it is opened.
 sql "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES (1, 3, 2, 7, 99.00)" \
   >/dev/null || fail "no third line"
@@ -55,128 +127,137 @@ sql "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity
 sql "UPDATE s_content.func_orders SET committed = false WHERE id = 1" >/dev/null || fail "order not uncommitted"
 
 # ---- every menu element opens its window --------------------------------------
-# Menus: "Справочники" at x 105, "Склад" at x 187; items 28 px apart from y 39.
-for entry in "105|39|^Организации$|organizations" "105|66|^Номенклатура$|goods" "105|94|^Склады$|stores" \
-             "105|122|^Пользователи$|users" "105|150|^Каталог товаров$|catalogue" \
-             "187|66|^Остатки товаров$|stock" "187|94|^Пересчет остатков$|recalculation"; do
-  IFS='|' read -r x y title name <<<"$entry"
-  menu "$x" "$y"
-  waitWindow "$title" 20 || fail "menu element $name did not open '$title': $(windows)"
-  sleep 1.5
-  import -window root "$shots/documents-menu-$name.png"
+for entry in "Справочники|Организации|^Организации$|organizations" "Справочники|Номенклатура|^Номенклатура$|goods" \
+             "Справочники|Склады|^Склады$|stores" "Справочники|Пользователи|^Пользователи$|users" \
+             "Справочники|Каталог товаров|^Каталог товаров$|catalogue" \
+             "Склад|Остатки|^Остатки товаров$|stock" "Склад|Пересчет|^Пересчет остатков$|recalculation"; do
+  IFS='|' read -r bar item title name <<<"$entry"
+  menu "$bar" "$item" || fail "no menu element $bar → $item"
+  ui wait-window "$title" -t 30 >/dev/null || fail "menu element $name did not open '$title': $(windows)"
+  shot "documents-menu-$name"
   noErrorBox "menu element $name"
 done
 # The report: the report executor's window with the stock report (its page
 # is checked by report_road.sh); Escape closes it.
-menu 187 122
-waitWindow "^Исполнитель отчетов$" 30 || fail "the report opened no executor: $(windows)"
-sleep 3
-import -window root "$shots/documents-menu-report.png"
-focusWindow "$wid"
-xdotool key Escape; sleep 1
+menu "Склад" "Отчет" || fail "no menu element Склад → Отчет"
+ui wait-window "^Исполнитель отчетов$" -t 30 >/dev/null || fail "the report opened no executor: $(windows)"
+ui find -w "^Исполнитель отчетов$" -r "push button" Сформировать -t 30 >/dev/null || fail "the executor shows no command Сформировать"
+shot "documents-menu-report"
+ui focus -w "^Исполнитель отчетов$" Сформировать || fail "the report executor takes no keys"
+xdotool key Escape
+ui wait-gone "^Исполнитель отчетов$" -t 15 || fail "Escape did not close the report executor"
 noErrorBox "report"
 
 # ---- a goods record (generated form with a virtual part table) --------------------
-goods="$(xdotool search --onlyvisible --name "^Номенклатура$" | head -n1)"
-xdotool windowraise "$goods"; sleep 0.3
-xdotool windowactivate --sync "$goods" 2>/dev/null || true
-xdotool mousemove --window "$goods" 600 113 click 1; sleep 0.5
-xdotool mousemove --window "$goods" 130 18 click 1
-waitWindow "^Номенклатура: " 20 || fail "no goods record form: $(windows)"
-sleep 1.5
-import -window root "$shots/documents-goods-record.png"
+goodsRow="$(rowOf "^Номенклатура$" ТаблицаСправочника "Чай чёрный")"
+[ -n "$goodsRow" ] || fail "the goods list shows no \"Чай чёрный\""
+toFront "^Номенклатура$" || fail "no goods list"
+ui click-cell -w "^Номенклатура$" "$goodsRow" 0 ТаблицаСправочника || fail "no row of the goods"
+ui press -w "^Номенклатура$" Изменить || fail "no command Изменить on the goods list"
+ui wait-window "^Номенклатура: Чай чёрный$" -t 30 >/dev/null || fail "no goods record form: $(windows)"
+ui find -w "^Номенклатура: " -r table ТаблицаТабличнойЧасти >/dev/null || fail "the goods record has no part table"
+shot "documents-goods-record"
 noErrorBox "goods record"
-xdotool key Escape; sleep 1
+ui focus -w "^Номенклатура: " baseFieldFrame_Наименование || fail "no name field on the goods record"
+xdotool key Escape
+ui wait-gone "^Номенклатура: " -t 15 || fail "Escape did not close the goods record"
 noErrorBox "goods record closed"
 
 # ---- the order: three lines changed, one save -----------------------------------
-menu 187 39
-waitWindow "^Заказы покупателей$" 20 || fail "no orders list"
-orders=$wid
-sleep 1.5
-import -window root "$shots/documents-orders.png"
+menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
+ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "no orders list"
+waitRow "^Заказы покупателей$" ТаблицаСправочника "З-0001" 20 || fail "the orders list shows no З-0001"
+shot "documents-orders"
 noErrorBox "orders list"
-xdotool windowraise "$orders"; xdotool windowactivate --sync "$orders" 2>/dev/null || true
 # The first order is chosen, then "Изменить".
-xdotool mousemove --window "$orders" 60 84 click 1; sleep 0.5
-xdotool mousemove --window "$orders" 130 18 click 1
-waitWindow "^Заказы покупателей: З-0001$" 20 || fail "no order form: $(windows)"
-order=$wid
-sleep 1.5
-import -window root "$shots/documents-order.png"
-noErrorBox "order form"
+toFront "^Заказы покупателей$" || fail "no orders list"
+ui click-cell -w "^Заказы покупателей$" "$(rowOf "^Заказы покупателей$" ТаблицаСправочника "З-0001")" 0 ТаблицаСправочника \
+  || fail "no row of the order"
+ui press -w "^Заказы покупателей$" Изменить || fail "no command Изменить on the orders list"
+order="^Заказы покупателей: З-0001$"
+ui wait-window "$order" -t 30 >/dev/null || fail "no order form: $(windows)"
 lines="$(sql "SELECT count(*) FROM s_content.part_order_lines WHERE link = 1")"
 [ "$lines" = 3 ] || fail "order lines before: $lines"
-# The quantities of the three lines, typed in the table (column x 587,
-# rows from y 280 under the command bar, 22 px apart), which keeps them in
-# the form.
-xdotool windowactivate --sync "$order" 2>/dev/null || true
+[ "$(ui row-count -w "$order" ТаблицаТабличнойЧасти)" = 3 ] || fail "the order form does not show its three lines"
+shot "documents-order"
+noErrorBox "order form"
+# The quantities of the three lines (column 3), typed in the table, which
+# keeps them in the form: Enter opens the row in place, a click puts the
+# cursor in its quantity, Enter writes the row into the form.
+ui focus -w "$order" baseFieldFrame_Номер || fail "the order form takes no keys"
 row=0
 for value in 11 22 33; do
-  y=$((280 + row * 22))
-  # Enter opens the row in place, the click puts the cursor in its
-  # quantity, Enter writes the row into the form.
-  xdotool mousemove --window "$order" 587 "$y" click 1; sleep 0.5
-  xdotool key Return; sleep 0.8
-  xdotool mousemove --window "$order" 587 "$y" click 1; sleep 0.4
-  xdotool key ctrl+a; xdotool type --delay 60 "$value"; sleep 0.3
-  xdotool key Return; sleep 0.8
+  ui click-cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in line $row"
+  xdotool key Return
+  tableProbe open "$row" "$order" ТаблицаТабличнойЧасти 10 || fail "Enter did not open line $row in place"
+  ui click-cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in the open line $row"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$value"
+  xdotool key Return
+  tableProbe free "$order" ТаблицаТабличнойЧасти 10 || fail "Enter did not write line $row into the form"
+  [ "$(ui cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти)" = "$value" ] \
+    || fail "line $row shows the quantity '$(ui cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти)', typed $value"
   row=$((row + 1))
 done
-import -window root "$shots/documents-order-edited.png"
+shot "documents-order-edited"
 before="$(sql "SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 1")"
 [ "$before" = "10,2,7" ] || fail "the lines were written before the order's save: $before"
+ui focus -w "$order" baseFieldFrame_Номер || fail "the order form takes no keys"
 xdotool key Escape
-waitWindow "^Внимание$" 15 || fail "no save question for the order: $(windows)"
-sleep 0.7
-import -window root "$shots/documents-order-save-question.png"
-xdotool key Return
+ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the order: $(windows)"
+shot "documents-order-save-question"
+ui press -w "^Внимание$" Да || fail "no button Да on the order's save question"
 after=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < 80; i++)); do
   after="$(sql "SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 1")"
   [ "$after" = "11,22,33" ] && break
   sleep 0.25
 done
 [ "$after" = "11,22,33" ] || fail "the three lines were not saved with the order: '$after'"
-sleep 1
+ui wait-gone "$order" -t 15 || fail "the order form stayed after its save"
 noErrorBox "order saved"
 
 # ---- the catalogue: a record added in a group -------------------------------------
-menu 105 150
-waitWindow "^Каталог товаров$" 20 || fail "no catalogue"
-catalogue=$wid
-sleep 1.5
-xdotool windowraise "$catalogue"; xdotool windowactivate --sync "$catalogue" 2>/dev/null || true
-import -window root "$shots/documents-catalogue.png"
+catalogue="^Каталог товаров$"
+ui find -w "$catalogue" -r tree - >/dev/null || fail "no catalogue with its groups tree"
+shot "documents-catalogue"
 noErrorBox "catalogue"
-# The tree's root opened (its arrow), its first group "Бытовая химия"
-# chosen: the list shows that group's records.
-xdotool mousemove --window "$catalogue" 10 85 click 1; sleep 1
-xdotool mousemove --window "$catalogue" 120 107 click 1; sleep 1.5
-import -window root "$shots/documents-catalogue-group.png"
+# The tree's root opened (Right on it), its group "Бытовая химия" chosen:
+# the list shows that group's records.
 group="$(sql "SELECT id FROM s_content.dict_catalogue WHERE name = 'Бытовая химия'")"
-xdotool mousemove --window "$catalogue" 40 18 click 1
-waitWindow "^Каталог товаров: " 20 || fail "no form for a new catalogue record: $(windows)"
-record=$wid
-sleep 1.5
-xdotool windowactivate --sync "$record" 2>/dev/null || true
-import -window root "$shots/documents-catalogue-new.png"
-xdotool mousemove --window "$record" 400 60 click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 60 "Tea road 51"; sleep 0.5
-xdotool key Escape
-waitWindow "^Внимание$" 15 || fail "no save question for the new catalogue record: $(windows)"
-sleep 0.5
-xdotool key Return
-parent=""
+toFront "$catalogue" || fail "no catalogue window"
+ui click-cell -w "$catalogue" -r tree 0 0 || fail "no root in the catalogue's tree"
+xdotool key Right
+groupRow=""
 for ((i = 0; i < 40; i++)); do
+  groupRow="$(ui cells -w "$catalogue" -r tree -t 5 | awk -F'\t' '$1 == "Бытовая химия" { print NR - 1; exit }')"
+  [ -n "$groupRow" ] && break
+  sleep 0.25
+done
+[ -n "$groupRow" ] || fail "the tree's root did not open to its groups: $(ui cells -w "$catalogue" -r tree | tr '\n' ';')"
+ui click-cell -w "$catalogue" -r tree "$groupRow" 0 || fail "no group Бытовая химия in the tree"
+waitRow "$catalogue" ТаблицаСправочника "Губки" 20 || fail "the list does not show the group's records: $(ui cells -w "$catalogue" ТаблицаСправочника | cut -f1 | tr '\n' ';')"
+shot "documents-catalogue-group"
+ui press -w "$catalogue" Добавить || fail "no command Добавить on the catalogue"
+ui wait-window "^Каталог товаров: " -t 30 >/dev/null || fail "no form for a new catalogue record: $(windows)"
+shot "documents-catalogue-new"
+ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the new catalogue record"
+xdotool key ctrl+a
+xdotool type --delay 60 "Tea road 51"
+ui text -w "^Каталог товаров: " baseFieldFrame_Наименование -t 5 | grep -qx "Tea road 51" \
+  || fail "the name field does not hold the typed name"
+xdotool key Escape
+ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the new catalogue record: $(windows)"
+ui press -w "^Внимание$" Да || fail "no button Да on the record's save question"
+parent=""
+for ((i = 0; i < 80; i++)); do
   parent="$(sql "SELECT coalesce(parent_id::text, 'NULL') FROM s_content.dict_catalogue WHERE name = 'Tea road 51'")"
   [ -n "$parent" ] && break
   sleep 0.25
 done
 [ "$parent" = "$group" ] || fail "the new record's parent is '$parent', the group shown was $group"
-sleep 1.5
-xdotool windowraise "$catalogue"; sleep 0.5
-import -window root "$shots/documents-catalogue-saved.png"
+waitRow "$catalogue" ТаблицаСправочника "Tea road 51" 20 || fail "the group's list does not show the new record"
+shot "documents-catalogue-saved"
 noErrorBox "catalogue record saved"
 
 # ---- the catalogue as a hierarchical list -------------------------------------------
@@ -184,36 +265,36 @@ noErrorBox "catalogue record saved"
 # the group shown ("Бытовая химия", with the new record), that group
 # standing above its rows; the mode is kept in the user's settings. A double
 # click on the group above goes up to the top level.
-xdotool windowactivate --sync "$catalogue" 2>/dev/null || true
-xdotool mousemove --window "$catalogue" "$viewModesX" 18 click 1; sleep 0.7
-import -window root "$shots/documents-catalogue-view-menu.png"
-xdotool key Down Down Down Down Return; sleep 1.5
-import -window root "$shots/documents-catalogue-hierarchical-list.png"
-noErrorBox "hierarchical list"
+ui press -w "$catalogue" Вид || fail "no command Вид on the catalogue"
+# The drop-down is not on the bus (a tool button's popup): it is open while
+# the button is pressed, and it has the keys.
+ui state -w "$catalogue" Вид pressed -t 10 || fail "Вид opened no menu"
+shot "documents-catalogue-view-menu"
+xdotool key Down Down Down Down Return
+ui state -w "$catalogue" Вид '!pressed' -t 10 || fail "the menu of Вид stayed open"
 mode=""
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < 40; i++)); do
   mode="$(sql "SELECT setting_data FROM s_content.dict_user_settings WHERE name LIKE '%dict_catalogue%.representation'")"
   [ "$mode" = showHierarchicalMode ] && break
   sleep 0.25
 done
 [ "$mode" = showHierarchicalMode ] || fail "the hierarchical list was not chosen: '$mode'"
-xdotool mousemove --window "$catalogue" 120 "$parentGroupRowY" click --repeat 2 --delay 120 1; sleep 1.5
-import -window root "$shots/documents-catalogue-hierarchical-top.png"
+ui gone -w "$catalogue" -r tree - -t 15 || fail "the tree stayed in the hierarchical list"
+waitRow "$catalogue" ТаблицаСправочника "Tea road 51" 20 || fail "the hierarchical list does not show the group's level"
+shot "documents-catalogue-hierarchical-list"
+noErrorBox "hierarchical list"
+# The group above the rows is a strip of its own over the table's first row
+# (not on the bus): its middle, one row above the first cell's place.
+read -r cx cy cw ch < <(tableProbe place 0 0 "$catalogue" ТаблицаСправочника 10) || fail "no place of the list's first cell"
+xdotool mousemove --sync $((cx + cw / 2)) $((cy - ch / 2)) click --repeat 2 --delay 120 1  # computed from the bus
+waitRow "$catalogue" ТаблицаСправочника "Продукты питания" 20 \
+  || fail "the group above did not lead to the top level: $(ui cells -w "$catalogue" ТаблицаСправочника | cut -f1 | tr '\n' ';')"
+[ -z "$(rowOf "$catalogue" ТаблицаСправочника "Tea road 51")" ] || fail "the top level lists the group's record"
+shot "documents-catalogue-hierarchical-top"
 noErrorBox "hierarchical list, the level above"
 
 # ---- the end ------------------------------------------------------------------------
-xdotool windowraise "$main"; sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
-xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
-xdotool key Return
-for ((i = 0; i < 80; i++)); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.25
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status"
+stopProgram "documents-exit-question"
+[ "$exitStatus" = killed ] && fail "the program did not end"
+[ "$exitStatus" = 0 ] || fail "exit status $exitStatus"
 echo "PASS"

@@ -15,9 +15,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue notifications "$@"
 fail() { road_fail notifications "$@"; }
-# The command's button on the order form's command bar (y), x per user:
-# the storekeeper's bar has no "История изменений" before it.
-notifyY=18
 
 # The rows of "События" the user is shown for the order, as the list's
 # condition selects them (ids, comma separated).
@@ -27,49 +24,53 @@ expected() {  # user id
         WHERE e.document_uuid = (SELECT uuid FROM s_content.func_orders WHERE id = 1)
           AND (e.author = $1 OR r.recipient = $1)"
 }
+# The names of events by their ids, sorted, one a line.
+eventNames() {  # ids, comma separated
+  sql "SELECT name FROM s_content.dict_events WHERE id IN ($1)" | sort
+}
 
-# Opens the order form, presses "Уведомления", shoots the list and closes
-# both windows again.
-showNotifications() {  # user, x of the button
-  local user="$1" notifyX="$2" place orders order events boxes0
+# Opens the order form, presses "Уведомления", reads and shoots the list
+# and closes the windows again.
+showNotifications() {  # user, the ids of the events the user is to see
+  local user="$1" ids="$2" place shown want boxes0
   place="$(menuIndex "Склад" "Заказы")"
   [ -n "$place" ] || fail "$user: no element \"Заказы\" in \"Склад\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
   # shellcheck disable=SC2086
-  openMenuItem $place
-  waitWindow "^Заказы покупателей$" 30 || fail "$user: no orders list: $(windows)"
-  orders=$wid
-  sleep 1.5
-  focusWindow "$orders"
-  xdotool mousemove --window "$orders" 60 84 click 1; sleep 0.5
-  xdotool mousemove --window "$orders" 130 18 click 1
-  waitWindow "^Заказы покупателей: З-0001$" 30 || fail "$user: no order form: $(windows)"
-  order=$wid
-  xdotool windowmove "$order" 0 0; xdotool windowsize "$order" 1270 600; sleep 1.5
+  openMenuItem $place || fail "$user: no menu element Склад → Заказы"
+  ui wait-window "^Заказы покупателей$" -t 30 >/dev/null || fail "$user: no orders list: $(windows)"
+  ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 20 | grep -q "^З-0001" || fail "$user: the orders list does not show З-0001"
+  ui click-cell -w "^Заказы покупателей$" 0 0 ТаблицаСправочника || fail "$user: no row of the order"
+  ui press -w "^Заказы покупателей$" Изменить || fail "$user: no command Изменить on the orders list"
+  ui wait-window "^Заказы покупателей: З-0001$" -t 30 >/dev/null || fail "$user: no order form: $(windows)"
   shot "notifications-$user-order"
   boxes0="$(boxCount)"
-  focusWindow "$order"
-  xdotool mousemove --window "$order" "$notifyX" "$notifyY" click 1
-  waitWindow "^События$" 30 || fail "$user: the command opened no events list: $(windows)"
-  events=$wid
-  xdotool windowmove "$events" 0 300; xdotool windowsize "$events" 1270 500; sleep 2
+  ui press -w "^Заказы покупателей: З-0001$" Уведомления || fail "$user: no command Уведомления on the order form"
+  ui wait-window "^События$" -t 30 >/dev/null || fail "$user: the command opened no events list: $(windows)"
+  want="$(eventNames "$ids")"
+  shown=""
+  for ((i = 0; i < 40; i++)); do
+    shown="$(ui cells -w "^События$" ТаблицаСправочника -t 10 | cut -f1 | sort)"
+    [ "$shown" = "$want" ] && break
+    sleep 0.25
+  done
+  [ "$shown" = "$want" ] || fail "$user: the events list shows '$(echo "$shown" | tr '\n' ';')', not the events $ids ('$(echo "$want" | tr '\n' ';')')"
   shot "notifications-$user-events"
   [ -n "$(errorBoxesSince "$boxes0")" ] && fail "$user: error boxes: $(errorBoxText "$boxes0")"
-  xdotool windowclose "$events" 2>/dev/null || true
-  sleep 0.5
-  xdotool windowclose "$order" 2>/dev/null || true
-  sleep 0.5
-  closeBoxesNo
-  xdotool windowclose "$orders" 2>/dev/null || true
-  sleep 1
+  closeWindow "^События$" || fail "$user: the events list did not close"
+  closeWindow "^Заказы покупателей: З-0001$" || { closeBoxesNo; ui wait-gone "^Заказы покупателей: З-0001$" -t 10; } \
+    || fail "$user: the order form did not close"
+  closeWindow "^Заказы покупателей$" || fail "$user: the orders list did not close"
 }
 
 startAndLogin admin || fail "no login or main window for admin"
 [ "$(expected 1)" = "7500,7501" ] || fail "the administrator's events of the order: $(expected 1)"
 [ "$(expected 2)" = "7501,7502" ] || fail "the storekeeper's events of the order: $(expected 2)"
-showNotifications admin 830
+showNotifications admin "$(expected 1)"
 stopProgram "notifications-admin-exit"
+[ "$exitStatus" = 0 ] || fail "the administrator's program did not end well: $exitStatus"
 
 startAndLogin storekeeper || fail "no login or main window for storekeeper"
-showNotifications storekeeper 673
+showNotifications storekeeper "$(expected 2)"
 stopProgram "notifications-storekeeper-exit"
+[ "$exitStatus" = 0 ] || fail "the storekeeper's program did not end well: $exitStatus"
 echo "PASS: notifications road"

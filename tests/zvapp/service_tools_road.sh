@@ -45,17 +45,15 @@ done
 
 # ---- the tasks: run the waiting task from its list ---------------------------------
 [ "$(sql "SELECT status FROM s_content.dict_tasks WHERE id = 6801")" = 4501 ] || fail "the demo task is not new"
-openMenuItem "$barIndex" "$(serviceItem "Задачи")"
-waitWindow "^Задачи$" 30 || fail "no tasks list: $(windows)"
-list=$wid
-xdotool windowsize "$list" 1270 500; sleep 1.5
+openMenuItem "$barIndex" "$(serviceItem "Задачи")" || fail "no menu element Сервис → Задачи"
+ui wait-window "^Задачи$" -t 30 >/dev/null || fail "no tasks list: $(windows)"
+ui cells -w "^Задачи$" ТаблицаСправочника -t 20 | grep -q "^Демонстрационная задача" || fail "the tasks list does not show the demo task"
 shot "service-tools-tasks"
-focusWindow "$list"
-xdotool mousemove --window "$list" 100 103 click 1; sleep 0.5
+ui click-cell -w "^Задачи$" 0 0 ТаблицаСправочника || fail "no row of the demo task"
 boxes0="$(boxCount)"
-xdotool mousemove --window "$list" "${ZV_ROAD_TASK_COMMAND_X:-470}" 18 click 1
+ui press -w "^Задачи$" "Выполнить задачу" || fail "no command Выполнить задачу on the tasks list"
 waitBox "Задача выполнена успешно" 30 "$boxes0" || fail "no outcome message: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
-sleep 0.5
+ui wait-window "^Информация$" -t 10 >/dev/null
 shot "service-tools-task-done"
 closeBoxes 3
 [ "$(sql "SELECT status || '|' || execution_comment || '|' || (actual_time IS NOT NULL) FROM s_content.dict_tasks WHERE id = 6801")" \
@@ -65,100 +63,132 @@ closeBoxes 3
   || fail "the journal: $(sql "SELECT string_agg(name || '=' || value, ';' ORDER BY id) FROM s_content.dict_demo_task_journal")"
 # Once done the task is not run again.
 boxes0="$(boxCount)"
-focusWindow "$list"
-xdotool mousemove --window "$list" "${ZV_ROAD_TASK_COMMAND_X:-470}" 18 click 1
+ui press -w "^Задачи$" "Выполнить задачу" || fail "no command Выполнить задачу the second time"
 waitBox "Id task is null" 20 "$boxes0" || fail "a done task ran again: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_content.dict_demo_task_journal")" = 3 ] || fail "the done task ran again"
-xdotool windowclose "$list" 2>/dev/null || { focusWindow "$list"; xdotool key Escape; }
-sleep 0.8
+closeWindow "^Задачи$" || fail "the tasks list did not close"
 
-openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")"
-waitWindow "^Журнал демонстрационной задачи$" 30 || fail "no journal list: $(windows)"
-journal=$wid
-xdotool windowsize "$journal" 900 400; sleep 1.5
+openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")" || fail "no menu element of the journal"
+ui wait-window "^Журнал демонстрационной задачи$" -t 30 >/dev/null || fail "no journal list: $(windows)"
+[ "$(ui cells -w "^Журнал демонстрационной задачи$" ТаблицаСправочника -t 20 | cut -f1 | tr '\n' ';')" \
+  = "Перед выполнением;Задача;После выполнения;" ] \
+  || fail "the journal list does not show the three lines: $(ui cells -w "^Журнал демонстрационной задачи$" ТаблицаСправочника | tr '\n' ';')"
 shot "service-tools-journal"
-xdotool windowclose "$journal" 2>/dev/null || { focusWindow "$journal"; xdotool key Escape; }
-sleep 0.8
+closeWindow "^Журнал демонстрационной задачи$" || fail "the journal list did not close"
 
 # ---- the options: the theme re-applied, a user and a system value -------------------
+# The option fields are named after their options ("baseFieldFrame for
+# Тема": "Тема оформления").
+theme="baseFieldFrame for Тема"
 openOptions() {  # "user" or "system"
   local boxes; boxes="$(boxCount)"
-  openMenuItem "$barIndex" "$(serviceItem "Параметры")"
-  # The administrator is asked which values: the question box stands in
-  # the middle of the main window, "Пользовательские", "Системные",
-  # "Отмена".
+  openMenuItem "$barIndex" "$(serviceItem "Параметры")" || fail "no menu element Сервис → Параметры"
+  # The administrator is asked which values: "Пользовательские",
+  # "Системные", "Отмена".
   waitBox "Выберите тип параметров" 20 "$boxes" || fail "no question which values: $(windows)"
-  sleep 1
+  ui wait-window "^Внимание$" -t 10 >/dev/null || fail "the question which values is not shown"
   shot "service-tools-options-question"
-  if [ "$1" = system ]; then xdotool mousemove 667 490 click 1; else xdotool mousemove 531 490 click 1; fi
-  waitWindow "^Параметры$" 20 || fail "no option dialog: $(windows)"
-  options=$wid
-  xdotool windowmove "$options" 0 0; xdotool windowsize "$options" 640 420; sleep 1.5
+  if [ "$1" = system ]; then
+    ui press -w "^Внимание$" Системные || fail "no button Системные on the question"
+  else
+    ui press -w "^Внимание$" Пользовательские || fail "no button Пользовательские on the question"
+  fi
+  ui wait-window "^Параметры$" -t 20 >/dev/null || fail "no option dialog: $(windows)"
+  ui find -w "^Параметры$" "$theme" >/dev/null || fail "the $1 options have no field Тема"
 }
 openOptions user
 shot "service-tools-options-before"
 theme0="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND serialized_values LIKE '%contrast%'")"
 [ "$theme0" = 0 ] || fail "the theme is set already"
-# "Тема оформления" is the second field (the user's options: "Подпись в
-# отчетах", "Тема оформления").
-xdotool mousemove --window "$options" 423 405 click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 40 contrast; sleep 0.3
-xdotool mousemove --window "$options" 45 176 click 1; sleep 2.5
-shot "service-tools-options-after"
+ui focus -w "^Параметры$" "$theme" || fail "the field Тема takes no keys"
+xdotool key ctrl+a
+xdotool type --delay 40 contrast
+ui text -w "^Параметры$" "$theme" -t 5 | grep -qx contrast || fail "the field Тема does not hold the typed theme"
+ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the options"
+for ((i = 0; i < 60; i++)); do
+  grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" && break
+  sleep 0.25
+done
+grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" || fail "the theme was not re-applied"
 [ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
   || fail "the theme is not in the user's row: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values")"
-grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" || fail "the theme was not re-applied"
-xdotool mousemove --window "$options" 131 176 click 1; sleep 1
+ui find -w "^Параметры$" Сохранить -t 10 >/dev/null || fail "the options are gone after the theme"
+shot "service-tools-options-after"
+ui press -w "^Параметры$" Закрыть || fail "no button Закрыть on the options"
+ui wait-gone "^Параметры$" -t 15 || fail "the options did not close"
 
+themed="$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")"
 openOptions system
-xdotool windowsize "$options" 700 1000; sleep 1.5
+# Tall, so the last field ("Тема") shows in the screenshot.
+options="$(xdotool search --onlyvisible --name "^Параметры$" | tail -n1)"
+xdotool windowmove "$options" 0 0 windowsize "$options" 700 1000 2>/dev/null || true
 shot "service-tools-options-system"
-# "Тема оформления" is the last field of the system values too (the rows
-# fill the dialog's height, the last one at its bottom): the system's theme
+# "Тема оформления" among the system values too: the system's theme
 # "default" saved lands in the row of no user, the user's own row keeps
 # "contrast", and the theme is re-applied again.
-xdotool mousemove --window "$options" 452 988 click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 40 default; sleep 0.3
-xdotool mousemove --window "$options" 45 12 click 1; sleep 2.5
+ui focus -w "^Параметры$" "$theme" || fail "the system field Тема takes no keys"
+xdotool key ctrl+a
+xdotool type --delay 40 default
+ui text -w "^Параметры$" "$theme" -t 5 | grep -qx default || fail "the system field Тема does not hold the typed theme"
+ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the system options"
+saved=""
+for ((i = 0; i < 60; i++)); do
+  saved="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")"
+  [ "$saved" = 1 ] && [ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -gt "$themed" ] && break
+  sleep 0.25
+done
 shot "service-tools-options-system-saved"
-[ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")" = 1 ] \
+[ "$saved" = 1 ] \
   || fail "the system value is not in the row of no user: $(sql "SELECT user_id, serialized_values FROM s_content.reg_environment_values" | tr '\n' ';')"
 [ "$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"contrast\"%'")" = 1 ] \
   || fail "the system value changed the user's row"
-[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -ge 1 ] || fail "the theme was not re-applied by the system save"
-xdotool mousemove --window "$options" 131 12 click 1; sleep 1
+[ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -gt "$themed" ] || fail "the theme was not re-applied by the system save"
+ui press -w "^Параметры$" Закрыть || fail "no button Закрыть on the system options"
+ui wait-gone "^Параметры$" -t 15 || fail "the system options did not close"
 
 # ---- the log window ------------------------------------------------------------------
-openMenuItem "$barIndex" "$(serviceItem "Журнал сообщений")"
-waitWindow "^Журнал сообщений$" 20 || fail "no log window: $(windows)"
-logWindow=$wid
-xdotool windowmove "$logWindow" 0 0; xdotool windowsize "$logWindow" 1000 500; sleep 0.5
-# Something for the log: the journal list opened and closed again.
-openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")"
-waitWindow "^Журнал демонстрационной задачи$" 30 || fail "no journal list the second time"
-journal=$wid
-sleep 1
-xdotool windowraise "$logWindow"; sleep 1
+openMenuItem "$barIndex" "$(serviceItem "Журнал сообщений")" || fail "no menu element Сервис → Журнал сообщений"
+ui wait-window "^Журнал сообщений$" -t 20 >/dev/null || fail "no log window: $(windows)"
+logWindow="$(xdotool search --onlyvisible --name "^Журнал сообщений$" | tail -n1)"
+xdotool windowmove "$logWindow" 0 0 windowsize "$logWindow" 1000 500 2>/dev/null || true
+logLines() { ui text -w "^Журнал сообщений$" -r text - -t 10 | grep -c "ЖурналДемонстрационнойЗадачи"; }
+before="$(logLines)"
+# Something for the log: the journal list opened again; its loading lines
+# come up in the log window.
+openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")" || fail "no menu element of the journal the second time"
+ui wait-window "^Журнал демонстрационной задачи$" -t 30 >/dev/null || fail "no journal list the second time"
+shown=""
+for ((i = 0; i < 60; i++)); do
+  shown="$(logLines)"
+  [ "$shown" -gt "$before" ] && break
+  sleep 0.25
+done
+[ "$shown" -gt "$before" ] || fail "the log window does not show the lines written after it opened ($before, then $shown)"
+xdotool windowraise "$logWindow"
 shot "service-tools-log-window"
-xdotool windowclose "$logWindow" 2>/dev/null || true
-xdotool windowclose "$journal" 2>/dev/null || true
-sleep 1
+closeWindow "^Журнал сообщений$" || fail "the log window did not close"
+closeWindow "^Журнал демонстрационной задачи$" || fail "the journal list did not close the second time"
 
 # ---- the demo setting's record: its three scripts -------------------------------------
-openMenuItem "$barIndex" "$(serviceItem "Настройки задач")"
-waitWindow "^Настройки формирования задач$" 30 || fail "no settings list: $(windows)"
-settings=$wid
-xdotool windowmove "$settings" 0 0; xdotool windowsize "$settings" 1270 500; sleep 1.5
-focusWindow "$settings"
-xdotool mousemove --window "$settings" 100 103 click 1; sleep 0.3
-xdotool mousemove --window "$settings" 100 103 click --repeat 2 1; sleep 3
-shot "service-tools-setting"
-grep -q "Демонстрационная задача" <<<"$(windows)" || fail "the setting's record did not open: $(windows)"
-for w in $(visibleWindows); do
-  [ "$w" = "$main" ] || xdotool windowclose "$w" 2>/dev/null || true
+openMenuItem "$barIndex" "$(serviceItem "Настройки задач")" || fail "no menu element Сервис → Настройки задач"
+ui wait-window "^Настройки формирования задач$" -t 30 >/dev/null || fail "no settings list: $(windows)"
+ui cells -w "^Настройки формирования задач$" ТаблицаСправочника -t 20 | grep -q "^Демонстрационная задача" \
+  || fail "the settings list does not show the demo setting"
+ui click-cell -w "^Настройки формирования задач$" 0 0 ТаблицаСправочника --double || fail "no row of the demo setting"
+ui wait-window "^Настройки формирования задач: Демонстрационная задача$" -t 30 >/dev/null \
+  || fail "the setting's record did not open: $(windows)"
+for script in СкриптПередВыполнением СкриптЗадачи СкриптПослеВыполнения; do
+  ui find -w "Демонстрационная задача$" "baseFieldFrame_$script" -t 10 >/dev/null || fail "the setting's record has no field $script"
 done
-sleep 1
+[ "$(sql "SELECT count(*) FROM s_content.dict_task_settings WHERE name = 'Демонстрационная задача'
+            AND script_before <> '' AND script_task <> '' AND script_after <> ''")" = 1 ] \
+  || fail "the demo setting has not its three scripts"
+shot "service-tools-setting"
+closeWindow "Демонстрационная задача$" || fail "the setting's record did not close"
+closeBoxesNo
+closeWindow "^Настройки формирования задач$" || fail "the settings list did not close"
 noErrorBoxesSince 0 "error boxes"
 stopProgram "service-tools-exit"
+[ "$exitStatus" = 0 ] || fail "the program did not end well after the exit question: $exitStatus"
 echo "PASS: service tools road"

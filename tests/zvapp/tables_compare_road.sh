@@ -24,6 +24,7 @@ fail() {
 }
 compared() { grep -c "TablesCompare : Сравнение заверешно" "$tmp/app.log" || true; }
 
+
 startAndLogin admin || fail "no login or main window"
 grep -q "not part of this build" "$tmp/app.log" && fail "the start-up still skips tables compare"
 grep -q "libtablediffframe.so" "$tmp/app.log" || fail "the frame plug-in was not loaded"
@@ -46,30 +47,48 @@ itemIndex="$(awk -F'\t' '$1 == "item" && $2 == "Склад" && NF == 3 && $3 != 
 [ -n "$itemIndex" ] || fail "no element \"Сравнение остатков\" in \"Склад\""
 
 before="$(compared)"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "Сравнение остатков складов" 20 || fail "the procedure's form did not open"
-form=$wid
-sleep 2
-shot "tables-compare-frame"
+openMenuItem "$barIndex" "$itemIndex" || fail "no menu element Склад → Сравнение остатков"
+form="^Сравнение остатков складов$"
+ui wait-window "$form" -t 30 >/dev/null || fail "the procedure's form did not open"
 alive || fail "the program ended when the form opened"
+# The frame counts the records of each side over its table: three stock
+# rows of each store.
+waitCounts() {  # text of both counts, seconds
+  local i
+  for ((i = 0; i < $2 * 4; i++)); do
+    [ "$(ui find -w "$form" -r label -i 0 "~^\(\d+ запис" -t 5 | cut -f2)|$(ui find -w "$form" -r label -i 1 "~^\(\d+ запис" -t 5 | cut -f2)" = "$1|$1" ] \
+      && return 0
+    sleep 0.25
+  done
+  return 1
+}
+waitCounts "(3 записи)" 30 || fail "the frame does not show the three records of each store: $(ui find -w "$form" -r label -i 0 "~запис" | cut -f2)"
+# Sugar only on the first store's side, salt only on the second's.
+ui cells -w "$form" -r table -i 0 - | cut -f1 | grep -qx "Сахар" || fail "the first store's side does not show Сахар"
+ui cells -w "$form" -r table -i 1 - | cut -f1 | grep -qx "Соль" || fail "the second store's side does not show Соль"
+ui cells -w "$form" -r table -i 0 - | cut -f1 | grep -qx "Соль" && fail "the first store's side shows Соль"
+shot "tables-compare-frame"
 noErrorBoxesSince 0 "error boxes"
 [ "$(compared)" -gt "$before" ] || fail "the form's script compared nothing"
 grep -q "Шаблон графического интерфейса не найден\|Ошибка разбора" "$tmp/app.log" && fail "the form's template was not read"
 
 # The pair is freed while the frame shows it.
-focusWindow "$form"
-xdotool mousemove --window "$form" 125 22 click 1
-sleep 1.5
+ui press -w "$form" "Удалить данные сравнения" || fail "no button Удалить данные сравнения"
+waitCounts "(0 записей)" 20 || fail "the frame still counts records after the compared data was deleted"
 alive || fail "the program ended when the compared data was deleted"
 shot "tables-compare-deleted"
 before="$(compared)"
-xdotool mousemove --window "$form" 30 22 click 1
-sleep 1.5
+ui press -w "$form" "Обновить" || fail "no button Обновить"
+for ((i = 0; i < 80; i++)); do
+  [ "$(compared)" -gt "$before" ] && break
+  alive || break
+  sleep 0.25
+done
 alive || fail "the program ended when the comparison was made again"
 [ "$(compared)" -gt "$before" ] || fail "\"Обновить\" compared nothing"
+waitCounts "(3 записи)" 20 || fail "the frame does not show the records compared again"
 shot "tables-compare-again"
-focusWindow "$form"
-xdotool key Escape
-sleep 0.8
+closeWindow "$form" || fail "the procedure's form did not close"
 stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end well after the exit question: $exitStatus"
 echo "PASS"

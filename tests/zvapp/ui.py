@@ -16,7 +16,8 @@ Where to look:
                without it, every window of the program
   -r ROLE      only elements of this role ("push button", "menu item",
                "text", "check box", "table cell", "page tab", ...)
-  -i N         the N-th match (from 0) in the order of the tree
+  -i N         the N-th match (from 0) in the order of the tree; -1 the
+               last (of several windows with one title: the newest)
   NAME         the element's accessible name: the exact text, or a regular
                expression when it starts with "~" (search, not full match)
 
@@ -24,6 +25,8 @@ Commands:
   windows                       the program's top-level windows, one a line
   wait-window PATTERN           waits for a showing window; prints its name
   wait-gone PATTERN             waits until no showing window matches
+  close PATTERN                 closes the matching windows as their close
+                                button would, and waits until they are gone
   find NAME                     waits for the element; prints role and name
   press NAME                    waits until it is showing and enabled, then
                                 clicks it where it is shown
@@ -49,6 +52,9 @@ Commands:
                                 turn: "Справочники" "Склады" (-i N: the
                                 N-th item of that name in the last menu)
   menu-items BAR                the names of a bar menu's items, one a line
+  place NAME                    prints the element's place: x y width height
+                                (for a click computed inside a canvas)
+  cell-place ROW COL [NAME]     the same for a table cell (scrolled to)
   cells [-r ROLE] [NAME]        the rows of the table (the first, or NAME),
                                 cells joined by TAB, one row a line
                                 (--rows N: at most N rows; default 200)
@@ -240,7 +246,8 @@ def label(args, name):
 
 
 def pick(found, args):
-    if len(found) > args.index:
+    """The -i-th match; -1 is the last (of windows: the newest)."""
+    if -len(found) <= args.index < len(found):
         return found[args.index]
     return None
 
@@ -279,9 +286,21 @@ def centre(acc):
     return ext.x + ext.width // 2, ext.y + ext.height // 2
 
 
+def pointer():
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+    place = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    try:
+        return int(place.get("X", -1)), int(place.get("Y", -1))
+    except ValueError:
+        return -1, -1
+
+
 def real_click(acc, double=False):
     x, y = centre(acc)
-    cmd = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+    # "--sync" waits for the pointer to move, which it never does when it
+    # is already there (a second click on the same element).
+    sync = ["--sync"] if pointer() != (x, y) else []
+    cmd = ["xdotool", "mousemove"] + sync + [str(x), str(y), "click"]
     if double:
         cmd += ["--repeat", "2", "--delay", "80"]
     cmd.append("1")
@@ -351,11 +370,10 @@ def press(acc):
 
 def cmd_press(args):
     def probe():
-        for acc in search(args, args.name):
-            if (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE)) \
-                    and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc):
-                return acc
-        return None
+        usable = [acc for acc in search(args, args.name)
+                  if (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE))
+                  and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc)]
+        return pick(usable, args)
     press(wait_for("%s (showing and enabled)" % label(args, args.name), probe, args))
 
 
@@ -367,6 +385,7 @@ def cmd_act(args):
 
 def cmd_click(args):
     acc = find_one(args, args.name)
+    activate_window(acc, always_raise=True)
     real_click(acc, args.double)
 
 
@@ -453,8 +472,20 @@ def cmd_text(args):
     print(text_of(acc))
 
 
+def editable(acc):
+    try:
+        acc.queryEditableText()
+        return True
+    except Exception:
+        return False
+
+
 def cmd_set_text(args):
-    acc = focus_target(find_one(args, args.name))
+    # A label and its field may share the name ("Имя файла:"): the field.
+    def probe():
+        found = [focus_target(a) for a in search(args, args.name)]
+        return pick([a for a in found if editable(a)], args)
+    acc = wait_for("editable %s" % label(args, args.name), probe, args)
     e = acc.queryEditableText()
     e.setTextContents(args.text)
     wait_for("text %r in %s" % (args.text, label(args, args.name)), lambda: text_of(acc) == args.text, args)
@@ -491,7 +522,9 @@ def cmd_close_boxes(args):
         texts = [text_of(a) for a in walk(box) if role_of(a) == "label" and name_of(a)]
         chosen = None
         for wanted in order:
-            chosen = next((b for b in buttons if name_of(b) == wanted), None)
+            # A button counting down to its answer reads "Да (10)".
+            chosen = next((b for b in buttons if name_of(b) == wanted
+                           or name_of(b).startswith(wanted + " (")), None)
             if chosen is not None:
                 break
         if chosen is None and buttons:
@@ -567,6 +600,73 @@ def cmd_menu_items(args):
     raise NotFound("no bar menu %r" % args.bar)
 
 
+def cmd_place(args):
+    """Prints the element's place on the screen: x y width height."""
+    acc = find_one(args, args.name)
+    ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%d %d %d %d" % (ext.x, ext.y, ext.width, ext.height))
+
+
+def cmd_cell_place(args):
+    table = find_table(args, args.name)
+    cell = table_cell(table, args.row, args.col)
+    try:
+        cell.queryComponent().scrollTo(pyatspi.SCROLL_ANYWHERE)
+    except Exception:
+        pass
+    ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%d %d %d %d" % (ext.x, ext.y, ext.width, ext.height))
+
+
+def send_close_request(window_ids):
+    """The close request of the window protocol (WM_DELETE_WINDOW), as a
+    title bar's close button sends it: the program answers it like the
+    user's close. (Destroying the X window instead leaves the program
+    believing the window is shown.)"""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise NotFound("no X display to send the close request to")
+    protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for wid in window_ids:
+        ev = Event()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = int(wid)
+        ev.xclient.message_type = protocols
+        ev.xclient.format = 32
+        ev.xclient.data[0] = delete
+        x.XSendEvent(display, int(wid), 0, 0, ctypes.byref(ev))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def cmd_close(args):
+    """Closes the showing windows whose title matches, as their close
+    button would, and waits until they are gone."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", args.pattern],
+                         capture_output=True, text=True).stdout.split()
+    if ids:
+        send_close_request(ids)
+    wait_for("windows %r closed" % args.pattern, lambda: not top_windows(args.pattern), args)
+
+
 def cmd_cells(args):
     table = find_table(args, args.name)
     t = table.queryTable()
@@ -590,6 +690,7 @@ def cmd_click_cell(args):
         cell.queryComponent().scrollTo(pyatspi.SCROLL_ANYWHERE)
     except Exception:
         pass
+    activate_window(table, always_raise=True)
     real_click(cell, args.double)
 
 
@@ -650,6 +751,7 @@ def main():
     add("windows", cmd_windows, **{"--all": {"action": "store_true"}})
     add("wait-window", cmd_wait_window, "pattern")
     add("wait-gone", cmd_wait_gone, "pattern")
+    add("close", cmd_close, "pattern")
     add("find", cmd_find, ("name", opt))
     add("press", cmd_press, "name")
     add("act", cmd_act, "name")
@@ -663,6 +765,8 @@ def main():
                                            "--most": {"type": int, "default": 5}})
     add("menu", cmd_menu, ("items", {"nargs": "+"}))
     add("menu-items", cmd_menu_items, "bar")
+    add("place", cmd_place, "name")
+    add("cell-place", cmd_cell_place, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
     add("cells", cmd_cells, ("name", opt), **{"--rows": {"type": int, "default": 200}})
     add("cell", cmd_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
     add("click-cell", cmd_click_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt),

@@ -243,6 +243,16 @@ void TestGuiControllerDb::routing()
     QVERIFY(available);
     controller->clearWindows();
     QVERIFY(guiLogicHelper->getGuiLogics().isEmpty());
+
+    // A form the GUI refuses (here: no data module for the object) is no
+    // form shown: "SHOW" answers "FAIL" (a record's "GET" gives back the
+    // lock it took for the form), after the refusal's own message.
+    recorder.errors.clear();
+    ObjectOperationResult refused;
+    controller->executeGuiOperationSlot(ObjectInfo(QStringLiteral("no_such_purpose"), 7), tables,
+                                        QStringLiteral("SHOW"), ObjectPropertyList(), refused);
+    QCOMPARE(refused.result, QStringLiteral("FAIL"));
+    QCOMPARE(recorder.errors.size(), 1);
 }
 
 void TestGuiControllerDb::refreshOfANewRecordsGuiLogic()

@@ -6,6 +6,8 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectdatasource.h"
 
+#include <QWidget>
+
 namespace zvvaluesetup {
 
 namespace {
@@ -79,6 +81,10 @@ bool addFieldFrame(ObjectWidget *dialog, BaseController *controller, const Field
     }
     frame->refreshWidget();
     dialog->addChildWidget(frame->getWidget(), frame);
+    // Made without a parent, the frame was not named for the accessibility
+    // bus when it was made: it is named after its form object now.
+    if (QWidget *widget = frame->getWidget(); widget && widget->accessibleName().isEmpty())
+        widget->setAccessibleName(frame->getObjectName());
     edits.append(frame->getFieldEdits());
     return true;
 }
