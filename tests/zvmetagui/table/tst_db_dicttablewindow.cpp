@@ -382,6 +382,30 @@ private slots:
         QCOMPARE(stored(parentOf6), QStringLiteral("top"));
         guiLogicHelper->deleteGuiLogics();
         QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3 WHERE id = 6")));
+
+        // In "Иерархия" the command moves the tree's record, not the hidden
+        // list's current one.
+        auto *tree = qobject_cast<DictTreeTableWindow *>(openDictionary(catalogue));
+        QVERIFY(tree && tree->getGroupsTree() && tree->getTable());
+        tree->setHierarchyMode();
+        tree->getGroupsTree()->setCurrentObjectIdInTree(7, 0);
+        BaseTableModel *list = tree->getTable()->model();
+        for (int row = 0; row < list->rowCount(); ++row) {
+            if (list->rowId(row) != 7) {
+                tree->getTable()->view()->setCurrentIndex(list->index(row, 0));
+                break;
+            }
+        }
+        QVERIFY(tree->DictTableWindow::getCurrentObjectId() != 7);
+        tree->getAction(QStringLiteral("actionMoveToGroup"))->trigger();
+        form = moveForm();
+        QVERIFY(form);
+        const auto moving = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            ObjectProperty::findInList(form->getAllProperties(), QStringLiteral("movingObjectIds")));
+        QVERIFY(moving);
+        QCOMPARE(moving->value.toStringList(), QStringList{QStringLiteral("7")});
+        tree->setExplorerMode();
+        guiLogicHelper->deleteGuiLogics();
     }
 
     // A list opens on one count and one page of its rows: the record
