@@ -121,7 +121,7 @@ shot "links-record"
 noErrorBox "record form"
 
 # ---- "Найти ссылки": the orders of the organisation ----------------------------------
-touch "$tmp/mark"; sleep 1
+touch "$tmp/mark"
 ui press -w "$record" "Найти ссылки" || fail "no command Найти ссылки on the organisation's form"
 ui wait-window "^Ссылки на объект" -t 30 >/dev/null || fail "\"Найти ссылки\" opened no references window: $(windows)"
 # The page is shown once its links are on the bus.
