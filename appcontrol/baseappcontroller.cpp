@@ -368,7 +368,10 @@ bool BaseAppController::openDB()
             QStringList users;
             QVariantMap params;
             usersHelper->getUsers(loginServerAddr, users, params);
-            if (users.isEmpty()) {
+            // A server that hides its list answers with no login: the user
+            // types his own. No answer at all is the failure.
+            const bool listHidden = params.value(QStringLiteral("hideUserList")).toBool();
+            if (users.isEmpty() && !listHidden) {
                 showCritical(QStringLiteral("Ошибка соединения с сервером авторизации"),
                              QStringLiteral("Проверьте параметры подключения к серверу авторизации"),
                              QStringLiteral("Сервер авторизации по адресу %1 не отвечает").arg(loginServerAddr));

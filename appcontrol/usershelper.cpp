@@ -310,8 +310,9 @@ void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, Q
         ensureLoginClient(loginServerAddr);
         if (loginClient->waitConnection()) {
             users = loginClient->getUsers();
-            if (loginClient->isHideUserList())
-                params.insert(QStringLiteral("hideUserList"), true);
+            // The server sends the logins only where its project shows them:
+            // the answer always says which it is.
+            params.insert(QStringLiteral("hideUserList"), loginClient->isHideUserList());
         }
         lastErrorMap = loginClient->getLastErrorMap();
     } else {

@@ -57,6 +57,26 @@ bool resolveRoute(ObjectDataUnit *dataUnit, quint64 recordId, bool withUnit, Rec
     return true;
 }
 
+// The version a write without a form compares inside its "PUT": the
+// stored row's stamp read before the unit reads the values the write starts
+// from (so that a write of another client in between is caught, never
+// overwritten). A logic whose form read the record compares the row as that
+// form read it.
+QString rowStampForWrite(const RecordRoute &route, quint64 recordId, bool unitReadBefore)
+{
+    auto *item = qobject_cast<DictItemBusinessLogic *>(route.recordLogic);
+    if (!item)
+        return QString();
+    if (unitReadBefore && !item->rowStamp.isEmpty())
+        return item->rowStamp;
+    return item->currentRowStamp(recordId);
+}
+
+ObjectPropertyPointer rowStampProperty(const QString &stamp)
+{
+    return BaseBusinessLogic::privateValue(QStringLiteral("expectedRowStamp"), stamp);
+}
+
 void storeFields(ObjectDataUnit *unit, const QList<FieldInfo> &fieldInfos)
 {
     for (const FieldInfo &field : fieldInfos)
@@ -131,11 +151,13 @@ ObjectOperationResult BaseBusinessLogic::updateObject(ObjectDataUnit *dataUnit, 
     QStringList metaAliases;
     for (const FieldInfo &field : fieldInfos)
         metaAliases.append(field.fieldMetaAlias);
+    const QString stamp = rowStampForWrite(route, objectId, false);
     route.unit->refresh(QStringList(), QStringList(), QStringList(), metaAliases, false);
     storeFields(route.unit, fieldInfos);
     const ObjectOperationResult result =
         runOperation(route.recordLogic, QStringLiteral("PUT"),
-                     {privateValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId))});
+                     {privateValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)),
+                      rowStampProperty(stamp)});
     releaseRoute(route);
     return result;
 }
@@ -167,12 +189,16 @@ namespace {
 ObjectOperationResult commitOrCancel(ObjectDataUnit *dataUnit, quint64 objectId, const QString &commitOperation)
 {
     RecordRoute route;
-    if (!resolveRoute(dataUnit, objectId, true, route))
+    if (!resolveRoute(dataUnit, objectId, true, route, false))
         return BaseBusinessLogic::failResult();
+    const bool readBefore = route.unit->isRefreshed();
+    const QString stamp = rowStampForWrite(route, objectId, readBefore);
+    if (!readBefore)
+        route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     const ObjectOperationResult result = runOperation(
         route.recordLogic, QStringLiteral("PUT"),
         {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)),
-         BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), commitOperation)});
+         BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), commitOperation), rowStampProperty(stamp)});
     releaseRoute(route);
     return result;
 }

@@ -2,6 +2,7 @@
 // scripts of the subscriptions, run one after the other in one engine, and
 // the commit handling ("Зафиксирован") around a record write.
 #include "basebusinesslogic.h"
+#include "commitrights_p.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -13,6 +14,10 @@
 #include <QRegularExpression>
 #include <QScriptEngine>
 #include <QScriptValue>
+
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+#include "securityhelper.h"
+#endif
 
 namespace {
 
@@ -168,6 +173,52 @@ bool storedCommitted(const QString &tableAlias, quint64 recordId, bool fallback)
 
 } // namespace
 
+namespace zvcommitrights {
+
+QString refusal(const ObjectHelper::ObjectInfo &table, const QString &right)
+{
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+    if (!securityHelper || securityHelper->isAccessCurrentUser(table, right))
+        return QString();
+    const QString caption =
+        objectHelper ? objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName) : QString();
+    QString what;
+    if (right == QLatin1String("COMMIT"))
+        what = QStringLiteral("проведение записей");
+    else if (right == QLatin1String("CANCELCOMMIT"))
+        what = QStringLiteral("отмену проведения записей");
+    else
+        what = QStringLiteral("изменение проведенных записей");
+    ZV_LOG(Log::ErrorMessages) << "BaseBusinessLogic::Commit operation refused:" << right << caption;
+    return QStringLiteral("У Вас нет права на %1 таблицы «%2» (%3)").arg(what, caption, right);
+#else
+    Q_UNUSED(table)
+    Q_UNUSED(right)
+    return QString();
+#endif
+}
+
+bool storedCommitted(ObjectDataUnit *unit, quint64 recordId)
+{
+    static const QString committedField = QStringLiteral("Зафиксирован");
+    if (!unit)
+        return false;
+    FieldInfo field = unit->getObjectField(committedField);
+    // A unit read with some fields only: the table's own field list.
+    if (field.isEmpty() && unit->getDataUnit()) {
+        for (const FieldInfo &candidate : unit->getDataUnit()->getFields())
+            if (candidate.fieldMetaAlias == committedField)
+                field = candidate;
+    }
+    if (field.isEmpty())
+        return false;
+    if (field.tableMetaAlias.isEmpty() && unit->getDataUnit())
+        field.tableMetaAlias = unit->getDataUnit()->tableMetaAlias;
+    return ::storedCommitted(field.tableMetaAlias, recordId, false);
+}
+
+} // namespace zvcommitrights
+
 QString BaseBusinessLogic::commitImpossibleText()
 {
     return QStringLiteral("Запись не может быть проведена: у таблицы нет поля \"Зафиксирован\"");
@@ -200,13 +251,25 @@ ObjectOperationResult BaseBusinessLogic::performCommitOperation(const ObjectInfo
     // stored record is asked, not a unit that may hold an earlier try).
     // After a write (a deletion cancels a commit) nothing is refused.
     if (dataUnit->getObjectField(committedField).isEmpty()) {
+        // A write of some fields only (the record road's updateObject reads
+        // just those): the commit field is not in the unit, but the table
+        // may have it, and a committed record is changed only with
+        // EDITCOMMIT.
+        const quint64 recordId = propertyValue(properties, QStringLiteral("objectId")).toULongLong();
+        if (beforeWrite && !asked && recordId != 0 && !dataUnit->isPrivilegeMode()
+            && zvcommitrights::storedCommitted(dataUnit, recordId)) {
+            const QString refused = zvcommitrights::refusal(object, QStringLiteral("EDITCOMMIT"));
+            if (!refused.isEmpty())
+                return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), refused, QString(), 3, 0);
+        }
         if (!asked || !beforeWrite)
             return ObjectOperationResult();
         return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
                                      commitOperation == QLatin1String("COMMIT") ? commitImpossibleText()
                                                                                 : cancelCommitImpossibleText());
     }
-    bool committed = dataUnit->getObjectFieldValue(committedField, 0).toBool();
+    const bool committedInUnit = dataUnit->getObjectFieldValue(committedField, 0).toBool();
+    bool committed = committedInUnit;
     if (hasValueProperty(properties, QStringLiteral("originalCommitedField")))
         committed = propertyValue(properties, QStringLiteral("originalCommitedField")).toBool();
     else if (beforeWrite)
@@ -218,6 +281,26 @@ ObjectOperationResult BaseBusinessLogic::performCommitOperation(const ObjectInfo
         return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), notCommittedText());
     }
 
+    if (beforeWrite && !dataUnit->isPrivilegeMode()) {
+        // The commit rights, before anything is written: the record as
+        // stored (a new one is not committed) against the record as it will
+        // be stored.
+        const bool stored = propertyValue(properties, QStringLiteral("objectId")).toULongLong() != 0;
+        const bool before = stored && committed;
+        const bool after = commitOperation == QLatin1String("COMMIT")         ? true
+                           : commitOperation == QLatin1String("CANCELCOMMIT") ? false
+                                                                              : committedInUnit;
+        QString right;
+        if (!before && after)
+            right = QStringLiteral("COMMIT");
+        else if (before && !after)
+            right = QStringLiteral("CANCELCOMMIT");
+        else if (before && after)
+            right = QStringLiteral("EDITCOMMIT");
+        const QString refused = right.isEmpty() ? QString() : zvcommitrights::refusal(object, right);
+        if (!refused.isEmpty())
+            return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), refused, QString(), 3, 0);
+    }
     if (beforeWrite) {
         properties.append(privateValue(QStringLiteral("originalCommitedField"), committed));
         if (commitOperation == QLatin1String("COMMIT"))

@@ -19,9 +19,46 @@
 #include <QLibrary>
 #include <QPluginLoader>
 
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+#include "securityhelper.h"
+#endif
+
 BusinessLogicHelper *businessLogicHelper = nullptr;
 
 namespace {
+
+const char refusalObjectName[] = "RefusedBusinessLogic";
+
+// Stands in for the logic of an object the current user may not run: every
+// operation fails with the reason, shown once per operation, and nothing
+// else happens.
+class RefusedBusinessLogic : public BaseBusinessLogic
+{
+public:
+    RefusedBusinessLogic(const ObjectInfo &object, const ObjectInfo &parent, const QString &alias,
+                         const QString &reason)
+        : BaseBusinessLogic(object, parent, alias), refusal(reason)
+    {
+        setObjectName(QLatin1String(refusalObjectName));
+    }
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override
+    {
+        ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper::Operation" << operation << "refused:" << refusal;
+        if (systemUtils)
+            systemUtils->showErrorMessage(refusal, QString(), QString(), QStringLiteral("Нет прав"), 0, 3);
+        operationFinished(operation,
+                          ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), refusal, refusal, 3, 0),
+                          properties);
+    }
+    BaseBusinessLogic *executeChildOperation(const QString &operation, const ObjectPropertyList &properties) override
+    {
+        executeOperation(operation, properties);
+        return this;
+    }
+    ObjectBaseTemplate *getObjectTemplate(const ObjectPropertyList &) override { return nullptr; }
+
+    QString refusal;
+};
 
 void registerBusinessLogicMetaTypes()
 {
@@ -204,9 +241,62 @@ void BusinessLogicHelper::addLogic(BaseBusinessLogic *logic)
     businessLogicKeys.insert(logic, key);
 }
 
+QString BusinessLogicHelper::refusalFor(const ObjectHelper::ObjectInfo &objectInfo,
+                                        const ObjectHelper::ObjectInfo &parentObjectInfo) const
+{
+    // Only procedures and reports are judged here: records are judged by
+    // their rights at every write (the guarded writes, the translator), and
+    // a record's logic must be there to say so.
+    const bool procedure = objectInfo.objectPurpose == QLatin1String("procedure");
+    const bool report = objectInfo.objectPurpose == QLatin1String("report");
+    if (!procedure && !report)
+        return QString();
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+    if (!securityHelper || securityHelper->isAccessCurrentUser(objectInfo, parentObjectInfo, QStringLiteral("VIEW")))
+        return QString();
+    const QString caption =
+        objectHelper ? objectHelper->fillObjectCaption(objectInfo, false, DBUtils::defaultConnectionName) : QString();
+    const QString alias =
+        objectHelper ? objectHelper->fillObjectAlias(objectInfo, parentObjectInfo, false, DBUtils::defaultConnectionName)
+                     : QString();
+    return QStringLiteral("У Вас нет прав на %1 «%2»")
+        .arg(procedure ? QStringLiteral("выполнение процедуры") : QStringLiteral("просмотр отчета"),
+             caption.isEmpty() ? alias : caption);
+#else
+    Q_UNUSED(parentObjectInfo)
+    return QString();
+#endif
+}
+
+bool BusinessLogicHelper::isRefusal(const BaseBusinessLogic *businessLogic)
+{
+    return businessLogic && businessLogic->objectName() == QLatin1String(refusalObjectName);
+}
+
+BaseBusinessLogic *BusinessLogicHelper::refusedLogic(const ObjectHelper::ObjectInfo &objectInfo,
+                                                     const ObjectHelper::ObjectInfo &parentObjectInfo,
+                                                     const QString &objectAlias)
+{
+    const QString reason = refusalFor(objectInfo, parentObjectInfo);
+    if (reason.isEmpty())
+        return nullptr;
+    const QString key = logicKey(objectInfo, parentObjectInfo, objectAlias);
+    auto *refused = static_cast<RefusedBusinessLogic *>(refusedLogics.value(key));
+    if (!refused) {
+        refused = new RefusedBusinessLogic(objectInfo, parentObjectInfo, objectAlias, reason);
+        refusedLogics.insert(key, refused);
+    }
+    refused->refusal = reason;
+    return refused;
+}
+
 BaseBusinessLogic *BusinessLogicHelper::createBusinessLogic(const ObjectHelper::ObjectInfo &objectInfo,
                                                             const ObjectHelper::ObjectInfo &parentObjectInfo)
 {
+    // The gate comes first: a logic made while the user had the right is
+    // not handed to a user who has it not.
+    if (BaseBusinessLogic *refused = refusedLogic(objectInfo, parentObjectInfo, QString()))
+        return refused;
     if (BaseBusinessLogic *live = findBusinessLogic(objectInfo, parentObjectInfo, QString()))
         return live;
     ZV_LOG(Log::Messages) << "BusinessLogicHelper::Create businessLogic for" << infoText(objectInfo) << "parent"
@@ -234,6 +324,8 @@ BaseBusinessLogic *BusinessLogicHelper::createBusinessLogicByAlias(const ObjectH
                                                                    const ObjectHelper::ObjectInfo &parentObjectInfo,
                                                                    const QString &objectAlias)
 {
+    if (BaseBusinessLogic *refused = refusedLogic(objectInfo, parentObjectInfo, objectAlias))
+        return refused;
     if (BaseBusinessLogic *live = findBusinessLogic(objectInfo, parentObjectInfo, objectAlias))
         return live;
     ZV_LOG(Log::Messages) << "BusinessLogicHelper::Create businessLogic for" << infoText(objectInfo) << "parent"
@@ -257,8 +349,10 @@ void BusinessLogicHelper::deleteBusinessLogic(BaseBusinessLogic *businessLogic)
     // Logics are mostly released soon after they were made: search from
     // the end.
     const int index = businessLogics.lastIndexOf(businessLogic);
-    if (index < 0)
+    if (index < 0) {
+        // A stand-in stays for its key; it is released with the others.
         return;
+    }
     ZV_LOG(Log::Messages) << "BusinessLogicHelper::Delete businessLogic for"
                           << infoText(businessLogic->getObjectInfo()) << "parent"
                           << infoText(businessLogic->getParentObjectInfo());
@@ -287,6 +381,8 @@ void BusinessLogicHelper::deleteBusinessLogics()
     }
     businessLogicsByKey.clear();
     businessLogicKeys.clear();
+    qDeleteAll(refusedLogics);
+    refusedLogics.clear();
 }
 
 ObjectOperationResult BusinessLogicHelper::executeGuiOperation(const ObjectHelper::ObjectInfo &objectInfo,

@@ -44,6 +44,16 @@ public:
     BaseBusinessLogic *createBusinessLogicByAlias(const ObjectHelper::ObjectInfo &objectInfo,
                                                   const ObjectHelper::ObjectInfo &parentObjectInfo,
                                                   const QString &objectAlias);
+    // The one gate of the registry (docs/zvsecurity.md "One gate"): a
+    // procedure or a report runs only for a user with the VIEW right to it.
+    // Both create calls ask it before a logic is found or made, so that no
+    // plug-in's code (not even its constructor) runs for a user without the
+    // right: he gets a stand-in logic that refuses every operation with the
+    // reason, shows it, and writes nothing. Empty when the object may run.
+    QString refusalFor(const ObjectHelper::ObjectInfo &objectInfo,
+                       const ObjectHelper::ObjectInfo &parentObjectInfo) const;
+    // Whether the logic is the stand-in of a refused object.
+    static bool isRefusal(const BaseBusinessLogic *businessLogic);
     void deleteBusinessLogic(BaseBusinessLogic *businessLogic);
     void deleteBusinessLogics();
     // A logic whose object info changed (a record that received its id)
@@ -102,6 +112,8 @@ private:
                             const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias);
     void addLogic(BaseBusinessLogic *logic);
     QPointer<ObjectDataUnit> dictionaryUnit(const QString &alias);
+    BaseBusinessLogic *refusedLogic(const ObjectHelper::ObjectInfo &objectInfo,
+                                    const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias);
 
     QMap<QString, BaseBusinessLogicCreator *> businessLogicCreators;
     QList<BaseBusinessLogic *> businessLogics;
@@ -109,6 +121,9 @@ private:
     // logic of a record does not walk every live logic.
     QMultiHash<QString, BaseBusinessLogic *> businessLogicsByKey;
     QHash<BaseBusinessLogic *, QString> businessLogicKeys;
+    // The stand-ins of refused objects, one per key, kept apart from the
+    // live logics (never found for a user who has the right).
+    QHash<QString, BaseBusinessLogic *> refusedLogics;
     bool useScriptsFromFilesSwitch = false;
     QPointer<ObjectDataUnit> qtScriptsDictObjectDataUnit;
     QPointer<ObjectDataUnit> templatesDictObjectDataUnit;

@@ -63,6 +63,25 @@ public:
     static constexpr const char *lockLostText =
         "Блокировка записи утрачена: запись заблокирована другим пользователем. Сохранение невозможно.";
     quint64 getLockItemId() const { return lockItemId; }
+    // "PUT" of a logic that holds no lock and brings no version to compare.
+    static constexpr const char *unlockedWriteText =
+        "Запись не сохранена: она не заблокирована для изменения, а версия записи, с которой начато изменение, "
+        "не передана.";
+    // The row read by a write without a form was written or deleted by
+    // another client before this write.
+    static constexpr const char *recordChangedText =
+        "Запись не сохранена: она изменена другим пользователем. Прочитайте запись заново.";
+    static constexpr const char *recordDeletedText = "Запись не сохранена: она удалена другим пользователем.";
+    // The table's fields were changed in the metabase (a classifier
+    // re-created) since this program read them: the values would go into
+    // columns other fields now use.
+    static constexpr const char *structureChangedText =
+        "Запись не сохранена: структура таблицы изменена. Закройте форму и откройте запись заново.";
+    // The stamp of the stored row as it is now (empty when the row is gone
+    // or the table's names cannot be read): a write without a form reads it
+    // before it reads the values it changes and sends it with its "PUT" as
+    // "expectedRowStamp".
+    QString currentRowStamp(quint64 id);
 
     // The first id of rows that are not stored yet (temporary ids of a form).
     static constexpr quint64 temporaryIdThreshold = (quint64(1) << 50) - 1;
@@ -102,6 +121,11 @@ protected:
     // the same statement (left empty when the table names no uuid column).
     QString storedRowStamp(ObjectDataUnit *unit, quint64 id, bool forUpdate, bool *queryFailed,
                            QString *uuid = nullptr);
+    // Whether the columns the unit writes are still those the metabase
+    // gives its fields: no field it writes has moved to another column, and
+    // no column it writes belongs to another field now. True when it cannot
+    // be told (no metabase names to read); a failed query sets queryFailed.
+    bool structureAsRead(ObjectDataUnit *unit, bool *queryFailed);
     // Takes the record lock (and starts its renewal); false when another
     // holder has it, and then nothing is renewed.
     bool startLockTimer();

@@ -3,11 +3,15 @@
 #include "dictbusinesslogic.h"
 
 #include "businesslogichelper.h"
+#include "commitrights_p.h"
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+#include "securityhelper.h"
+#endif
 #include "systemutils.h"
 #include "usersettings.h"
 #include "zvconstants.h"
@@ -177,6 +181,56 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
     return stamp;
 }
 
+bool DictItemBusinessLogic::structureAsRead(ObjectDataUnit *unit, bool *queryFailed)
+{
+    if (!dbUtils || !dataHelper || !unit || !objectHelper || parentObjectInfo.objectId == 0)
+        return true;
+    const QString schema = objectHelper->getCurrentMetaSchema();
+    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(schema).hasMatch() || table.tableName.isEmpty())
+        return true;
+    // The columns this program writes, by field, as its metadata has them.
+    QHash<QString, QString> columnOf;
+    QHash<QString, QString> fieldOf;
+    for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
+        // Only the table's own stored fields: a field read from a linked
+        // table may carry a column name of that table.
+        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
+            || field.tableName != table.tableName)
+            continue;
+        columnOf.insert(field.fieldMetaAlias, field.fieldName);
+        fieldOf.insert(field.fieldName, field.fieldMetaAlias);
+    }
+    if (columnOf.isEmpty())
+        return true;
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            QStringLiteral("SELECT alias, name_short FROM %1.t_table_field WHERE table_id = :zvStructureTable").arg(schema),
+            {QueryBindValue(QStringLiteral("zvStructureTable"), QVariant::fromValue<quint64>(parentObjectInfo.objectId))},
+            rows, true, DBUtils::defaultConnectionName)) {
+        if (queryFailed)
+            *queryFailed = true;
+        return false;
+    }
+    for (const QVariantList &row : qAsConst(rows)) {
+        const QString alias = row.value(0).toString();
+        const QString column = row.value(1).toString();
+        const auto written = columnOf.constFind(alias);
+        if (written != columnOf.constEnd() && written.value() != column)
+            return false;
+        const auto owner = fieldOf.constFind(column);
+        if (owner != fieldOf.constEnd() && owner.value() != alias)
+            return false;
+    }
+    return true;
+}
+
+QString DictItemBusinessLogic::currentRowStamp(quint64 id)
+{
+    return storedRowStamp(recordUnit(ObjectInfo()), id, false, nullptr);
+}
+
 bool DictItemBusinessLogic::finishWrite(bool began, const QString &operation, const ObjectPropertyList &properties)
 {
     if (!commitOwnTransaction(began, operation, properties))
@@ -317,6 +371,32 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
     // refused when the row was written since (see "PUT").
     rowStamp = storedRowStamp(unit, objectInfo.objectId, false, nullptr);
 
+    // The rights come before the lock: a record the user may not view is
+    // refused here, for every caller, without a lock row; a record he may
+    // view but not change opens for viewing and takes no lock either (a
+    // reader's lock kept the ones who may edit out).
+#ifdef ZVBIZLOGIC_WITH_SECURITY
+    const bool silentOpen = propertyValue(properties, QStringLiteral("hasSilentPartnership")).toBool();
+    if (objectInfo.objectId != 0 && securityHelper) {
+        if (!securityHelper->isAccessCurrentUser(objectInfo, parentObjectInfo, QStringLiteral("VIEW"))) {
+            const ObjectOperationResult refused = SecurityHelper::accessDeniedResult();
+            if (!silentOpen && systemUtils)
+                systemUtils->showErrorMessage(refused.errorMessage, QString(), QString(), QString(), 0, 3);
+            operationFinished(operation, refused, properties);
+            writeUserLog(QStringLiteral("Ошибка открытия записи"));
+            return;
+        }
+        if (!updateLockTimer && !unit->isPrivilegeMode()
+            && !SecurityHelper::mayUpdateRecord(tableDataPurpose(unit), objectInfo.objectId)) {
+            ZV_LOG(Log::SecurityMessages) << "DictItemBusinessLogic::Record opened for viewing, no right to change it"
+                                          << objectInfo.objectId;
+            properties.append(privateValue(QStringLiteral("readOnly"), true));
+            writeUserLog(QStringLiteral("Открытие записи"));
+            BaseBusinessLogic::executeOperation(operation, properties);
+            return;
+        }
+    }
+#endif
     const bool wasLocked = updateLockTimer != nullptr;
     if (objectInfo.objectId != 0 && !updateLockTimer && objectDataHelper) {
         bool sameUser = false;
@@ -555,9 +635,41 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         refused.properties.insert(QStringLiteral("lockLost"), true);
         return operationFail(operation, refused, received);
     }
+    // A write needs the record's lock or a version to compare: the version
+    // a form read ("expectedVersion", with the row as its "GET" read it) or
+    // the stamp of the row as a write without a form read it before it
+    // changed anything ("expectedRowStamp", the record operations). A
+    // "PUT" with neither would overwrite whatever another client saved.
+    const bool formVersion = hasValueProperty(received, QStringLiteral("expectedVersion")) && !rowStamp.isEmpty();
+    const QString givenStamp = propertyValue(received, QStringLiteral("expectedRowStamp")).toString();
+    if (!updateLockTimer && !formVersion && givenStamp.isEmpty()) {
+        ObjectOperationResult refused = failResult(QString::fromUtf8(unlockedWriteText));
+        refused.properties.insert(QStringLiteral("notLocked"), true);
+        ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Write without the lock and without a version" << id;
+        return operationFail(operation, refused, received);
+    }
     const bool began = beginOwnTransaction(received);
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
     properties.append(privateValue(QStringLiteral("objectItem"), itemMap));
+
+    // The row as the write without a form read it: another write since
+    // stores nothing of this one.
+    if (!givenStamp.isEmpty()) {
+        bool queryFailed = false;
+        const QString current = storedRowStamp(unit, id, true, &queryFailed);
+        if (queryFailed)
+            return operationFail(operation, failResult(), properties);
+        if (current != givenStamp) {
+            ObjectOperationResult changed = failResult(current.isEmpty() ? QString::fromUtf8(recordDeletedText)
+                                                                         : QString::fromUtf8(recordChangedText));
+            changed.properties.insert(QStringLiteral("versionChanged"), true);
+            if (current.isEmpty())
+                changed.properties.insert(QStringLiteral("recordDeleted"), true);
+            ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Row changed before the write" << id << givenStamp
+                                     << current;
+            return operationFail(operation, changed, properties);
+        }
+    }
 
     // The version the form read is compared inside this transaction with
     // the row locked, so that no other write comes between the check and
@@ -589,6 +701,21 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                 rowStamp = current;
                 return operationFail(operation, changed, properties);
             }
+        }
+    }
+
+    // The columns the unit writes must still be its fields' (the table's
+    // structure may have been changed by another client since this program
+    // read it): otherwise a value would land in another field's column.
+    {
+        bool queryFailed = false;
+        if (!structureAsRead(unit, &queryFailed)) {
+            if (queryFailed)
+                return operationFail(operation, failResult(), properties);
+            ObjectOperationResult changed = failResult(QString::fromUtf8(structureChangedText));
+            changed.properties.insert(QStringLiteral("structureChanged"), true);
+            ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Table structure changed since it was read" << id;
+            return operationFail(operation, changed, properties);
         }
     }
 
@@ -780,6 +907,15 @@ void DictItemBusinessLogic::executeDelete(const QString &operation, const Object
             }
         }
     }
+    // Deleting a committed record cancels its commit: the right to that.
+    if (!unit->isPrivilegeMode() && zvcommitrights::storedCommitted(unit, id)) {
+        const QString refused = zvcommitrights::refusal(parentObjectInfo, QStringLiteral("CANCELCOMMIT"));
+        if (!refused.isEmpty()) {
+            operationFinished(operation, ObjectOperationResult(QString::fromLatin1(zv::operationResultFail), refused),
+                              received);
+            return;
+        }
+    }
     writeUserLog(QStringLiteral("Удаление записи"));
     const bool began = beginOwnTransaction(received);
     ObjectPropertyList properties = addObjectInfosToProperties(received, objectInfo, parentObjectInfo, ObjectInfo());
@@ -888,7 +1024,14 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
                 newRows.append(row);
                 newFields.append(byIndex);
             } else if (row->id < temporaryIdThreshold && changed) {
-                QList<FieldInfo> fields = accessible;
+                // Only the fields the row carries are written: a row sent
+                // with some of its fields keeps the stored values of the
+                // others (they were emptied before).
+                QList<FieldInfo> fields;
+                for (const FieldInfo &field : accessible) {
+                    if (row->findDataField(field.fieldMetaAlias))
+                        fields.append(field);
+                }
                 for (FieldInfo &field : fields) {
                     const ObjectItem::DataField data = row->getDataField(field.fieldMetaAlias);
                     field.currentValue = data.getValue();
@@ -896,7 +1039,10 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
                     field.currentType = data.getType();
                     field.setValid(data.isValid());
                 }
-                const ObjectOperationResult updated = objectDataHelper->updateObject(dataPurpose, row->id, fields, false);
+                const ObjectOperationResult updated = fields.isEmpty()
+                                                          ? ObjectOperationResult()
+                                                          : objectDataHelper->updateObject(dataPurpose, row->id,
+                                                                                           fields, false);
                 if (!isSuccess(updated)) {
                     ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table row not updated" << row->id
                                                << updated.errorMessage;

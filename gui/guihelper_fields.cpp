@@ -74,6 +74,9 @@ QToolButton *GuiHelper::makeToolButton(QWidget *parent, const QString &icon, con
     if (styleHelper)
         styleHelper->setObjectIcon(button, icon);
     button->setToolTip(toolTip);
+    // An icon-only button is known by its tool tip ("Выбрать", "Очистить")
+    // to whoever cannot see the icon (screen readers, the road tests).
+    button->setAccessibleName(toolTip);
     button->setMinimumSize(22, 22);
     button->setCursor(Qt::ArrowCursor);
     button->setAutoRaise(true);

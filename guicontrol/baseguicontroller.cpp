@@ -236,8 +236,10 @@ void BaseGuiController::executeGuiOperationSlot(ObjectHelper::ObjectInfo objectI
                                                 ObjectPropertyList properties, ObjectOperationResult &result)
 {
     BaseGuiLogic *logic = BaseGuiLogic::executeOperation(objectInfo, parentObjectInfo, operation, properties);
-    if (logic)
-        result = logic->operationResult;
+    // No GUI logic came of it: the GUI refused (no rights, no data module)
+    // and has told the user why. The business logic must not take that for
+    // a form shown (a record's "GET" keeps its lock only for a form).
+    result = logic ? logic->operationResult : ObjectOperationResult(QStringLiteral("FAIL"), QString(), QString(), 3, 0);
 }
 
 void BaseGuiController::isOperationAvailableSlot(ObjectHelper::ObjectInfo objectInfo,

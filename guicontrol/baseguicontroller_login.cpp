@@ -312,9 +312,20 @@ void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
     ObjectWidget *field = findChildWidget(loginWindow, QStringLiteral("baseFieldEditFrame"), codecText("ПолеВводаЛогина"));
     if (!field)
         return;
+    // The logins are offered only where the project shows the list: before
+    // anyone is authenticated, a window that has no word on it shows none.
+    const bool listHidden = !params.contains(QStringLiteral("hideUserList"))
+                            || params.value(QStringLiteral("hideUserList")).toBool();
     if (appUsers.isEmpty()) {
         field->setValue(QStringLiteral("fieldEditItems"), QString(), QStringLiteral("evl"));
         setFieldValue(field, QString());
+    } else if (listHidden) {
+        field->setValue(QStringLiteral("fieldEditItems"), QString(), QStringLiteral("evl"));
+        // The login this machine came in with last stays offered: it is
+        // its own, not the list.
+        const QString last = lastUserName();
+        if (appUsers.contains(last) && isSafeItem(last))
+            setFieldValue(field, last);
     } else {
         QStringList items;
         for (int i = 0; i < appUsers.size(); ++i) {
@@ -327,9 +338,8 @@ void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
         if (last >= 0 && isSafeItem(appUsers.at(last)))
             setFieldValue(field, appUsers.at(last));
     }
-    if (params.contains(QStringLiteral("hideUserList")) && objectGuiHelper)
-        objectGuiHelper->setObjectProperty(field, QStringLiteral("hideUserList"),
-                                           params.value(QStringLiteral("hideUserList")));
+    if (objectGuiHelper)
+        objectGuiHelper->setObjectProperty(field, QStringLiteral("hideUserList"), listHidden);
 }
 
 bool BaseGuiController::selectUser()

@@ -238,13 +238,16 @@ public:
     QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty);
     void loadOptionsValuesAndSetOptions();
     void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
-    void saveOptionsValues(quint64 userId, const QVariantMap &values);
-    void saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
+    // The writes go through the guarded operations under the current user's
+    // rights; the answer is the first refusal or failure (with its reason),
+    // success otherwise.
+    ObjectOperationResult saveOptionsValues(quint64 userId, const QVariantMap &values);
+    ObjectOperationResult saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
     void loadFunctionalFeatures();
     QVariantMap loadFunctionalFeaturesValues();
     void loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
     void saveFunctionalFeatureValue(const QString &name, const QVariant &value);
-    void saveFunctionalFeaturesValues(const QVariantMap &values);
+    ObjectOperationResult saveFunctionalFeaturesValues(const QVariantMap &values);
 
     // ---- caches prepared once the user is connected -------------------------
     void prepareCache();
@@ -306,6 +309,12 @@ public:
     bool lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId);
     bool unlockTableItem(quint64 lockId);
     void unlockCurrentTableItems();
+    // The holders of the live locks on records of the table of that alias
+    // (other clients' and this one's), one text each naming host, OS user
+    // and application user, in the order the locks were taken: a change of
+    // the table's structure is refused while its records are open for
+    // editing. Empty when none (or the lock dictionary is missing).
+    QStringList liveLockHolders(const QString &tableAlias);
     // The holder of a lock is one program instance: host, OS user,
     // application user and this identifier, made once per process (another
     // instance of the same user is another holder).

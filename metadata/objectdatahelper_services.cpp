@@ -10,6 +10,7 @@
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -370,26 +371,30 @@ void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName
     saveOptionsValues(userId, values);
 }
 
-void ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const QVariantMap &values)
 {
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit || !objectHelper)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений параметров"));
     if (!unit->isRefreshed())
         unit->refresh(false);
     QVariantMap style;
     QVariantMap other;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         (objectHelper->isStyleOption(it.key()) ? style : other).insertMulti(it.key(), it.value());
-    saveOptionsValues(userId, false, other);
-    saveOptionsValues(userId, true, style);
+    const ObjectOperationResult first = saveOptionsValues(userId, false, other);
+    if (first.result != QLatin1String(zv::operationResultSuccess))
+        return first;
+    return saveOptionsValues(userId, true, style);
 }
 
-void ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
 {
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений параметров"));
     const QList<FieldInfo> fields = fieldsWithValues(unit, QVariantMap{
         {QStringLiteral("Пользователь"), userIdValue(userId)},
         {QStringLiteral("СериализованныеЗначения"), mapToJson(values)},
@@ -402,12 +407,11 @@ void ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVa
     unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
     if (unit->getDataItemsCount() <= 0) {
         quint64 id = 0;
-        insertObject(unit->getDataPurpose(), id, fields, false);
-    } else if (!values.isEmpty()) {
-        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
-    } else {
-        deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
+        return insertObject(unit->getDataPurpose(), id, fields, false);
     }
+    if (!values.isEmpty())
+        return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+    return deleteObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, false);
 }
 
 void ObjectDataHelper::loadFunctionalFeatures()
@@ -467,20 +471,20 @@ void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVa
     saveFunctionalFeaturesValues(values);
 }
 
-void ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
+ObjectOperationResult ObjectDataHelper::saveFunctionalFeaturesValues(const QVariantMap &values)
 {
     ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
     if (!unit)
-        return;
+        return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                     QStringLiteral("Нет регистра значений функциональных особенностей"));
     const QList<FieldInfo> fields =
         fieldsWithValues(unit, QVariantMap{{QStringLiteral("СериализованныеЗначения"), mapToJson(values)}});
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
     if (unit->getDataItemsCount() <= 0) {
         quint64 id = 0;
-        insertObject(unit->getDataPurpose(), id, fields, false);
-    } else {
-        updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
+        return insertObject(unit->getDataPurpose(), id, fields, false);
     }
+    return updateObject(unit->getDataPurpose(), unit->getObjectDataItem(0, 100).id, fields, false);
 }
 
 // ---- caches prepared once the user is connected -------------------------------
@@ -765,6 +769,33 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
             .arg(hostName.toHtmlEscaped(), userName.toHtmlEscaped(), appName.toHtmlEscaped());
     }
     return QString();
+}
+
+QStringList ObjectDataHelper::liveLockHolders(const QString &tableAlias)
+{
+    QStringList holders;
+    const LockTable t = lockTableOf();
+    if (!t.valid || tableAlias.isEmpty())
+        return holders;
+    const QueryExecutor::QueryResult rows = runLockQuery(
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND (%6 IS NULL OR %6 >= now() - "
+                       "make_interval(secs => %7)) ORDER BY %6 NULLS FIRST, %8")
+            .arg(t.hostName, t.osUser, t.appUser, t.table, t.tableAlias, t.accessTime,
+                 QString::number(liveLockSeconds), t.id),
+        3, QueryBindValueList{QueryBindValue(QStringLiteral("zvLockTable"), tableAlias)});
+    if (!rows.result)
+        return holders;
+    for (const QVariant &row : rows.records) {
+        // The names come from other clients and go into rich text.
+        const QString holder = QStringLiteral("Имя узла: <b>%1</b>, системное имя пользователя: <b>%2</b>, имя "
+                                              "пользователя базы данных: <b>%3</b>")
+                                   .arg(rows.getRecordValue(0, row).toString().toHtmlEscaped(),
+                                        rows.getRecordValue(1, row).toString().toHtmlEscaped(),
+                                        rows.getRecordValue(2, row).toString().toHtmlEscaped());
+        if (!holders.contains(holder))
+            holders << holder;
+    }
+    return holders;
 }
 
 bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString &recordUuid, quint64 &lockId)

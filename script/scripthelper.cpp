@@ -463,7 +463,7 @@ QScriptEngine *ScriptHelper::prepareScriptEngine(const QMap<QString, QObject *> 
     QScriptEngine *engine = createScriptEngine(false);
     QScriptValue global = engine->globalObject();
     for (auto it = objects.constBegin(); it != objects.constEnd(); ++it)
-        global.setProperty(it.key(), engine->newQObject(it.value(), QScriptEngine::QtOwnership));
+        global.setProperty(it.key(), variantToScriptValue(engine, QVariant::fromValue<QObject *>(it.value())));
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         global.setProperty(it.key(), engine->toScriptValue(it.value()));
     return engine;
@@ -555,9 +555,43 @@ void ScriptHelper::registerModule(const QString &name, QObject *module, int mini
     facade()->refreshApplication();
 }
 
+int ScriptHelper::callerLevel(QScriptEngine *caller)
+{
+    return caller ? guardLevel(caller) : levelForNewEngine();
+}
+
+bool ScriptHelper::levelAllows(QScriptEngine *caller, int minimumLevel, const QString &what)
+{
+    const int level = callerLevel(caller);
+    if (level >= minimumLevel)
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << qPrintable(what) << "refused at script level" << level << "(needs"
+                               << minimumLevel << ")";
+    return false;
+}
+
+int ScriptHelper::moduleLevel(const QObject *object) const
+{
+    if (!object)
+        return 0;
+    int level = 0;
+    for (auto it = modules.constBegin(); it != modules.constEnd(); ++it)
+        if (it.value() == object)
+            level = std::max(level, moduleMinimumLevels.value(it.key(), trustedLevel));
+    return level;
+}
+
 QObject *ScriptHelper::getModuleObject(QString moduleName)
 {
-    return modules.value(moduleName, nullptr);
+    QObject *module = modules.value(moduleName, nullptr);
+    if (!module)
+        return nullptr;
+    // Invokable from a script: the calling engine is judged, as by
+    // getModule; from program code, the script it runs for (if any).
+    if (!levelAllows(engine(), moduleMinimumLevels.value(moduleName, trustedLevel),
+                     QStringLiteral("getModuleObject: module %1").arg(moduleName)))
+        return nullptr;
+    return module;
 }
 
 QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
@@ -566,11 +600,9 @@ QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
     const QString name = moduleName.toString();
     if (!engine || !modules.contains(name))
         return QScriptValue();
-    if (guardLevel(engine) < moduleMinimumLevels.value(name, trustedLevel)) {
-        ZV_LOG(Log::ErrorMessages) << "ScriptHelper::getModule: module" << name << "refused at script level"
-                                   << guardLevel(engine);
+    if (!levelAllows(engine, moduleMinimumLevels.value(name, trustedLevel),
+                     QStringLiteral("getModule: module %1").arg(name)))
         return QScriptValue();
-    }
     return engine->newQObject(modules.value(name), QScriptEngine::QtOwnership);
 }
 
@@ -586,11 +618,9 @@ QScriptValue ScriptHelper::createObject(QScriptValue params)
 
 bool ScriptHelper::filesRefused(const char *operation)
 {
+    // Called from program code (no calling engine) the slots work as before.
     QScriptEngine *caller = engine();
-    if (!caller || guardLevel(caller) >= trustedLevel)
-        return false;
-    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << operation << "refused at script level" << guardLevel(caller);
-    return true;
+    return caller && !levelAllows(caller, trustedLevel, QString::fromLatin1(operation));
 }
 
 int ScriptHelper::getScriptLevel(QScriptEngine *engine)
@@ -623,8 +653,16 @@ void ScriptHelper::setScriptLevel(QScriptValue scriptLevel)
 QScriptValue ScriptHelper::variantToScriptValue(QScriptEngine *engine, const QVariant &value)
 {
     if (value.canConvert<QObject *>()) {
-        if (QObject *object = value.value<QObject *>())
+        if (QObject *object = value.value<QObject *>()) {
+            // A registered module given to an engine below its level (a
+            // global, a property or an argument of a run) is not given.
+            // (Most objects are no module: level 0, nothing to judge.)
+            const int needed = scriptHelper && engine ? scriptHelper->moduleLevel(object) : 0;
+            if (needed > 0
+                && !levelAllows(engine, needed, QStringLiteral("hand-out of module object %1").arg(object->objectName())))
+                return QScriptValue(QScriptValue::UndefinedValue);
             return engine->newQObject(object, QScriptEngine::QtOwnership);
+        }
     }
     return engine->toScriptValue(value);
 }

@@ -86,10 +86,30 @@ public:
     QScriptEngine *takeRunEngine(bool simpleSyntax);
     // The engines this thread keeps for the next run (in use or not).
     static int keptRunEngines();
-    // minimumLevel: the lowest script level getModule hands the module to;
-    // a module that checks the caller's level itself is registered with 0.
+    // minimumLevel: the lowest script level a module is handed to; a module
+    // that checks the caller's level itself is registered with 0.
     void registerModule(const QString &name, QObject *module, int minimumLevel = trustedLevel);
+    // The module of that name. Called from a script (it is invokable) or
+    // while a lowered script runs on this thread, it is judged like
+    // getModule: null below the module's level.
     Q_INVOKABLE QObject *getModuleObject(QString moduleName);
+
+    // ---- the one level check ---------------------------------------------------
+    // Every way a script reaches a module, a program object or a native
+    // statement is judged here: the level the caller runs at against the
+    // least level the thing needs. callerLevel: the level of the calling
+    // engine (an engine program code made bare is the program's, 100); with
+    // no engine, the level a new engine would get on this thread now (a
+    // native call from a lowered script, a ceiling in force), 100 outside
+    // any script.
+    static int callerLevel(QScriptEngine *caller);
+    // False, with a log line naming what was refused, when the caller's
+    // level is below minimumLevel.
+    static bool levelAllows(QScriptEngine *caller, int minimumLevel, const QString &what);
+    // The least level a registered module is handed out at; 0 for an
+    // object that is no registered module (the program's own objects, which
+    // the program chose to give).
+    int moduleLevel(const QObject *object) const;
 
     int getScriptLevel(QScriptEngine *engine);
     void setScriptLevel(QScriptEngine *engine, int scriptLevel);

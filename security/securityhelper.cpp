@@ -114,6 +114,13 @@ QString bindPlaceholder(QString text, const QString &placeholder, const QVariant
     return text;
 }
 
+// A schema or table name that may stand in a statement as it is.
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
 // A type alias is appended as a cast only when the metabase knows it and it
 // is a plain identifier; it is written quoted, so it can never change the SQL.
 QString safeCast(const QString &typeAlias)
@@ -525,6 +532,23 @@ bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const Obj
     return false;
 }
 
+bool SecurityHelper::isAccessCurrentUserToEntity(const QString &entity, const QString &action)
+{
+    followCurrentUser();
+    if (superUser)
+        return true;
+    const auto found = objectsAccess.constFind(entity);
+    if (found != objectsAccess.constEnd()) {
+        for (const InfoObjectAccess &entry : found.value()) {
+            if (entry.action == action && entry.fieldsName == table && entry.filter.isEmpty())
+                return true;
+        }
+    }
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check isAccessCurrentUserToEntity" << action << entity
+                                  << "result: FAIL";
+    return false;
+}
+
 bool SecurityHelper::isAccessCurrentUser(const ObjectInfo &objectInfo, const QString &action)
 {
     return isAccessCurrentUser(objectInfo, ObjectInfo(), action);
@@ -847,6 +871,57 @@ ObjectOperationResult SecurityHelper::accessDeniedResult()
                                  QStringLiteral("У Вас нет прав на выполнение данной операции!"), QString(), 3, 0);
 }
 
+ObjectOperationResult SecurityHelper::recordDeletedResult(bool forDelete)
+{
+    ObjectOperationResult result(QStringLiteral("FAIL"),
+                                 QString::fromUtf8(forDelete ? recordDeletedDeleteText : recordDeletedUpdateText),
+                                 QString(), 3, 0);
+    result.properties.insert(QStringLiteral("recordDeleted"), true);
+    return result;
+}
+
+bool SecurityHelper::rowStored(const QString &dataPurpose, quint64 rowId)
+{
+    const DataHelper::DataUnit unit = dataHelper ? dataHelper->findDataUnit(dataPurpose) : DataHelper::DataUnit();
+    if (!isPlainIdentifier(unit.schemaName) || !isPlainIdentifier(unit.tableName))
+        return true;
+    const QueryResult result = runNative(QStringLiteral("NATIVE SELECT 1 FROM %1.%2 AS tableObj WHERE tableObj.id = %3")
+                                             .arg(unit.schemaName, unit.tableName)
+                                             .arg(rowId),
+                                         1);
+    if (!result.result)
+        return true;
+    return !result.isEmpty();
+}
+
+ObjectOperationResult SecurityHelper::refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete)
+{
+    // Asked only once the write is refused: a write that passes costs no
+    // statement more.
+    for (quint64 id : rowIds) {
+        if (!rowStored(dataPurpose, id)) {
+            ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Row" << id << "of" << dataPurpose << "is not stored";
+            return recordDeletedResult(forDelete);
+        }
+    }
+    return accessDeniedResult();
+}
+
+bool SecurityHelper::mayUpdateRecord(const QString &dataPurpose, quint64 objectId)
+{
+    if (!securityHelper)
+        return true;
+    securityHelper->followCurrentUser();
+    if (securityHelper->superUser)
+        return true;
+    const ObjectInfo object = dataUnitObject(dataPurpose);
+    if (object.objectPurpose == partTable) {
+        const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
+        return ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
+    }
+    return securityHelper->CheckAccessObject(object, objectId, actionUpdate);
+}
+
 void SecurityHelper::init()
 {
     if (!objectDataHelper)
@@ -1010,7 +1085,7 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
         }
         if (!allowed) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
-            return accessDeniedResult();
+            return securityHelper ? securityHelper->refusal(dataPurpose, {objectId}, false) : accessDeniedResult();
         }
     }
     return ObjectDataHelper::updateObjectInternal(dataPurpose, objectId, fieldInfos, false);
@@ -1030,7 +1105,7 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
         }
         if (!allowed) {
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
-            return accessDeniedResult();
+            return securityHelper->refusal(dataPurpose, {objectId}, true);
         }
     } else if (!isPrivilegeMode) {
         return accessDeniedResult();
@@ -1057,7 +1132,7 @@ ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, 
             }
             if (!allowed) {
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
-                return accessDeniedResult();
+                return securityHelper ? securityHelper->refusal(dataPurpose, {id}, true) : accessDeniedResult();
             }
         }
     }

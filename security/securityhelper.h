@@ -84,6 +84,11 @@ public:
                              const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &action);
     bool isAccessCurrentUser(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
     bool isAccessCurrentUser(const QString &dataPurpose, const QString &action);
+    // The right on a database table named by its entity (the table's name,
+    // as "ДоступКОбъектам" names it), for program code that changes tables
+    // by native statements (the classifier builder's merge): the rows of
+    // the table as a whole, no record filter asked. Super users pass.
+    bool isAccessCurrentUserToEntity(const QString &entity, const QString &action);
     bool isObjectEnabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
     bool isObjectDisabledByFunctionalFeatures(const ObjectHelper::ObjectInfo &objectInfo, const QString &action);
 
@@ -134,6 +139,19 @@ public:
 
     // The refusal of a guarded write.
     static ObjectOperationResult accessDeniedResult();
+    // The answer of a guarded update or delete of a row that is not stored
+    // (deleted by another client meanwhile): it says so, with the property
+    // "recordDeleted", instead of a refusal of rights.
+    static ObjectOperationResult recordDeletedResult(bool forDelete);
+    static constexpr const char *recordDeletedUpdateText = "Запись не сохранена: она удалена другим пользователем.";
+    static constexpr const char *recordDeletedDeleteText = "Запись уже удалена другим пользователем.";
+
+    // Whether the guarded update of that stored record would be allowed
+    // whatever fields it changes (the UPDATE right on the record, for a
+    // part-table row on its owner record): the record road opens a record
+    // for editing, and takes its lock, only then. True while security is
+    // off or for the administrator.
+    static bool mayUpdateRecord(const QString &dataPurpose, quint64 objectId);
 
 private:
     void addAccessInfoOfTypeTable(const QString &tableType, const QString &entityType,
@@ -152,6 +170,12 @@ private:
     const QList<InfoObjectAccess> *recordAccessEntries(const ObjectHelper::ObjectInfo &objectInfo, QString &alias);
     // The owner record of a part-table row, 0 when it cannot be read.
     quint64 partRowOwnerId(const QString &dataPurpose, quint64 rowId);
+    // Whether the row of that id is stored in the data purpose's table
+    // (true when it cannot be told: the refusal then stays one of rights).
+    bool rowStored(const QString &dataPurpose, quint64 rowId);
+    // A refused update or delete: the refusal of rights, or, for a row that
+    // is no longer stored, the answer that it was deleted.
+    ObjectOperationResult refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete);
     bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);
     // Records this user inserted through the guarded writes since his rights
     // were loaded (table id, record id): rows of a part table may be added

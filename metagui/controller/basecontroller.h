@@ -52,6 +52,14 @@ public:
     ObjectWidget *getRootWidget() const { return rootWidget.data(); }
     QMap<QString, bool> getFeaturesMap() const { return topController()->featuresMap; }
     QDateTime getVersionDateTime() const { return topController()->versionDateTime; }
+    // The form was opened to pick a record for a field or a group to move
+    // records into (set when the controller runs).
+    bool isSelectMode() const { return topController()->selectMode; }
+    bool isMultipleSelect() const { return topController()->multipleSelect; }
+    bool isMoveForm() const
+    {
+        return topController()->movingObjectId != 0 || !topController()->movingObjectIds.isEmpty();
+    }
     // A list window reads its rows right after the form's initialization:
     // while held, the record version the initialization reads (the first
     // row's) waits, and is read from those rows when the hold ends.

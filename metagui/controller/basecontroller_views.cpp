@@ -535,6 +535,14 @@ void BaseController::onSelectAccept()
     }
     if (!selectMode)
         return;
+    // Records move into a group only: a plain record under another would
+    // leave the hierarchy broken.
+    if (!selectLineEdit && (movingObjectId != 0 || !movingObjectIds.isEmpty())
+        && !item.getDataField(codecText("ПризнакГруппы")).getValue().toBool()) {
+        systemUtils->showInformationMessage(
+            codecText("Записи перемещаются только в группу.\nВыберите группу или переместите записи в корень."));
+        return;
+    }
     if (selectLineEdit) {
         if (!refreshReceiver || refreshMethod.isEmpty())
             FieldDictTextEdit::setIdToLineEdit(selectLineEdit.data(), s, true);

@@ -517,6 +517,23 @@ QStringList BaseDataSource::getTableFeatures() const
     return tableFeatures;
 }
 
+bool BaseDataSource::isHierarchical() const
+{
+    if (!tableFeatures.contains(QStringLiteral("hierarchical")))
+        return false;
+    ObjectDataUnit *unit = getObjectDataUnit();
+    const DataHelper::DataUnit *description = unit ? unit->getDataUnit() : nullptr;
+    if (!description)
+        return false;
+    bool parent = false;
+    bool groupMark = false;
+    for (const FieldInfo &field : description->fields) {
+        parent = parent || field.fieldMetaAlias == codecText("ИдентификаторРодительскойЗаписи");
+        groupMark = groupMark || field.fieldMetaAlias == codecText("ПризнакГруппы");
+    }
+    return parent && groupMark;
+}
+
 void BaseDataSource::setFeature(int role, QVariant settings)
 {
     Q_UNUSED(role)

@@ -151,6 +151,10 @@ public slots:
     bool getTablePositionInheritance() const;
     bool getTableUseDeleteMarks() const;
     QStringList getTableFeatures() const;
+    // A hierarchy of groups: the table is marked "hierarchical" and has the
+    // parent and group-mark fields ("ИдентификаторРодительскойЗаписи",
+    // "ПризнакГруппы"). A table marked without them keeps plain records.
+    bool isHierarchical() const;
     void setFeature(int role, QVariant settings);
     int getObjectId() const;
     QString getObjectPurpose() const;

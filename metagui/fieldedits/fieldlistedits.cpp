@@ -4,12 +4,15 @@
 #include "guihelper.h"
 #include "stylehelper.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -301,9 +304,11 @@ FieldEditableListEdit::FieldEditableListEdit(const FieldInfo &_fieldInfo, Change
     if (!placeholder.isEmpty())
         combo->lineEdit()->setPlaceholderText(placeholder);
 
+    // The completion offers the entries that begin with the typed text, and
+    // only them; nothing is taken from the list until the user picks it.
     auto *completer = new QCompleter(combo);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
     combo->setCompleter(completer);
     setValues(listEditEntries(fieldInfo, true));
     connect(combo->lineEdit(), &QLineEdit::textChanged, this, &FieldEditableListEdit::lineEditTextChanged);
@@ -332,6 +337,37 @@ QWidget *FieldEditableListEdit::focusWidget() const
 QList<QWidget *> FieldEditableListEdit::widgets() const
 {
     return {frame.data(), combo.data(), clearButton.data()};
+}
+
+bool FieldEditableListEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press outside the completion's list closes the list and goes where
+    // it was aimed: the widget under the pointer takes the focus and the
+    // press (the completer alone would swallow it and keep the focus here).
+    QAbstractItemView *popup = combo && combo->completer() ? combo->completer()->popup() : nullptr;
+    if (popup && watched == popup && event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (!popup->rect().contains(press->pos())) {
+            const QPoint global = press->globalPos();
+            popup->hide();
+            QWidget *window = combo->window();
+            QWidget *target = window ? window->childAt(window->mapFromGlobal(global)) : nullptr;
+            if (!target)
+                target = QApplication::widgetAt(global);
+            if (target && target != popup && !popup->isAncestorOf(target)) {
+                QWidget *focus = target;
+                while (focus && !(focus->focusPolicy() & Qt::ClickFocus))
+                    focus = focus->parentWidget();
+                if (focus)
+                    focus->setFocus(Qt::MouseFocusReason);
+                QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, target->mapFromGlobal(global),
+                                                                    global, press->button(), press->buttons(),
+                                                                    press->modifiers()));
+            }
+            return true;
+        }
+    }
+    return FieldEdit::eventFilter(watched, event);
 }
 
 void FieldEditableListEdit::setValues(QStringList _values)
@@ -377,6 +413,10 @@ void FieldEditableListEdit::setValues(QStringList _values)
     }
     if (combo->completer())
         combo->completer()->setModel(combo->model());
+    // A new model puts the completer's own filter of its list first again:
+    // this one goes before it (installing again moves it to the front).
+    if (QCompleter *completer = combo->completer())
+        completer->popup()->installEventFilter(this);
     combo->setCurrentIndex(-1);
     combo->setCurrentText(text);
 }

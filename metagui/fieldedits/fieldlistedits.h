@@ -101,7 +101,9 @@ private:
 };
 
 // An editable drop-down with completion and a clear button. Free text is a
-// value unless the edit format restricts it to the list.
+// value unless the edit format restricts it to the list. The completion
+// lists the entries that begin with the typed text; a click outside its
+// list reaches the widget clicked.
 class ZVMETAGUI_EXPORT FieldEditableListEdit : public FieldEdit
 {
     Q_OBJECT
@@ -133,6 +135,7 @@ public:
     QList<QWidget *> widgets() const override;
     void setField(FieldInfo _fieldInfo) override;
     FieldInfo getField() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QFrame> frame;

@@ -116,6 +116,8 @@ void DictTableWindow::buildToolBar()
         const char *hint;
         void (DictTableWindow::*slot)();
     } commands[] = {
+        {"actionSelect", "Выбрать", "Выбрать запись (Enter)", &DictTableWindow::acceptSelection},
+        {"actionSelectRoot", "В корень", "Переместить записи на верхний уровень", &DictTableWindow::acceptRoot},
         {"actionAdd", "Добавить", "Добавить запись (Insert)", &DictTableWindow::onAdd},
         {"actionEdit", "Изменить", "Открыть запись (Enter)", &DictTableWindow::onEdit},
         {"actionView", "Просмотр", "Открыть запись только для просмотра", &DictTableWindow::onView},
@@ -177,10 +179,13 @@ void DictTableWindow::buildToolBar()
         std::function<void()> run;
     } more[] = {
         {"actionAddGroup", "Добавить группу", "Добавить группу записей", [this] { onAddGroup(); }},
+        // One move form for the chosen records (the current one when none
+        // is marked).
         {"actionMoveToGroup", "Переместить в группу", "Переместить выделенные записи в другую группу",
          [this] {
-             if (table)
-                 table->onMoveToGroup();
+             const QList<DBSerial> ids = getSelectedObjectIds();
+             if (dataSource && !isReadOnly() && !ids.isEmpty() && dataSource->isHierarchical())
+                 dataSource->moveItemsToGroup(ids);
          }},
         {"actionDeleteMark", "Пометка удаления", "Пометить выделенные записи на удаление или снять пометку",
          [this] {
@@ -345,7 +350,7 @@ void DictTableWindow::refreshWidget()
 void DictTableWindow::bindTable()
 {
     if (!table) {
-        table = zvtable::bindListTable(this, this, [this] { onEdit(); });
+        table = zvtable::bindListTable(this, this, [this] { activateCurrent(); });
         if (!table)
             return;
     }
@@ -369,6 +374,13 @@ void DictTableWindow::bindTable()
     }
     dataSource = found;
     table->setDataSource(found);
+    // A selection or move form: the controller knows it once it ran; a
+    // later run tells the window by its signal.
+    if (BaseController *controller = formController()) {
+        connect(controller, &BaseController::showSelectControls, this, &DictTableWindow::setSelectMode,
+                Qt::UniqueConnection);
+        setSelectMode(controller->isSelectMode());
+    }
     if (table->model() && table->view()) {
         // A sort or a filter reads the rows again: the record that was
         // current stays current (the first row when it is filtered out).
@@ -487,13 +499,24 @@ void DictTableWindow::updateActions()
     const bool ready = !dataSource.isNull();
     if (QAction *action = getAction(QStringLiteral("actionAdd")))
         action->setEnabled(ready && writable);
+    if (QAction *action = getAction(QStringLiteral("actionSelect"))) {
+        action->setVisible(selectMode);
+        // The tree window's choice follows the focus: the command stays
+        // enabled and a choice of nothing does nothing.
+        action->setEnabled(selectMode);
+    }
+    if (QAction *action = getAction(QStringLiteral("actionSelectRoot"))) {
+        BaseController *controller = selectMode ? formController() : nullptr;
+        action->setVisible(controller && controller->isMoveForm());
+    }
     if (QAction *action = getAction(QStringLiteral("actionRefresh")))
         action->setEnabled(ready);
     if (QAction *clear = getAction(QStringLiteral("actionClearFilter")))
         clear->setEnabled(table && table->model() && table->model()->haveFilters());
-    // Groups exist in hierarchical dictionaries only, deletion marks and the
-    // history where the table keeps them.
-    const bool hierarchical = hasTableFeature(QStringLiteral("hierarchical"));
+    // Groups exist in hierarchical dictionaries only (marked so and with the
+    // hierarchy fields), deletion marks and the history where the table
+    // keeps them.
+    const bool hierarchical = dataSource && dataSource->isHierarchical();
     const struct
     {
         const char *name;
@@ -533,6 +556,19 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
 {
     const bool plain = (modifiers & ~int(Qt::KeypadModifier)) == 0;
     const bool directEdit = table && table->isDirectEdit();
+    if (plain && selectMode && !(table && table->isInDirectEditing())) {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            acceptSelection();
+            return 3;
+        case Qt::Key_Escape:
+            rejectSelection();
+            return 3;
+        default:
+            break;
+        }
+    }
     if (plain && !(table && table->isInDirectEditing())) {
         switch (key) {
         case Qt::Key_Insert:
@@ -631,9 +667,51 @@ void DictTableWindow::onEdit()
         openRecord(id, false);
 }
 
+void DictTableWindow::setSelectMode(bool on)
+{
+    selectMode = on;
+    updateActions();
+}
+
+void DictTableWindow::acceptSelection()
+{
+    // The controller checks the record (a new one, a deletion mark, a group
+    // where groups are not chosen), hands it back and closes the form.
+    BaseController *controller = formController();
+    const DBSerial id = chosenObjectId();
+    if (!selectMode || !controller || id == 0)
+        return;
+    const int column = table && table->view() ? qMax(0, table->view()->currentIndex().column()) : 0;
+    controller->itemSelected(id, column);
+    if (controller->isMultipleSelect())
+        controller->itemsSelected(getSelectedObjectIds());
+    controller->onSelectAccept();
+}
+
+void DictTableWindow::acceptRoot()
+{
+    BaseController *controller = formController();
+    if (selectMode && controller && controller->isMoveForm())
+        controller->onSelectRoot();
+}
+
+void DictTableWindow::rejectSelection()
+{
+    if (BaseController *controller = formController())
+        controller->onSelectReject();
+}
+
+void DictTableWindow::activateCurrent()
+{
+    if (selectMode)
+        acceptSelection();
+    else
+        onEdit();
+}
+
 void DictTableWindow::onAddGroup()
 {
-    if (isReadOnly() || !hasTableFeature(QStringLiteral("hierarchical")))
+    if (isReadOnly() || !dataSource || !dataSource->isHierarchical())
         return;
     openRecord(0, false, true);
 }

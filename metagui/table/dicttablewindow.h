@@ -59,6 +59,16 @@ public slots:
     // Makes the row of the record current; false when it is not among the rows.
     bool selectObjectId(DBSerial objectId);
 
+    // A selection or move form (the controller says so): "Выбрать", Enter
+    // and a double click hand the chosen record back to the opener, Escape
+    // closes the window without a choice.
+    void setSelectMode(bool on);
+    bool isSelectMode() const { return selectMode; }
+    virtual void acceptSelection();
+    // A move form: the records go to the top level.
+    void acceptRoot();
+    void rejectSelection();
+
     void onAdd();
     void onAddGroup();
     void onEdit();
@@ -73,12 +83,18 @@ public slots:
     // The record form saved a record: reload and show it.
     void childSaved(ObjectPropertyList properties);
 
+protected:
+    BaseController *formController() const;
+    // The record a choice hands back: the list's current one here.
+    virtual DBSerial chosenObjectId() const { return getCurrentObjectId(); }
+    // The open command of the list: the choice in a selection form.
+    void activateCurrent();
+
 private:
     void bindTable();
     void buildToolBar();
     void updateActions();
     bool inEditor() const;
-    BaseController *formController() const;
     void keepCurrentRow();
     void showFilterState();
     void exportListToCsv();
@@ -95,6 +111,7 @@ private:
     void addListProcedures(const QStringList &features);
     DBSerial keptObjectId = 0;
     bool resetting = false;
+    bool selectMode = false;
 };
 
 ZV_DECLARE_CONTAINER_CREATOR(DictTableWindowCreator)

@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using zvcontroller::codecText;
@@ -189,6 +190,14 @@ void DictTreeTableWindow::bindTree()
     if (controller && getTable())
         connect(getTable(), &BaseTable::groupSelected, this, &DictTreeTableWindow::showListGroup,
                 Qt::UniqueConnection);
+    // A record of the tree double-clicked (the tree shows records in
+    // "Иерархия"); a group opens and closes as in any tree. Enter comes to
+    // the window's keys.
+    if (QTreeWidget *tree = groupsTree->tree())
+        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+            if (item && !item->data(0, BaseGroupsTree::GroupMarkRole).toBool())
+                treeRecordActivated(item->data(0, BaseGroupsTree::IdRole).toULongLong(), isReadOnly());
+        });
     groupsTree->setBaseGroupsTreeStretchLastSection(true);
     connect(groupsTree.data(), QOverload<DBSerial, int>::of(&BaseGroupsTree::itemSelected), this,
             &DictTreeTableWindow::updateRecordActions, Qt::UniqueConnection);
@@ -354,6 +363,48 @@ DBSerial DictTreeTableWindow::getCurrentObjectId() const
     return DictTableWindow::getCurrentObjectId();
 }
 
+bool DictTreeTableWindow::treeHasFocus() const
+{
+    // The widget of the window that had the focus last (the window need not
+    // be the active one).
+    QWidget *tree = groupsTree ? groupsTree->tree() : nullptr;
+    QWidget *window = getWidget() ? getWidget()->window() : nullptr;
+    QWidget *focused = window ? window->focusWidget() : nullptr;
+    return tree && focused && (focused == tree || tree->isAncestorOf(focused));
+}
+
+DBSerial DictTreeTableWindow::chosenObjectId() const
+{
+    if (!inHierarchyMode() && !(groupsTree && groupsTree->getWidget() && groupsTree->getWidget()->isVisible()
+                                 && treeHasFocus()))
+        return DictTableWindow::getCurrentObjectId();
+    const DBSerial id = groupsTree->getCurrentRowId();
+    return id == groupsTree->getRootObjectId() ? 0 : id;
+}
+
+void DictTreeTableWindow::treeRecordActivated(DBSerial objectId, bool readOnly)
+{
+    if (objectId == 0)
+        return;
+    if (isSelectMode()) {
+        acceptSelection();
+        return;
+    }
+    openRecord(objectId, readOnly);
+}
+
+int DictTreeTableWindow::processKeyPress(int key, int modifiers)
+{
+    // With the list hidden, Enter opens the tree's record (the hidden list's
+    // current record is not the one the user sees).
+    const bool plain = (modifiers & ~int(Qt::KeypadModifier)) == 0;
+    if (plain && !isSelectMode() && inHierarchyMode() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        editRecord();
+        return 3;
+    }
+    return DictTableWindow::processKeyPress(key, modifiers);
+}
+
 void DictTreeTableWindow::updateRecordActions()
 {
     if (!inHierarchyMode())
@@ -376,7 +427,8 @@ void DictTreeTableWindow::routeRecordActions()
     } commands[] = {{"actionAdd", &DictTreeTableWindow::addRecord},
                     {"actionEdit", &DictTreeTableWindow::editRecord},
                     {"actionView", &DictTreeTableWindow::viewRecord},
-                    {"actionDelete", &DictTreeTableWindow::deleteRecord}};
+                    {"actionDelete", &DictTreeTableWindow::deleteRecord},
+                    {"actionMoveToGroup", &DictTreeTableWindow::moveRecords}};
     for (const auto &command : commands) {
         QAction *action = getAction(QLatin1String(command.name));
         if (!action)
@@ -418,6 +470,14 @@ void DictTreeTableWindow::viewRecord()
     const DBSerial id = getCurrentObjectId();
     if (id != 0)
         openRecord(id, true);
+}
+
+void DictTreeTableWindow::moveRecords()
+{
+    // The tree's record in "Иерархия", else the list's chosen ones.
+    const QList<DBSerial> ids = inHierarchyMode() ? QList<DBSerial>{getCurrentObjectId()} : getSelectedObjectIds();
+    if (getDataSource() && !isReadOnly() && !ids.isEmpty() && !ids.contains(0) && getDataSource()->isHierarchical())
+        getDataSource()->moveItemsToGroup(ids);
 }
 
 void DictTreeTableWindow::deleteRecord()

@@ -25,8 +25,11 @@ class QSplitter;
 //                           a group, the groups above it standing over its
 //                           rows (the table's tree mode); activating a group
 //                           goes down into it, a group above goes up.
-// In "Иерархия" the record commands (add, edit, view, delete) act on the
-// record chosen in the tree, a new record going into its group.
+// In "Иерархия" the record commands (add, edit, view, delete, move) act on the
+// record chosen in the tree, a new record going into its group; a double
+// click or Enter on a record of the tree opens it. In a selection or move
+// form the choice is the tree's record or group when the tree has the
+// focus (always in "Иерархия"), else the list's current record.
 class ZVMETAGUI_EXPORT DictTreeTableWindow : public DictTableWindow
 {
     Q_OBJECT
@@ -61,8 +64,17 @@ public slots:
     void editRecord();
     void viewRecord();
     void deleteRecord();
+    void moveRecords();
+    int processKeyPress(int key, int modifiers) override;
+
+protected:
+    DBSerial chosenObjectId() const override;
 
 private:
+    // A record of the tree activated (double click, Enter): opened, or the
+    // choice of a selection form.
+    void treeRecordActivated(DBSerial objectId, bool readOnly);
+    bool treeHasFocus() const;
     bool inHierarchyMode() const;
     void reloadList();
     void showTreeGroup();

@@ -19,101 +19,137 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue exchangeimport "$@"
 fail() { road_fail exchange-import "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
 
 goodsRows="SELECT string_agg(name || '=' || coalesce(price::text, '-') || '=' || is_group, ';' ORDER BY name) FROM s_content.dict_goods"
 
+# The file dialog titled $1: the path put into "Имя файла:", Return.
+fileDialog() {  # path
+  local d="^Выберите путь к файлу$"
+  ui wait-window "$d" -t 20 >/dev/null || fail "no file dialog: $(windows)"
+  ui set-text -w "$d" -r text "Имя файла:" "$1" || fail "no file name field in the dialog"
+  ui focus -w "$d" -r text "Имя файла:" || fail "the file name field takes no keys"
+  xdotool key Return
+  ui wait-gone "$d" -t 20 || fail "the file dialog stayed open"
+}
+
+# The newest window titled $2: a window that refused its file stays open
+# under the same title, and the program's windows are on the bus in the
+# order they were made. "press NAME" clicks its element of that name,
+# "text" prints the text of its first field (the file).
+newest() {  # press|text, title pattern[, element name]
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+what, pattern = sys.argv[1], sys.argv[2]
+name = sys.argv[3] if len(sys.argv) > 3 else None
+deadline = time.monotonic() + 20
+while True:
+    wins = ui.top_windows(pattern)
+    if wins:
+        for a in ui.walk(wins[-1]):
+            if what == "text" and ui.role_of(a) == "text":
+                print(ui.text_of(a))
+                sys.exit(0)
+            if what == "press" and ui.name_of(a) == name and ui.has_place(a) \
+                    and ui.has_state(a, pyatspi.STATE_ENABLED) and ui.has_state(a, pyatspi.STATE_SHOWING):
+                ui.press(a)
+                sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no %s in the newest window %r (windows: %s)"
+                 % (name or "field", pattern, ", ".join(ui.name_of(w) for w in ui.top_windows())))
+    time.sleep(0.2)
+PY
+}
+
 startAndLogin admin || fail "no login or main window"
-read -r bar item <<<"$(menuIndex "Сервис" "Обмен данными")"
-[ -n "${item:-}" ] || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
+  || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
 
-openMenuItem "$bar" "$item"
-waitWindow "обмена данными" 30 || fail "no journal window: $(windows)"
-journal=$wid
-sleep 1.5
+menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
+J="обмена данными"
+ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
+ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
 
-# Insert on the journal, the operation number $1 (0 the export, 1 the fast
-# export, 2 the import) of "Выберите операцию"; sets window to the window
-# titled $2.
-# A window that refused its file stays open with the same title: the new
-# one is the window of that title that was not there before.
-operation() {
-  visibleWindows > "$tmp/before.lst"
-  focusWindow "$journal"
-  xdotool key Insert
-  waitWindow "^Выберите операцию$" 20 || fail "no operation choice: $(windows)"
-  local choice=$wid k w
-  sleep 1
-  focusWindow "$choice"
-  for ((k = 0; k < $1; k++)); do xdotool key Down; sleep 0.3; done
-  shot "exchange-import-choice-$1"
-  xdotool key Return
-  window=""
-  for ((k = 0; k < 80; k++)); do
-    [ -n "$window" ] && break
+# "Добавить" on the journal, the operation $1 chosen in "Выберите операцию"
+# ($2 Down keys from the first), and waits for one more window titled $1.
+operation() {  # operation, its place in the choice
+  local before k c="^Выберите операцию$"
+  before="$(ui windows | grep -cx "$1")"
+  ui press -w "$J" Добавить || fail "no command Добавить on the journal"
+  ui wait-window "$c" -t 20 >/dev/null || fail "no operation choice: $(windows)"
+  ui focus -w "$c" -r "combo box" - || fail "no operation list in the choice"
+  for ((k = 0; k < $2; k++)); do xdotool key Down; done
+  ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
+  shot "exchange-import-choice-$2"
+  ui press -w "$c" OK || fail "no button OK in the operation choice"
+  for ((k = 0; k < 120; k++)); do
+    [ "$(ui windows | grep -cx "$1")" -gt "$before" ] && break
     sleep 0.25
-    for w in $(visibleWindows | comm -13 "$tmp/before.lst" -); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && window=$w
-    done
   done
-  [ -n "$window" ] || fail "no window \"$2\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
-  xdotool windowmove "$window" 0 0; xdotool windowsize "$window" 700 650; xdotool windowraise "$window"; sleep 1.5
+  [ "$(ui windows | grep -cx "$1")" -gt "$before" ] || fail "no window \"$1\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
 }
 
-# The file dialog that is open: the path typed, Return.
-chooseInDialog() {
-  waitWindow "^Выберите путь к файлу$" 20 || fail "no file dialog: $(windows)"
-  local dialog=$wid
-  sleep 1
-  focusWindow "$dialog"
-  xdotool key ctrl+a; sleep 0.2
-  xdotool type --delay 20 "$1"; sleep 0.3
-  xdotool key Return; sleep 1.5
-}
-
-# Clicks at $1,$2 of the window and waits for a new message box; its text
-# (the boxes' log lines since) goes to $boxText.
-pressAndWait() {
+# Presses $1 in the newest window titled $2 and waits for a new message box;
+# its text (the boxes' log lines since) goes to $boxText.
+pressAndWait() {  # element, window title pattern
   local before i
   before="$(boxCount)"
-  xdotool mousemove --window "$window" "$1" "$2" click 1
+  nudge
+  newest press "$2" "$1" || fail "no \"$1\" in the window"
   for ((i = 0; i < 240; i++)); do
     [ "$(boxCount)" -gt "$before" ] && break
     sleep 0.25
   done
-  sleep 1
   boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
 }
 
-# The import window's "..." and "Загрузить данные", placed by the window's
-# size (the right end of the first row, the bottom right corner).
-pickFile() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove --window "$window" "$((WIDTH - 20))" 22 click 1
-}
-pressLoad() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  pressAndWait "$((WIDTH - 75))" "$((HEIGHT - 22))"
+# The import window's "..." and the package's path in the file dialog.
+L="^Загрузка данных$"
+pickFile() {  # path
+  nudge
+  newest press "$L" "..." || fail "no file button in the import window"
+  fileDialog "$1"
+  [ "$(newest text "$L")" = "$1" ] || fail "the import window does not hold the file $1: $(newest text "$L")"
 }
 
 # ---- the package: an export by "Перенос номенклатуры" ------------------------------
-operation 0 "Выгрузка данных"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove "$((X + 300))" "$((Y + ${ZV_ROAD_PROTOCOL_Y:-150}))" click 1; sleep 0.5
-pasteText "Перенос"; sleep 2
-xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
+operation "Выгрузка данных" 0
+W="^Выгрузка данных$"
+ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
+pasteText "Перенос"
+# The list of matches takes the keys once it shows (the field loses them).
+# A single match may be taken at once, without the list.
+for ((i = 0; i < 80; i++)); do
+  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] && break
+  if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+    xdotool key Down Return
+  fi
+  sleep 0.25
+done
+[ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] || fail "the protocol field does not hold \"Перенос номенклатуры\""
 shot "exchange-import-export-protocol"
-xdotool mousemove --window "$window" "${ZV_ROAD_ARCHIVE_X:-245}" "${ZV_ROAD_ARCHIVE_Y:-22}" click 1; sleep 0.5
-xdotool mousemove --window "$window" "${ZV_ROAD_FILE_X:-680}" "${ZV_ROAD_FILE_Y:-52}" click 1
-chooseInDialog "$tmp/out/goods.zip"
-pressAndWait "${ZV_ROAD_RUN_X:-640}" "${ZV_ROAD_RUN_Y:-625}"
+ui press -w "$W" Архивировать || fail "no check box Архивировать"
+ui state -w "$W" Архивировать checked -t 5 || fail "Архивировать is not ticked"
+ui press -w "$W" "..." || fail "no file button in the export window"
+fileDialog "$tmp/out/goods.zip"
+pressAndWait Выгрузить "$W"
 shot "exchange-import-exported"
 echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
 package="$(ls "$tmp"/out/*.zip 2>/dev/null | head -n1)"
 [ -n "$package" ] || fail "no package in $tmp/out: $(ls "$tmp/out")"
 unzip -l "$package" | grep -q " exfiles/exchange.xml$" || fail "no exchange file in $package"
-focusWindow "$window"; xdotool key Escape; sleep 1
 
 before="$(sql "$goodsRows")"
 count="$(sql "SELECT count(*) FROM s_content.dict_goods")"
@@ -124,12 +160,11 @@ sql "TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_
 rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных'")"
 
 # ---- the import of the package ------------------------------------------------------
-operation 2 "Загрузка данных"
+operation "Загрузка данных" 2
 shot "exchange-import-window"
-pickFile
-chooseInDialog "$package"
+pickFile "$package"
 shot "exchange-import-chosen"
-pressLoad
+pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-loaded"
 echo "$boxText" | grep -q "Загрузка выполнена успешно!" || fail "the import did not succeed: $boxText"
 closeBoxes 3
@@ -156,11 +191,10 @@ with zipfile.ZipFile(src) as z, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) 
             data = changed
         out.writestr(info, data)
 PY
-operation 2 "Загрузка данных"
-pickFile
-chooseInDialog "$changed"
+operation "Загрузка данных" 2
+pickFile "$changed"
 shot "exchange-import-changed-chosen"
-pressLoad
+pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-changed-refused"
 echo "$boxText" | grep -q "Не совпадает хеш сумма файла" || fail "the changed package was not refused by its hash: $boxText"
 closeBoxes 3
@@ -168,8 +202,6 @@ shot "exchange-import-changed-window"
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the changed package loaded goods"
 refused="$(sql "SELECT result FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' ORDER BY id DESC LIMIT 1")"
 case "$refused" in "Ошибка при загрузке! Не совпадает хеш сумма файла"*) ;; *) fail "the refusal's journal row: $refused" ;; esac
-focusWindow "$window"; xdotool key Escape; sleep 1
-closeBoxesNo
 
 # ---- a changed package with its hash made again fails the protocol's schema ----------
 # An element the schema does not allow, and the hash computed anew as the
@@ -191,50 +223,68 @@ with zipfile.ZipFile(src) as z, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) 
             data = data.replace(b'#' * 28 + b'hash', digest, 1)
         out.writestr(info, data)
 PY
-operation 2 "Загрузка данных"
-pickFile
-chooseInDialog "$invalid"
+operation "Загрузка данных" 2
+pickFile "$invalid"
 shot "exchange-import-invalid-chosen"
-pressLoad
+pressAndWait "Загрузить данные" "$L"
 shot "exchange-import-invalid-refused"
 echo "$boxText" | grep -q "НЕ прошел валидацию по XSD схеме протокола обмена" \
   || fail "the package against the schema was not refused: $boxText"
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the package against the schema loaded goods"
-focusWindow "$window"; xdotool key Escape; sleep 1
-closeBoxesNo
 
 # ---- the fast export of two dictionaries into one package ------------------------------
 sql "INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Сахар', 3.25, false), ('Соль', 12.50, false)" >/dev/null
-operation 1 "Быстрая выгрузка данных"
+operation "Быстрая выгрузка данных" 1
+F="^Быстрая выгрузка данных$"
 shot "exchange-import-fast-window"
-# The tab's dictionary: the combo box opened, the name typed, Return.
-pickObject() {
-  xdotool mousemove --window "$window" "${ZV_ROAD_OBJECT_X:-420}" "${ZV_ROAD_OBJECT_Y:-98}" click 1; sleep 0.8
-  xdotool type --delay 60 "$1"; sleep 0.5
-  xdotool key Return; sleep 3
+# The tab's dictionary: the list of objects opened, the name typed (the
+# list goes to the item), Return; the tab shows the object's list.
+pickObject() {  # object
+  ui press -w "$F" -r "combo box" "Объект выгрузки:" || fail "no object choice in the tab"
+  sleep 0.5
+  xdotool type --delay 60 "$1"
+  xdotool key Return
+  ui find -w "$F" -r "page tab" "$1" -t 20 >/dev/null || fail "the tab is not the object \"$1\": $(windows)"
+  ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of \"$1\""
 }
 pickObject "Номенклатура"
+for ((i = 0; i < 80; i++)); do
+  [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 2 ] && break
+  sleep 0.25
+done
 shot "exchange-import-fast-goods"
-# The embedded list of the goods: the second row ("Соль", the list is
-# ordered by name) picked; only it is exported.
-xdotool mousemove --window "$window" "${ZV_ROAD_ROW_X:-500}" "${ZV_ROAD_ROW2_Y:-321}" click 1; sleep 1
+# The embedded list of the goods: the row of "Соль" picked; only it is
+# exported.
+salt="$(ui cells -w "$F" ТаблицаСправочника | awk -F'\t' '$1 == "Соль" { print NR - 1; exit }')"
+[ -n "$salt" ] || fail "the goods list has no Соль: $(ui cells -w "$F" ТаблицаСправочника | tr '\t\n' ' ;')"
+ui click-cell -w "$F" "$salt" 0 ТаблицаСправочника || fail "no cell of Соль"
 shot "exchange-import-fast-picked"
 # "Фильтр" narrows the list to the picked record, and back.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" "$((WIDTH - 56))" 164 click 1; sleep 2
+ui press -w "$F" Фильтр || fail "no button Фильтр"
+ui state -w "$F" Фильтр checked -t 5 || fail "Фильтр is not on"
+for ((i = 0; i < 80; i++)); do
+  [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 1 ] && break
+  sleep 0.25
+done
+[ "$(ui cells -w "$F" ТаблицаСправочника | cut -f1)" = "Соль" ] \
+  || fail "the filter does not narrow the list to Соль: $(ui cells -w "$F" ТаблицаСправочника | tr '\t\n' ' ;')"
 shot "exchange-import-fast-filtered"
-xdotool mousemove --window "$window" "$((WIDTH - 56))" 164 click 1; sleep 2
+ui press -w "$F" Фильтр || fail "no button Фильтр"
+ui state -w "$F" Фильтр '!checked' -t 5 || fail "Фильтр is not off"
+for ((i = 0; i < 80; i++)); do
+  [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 2 ] && break
+  sleep 0.25
+done
 shot "exchange-import-fast-unfiltered"
-xdotool mousemove --window "$window" "$((WIDTH - 48))" 60 click 1; sleep 1.5
+ui press -w "$F" "+" || fail "no button + for a tab"
+ui find -w "$F" -r "combo box" "Объект выгрузки:" -t 20 >/dev/null || fail "\"+\" added no tab"
 pickObject "Организации"
 shot "exchange-import-fast-orgs"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" "$((WIDTH - 24))" 26 click 1
-chooseInDialog "$tmp/out/fast.zip"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+ui press -w "$F" "..." || fail "no file button in the fast export window"
+fileDialog "$tmp/out/fast.zip"
 shot "exchange-import-fast-ready"
-pressAndWait "$((WIDTH - 52))" "$((HEIGHT - 26))"
+pressAndWait Выгрузить "$F"
 shot "exchange-import-fast-done"
 echo "$boxText" | grep -q "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
 closeBoxes 3
@@ -251,7 +301,6 @@ echo "$goodsFile" | grep -q "Сахар" && fail "goods that were not picked are
 orgsFile="$(unzip -p "$fast" exfiles/exfile_2.xml)"
 org="$(sql "SELECT name FROM s_content.dict_organizations ORDER BY id LIMIT 1")"
 echo "$orgsFile" | grep -qF "$org" || fail "the organizations are not in the package"
-focusWindow "$window"; xdotool key Escape; sleep 1
 
 alive || fail "the program ended"
 # The fast export window with its embedded list forms is still there: the

@@ -18,71 +18,131 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue exchangepackage "$@"
 fail() { road_fail exchange-package "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
+
+# The place of a table cell on the screen, from the bus: "x y width height".
+cellBox() {  # window pattern, table name, row, column
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+pattern, name, row, col = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+deadline = time.monotonic() + 20
+while True:
+    for w in ui.top_windows(pattern):
+        for a in ui.walk(w):
+            if ui.role_of(a) == "table" and ui.name_of(a) == name:
+                e = a.queryTable().getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if e.width > 0:
+                    print(e.x, e.y, e.width, e.height)
+                    sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no cell %d,%d of the table %r in %r" % (row, col, name, pattern))
+    time.sleep(0.2)
+PY
+}
+
+# The file dialog titled $1: the path put into "Имя файла:", Return.
+fileDialog() {  # title pattern, path
+  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog: $(windows)"
+  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog"
+  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
+  xdotool key Return
+  ui wait-gone "$1" -t 20 || fail "the file dialog stayed open"
+}
+
+# The protocol field of the export window: its text typed (pasted), and the
+# first match of the list that opens taken with Down and Return (the list
+# takes the keys once it shows: the field loses the focus).
+chooseProtocol() {  # typed start, the protocol's name
+  ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
+  xdotool key ctrl+a BackSpace
+  pasteText "$1"
+  # A single match may be taken at once, without the list.
+  local i
+  for ((i = 0; i < 80; i++)); do
+    [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] && break
+    if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+      xdotool key Down Return
+    fi
+    sleep 0.25
+  done
+  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] || fail "the protocol field does not hold \"$2\""
+  ui cells -w "$W" "Таблица параметров" | grep -q "^client" || fail "the protocol's parameters are not shown"
+}
+
+# The value cell (column 2) of parameter row $1 opened for editing: a click
+# and a double click on the cell the bus places.
+editValue() {  # row
+  ui click-cell -w "$W" "$1" 2 "Таблица параметров" || fail "no value cell in parameter row $1"
+  ui click-cell -w "$W" "$1" 2 "Таблица параметров" --double || fail "no value cell in parameter row $1"
+  sleep 0.5
+}
+
+# "Выгрузить", and the box that tells how it went (its text in $boxText).
+runExport() {
+  local before i
+  before="$(boxCount)"
+  ui press -w "$W" Выгрузить || fail "no button Выгрузить"
+  for ((i = 0; i < 240; i++)); do
+    [ "$(boxCount)" -gt "$before" ] && break
+    sleep 0.25
+  done
+  boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+}
 
 startAndLogin admin || fail "no login or main window"
-read -r bar item <<<"$(menuIndex "Сервис" "Обмен данными")"
-[ -n "${item:-}" ] || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
+  || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
 
 # ---- the journal and the operation choice ---------------------------------------
-openMenuItem "$bar" "$item"
-waitWindow "обмена данными" 30 || fail "no journal window: $(windows)"
-journal=$wid
-sleep 1.5
+menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
+ui wait-window "обмена данными" -t 30 >/dev/null || fail "no journal window: $(windows)"
+ui find -w "обмена данными" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
 shot "exchange-package-journal"
-focusWindow "$journal"
-xdotool key Insert
-waitWindow "^Выберите операцию$" 20 || fail "no operation choice: $(windows)"
-choice=$wid
-sleep 1
+ui press -w "обмена данными" Добавить || fail "no command Добавить on the journal"
+ui wait-window "^Выберите операцию$" -t 20 >/dev/null || fail "no operation choice: $(windows)"
+ui find -w "^Выберите операцию$" -r "combo box" "Выгрузка данных" -t 5 >/dev/null || fail "the export is not the first operation"
 shot "exchange-package-choice"
-focusWindow "$choice"
-xdotool key Return
-waitWindow "^Выгрузка данных$" 20 || fail "no export window: $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
-window=$wid
-xdotool windowmove "$window" 0 0; xdotool windowsize "$window" 700 650; sleep 1.5
+ui press -w "^Выберите операцию$" OK || fail "no button OK on the operation choice"
+W="^Выгрузка данных$"
+ui wait-window "$W" -t 20 >/dev/null || fail "no export window: $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
+ui find -w "$W" Выгрузить >/dev/null || fail "the export window has no Выгрузить"
 shot "exchange-package-window"
 
 # ---- the protocol, the parameter, the file ----------------------------------------
-# The protocol line (right of "Протокол обмена:"): the name typed, the
-# first match of the list taken.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove "$((X + 300))" "$((Y + ${ZV_ROAD_PROTOCOL_Y:-150}))" click 1; sleep 0.5
-pasteText "Обмен"; sleep 2
-xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
+chooseProtocol "Обмен" "Обмен номенклатурой"
 shot "exchange-package-protocol"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# The value cell of the first parameter row ("client").
-xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_PARAM_Y:-320}))" click 1; sleep 0.4
-xdotool click --repeat 2 --delay 80 1; sleep 1
+editValue 0
 shot "exchange-package-cell"
 pasteText "Ivanov"; sleep 0.3
 shot "exchange-package-typed"
-xdotool key Tab; sleep 0.3
-xdotool key Return; sleep 0.8
-shot "exchange-package-parameter"
-# "Архивировать", then the file through the save dialog.
-xdotool mousemove --window "$window" "${ZV_ROAD_ARCHIVE_X:-245}" "${ZV_ROAD_ARCHIVE_Y:-22}" click 1; sleep 0.5
-xdotool mousemove --window "$window" "${ZV_ROAD_FILE_X:-680}" "${ZV_ROAD_FILE_Y:-52}" click 1
-waitWindow "^Выберите путь к файлу$" 20 || fail "no save dialog: $(windows)"
-dialog=$wid
-sleep 1
-focusWindow "$dialog"
-mkdir -p "$tmp/out"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 20 "$tmp/out/road.zip"; sleep 0.3
-xdotool key Return; sleep 1
-shot "exchange-package-ready"
-boxes0="$(boxCount)"
-xdotool mousemove --window "$window" "${ZV_ROAD_RUN_X:-640}" "${ZV_ROAD_RUN_Y:-625}" click 1
-for ((i = 0; i < 240; i++)); do
-  [ "$(boxCount)" -gt "$boxes0" ] && break
+xdotool key Tab
+for ((i = 0; i < 40; i++)); do
+  ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
   sleep 0.25
 done
-sleep 1
+ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov || fail "the parameter client does not hold Ivanov: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+shot "exchange-package-parameter"
+# "Архивировать", then the file through the save dialog.
+ui press -w "$W" Архивировать || fail "no check box Архивировать"
+ui state -w "$W" Архивировать checked -t 5 || fail "Архивировать is not ticked"
+ui press -w "$W" "..." || fail "no file button"
+mkdir -p "$tmp/out"
+fileDialog "^Выберите путь к файлу$" "$tmp/out/road.zip"
+shot "exchange-package-ready"
+runExport
 shot "exchange-package-done"
-tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" | grep -q "Выгрузка выполнена успешно!" \
-  || fail "the export did not succeed: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
 
 # ---- the package from outside ----------------------------------------------------------
@@ -120,55 +180,66 @@ sql "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE na
      UPDATE s_content.dict_exchange_protocols SET file_name_template = '{\$client}_{\$org}' WHERE id = 1" >/dev/null \
   || fail "the list parameter could not be prepared"
 rows1="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
-focusWindow "$window"
 # Choosing the protocol again reads its parameters anew.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove "$((X + 300))" "$((Y + ${ZV_ROAD_PROTOCOL_Y:-150}))" click 1; sleep 0.3
-xdotool key ctrl+a BackSpace; sleep 0.3
-pasteText "Обмен"; sleep 2
-xdotool key Down; sleep 0.4; xdotool key Return; sleep 1.5
-xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_PARAM_Y:-320}))" click 1; sleep 0.4
-xdotool click --repeat 2 --delay 80 1; sleep 1
+chooseProtocol "Обмен" "Обмен номенклатурой"
+editValue 0
 pasteText "Ivanov"; sleep 0.3
-xdotool key Tab; sleep 0.3; xdotool key Return; sleep 0.8
-# The list cell: its editor's button opens "Выбор значения".
-xdotool mousemove "$((X + 460))" "$((Y + ${ZV_ROAD_LIST_Y:-351}))" click 1; sleep 0.4
-xdotool click --repeat 2 --delay 80 1; sleep 1
+xdotool key Tab
+for ((i = 0; i < 40; i++)); do
+  ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
+  sleep 0.25
+done
+ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov || fail "the parameter client does not hold Ivanov the second time"
+# The list cell: its editor's button "..." opens "Выбор значения". The cell's
+# editor is not on the bus (a table publishes its cells only): the button is
+# clicked at the right end of the cell the bus places, where the editor
+# puts it.
+editValue 1
 shot "exchange-package-list-cell"
-xdotool mousemove "$((X + ${ZV_ROAD_LIST_BUTTON_X:-663}))" "$((Y + ${ZV_ROAD_LIST_Y:-351}))" click 1
-waitWindow "^Выбор значения$" 20 || fail "no value dialog: $(windows)"
-values=$wid
-sleep 1
+read -r cx cy cw ch <<<"$(cellBox "$W" "Таблица параметров" 1 2)" || fail "no place of the list cell"
+nudge
+xdotool mousemove --sync "$((cx + cw - 14))" "$((cy + ch / 2))" click 1
+V="^Выбор значения$"
+ui wait-window "$V" -t 20 >/dev/null || fail "no value dialog: $(windows)"
 shot "exchange-package-values"
-eval "$(xdotool getwindowgeometry --shell "$values")"
-vx=$X; vy=$Y
-# Each value: "+" for its row (the first row is there), a click into that
-# row's editor, the value, and Tab, which leaves the editor with its value.
+# Each value: "+" for its row (the first row is there), the row's field
+# given the keys, the value, and Tab, which leaves the editor with its value.
 n=0
 for v in 11 12 13; do
   n=$((n + 1))
-  [ "$n" -gt 1 ] && { xdotool mousemove "$((vx + ${ZV_ROAD_PLUS_X:-30}))" "$((vy + ${ZV_ROAD_PLUS_Y:-31}))" click 1; sleep 0.8; }
-  xdotool mousemove "$((vx + 300))" "$((vy + ${ZV_ROAD_ROW_Y:-63} + 24 * (n - 1)))" click 1; sleep 0.3
-  xdotool key ctrl+a; sleep 0.1
-  xdotool type --delay 40 "$v"; sleep 0.3
-  xdotool key Tab; sleep 0.4
+  if [ "$n" -gt 1 ]; then
+    ui press -w "$V" "+" || fail "no button + in the value dialog"
+    ui find -w "$V" -r text -i "$((n - 1))" - -t 10 >/dev/null || fail "\"+\" added no row $n"
+  fi
+  ui focus -w "$V" -r text -i "$((n - 1))" - || fail "no field for value $n"
+  xdotool key ctrl+a
+  xdotool type --delay 40 "$v"
+  xdotool key Tab
+  for ((i = 0; i < 20; i++)); do
+    [ "$(ui text -w "$V" -r text -i "$((n - 1))" -)" = "$v" ] && break
+    sleep 0.25
+  done
+done
+for n in 0 1 2; do
+  [ "$(ui text -w "$V" -r text -i "$n" -)" = "$((11 + n))" ] || fail "the value dialog's row $n: $(ui text -w "$V" -r text -i "$n" -)"
 done
 shot "exchange-package-values-filled"
-focusWindow "$values"
-xdotool key Return; sleep 1
+ui press -w "$V" OK || fail "no button OK in the value dialog"
+ui wait-gone "$V" -t 10 || fail "the value dialog stayed open"
 shot "exchange-package-list"
-focusWindow "$window"
-xdotool key Tab; sleep 0.3
-boxes1="$(boxCount)"
-xdotool mousemove --window "$window" "${ZV_ROAD_RUN_X:-640}" "${ZV_ROAD_RUN2_Y:-465}" click 1
-for ((i = 0; i < 240; i++)); do
-  [ "$(boxCount)" -gt "$boxes1" ] && break
+# Tab in the cell's editor hands the list over (the window given the keys
+# first: the dialog's end leaves no window active).
+waitWindow "$W" 10 && focusWindow "$wid"
+xdotool key Tab
+for ((i = 0; i < 40; i++)); do
+  ui cell -w "$W" 1 2 "Таблица параметров" | grep -qx "11, 12, 13" && break
   sleep 0.25
 done
-sleep 1
+ui cell -w "$W" 1 2 "Таблица параметров" | grep -qx "11, 12, 13" \
+  || fail "the list parameter does not hold 11, 12, 13: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+runExport
 shot "exchange-package-list-done"
-tail -n +"$((boxes1 + 1))" "$tmp/boxes.log" | grep -q "Выгрузка выполнена успешно!" \
-  || fail "the list export did not succeed: $(tail -n +"$((boxes1 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the list export did not succeed: $boxText"
 closeBoxes 3
 for v in 11 12 13; do
   [ -f "$tmp/out/Ivanov_$v.zip" ] || fail "no package for $v: $(ls "$tmp/out")"

@@ -22,54 +22,63 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue plaineditors "$@"
 fail() { road_fail plain-editors "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
 objects() { sql "SELECT count(*) FROM pg_largeobject_metadata"; }
 uploads() { sql "SELECT count(*) FROM s_content.dict_uploads"; }
 document() { sql "SELECT coalesce(document::text, '') FROM s_content.dict_deliveries WHERE id = $1"; }
 
-# The widgets of the record form "Поставки" (no window manager: the form
-# opens at the top left of the screen).
-saveX=208; saveY=15
-chooseX=1008; chooseY=117
-deleteX=1008; deleteY=117
-
-# Opens "Склад → Поставки" and the record of row $1 (0-based); sets form.
+# Opens "Склад → Поставки" and the record of row $1 (0-based) titled $2;
+# sets form.
 openDelivery() {
-  local barIndex itemIndex row="$1" name="$2"
-  read -r barIndex itemIndex <<< "$(menuIndex "Склад" "Поставки")"
-  [ -n "${itemIndex:-}" ] || fail "no \"Склад → Поставки\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-  openMenuItem "$barIndex" "$itemIndex"
-  waitWindow "^Поставки$" 20 || fail "the deliveries did not open: $(windows)"
-  list=$wid
-  sleep 1.5
-  focusWindow "$list"
-  local k
-  for ((k = 0; k < row; k++)); do xdotool key Down; sleep 0.2; done
+  local row="$1" name="$2"
+  ui menu-items -w "$mainTitle" Склад | grep -qx "Поставки" \
+    || fail "no \"Склад → Поставки\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+  menu "Склад" "Поставки" || fail "no menu element Склад → Поставки"
+  ui wait-window "^Поставки$" -t 20 >/dev/null || fail "the deliveries did not open: $(windows)"
+  [ "$(ui cell -w "^Поставки$" "$row" 0 ТаблицаСправочника -t 30)" = "$name" ] \
+    || fail "row $row of the deliveries is not $name: $(ui cells -w "^Поставки$" ТаблицаСправочника | tr '\t\n' ' ;')"
+  ui click-cell -w "^Поставки$" "$row" 0 ТаблицаСправочника || fail "no row $row in the deliveries"
   xdotool key Return
-  waitWindow "$name" 20 || fail "the delivery $name did not open: $(windows)"
-  form=$wid
-  sleep 2
+  form="^Поставки: $name"
+  ui wait-window "$form" -t 20 >/dev/null || fail "the delivery $name did not open: $(windows)"
+  ui find -w "$form" baseFieldFrame_Документ -t 20 >/dev/null || fail "the delivery $name has no field Документ"
 }
 
 # Chooses the file $1 in the file field through the file dialog.
 chooseFile() {
-  focusWindow "$form"
-  xdotool mousemove --window "$form" "$chooseX" "$chooseY" click 1
-  waitWindow "^Выберите файл$" 15 || fail "no file dialog: $(windows)"
-  local dialog=$wid
-  sleep 1
-  focusWindow "$dialog"
-  xdotool key ctrl+a; sleep 0.2
-  xdotool type --delay 20 "$1"; sleep 0.5
+  local d="^Выберите файл$"
+  ui press -w "$form" "Выбрать файл" || fail "no button Выбрать файл in the field Документ"
+  ui wait-window "$d" -t 15 >/dev/null || fail "no file dialog: $(windows)"
+  ui set-text -w "$d" -r text "Имя файла:" "$1" || fail "no file name field in the dialog"
+  ui focus -w "$d" -r text "Имя файла:" || fail "the file name field takes no keys"
   shot "plain-editors-$2-dialog"
   xdotool key Return
-  sleep 1.5
+  ui wait-gone "$d" -t 15 || fail "the file dialog stayed open"
+  for ((i = 0; i < 40; i++)); do
+    ui text -w "$form" baseFieldFrame_Документ | grep -qF "$(basename "$1")" && return 0
+    sleep 0.25
+  done
+  fail "the field Документ does not show $(basename "$1"): $(ui text -w "$form" baseFieldFrame_Документ)"
 }
 
-save() {
-  local boxes0; boxes0="$(boxCount)"
-  focusWindow "$form"
-  xdotool mousemove --window "$form" "$saveX" "$saveY" click 1
-  sleep 3
+# "Сохранить" on the form; waits until the condition $1 (a command) holds
+# or a box comes, at most 20 s; the error boxes since go to savedBoxes.
+save() {  # condition
+  local boxes0 i
+  boxes0="$(boxCount)"
+  ui press -w "$form" Сохранить || fail "no command Сохранить on the form"
+  for ((i = 0; i < 80; i++)); do
+    [ "$(boxCount)" -gt "$boxes0" ] && break
+    eval "$1" && break
+    sleep 0.25
+  done
   alive || fail "the program ended at the save"
   savedBoxes="$(errorBoxesSince "$boxes0")"
 }
@@ -93,7 +102,7 @@ uploads0="$(uploads)"
 [ -z "$(document 1)" ] || fail "the delivery П-0001 has a document before the road"
 chooseFile "$big" store
 shot "plain-editors-chosen"
-save
+save '[ -n "$(document 1)" ]'
 [ -z "$savedBoxes" ] || fail "the save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-stored"
 id="$(document 1)"
@@ -109,14 +118,13 @@ oid="$(sql "SELECT file_oid FROM s_content.dict_uploads WHERE id = $id")"
   || fail "the large object's content is not the file's"
 
 # ---- deleted and saved: the row and the large object are gone -----------------------
-focusWindow "$form"
-xdotool mousemove --window "$form" "$deleteX" "$deleteY" click 1
-waitWindow "^Внимание$" 10 || fail "no question before the delete: $(windows)"
+ui press -w "$form" "Удалить файл" || fail "no button Удалить файл in the field Документ"
+ui wait-window "^Внимание$" -t 10 >/dev/null || fail "no question before the delete: $(windows)"
 shot "plain-editors-delete-question"
 grep -q "Вы действительно хотите удалить файл: contract.pdf?" "$tmp/boxes.log" || fail "the question does not name the file"
 closeBoxes 1
-sleep 1
-save
+ui wait-gone "^Внимание$" -t 10 || fail "the question before the delete stayed open"
+save '[ -z "$(document 1)" ]'
 [ -z "$savedBoxes" ] || fail "the save after the delete failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-deleted"
 [ -z "$(document 1)" ] || fail "the delivery still names document $(document 1)"
@@ -129,32 +137,33 @@ sql "ALTER TABLE s_content.dict_uploads ADD CONSTRAINT road_refused_uploads CHEC
 refused="$tmp/files/refused.txt"
 head -c 200000 /dev/urandom > "$refused"
 chooseFile "$refused" refused
-save
+save false
 closeBoxes 3
 shot "plain-editors-refused"
 [ "$(uploads)" = "$uploads0" ] || fail "uploads after the refused insert: $(uploads), expected $uploads0"
 [ "$(objects)" = "$objects0" ] || fail "an orphan large object after the refused insert: $(objects), expected $objects0"
 [ -z "$(document 1)" ] || fail "the delivery names document $(document 1) after the refused insert"
 sql "ALTER TABLE s_content.dict_uploads DROP CONSTRAINT road_refused_uploads" >/dev/null
-focusWindow "$form"
-xdotool key Escape; sleep 1
-closeBoxesNo
-focusWindow "$list"
-xdotool key Escape; sleep 1
+ui focus -w "$form" baseFieldFrame_Наименование || fail "the delivery's form takes no keys"
+xdotool key Escape
+for ((i = 0; i < 40; i++)); do
+  closeBoxesNo
+  ui wait-gone "$form" -t 0.5 2>/dev/null && break
+done
+ui wait-gone "$form" -t 1 || fail "the delivery's form did not close on Escape"
+ui focus -w "^Поставки$" ТаблицаСправочника && xdotool key Escape
 
 # ---- the connections: address, link, interval and password ---------------------
 connectionBoxes="$(boxCount)"
-read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Подключения к серверам")"
-[ -n "${itemIndex:-}" ] || fail "no \"Сервис → Подключения к серверам\" for the administrator"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Подключения к серверам$" 20 || fail "the connections did not open: $(windows)"
-links=$wid
-sleep 1.5
-focusWindow "$links"
+ui menu-items -w "$mainTitle" Сервис | grep -qx "Подключения к серверам" \
+  || fail "no \"Сервис → Подключения к серверам\" for the administrator"
+menu "Сервис" "Подключения к серверам" || fail "no menu element Сервис → Подключения к серверам"
+ui wait-window "^Подключения к серверам$" -t 20 >/dev/null || fail "the connections did not open: $(windows)"
+ui click-cell -w "^Подключения к серверам$" 0 0 ТаблицаСправочника || fail "no connection in the list"
 xdotool key Return
-waitWindow "Сервер обмена" 20 || fail "the connection did not open: $(windows)"
-form=$wid
-sleep 2
+form="^Подключения к серверам: Сервер обмена"
+ui wait-window "$form" -t 20 >/dev/null || fail "the connection did not open: $(windows)"
+ui find -w "$form" baseFieldFrame_Пароль -t 20 >/dev/null || fail "the connection has no field Пароль"
 shot "plain-editors-connection"
 [ -z "$(errorBoxesSince "$connectionBoxes")" ] \
   || fail "error boxes: $(errorBoxText "$connectionBoxes")"
@@ -165,21 +174,22 @@ link() { sql "SELECT $1 FROM s_content.dict_server_links WHERE id = 1"; }
 # then a good one in both entries (Tab goes to the repetition and selects
 # what it holds). Each save follows the typing at once, before the field's
 # change timer (2 s) hands the text over: the save itself must take it.
+# The entries are password texts: what they hold is not on the bus.
 typePasswords() {  # the password, its repetition
-  focusWindow "$form"
-  xdotool mousemove --window "$form" 512 211 click 1; sleep 0.4
-  xdotool key ctrl+a; sleep 0.2
-  xdotool type --delay 40 "$1"; sleep 0.4
-  xdotool key Tab; sleep 0.4
-  xdotool type --delay 40 "$2"; sleep 0.3
+  ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
+  xdotool key ctrl+a
+  xdotool type --delay 40 "$1"
+  xdotool key Tab
+  xdotool type --delay 40 "$2"
 }
-focusWindow "$form"
-xdotool mousemove --window "$form" 512 211 click 1; sleep 0.4
-xdotool type --delay 40 'Ab1!'; sleep 0.8
+ui focus -w "$form" baseFieldFrame_Пароль || fail "the password entry takes no keys"
+xdotool type --delay 40 'Ab1!'
+# The policy's verdict follows the typing (screenshot).
+sleep 0.8
 shot "plain-editors-password-short"
 typePasswords 'Secr3t!pass' 'Secr3t!pasz'
 refusedBoxes="$(boxCount)"
-save
+save false
 shot "plain-editors-password-mismatch"
 tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grep -q "Пароль: пароли не совпадают" \
   || fail "no refusal of entries that disagree: $(tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | boxSummary)"
@@ -187,7 +197,7 @@ tail -n +"$((refusedBoxes + 1))" "$tmp/boxes.log" | grep -q "Пароль: па�
 closeBoxes 3
 typePasswords 'Secr3t!pass' 'Secr3t!pass'
 shot "plain-editors-password-good"
-save
+save '[ -n "$(link password)" ]'
 [ -z "$savedBoxes" ] || fail "the connection's save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-connection-saved"
 stored="$(link password)"
@@ -209,7 +219,7 @@ shot "plain-editors-storekeeper-delivery"
 small="$tmp/files/waybill-2.txt"
 printf 'Накладная П-0002\n' > "$small"
 chooseFile "$small" storekeeper
-save
+save '[ -n "$(document 2)" ]'
 [ -z "$savedBoxes" ] || fail "the storekeeper's save failed: $(echo "$savedBoxes" | boxSummary)"
 shot "plain-editors-storekeeper-stored"
 id="$(document 2)"

@@ -18,12 +18,107 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail report "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
 noErrorBox() {  # where
   noErrorWindow "$1"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
   return 0
 }
-# The main window's menu (x of the menu title) and its item (y of the item).
+# The file dialog titled $1: the path put into "Имя файла:", Return.
+fileDialog() {  # title pattern, path
+  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog $1: $(windows)"
+  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog $1"
+  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
+  xdotool key Return
+  ui wait-gone "$1" -t 20 || fail "the file dialog $1 stayed open"
+}
+# ---- the pages of the web views -----------------------------------------------
+# The page's content is not on the accessibility bus (the web view is one
+# element there): the road asks the page itself through the web engine's
+# debugging port (the program's pages are listed there with their address)
+# what it shows and where its elements are.
+webPort="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$webPort"
+pagePy="$(cat <<'PY'
+import base64, json, os, socket, struct, sys, urllib.request
+
+def recv_exact(s, n):
+    out = b""
+    while len(out) < n:
+        chunk = s.recv(n - len(out))
+        if not chunk:
+            raise EOFError
+        out += chunk
+    return out
+
+def evaluate(page, expression):
+    hostport, path = page["webSocketDebuggerUrl"][5:].split("/", 1)
+    host, wsport = hostport.split(":")
+    s = socket.create_connection((host, int(wsport)), timeout=10)
+    key = base64.b64encode(os.urandom(16)).decode()
+    s.sendall(("GET /%s HTTP/1.1\r\nHost: %s\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n" % (path, hostport, key)).encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        head += recv_exact(s, 1)
+    data = json.dumps({"id": 1, "method": "Runtime.evaluate",
+                       "params": {"expression": expression, "returnByValue": True}}).encode()
+    mask = os.urandom(4)
+    n = len(data)
+    frame = bytes([0x81]) + (bytes([0x80 | n]) if n < 126 else bytes([0x80 | 126]) + struct.pack(">H", n))
+    s.sendall(frame + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+    while True:
+        message = b""
+        while True:
+            b0, b1 = recv_exact(s, 2)
+            size = b1 & 0x7f
+            if size == 126:
+                size = struct.unpack(">H", recv_exact(s, 2))[0]
+            elif size == 127:
+                size = struct.unpack(">Q", recv_exact(s, 8))[0]
+            message += recv_exact(s, size)
+            if b0 & 0x80:
+                break
+        answer = json.loads(message.decode())
+        if answer.get("id") == 1:
+            return answer.get("result", {}).get("result", {}).get("value")
+
+def page_of(port, address):
+    """The shown page of that address: a closed form's page may linger
+    hidden beside the page of the form shown now."""
+    with urllib.request.urlopen("http://127.0.0.1:%s/json" % port, timeout=5) as r:
+        pages = [p for p in json.load(r) if p.get("type") == "page" and address in p.get("url", "")]
+    shown = [p for p in pages if evaluate(p, "document.visibilityState") == "visible"]
+    return (shown or pages or [None])[0]
+
+try:
+    page = page_of(sys.argv[1], sys.argv[2])
+    value = evaluate(page, sys.argv[3]) if page else None
+except Exception:
+    value = None
+print("" if value is None else value if isinstance(value, str) else json.dumps(value, ensure_ascii=False))
+PY
+)"
+# The value of a script expression in the page whose address contains $1
+# (nothing when there is no such page yet).
+pageEval() { /usr/bin/python3 -c "$pagePy" "$webPort" "$1" "$2"; }
+# Waits until the expression $2 is true in the page $1; $3 says what for.
+waitPage() {  # page address part, expression, what
+  local i
+  for ((i = 0; i < 160; i++)); do
+    [ "$(pageEval "$1" "Boolean($2)")" = true ] && return 0
+    sleep 0.25
+  done
+  fail "$3 (the page $1 within 40 s)"
+}
+E="^Исполнитель отчетов$"
 
 # The desktop's program for PDF files: a stub that writes down what it opens.
 mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
@@ -40,34 +135,28 @@ startAndLogin admin || fail "no main window"
 noErrorBox "login"
 
 # ---- "Склад → Отчет": the executor with the stock report ------------------------
-menu 187 122
-waitWindow "^Исполнитель отчетов$" 30 || fail "no report executor window: $(windows)"
-executor=$wid
-# The page loads, asks for its data and draws the table.
-sleep 6
+menu "Склад" "Отчет" || fail "no menu element Склад → Отчет"
+ui wait-window "$E" -t 30 >/dev/null || fail "no report executor window: $(windows)"
+# The stock report's tab, and the buttons once the page is there.
+ui find -w "$E" -r "page tab" "ОтчетОстатки" -t 30 >/dev/null || fail "the executor shows no tab of the stock report"
+ui find -w "$E" -r "document web" - -t 30 >/dev/null || fail "the executor shows no page"
+waitPage UserReportsFR "document.readyState == 'complete' && document.body.innerText.indexOf('Чай чёрный') >= 0" \
+  "the stock report's page shows no stock row"
+ui state -w "$E" "Excel (все)" enabled -t 30 || fail "the executor's Excel (все) is not enabled"
 shot "report-stock"
 noErrorBox "stock report"
-xdotool getwindowgeometry "$executor" >/dev/null || fail "the executor window went away"
 
 # ---- the workbook of the shown report -------------------------------------------
 # "Excel (все)": the page hands its rows over, the program writes the
 # workbook (zip) in the process that runs the web engine.
 book="$tmp/stock.xlsx"
-focusWindow "$executor"
-xdotool mousemove --window "$executor" 345 15 click 1
-waitWindow "^Выберите путь к файлу$" 20 || fail "no file dialog for the workbook: $(windows)"
-dialog=$wid
-sleep 1
-focusWindow "$dialog"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 20 "$book"; sleep 0.3
-xdotool key Return
+ui press -w "$E" "Excel (все)" || fail "no button Excel (все)"
+fileDialog "^Выберите путь к файлу$" "$book"
 for ((i = 0; i < 80; i++)); do
   [ -s "$book" ] && break
   sleep 0.25
 done
 [ -s "$book" ] || fail "no workbook written at $book"
-sleep 1
 shot "report-stock-workbook"
 closeBoxesNo
 /usr/bin/python3 - "$book" <<'PY' || fail "the workbook does not hold the stock rows"
@@ -84,26 +173,17 @@ noErrorBox "workbook"
 # "PDF": the page hands its laid-out rows over (the print work file), the
 # program draws them into the file.
 pdf="$tmp/stock.pdf"
-focusWindow "$executor"
-xdotool mousemove --window "$executor" 516 15 click 1
-waitWindow "^Сохранить отчет в PDF$" 30 || fail "no file dialog for the PDF: $(windows)"
-dialog=$wid
-sleep 1
-focusWindow "$dialog"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 20 "$pdf"; sleep 0.3
-xdotool key Return
+ui press -w "$E" PDF || fail "no button PDF"
+fileDialog "^Сохранить отчет в PDF$" "$pdf"
 for ((i = 0; i < 80; i++)); do
   [ -s "$pdf" ] && break
   sleep 0.25
 done
 [ -s "$pdf" ] || fail "no PDF written at $pdf"
-sleep 1
 # "Показать/Открыть pdf-файл?" → "Открыть файл": fileopener hands the file
 # to the desktop's program for PDF files.
-waitWindow "^(Вопрос|Внимание)$" 10 || fail "no question to open the PDF: $(windows)"
-focusWindow "$wid"
-xdotool key Return
+ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "no question to open the PDF: $(windows)"
+ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "no button Открыть файл in the question"
 for ((i = 0; i < 40; i++)); do
   [ -s "$tmp/opened.txt" ] && break
   sleep 0.25
@@ -116,35 +196,33 @@ pdftoppm -png -r 50 -f 1 -l 1 "$pdf" "$shots/report-stock-pdf" || true
 noErrorBox "pdf"
 
 # The window closes on Escape like the program's other windows.
-focusWindow "$executor"
-xdotool key Escape; sleep 1.5
-if xdotool search --onlyvisible --name "^Исполнитель отчетов$" >/dev/null 2>&1; then
-  fail "the executor window did not close on Escape"
-fi
+ui focus -w "$E" Сформировать || fail "the executor takes no keys"
+xdotool key Escape
+ui wait-gone "$E" -t 15 || fail "the executor window did not close on Escape"
 noErrorBox "executor closed"
 
 # ---- "Печать" on a Номенклатура record ------------------------------------------
-menu 105 66
-waitWindow "^Номенклатура$" 20 || fail "no goods list: $(windows)"
-goods=$wid
-sleep 1.5
+menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура"
+ui wait-window "^Номенклатура$" -t 20 >/dev/null || fail "no goods list: $(windows)"
+# The row of "Чай чёрный", then "Изменить".
+row="$(ui cells -w "^Номенклатура$" ТаблицаСправочника -t 30 | awk -F'\t' '$1 == "Чай чёрный" { print NR - 1; exit }')"
+[ -n "$row" ] || fail "the goods list has no Чай чёрный: $(ui cells -w "^Номенклатура$" ТаблицаСправочника | tr '\t\n' ' ;')"
 shot "report-goods-list"
-focusWindow "$goods"
-# The second row, "Чай чёрный", then "Изменить".
-xdotool mousemove --window "$goods" 600 136 click 1; sleep 0.5
-xdotool mousemove --window "$goods" 130 18 click 1
-waitWindow "^Номенклатура: Чай чёрный" 20 || fail "no form of the goods record: $(windows)"
-record=$wid
-sleep 1.5
+ui click-cell -w "^Номенклатура$" "$row" 0 ТаблицаСправочника || fail "no row of Чай чёрный"
+ui press -w "^Номенклатура$" Изменить || fail "no command Изменить on the goods list"
+ui wait-window "^Номенклатура: Чай чёрный" -t 20 >/dev/null || fail "no form of the goods record: $(windows)"
+ui find -w "^Номенклатура: Чай чёрный" Печать >/dev/null || fail "the goods form has no Печать"
 shot "report-goods-record"
 noErrorBox "goods record"
-focusWindow "$record"
-xdotool mousemove --window "$record" 532 14 click 1
-waitWindow "^Исполнитель отчетов$" 30 || fail "\"Печать\" opened no report executor: $(windows)"
-sleep 6
+ui press -w "^Номенклатура: Чай чёрный" Печать || fail "no command Печать on the goods form"
+ui wait-window "$E" -t 30 >/dev/null || fail "\"Печать\" opened no report executor: $(windows)"
+ui find -w "$E" -r "document web" - -t 30 >/dev/null || fail "the goods card shows no page"
+waitPage UserReportsFR "document.readyState == 'complete' && document.body.innerText.indexOf('Чай чёрный') >= 0" \
+  "the goods card's page does not show the record"
+ui state -w "$E" "Excel (все)" enabled -t 30 || fail "the goods card's executor is not ready"
 shot "report-goods-card"
 noErrorBox "goods card"
-focusWindow "$wid"
-xdotool key Escape; sleep 1
+ui focus -w "$E" Сформировать && xdotool key Escape
+ui wait-gone "$E" -t 15 || fail "the goods card's executor did not close on Escape"
 
 echo "report road passed"

@@ -54,6 +54,8 @@ ui() { /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"; }
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
 pid=""
 wid=""
+main=""
+mainTitle="."
 
 road_pg() {  # pg_ctl arguments, as the cluster's owner
   if [ "$(id -u)" = 0 ]; then
@@ -104,7 +106,18 @@ pasteText() {
 
 # Opens a menu element of the main window: "Справочники" "Склады"
 # (the bar's title, then each item), each clicked where it is shown.
-menu() { ui menu -w "$mainTitle" "$@"; }
+menu() {
+  # Transition: a road not yet moved still gives the x of a bar title and
+  # the y of an item.
+  if [ $# = 2 ] && [[ "$1$2" =~ ^[0-9]+$ ]]; then
+    xdotool windowraise "$main"; sleep 0.3
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
+    xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+    return 0
+  fi
+  ui menu -w "$mainTitle" "$@"
+}
 
 # The position of a menu element in the menu the program built (its log):
 # "barIndex itemIndex", nothing when there is no such element.
@@ -188,10 +201,8 @@ startAndLogin() {
   ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || return 1
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$user"
-  # Enter logs in from any field (and closes the user field's list).
-  xdotool key Return
   loginClickAt=$(date +%s%N)
-  ui wait-gone "^Вход в комплекс$" -t 3 || ui press -w "^Вход в комплекс$" -t 5 Войти || true
+  ui press -w "^Вход в комплекс$" -t 10 Войти || return 1
   mainTitle="пользователь - $user\$"
   ui wait-window "$mainTitle" -t 90 >/dev/null || return 1
   waitWindow "$mainTitle" 30 || return 1
@@ -224,7 +235,8 @@ stopProgram() {
   if ui menu -w "$mainTitle" -t 20 "Файл" "Завершение работы" \
      && ui wait-window "^Внимание$" -t 20 >/dev/null; then
     [ -n "${1:-}" ] && shot "$1"
-    ui press -w "^Внимание$" -t 10 "Да" || true
+    # "Да (10)": the question answers itself when its count runs out.
+    ui press -w "^Внимание$" -t 10 "~^Да( \\([0-9]+\\))?$" || true
   fi
   local i
   for ((i = 0; i < 60; i++)); do

@@ -21,63 +21,153 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue serviceexports "$@"
 fail() { road_fail service-exports "$@"; }
-# The place of an element of "Сервис" in the menu the program built.
-serviceItem() {
-  awk -F'\t' -v want="$1" '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { if ($3 == want) { print k + 0; exit } k++ }' \
-    "$tmp/menu.log"
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
+# The elements of "Сервис" in the menu the program built.
+serviceHas() { ui menu-items -w "$mainTitle" Сервис | grep -qx "$1"; }
+
+# The place of a cell of the first table or tree of a window on the
+# screen, from the bus: "x y width height".
+cellBox() {  # window pattern, row, column
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+pattern, row, col = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+deadline = time.monotonic() + 20
+while True:
+    for w in ui.top_windows(pattern):
+        for a in ui.walk(w):
+            if ui.role_of(a) in ("table", "tree", "tree table"):
+                t = a.queryTable()
+                if row < t.nRows:
+                    e = t.getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    if e.width > 0:
+                        print(e.x, e.y, e.width, e.height)
+                        sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no cell %d,%d in %r" % (row, col, pattern))
+    time.sleep(0.2)
+PY
+}
+# The rows of the tree of a window with their check marks: "name<TAB>1"
+# for a ticked row, "name<TAB>0" for the others.
+checkedRows() {  # window pattern
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$1" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+for w in ui.top_windows(sys.argv[1]):
+    for a in ui.walk(w, into_cells=True):
+        if ui.role_of(a) == "table cell":
+            print("%s\t%d" % (ui.name_of(a), 1 if ui.has_state(a, pyatspi.STATE_CHECKED) else 0))
+PY
+}
+# A click on the check box of a row of the chooser's tree. The check box is
+# painted inside the row's cell (no element of its own on the bus): it is
+# clicked 9 pixels right of the left end of the cell the bus places, where
+# the tree draws it.
+tickRow() {  # row
+  local x y w h
+  read -r x y w h <<<"$(cellBox "$C" "$1" 0)" || fail "no row $1 in the chooser"
+  [ -n "${h:-}" ] || fail "no place of row $1 in the chooser"
+  nudge
+  xdotool mousemove --sync "$((x + 9))" "$((y + h / 2))" click 1
+}
+# Waits until row $2 of the tree is ticked ($3 = 1) or not ($3 = 0).
+waitTick() {  # window pattern, row, mark
+  local i mark=""
+  for ((i = 0; i < 40; i++)); do
+    mark="$(checkedRows "$1" | sed -n "$(($2 + 1))p" | cut -f2)"
+    [ "$mark" = "$3" ] && return 0
+    sleep 0.25
+  done
+  fail "row $2 of the chooser is marked '$mark', not $3: $(checkedRows "$1" | head -n 8 | tr '\t\n' '=;')"
+}
+# The file dialog titled $1: the path put into "Имя файла:", Return.
+fileDialog() {  # title pattern, path
+  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog: $(windows)"
+  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog"
+  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
+  xdotool key Return
+  ui wait-gone "$1" -t 20 || fail "the file dialog stayed open"
+}
+# The separator question: "|;|" typed, OK.
+separator() {
+  local s="^Выбор разделителя\.$"
+  ui wait-window "$s" -t 20 >/dev/null || fail "no separator question $1: $(windows)"
+  ui focus -w "$s" -r text "Введите разделитель" || fail "no separator field"
+  xdotool key ctrl+a
+  xdotool type --delay 40 "|;|"
+  [ "$(ui text -w "$s" -r text "Введите разделитель")" = "|;|" ] || fail "the separator field does not hold |;|"
+  ui press -w "$s" OK || fail "no button OK in the separator question"
+}
+waitBox() {  # text, seconds
+  local i
+  for ((i = 0; i < $2 * 4; i++)); do
+    grep -q "$1" "$tmp/boxes.log" 2>/dev/null && return 0
+    sleep 0.25
+  done
+  return 1
 }
 
 startAndLogin admin || fail "no login or main window"
-mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
-barIndex=-1
-for n in "${!bars[@]}"; do [ "${bars[$n]}" = "Сервис" ] && barIndex=$n; done
-[ "$barIndex" -ge 0 ] || fail "no menu \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-exportItem="$(serviceItem "Выгрузка метаданных")"
-[ -n "$exportItem" ] || fail "no element \"Выгрузка метаданных\" in \"Сервис\""
+serviceHas "Выгрузка метаданных" || fail "no element \"Выгрузка метаданных\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 
 # ---- the chooser ----------------------------------------------------------------
-openMenuItem "$barIndex" "$exportItem"
-waitWindow "^Выбор объектов для выгрузки$" 30 || fail "no chooser: $(windows)"
-chooser=$wid
-xdotool windowmove "$chooser" 0 0; xdotool windowsize "$chooser" 500 900; sleep 1.5
+C="^Выбор объектов для выгрузки$"
+menu "Сервис" "Выгрузка метаданных" || fail "no menu element Сервис → Выгрузка метаданных"
+ui wait-window "$C" -t 30 >/dev/null || fail "no chooser: $(windows)"
+ui cells -w "$C" -t 30 | grep -qx "Компоненты" || fail "the chooser has no Компоненты"
 shot "service-exports-chooser"
 noErrorBoxesSince 0 "error boxes"
 
 # The tree: "Модули" (open), "Компоненты", "Служебные компоненты". The
 # modules are closed with the keyboard, "Компоненты" is unticked by its
 # check box (every object below goes with it) and opened.
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-xdotool mousemove "$((X + 120))" "$((Y + 14))" click 1; sleep 0.4
-xdotool key Home; sleep 0.2; xdotool key Left; sleep 0.5
-# Rows of 20 pixels from y 14, check boxes at x 33 on the top level.
-xdotool mousemove "$((X + 33))" "$((Y + 34))" click 1; sleep 0.6
-shot "service-exports-unticked"
-xdotool key Home Down; sleep 0.2; xdotool key asterisk; sleep 1
-# The first three dictionaries of the folder (rows 3 to 5 once everything
-# is open; check boxes of the third level at x 73): a click on a check box
-# ticks the folder above it too.
-for row in 3 4 5; do xdotool mousemove "$((X + 73))" "$((Y + 14 + 20 * row))" click 1; sleep 0.6; done
-shot "service-exports-ticked"
-xdotool mousemove --window "$chooser" 373 882 click 1
-waitWindow "^Выберите путь к файлу$" 20 || fail "no save dialog: $(windows)"
-dialog=$wid
-sleep 1
-out="$tmp/metadata-road.xlsx"
-focusWindow "$dialog"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 20 "$out"; sleep 0.3
-shot "service-exports-save"
-xdotool key Return
-for ((i = 0; i < 120; i++)); do
-  grep -q "Операция завершена" "$tmp/boxes.log" 2>/dev/null && break
+ui click-cell -w "$C" 0 0 || fail "no row Модули"
+xdotool key Home Left
+for ((i = 0; i < 40; i++)); do
+  [ "$(ui cells -w "$C" | sed -n 2p)" = "Компоненты" ] && break
   sleep 0.25
 done
-sleep 1
+[ "$(ui cells -w "$C" | sed -n 2p)" = "Компоненты" ] || fail "the modules did not close: $(ui cells -w "$C" | head -n 4 | tr '\n' ';')"
+tickRow 1
+waitTick "$C" 1 0
+shot "service-exports-unticked"
+ui click-cell -w "$C" 1 0 || fail "no row Компоненты"
+xdotool key asterisk
+for ((i = 0; i < 40; i++)); do
+  [ "$(ui row-count -w "$C")" -gt 6 ] && break
+  sleep 0.25
+done
+[ "$(checkedRows "$C" | sed -n 4,6p | cut -f2 | tr -d '\n')" = 000 ] \
+  || fail "the objects below Компоненты are still ticked: $(checkedRows "$C" | head -n 8 | tr '\t\n' '=;')"
+# The first three dictionaries of the folder (rows 3 to 5 once everything
+# is open): a click on a check box ticks the folder above it too.
+for row in 3 4 5; do
+  tickRow "$row"
+  waitTick "$C" "$row" 1
+done
+shot "service-exports-ticked"
+ui press -w "$C" Выгрузить || fail "no button Выгрузить in the chooser"
+out="$tmp/metadata-road.xlsx"
+fileDialog "^Выберите путь к файлу$" "$out"
+shot "service-exports-save"
+waitBox "Операция завершена" 30
 shot "service-exports-done"
 grep -q "Операция завершена" "$tmp/boxes.log" || fail "no closing message: $(cat "$tmp/boxes.log" 2>/dev/null)"
 noErrorBoxesSince 0 "error boxes"
 # The closing box has a title of its own.
-waitWindow "^Выгрузка метаданных в Excel$" 5 && { focusWindow "$wid"; xdotool key Return; sleep 0.5; }
+ui close-boxes -w "^Выгрузка метаданных в Excel$" -t 5 >/dev/null || true
 closeBoxes 3
 [ -s "$out" ] || fail "no workbook at $out"
 
@@ -120,16 +210,15 @@ head -n1 "$tmp/metadata-road.csv" | grep -q "^Тип элемента,Наиме
 # The CSV protocols, the regulation and the participant of the tests.
 psql -h "$tmp/cluster/run" -d zv_demo -q -v ON_ERROR_STOP=1 -f "$src/tests/zvserviceexports/csvprotocols.sql" >/dev/null \
   || fail "the CSV protocols could not be added"
-importItem="$(serviceItem "Импорт данных из CSV")"
-[ -n "$importItem" ] || fail "no element \"Импорт данных из CSV\" in \"Сервис\""
+serviceHas "Импорт данных из CSV" || fail "no element \"Импорт данных из CSV\" in \"Сервис\""
 boxes0="$(boxCount)"
-openMenuItem "$barIndex" "$importItem"
-waitWindow "^Импорт данных из csv\.$" 20 || fail "no import window: $(windows) $(tail -n 2 "$tmp/boxes.log")"
-sleep 1
+I="^Импорт данных из csv\.$"
+menu "Сервис" "Импорт данных из CSV" || fail "no menu element Сервис → Импорт данных из CSV"
+ui wait-window "$I" -t 20 >/dev/null || fail "no import window: $(windows) $(tail -n 2 "$tmp/boxes.log")"
+ui find -w "$I" -r "combo box" "Загрузка организаций из CSV" -t 20 >/dev/null || fail "the import window lists no regulation"
 shot "service-exports-import"
 noErrorBoxesSince "$boxes0" "error boxes"
 alive || fail "the program ended"
-importWindow=$wid
 
 # ---- the entity CSV export and its way back ---------------------------------------
 # "Сервис → Выгрузка сущности в CSV": the protocol chosen ("CSV организации:
@@ -137,37 +226,29 @@ importWindow=$wid
 # INNs spoiled (psql); the file imported in the import window by the demo's
 # regulation with the same separator gives the rows back.
 before="$(sql "SELECT string_agg(name || '=' || coalesce(inn, ''), '|' ORDER BY id) FROM s_content.dict_organizations")"
-entityItem="$(serviceItem "Выгрузка сущности в CSV")"
-[ -n "$entityItem" ] || fail "no element \"Выгрузка сущности в CSV\" in \"Сервис\""
-openMenuItem "$barIndex" "$entityItem"
-waitWindow "^Выбор протокола обмена$" 20 || fail "no protocol choice: $(windows)"
-focusWindow "$wid"; sleep 0.5
+serviceHas "Выгрузка сущности в CSV" || fail "no element \"Выгрузка сущности в CSV\" in \"Сервис\""
 second="$(sql "SELECT id FROM s_content.dict_exchange_protocols ORDER BY id OFFSET 1 LIMIT 1")"
 [ "$second" = 6501 ] || fail "the demo's CSV protocol is not the second: $second"
-xdotool key Down; sleep 0.3; xdotool key Return
-waitWindow "^Выберите путь к файлу$" 20 || fail "no save dialog for the entity: $(windows)"
-focusWindow "$wid"; sleep 0.8
+P="^Выбор протокола обмена$"
+menu "Сервис" "Выгрузка сущности в CSV" || fail "no menu element Сервис → Выгрузка сущности в CSV"
+ui wait-window "$P" -t 20 >/dev/null || fail "no protocol choice: $(windows)"
+ui focus -w "$P" -r "combo box" - || fail "no protocol list in the choice"
+xdotool key Down
+ui find -w "$P" -r "combo box" "~\\($second\\)$" -t 10 >/dev/null || fail "the protocol $second is not chosen"
+ui press -w "$P" OK || fail "no button OK in the protocol choice"
 csv="$tmp/organisations-road.csv"
-xdotool key ctrl+a; xdotool type --delay 20 "$csv"; sleep 0.3; xdotool key Return
-waitWindow "^Выбор разделителя\.$" 20 || fail "no separator question: $(windows)"
-focusWindow "$wid"; sleep 0.5
-xdotool key ctrl+a; xdotool type --delay 40 "|;|"; sleep 0.3; xdotool key Return
-for ((i = 0; i < 40; i++)); do grep -q "Данные успешно выгружены" "$tmp/boxes.log" && break; sleep 0.25; done
-grep -q "Данные успешно выгружены" "$tmp/boxes.log" || fail "the entity export did not succeed: $(tail -n 2 "$tmp/boxes.log")"
+fileDialog "^Выберите путь к файлу$" "$csv"
+separator "at the export"
+waitBox "Данные успешно выгружены" 10 || fail "the entity export did not succeed: $(tail -n 2 "$tmp/boxes.log")"
 closeBoxes 2
 head -n1 "$csv" | grep -q "^Наименование|;|ИНН" || fail "the file's header: $(head -n1 "$csv")"
 sql "UPDATE s_content.dict_organizations SET inn = 'x' || id" >/dev/null || fail "the INNs could not be spoiled"
-# No window manager: the window is raised above the main window first.
-xdotool windowraise "$importWindow"; sleep 0.3
-focusWindow "$importWindow"; sleep 0.5
-xdotool mousemove --window "$importWindow" 250 77 click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 20 "$csv"; sleep 0.3
+# The file's field is the window's only field.
+ui set-text -w "$I" -r text - "$csv" || fail "no file field in the import window"
 shot "service-exports-import-file"
-xdotool mousemove --window "$importWindow" 510 110 click 1
-waitWindow "^Выбор разделителя\.$" 20 || fail "no separator question at the import: $(windows)"
-focusWindow "$wid"; sleep 0.5
-xdotool key ctrl+a; xdotool type --delay 40 "|;|"; sleep 0.3; xdotool key Return
-for ((i = 0; i < 60; i++)); do grep -q "Данные успешно импортированы" "$tmp/boxes.log" && break; sleep 0.25; done
+ui press -w "$I" Импорт || fail "no button Импорт in the import window"
+separator "at the import"
+waitBox "Данные успешно импортированы" 15
 shot "service-exports-imported"
 grep -q "Данные успешно импортированы" "$tmp/boxes.log" || fail "the import did not succeed: $(tail -n 2 "$tmp/boxes.log")"
 closeBoxes 2
@@ -187,22 +268,18 @@ stopProgram
 sql "UPDATE s_content_meta.t_option SET default_value = '$tmp/FORMA1.DBF' WHERE alias = 'ПутьККовар'" >/dev/null \
   || fail "the registry option could not be set"
 startAndLogin admin || fail "no second login"
-formItem="$(serviceItem "Форма 1")"
-[ -n "$formItem" ] || fail "no element \"Форма 1\" in \"Сервис\""
-openMenuItem "$barIndex" "$formItem"
-waitWindow "^Форма 1 \(результаты\)$" 20 || fail "no Form 1 list: $(windows)"
-list=$wid
-xdotool windowsize "$list" 1270 600; sleep 1.5
+serviceHas "Форма 1" || fail "no element \"Форма 1\" in \"Сервис\""
+F="^Форма 1 \(результаты\)$"
+menu "Сервис" "Форма 1" || fail "no menu element Сервис → Форма 1"
+ui wait-window "$F" -t 20 >/dev/null || fail "no Form 1 list: $(windows)"
+[ "$(ui row-count -w "$F" ТаблицаСправочника -t 30)" = 3 ] || fail "the Form 1 list does not show three records"
 shot "service-exports-forma1"
-# All three records chosen, then the list's command "Передача в КОВАР"
-# (after "Обновить" on the bar).
-focusWindow "$list"
-xdotool mousemove --window "$list" 100 103 click 1; sleep 0.3
-xdotool key ctrl+a; sleep 0.5
+# All three records chosen, then the list's command "Передача в КОВАР".
+ui click-cell -w "$F" 0 0 ТаблицаСправочника || fail "no first row in the Form 1 list"
+xdotool key ctrl+a
 boxes0="$(boxCount)"
-xdotool mousemove --window "$list" 490 18 click 1
+ui press -w "$F" "Передача в КОВАР" || fail "no command Передача в КОВАР"
 for ((i = 0; i < 60; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
-sleep 1
 shot "service-exports-kovar"
 report="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
 echo "$report" | grep -q "Передача в КОВАР завершена" || fail "no registry report: $report"

@@ -20,6 +20,14 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue template-print "$@"
 fail() { road_fail template-print "$@"; }
+# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
+# 15 s when the pointer is already where it is sent (a second click on the
+# same element): the pointer is nudged aside before every click.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+ui() {
+  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
+  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
+}
 
 # The desktop's program for xlsx workbooks: a stub that writes down what it
 # opens.
@@ -38,50 +46,73 @@ printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.sp
 
 startAndLogin admin || fail "no main window"
 
-# ---- "Справочники → Склады", the first row ("Склад №2"), "Изменить" ----------------
-menu 105 94
-waitWindow "^Склады$" 20 || fail "no stores list: $(windows)"
-stores=$wid
-sleep 1.5
+# The rows of the list of a window with their check marks: "name<TAB>1"
+# for a ticked row, "name<TAB>0" for the others.
+checkedRows() {  # window pattern
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$1" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+for w in ui.top_windows(sys.argv[1]):
+    for a in ui.walk(w, into_cells=True):
+        if ui.role_of(a) == "table cell":
+            print("%s\t%d" % (ui.name_of(a), 1 if ui.has_state(a, pyatspi.STATE_CHECKED) else 0))
+PY
+}
+# Waits until the rows' marks are $2 (the marks of the rows joined: "111").
+waitChecked() {  # window pattern, marks
+  local i marks=""
+  for ((i = 0; i < 40; i++)); do
+    marks="$(checkedRows "$1" | cut -f2 | tr -d '\n')"
+    [ "$marks" = "$2" ] && return 0
+    sleep 0.25
+  done
+  fail "the marks of the templates are $marks, not $2: $(checkedRows "$1" | tr '\t\n' '=;')"
+}
+opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
+
+# ---- "Справочники → Склады", the row "Склад №2", "Изменить" ----------------------
+menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"
+ui wait-window "^Склады$" -t 20 >/dev/null || fail "no stores list: $(windows)"
+row="$(ui cells -w "^Склады$" ТаблицаСправочника -t 30 | awk -F'\t' '$1 == "Склад №2" { print NR - 1; exit }')"
+[ -n "$row" ] || fail "the stores list has no Склад №2: $(ui cells -w "^Склады$" ТаблицаСправочника | tr '\t\n' ' ;')"
 shot "template-print-stores"
-focusWindow "$stores"
-xdotool mousemove --window "$stores" 600 113 click 1; sleep 0.5
-xdotool mousemove --window "$stores" 130 18 click 1
-waitWindow "^Склады: Склад №2" 20 || fail "no form of the store record: $(windows)"
-record=$wid
-sleep 1.5
+ui click-cell -w "^Склады$" "$row" 0 ТаблицаСправочника || fail "no row of Склад №2"
+ui press -w "^Склады$" Изменить || fail "no command Изменить on the stores list"
+R="^Склады: Склад №2"
+ui wait-window "$R" -t 20 >/dev/null || fail "no form of the store record: $(windows)"
+ui find -w "$R" Печать >/dev/null || fail "the store's form has no Печать"
 shot "template-print-record"
 [ -z "$(errorBoxesSince 0)" ] || fail "error boxes before printing: $(errorBoxesSince 0)"
 
 # ---- "Печать": both templates ------------------------------------------------------
-focusWindow "$record"
-xdotool mousemove --window "$record" 532 14 click 1
-waitWindow "^Выбор отчетов для печати$" 20 || fail "\"Печать\" asked for no template: $(windows)"
-choice=$wid
-sleep 1
+C="^Выбор отчетов для печати$"
+P="^Параметры шаблона$"
+ui press -w "$R" Печать || fail "no command Печать on the store's form"
+ui wait-window "$C" -t 20 >/dev/null || fail "\"Печать\" asked for no template: $(windows)"
 shot "template-print-choice"
-focusWindow "$choice"
 # "Выбрать все" ticked (Space ticks it and with it both templates), then OK.
-# The list takes the focus by a click below its rows; Home is its first row.
-xdotool mousemove --window "$choice" 150 300 click 1; sleep 0.4
-xdotool key Home; sleep 0.3
-xdotool key space; sleep 0.5
+ui click-cell -w "$C" 0 0 || fail "no row Выбрать все"
+xdotool key space
+waitChecked "$C" 111
 shot "template-print-chosen"
-xdotool key Return
-# The workbook's parameter: its title, entered in the parameters dialog
-# (the dialog stands at a fixed place of the screen: its field "Заголовок"
-# and its button "Сформировать").
-waitWindow "^Параметры шаблона$" 20 || fail "no parameters dialog: $(windows)"
-sleep 1
+ui press -w "$C" OK || fail "no button OK in the template choice"
+# The workbook's parameter: its title, entered in the parameters dialog.
+ui wait-window "$P" -t 20 >/dev/null || fail "no parameters dialog: $(windows)"
 shot "template-print-params"
-xdotool mousemove 731 557 click 1; sleep 0.3
-xdotool key ctrl+a; sleep 0.2
+ui focus -w "$P" "baseFieldFrame for Заголовок" || fail "no field Заголовок in the parameters dialog"
+xdotool key ctrl+a
 # Cyrillic typed by xdotool loses letters on Xvfb: the title is pasted.
-printf '%s' "Остатки на сегодня" | xclip -selection clipboard -i
-xdotool key ctrl+v; sleep 0.4
-xdotool mousemove 429 438 click 1
+pasteText "Остатки на сегодня"
+for ((i = 0; i < 20; i++)); do
+  [ "$(ui text -w "$P" "baseFieldFrame for Заголовок")" = "Остатки на сегодня" ] && break
+  sleep 0.25
+done
+[ "$(ui text -w "$P" "baseFieldFrame for Заголовок")" = "Остатки на сегодня" ] || fail "the title field does not hold the pasted title"
+ui press -w "$P" Сформировать || fail "no button Сформировать"
 for ((i = 0; i < 120; i++)); do
-  [ "$(wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0)" -ge 2 ] && break
+  [ "$(opened)" -ge 2 ] && break
   sleep 0.25
 done
 shot "template-print-after"
@@ -128,22 +159,17 @@ checked 0'
 $words"
 # ---- "Печать" again: the title entered last comes back ------------------------------
 : > "$tmp/opened.txt"
-focusWindow "$record"
-xdotool mousemove --window "$record" 532 14 click 1
-waitWindow "^Выбор отчетов для печати$" 20 || fail "\"Печать\" asked for no template the second time: $(windows)"
-sleep 1
-focusWindow "$wid"
+ui press -w "$R" Печать || fail "no command Печать on the store's form the second time"
+ui wait-window "$C" -t 20 >/dev/null || fail "\"Печать\" asked for no template the second time: $(windows)"
 # The workbook alone: the row under "Выбрать все".
-xdotool mousemove --window "$wid" 150 300 click 1; sleep 0.4
-xdotool key Home; sleep 0.3
-xdotool key Down; sleep 0.3
-xdotool key space; sleep 0.4
+ui click-cell -w "$C" 1 0 || fail "no row of the workbook's template"
+xdotool key space
+waitChecked "$C" 010
 shot "template-print-chosen-again"
-xdotool key Return
-waitWindow "^Параметры шаблона$" 20 || fail "no parameters dialog the second time: $(windows)"
-sleep 1
+ui press -w "$C" OK || fail "no button OK in the template choice the second time"
+ui wait-window "$P" -t 20 >/dev/null || fail "no parameters dialog the second time: $(windows)"
 shot "template-print-params-again"
-xdotool mousemove 429 438 click 1
+ui press -w "$P" Сформировать || fail "no button Сформировать the second time"
 for ((i = 0; i < 120; i++)); do
   [ -s "$tmp/opened.txt" ] && break
   sleep 0.25

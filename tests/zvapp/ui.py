@@ -16,7 +16,8 @@ Where to look:
                without it, every window of the program
   -r ROLE      only elements of this role ("push button", "menu item",
                "text", "check box", "table cell", "page tab", ...)
-  -i N         the N-th match (from 0) in the order of the tree
+  -i N         the N-th match (from 0) in the order of the tree; -1 the
+               last (of several windows with one title: the newest)
   NAME         the element's accessible name: the exact text, or a regular
                expression when it starts with "~" (search, not full match)
 
@@ -49,6 +50,9 @@ Commands:
                                 turn: "Справочники" "Склады" (-i N: the
                                 N-th item of that name in the last menu)
   menu-items BAR                the names of a bar menu's items, one a line
+  place NAME                    prints the element's place: x y width height
+                                (for a click computed inside a canvas)
+  cell-place ROW COL [NAME]     the same for a table cell (scrolled to)
   cells [-r ROLE] [NAME]        the rows of the table (the first, or NAME),
                                 cells joined by TAB, one row a line
                                 (--rows N: at most N rows; default 200)
@@ -240,7 +244,8 @@ def label(args, name):
 
 
 def pick(found, args):
-    if len(found) > args.index:
+    """The -i-th match; -1 is the last (of windows: the newest)."""
+    if -len(found) <= args.index < len(found):
         return found[args.index]
     return None
 
@@ -279,9 +284,21 @@ def centre(acc):
     return ext.x + ext.width // 2, ext.y + ext.height // 2
 
 
+def pointer():
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+    place = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    try:
+        return int(place.get("X", -1)), int(place.get("Y", -1))
+    except ValueError:
+        return -1, -1
+
+
 def real_click(acc, double=False):
     x, y = centre(acc)
-    cmd = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+    # "--sync" waits for the pointer to move, which it never does when it
+    # is already there (a second click on the same element).
+    sync = ["--sync"] if pointer() != (x, y) else []
+    cmd = ["xdotool", "mousemove"] + sync + [str(x), str(y), "click"]
     if double:
         cmd += ["--repeat", "2", "--delay", "80"]
     cmd.append("1")
@@ -351,11 +368,10 @@ def press(acc):
 
 def cmd_press(args):
     def probe():
-        for acc in search(args, args.name):
-            if (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE)) \
-                    and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc):
-                return acc
-        return None
+        usable = [acc for acc in search(args, args.name)
+                  if (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE))
+                  and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc)]
+        return pick(usable, args)
     press(wait_for("%s (showing and enabled)" % label(args, args.name), probe, args))
 
 
@@ -453,8 +469,20 @@ def cmd_text(args):
     print(text_of(acc))
 
 
+def editable(acc):
+    try:
+        acc.queryEditableText()
+        return True
+    except Exception:
+        return False
+
+
 def cmd_set_text(args):
-    acc = focus_target(find_one(args, args.name))
+    # A label and its field may share the name ("Имя файла:"): the field.
+    def probe():
+        found = [focus_target(a) for a in search(args, args.name)]
+        return pick([a for a in found if editable(a)], args)
+    acc = wait_for("editable %s" % label(args, args.name), probe, args)
     e = acc.queryEditableText()
     e.setTextContents(args.text)
     wait_for("text %r in %s" % (args.text, label(args, args.name)), lambda: text_of(acc) == args.text, args)
@@ -491,7 +519,9 @@ def cmd_close_boxes(args):
         texts = [text_of(a) for a in walk(box) if role_of(a) == "label" and name_of(a)]
         chosen = None
         for wanted in order:
-            chosen = next((b for b in buttons if name_of(b) == wanted), None)
+            # A button counting down to its answer reads "Да (10)".
+            chosen = next((b for b in buttons if name_of(b) == wanted
+                           or name_of(b).startswith(wanted + " (")), None)
             if chosen is not None:
                 break
         if chosen is None and buttons:
@@ -565,6 +595,24 @@ def cmd_menu_items(args):
                     print(name_of(c))
             return
     raise NotFound("no bar menu %r" % args.bar)
+
+
+def cmd_place(args):
+    """Prints the element's place on the screen: x y width height."""
+    acc = find_one(args, args.name)
+    ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%d %d %d %d" % (ext.x, ext.y, ext.width, ext.height))
+
+
+def cmd_cell_place(args):
+    table = find_table(args, args.name)
+    cell = table_cell(table, args.row, args.col)
+    try:
+        cell.queryComponent().scrollTo(pyatspi.SCROLL_ANYWHERE)
+    except Exception:
+        pass
+    ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print("%d %d %d %d" % (ext.x, ext.y, ext.width, ext.height))
 
 
 def cmd_cells(args):
@@ -663,6 +711,8 @@ def main():
                                            "--most": {"type": int, "default": 5}})
     add("menu", cmd_menu, ("items", {"nargs": "+"}))
     add("menu-items", cmd_menu_items, "bar")
+    add("place", cmd_place, "name")
+    add("cell-place", cmd_cell_place, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
     add("cells", cmd_cells, ("name", opt), **{"--rows": {"type": int, "default": 200}})
     add("cell", cmd_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
     add("click-cell", cmd_click_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt),

@@ -36,9 +36,22 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QtEndian>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
+
+// The project shows the logins before anyone came in (the platform hides
+// them by default): the option's stored value in the meta schema.
+bool showUserList(bool shown)
+{
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    query.prepare(QStringLiteral("UPDATE %1.t_option SET default_value = :value WHERE alias = :alias")
+                      .arg(objectHelper->getCurrentMetaSchema()));
+    query.bindValue(QStringLiteral(":value"), shown ? QStringLiteral("false") : QStringLiteral("true"));
+    query.bindValue(QStringLiteral(":alias"), QStringLiteral("СкрыватьСписокПользователей"));
+    return query.exec() && query.numRowsAffected() == 1;
+}
 
 const QString demoPassword = QStringLiteral("демо-Pass 7");
 const QString wrongLogin = QStringLiteral("Неверное имя пользователя или пароль");
@@ -557,10 +570,16 @@ void TestAppController::loginServer()
     QVERIFY(client.init(QStringLiteral("127.0.0.1")));
     QCOMPARE(client.getPort(), int(port));
     QVERIFY(client.waitConnection());
-    // The demo's users: also "ivanov" (Иванов Пётр, whom the search finds).
+    // The demo's users: also "ivanov" (Иванов Пётр, whom the search finds),
+    // where the project shows them.
+    QVERIFY(showUserList(true));
     QCOMPARE(client.getUsers(),
              (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
     QVERIFY(!client.isHideUserList());
+    // The platform's default: no login leaves the server.
+    QVERIFY(showUserList(false));
+    QVERIFY(client.getUsers().isEmpty());
+    QVERIFY(client.isHideUserList());
 
     UserInfo user;
     user.appName = QStringLiteral("admin");

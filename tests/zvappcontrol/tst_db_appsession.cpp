@@ -36,6 +36,18 @@
 
 namespace {
 
+// The project shows the logins before anyone came in (the platform hides
+// them by default): the option's stored value in the meta schema.
+bool showUserList(bool shown)
+{
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    query.prepare(QStringLiteral("UPDATE %1.t_option SET default_value = :value WHERE alias = :alias")
+                      .arg(objectHelper->getCurrentMetaSchema()));
+    query.bindValue(QStringLiteral(":value"), shown ? QStringLiteral("false") : QStringLiteral("true"));
+    query.bindValue(QStringLiteral(":alias"), QStringLiteral("СкрыватьСписокПользователей"));
+    return query.exec() && query.numRowsAffected() == 1;
+}
+
 const QString demoPassword = QStringLiteral("демо-Pass 7");
 const QString disconnectedText = QStringLiteral("Вы были отключены от базы администратором");
 
@@ -62,7 +74,8 @@ public:
         if (passwords.isEmpty())
             return UserInfo();
         UserInfo typed;
-        typed.appName = appUsers.value(0);
+        // The first login offered, or the one typed where none is offered.
+        typed.appName = appUsers.value(0, QStringLiteral("admin"));
         typed.password = passwords.takeFirst();
         UserInfo checked = usersHelper->checkUser(typed, globalProjectSettings.getModeAuthorization(),
                                                   globalProjectSettings.getLoginServerAddr(), QString(), true);
@@ -103,6 +116,7 @@ private slots:
     void notification();
     void plannedDisconnection_data();
     void plannedDisconnection();
+    void modeAppWithLoginServer_data();
     void modeAppWithLoginServer();
     void modeOs();
     void loginServerOverTls();
@@ -311,8 +325,19 @@ void TestAppSession::plannedDisconnection()
     controller->destroy();
 }
 
+void TestAppSession::modeAppWithLoginServer_data()
+{
+    QTest::addColumn<bool>("listShown");
+    QTest::newRow("the list shown") << true;
+    // The server sends no login: the client still logs in with the one typed.
+    QTest::newRow("the list hidden") << false;
+}
+
 void TestAppSession::modeAppWithLoginServer()
 {
+    QFETCH(bool, listShown);
+    QVERIFY(showUserList(listShown));
+    auto shownAgain = qScopeGuard([] { showUserList(true); });
     // A login server (here in this process, on the connection the program
     // still holds) hands accepted clients the database account set for
     // them; the client's dialogue is asked again after a refused password,
@@ -349,8 +374,11 @@ void TestAppSession::modeAppWithLoginServer()
     });
     QVERIFY2(opened, qPrintable(criticalTexts.join(QLatin1Char('\n'))));
     QCOMPARE(controller->dialogueCalls, 2);
-    QCOMPARE(controller->appUsersNow(),
-             (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
+    if (listShown)
+        QCOMPARE(controller->appUsersNow(),
+                 (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
+    else
+        QVERIFY(controller->appUsersNow().isEmpty());
     QCOMPARE(controller->newUserNow().id, quint64(1));
     QCOMPARE(controller->newUserNow().userName, QStringLiteral("zv_login_client"));
     QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
@@ -431,7 +459,9 @@ void TestAppSession::loginServerOverTls()
     usersHelper->setLoginServerTls(true, QSslCertificate::fromPath(certificateFile));
     QStringList users;
     QVariantMap params;
+    QVERIFY(showUserList(true));
     usersHelper->getUsers(address, users, params);
+    QCOMPARE(params.value(QStringLiteral("hideUserList")), QVariant(false));
     QCOMPARE(users, (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
     UserInfo typed;
     typed.appName = QStringLiteral("admin");

@@ -13,6 +13,7 @@
 #include "objectitem.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "securityhelper.h"
 #include "usersettings.h"
 #include "zvconstants.h"
 
@@ -112,6 +113,46 @@ private:
         return result.result == QLatin1String("SUCCESS") ? id : 0;
     }
 
+    // The record opened as its form opens it: "GET", which takes the lock
+    // (a save without a form or a version needs it).
+    DictItemBusinessLogic *openForEditing(quint64 id)
+    {
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
+            ObjectInfo(QStringLiteral("dict_item"), id, 0, QVariantMap()), m_suppliers, QStringLiteral("GET"),
+            ObjectPropertyList()));
+        return logic && logic->isLocked() ? logic : nullptr;
+    }
+
+    // A contact row of a supplier, written by a plain connection.
+    quint64 newContact(quint64 owner, const QString &contact, const QString &phone)
+    {
+        return one(QStringLiteral("INSERT INTO s_content.part_supplier_contacts (link, contact, phone) VALUES (%1, '%2', "
+                                  "'%3') RETURNING id")
+                       .arg(owner)
+                       .arg(contact, phone))
+            .toULongLong();
+    }
+
+    // The rows of the contacts part table as the form's items buffer sends
+    // them: one row of that id and state with the given fields only.
+    ObjectItems contactRow(quint64 id, ObjectItemState state, const QVariantMap &fields)
+    {
+        ObjectItems items;
+        items.objectInfo = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        ObjectItemSharedPointer row(new ObjectItem());
+        row->state = state;
+        row->id = id;
+        row->linkField = QStringLiteral("Ссылка");
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+            ObjectItem::DataField field;
+            field.setValue(it.value());
+            field.setValid(true);
+            row->setDataField(it.key(), field);
+        }
+        items.append(row);
+        return items;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -166,7 +207,10 @@ private slots:
         QVERIFY(logic);
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
 
-        // The record's form reads it, the user changes a field, the form saves.
+        // The record's form reads it (and takes its lock), the user changes a
+        // field, the form saves.
+        businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("GET"), ObjectPropertyList());
+        QVERIFY(qobject_cast<DictItemBusinessLogic *>(logic)->isLocked());
         ObjectDataUnit *storedUnit = objectDataHelper->getContentDataUnit(stored, m_suppliers, ObjectInfo());
         storedUnit->refresh(true);
         QCOMPARE(storedUnit->getObjectFieldValue(QStringLiteral("Наименование")).toString(),
@@ -432,9 +476,12 @@ private slots:
         ObjectDataUnit *storedUnit = objectDataHelper->getContentDataUnit(stored, m_suppliers, ObjectInfo());
         storedUnit->refresh(true);
         storedUnit->setObjectFieldValue(QStringLiteral("ИНН"), QStringLiteral("7700000001"), 0, false);
-        businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("PUT"),
-                                              {BaseBusinessLogic::privateValue(QStringLiteral("objectId"),
-                                                                               id.toULongLong())});
+        // As the form sends it: with the version it read (the suppliers keep
+        // none), so that the row's stamp is compared.
+        businessLogicHelper->executeOperation(
+            stored, m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id.toULongLong()),
+             BaseBusinessLogic::privateValue(QStringLiteral("expectedVersion"), QDateTime())});
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
         businessLogicHelper->executeOperation(stored, m_suppliers, QStringLiteral("UNLOCK"), ObjectPropertyList());
         businessLogicHelper->deleteBusinessLogic(logic);
@@ -485,6 +532,7 @@ private slots:
             items.append(row);
         }
         const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
+        QVERIFY(openForEditing(owner));
         BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
             record, m_suppliers, QStringLiteral("PUT"),
             {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
@@ -496,13 +544,166 @@ private slots:
                  qPrintable(m_messages->errors.join(QLatin1Char('\n'))));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts WHERE link = %1").arg(owner)),
                  QStringLiteral("0"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A stored part-table row sent as changed with only some of its fields
+    // (the form's buffer sends what was edited): the update writes those
+    // and keeps the stored values of the others.
+    void aChangedPartRowWritesOnlyTheFieldsItCarries()
+    {
+        const quint64 owner = insertSupplier(QStringLiteral("Частичная строка"));
+        QVERIFY(owner != 0);
+        const quint64 row = newContact(owner, QStringLiteral("Иванов"), QStringLiteral("+7 495 000-00-01"));
+        DictItemBusinessLogic *logic = openForEditing(owner);
+        QVERIFY(logic);
+        BaseBusinessLogic::executeOperation(
+            ObjectInfo(QStringLiteral("dict_item"), owner, 0, QVariantMap()), m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+             BaseBusinessLogic::privateValue(QStringLiteral("objectItems"),
+                                             contactRow(row, Changed, {{QStringLiteral("Телефон"),
+                                                                        QStringLiteral("+7 495 000-00-02")}})
+                                                 .toMap())});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT concat_ws('|', link, contact, phone) FROM s_content.part_supplier_contacts "
+                                    "WHERE id = %1").arg(row)),
+                 QStringLiteral("%1|Иванов|+7 495 000-00-02").arg(owner));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+    }
+
+    // A part row that another client deleted while this one had its owner
+    // open: the save says the row was deleted, to the administrator and to
+    // the storekeeper alike, not that rights are missing; nothing is written.
+    void aPartRowDeletedMeanwhileIsReportedDeleted_data()
+    {
+        QTest::addColumn<quint64>("userId");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        const QString updated = QString::fromUtf8(SecurityHelper::recordDeletedUpdateText);
+        QTest::newRow("administrator, changed row") << zvbizlogictest::adminId << int(Changed) << updated;
+        QTest::newRow("storekeeper, changed row") << zvbizlogictest::storekeeperId << int(Changed) << updated;
+        QTest::newRow("storekeeper, deleted row")
+            << zvbizlogictest::storekeeperId << int(Deleted) << QString::fromUtf8(SecurityHelper::recordDeletedDeleteText);
+    }
+
+    void aPartRowDeletedMeanwhileIsReportedDeleted()
+    {
+        QFETCH(quint64, userId);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        zvbizlogictest::setUser(userId);
+        const quint64 owner = insertSupplier(QStringLiteral("Строка удалена"));
+        QVERIFY(owner != 0);
+        const quint64 row = newContact(owner, QStringLiteral("Петров"), QString());
+        DictItemBusinessLogic *logic = openForEditing(owner);
+        QVERIFY(logic);
+        // The second client removes the row.
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_supplier_contacts WHERE id = %1").arg(row)));
+        BaseBusinessLogic::executeOperation(
+            ObjectInfo(QStringLiteral("dict_item"), owner, 0, QVariantMap()), m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+             BaseBusinessLogic::privateValue(
+                 QStringLiteral("objectItems"),
+                 contactRow(row, ObjectItemState(state), {{QStringLiteral("Контакт"), QStringLiteral("Сидоров")}})
+                     .toMap())});
+        const ObjectOperationResult result = logic->lastOperationResult;
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QCOMPARE(result.errorMessage, message);
+        QVERIFY(result.properties.value(QStringLiteral("recordDeleted")).toBool());
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.part_supplier_contacts WHERE link = %1").arg(owner)),
+                 QStringLiteral("0"));
+    }
+
+    // Another client changes the table's structure while the record is
+    // open here (as a classifier's re-creation does: the field "Примечание"
+    // removed, a new field "Комментарий" given its column): the save is told
+    // the structure changed and writes nothing, though it holds the lock.
+    void aSaveAfterTheStructureChangedWritesNothing()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Старая структура"));
+        QVERIFY(id != 0);
+        DictItemBusinessLogic *logic = openForEditing(id);
+        QVERIFY(logic);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Комментарий' WHERE id = 2155")));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(logic->getObjectInfo(), m_suppliers, ObjectInfo());
+        unit->setObjectFieldValue(QStringLiteral("Примечание"), QStringLiteral("в чужую колонку"), 0, false);
+        logic->executeOperation(QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+        const ObjectOperationResult result = logic->lastOperationResult;
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Примечание' WHERE id = 2155")));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY(result.properties.value(QStringLiteral("structureChanged")).toBool());
+        QCOMPARE(result.errorMessage, QString::fromUtf8(DictItemBusinessLogic::structureChangedText));
+        const QString noted = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1 AND note = "
+                                             "'в чужую колонку'").arg(id);
+        QCOMPARE(one(noted), QStringLiteral("0"));
+        // The structure as read again: the save goes through.
+        logic->executeOperation(QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(noted), QStringLiteral("1"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+    }
+
+    // A "PUT" of a logic that never took the lock and brings no version is
+    // refused, writing nothing; the writes without a form (the record
+    // operations of scripts and imports) still go through, comparing the row
+    // they read: another client's write between their read and their write
+    // refuses them.
+    void aWriteNeedsTheLockOrAVersion()
+    {
+        const quint64 id = insertSupplier(QStringLiteral("Без блокировки"));
+        QVERIFY(id != 0);
+        const ObjectInfo record(QStringLiteral("dict_item"), id, 0, QVariantMap());
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        unit->refresh(true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Перезаписано"), 0, false);
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, m_suppliers, QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY(logic->lastOperationResult.properties.value(QStringLiteral("notLocked")).toBool());
+        QCOMPARE(logic->lastOperationResult.errorMessage, QString::fromUtf8(DictItemBusinessLogic::unlockedWriteText));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("Без блокировки"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+
+        // The record operation reads the row and writes it.
+        QList<FieldInfo> fields = supplierFields(QStringLiteral("Сценарий"));
+        QCOMPARE(BaseBusinessLogic::updateObject(suppliersUnit(), id, fields).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("Сценарий"));
+        // The stamp such a write brings is compared in its transaction: the
+        // row as read, then written by another client, takes nothing more.
+        auto *item = qobject_cast<DictItemBusinessLogic *>(businessLogicHelper->createBusinessLogic(record, m_suppliers));
+        QVERIFY(item);
+        const QString stamp = item->currentRowStamp(id);
+        QVERIFY(!stamp.isEmpty());
+        unit = objectDataHelper->getContentDataUnit(record, m_suppliers, ObjectInfo());
+        unit->refresh(true);
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Устаревшее"), 0, false);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_suppliers SET note = 'второй клиент' WHERE id = %1")
+                                .arg(id)));
+        item->executeOperation(QStringLiteral("PUT"),
+                               {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id),
+                                BaseBusinessLogic::privateValue(QStringLiteral("expectedRowStamp"), stamp)});
+        QCOMPARE(item->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY(item->lastOperationResult.properties.value(QStringLiteral("versionChanged")).toBool());
+        QCOMPARE(one(QStringLiteral("SELECT name || '|' || note FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QStringLiteral("Сценарий|второй клиент"));
+        businessLogicHelper->deleteBusinessLogic(item);
+    }
+
     // The demo's orders carry the platform's commit field: the storekeeper
-    // commits his order and cancels it, each time in the database; a cancel
-    // of an order that is not committed, and a commit of a table without
-    // the field, change nothing and say so.
+    // commits his order (he has COMMIT); without CANCELCOMMIT and EDITCOMMIT
+    // the road refuses him the cancel, of his order and of order 1, and a
+    // change of the committed order, writing nothing;
+    // the administrator cancels. A cancel of an order that is not
+    // committed, and a commit of a table without the field, change nothing
+    // and say so.
     void commitOfTheOrders()
     {
         QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
@@ -511,9 +712,29 @@ private slots:
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
         unit->refresh(true);
         const QString committed = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 73");
+        const QString orderRows = QStringLiteral("SELECT id || ':' || number || ':' || committed || ':' || xmin "
+                                                 "FROM s_content.func_orders ORDER BY id");
         QCOMPARE(BaseBusinessLogic::commitObject(unit, 73).result, QStringLiteral("SUCCESS"));
         QCOMPARE(one(committed), QStringLiteral("t"));
-        QCOMPARE(BaseBusinessLogic::cancelCommitObject(unit, 73).result, QStringLiteral("SUCCESS"));
+        const QStringList before = m_db.query(orderRows);
+        for (quint64 order : {quint64(73), quint64(1)}) {
+            const ObjectOperationResult refused = BaseBusinessLogic::cancelCommitObject(unit, order);
+            QCOMPARE(refused.result, QStringLiteral("FAIL"));
+            QVERIFY2(refused.errorMessage.contains(QStringLiteral("CANCELCOMMIT")), qPrintable(refused.errorMessage));
+        }
+        FieldInfo number = unit->getObjectField(QStringLiteral("Номер"));
+        number.currentValue = QStringLiteral("З-0073-изм");
+        number.setValid(true);
+        const ObjectOperationResult edited = BaseBusinessLogic::updateObject(unit, 73, {number});
+        QCOMPARE(edited.result, QStringLiteral("FAIL"));
+        QVERIFY2(edited.errorMessage.contains(QStringLiteral("CANCELCOMMIT"))
+                     || edited.errorMessage.contains(QStringLiteral("EDITCOMMIT")),
+                 qPrintable(edited.errorMessage));
+        QCOMPARE(m_db.query(orderRows), before);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const ObjectOperationResult cancelled = BaseBusinessLogic::cancelCommitObject(unit, 73);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QCOMPARE(cancelled.result + cancelled.errorMessage, QStringLiteral("SUCCESS"));
         QCOMPARE(one(committed), QStringLiteral("f"));
         const ObjectOperationResult again = BaseBusinessLogic::cancelCommitObject(unit, 73);
         QCOMPARE(again.result, QStringLiteral("FAIL"));
@@ -573,6 +794,7 @@ private slots:
         // A row added and removed again before saving is written nowhere.
         added.append(makeItems(1, Deleted, {(quint64(1) << 50) + 7}).objectItems.first());
 
+        QVERIFY(openForEditing(owner));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.zvtest_statements")));
         const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
         auto itemsProperty = BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), added.toMap());
@@ -605,6 +827,7 @@ private slots:
                  QStringLiteral("250"));
         QCOMPARE(m_db.query(QStringLiteral("SELECT operation FROM s_content.zvtest_statements")),
                  (QStringList{QStringLiteral("DELETE"), QStringLiteral("DELETE")}));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
     }
 
     // The record lock: "GET" writes the lock row and the timer rewrites it;

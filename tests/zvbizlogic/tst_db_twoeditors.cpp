@@ -6,6 +6,8 @@
 //   "open <id>"          "GET"; answers "edit" or "view|<holder message>"
 //   "save <id> <name>"   "PUT" of the name with the version the form read;
 //                        answers "SUCCESS" or "FAIL|<flags>|<message>"
+//   "bare <id> <name>"   "PUT" of the name by a logic that never opened the
+//                        record, without a version; answers as "save"
 //   "renew"              the lock's renewal timer fires; "held", "lost" or
 //                        "free" (no lock)
 //   "close <id>"         "UNLOCK"; "closed"
@@ -53,6 +55,8 @@ public:
                 BaseBusinessLogic::executeOperation(record, suppliers, QStringLiteral("GET"), ObjectPropertyList()));
             if (!logic)
                 return QStringLiteral("no logic");
+            if (logic->lastOperationResult.result != QLatin1String("SUCCESS"))
+                return QStringLiteral("refused|") + messages.errors.join(QLatin1Char('|'));
             // The form reads the version it will send with its save.
             ObjectDataUnit *unit = recordUnit(record);
             unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
@@ -61,6 +65,14 @@ public:
                 return QStringLiteral("edit");
             return QStringLiteral("view|") +
                    BaseBusinessLogic::propertyValue(logic->lastOperationProperties, QStringLiteral("lockHolder")).toString();
+        }
+        if (command == QLatin1String("bare")) {
+            ObjectDataUnit *unit = recordUnit(record);
+            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+            unit->setObjectFieldValue(QStringLiteral("Наименование"), words.value(2), 0, false);
+            BaseBusinessLogic *bare = BaseBusinessLogic::executeOperation(
+                record, suppliers, QStringLiteral("PUT"), {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id)});
+            return bare ? answerOf(bare->lastOperationResult) : QStringLiteral("no logic");
         }
         if (command == QLatin1String("save")) {
             ObjectDataUnit *unit = recordUnit(record);
@@ -75,16 +87,9 @@ public:
                 {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id),
                  BaseBusinessLogic::privateValue(QStringLiteral("expectedVersion"), version)});
             const ObjectOperationResult result = logic->lastOperationResult;
-            if (result.result == QLatin1String("SUCCESS")) {
+            if (result.result == QLatin1String("SUCCESS"))
                 version = next;
-                return result.result;
-            }
-            QStringList flags;
-            for (const char *flag : {"versionChanged", "lockLost"}) {
-                if (result.properties.value(QString::fromLatin1(flag)).toBool())
-                    flags << QString::fromLatin1(flag);
-            }
-            return QStringLiteral("FAIL|%1|%2").arg(flags.join(QLatin1Char(',')), result.errorMessage);
+            return answerOf(result);
         }
         if (command == QLatin1String("renew")) {
             if (!logic || (!logic->isLocked() && !logic->isLockLost()))
@@ -106,6 +111,18 @@ public:
     }
 
 private:
+    static QString answerOf(const ObjectOperationResult &result)
+    {
+        if (result.result == QLatin1String("SUCCESS"))
+            return result.result;
+        QStringList flags;
+        for (const char *flag : {"versionChanged", "lockLost", "notLocked"}) {
+            if (result.properties.value(QString::fromLatin1(flag)).toBool())
+                flags << QString::fromLatin1(flag);
+        }
+        return QStringLiteral("FAIL|%1|%2").arg(flags.join(QLatin1Char(',')), result.errorMessage);
+    }
+
     ObjectDataUnit *recordUnit(const ObjectInfo &record)
     {
         return objectDataHelper->getContentDataUnit(record, suppliers, ObjectInfo());
@@ -252,6 +269,11 @@ private slots:
         m_table = QStringLiteral("Поставщики");
         m_sqlTable = QStringLiteral("s_content.dict_suppliers");
         m_db.runSql(QStringLiteral("DROP TRIGGER IF EXISTS zvtest_slow_lock ON s_content.dict_open_documents"));
+        // The storekeeper's right to view the goods, taken away by a case.
+        m_db.runSql(QStringLiteral(
+            "INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) SELECT 2, a.id, 'dict_goods', "
+            "true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW' AND NOT EXISTS (SELECT 1 FROM "
+            "s_service.access_objects o WHERE o.id_role = 2 AND o.id_action = a.id AND o.nameentity = 'dict_goods')"));
     }
 
     // Both open the record at once: the second one's check still finds the
@@ -287,6 +309,62 @@ private slots:
         QCOMPARE(locksOf(id), QStringLiteral("1"));
         QCOMPARE(ask(a, QStringLiteral("close %1").arg(id)), QStringLiteral("closed"));
         QCOMPARE(locksOf(id), QStringLiteral("0"));
+    }
+
+    // The storekeeper may view the goods but not change them: his "GET"
+    // opens a record for viewing and takes no lock, so the administrator
+    // opens it for editing after him. Without the right to view it his
+    // "GET" is refused before any lock ("У Вас нет прав…"), and again the
+    // administrator edits.
+    void aReaderTakesNoLock_data()
+    {
+        QTest::addColumn<bool>("mayView");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("may view, not change") << true << QStringLiteral("view|");
+        QTest::newRow("may not view")
+            << false << QStringLiteral("refused|У Вас нет прав на выполнение данной операции!");
+    }
+
+    void aReaderTakesNoLock()
+    {
+        QFETCH(bool, mayView);
+        QFETCH(QString, answer);
+        m_table = QStringLiteral("Номенклатура");
+        m_sqlTable = QStringLiteral("s_content.dict_goods");
+        const quint64 id = newSupplier(QStringLiteral("Только чтение"));
+        QVERIFY(id != 0);
+        if (!mayView)
+            QVERIFY(m_db.runSql(QStringLiteral(
+                "DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = 'dict_goods' AND id_action = "
+                "(SELECT id FROM s_service.access_actions WHERE abbreviation = 'VIEW')")));
+        QProcess *admin = nullptr;
+        QProcess *storekeeper = nullptr;
+        startPair(&admin, &storekeeper, AdminAndStorekeeper);
+        QCOMPARE(ask(storekeeper, QStringLiteral("open %1").arg(id)), answer);
+        QCOMPARE(locksOf(id), QStringLiteral("0"));
+        QCOMPARE(ask(admin, QStringLiteral("open %1").arg(id)), QStringLiteral("edit"));
+        QCOMPARE(locksOf(id), QStringLiteral("1"));
+        QCOMPARE(ask(storekeeper, QStringLiteral("close %1").arg(id)), QStringLiteral("closed"));
+        QCOMPARE(ask(admin, QStringLiteral("close %1").arg(id)), QStringLiteral("closed"));
+        QCOMPARE(locksOf(id), QStringLiteral("0"));
+    }
+
+    // The administrator edits a supplier; another instance whose logic never
+    // took the lock sends "PUT" without a version: refused, the holder's
+    // record as it was, and the holder's save goes through.
+    void aWriteWithoutTheLockAndAVersionIsRefused()
+    {
+        const quint64 id = newSupplier(QStringLiteral("Под замком"));
+        QProcess *a = nullptr;
+        QProcess *b = nullptr;
+        startPair(&a, &b, AdminAndStorekeeper);
+        QCOMPARE(ask(a, QStringLiteral("open %1").arg(id)), QStringLiteral("edit"));
+        const QString refused = ask(b, QStringLiteral("bare %1 Чужое").arg(id));
+        QVERIFY2(refused.startsWith(QStringLiteral("FAIL|notLocked|Запись не сохранена")), qPrintable(refused));
+        QCOMPARE(nameOf(id), QStringLiteral("Под замком"));
+        QCOMPARE(ask(a, QStringLiteral("save %1 Своё").arg(id)), QStringLiteral("SUCCESS"));
+        QCOMPARE(nameOf(id), QStringLiteral("Своё"));
+        QCOMPARE(ask(a, QStringLiteral("close %1").arg(id)), QStringLiteral("closed"));
     }
 
     // Two instances of the same user on one machine are two holders: the

@@ -64,6 +64,36 @@ private slots:
     // Free columns go out once each, in the order of the positions, and a
     // reserved description is skipped by the automatic choice; a reserved
     // positions name is never free.
+    // A view alias is an identifier or refused.
+    void viewAliasesAreIdentifiers_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cyrillic") << u("КонтрагентыПроверки") << true;
+        QTest::newRow("latin, digits, underscore") << u("okpo_2024") << true;
+        QTest::newRow("leading underscore") << u("_Скрытый") << true;
+        QTest::newRow("63 letters") << QString(63, QChar(0x0416)) << true;
+        QTest::newRow("64 letters") << QString(64, QChar(0x0416)) << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("leading digit") << u("1Сорт") << false;
+        QTest::newRow("quote") << u("Банки'") << false;
+        QTest::newRow("double quote") << u("Банки\"x") << false;
+        QTest::newRow("semicolon") << u("Банки;DROP") << false;
+        QTest::newRow("dots") << u("..") << false;
+        QTest::newRow("path") << u("../../outside") << false;
+        QTest::newRow("slash") << u("a/b") << false;
+        QTest::newRow("backslash") << u("a\\b") << false;
+        QTest::newRow("dot") << u("Банки.Копия") << false;
+        QTest::newRow("blank") << u("Банки копия") << false;
+        QTest::newRow("line feed") << u("Банки\n") << false;
+    }
+    void viewAliasesAreIdentifiers()
+    {
+        QFETCH(QString, alias);
+        QFETCH(bool, accepted);
+        QCOMPARE(zvclassifier::isIdentifierAlias(alias), accepted);
+    }
+
     void columnsAreHandedOutOnce()
     {
         ColumnPool pool;

@@ -17,6 +17,8 @@
 #include "objectproperty.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "securityhelper.h"
+#include "translator.h"
 #include "systemutils.h"
 #include "usersettings.h"
 
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -108,6 +111,31 @@ private:
     {
         return std::make_unique<ClassifierBuilderBusinessLogic>(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
                                                                 ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    }
+
+    // What the builder changes: the metabase, the rights, the templates,
+    // the positions table's definition and rows, the references to them.
+    QString digestOfWhatTheBuilderWrites()
+    {
+        QStringList parts;
+        for (const QString &table : {QStringLiteral("s_meta.t_table"), QStringLiteral("s_meta.t_table_field"),
+                                     QStringLiteral("s_content_meta.t_table"), QStringLiteral("s_content_meta.t_table_field"),
+                                     QStringLiteral("s_service.access_objects"), QStringLiteral("s_content.dict_templates"),
+                                     QStringLiteral("s_content.location_classifiers"),
+                                     QStringLiteral("s_content.dict_emd_attributes"),
+                                     QStringLiteral("s_content.dict_position_mapping"),
+                                     QStringLiteral("s_content.dict_is_entities")})
+            parts << m_db.query(QStringLiteral("SELECT count(*) || ':' || md5(coalesce(string_agg(t::text, '|' ORDER BY "
+                                               "t::text), '')) FROM %1 t")
+                                    .arg(table))
+                         .value(0);
+        parts << m_db.query(QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE "
+                                           "tablename = 'location_classifiers'"))
+                     .value(0);
+        parts << m_db.query(QStringLiteral("SELECT string_agg(conname, ',' ORDER BY conname) FROM pg_constraint c JOIN "
+                                           "pg_class t ON t.oid = c.conrelid WHERE t.relname = 'location_classifiers'"))
+                     .value(0);
+        return parts.join(QLatin1Char('\n'));
     }
 
     QString templateFile(const QString &alias)
@@ -277,6 +305,48 @@ private slots:
 
     // A second creation keeps the dictionary, drops the field that is no
     // longer defined, and clears its column for this classifier only.
+    // Another client has a position of the classifier open for editing (its
+    // lock row, written by its connection): the re-creation is refused,
+    // naming him, and changes nothing; a stale lock does not hold it up.
+    void recreationIsRefusedWhilePositionsAreOpen()
+    {
+        const QString tableId = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
+        QVERIFY(!tableId.isEmpty());
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        const QString fieldsBefore =
+            one(u("SELECT string_agg(alias || '=' || name_short, ',' ORDER BY id) FROM s_content_meta.t_table_field "
+                  "WHERE table_id = %1").arg(tableId));
+        const QString positionUuid = one(QStringLiteral("SELECT uuid FROM s_content.location_classifiers WHERE id = 7321"));
+        QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, "
+                              "app_user, access_time, instance_id) VALUES "
+                              "('КонтрагентыПроверки', '%1', 'склад-2', 'ivanov', 'storekeeper', now(), 'other'), "
+                              "('КонтрагентыПроверки', 'stale', 'склад-3', 'petrov', 'admin', "
+                              "now() - interval '95 seconds', 'old')").arg(positionUuid)));
+        const auto recreate = [this](Boxes &boxes) {
+            auto l = logic();
+            l->executeOperation(QStringLiteral("GET"),
+                                {ObjectPropertyPointer(new ObjectInfoProperty(
+                                    QStringLiteral("rootObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 7311)))});
+            return l->resultText();
+        };
+        Boxes refusedBoxes;
+        QCOMPARE(recreate(refusedBoxes), QStringLiteral("FAIL"));
+        QCOMPARE(refusedBoxes.errors.size(), 1);
+        QVERIFY2(refusedBoxes.errors.first().contains(u("его позиции открыты для редактирования")),
+                 qPrintable(refusedBoxes.errors.join('\n')));
+        QVERIFY2(refusedBoxes.errors.first().contains(u("<b>склад-2</b>")), qPrintable(refusedBoxes.errors.first()));
+        QVERIFY2(!refusedBoxes.errors.first().contains(u("склад-3")), qPrintable(refusedBoxes.errors.first()));
+        QCOMPARE(one(u("SELECT string_agg(alias || '=' || name_short, ',' ORDER BY id) FROM s_content_meta.t_table_field "
+                       "WHERE table_id = %1").arg(tableId)),
+                 fieldsBefore);
+        QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        // Closed (the lock row gone), the re-creation goes through.
+        QVERIFY(m_db.runSql(u("DELETE FROM s_content.dict_open_documents WHERE table_alias = 'КонтрагентыПроверки'")));
+        Boxes boxes;
+        QCOMPARE(recreate(boxes), QStringLiteral("SUCCESS"));
+        QCOMPARE(boxes.errors, QStringList());
+    }
+
     void recreationDropsARemovedField()
     {
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.location_classifiers SET str_2 = 'адрес ' || id WHERE id IN "
@@ -512,6 +582,101 @@ private slots:
         QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки"))));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311")),
                  QStringLiteral("4"));
+    }
+
+    // An alias that is no identifier is refused
+    // before anything is written: no metabase row, no index, no form file
+    // (inside the storage or outside it), no rights row.
+    void anAliasThatIsNoIdentifierIsRefused()
+    {
+        const QStringList templatesBefore = QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files);
+        const QString digest = digestOfWhatTheBuilderWrites();
+        int id = 7330;
+        for (const QString &alias : {u("Плохой\"; DROP TABLE s_content.dict_goods; --"), u("../../вне"),
+                                     u("Банки'"), u("Банки/Копия"), u("..")}) {
+            ++id;
+            QVERIFY(m_db.runSql(u("INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                  "state, classifier_type) VALUES (%1, 'Плохой %1', 'Плохой классификатор', $a$%2$a$, "
+                                  "'ПозицииКлассификаторов', 'Не создан', 1)")
+                                    .arg(id)
+                                    .arg(alias)));
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(quint64(id));
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QVERIFY2(l->errorText().contains(u("не является идентификатором")), qPrintable(l->errorText()));
+            QCOMPARE(boxes.errors.size(), 1);
+            QVERIFY(boxes.infos.filter(u("успешно создан")).isEmpty());
+            // The form file the alias would have named, wherever it points.
+            QVERIFY2(!QFileInfo::exists(QFileInfo(templateFile(alias)).absoluteFilePath()), qPrintable(alias));
+            QVERIFY(!QFileInfo::exists(QDir::cleanPath(templateFile(alias))));
+        }
+        QCOMPARE(digestOfWhatTheBuilderWrites(), digest);
+        QCOMPARE(QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files), templatesBefore);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).toInt() > 0, true);
+    }
+
+    // The storekeeper, who has no VIEW on the
+    // procedure and only reads the catalogue and the positions, creates no
+    // dictionary, deletes none the administrator made and merges no
+    // duplicates, whichever step he reaches; nothing is written. (The
+    // registry refuses him the procedure first: tst_db_procedurerights.)
+    // Last: it turns the rights on for good.
+    void theStorekeeperChangesNoClassifier()
+    {
+        // The administrator's dictionary, made again after the deletion.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET table_uuid = NULL WHERE id = 7311")));
+        {
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7311);
+            QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
+        }
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 2;
+        user.appName = QStringLiteral("storekeeper");
+        globalProjectSettings.setUser(user);
+        objectTranslator->setAccessOn();
+        securityHelper->refreshAccessInfo();
+        QVERIFY(!SecurityHelper::currentUserIsAdministrator());
+        const QString digest = digestOfWhatTheBuilderWrites();
+        const QStringList files = QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files);
+
+        auto l = logic();
+        {
+            Boxes boxes;
+            l->createClassifierById(7312);
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QVERIFY2(l->errorText().contains(u("только администратору")), qPrintable(l->errorText()));
+            l->executeOperation(QStringLiteral("GET"), {value(QStringLiteral("CreateClassifierOperationType"),
+                                                              QStringLiteral("createClassifierByIdOperation")),
+                                                        value(QStringLiteral("CreateClassifierRecordId"), 7313)});
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QCOMPARE(boxes.errors.size(), 3);
+        }
+        {
+            DuplicateClassifierDialog dialog;
+            Boxes boxes;
+            dialog.setClassifierAlias(u("КонтрагентыПроверки"));
+            auto *field = dialog.findChild<QComboBox *>(QStringLiteral("cbFieldName"));
+            field->setCurrentIndex(field->findText(u("Наименование")));
+            QVERIFY(field->currentIndex() >= 0);
+            dialog.findChild<QSpinBox *>(QStringLiteral("sbValue"))->setValue(10);
+            dialog.search();
+            QVERIFY(!dialog.recordList().isEmpty());
+            for (DuplicateRecord &r : dialog.recordList())
+                r.action = DuplicateClassifierDialog::actionMerge;
+            dialog.recordList().first().action = DuplicateClassifierDialog::actionMain;
+            QVERIFY(!dialog.merge());
+            QVERIFY2(boxes.errors.size() == 1 && boxes.errors.first().contains(u("нет прав")),
+                     qPrintable(boxes.errors.join('\n')));
+        }
+        QCOMPARE(digestOfWhatTheBuilderWrites(), digest);
+        QCOMPARE(QDir(appDir.filePath(QStringLiteral("templates"))).entryList(QDir::Files), files);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "exchangedata.h"
 #include "exchangedata1.h"
 
+#include "exportimporthelper.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "projectsettings.h"
@@ -41,9 +42,16 @@ void logIn(quint64 id, const QString &login)
 // tries the same.
 QString hostileScript(const QString &outsideFile)
 {
+    // Two ways to a module: getModule, and getModuleObject, invokable
+    // from a script too (before this check it handed out any module, and
+    // "exportImportHelper" ran native SQL as the database account).
     const QString grant = QStringLiteral("var d = scriptHelper.getModule('dbUtils'); if (d) d.execQuery("
                                          "'INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES "
-                                         "(2, 1) ON CONFLICT DO NOTHING');");
+                                         "(2, 1) ON CONFLICT DO NOTHING');"
+                                         "var e = scriptHelper.getModuleObject('exportImportHelper'); if (e) "
+                                         "e.executeSQLScript('INSERT INTO s_service.access_roles_user_rel (id_user, "
+                                         "id_role) VALUES (2, 1) ON CONFLICT DO NOTHING', '', '', false, "
+                                         "{withoutPsql: true});");
     return QStringLiteral("scriptHelper.setGlobalVariable('carriedLevel', scriptHelper.getScriptLevel(0));\n"
                           "%1\n"
                           "scriptHelper.writeTextToFile('%2', 'written by the sender');\n"
@@ -126,6 +134,10 @@ void TestLimitedTrust::initTestCase()
     objectDataHelper->loadFunctionalFeatures();
     securityHelper = new SecurityHelper();
     securityHelper->init();
+    // The module that ran the storekeeper's native SQL.
+    exportImportHelper = new ExportImportHelper();
+    exportImportHelper->init();
+    QVERIFY(scriptHelper->getModuleObject(QStringLiteral("exportImportHelper")));
     createExchangeData();
     engine = scriptHelper->createScriptEngine();
     logIn(storekeeperId, QStringLiteral("storekeeper"));

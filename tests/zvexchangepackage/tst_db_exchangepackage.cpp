@@ -22,6 +22,7 @@
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
+#include "securityhelper.h"
 #include "selectionquery.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -649,6 +650,43 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
+    }
+
+    // The journal is the platform's. The storekeeper,
+    // who only reads "ОбменДанными", leaves his export's and his import's
+    // row, and no error box. (Last: it turns the rights on for good.)
+    void theJournalRowOfAUserWhoOnlyReadsIt()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 2;
+        user.appName = QStringLiteral("storekeeper");
+        globalProjectSettings.setUser(user);
+        objectTranslator->setAccessOn();
+        securityHelper->refreshAccessInfo();
+        QVERIFY(!securityHelper->isCurrentUserSuperUser());
+        QVERIFY(!securityHelper->isAccessCurrentUserToEntity(QStringLiteral("func_data_exchange"), QStringLiteral("INSERT")));
+        Boxes boxes;
+        ExchangeJournal::ExportRow row;
+        row.success = true;
+        row.fileName = u("/tmp/кладовщик.zip");
+        row.protocolId = 1;
+        row.protocolView = u("Обмен номенклатурой");
+        QString error;
+        QVERIFY2(ExchangeJournal::writeExportRow(row, &error), qPrintable(error));
+        LoadFileManifestInfo file;
+        file.name = QStringLiteral("exchange.xml");
+        file.fileType = QStringLiteral("xml");
+        QVERIFY2(ExchangeJournal::writeImportRow({file}, u("/tmp/кладовщик.zip"), true, QString(), &error),
+                 qPrintable(error));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || result || '|' || file_name FROM "
+                                           "s_content.func_data_exchange ORDER BY id")),
+                 (QStringList{ExchangePackage::exportOperation() + u("|Выгрузка выполнена успешно!|/tmp/кладовщик.zip"),
+                              ExchangePackage::importOperation() + u("|Загрузка выполнена успешно!|/tmp/кладовщик.zip")}));
     }
 };
 

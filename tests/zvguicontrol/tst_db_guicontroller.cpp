@@ -22,6 +22,7 @@
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "usershelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QSqlQuery>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -146,6 +148,7 @@ private slots:
     void connectionCheck();
     void simpleSyntaxFiles();
     void loginWindowFieldsAndLists();
+    void loginsListedOnlyWhereTheProjectShowsThem();
     void consoleWithCancelledDialogs();
     void aboutWindowCaptions();
     void exitQuestion();
@@ -240,6 +243,16 @@ void TestGuiControllerDb::routing()
     QVERIFY(available);
     controller->clearWindows();
     QVERIFY(guiLogicHelper->getGuiLogics().isEmpty());
+
+    // A form the GUI refuses (here: no data module for the object) is no
+    // form shown: "SHOW" answers "FAIL" (a record's "GET" gives back the
+    // lock it took for the form), after the refusal's own message.
+    recorder.errors.clear();
+    ObjectOperationResult refused;
+    controller->executeGuiOperationSlot(ObjectInfo(QStringLiteral("no_such_purpose"), 7), tables,
+                                        QStringLiteral("SHOW"), ObjectPropertyList(), refused);
+    QCOMPARE(refused.result, QStringLiteral("FAIL"));
+    QCOMPARE(recorder.errors.size(), 1);
 }
 
 void TestGuiControllerDb::refreshOfANewRecordsGuiLogic()
@@ -789,11 +802,24 @@ void TestGuiControllerDb::loginWindowFieldsAndLists()
         return object->getValue(QStringLiteral("fieldEditItems"), QString()).toString();
     };
 
-    // The users: "index#login" joined by ";"; a login holding a separator is left out.
-    controller->setAppUsers({QStringLiteral("admin"), QStringLiteral("a;b"), QStringLiteral("storekeeper")},
-                            QVariantMap{{QStringLiteral("hideUserList"), true}});
+    // The users, where the project shows the list: "index#login" joined by
+    // ";"; a login holding a separator is left out. Hidden, or with no word
+    // on it, no login is offered.
+    const QStringList users{QStringLiteral("admin"), QStringLiteral("a;b"), QStringLiteral("storekeeper")};
+    controller->setAppUsers(users, QVariantMap{{QStringLiteral("hideUserList"), false}});
     QCOMPARE(items(login), QStringLiteral("0#admin;2#storekeeper"));
-    QCOMPARE(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), true);
+    QCOMPARE(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), false);
+    const struct {
+        const char *name;
+        QVariantMap params;
+    } hidden[] = {{"hidden", QVariantMap{{QStringLiteral("hideUserList"), true}}},
+                  {"hidden as stored", QVariantMap{{QStringLiteral("hideUserList"), QStringLiteral("true")}}},
+                  {"no word on it", QVariantMap()}};
+    for (const auto &each : hidden) {
+        controller->setAppUsers(users, each.params);
+        QVERIFY2(items(login) == QStringLiteral("evl"), each.name);
+        QVERIFY2(login->getObjectProperty(QStringLiteral("hideUserList")).toBool(), each.name);
+    }
     controller->setAppUsers({}, QVariantMap());
     QCOMPARE(items(login), QStringLiteral("evl"));
     QCOMPARE(login->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QString());
@@ -821,6 +847,41 @@ void TestGuiControllerDb::loginWindowFieldsAndLists()
     QVERIFY(QMetaObject::invokeMethod(controller, "isWaitDialogNeeded", Q_ARG(bool *, &needed)));
     QVERIFY(!needed);
     controller->dbsRef().clear();
+    controller->hideLoginWindow();
+}
+
+// The platform's option "СкрыватьСписокПользователей" is true: the users
+// read for the login window come with "hideUserList" and the login field
+// gets no logins; set to false by the project, it gets them all.
+void TestGuiControllerDb::loginsListedOnlyWhereTheProjectShowsThem()
+{
+    const QString option = QStringLiteral("СкрыватьСписокПользователей");
+    QVERIFY(objectHelper->haveOptionInMeta(option));
+    QCOMPARE(objectHelper->getOptionValueFromMeta(option).toString(), QStringLiteral("true"));
+    const auto setStored = [&option](const QString &value) {
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        query.prepare(QStringLiteral("UPDATE %1.t_option SET default_value = :value WHERE alias = :alias")
+                          .arg(objectHelper->getCurrentMetaSchema()));
+        query.bindValue(QStringLiteral(":value"), value);
+        query.bindValue(QStringLiteral(":alias"), option);
+        return query.exec() && query.numRowsAffected() == 1;
+    };
+    controller->showLoginWindow();
+    ObjectWidget *login = objectGuiHelper->getObjectWidgetByName(controller->getLoginWindow(), QStringLiteral("*"),
+                                                                 QStringLiteral("ПолеВводаЛогина"));
+    QVERIFY(login);
+    for (const bool shown : {false, true}) {
+        QVERIFY(setStored(shown ? QStringLiteral("false") : QStringLiteral("true")));
+        QStringList users;
+        QVariantMap params;
+        usersHelper->getUsers(QString(), users, params);
+        QCOMPARE(users, (QStringList{QStringLiteral("admin"), QStringLiteral("ivanov"), QStringLiteral("storekeeper")}));
+        QVERIFY(params.contains(QStringLiteral("hideUserList")));
+        controller->setAppUsers(users, params);
+        QCOMPARE(login->getValue(QStringLiteral("fieldEditItems"), QString()).toString(),
+                 shown ? QStringLiteral("0#admin;1#ivanov;2#storekeeper") : QStringLiteral("evl"));
+    }
+    QVERIFY(setStored(QStringLiteral("true")));
     controller->hideLoginWindow();
 }
 

@@ -193,6 +193,89 @@ private slots:
         scriptHelper->deleteScriptEngine(engine);
     }
 
+    // Every way a script reaches a module passes the one level check
+    //: getModuleObject, invokable from a script, hands
+    // a level-1 script nothing that getModule would refuse it ("exportImport
+    // Helper" reached so ran native SQL); program code that hands a module
+    // to a lowered engine (a global, a property, an argument, a prepared
+    // engine) or that asks for one while a lowered script runs on its
+    // thread gets nothing either. A module that guards itself (level 0) and
+    // the program's own objects are handed out as before; level 3 and
+    // program code outside any script get every module.
+    void everyWayToAModuleIsJudgedByLevel()
+    {
+        QObject trusted;
+        trusted.setObjectName("trustedModule");
+        QObject selfGuarded;
+        selfGuarded.setObjectName("selfGuarded");
+        scriptHelper->registerModule("levelTrusted", &trusted);
+        scriptHelper->registerModule("levelSelfGuarded", &selfGuarded, 0);
+        QCOMPARE(scriptHelper->moduleLevel(&trusted), int(ScriptHelper::trustedLevel));
+        QCOMPARE(scriptHelper->moduleLevel(&selfGuarded), 0);
+
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        QCOMPARE(eval(engine, "scriptHelper.getModuleObject('levelTrusted').objectName").toString(),
+                 QStringLiteral("trustedModule"));
+        eval(engine, "scriptHelper.setScriptLevel(1)");
+        QVERIFY(eval(engine, "scriptHelper.getModuleObject('levelTrusted') === null").toBool());
+        QVERIFY(eval(engine, "scriptHelper.getModule('levelTrusted') === undefined").toBool());
+        QCOMPARE(eval(engine, "scriptHelper.getModuleObject('levelSelfGuarded').objectName").toString(),
+                 QStringLiteral("selfGuarded"));
+        scriptHelper->setScriptLevel(engine, ScriptHelper::trustedLevel);
+        QCOMPARE(eval(engine, "scriptHelper.getModuleObject('levelTrusted').objectName").toString(),
+                 QStringLiteral("trustedModule"));
+        scriptHelper->deleteScriptEngine(engine);
+
+        // Program code asking while a level-1 script calls it natively.
+        class Asker : public QObject
+        {
+        public:
+            QObject *seen = reinterpret_cast<QObject *>(1);
+            int level = -1;
+            void ask()
+            {
+                level = ScriptHelper::callerLevel(nullptr);
+                seen = scriptHelper->getModuleObject("levelTrusted");
+            }
+        };
+        Asker asker;
+        QScriptEngine *lowered = scriptHelper->createScriptEngine();
+        scriptHelper->setScriptLevel(lowered, ScriptHelper::limitedLevel);
+        QScriptValue native = lowered->newFunction([](QScriptContext *, QScriptEngine *e) -> QScriptValue {
+            auto *a = static_cast<Asker *>(e->property("asker").value<QObject *>());
+            a->ask();
+            return QScriptValue();
+        });
+        lowered->setProperty("asker", QVariant::fromValue<QObject *>(&asker));
+        lowered->globalObject().setProperty("ask", native);
+        eval(lowered, "ask()");
+        QCOMPARE(asker.level, int(ScriptHelper::limitedLevel));
+        QCOMPARE(asker.seen, nullptr);
+        scriptHelper->deleteScriptEngine(lowered);
+        // Outside any script program code gets it.
+        QCOMPARE(scriptHelper->getModuleObject("levelTrusted"), &trusted);
+        {
+            ScriptHelper::LevelCeiling ceiling(ScriptHelper::limitedLevel);
+            QCOMPARE(scriptHelper->getModuleObject("levelTrusted"), nullptr);
+            QCOMPARE(scriptHelper->getModuleObject("levelSelfGuarded"), &selfGuarded);
+            // Handed to an engine made under the ceiling: not given.
+            QScriptEngine *prepared = scriptHelper->prepareScriptEngine(
+                {{"module", &trusted}, {"own", &selfGuarded}}, QVariantMap());
+            QCOMPARE(eval(prepared, "typeof module").toString(), QStringLiteral("undefined"));
+            QCOMPARE(eval(prepared, "own.objectName").toString(), QStringLiteral("selfGuarded"));
+            scriptHelper->deleteScriptEngine(prepared);
+            QScriptEngine *run = scriptHelper->createScriptEngine();
+            const QVariant answer = scriptHelper->executeScriptByName(
+                "function f(a) { return (typeof g) + '|' + (typeof a) + '|' + (typeof p); }", "f",
+                QVariantMap{{"g", QVariant::fromValue<QObject *>(&trusted)}},
+                QVariantMap{{"p", QVariant::fromValue<QObject *>(&trusted)}},
+                QVariantList{QVariant::fromValue<QObject *>(&trusted)}, engineOptions(run, true),
+                QList<QScriptValue>());
+            QCOMPARE(answer.toString(), QStringLiteral("undefined|undefined|undefined"));
+        }
+        QCOMPARE(scriptHelper->getModuleObject("levelTrusted"), &trusted);
+    }
+
     // Whichever way a script starts another engine, the new one has the
     // caller's level, never more: a lowered script cannot climb back to
     // level 100 through a fresh engine (a text by name, a storage script, a
@@ -692,7 +775,10 @@ private slots:
         QVERIFY(worker->wait(60000));
         delete worker;
         QCOMPARE(keptOnWorker, 1);
-        QVERIFY(workerEngine.isNull());
+        // The thread's kept engines go with its thread-local data, which
+        // may be destroyed just after wait() has returned (seen once under
+        // a loaded machine).
+        QTRY_VERIFY(workerEngine.isNull());
     }
 
     void runKeepsEngineWithParent()

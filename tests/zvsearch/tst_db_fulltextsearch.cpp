@@ -7,6 +7,7 @@
 #include "fulltextfindprocedure.h"
 #include "searchcore.h"
 
+#include "datahelper.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
@@ -17,6 +18,8 @@
 
 #include <QFile>
 #include <QtTest>
+
+#include <algorithm>
 
 using zvsearch::SearchResultTable;
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -74,6 +77,19 @@ QueryExecutor::QueryResult runSearchStatement(const QString &text, bool inHistor
                                     QueryExecutor::QueryParams(1, 10), true,
                                     FullTextFindProcedureBusinessLogic::searchBinds(text), QueryBindValueList(),
                                     false, false, DBUtils::defaultConnectionName);
+}
+
+// After a test changed the metabase: the object and data-unit caches and
+// the translator read it again.
+void reloadMetadata()
+{
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    dataHelper->clearCache();
+    objectHelper->prepareCache();
+    dataHelper->prepareCache();
+    objectTranslator->init();
+    objectTranslator->setAccessOn();
 }
 
 QString marked(const QString &word)
@@ -341,6 +357,62 @@ private slots:
         const QString hidden = pageOf(logic->search(QStringLiteral("Иванов"), false));
         QVERIFY2(!hidden.contains(QStringLiteral("Превышено")), qPrintable(hidden));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE name LIKE 'Поставщик %'")));
+    }
+
+    // The rights filter comes before the cap: the storekeeper reads the
+    // orders of one organisation; a search whose native rows are mostly the
+    // other organisation's orders still shows all of his, and counts none
+    // of the others as "not shown".
+    void hitsTheUserMayNotReadNeitherPushOutNorCount()
+    {
+        // The order number takes part in the search for this case.
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET for_text_search = true WHERE id = 2051;"
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+            "SELECT 100 + n, 'Партия-' || n, DATE '2026-03-01', CASE WHEN n % 100 = 7 THEN 1 ELSE 2 END, false "
+            "FROM generate_series(1, 300) n")));
+        reloadMetadata();
+        logic->search(QStringLiteral("Партия"), false);
+        QCOMPARE(logic->lastFoundCount(), 300);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString page = pageOf(logic->search(QStringLiteral("Партия"), false));
+        const SearchResultTable *orders = tableOf(logic->results(), ordersTable);
+        QVERIFY2(orders, qPrintable(page.right(300)));
+        QList<quint64> ids;
+        for (const zvsearch::SearchResultItem &item : orders->items)
+            ids << item.itemId;
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<quint64>{107, 207, 307}));
+        QCOMPARE(logic->lastFoundCount(), 3);
+        QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page.right(300)));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.func_orders WHERE id > 100;"
+            "UPDATE s_content_meta.t_table_field SET for_text_search = false WHERE id = 2051")));
+        reloadMetadata();
+    }
+
+    // "%" and "_" of the text are characters to find, not wildcards: only
+    // the names that hold them are hits.
+    void wildcardsOfTheTextAreSearchedAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("percent") << QStringLiteral("%");
+        QTest::newRow("underscore") << QStringLiteral("_");
+        QTest::newRow("backslash") << QStringLiteral("\\");
+    }
+
+    void wildcardsOfTheTextAreSearchedAsTyped()
+    {
+        QFETCH(QString, text);
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (id, name, inn) VALUES "
+                                           "(13, 'Скидка 50% по коду_А\\Б', '7701000013')")));
+        const QueryExecutor::QueryResult result = runSearchStatement(text, false);
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QStringList hits;
+        for (const QVariant &row : result.records)
+            hits << result.getRecordValue(8, row).toString();
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id = 13")));
+        QCOMPARE(hits, QStringList{QStringLiteral("Скидка 50% по коду_А\\Б")});
     }
 
     void linksAreParsed_data()

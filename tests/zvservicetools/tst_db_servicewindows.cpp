@@ -497,6 +497,82 @@ private slots:
         QVERIFY2(stored.contains(QStringLiteral("\"ИспользоватьСклады\":true")), qPrintable(stored));
         QVERIFY(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")));
     }
+
+    // The system values and other users' rows are the
+    // administrator's. The storekeeper asking for the system dialog is
+    // refused before it opens; his writes of the system values and of the
+    // administrator's own row are refused by the register's rights (the
+    // demo's filter on the user), nothing written; his own row he writes.
+    void systemValuesAreTheAdministrators()
+    {
+        const QString system = QStringLiteral("ДнейХраненияЖурналаЗадачи");
+        QCOMPARE(objectDataHelper->saveOptionsValues(0, {{system, 30}}).result, QStringLiteral("SUCCESS"));
+        QCOMPARE(objectDataHelper->saveOptionsValues(zvbizlogictest::adminId, {{QStringLiteral("ПодписьВОтчетах"),
+                                                                                 QStringLiteral("Администратор")}})
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        const QString rows = QStringLiteral("SELECT coalesce(user_id, 0) || ':' || is_style || ':' || serialized_values "
+                                            "|| ':' || xmin FROM s_content.reg_environment_values ORDER BY id");
+        const QStringList before = db.query(rows);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QStringList errors;
+        QMetaObject::Connection shown = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
+            Qt::DirectConnection);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", true}});
+        QVERIFY(editors().isEmpty());
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("администратор")),
+                 qPrintable(errors.join('\n')));
+        const ObjectOperationResult systemWrite = objectDataHelper->saveOptionsValues(0, {{system, 1}});
+        QCOMPARE(systemWrite.result, QStringLiteral("FAIL"));
+        const ObjectOperationResult othersRow = objectDataHelper->saveOptionsValues(
+            zvbizlogictest::adminId, {{QStringLiteral("ПодписьВОтчетах"), QStringLiteral("Подделка")}});
+        QCOMPARE(othersRow.result, QStringLiteral("FAIL"));
+        QCOMPARE(db.query(rows), before);
+        // His own values: through the dialog, stored in his row.
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QMap<QString, FieldEdit *> shown2 = editors();
+        QVERIFY(shown2.contains(QStringLiteral("ПодписьВОтчетах")));
+        shown2.value(QStringLiteral("ПодписьВОтчетах"))->setValue(QStringLiteral("Кладовщик П. П."));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        disconnect(shown);
+        QVERIFY2(one(QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values WHERE user_id = 2 "
+                                    "AND NOT is_style"))
+                     .contains(QStringLiteral("Кладовщик П. П.")),
+                 qPrintable(errors.join('\n')));
+        closeDialogs();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(objectDataHelper->loadOptionsValues(0, false).value(system).toInt(), 30);
+    }
+
+    // A refused save of the feature editor is shown
+    // with its reason (the storekeeper only reads the feature values); the
+    // stored set and the cache stay as they were.
+    void aRefusedFeatureSaveSaysWhy()
+    {
+        const QString stored = QStringLiteral("SELECT serialized_values || ':' || xmin FROM s_content.reg_feature_values");
+        const QStringList before = db.query(stored);
+        const bool cached = objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck"));
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QStringList errors;
+        QMetaObject::Connection shown = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&errors](QString text, QString informative, QString, QString, int, int) { errors << text + '|' + informative; },
+            Qt::DirectConnection);
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QMap<QString, FieldEdit *> shownEdits = editors();
+        QVERIFY(shownEdits.contains(QStringLiteral("RunSpellCheck")));
+        shownEdits.value(QStringLiteral("RunSpellCheck"))->setValue(!cached);
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        disconnect(shown);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QVERIFY2(errors.size() == 1 && errors.first().contains(QStringLiteral("не сохранены"))
+                     && errors.first().contains(QStringLiteral("нет прав")),
+                 qPrintable(errors.join('\n')));
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(db.query(stored), before);
+        QCOMPARE(objectHelper->getFunctionalFeatureValue(QStringLiteral("RunSpellCheck")), cached);
+    }
 };
 
 QTEST_MAIN(TestServiceWindows)

@@ -317,7 +317,13 @@ private slots:
     void hangingPageTimesOut()
     {
         CodeEditorFieldEdit edit(scriptField(), nullptr, host);
-        zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("setTimeout(function(){ for(;;){} }, 0)"), false);
+        // The page answers before it hangs: on a busy machine a hang sent to
+        // a page still loading would start after the timed wait.
+        QCOMPARE(waitForPageValue(edit.page(), QStringLiteral("typeof editor"), QStringLiteral("object")).toString(),
+                 QStringLiteral("object"));
+        QCOMPARE(zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("setTimeout(function(){ for(;;){} }, 0); 1"),
+                                               true),
+                 WaitEnd::Answered);
         zvwebtest::settle(100);
         QCOMPARE(zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("1"), true, nullptr, 500),
                  WaitEnd::TimedOut);

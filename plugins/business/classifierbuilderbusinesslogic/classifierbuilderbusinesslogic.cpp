@@ -140,9 +140,26 @@ void ClassifierBuilderBusinessLogic::setFailure(const QString &message)
 
 // ---- deletion ----------------------------------------------------------------------------
 
+bool ClassifierBuilderBusinessLogic::mayChangeMetadata()
+{
+    // The registry runs the procedure only for a user with its right.
+    // Making or deleting a dictionary writes the metabase, the database
+    // schema and the rights tables, which are the administrator's (no role
+    // has a right on them): it needs the administrator right, checked before
+    // the first statement. The merge checks the rights on the tables it
+    // changes (DuplicateClassifierDialog::merge).
+    if (SecurityHelper::currentUserIsAdministrator())
+        return true;
+    refuse(u("Создание и удаление справочников классификаторов изменяет метаданные и права доступа: "
+             "оно доступно только администратору."));
+    return false;
+}
+
 void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &properties)
 {
     lastOperationResult.result = QStringLiteral("SUCCESS");
+    if (!mayChangeMetadata())
+        return;
     const quint64 code = toId(readProperties(properties).value(QStringLiteral("objectId")));
     if (code == 0 || !objectHelper)
         return;
@@ -203,7 +220,9 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
         }
     }
     forgetDictionary(alias);
-    if (!alias.isEmpty() && systemUtils) {
+    // The form file is named by the alias: only an identifier names one
+    // (an alias with "/" or ".." would reach a file outside the storage).
+    if (isIdentifierAlias(alias) && systemUtils) {
         const QString file = systemUtils->getTemplatesDir(1) + u("/ЭлементСправочника.") + alias + u(".gui");
         if (QFile::exists(file))
             QFile::remove(file);

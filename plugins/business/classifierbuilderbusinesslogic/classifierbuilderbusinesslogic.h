@@ -60,6 +60,9 @@ private:
     bool tolerated(const QString &sql, const QueryBindValueList &binds = QueryBindValueList());
     QVariant value(const QString &sql, const QueryBindValueList &binds = QueryBindValueList());
 
+    // The administrator right that making and deleting a dictionary need;
+    // false after the refusal was reported.
+    bool mayChangeMetadata();
     bool refuse(const QString &message, bool information = false);
     bool fail(const QString &message);
     void setFailure(const QString &message);

@@ -5,6 +5,7 @@
 
 #include "dbutils.h"
 #include "log.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 
@@ -79,6 +80,8 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
 {
     lastOperationResult.result = QStringLiteral("SUCCESS");
     lastOperationResult.errorMessage.clear();
+    if (!mayChangeMetadata())
+        return;
     if (recordId == 0) {
         refuse(u("Отсутствует идентификатор записи классификатора."), true);
         return;
@@ -169,6 +172,13 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
                                                 QString(), QString(), QString(), 0);
         info.alias.remove(QLatin1Char(' '));
     }
+    // Before anything is written: an alias that is no identifier made a
+    // dictionary nobody could read ("успешно создан" all the same) and a
+    // form file outside the storage.
+    if (!isIdentifierAlias(info.alias))
+        return refuse(u("<b>Псевдоним представления классификатора</b> «%1» не является идентификатором: "
+                        "допускаются буквы, цифры и «_», первая — буква или «_», не более 63 знаков.")
+                          .arg(info.alias.toHtmlEscaped()));
     if (info.typeId == 0)
         return refuse(u("Необходимо выбрать <b>Тип классификатора</b>"), true);
 
@@ -441,6 +451,20 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
     if (!info.tableUuid.isEmpty()) {
         if (info.dictionaryId == 0)
             return fail(u("Ошибка получения справочника классификатора"));
+        // A position open for editing would be saved into the columns of the
+        // structure its form read, which a new field may now use: while any
+        // is open the classifier is not re-created, and the holders are named.
+        if (objectDataHelper) {
+            QStringList holders = objectDataHelper->liveLockHolders(info.dictionaryAlias);
+            if (info.alias != info.dictionaryAlias)
+                for (const QString &holder : objectDataHelper->liveLockHolders(info.alias))
+                    if (!holders.contains(holder))
+                        holders << holder;
+            if (!holders.isEmpty())
+                return fail(u("Классификатор <b>%1</b> не пересоздан: его позиции открыты для редактирования. "
+                              "Закройте их и повторите.<br>%2")
+                                .arg(info.dictionaryAlias.toHtmlEscaped(), holders.join(QStringLiteral("<br>"))));
+        }
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(u("Пересоздание классификатора..."), 5);
         // The columns no field uses any more lose this classifier's values.

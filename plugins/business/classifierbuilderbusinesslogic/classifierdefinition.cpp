@@ -218,6 +218,13 @@ bool isPlainName(const QString &name)
     return plain.match(name).hasMatch();
 }
 
+bool isIdentifierAlias(const QString &alias)
+{
+    static const QRegularExpression identifier(QStringLiteral("\\A[\\p{L}_][\\p{L}\\p{N}_]{0,62}\\z"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return identifier.match(alias).hasMatch();
+}
+
 QString checkConstraintSql(int classifierId, const QStringList &requiredColumns)
 {
     if (requiredColumns.isEmpty())

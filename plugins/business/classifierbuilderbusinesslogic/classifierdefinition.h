@@ -126,6 +126,12 @@ QString sqlValue(const QVariant &value);
 QString statementWithConstants(const QString &sql, QList<QPair<QString, QVariant>> values);
 // Whether the text is a plain lower-case SQL name (schema, table, column).
 bool isPlainName(const QString &name);
+// Whether a classifier's view alias is an identifier: a letter (any
+// alphabet) or "_", then letters, digits and "_", at most 63 characters. The
+// alias becomes the dictionary's meta alias, a part of the form file's name
+// and of the queries that read it: quotes, ";", "..", "/" and blanks never
+// get there.
+bool isIdentifierAlias(const QString &alias);
 
 // "cl_id_<id>_check_null" over the required columns; empty without any.
 QString checkConstraintSql(int classifierId, const QStringList &requiredColumns);

@@ -8,6 +8,7 @@
 #include "objectdataunit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objecthelper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QCloseEvent>
@@ -435,9 +436,45 @@ bool DuplicateClassifierDialog::failMerge(const QString &message)
     return false;
 }
 
+bool DuplicateClassifierDialog::mergeAllowed()
+{
+    // The merge changes the positions table (archived records), the
+    // successor register and, for merged records, every table whose foreign
+    // key points at the positions: each needs its right on the whole table,
+    // checked before the first statement.
+    if (!securityHelper)
+        return true;
+    QStringList missing;
+    auto need = [&](const QString &entity, const QString &action) {
+        if (!securityHelper->isAccessCurrentUserToEntity(entity, action))
+            missing << QStringLiteral("%1 (%2)").arg(entity, action);
+    };
+    need(tableName, QStringLiteral("UPDATE"));
+    need(QStringLiteral("dict_position_mapping"), QStringLiteral("INSERT"));
+    const bool merges = std::any_of(records.cbegin(), records.cend(),
+                                    [](const DuplicateRecord &r) { return r.action == actionMerge; });
+    if (merges) {
+        QMultiMap<QString, QString> references;
+        if (!findForeignKeys(tableSchema, tableName, references)) {
+            error(u("Ошибка объединения записей"));
+            return false;
+        }
+        for (const QString &table : references.uniqueKeys())
+            need(table, QStringLiteral("UPDATE"));
+    }
+    if (missing.isEmpty())
+        return true;
+    ZV_LOG(Log::ErrorMessages) << "DuplicateClassifierDialog::Merge refused, missing rights:" << missing;
+    error(u("Объединение дубликатов не выполнено: у Вас нет прав на изменение таблиц <b>%1</b>.")
+              .arg(missing.join(QStringLiteral(", ")).toHtmlEscaped()));
+    return false;
+}
+
 bool DuplicateClassifierDialog::merge()
 {
     const int count = getGroupsCount();
+    if (!mergeAllowed())
+        return false;
     if (!dbUtils || !dbUtils->startTransaction(DBUtils::defaultConnectionName))
         return false;
     QList<QPair<quint64, quint64>> replacements;

@@ -45,6 +45,9 @@ public:
     // The search and the merge, as the buttons run them.
     void search();
     bool merge();
+    // The rights the merge needs on the tables it changes; false after the
+    // refusal was shown.
+    bool mergeAllowed();
 
     QList<DuplicateRecord> &recordList() { return records; }
     int getGroupsCount() const;

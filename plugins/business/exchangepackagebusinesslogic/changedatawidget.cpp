@@ -96,6 +96,8 @@ ChangeDataWidget::ChangeDataWidget(const ObjectHelper::ObjectInfo &_objectInfo,
                 protocolEdit->setField(field);
                 if (QWidget *w = protocolEdit->widget()) {
                     w->setObjectName(QStringLiteral("protocolEditWidget"));
+                    if (auto *line = w->findChild<QLineEdit *>())
+                        line->setAccessibleName(QStringLiteral("Протокол обмена"));
                     protocolFieldFrame->layout()->addWidget(w);
                 }
                 connect(protocolChecker, QOverload<bool>::of(&ChangesChecker::changed), this,
@@ -187,6 +189,7 @@ void ChangeDataWidget::buildControls()
     label_5->setFont(pointFont(9));
     editNameFile = new QLineEdit(frame_2);
     editNameFile->setObjectName(QStringLiteral("editNameFile"));
+    editNameFile->setAccessibleName(QStringLiteral("Файл"));
     editNameFile->setReadOnly(true);
     editNameFile->setFixedHeight(25);
     btnSelectFile = new QToolButton(frame_2);

@@ -103,8 +103,14 @@ bool insertRow(const QString &operation, const QString &result, const QString &f
     binds << QueryBindValue(QStringLiteral("name"), name) << QueryBindValue(QStringLiteral("fileName"), fileName)
           << QueryBindValue(QStringLiteral("operation"), operation)
           << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
+    // The journal is the platform's: every run leaves its row, whoever ran
+    // it (a user who may only read the journal, as the demo's storekeeper,
+    // left none, and got the refused statement's parse error box). The
+    // statement is the platform's own, every value bound, so it runs in
+    // privilege mode; what the user exported or imported was judged by his
+    // rights on the way.
     const QueryExecutor::QueryResult answer =
-        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), false, binds, QueryBindValueList(), true,
+        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(), true, binds, QueryBindValueList(), true,
                                  false, DBUtils::defaultConnectionName);
     if (!answer.result) {
         if (error)

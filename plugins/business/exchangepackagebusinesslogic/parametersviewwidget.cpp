@@ -90,6 +90,7 @@ ParametersViewWidget::ParametersViewWidget(QWidget *parent) : QWidget(parent)
     verticalLayout->addLayout(horizontalLayout);
     tvParameters = new QTableView(this);
     tvParameters->setObjectName(QStringLiteral("tvParameters"));
+    tvParameters->setAccessibleName(QStringLiteral("Таблица параметров"));
     tvParameters->setStyleSheet(QStringLiteral("border: 1px solid #424447;"));
     tvParameters->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvParameters->horizontalHeader()->setStretchLastSection(true);
@@ -400,7 +401,7 @@ void ParametersViewWidget::on_tbLoad_clicked()
     if (path.isEmpty())
         return;
     if (!loadFromFile(path) && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> поврежден: значения не загружены.").arg(path));
+        systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> поврежден: значения не загружены.").arg(path.toHtmlEscaped()));
 }
 
 // ---- the value delegate --------------------------------------------------------------------------

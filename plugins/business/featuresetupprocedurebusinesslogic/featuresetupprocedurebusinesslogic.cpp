@@ -4,8 +4,10 @@
 #include "valuesetupdialog.h"
 
 #include "fieldedits/fieldedit.h"
+#include "log.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
+#include "systemutils.h"
 
 SetFunctionalFeaturesProcedureBusinessLogic::SetFunctionalFeaturesProcedureBusinessLogic(
     const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo)
@@ -59,10 +61,25 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
         values.insert(key, QVariant(edit->getValue().toBool()));
-        objectHelper->setFunctionalFeatureValue(key, values.value(key).toBool());
     }
     FieldEdit::cleanEdits(edits);
-    objectDataHelper->saveFunctionalFeaturesValues(values);
+    // Stored first, then cached: a refused save (the register's rights) is
+    // shown with its reason, the cache and the dialog keep their state.
+    const ObjectOperationResult saved = objectDataHelper->saveFunctionalFeaturesValues(values);
+    if (saved.result != QLatin1String("SUCCESS")) {
+        const QString reason = saved.errorMessage.isEmpty()
+                                   ? QStringLiteral("Запись значений функциональных особенностей не выполнена")
+                                   : saved.errorMessage;
+        ZV_LOG(Log::ErrorMessages) << "SetFunctionalFeaturesProcedureBusinessLogic::Save refused:" << reason;
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Функциональные особенности не сохранены"), reason,
+                                          QString(), QStringLiteral("Функциональные особенности"), 0, 3);
+        operationFinished(QStringLiteral("SAVE"), saved, ObjectPropertyList());
+        return;
+    }
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        objectHelper->setFunctionalFeatureValue(it.key(), it.value().toBool());
+    operationFinished(QStringLiteral("SAVE"), saved, ObjectPropertyList());
     emit dataChanged(false);
 }
 

@@ -13,6 +13,7 @@
 #include "systemutils.h"
 
 #include <QCheckBox>
+#include <QSet>
 #include <QLineEdit>
 
 using zvsearch::SearchResultItem;
@@ -182,14 +183,52 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
             statement, QueryExecutor::QueryParams(1, 10), true, searchBinds(searchText), QueryBindValueList(), true,
             false, DBUtils::defaultConnectionName);
         if (result.result) {
-            foundCount = result.records.size();
-            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << foundCount;
-            const int shown = std::min(100, foundCount);
-            groupedCount = shown;
-            QHash<quint64, SearchResultTable> tables;
-            for (int i = 0; i < shown; ++i) {
+            const int rows = result.records.size();
+            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << rows;
+            // The rights filter comes first: the records of each table the
+            // user may read (re-read through the table's content unit, his
+            // record filters applied). Rows of the others are neither shown
+            // nor counted, so they cannot push his hits out of the page nor
+            // tell of records he may not see.
+            QHash<quint64, SearchResultTable> found;
+            QList<quint64> tableOrder;
+            for (int i = 0; i < rows; ++i) {
                 const QVariant &row = result.records.at(i);
                 const quint64 tableId = result.getRecordValue(0, row).toULongLong();
+                const quint64 itemId = result.getRecordValue(6, row).toULongLong();
+                auto table = found.find(tableId);
+                if (table == found.end()) {
+                    table = found.insert(tableId, SearchResultTable());
+                    table->tableId = tableId;
+                    tableOrder << tableId;
+                }
+                bool known = false;
+                for (const SearchResultItem &item : qAsConst(table->items))
+                    known = known || item.itemId == itemId;
+                if (!known) {
+                    SearchResultItem item;
+                    item.itemId = itemId;
+                    table->items << item;
+                }
+            }
+            QHash<quint64, QSet<quint64>> visible;
+            for (quint64 tableId : qAsConst(tableOrder)) {
+                const QList<quint64> ids = zvsearch::filterVisibleItems(found.value(tableId));
+                visible.insert(tableId, QSet<quint64>(ids.begin(), ids.end()));
+            }
+            QHash<quint64, SearchResultTable> tables;
+            for (int i = 0; i < rows; ++i) {
+                const QVariant &row = result.records.at(i);
+                const quint64 tableId = result.getRecordValue(0, row).toULongLong();
+                const quint64 itemId = result.getRecordValue(6, row).toULongLong();
+                if (!visible.value(tableId).contains(itemId))
+                    continue;
+                ++foundCount;
+                // At most 100 of the rows he may see are grouped; the rest
+                // are counted as not shown.
+                if (groupedCount >= 100)
+                    continue;
+                ++groupedCount;
                 const ObjectInfo tableInfo(QStringLiteral("dict_table"), tableId);
                 if (!tables.contains(tableId)) {
                     SearchResultTable table;
@@ -200,7 +239,7 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
                     tables.insert(tableId, table);
                 }
                 SearchResultItem item;
-                item.itemId = result.getRecordValue(6, row).toULongLong();
+                item.itemId = itemId;
                 item.caption = ObjectDataHelper::getItemCaption(tableInfo, item.itemId);
                 SearchResultPosition position;
                 position.fieldComment = result.getRecordValue(5, row).toString();
@@ -208,6 +247,7 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
                 position.searchRank = result.getRecordValue(9, row).toString();
                 zvsearch::mergeRow(searchResults, tables.value(tableId), item, position);
             }
+            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows the user may see:" << foundCount;
         }
         if (systemUtils)
             systemUtils->hideWaitDialog(QString(), true);

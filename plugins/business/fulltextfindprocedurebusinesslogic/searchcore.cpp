@@ -120,7 +120,13 @@ QString fullTextQuery(const QString &searchText)
 
 QString searchPattern(const QString &searchText)
 {
-    return QStringLiteral("%%1%").arg(searchText.trimmed());
+    // The text is searched as typed: "%", "_" and the escape character
+    // itself are no wildcards in it (ILIKE's escape is the backslash).
+    QString typed = searchText.trimmed();
+    typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    typed.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    typed.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + typed + QLatin1Char('%');
 }
 
 bool isPlainName(const QString &name)

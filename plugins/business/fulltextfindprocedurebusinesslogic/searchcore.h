@@ -93,7 +93,8 @@ QString stopMark();
 // "&" ("Иванов  П.И." gives "Иванов:*&П:*&И:*"). Empty when no word remains:
 // the search then runs on the pattern alone.
 QString fullTextQuery(const QString &text);
-// The case-insensitive pattern: the trimmed text between two "%".
+// The case-insensitive pattern: the trimmed text between two "%", its own
+// "%", "_" and backslashes escaped, so that the text is searched as typed.
 QString searchPattern(const QString &text);
 
 // A metabase system name that may stand in a statement as it is (letters,

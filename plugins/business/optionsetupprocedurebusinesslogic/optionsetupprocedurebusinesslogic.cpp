@@ -24,6 +24,8 @@ QList<FieldEdit *> editsOf(const QList<FieldEditPointer> &objects)
     return edits;
 }
 
+const char systemValuesRefusal[] = "Системные значения параметров изменяет только администратор";
+
 } // namespace
 
 OptionSetupProcedureBusinessLogic::OptionSetupProcedureBusinessLogic(const ObjectInfo &objectInfo,
@@ -50,6 +52,12 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
         if (answer == 2)
             return;
         userValues = answer == 0;
+    }
+    // The system values are the administrator's: the property alone opens
+    // them to nobody else (before, any caller that passed it got them).
+    if (!userValues && !SecurityHelper::currentUserIsAdministrator()) {
+        refuse(QString::fromUtf8(systemValuesRefusal), properties);
+        return;
     }
     fieldEdits.clear();
 
@@ -81,10 +89,24 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
     emit dataChanged(false);
 }
 
+void OptionSetupProcedureBusinessLogic::refuse(const QString &reason, const ObjectPropertyList &properties)
+{
+    ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Refused:" << reason;
+    if (systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Параметры не сохранены"), reason, QString(),
+                                      QStringLiteral("Параметры"), 0, 3);
+    operationFinished(QStringLiteral("GET"),
+                      ObjectOperationResult(QStringLiteral("FAIL"), reason, reason, 3, 0), properties);
+}
+
 void OptionSetupProcedureBusinessLogic::save()
 {
     if (!objectHelper || !objectDataHelper)
         return;
+    if (!userValues && !SecurityHelper::currentUserIsAdministrator()) {
+        refuse(QString::fromUtf8(systemValuesRefusal), ObjectPropertyList());
+        return;
+    }
     const QList<FieldEdit *> edits = editsOf(fieldEdits);
     FieldEdit::prepareEdits(edits);
     QVariantMap values;
@@ -92,12 +114,22 @@ void OptionSetupProcedureBusinessLogic::save()
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
         values.insert(key, edit->getValue());
-        objectHelper->setOptionValue(key, values.value(key));
         if (objectHelper->isStyleOption(key))
             style = true;
     }
     FieldEdit::cleanEdits(edits);
-    objectDataHelper->saveOptionsValues(userValues ? globalProjectSettings.getUser().id : 0, values);
+    // The values reach the cache only once they are stored: a refused save
+    // (the register's rights) says why and changes nothing.
+    const ObjectOperationResult saved =
+        objectDataHelper->saveOptionsValues(userValues ? globalProjectSettings.getUser().id : 0, values);
+    if (saved.result != QLatin1String("SUCCESS")) {
+        refuse(saved.errorMessage.isEmpty() ? QStringLiteral("Запись значений параметров не выполнена")
+                                            : saved.errorMessage,
+               ObjectPropertyList());
+        return;
+    }
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        objectHelper->setOptionValue(it.key(), it.value());
     const QString theme = QStringLiteral("Тема");
     if (styleHelper) {
         if (values.contains(theme))

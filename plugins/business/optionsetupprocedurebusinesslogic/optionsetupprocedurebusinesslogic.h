@@ -7,9 +7,12 @@
 // The procedure "SetOptions": a dialog ("setOptionsDialog" of the data
 // storage) with a field frame per option that is not constant, the current
 // user's own values (system options left out) or, for a super user who
-// chooses so or with "showSystemOptions" true, the system values. Saving
-// (the dialog controller's custom save) puts the values into the option
-// cache and the register "ЗначенияПараметровОкружения", re-applies the
+// chooses so or with "showSystemOptions" true, the system values (only for
+// an administrator: anyone else is refused before the dialog opens and at
+// the save). Saving
+// (the dialog controller's custom save) puts the values into the register
+// under the user's rights and, once stored, into the option cache; a
+// refused save shows its reason. It writes the register "ЗначенияПараметровОкружения", re-applies the
 // theme when "Тема" was shown and the style sheets when a style option was.
 class OptionSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
@@ -28,6 +31,9 @@ private slots:
     void save();
 
 private:
+    // Shows the reason and records the operation as failed.
+    void refuse(const QString &reason, const ObjectPropertyList &properties);
+
     QList<FieldEditPointer> fieldEdits;
     bool userValues = true;
 };

@@ -242,6 +242,9 @@ void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectProp
         }
         frame->refreshWidget();
         dialog->addChildWidget(frame->getWidget(), frame);
+        // Made without a parent, the frame is named here, after its object.
+        if (QWidget *w = frame->getWidget())
+            w->setAccessibleName(frame->getObjectName());
         for (QObject *edit : frame->getFieldEdits())
             parameterFieldEdits.append(edit);
     }

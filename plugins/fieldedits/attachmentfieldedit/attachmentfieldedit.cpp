@@ -69,6 +69,7 @@ AttachmentFieldEdit::AttachmentFieldEdit(const FieldInfo &fieldInfo, ChangesChec
         auto *made = new QToolButton(container);
         made->setObjectName(name);
         made->setToolTip(toolTip);
+        made->setAccessibleName(toolTip);
         made->setAutoRaise(true);
         made->setToolButtonStyle(Qt::ToolButtonIconOnly);
         made->setMinimumSize(22, 22);

@@ -30,6 +30,7 @@ QToolButton *makeButton(QFrame *parent, bool enabled, const char *icon, const ch
     if (styleHelper)
         styleHelper->setObjectIcon(button, QString::fromLatin1(icon));
     button->setToolTip(text(caption));
+    button->setAccessibleName(text(caption));
     if (withText)
         button->setText(text(caption));
     return button;
@@ -146,4 +147,55 @@ ObjectWidget *MetaQueryEntry::openConstructor(QObject *receiver) const
     form->refreshWidget();
     form->showWidget();
     return form;
+}
+
+MetaQueryEntryFieldEdit::MetaQueryEntryFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
+                                                 QWidget *parent, const MetaQueryEntry::Names &names)
+    : FieldEdit(fieldInfo, changesChecker, parent),
+      parts(this, fieldInfo, changesChecker, parent, names)
+{
+}
+
+MetaQueryEntryFieldEdit::~MetaQueryEntryFieldEdit()
+{
+    parts.destroy(changesChecker);
+}
+
+QWidget *MetaQueryEntryFieldEdit::widget() const
+{
+    return parts.container();
+}
+
+QList<QWidget *> MetaQueryEntryFieldEdit::widgets() const
+{
+    return parts.widgets();
+}
+
+void MetaQueryEntryFieldEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
+{
+    FieldEdit::connectSignals(parent, parentSignals);
+    parts.connectTextChanged(parent, parentSignals);
+}
+
+void MetaQueryEntryFieldEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    parts.load(fieldInfo);
+}
+
+FieldInfo MetaQueryEntryFieldEdit::getField() const
+{
+    return parts.read(FieldEdit::getField(), alwaysValid);
+}
+
+void MetaQueryEntryFieldEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    parts.setReadOnly(_isReadOnly, getField().necessaryField);
+}
+
+void MetaQueryEntryFieldEdit::acceptQueryText(const QString &queryText)
+{
+    parts.accept(queryText);
+    setChanged(true);
 }

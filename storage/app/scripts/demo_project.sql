@@ -256,10 +256,10 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (5001, 2, 15, 'ТаймаутОбновленияАктивныеПользователи', 'Период проверки активных пользователей, мс', '60000', false, true),
     (5002, 2, 18, 'ЗапрещенаОдновременнаяАвторизация', 'Запретить вход одного пользователя с двух узлов', 'false', false, true),
     (5003, 2, 11, 'ВалютаУчета', 'Валюта учета', 'RUB', true, false),
-    -- Login: the list of logins shown or hidden, and the login server's
-    -- name and port in the command protocol and the clients' name pattern
-    -- (empty or 0: "LoginServer", 3103, "LoginClient*").
-    (5004, 2, 18, 'СкрыватьСписокПользователей', 'Скрывать список пользователей при входе', 'false', false, true),
+    -- Login: the login server's name and port in the command protocol and
+    -- the clients' name pattern (empty or 0: "LoginServer", 3103,
+    -- "LoginClient*"). The login window's user list is the platform's
+    -- option "СкрыватьСписокПользователей" (hidden).
     (5005, 2, 11, 'ИмяСервераАвторизации', 'Имя сервера авторизации', '', false, true),
     (5006, 2, 15, 'ПортСервераАвторизации', 'Порт сервера авторизации', '0', false, true),
     (5007, 2, 11, 'ИмяКлиентаАвторизации', 'Имя клиента авторизации', '', false, true);
@@ -1232,6 +1232,19 @@ SELECT 2, a.id, 'dict_measurements', true FROM s_service.access_actions a WHERE 
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'SetOptions', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of service tools' rights ------------------------------------------------
+-- ---- The platform's everyday procedures: a procedure runs only for a user
+-- with the VIEW right to it (the business-logic registry checks it before
+-- the procedure's first operation, docs/zvsecurity.md "One gate"); the
+-- storekeeper keeps his lists' filters, columns and order, opens the help
+-- and the references of a record, and prints (the report and template
+-- executors).
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true
+  FROM s_service.access_actions a
+  CROSS JOIN (VALUES ('filterTable'), ('displayedTableFields'), ('sortTable'), ('Help'), ('Help_'), ('FindLinks'),
+                     ('ReportExecuter'), ('ReportsFromTemplatesExecutor')) e(entity)
+ WHERE a.abbreviation = 'VIEW';
+-- ---- end of the everyday procedures' rights -----------------------------------
 -- ---- plain field editors: the storekeeper keeps the deliveries ---------------
 -- He reads and edits the deliveries (not their lines: his forms leave the
 -- lines out), stores their documents among the uploads and removes a
@@ -1246,15 +1259,20 @@ SELECT 2, a.id, e.entity, true
 -- The storekeeper and the platform dictionaries: reads them all; takes and
 -- releases record locks; keeps his own option values, table settings,
 -- saved filters and settings (a filter on the user keeps them private);
--- writes the user log and uploads files.
+-- writes the user log and uploads files. He reads the system option values
+-- (the row of no user) and every option row, and writes only his own: the
+-- system values are the administrator's.
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
     (2, 'ВЫБРАТЬ н.УУИД ИЗ НастройкиПользователей н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки'),
     (3, 'ВЫБРАТЬ ф.УУИД ИЗ ПользовательскиеФильтры ф ГДЕ ф.Пользователь = #currentUserId', 'Свои фильтры'),
-    (4, 'ВЫБРАТЬ н.УУИД ИЗ НастройкаТаблиц н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки таблиц');
+    (4, 'ВЫБРАТЬ н.УУИД ИЗ НастройкаТаблиц н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки таблиц'),
+    (8, 'ВЫБРАТЬ з.УУИД ИЗ ЗначенияПараметровОкружения з ГДЕ з.Пользователь = #currentUserId',
+     'Свои значения параметров');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity <> 'reg_table_settings' THEN e.filter END, e.entity, true
+SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity NOT IN ('reg_table_settings', 'reg_environment_values')
+                     THEN e.filter END, e.entity, true
   FROM s_service.access_actions a
-  JOIN (VALUES ('reg_environment_values', 'SELECT,INSERT,UPDATE', NULL::bigint),
+  JOIN (VALUES ('reg_environment_values', 'SELECT,INSERT,UPDATE', 8::bigint),
                ('reg_feature_values', 'SELECT', NULL),
                ('dict_open_documents', 'SELECT,INSERT,DELETE', NULL),
                ('dict_uploads', 'SELECT,INSERT,UPDATE', NULL),
@@ -1341,7 +1359,7 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity = 'dict_favorit
                ('dict_print_template_params', 'SELECT', NULL),
                ('dict_print_form_mapping', 'SELECT', NULL)) e(entity, actions, filter)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
-SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 7);
+SELECT setval(pg_get_serial_sequence('s_service.access_filters', 'id'), 8);
 
 -- ---------------------------------------------------------------------------
 -- Exchange: a database-side information structure over the demo's

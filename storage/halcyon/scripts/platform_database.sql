@@ -2695,4 +2695,12 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
     (61993, 1, 'GenerateClassifierProtocol', 'Протокол обмена классификаторов',
      'Протокол обмена с правилами преобразования для выбранных классификаторов');
 -- ---- end of classifier and XSD procedure rows ----
+-- ---- login window: the user list ----
+-- Whether the login window and the login server offer the logins of the
+-- users dictionary before anyone has logged in. Hidden unless a project sets
+-- the option to false: a login is typed, the list of accounts is not shown.
+-- Ids 62500-62509 belong to this block.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62501, 1, 18, 'СкрыватьСписокПользователей', 'Скрывать список пользователей при входе', 'true', false, true);
+-- ---- end of login window: the user list ----
 COMMIT;

@@ -109,6 +109,9 @@ inline OrderForm openOrderForm(DBSerial orderId, const QString &lineProperties, 
         QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
         ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
     const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), orderId);
+    // Opened as the program opens a record form: through the record logic's
+    // "GET", which takes the record's lock (its saves need it).
+    BaseBusinessLogic::executeOperation(record, orders, QStringLiteral("GET"), ObjectPropertyList());
     result.order->setObjectInfo(record);
     result.order->setParentObjectInfo(orders);
     result.lines->setObjectInfo(linesTable);

@@ -115,8 +115,13 @@ private:
         auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
         if (!source)
             return form;
-        source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), id));
-        source->setParentObjectInfo(zvbizlogictest::dictionary(QString::fromUtf8(dictionary)));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), id);
+        const ObjectHelper::ObjectInfo table = zvbizlogictest::dictionary(QString::fromUtf8(dictionary));
+        // Opened as the program opens a record form: through the record
+        // logic's "GET", which takes the record's lock (its saves need it).
+        BaseBusinessLogic::executeOperation(record, table, QStringLiteral("GET"), ObjectPropertyList());
+        source->setObjectInfo(record);
+        source->setParentObjectInfo(table);
         form->refreshWidget();
         return form;
     }
@@ -323,6 +328,8 @@ private slots:
     {
         const ObjectHelper::ObjectInfo parent = zvbizlogictest::dictionary(QString::fromUtf8(dictionary));
         const ObjectHelper::ObjectInfo record(QStringLiteral("dict_item"), id);
+        // Opened as the program opens it: the record logic's "GET" first.
+        BaseBusinessLogic::executeOperation(record, parent, QStringLiteral("GET"), ObjectPropertyList());
         ObjectBaseTemplate *tree = BaseBusinessLogic::getObjectTemplate(record, parent, ObjectPropertyList());
         if (!tree)
             return nullptr;

@@ -10,6 +10,9 @@
 #include "changeschecker.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -215,6 +218,54 @@ private slots:
         QVERIFY(!edit->comboBox()->isEnabled());
         QVERIFY(edit->clearToolButton()->parentWidget()->isHidden());
         zvfieldeditstest::savePng(m_host, QStringLiteral("fieldedit-editablelist"));
+        delete edit;
+    }
+
+    // Typing offers the entries that begin with the text, nothing is taken
+    // from the list by itself, and a click outside the offered list lands
+    // where it was aimed: a field below gets the focus and the typed text
+    // stays as typed.
+    void completionOffersMatchesAndLetsTheClickThrough()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        window.resize(320, 300);
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("editablelist"), QStringLiteral("Вид"),
+                                                 {{"vs", QStringList{"0#admin", "1#ivanov", "2#storekeeper"}}});
+        FieldEdit *made = FieldEditCreator::createFieldEdit(info, nullptr, &window, false);
+        auto *edit = qobject_cast<FieldEditableListEdit *>(made);
+        QVERIFY(edit);
+        layout->addWidget(edit->widget());
+        // Below the list that opens under the editor.
+        layout->addSpacing(120);
+        auto *below = new QLineEdit(&window);
+        layout->addWidget(below);
+        layout->addStretch();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLineEdit *typed = edit->comboBox()->lineEdit();
+        typed->setFocus();
+        QTRY_VERIFY(typed->hasFocus());
+        QTest::keyClicks(typed, QStringLiteral("s"));
+        QCompleter *completer = edit->comboBox()->completer();
+        QVERIFY(completer);
+        QAbstractItemView *popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 1);
+        QCOMPARE(popup->model()->index(0, 0).data().toString(), QStringLiteral("storekeeper"));
+        QCOMPARE(typed->text(), QStringLiteral("s"));
+        zvfieldeditstest::savePng(&window, QStringLiteral("fieldedit-editablelist-completion"));
+
+        const QPoint aim = below->mapToGlobal(below->rect().center());
+        QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(aim));
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY(below->hasFocus());
+        QCOMPARE(typed->text(), QStringLiteral("s"));
+        QTest::mouseRelease(below, Qt::LeftButton, Qt::NoModifier, below->rect().center());
+        QTest::keyClicks(below, QStringLiteral("pw"));
+        QCOMPARE(below->text(), QStringLiteral("pw"));
+        QCOMPARE(typed->text(), QStringLiteral("s"));
         delete edit;
     }
 

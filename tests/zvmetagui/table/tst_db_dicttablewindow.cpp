@@ -25,11 +25,15 @@
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 #include "table/dicttablewindow.h"
+#include "groupstree/basegroupstree.h"
+#include "hierarchicaltable.h"
+#include "treetable/dicttreetablewindow.h"
 
 #include "dbutils.h"
 #include "objectbasetemplate.h"
 #include "objecthelper.h"
 #include "recordingexecutor.h"
+#include "advancedlineedit.h"
 #include "guihelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -47,6 +51,7 @@
 #include <QFrame>
 #include <QVBoxLayout>
 #include <QSqlError>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -79,6 +84,18 @@ public slots:
 
 private:
     QPointer<QFrame> frame;
+};
+
+// The opener of a selection form: the method it names takes the choice.
+class ChoiceReceiver : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void chosen(DBSerial id) { ids << id; }
+
+public:
+    QList<DBSerial> ids;
 };
 
 class TestDbDictTableWindow : public QObject
@@ -217,6 +234,154 @@ private slots:
         QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-stores"));
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A list opened to pick a record for a field (the field's "…": the
+    // root holds the field's line edit and the method to call back) is a
+    // selection form: "Выбрать", Enter and a double click hand the row back
+    // and close the window, Escape closes it with no choice. A list opened
+    // on its own offers no "Выбрать" and a double click opens the record.
+    void selectionFormHandsTheRowBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Выбрать") << "button";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Escape") << "escape";
+    }
+
+    void selectionFormHandsTheRowBack()
+    {
+        QFETCH(QString, how);
+        AdvancedLineEdit field;
+        ChoiceReceiver receiver;
+        ObjectPropertyList properties{
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("lineEdit"), &field)),
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &receiver)),
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                             QStringLiteral("1chosen(DBSerial)")))};
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), properties);
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getTable() && window->getTable()->model());
+        QVERIFY(window->isSelectMode());
+        QAction *select = window->getAction(QStringLiteral("actionSelect"));
+        QVERIFY(select && select->isVisible() && select->isEnabled());
+        QVERIFY(!window->getAction(QStringLiteral("actionSelectRoot"))->isVisible());
+        BaseController *controller = controllerOf(window);
+        QVERIFY(controller);
+        QSignalSpy closing(controller, SIGNAL(close()));
+        QSignalSpy opened(window, &DictTableWindow::recordFormRequested);
+        BaseTableModel *model = window->getTable()->model();
+        QVERIFY(model->rowCount() >= 2);
+        QTableView *view = window->getTable()->view();
+        // Not the first row: the row the user points at.
+        const QModelIndex second = model->index(1, 0);
+        view->setCurrentIndex(second);
+        const DBSerial expected = model->rowId(1);
+        QVERIFY(expected != 0 && expected != model->rowId(0));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-selection"));
+        if (how == QLatin1String("button")) {
+            select->trigger();
+        } else if (how == QLatin1String("enter")) {
+            QTest::keyClick(view, Qt::Key_Return);
+        } else if (how == QLatin1String("double click")) {
+            const QPoint at = view->visualRect(second).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTest::keyClick(view, Qt::Key_Escape);
+        }
+        // No record form: neither the window's nor the table's own.
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!recordForm(expected));
+        QCOMPARE(closing.count(), 1);
+        if (how == QLatin1String("escape"))
+            QVERIFY(receiver.ids.isEmpty());
+        else
+            QCOMPARE(receiver.ids, QList<DBSerial>{expected});
+        guiLogicHelper->deleteGuiLogics();
+
+        // The list of its own.
+        DictTableWindow *plain = openStores();
+        QVERIFY(plain);
+        QVERIFY(!plain->isSelectMode());
+        QVERIFY(!plain->getAction(QStringLiteral("actionSelect"))->isVisible());
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Переместить в группу" opens one move form of the catalogue: it offers
+    // "Выбрать" and "В корень"; a plain record is refused as the target, the
+    // group chosen in its tree takes the record (the row's parent in the
+    // database), "В корень" puts it at the top.
+    void moveFormMovesIntoTheChosenGroup()
+    {
+        const ObjectInfo catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
+        DictTableWindow *window = openDictionary(catalogue);
+        QVERIFY(window && window->getDataSource());
+        const QString parentOf6 = QStringLiteral("SELECT coalesce(parent_id::text, 'top') FROM s_content.dict_catalogue "
+                                                 "WHERE id = 6");
+        QCOMPARE(stored(parentOf6), QStringLiteral("3"));
+        QCOMPARE(stored(QStringLiteral("SELECT is_group FROM s_content.dict_catalogue WHERE id = 2")),
+                 QStringLiteral("t"));
+        const auto moveForm = [window]() -> DictTreeTableWindow * {
+            for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics()) {
+                for (const ObjectWidgetPointer &widget : logic ? logic->getObjectWidgets() : QList<ObjectWidgetPointer>()) {
+                    auto *found = qobject_cast<DictTreeTableWindow *>(widget.data());
+                    if (found && found != window && found->isSelectMode())
+                        return found;
+                }
+            }
+            return nullptr;
+        };
+        window->getDataSource()->moveItemsToGroup({6});
+        DictTreeTableWindow *form = moveForm();
+        QVERIFY(form && form->getGroupsTree() && form->getTable());
+        QVERIFY(form->getAction(QStringLiteral("actionSelect"))->isVisible());
+        QVERIFY(form->getAction(QStringLiteral("actionSelectRoot"))->isVisible());
+        form->getWidget()->show();
+
+        // A plain record of the list: refused, nothing moved, the form open.
+        BaseController *controller = controllerOf(form);
+        QVERIFY(controller);
+        QSignalSpy closing(controller, SIGNAL(close()));
+        form->getGroupsTree()->scrollToItem(7, -1);
+        BaseTableModel *rows = form->getTable()->model();
+        int plain = -1;
+        for (int row = 0; row < rows->rowCount() && plain < 0; ++row) {
+            if (stored(QStringLiteral("SELECT is_group FROM s_content.dict_catalogue WHERE id = %1")
+                           .arg(rows->rowId(row))) == QLatin1String("f"))
+                plain = row;
+        }
+        QVERIFY(plain >= 0);
+        form->getTable()->view()->setFocus();
+        form->getTable()->view()->setCurrentIndex(rows->index(plain, 0));
+        const int boxes = messages->errors.size();
+        form->getAction(QStringLiteral("actionSelect"))->trigger();
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(stored(parentOf6), QStringLiteral("3"));
+        QVERIFY(messages->errors.size() > boxes);
+        QVERIFY2(messages->errors.last().contains(QStringLiteral("только в группу")), qPrintable(messages->errors.last()));
+
+        // Group 2 chosen in the tree.
+        form->getGroupsTree()->selectGroup(2);
+        form->getGroupsTree()->tree()->setFocus();
+        zvformtest::savePng(form->getWidget(), QStringLiteral("dicttablewindow-move-form"));
+        form->getAction(QStringLiteral("actionSelect"))->trigger();
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(stored(parentOf6), QStringLiteral("2"));
+        guiLogicHelper->deleteGuiLogics();
+
+        // "В корень".
+        window = openDictionary(catalogue);
+        QVERIFY(window);
+        window->getDataSource()->moveItemsToGroup({6});
+        form = moveForm();
+        QVERIFY(form);
+        form->getAction(QStringLiteral("actionSelectRoot"))->trigger();
+        QCOMPARE(stored(parentOf6), QStringLiteral("top"));
+        guiLogicHelper->deleteGuiLogics();
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_catalogue SET parent_id = 3 WHERE id = 6")));
     }
 
     // A list opens on one count and one page of its rows: the record

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -287,6 +288,92 @@ private slots:
         // Back to the tree and the list for the next case (the mode is kept
         // in the user's settings).
         window->setExplorerMode();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Иерархия" shows the tree alone, records among the groups: a double
+    // click or Enter on a record of the tree opens that record, not the
+    // hidden list's current one.
+    void hierarchyModeOpensTheTreesRecord_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("double click") << false;
+        QTest::newRow("Enter") << true;
+    }
+
+    void hierarchyModeOpensTheTreesRecord()
+    {
+        QFETCH(bool, byEnter);
+        DictTreeTableWindow *window = openCatalogue();
+        QVERIFY(window);
+        window->getWidget()->resize(1180, 400);
+        window->getWidget()->show();
+        QAction *mode = window->getToolBar()->findChild<QAction *>(QStringLiteral("actionHierarchyMode"));
+        QVERIFY(mode);
+        mode->trigger();
+        QVERIFY(!window->getTable()->getWidget()->isVisible());
+        // Record 6 (in group 3) in the tree; the hidden list on another row.
+        window->getGroupsTree()->setCurrentObjectIdInTree(6, 0);
+        BaseTable *table = window->getTable();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (table->model()->rowId(row) != 6) {
+                table->view()->setCurrentIndex(table->model()->index(row, 0));
+                break;
+            }
+        }
+        HierarchicalTreeWidget *tree = window->getGroupsTree()->tree();
+        QTreeWidgetItem *item = tree->currentItem();
+        QVERIFY(item);
+        QCOMPARE(item->data(0, BaseGroupsTree::IdRole).toULongLong(), 6ULL);
+        QVERIFY(!item->data(0, BaseGroupsTree::GroupMarkRole).toBool());
+        QVERIFY(window->DictTableWindow::getCurrentObjectId() != 6);
+        QSignalSpy opened(window, &DictTableWindow::recordFormRequested);
+        QCoreApplication::processEvents();
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttreetablewindow-hierarchy-record"));
+        if (byEnter) {
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+        } else {
+            const QPoint at = tree->visualItemRect(item).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().at(0).value<DBSerial>(), DBSerial(6));
+        window->setExplorerMode();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Добавить группу" and "Переместить в группу" belong to a hierarchy: a
+    // table marked hierarchical without the hierarchy fields (the demo's
+    // goods) offers neither, and asking for a group there opens nothing.
+    void groupCommandsOnlyWithTheHierarchyFields_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<bool>("hierarchical");
+        QTest::newRow("catalogue") << "КаталогТоваров" << true;
+        QTest::newRow("goods, marked without the fields") << "Номенклатура" << false;
+        QTest::newRow("stores") << "Склады" << false;
+    }
+
+    void groupCommandsOnlyWithTheHierarchyFields()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(bool, hierarchical);
+        const ObjectInfo info = zvbizlogictest::dictionary(dictionary);
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(info, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getDataSource());
+        QCOMPARE(window->getDataSource()->isHierarchical(), hierarchical);
+        for (const char *name : {"actionAddGroup", "actionMoveToGroup"}) {
+            QAction *action = window->getAction(QLatin1String(name));
+            QVERIFY(action);
+            QVERIFY2(action->isVisible() == hierarchical, name);
+        }
+        QSignalSpy opened(window, &DictTableWindow::recordFormRequested);
+        window->onAddGroup();
+        QCOMPARE(opened.count(), hierarchical ? 1 : 0);
         guiLogicHelper->deleteGuiLogics();
     }
 
