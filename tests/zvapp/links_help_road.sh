@@ -6,7 +6,8 @@
 # form opens the help window at the organisation's article, "Помощь →
 # Справка" at the main window's article, and the window's index filter and
 # text search find the article. Screenshots go to <build>/test-screenshots
-# (links-*, help-*).
+# (links-*, help-*). The web pages' links are found on the accessibility
+# bus too (Qt WebEngine publishes a page's elements when asked to).
 set -euo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
@@ -21,8 +22,79 @@ noErrorBox() {  # where
   [ -z "$(grep -a 'пока недоступ' "$tmp/boxes.log" 2>/dev/null || true)" ] || fail "$1: a feature is announced as a later one"
   return 0
 }
-# Raises a window (the screen has no window manager) and gives it the focus.
-front() { xdotool windowraise "$1" 2>/dev/null || true; sleep 0.3; focusWindow "$1"; }
+export QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1
+# The bus as ui.py does not read it: the links of a web page (which lie in
+# lists, where ui.py does not look) and the selected rows of a table.
+#   web.py links WINDOW          "name<TAB>x<TAB>y" of each link, x and y its middle
+#   web.py selected WINDOW TABLE the cells of the selected rows, joined by TAB
+cat > "$tmp/web.py" <<'PY'
+import re, sys, pyatspi
+
+def kids(a):
+    try:
+        return [a.getChildAtIndex(i) for i in range(min(a.childCount, 500))]
+    except Exception:
+        return []
+
+def walk(a, stop=("table", "tree table")):
+    yield a
+    if a.getRoleName() in stop:
+        return
+    for k in kids(a):
+        if k is not None:
+            yield from walk(k, stop)
+
+def windows(pattern):
+    for app in kids(pyatspi.Registry.getDesktop(0)):
+        if app is not None and app.name == "zvapp":
+            for w in kids(app):
+                if w is not None and re.search(pattern, w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING):
+                    yield w
+
+cmd, pattern = sys.argv[1], sys.argv[2]
+for w in windows(pattern):
+    for a in walk(w):
+        if cmd == "links" and a.getRoleName() == "link":
+            e = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if e.width > 0 and e.height > 0:
+                print("%s\t%d\t%d" % (a.name, e.x + e.width // 2, e.y + e.height // 2))
+        elif cmd == "selected" and a.getRoleName() == "table" and a.name == sys.argv[3]:
+            t = a.queryTable()
+            for r in t.getSelectedRows():
+                print("\t".join((t.getAccessibleAt(r, c).name or "") for c in range(t.nColumns)))
+PY
+web() { /usr/bin/python3 "$tmp/web.py" "$@" 2>/dev/null; }
+# Waits up to $3 seconds for the link named $2 on the page of window $1;
+# prints "x y" (its middle on the screen), the one on the line of the link
+# named $4 when given (the same height).
+webLink() {  # window, link name, seconds[, link on the same line]
+  local i links line x y
+  for ((i = 0; i < $3 * 2; i++)); do
+    links="$(web links "$1")"
+    if [ -n "${4:-}" ]; then
+      y="$(awk -F'\t' -v n="$4" '$1 == n { print $3; exit }' <<< "$links")"
+      line="$(awk -F'\t' -v n="$2" -v y="$y" '$1 == n && $3 == y { print $2 " " $3; exit }' <<< "$links")"
+    else
+      line="$(awk -F'\t' -v n="$2" '$1 == n { print $2 " " $3; exit }' <<< "$links")"
+    fi
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+# Closes a window by Escape given to its element $2 (role $3); waits until
+# it is gone.
+# (A window the program opened from a web page may keep its focus on none
+# of its elements: it is then raised and activated by its title.)
+escapeWindow() {  # window pattern, element name, role
+  if ! ui focus -w "$1" -r "$3" "$2" -t 5 >/dev/null 2>&1; then
+    waitWindow "$1" 5 || return 1
+    xdotool windowraise "$wid"
+    focusWindow "$wid"
+  fi
+  xdotool key Escape
+  ui wait-gone "$1" -t 10
+}
 # The program's temporary files in a directory of this road's own: another
 # road running at the same time writes pages of the same names.
 export TMPDIR="$tmp/programtmp"; mkdir -p "$TMPDIR"
@@ -36,27 +108,24 @@ orders="$(sql "SELECT string_agg(id::text, ' ' ORDER BY id) FROM s_content.func_
 [ "$(wc -w <<< "$orders")" = 2 ] || fail "the organisation has not two orders: $orders"
 
 # ---- the organisation's record form ------------------------------------------------
-# The list is sorted by name: "АО «Василёк»", then "ООО «Ромашка»".
-menu 105 40
-waitWindow "^Организации$" 20 || fail "no organisations list: $(windows)"
-list=$wid
-sleep 1.5
-focusWindow "$list"
-xdotool mousemove --window "$list" 600 136 click 1; sleep 0.5
-xdotool mousemove --window "$list" 130 18 click 1
-waitWindow "^Организации: ООО «Ромашка»" 20 || fail "no form of the organisation: $(windows)"
-record=$wid
-sleep 1.5
+menu "Справочники" "Организации" || fail "no menu element Справочники → Организации"
+ui wait-window "^Организации$" -t 30 >/dev/null || fail "no organisations list: $(windows)"
+row="$(ui cells -w "^Организации$" ТаблицаСправочника -t 30 | grep -n "^ООО «Ромашка»" | cut -d: -f1 | head -n1)"
+[ -n "$row" ] || fail "the organisations list does not show ООО «Ромашка»"
+ui click-cell -w "^Организации$" "$((row - 1))" 0 ТаблицаСправочника || fail "the row of ООО «Ромашка» could not be clicked"
+ui press -w "^Организации$" Изменить || fail "no command Изменить on the organisations list"
+record="^Организации: ООО «Ромашка»"
+ui wait-window "$record" -t 30 >/dev/null || fail "no form of the organisation: $(windows)"
+ui find -w "$record" baseFieldFrame_Наименование -t 20 >/dev/null || fail "the organisation's form has no name field"
 shot "links-record"
 noErrorBox "record form"
 
 # ---- "Найти ссылки": the orders of the organisation ----------------------------------
-touch "$tmp/mark"; sleep 1
-focusWindow "$record"
-xdotool mousemove --window "$record" 717 14 click 1
-waitWindow "^Ссылки на объект" 30 || fail "\"Найти ссылки\" opened no references window: $(windows)"
-links=$wid
-sleep 3
+touch "$tmp/mark"
+ui press -w "$record" "Найти ссылки" || fail "no command Найти ссылки on the organisation's form"
+ui wait-window "^Ссылки на объект" -t 30 >/dev/null || fail "\"Найти ссылки\" opened no references window: $(windows)"
+# The page is shown once its links are on the bus.
+webLink "^Ссылки на объект" '"З-0002"' 40 >/dev/null || fail "the references page shows no link of the order З-0002: $(web links "^Ссылки на объект" | cut -f1 | tr '\n' ' ')"
 shot "links-organisation"
 noErrorBox "references"
 p="$(newest foundLinksResults.html)"
@@ -66,72 +135,86 @@ for id in $orders; do
 done
 grep -q 'З-0002' "$p" || fail "the new order's caption is not on the page"
 
-# The table link ("on") of the second order opens the orders' list at it.
-before="$tmp/before-link"; visibleWindows > "$before"
-focusWindow "$links"
-# (The fourth hit line: the page lists deliveries, orders and the objects'
-# authors that refer to the organisation.)
-xdotool mousemove --window "$links" 190 161 click 1
-waitForReaction "$before" 30 0 || fail "the order link opened nothing: $(windows)"
-[ -n "$wid" ] || fail "the order link opened a box: $(cat "$tmp/boxes.log")"
-ordersList=$wid
-sleep 2
+# The table link ("on") of the second order opens the orders' list at it:
+# the link "Справочник.Заказы покупателей" on the line of "З-0002", clicked
+# at the middle the bus gives for it. A click the page does not take yet
+# (a loaded machine) is given again while no window came.
+opened=""
+for attempt in 1 2 3; do
+  [ -z "$opened" ] || break
+  read -r lx ly <<< "$(webLink "^Ссылки на объект" '"Справочник.Заказы покупателей"' 20 '"З-0002"')"
+  [ -n "${ly:-}" ] || fail "the references page has no orders' link on the line of З-0002"
+  ui focus -w "^Ссылки на объект" -r "document web" - -t 10 >/dev/null || true
+  xdotool mousemove --sync "$lx" "$ly" click 1   # the link's middle, from the bus
+  ui wait-window "^Заказы покупателей$" -t 20 >/dev/null && opened=1
+  [ "$(boxCount)" -gt 0 ] && fail "the order link opened a box: $(cat "$tmp/boxes.log")"
+done
+[ -n "$opened" ] || fail "the order link opened nothing: $(windows)"
+ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 30 | grep -q "^З-0002" || fail "the orders' list does not show З-0002"
+selected=""
+for ((i = 0; i < 40; i++)); do
+  selected="$(web selected "^Заказы покупателей$" ТаблицаСправочника | cut -f1 | tr '\n' ' ')"
+  [ "$selected" = "З-0002 " ] && break
+  sleep 0.25
+done
 shot "links-orders-at-record"
 noErrorBox "order link"
-echo "link opened: $(xdotool getwindowname "$ordersList")"
-case "$(xdotool getwindowname "$ordersList")" in
-  *Заказы*) ;;
-  *) fail "the order link opened another window: $(xdotool getwindowname "$ordersList")" ;;
-esac
-front "$ordersList"
-xdotool key Escape; sleep 1
-front "$links"
-xdotool key Escape; sleep 1
-if xdotool search --onlyvisible --name "^Ссылки на объект" >/dev/null 2>&1; then
-  fail "the references window did not close on Escape"
-fi
+echo "link opened: Заказы покупателей at '$selected'"
+[ "$selected" = "З-0002 " ] || fail "the orders' list is not at the order З-0002: selected '$selected'"
+# (A list opened from a link stays open on Escape: its controller hands the
+# key to the one that opened it.)
+ui focus -w "^Заказы покупателей$" ТаблицаСправочника -t 5 >/dev/null 2>&1 && xdotool key Escape
+escapeWindow "^Ссылки на объект" - "document web" || fail "the references window did not close on Escape"
 
 # ---- F1 on the record form: the help window at the organisation's article ----------
-front "$record"
-xdotool mousemove --window "$record" 400 300 click 1; sleep 0.3
+ui focus -w "$record" baseFieldFrame_Наименование || fail "the organisation's form takes no focus"
 xdotool key F1
-waitWindow "^Справка$" 30 || fail "F1 on the record form opened no help window: $(windows)"
-help=$wid
-sleep 3
+ui wait-window "^Справка$" -t 30 >/dev/null || fail "F1 on the record form opened no help window: $(windows)"
+ui find -w "^Справка$" -r "document web" Организации -t 30 >/dev/null \
+  || fail "F1 on the record form did not open the organisation's article"
 shot "help-record-form"
 noErrorBox "help of the record form"
-front "$help"
-xdotool key Escape; sleep 1
-if xdotool search --onlyvisible --name "^Справка$" >/dev/null 2>&1; then fail "the help window did not close on Escape"; fi
+escapeWindow "^Справка$" - "page tab list" || fail "the help window did not close on Escape"
 
 # ---- "Помощь → Справка": the main window's article, the index and the text search ---
-front "$record"
-xdotool key Escape; sleep 1
-closeBoxesNo
-front "$list"
-xdotool key Escape; sleep 1
-# "Файл", "Справочники", "Склад", "Администрирование", "Сервис", "Помощь".
-menu 470 40
-waitWindow "^Справка$" 30 || fail "\"Помощь → Справка\" opened no help window: $(windows)"
-help=$wid
-sleep 3
+ui focus -w "$record" baseFieldFrame_Наименование || fail "the organisation's form takes no focus"
+xdotool key Escape
+ui wait-gone "$record" -t 5 || closeBoxesNo
+ui wait-gone "$record" -t 10 || fail "the organisation's form did not close on Escape"
+ui focus -w "^Организации$" ТаблицаСправочника -t 5 >/dev/null 2>&1 && xdotool key Escape
+menu "Помощь" "Справка" || fail "no menu element Помощь → Справка"
+ui wait-window "^Справка$" -t 30 >/dev/null || fail "\"Помощь → Справка\" opened no help window: $(windows)"
+ui find -w "^Справка$" -r "document web" "Работа с программой" -t 30 >/dev/null \
+  || fail "\"Помощь → Справка\" did not open the main window's article"
 shot "help-main-window"
 noErrorBox "help of the main window"
 # The index ("Указатель"), filtered by a part of a title.
-front "$help"
-xdotool mousemove --window "$help" 160 16 click 1; sleep 0.5
-xdotool mousemove --window "$help" 150 52 click 1; sleep 0.3
-pasteText "Номен"; sleep 1
+ui press -w "^Справка$" -r "page tab" Указатель || fail "no tab Указатель in the help window"
+ui find -w "^Справка$" -r "page tab list" Указатель -t 10 >/dev/null || fail "the tab Указатель did not open"
+ui focus -w "^Справка$" -r text Указатель || fail "the index has no filter field"
+pasteText "Номен"
+for ((i = 0; i < 40; i++)); do
+  [ "$(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')" = "Номенклатура|" ] && break
+  sleep 0.25
+done
 shot "help-index-filter"
+[ "$(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')" = "Номенклатура|" ] \
+  || fail "the index filtered by Номен does not show Номенклатура alone: $(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')"
 # The text search ("Поиск") in the pages.
-xdotool mousemove --window "$help" 345 16 click 1; sleep 0.5
-xdotool mousemove --window "$help" 150 52 click 1; sleep 0.3
-pasteText "ИНН"; sleep 0.3
-xdotool key Return; sleep 1.5
+ui press -w "^Справка$" -r "page tab" Поиск || fail "no tab Поиск in the help window"
+ui find -w "^Справка$" -r "page tab list" Поиск -t 10 >/dev/null || fail "the tab Поиск did not open"
+ui focus -w "^Справка$" -r text Поиск || fail "the text search has no field"
+pasteText "ИНН"
+xdotool key Return
+for ((i = 0; i < 40; i++)); do
+  ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" && break
+  sleep 0.25
+done
 shot "help-text-search"
+ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" \
+  || fail "the text search for ИНН does not find the article Организации: $(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')"
 noErrorBox "help searches"
-front "$help"
-xdotool key Escape; sleep 1
+escapeWindow "^Справка$" - "page tab list" || fail "the help window did not close on Escape"
 stopProgram
 
 echo "links and help road passed"

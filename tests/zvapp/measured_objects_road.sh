@@ -16,24 +16,39 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue measuredobjects "$@"
 fail() { road_fail measured-objects "$@"; }
 item() { sql "SELECT $1 FROM s_content.dict_measured_items WHERE id = 1"; }
+# Waits up to $3 seconds until the query $1 gives $2.
+waitSql() {  # query, expected, seconds
+  local i
+  for ((i = 0; i < $3 * 4; i++)); do
+    [ "$(sql "$1")" = "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 startAndLogin storekeeper || fail "no login or main window"
 grep -q "libuniversalviewfieldedit.so" "$tmp/app.log" || fail "the universal storage view plug-in was not loaded"
 
-read -r barIndex itemIndex <<< "$(menuIndex "Справочники" "Измеряемые изделия")"
-[ -n "${itemIndex:-}" ] || fail "no \"Справочники → Измеряемые изделия\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Измеряемые изделия$" 20 || fail "the measured items did not open: $(windows)"
-list=$wid
-sleep 1.5
+grep -q $'^item\tСправочники\tИзмеряемые изделия$' "$tmp/menu.log" \
+  || fail "no \"Справочники → Измеряемые изделия\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+menu "Справочники" "Измеряемые изделия" || fail "the menu element Справочники → Измеряемые изделия could not be opened"
+ui wait-window "^Измеряемые изделия$" -t 30 >/dev/null || fail "the measured items did not open: $(windows)"
+ui cells -w "^Измеряемые изделия$" ТаблицаСправочника -t 30 | grep -q "^Стол обеденный" \
+  || fail "the list does not show the record Стол обеденный"
 shot "measured-objects-list"
 
 # The first record opened for editing.
-focusWindow "$list"
-xdotool key Return
-waitWindow "Стол обеденный" 20 || fail "the record did not open: $(windows)"
-form=$wid
-sleep 2
+ui press -w "^Измеряемые изделия$" Изменить || fail "no command Изменить on the list"
+form="^Измеряемые изделия: Стол обеденный$"
+ui wait-window "$form" -t 30 >/dev/null || fail "the record did not open: $(windows)"
+# The row built from the measurement script's parts: its captions and its
+# two inputs (named by the caption before them) holding length and width.
+ui find -w "$form" -r label "Длина " -t 30 >/dev/null || fail "the size row has no caption Длина"
+ui find -w "$form" -r label " × ширина " -t 5 >/dev/null || fail "the size row has no caption × ширина"
+ui find -w "$form" -r label " мм" -t 5 >/dev/null || fail "the size row has no caption мм"
+length="$(ui text -w "$form" -r text Длина -t 5)" || fail "the size row has no input Длина"
+width="$(ui text -w "$form" -r text "× ширина" -t 5)" || fail "the size row has no input × ширина"
+[ "$length" = 1200 ] && [ "$width" = 800 ] || fail "the inputs hold '$length' and '$width', not 1200 and 800"
 shot "measured-objects-record"
 noErrorBoxesSince 0 "error boxes"
 grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
@@ -41,13 +56,21 @@ grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
 
 # The length typed anew (the first input of the row), then "Сохранить".
 [ "$(item us_value_size)" = "1200x800" ] || fail "the demo record's value is not 1200x800 before the road"
-focusWindow "$form"
-xdotool mousemove --window "$form" 320 152 click --repeat 3 1; sleep 0.4
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 60 1500; sleep 1
+ui focus -w "$form" -r text Длина || fail "the input Длина takes no focus"
+xdotool key ctrl+a
+xdotool type --delay 60 1500
+ui text -w "$form" -r text Длина -t 5 | grep -qx 1500 || fail "the input Длина does not hold the typed 1500"
+# The value field follows the typed length.
+for ((i = 0; i < 40; i++)); do
+  [ "$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" = "1500x800" ] && break
+  sleep 0.25
+done
+[ "$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" = "1500x800" ] \
+  || fail "the value field was not recalculated: $(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)"
 shot "measured-objects-edited"
 boxes0="$(boxCount)"
-xdotool mousemove --window "$form" 208 15 click 1; sleep 3
+ui press -w "$form" Сохранить || fail "no command Сохранить on the record form"
+waitSql "SELECT us_value_size FROM s_content.dict_measured_items WHERE id = 1" "1500x800" 20
 alive || fail "the program ended at the save"
 noErrorBoxesSince "$boxes0" "the save failed"
 shot "measured-objects-saved"

@@ -20,6 +20,40 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue rolerights "$@"
 fail() { road_fail role-rights "$@"; }
 roleRows() { sql "SELECT count(*) FROM s_service.access_objects WHERE id_role = 2"; }
+# The rows of the form's tree $2 (0: the objects, 1: their actions) with
+# their states: "row<TAB>name<TAB>selected,checked" (the bus's table cells;
+# ui.py reads no cell states).
+cat > "$tmp/tree.py" <<'PY'
+import re, sys, pyatspi
+app = next(a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "zvapp")
+win = next(w for w in app if re.search(sys.argv[1], w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING))
+tree = pyatspi.findAllDescendants(win, lambda a: a.getRoleName() == "tree")[int(sys.argv[2])].queryTable()
+for r in range(tree.nRows):
+    cell = tree.getAccessibleAt(r, 0)
+    st = cell.getState()
+    print("%d\t%s\t%s" % (r, cell.name, ",".join(n for n, s in (("selected", pyatspi.STATE_SELECTED),
+          ("checked", pyatspi.STATE_CHECKED)) if st.contains(s))))
+PY
+treeRows() { /usr/bin/python3 "$tmp/tree.py" "$@" 2>/dev/null || true; }
+# Waits up to $4 seconds until row $3 of tree $2 in window $1 has the
+# states $5 (e.g. "selected,checked", "selected").
+waitTreeRow() {  # window, tree, row name, seconds, states
+  local i
+  for ((i = 0; i < $4 * 4; i++)); do
+    treeRows "$1" "$2" | awk -F'\t' -v n="$3" -v s="$5" '$2 == n && $3 == s { f = 1 } END { exit !f }' && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# Waits up to $3 seconds until the query $1 gives $2.
+waitSql() {  # query, expected, seconds
+  local i
+  for ((i = 0; i < $3 * 4; i++)); do
+    [ "$(sql "$1")" = "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 usersGranted() {
   sql "SELECT count(*) FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action
         WHERE o.id_role = 2 AND o.nameentity = 'dict_users' AND o.access"
@@ -29,36 +63,54 @@ startAndLogin admin || fail "no login or main window"
 grep -q "libaccessrightsvirtualparttableframe.so" "$tmp/app.log" || fail "the frame plug-in was not loaded"
 [ "$(usersGranted)" = 0 ] || fail "the storekeeper has rights on dict_users before the road"
 rowsBefore="$(roleRows)"
+grantedQuery="SELECT count(*) FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action
+              WHERE o.id_role = 2 AND o.nameentity = 'dict_users' AND o.access"
 
-read -r barIndex itemIndex <<< "$(menuIndex "Администрирование" "Роли")"
-[ -n "${itemIndex:-}" ] || fail "no \"Администрирование → Роли\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-openMenuItem "$barIndex" "$itemIndex"
-waitWindow "^Роли" 20 || fail "the roles list did not open"
-list=$wid
-sleep 1.5
+grep -q $'^item\tАдминистрирование\tРоли$' "$tmp/menu.log" \
+  || fail "no \"Администрирование → Роли\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+menu "Администрирование" "Роли" || fail "the menu element Администрирование → Роли could not be opened"
+ui wait-window "^Роли$" -t 30 >/dev/null || fail "the roles list did not open"
+row="$(ui cells -w "^Роли$" ТаблицаСправочника -t 30 | grep -n "^Кладовщик" | cut -d: -f1 | head -n1)"
+[ -n "$row" ] || fail "the roles list does not show Кладовщик: $(ui cells -w "^Роли$" ТаблицаСправочника -t 5 | tr '\n' '|')"
 shot "role-rights-list"
 
-# The second role (the storekeeper) opened for editing.
-focusWindow "$list"
-xdotool key Down; sleep 0.3
-xdotool key Return
-waitWindow "Кладовщик" 20 || fail "the storekeeper's role did not open"
-form=$wid
-sleep 2
+# The storekeeper's role opened for editing.
+ui click-cell -w "^Роли$" "$((row - 1))" 0 ТаблицаСправочника || fail "the storekeeper's row could not be clicked"
+ui press -w "^Роли$" Изменить || fail "no command Изменить on the roles list"
+form="^Роли: Кладовщик$"
+ui wait-window "$form" -t 30 >/dev/null || fail "the storekeeper's role did not open"
+# The frame: the tree of objects (its kinds at the top) and their actions.
+ui cells -w "$form" -r tree - -t 30 | grep -qx "Справочники" || fail "the access-rights frame shows no Справочники"
 shot "role-rights-form"
 noErrorBoxesSince 0 "error boxes"
 
-# "Справочники" expanded, "Пользователи" found by typing its name.
-focusWindow "$form"
-xdotool mousemove --window "$form" 70 149 click 1; sleep 0.5
-xdotool key Right; sleep 0.5
-xdotool type --delay 60 "Пользователи"; sleep 1
+# "Справочники" expanded, the current row moved down to "Пользователи"
+# with the keys (the tree scrolls along).
+ui click-cell -w "$form" -r tree 0 0 - || fail "the row Справочники could not be clicked"
+waitTreeRow "$form" 0 "Справочники" 10 selected || fail "the row Справочники did not become the current one"
+xdotool key Right
+users=""
+for ((i = 0; i < 40; i++)); do
+  users="$(treeRows "$form" 0 | awk -F'\t' '$2 == "Пользователи" { print $1; exit }')"
+  [ -n "$users" ] && break
+  sleep 0.25
+done
+[ -n "$users" ] || fail "Справочники did not open on Right: $(treeRows "$form" 0 | cut -f2 | head -n 5 | tr '\n' '|')"
+xdotool key --delay 30 --repeat "$users" Down
+waitTreeRow "$form" 0 "Пользователи" 10 selected \
+  || fail "the current row is not Пользователи: $(treeRows "$form" 0 | awk -F'\t' '$3 != ""' | tr '\t\n' ' ;')"
+waitTreeRow "$form" 1 "Выбрать все" 10 "" || fail "the actions of Пользователи are not shown: $(treeRows "$form" 1 | tr '\t\n' ' ;')"
 shot "role-rights-users"
-xdotool mousemove --window "$form" 520 143 click 1; sleep 0.5
-xdotool key space; sleep 0.5
+ui click-cell -w "$form" -r tree -i 1 0 0 - || fail "the row Выбрать все could not be clicked"
+waitTreeRow "$form" 1 "Выбрать все" 10 selected || fail "the row Выбрать все did not become the current one"
+xdotool key space
+waitTreeRow "$form" 1 "Выбрать все" 10 "selected,checked" || fail "Выбрать все was not checked"
+[ "$(treeRows "$form" 1 | awk -F'\t' '$3 ~ /checked/' | wc -l)" = 9 ] \
+  || fail "Выбрать все did not check every action: $(treeRows "$form" 1 | tr '\t\n' ' ;')"
 shot "role-rights-granted"
 boxes0="$(boxCount)"
-xdotool mousemove --window "$form" 210 15 click 1; sleep 3
+ui press -w "$form" Сохранить || fail "no command Сохранить on the role's form"
+waitSql "$grantedQuery" 8 30
 alive || fail "the program ended at the save"
 noErrorBoxesSince "$boxes0" "the save failed"
 [ "$(usersGranted)" = 8 ] || fail "the storekeeper was not granted the 8 actions on dict_users ($(usersGranted))"
@@ -74,34 +126,42 @@ sql "CREATE FUNCTION public.road_refuse_insert() RETURNS trigger LANGUAGE plpgsq
        \$\$BEGIN RAISE EXCEPTION 'road: insert refused'; END\$\$;
      CREATE TRIGGER road_refuse_insert BEFORE INSERT ON s_service.access_objects
        FOR EACH ROW EXECUTE FUNCTION public.road_refuse_insert();" >/dev/null || fail "the refusing trigger could not be made"
-focusWindow "$form"
-xdotool mousemove --window "$form" 560 303 click 1; sleep 0.5
-xdotool key space; sleep 0.5
+# The last action ("Удаление объекта") unticked.
+last="$(treeRows "$form" 1 | tail -n1 | cut -f2)"
+ui click-cell -w "$form" -r tree -i 1 8 0 - || fail "the action $last could not be clicked"
+waitTreeRow "$form" 1 "$last" 10 "selected,checked" || fail "the action $last did not become the current one"
+xdotool key space
+waitTreeRow "$form" 1 "$last" 10 selected || fail "the action $last was not unticked"
 shot "role-rights-changed"
 boxes0="$(boxCount)"
-xdotool mousemove --window "$form" 210 15 click 1; sleep 3
-alive || fail "the program ended at the refused save"
-shot "role-rights-refused"
+ui press -w "$form" Сохранить || fail "no command Сохранить on the role's form for the refused save"
 # The database's own error box comes first, then the frame's.
-for ((i = 0; i < 8; i++)); do
+for ((i = 0; i < 120; i++)); do
+  alive || fail "the program ended at the refused save"
   tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Ошибка сохранения(1)" && break
-  closeBoxes 1; sleep 1
+  [ "$(boxCount)" -gt "$boxes0" ] && { [ "$i" = 0 ] || shot "role-rights-refused"; closeBoxes 1; }
+  sleep 0.25
 done
 tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Ошибка сохранения(1)" \
   || fail "no save error shown (boxes: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;'))"
+[ -f "$shots/role-rights-refused.png" ] || shot "role-rights-refused"
 closeBoxes 3
 [ "$(roleRows)" = "$rowsSaved" ] || fail "the refused save changed the role's rows ($rowsSaved before, $(roleRows) after)"
 [ "$(usersGranted)" = 8 ] || fail "the refused save took rights away ($(usersGranted) of 8 left)"
 sql "DROP TRIGGER road_refuse_insert ON s_service.access_objects; DROP FUNCTION public.road_refuse_insert();" >/dev/null
 # Closing the form asks whether to save: the changes are still there.
 boxes0="$(boxCount)"
-focusWindow "$form"
-xdotool mousemove --window "$form" 297 15 click 1; sleep 1.5
+ui press -w "$form" Закрыть || fail "no command Закрыть on the role's form"
+for ((i = 0; i < 80; i++)); do
+  tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Сохранить изменения" && break
+  ui wait-gone "$form" -t 0.1 >/dev/null 2>&1 && break
+  sleep 0.25
+done
 shot "role-rights-close-question"
 tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Сохранить изменения" \
   || fail "closing the form after the refused save asked nothing"
 closeBoxesNo
-sleep 1
+ui wait-gone "$form" -t 20 || fail "the role's form did not close after the question"
 stopProgram
 
 # The storekeeper's next login: "Пользователи" is in his menu.
@@ -109,5 +169,6 @@ startAndLogin storekeeper || fail "the storekeeper could not log in"
 shot "role-rights-storekeeper"
 grep -q "^item	Справочники	Пользователи$" "$tmp/menu.log" \
   || fail "the storekeeper's menu has no \"Пользователи\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+ui menu-items -w "$mainTitle" Справочники | grep -qx "Пользователи" || fail "the storekeeper's menu bar shows no Пользователи"
 stopProgram
 echo "PASS"

@@ -22,41 +22,71 @@ noErrorBox() {  # where
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
   return 0
 }
-# The main window's menu (x of the menu title) and its item (y of the item).
-# The result page the program wrote last (its temporary directory).
+# The result page's elements are on the accessibility bus too (Qt WebEngine
+# publishes a page when asked to); ui.py does not look into a page's lists,
+# so the road reads the texts of the page itself: one name a line.
+export QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1
+cat > "$tmp/web.py" <<'PY'
+import re, sys, pyatspi
+
+def kids(a):
+    try:
+        return [a.getChildAtIndex(i) for i in range(min(a.childCount, 500))]
+    except Exception:
+        return []
+
+def walk(a):
+    yield a
+    for k in kids(a):
+        if k is not None:
+            yield from walk(k)
+
+for app in kids(pyatspi.Registry.getDesktop(0)):
+    if app is not None and app.name == "zvapp":
+        for w in kids(app):
+            if w is not None and re.search(sys.argv[1], w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING):
+                for doc in (a for a in walk(w) if a.getRoleName() == "document web"):
+                    for a in walk(doc):
+                        if a is not doc and a.name:
+                            print(a.name)
+PY
+pageTexts() { /usr/bin/python3 "$tmp/web.py" "^Поиск$" 2>/dev/null || true; }
 # The program's temporary files in a directory of this road's own: another
 # road running at the same time writes pages of the same names.
 export TMPDIR="$tmp/programtmp"; mkdir -p "$TMPDIR"
 page() { { find "$TMPDIR" -name searchResults.html -newer "$tmp/mark" -printf '%T@ %p\n' 2>/dev/null || true; } | sort -n | tail -n1 | cut -d' ' -f2-; }
-# Puts a text into the search window (pasted: typing loses Cyrillic letters
-# on a busy Xvfb) and runs the search; waits for a new page. The program
-# logs the text it searched for, and a text that came out wrong is put in
-# again.
-search() {  # text
-  local attempt i seen
-  for ((attempt = 0; attempt < 3; attempt++)); do
-    seen="$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)"
-    touch "$tmp/mark"; sleep 1
-    focusWindow "$searchWin"
-    xdotool mousemove --window "$searchWin" 200 22 click 1; sleep 0.3
-    xdotool key ctrl+a BackSpace; sleep 0.2
-    pasteText "$1"; sleep 0.4
-    xdotool key Return
-    for ((i = 0; i < 60; i++)); do
-      [ -n "$(page)" ] && break
-      sleep 0.25
-    done
-    [ -n "$(page)" ] || fail "no result page for \"$1\""
-    sleep 2.5
-    [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] && return 0
+# Puts a text into the search window's field and runs the search with
+# Return; waits until the program has logged the search, written a new page
+# and shows a text holding $2 on it.
+search() {  # text, a text the page shows
+  local seen i
+  seen="$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)"
+  touch "$tmp/mark"
+  ui set-text -w "^Поиск$" -r text "Что найти" "$1" >/dev/null || fail "the search field does not take \"$1\""
+  ui focus -w "^Поиск$" -r text "Что найти" >/dev/null || fail "the search field takes no focus"
+  xdotool key Return
+  for ((i = 0; i < 120; i++)); do
+    [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] && [ -s "$(page)" ] && break
+    sleep 0.25
   done
-  fail "the search text \"$1\" could not be typed: $(grep -a 'Search for' "$tmp/app.log" | tail -n 3)"
+  [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] \
+    || fail "the program did not search for \"$1\": $(grep -a 'Search for' "$tmp/app.log" | tail -n 3)"
+  [ -s "$(page)" ] || fail "no result page for \"$1\""
+  for ((i = 0; i < 80; i++)); do
+    pageTexts | grep -qF "$2" && return 0
+    sleep 0.25
+  done
+  fail "the result page for \"$1\" does not show \"$2\": $(pageTexts | tr '\n' '|')"
 }
-openSearch() {  # x of "Сервис" in the user's menu bar
-  menu "$1" 40
-  waitWindow "^Поиск$" 30 || fail "\"Сервис → Поиск\" opened no search window: $(windows)"
-  searchWin=$wid
-  sleep 2
+openSearch() {
+  menu "Сервис" "Поиск" || fail "no menu element Сервис → Поиск"
+  ui wait-window "^Поиск$" -t 30 >/dev/null || fail "\"Сервис → Поиск\" opened no search window: $(windows)"
+  ui find -w "^Поиск$" -r text "Что найти" -t 20 >/dev/null || fail "the search window has no search field"
+}
+closeSearch() {
+  ui focus -w "^Поиск$" -r text "Что найти" >/dev/null || fail "the search field takes no focus"
+  xdotool key Escape
+  ui wait-gone "^Поиск$" -t 10 || fail "the search window did not close on Escape"
 }
 
 startAndLogin admin || fail "no main window"
@@ -64,13 +94,12 @@ noErrorBox "login"
 sql "INSERT INTO s_content.dict_organizations (name, inn) VALUES
        ('ИП Иванов Пётр Сергеевич', '7701006401'), ('<script>alert(1)</script>', '7701006402')" >/dev/null
 shot "search-menu"
-# "Файл", "Справочники", "Склад", "Администрирование", "Сервис", "Помощь".
-openSearch 400
+openSearch
 shot "search-window"
 
 # ---- "иван" and "Иванов П." ----------------------------------------------------------
 for text in "иван" "Иванов П."; do
-  search "$text"
+  search "$text" "Иванов Пётр"
   name="search-ivan"; [ "$text" = "иван" ] || name="search-ivanov-p"
   shot "$name"
   p="$(page)"
@@ -82,7 +111,8 @@ for text in "иван" "Иванов П."; do
 done
 
 # ---- a record holding a script ---------------------------------------------------------
-search "alert"
+# Shown as its text: the page shows the record's name with its brackets.
+search "alert" "<script>alert(1)</script>"
 shot "search-script-as-text"
 p="$(page)"
 grep -q '&lt;script&gt;alert(1)&lt;/script&gt;' "$p" || fail "the script text is not on the page: $(cat "$p")"
@@ -94,35 +124,32 @@ sql "UPDATE s_content.dict_organizations SET name = 'АО «Незабудка»
 [ "$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name LIKE '%Василёк%'")" = 0 ] || fail "the old name is still there"
 [ "$(sql "SELECT count(*) FROM s_content.dict_change_history WHERE changed_data::text LIKE '%Василёк%'")" -gt 0 ] \
   || fail "the old name is not in the change history"
-search "Василёк"
+search "Василёк" "ни одного результата"
 p="$(page)"
 if grep -q 'dict_table-1002#dict_item-2#on' "$p"; then fail "the current data still shows the old name"; fi
-focusWindow "$searchWin"
-xdotool mousemove --window "$searchWin" "${ZV_SEARCH_ROAD_HISTORY_X:-560}" 22 click 1; sleep 0.4
-search "Василёк"
+ui press -w "^Поиск$" "В истории изменений" || fail "no check box В истории изменений"
+ui state -w "^Поиск$" -r "check box" "В истории изменений" checked -t 10 || fail "history mode could not be checked"
+search "Василёк" "Василёк"
 shot "search-history"
 p="$(page)"
 grep -q 'dict_table-1002#dict_item-2#on' "$p" || fail "history mode does not find the old name: $(cat "$p")"
 grep -q '<b>Василёк</b>' "$p" || fail "history mode does not highlight the old name"
 noErrorBox "history"
-focusWindow "$searchWin"
-xdotool key Escape; sleep 1
+closeSearch
 stopProgram
 
 # ---- the storekeeper -------------------------------------------------------------------
 [ "$(sql "SELECT count(*) FROM s_content.dict_users WHERE name ILIKE '%иван%'")" -gt 0 ] || fail "no matching user rows"
 startAndLogin storekeeper || fail "no main window for the storekeeper"
 noErrorBox "storekeeper login"
-# His bar has no "Администрирование".
-openSearch 245
-search "иван"
+openSearch
+search "иван" "Иванов"
 shot "search-storekeeper"
 p="$(page)"
 if grep -q 'Пользователи' "$p"; then fail "the storekeeper sees hits of Пользователи: $(cat "$p")"; fi
 grep -q 'ИП <b>Иванов</b> Пётр Сергеевич' "$p" || fail "the storekeeper misses the organisation he may read: $(cat "$p")"
 noErrorBox "storekeeper search"
-focusWindow "$searchWin"
-xdotool key Escape; sleep 1
+closeSearch
 stopProgram
 
 echo "search road passed"

@@ -47,6 +47,7 @@ SearchWindow::SearchWindow(const QString &objectName, const QString &title, bool
         textEdit = new QLineEdit(this);
         textEdit->setObjectName(QStringLiteral("СтрокаПоиска"));
         textEdit->setPlaceholderText(QStringLiteral("Что найти"));
+        textEdit->setAccessibleName(QStringLiteral("Что найти"));
         historyBox = new QCheckBox(QStringLiteral("В истории изменений"), this);
         historyBox->setObjectName(QStringLiteral("ПоискВИстории"));
         searchButton = new QPushButton(QStringLiteral("Найти"), this);

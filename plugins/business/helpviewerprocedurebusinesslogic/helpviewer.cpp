@@ -236,6 +236,8 @@ void HelpViewer::buildForm()
     auto *tab2Layout = new QVBoxLayout(tab2);
     lineUkaz = new QLineEdit(tab2);
     lineUkaz->setObjectName(QStringLiteral("lineEdit_Ukaz"));
+    // A field is named by its tab's caption for a screen reader.
+    lineUkaz->setAccessibleName(text("Указатель"));
     treeUkaz = makeList(tab2, "treeWidget_Ukaz");
     tab2Layout->addWidget(lineUkaz);
     tab2Layout->addWidget(treeUkaz);
@@ -249,6 +251,7 @@ void HelpViewer::buildForm()
         auto *grid = new QGridLayout(page);
         edit = new QLineEdit(page);
         edit->setObjectName(QLatin1String(editName));
+        edit->setAccessibleName(text(caption));
         button = new QPushButton(text("Поиск"), page);
         button->setObjectName(QLatin1String(buttonName));
         list = makeList(page, listName);

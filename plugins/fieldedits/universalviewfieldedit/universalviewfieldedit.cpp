@@ -620,6 +620,9 @@ void UniversalStorageViewFieldEdit::buildIntegerInput(const QVariantMap &part)
     if (changesChecker)
         changesChecker->addLineEdit(line, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
     line->setReadOnly(readOnly);
+    // An input is named by the caption before it ("Длина", "× ширина").
+    if (auto *caption = partWidgets.isEmpty() ? nullptr : qobject_cast<QLabel *>(partWidgets.last().data()))
+        line->setAccessibleName(caption->text().trimmed());
     containerLayout->addWidget(line);
     partWidgets.append(line);
     connect(line, &QLineEdit::textEdited, this, [this](const QString &) { calculateView(); });
