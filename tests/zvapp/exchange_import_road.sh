@@ -19,14 +19,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue exchangeimport "$@"
 fail() { road_fail exchange-import "$@"; }
-# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
-# 15 s when the pointer is already where it is sent (a second click on the
-# same element): the pointer is nudged aside before every click.
-nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
-ui() {
-  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
-  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
-}
 
 goodsRows="SELECT string_agg(name || '=' || coalesce(price::text, '-') || '=' || is_group, ';' ORDER BY name) FROM s_content.dict_goods"
 

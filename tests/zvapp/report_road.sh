@@ -18,14 +18,6 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail report "$@"; }
-# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
-# 15 s when the pointer is already where it is sent (a second click on the
-# same element): the pointer is nudged aside before every click.
-nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
-ui() {
-  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
-  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
-}
 noErrorBox() {  # where
   noErrorWindow "$1"
   [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"

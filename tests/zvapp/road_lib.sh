@@ -51,6 +51,11 @@ road_a11y_bus() {
 # ui.py: what the program shows, found by role and name (see its help).
 ui() { /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"; }
 
+# "xdotool mousemove --sync" waits some 15 s when the pointer is already
+# where it is sent: a road clicking a place it computed (inside a canvas or
+# a web page) nudges the pointer aside first. ui.py sees to its own clicks.
+nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
 pid=""
 wid=""

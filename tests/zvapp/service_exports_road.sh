@@ -21,14 +21,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue serviceexports "$@"
 fail() { road_fail service-exports "$@"; }
-# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
-# 15 s when the pointer is already where it is sent (a second click on the
-# same element): the pointer is nudged aside before every click.
-nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
-ui() {
-  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
-  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
-}
 # The elements of "Сервис" in the menu the program built.
 serviceHas() { ui menu-items -w "$mainTitle" Сервис | grep -qx "$1"; }
 

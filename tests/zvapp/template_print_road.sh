@@ -20,14 +20,6 @@ bin="${ZV_BINARY_DIR:?}"
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue template-print "$@"
 fail() { road_fail template-print "$@"; }
-# ui.py moves the pointer with "xdotool mousemove --sync", which waits some
-# 15 s when the pointer is already where it is sent (a second click on the
-# same element): the pointer is nudged aside before every click.
-nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
-ui() {
-  case "$1" in press|click|click-cell|menu|close-boxes) nudge ;; esac
-  /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"
-}
 
 # The desktop's program for xlsx workbooks: a stub that writes down what it
 # opens.

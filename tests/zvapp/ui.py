@@ -527,6 +527,9 @@ def cmd_close_boxes(args):
                            or name_of(b).startswith(wanted + " (")), None)
             if chosen is not None:
                 break
+        if chosen is None and args.no:
+            # "Не открывать", "Не сохранять": the refusing one of a question.
+            chosen = next((b for b in buttons if name_of(b).startswith("Не ")), None)
         if chosen is None and buttons:
             chosen = buttons[0]
         print("%s\t%s" % (name_of(box), " ".join(texts)))
