@@ -259,6 +259,14 @@ void BaseController::saveAlmostCompleted()
         versionDateTime = newVersionDateTime;
         rootWidget->updateDataAfterSave(getProperties() + saveProperties);
         FieldEdit::cleanEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        // Committed by this save: without the right to edit committed
+        // records the form only shows it from now on.
+        if (!readOnly && recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false)) {
+            featuresMap.insert(QStringLiteral("SAVE"), false);
+            if (ObjectBase *component = getComponentObject())
+                component->setReadOnly(true);
+            setChildObjectsIsVisibleAndIsEnabled();
+        }
         fillItemCaption();
         fillStatuses();
         refreshParentObject();
