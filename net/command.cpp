@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "logmask.h"
+#include "outsidestream.h"
 #include "systemutils.h"
 
 #include <QBuffer>
@@ -257,97 +258,6 @@ bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth
     return true;
 }
 
-// Reads a QVariant written by QDataStream. Qt reserves room for the item
-// count a list declares before it reads a single item, so a value of a few
-// bytes declaring 2^31 items aborts the process; here lists and maps are read
-// with their count checked against the bytes left, and only the core types
-// are accepted (no user or GUI types from a peer).
-bool readVariant(QDataStream &s, QVariant &v, int depth)
-{
-    if (depth > Command::MaxArgumentDepth)
-        return false;
-    quint32 typeId = 0;
-    qint8 isNull = 0;
-    s >> typeId >> isNull;
-    if (s.status() != QDataStream::Ok)
-        return false;
-    const auto countFits = [&s](quint32 count, qint64 minItemSize) {
-        return s.status() == QDataStream::Ok && qint64(count) <= s.device()->bytesAvailable() / minItemSize;
-    };
-    quint32 count = 0;
-    switch (typeId) {
-    case QMetaType::QVariantList: {
-        s >> count;
-        if (!countFits(count, 5))
-            return false;
-        QVariantList list;
-        for (quint32 i = 0; i < count; ++i) {
-            QVariant item;
-            if (!readVariant(s, item, depth + 1))
-                return false;
-            list.append(item);
-        }
-        v = list;
-        return true;
-    }
-    case QMetaType::QStringList:
-    case QMetaType::QByteArrayList: {
-        s >> count;
-        if (!countFits(count, 4))
-            return false;
-        QStringList strings;
-        QByteArrayList arrays;
-        for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
-            if (typeId == QMetaType::QStringList) {
-                QString item;
-                s >> item;
-                strings.append(item);
-            } else {
-                QByteArray item;
-                s >> item;
-                arrays.append(item);
-            }
-        }
-        v = typeId == QMetaType::QStringList ? QVariant(strings) : QVariant::fromValue(arrays);
-        return s.status() == QDataStream::Ok;
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        s >> count;
-        if (!countFits(count, 9))
-            return false;
-        QVariantMap map;
-        QVariantHash hash;
-        for (quint32 i = 0; i < count; ++i) {
-            QString key;
-            QVariant item;
-            s >> key;
-            if (s.status() != QDataStream::Ok || !readVariant(s, item, depth + 1))
-                return false;
-            if (typeId == QMetaType::QVariantMap)
-                map.insertMulti(key, item);
-            else
-                hash.insertMulti(key, item);
-        }
-        v = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
-        return true;
-    }
-    default:
-        break;
-    }
-    if (typeId == QMetaType::UnknownType) {
-        v = QVariant();
-        return true;
-    }
-    if (typeId >= QMetaType::FirstGuiType || !QMetaType::isRegistered(int(typeId)))
-        return false;
-    QVariant value(int(typeId), nullptr);
-    if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)
-        return false;
-    v = value;
-    return true;
-}
-
 } // namespace
 
 // ---- Argument -------------------------------------------------------------------------
@@ -514,7 +424,7 @@ QVariant Argument::toVariant() const
     QDataStream stream(&bytes, QIODevice::ReadOnly);
     stream.setVersion(QDataStream::Qt_5_10);
     QVariant v;
-    if (!readVariant(stream, v, 0) || stream.status() != QDataStream::Ok)
+    if (!OutsideStream::readVariant(stream, v, Command::MaxArgumentDepth) || stream.status() != QDataStream::Ok)
         return QVariant();
     return v;
 }

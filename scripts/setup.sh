@@ -50,6 +50,9 @@ PACKAGES=(
   qtkeychain-qt5-dev  # the project list's passwords in the Secret Service
   gnome-keyring libsecret-tools dbus  # a private keyring for the credential-store test, secret-tool to check it
   imagemagick  # "import" takes screenshots of the Xvfb screen
+  # the road tests find what they press through the accessibility bus
+  at-spi2-core python3-pyatspi dbus-x11
+  stress-ng  # keeps every core busy beside the suite when its steadiness is checked
   # ---- end of zvguicontrol ----
   # ---- task daemon and CGI hosts: curl is the CGI handler's peer (behind
   # python3 -m http.server --cgi) ----

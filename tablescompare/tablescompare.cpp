@@ -3,6 +3,7 @@
 #include "tablescompare.h"
 
 #include "comparecountrow.h"
+#include "compareside.h"
 #include "compare.h"
 #include "modeltablecompare.h"
 #include "tablescompareexceldialog.h"
@@ -48,43 +49,13 @@ QVBoxLayout *sideColumn(QWidget *parent, const char *layoutName, const char *row
                         const char *caption, const char *countName, QLabel **count, const char *captionName,
                         QLineEdit **captionEdit, const char *viewName, QTableView **view)
 {
-    auto *column = new QVBoxLayout();
-    column->setObjectName(QLatin1String(layoutName));
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QLatin1String(rowName));
-    auto *label = new QLabel(tr8(caption), parent);
-    label->setObjectName(QLatin1String(labelName));
-    *count = new QLabel(tr8("(0 записей)"), parent);
-    (*count)->setObjectName(QLatin1String(countName));
-    row->addWidget(label);
-    row->addWidget(*count);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    column->addLayout(row);
-    *captionEdit = new QLineEdit(parent);
-    (*captionEdit)->setObjectName(QLatin1String(captionName));
-    (*captionEdit)->setReadOnly(true);
-    column->addWidget(*captionEdit);
+    QVBoxLayout *column = zvcompare::sideHead(parent, layoutName, rowName, labelName, tr8(caption), countName,
+                                              tr8("(0 записей)"), count, captionName, captionEdit);
     *view = new QTableView(parent);
     (*view)->setObjectName(QLatin1String(viewName));
     column->addWidget(*view);
     return column;
 }
-
-// Sets the value of a scroll bar while the given flag keeps the slots of
-// the other side from answering.
-class Syncing
-{
-public:
-    explicit Syncing(bool &flag)
-        : flag(flag)
-    {
-        flag = true;
-    }
-    ~Syncing() { flag = false; }
-
-private:
-    bool &flag;
-};
 
 } // namespace
 
@@ -292,7 +263,7 @@ void TablesCompare::selectionChanged(bool fromLeft, const QModelIndex &index)
 {
     if (syncing || !index.isValid())
         return;
-    Syncing guard(syncing);
+    zvcompare::Syncing guard(syncing);
     ModelTableCompare *own = model(fromLeft);
     ModelTableCompare *other = model(!fromLeft);
     QTableView *ownView = fromLeft ? ui->tableViewLeft : ui->tableViewRight;
@@ -324,34 +295,22 @@ void TablesCompare::on_rightSelectionChangedProperty(const QModelIndex &index, c
 
 void TablesCompare::on_leftSectionResized(int idx, int, int size)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui->tableViewRight->horizontalHeader()->resizeSection(idx, size);
+    zvcompare::followSection(syncing, ui->tableViewRight, idx, size);
 }
 
 void TablesCompare::on_rightSectionResized(int idx, int, int size)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui->tableViewLeft->horizontalHeader()->resizeSection(idx, size);
+    zvcompare::followSection(syncing, ui->tableViewLeft, idx, size);
 }
 
 void TablesCompare::on_leftHSliderMoved(int val)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui->tableViewRight->horizontalScrollBar()->setValue(val);
+    zvcompare::followHorizontal(syncing, ui->tableViewRight, val);
 }
 
 void TablesCompare::on_rightHSliderMoved(int val)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui->tableViewLeft->horizontalScrollBar()->setValue(val);
+    zvcompare::followHorizontal(syncing, ui->tableViewLeft, val);
 }
 
 void TablesCompare::verticalMoved(bool fromLeft, int start)
@@ -364,21 +323,7 @@ void TablesCompare::verticalMoved(bool fromLeft, int start)
     ModelTableCompare *other = model(!fromLeft);
     if (!own || !other)
         return;
-    int bottom = ownView->rowAt(ownView->viewport()->height() - 1);
-    if (bottom < 0)
-        bottom = own->rowCount();
-    for (int i = start; i <= bottom; ++i) {
-        const auto row = own->viewRows.constFind(i);
-        if (row == own->viewRows.constEnd())
-            continue;
-        const auto info = own->rowInfos.constFind(row.value());
-        if (info == own->rowInfos.constEnd() || info->pairedRow == -1)
-            continue;
-        const int t = other->rowInfos.value(info->pairedRow).viewRow;
-        Syncing guard(syncing);
-        otherView->verticalScrollBar()->setValue(qMax(0, t + start - i));
-        return;
-    }
+    zvcompare::followVertical(syncing, ownView, own, otherView, other, start);
 }
 
 void TablesCompare::on_leftVSliderMoved(int val)

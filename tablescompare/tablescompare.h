@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compareside.h"
 #include "zvtablescompare_global.h"
 
 #include <QDialog>
@@ -35,23 +36,9 @@ public:
                     const QMap<QString, QString> &params);
     void setFilter();
 
-    struct Form
+    struct Form : zvcompare::SidesForm
     {
         QToolButton *tbExportExcel = nullptr;
-        QLabel *lLeftCountRecords = nullptr;
-        QLabel *lRightCountRecords = nullptr;
-        QLineEdit *leLeftCaption = nullptr;
-        QLineEdit *leRightCaption = nullptr;
-        QTableView *tableViewLeft = nullptr;
-        QTableView *tableViewRight = nullptr;
-        QLineEdit *leNone = nullptr;
-        QLineEdit *leAdded = nullptr;
-        QLineEdit *leDelited = nullptr;
-        QLineEdit *leModified = nullptr;
-        QCheckBox *chbNone = nullptr;
-        QCheckBox *chbAdded = nullptr;
-        QCheckBox *chbDelited = nullptr;
-        QCheckBox *chbModified = nullptr;
         QPushButton *pbClose = nullptr;
     };
     const Form &form() const { return *ui; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compareside.h"
 #include "zvtablescompare_global.h"
 
 #include <QDialog>
@@ -30,19 +31,11 @@ public:
     void setFileName(const QString &fileName);
 
     // The form's controls (object names as in the form).
-    struct Form
+    struct Form : zvcompare::CountsForm
     {
         QRadioButton *rbAll = nullptr;
         QRadioButton *rbLeft = nullptr;
         QRadioButton *rbRight = nullptr;
-        QLineEdit *leNone = nullptr;
-        QLineEdit *leAdded = nullptr;
-        QLineEdit *leDelited = nullptr;
-        QLineEdit *leModified = nullptr;
-        QCheckBox *chbNone = nullptr;
-        QCheckBox *chbAdded = nullptr;
-        QCheckBox *chbDelited = nullptr;
-        QCheckBox *chbModified = nullptr;
         QLineEdit *leFileName = nullptr;
         QToolButton *tbFileSelect = nullptr;
         QCheckBox *cbOpenFile = nullptr;

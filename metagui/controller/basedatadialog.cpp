@@ -56,10 +56,7 @@ ObjectPropertyList BaseDataDialog::getProperties() const
     ObjectPropertyList list = ObjectWidget::getProperties();
     const QString group = getObjectClassAlias();
     using zvcontroller::addValueProperty;
-    addValueProperty(this, list, "width", dialog ? dialog->width() : 1024, "Ширина диалога", 1024, group, "integer");
-    addValueProperty(this, list, "height", dialog ? dialog->height() : 600, "Высота диалога", 600, group, "integer");
-    addValueProperty(this, list, "windowTitle", dialog ? dialog->windowTitle() : QString(), "Текст заголовка окна",
-                     codecText("Загрузка данных..."), group, "string");
+    zvcontroller::addWindowSizeAndTitle(this, list, dialog, "Ширина диалога", "Высота диалога", group);
     addValueProperty(this, list, "isDialog", isDialog, "Признак диалога", false, group, "bool");
     addValueProperty(this, list, "unique", false, "Свойство уникальности диалога", false, group, "bool");
     addValueProperty(this, list, "isOnFullScreen", isOnFullScreen, "Показ на полный экран", false, group, "bool");
@@ -68,12 +65,7 @@ ObjectPropertyList BaseDataDialog::getProperties() const
                      "bool");
     addValueProperty(this, list, "withSimpleTitleBar", withSimpleTitleBar, "Простой заголовок без кнопок", false,
                      group, "bool");
-    if (ObjectBase *component = getComponentObject()) {
-        addValueProperty(this, list, "baseController", baseControllerName, "Контроллер диалога", QString(), group,
-                         "editablelist",
-                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
-                                                              QStringLiteral("baseController")));
-    }
+    zvcontroller::addControllerChoice(this, list, baseControllerName, "Контроллер диалога", group);
     return list;
 }
 
@@ -92,13 +84,6 @@ QWidget *BaseDataDialog::getWidget() const
 void BaseDataDialog::showWidget()
 {
     ObjectWidget::showWidget();
-}
-
-bool BaseDataDialog::inTemplateEditor() const
-{
-    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
-        ObjectProperty::findInList(getAllProperties(), QStringLiteral("openInTemplateEditor")));
-    return p && p->value.toBool();
 }
 
 void BaseDataDialog::refreshWidget()
@@ -121,21 +106,12 @@ void BaseDataDialog::refreshWidget()
         if (const auto p = valueOf(this, flag.name))
             *flag.member = p->value.toBool();
     }
-    if (inTemplateEditor()) {
+    if (zvcontroller::inTemplateEditor(this)) {
         ObjectWidget::refreshWidget();
         showAndRaise();
         return;
     }
-    if (const auto own = qSharedPointerObjectCast<ObjectQVariantProperty>(
-            ObjectProperty::findInList(getAllProperties(), QStringLiteral("baseController"), getObjectName())))
-        baseControllerName = own->value.toString();
-    // Bound before the form's objects start (see the data window).
-    const bool binding = !baseController;
-    if (binding) {
-        if (baseControllerName.isEmpty())
-            baseControllerName = codecText("КонтроллерСправочника");
-        baseController = zvcontroller::bindWindowController(this, baseControllerName);
-    }
+    const bool binding = zvcontroller::bindOwnController(this, baseControllerName, baseController);
     ObjectWidget::refreshWidget();
     if (binding && (!baseController || !baseController->isLoading()) && !dialog->isVisible() && !shownOnce)
         showAndRaise();
@@ -146,13 +122,8 @@ void BaseDataDialog::showAndRaise()
 {
     if (isSilentMode() || !dialog)
         return;
-    const Qt::WindowModality wanted = isModal() ? Qt::ApplicationModal : Qt::NonModal;
-    if (dialog->windowModality() != wanted) {
-        if (dialog->isVisible())
-            dialog->hide();
-        dialog->setWindowModality(wanted);
-    }
-    if (inTemplateEditor()) {
+    zvcontroller::setWindowModal(dialog, isModal());
+    if (zvcontroller::inTemplateEditor(this)) {
         dialog->showAndRaise();
         emit showed();
         return;

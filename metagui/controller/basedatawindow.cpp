@@ -152,6 +152,58 @@ QString windowTitleFor(ObjectWidget *window, const QString &text)
     return text;
 }
 
+bool inTemplateEditor(const ObjectBase *window)
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(window->getAllProperties(), QStringLiteral("openInTemplateEditor")));
+    return p && p->value.toBool();
+}
+
+void setWindowModal(QWidget *windowWidget, bool modal)
+{
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowWidget->windowModality() != wanted) {
+        if (windowWidget->isVisible())
+            windowWidget->hide();
+        windowWidget->setWindowModality(wanted);
+    }
+}
+
+bool bindOwnController(ObjectWidget *window, QString &name, QPointer<BaseController> &controller)
+{
+    if (const auto own = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
+            window->getAllProperties(), QStringLiteral("baseController"), window->getObjectName())))
+        name = own->value.toString();
+    if (controller)
+        return false;
+    if (name.isEmpty())
+        name = codecText("КонтроллерСправочника");
+    controller = bindWindowController(window, name);
+    return true;
+}
+
+void addWindowSizeAndTitle(const ObjectWidget *window, ObjectPropertyList &list, const QWidget *windowWidget,
+                           const char *widthText, const char *heightText, const QString &group)
+{
+    addValueProperty(window, list, "width", windowWidget ? windowWidget->width() : 1024, widthText, 1024, group,
+                     "integer");
+    addValueProperty(window, list, "height", windowWidget ? windowWidget->height() : 600, heightText, 600, group,
+                     "integer");
+    addValueProperty(window, list, "windowTitle", windowWidget ? windowWidget->windowTitle() : QString(),
+                     "Текст заголовка окна", codecText("Загрузка данных..."), group, "string");
+}
+
+void addControllerChoice(const ObjectWidget *window, ObjectPropertyList &list, const QString &controllerName,
+                         const char *description, const QString &group)
+{
+    if (ObjectBase *component = window->getComponentObject()) {
+        addValueProperty(window, list, "baseController", controllerName, description, QString(), group,
+                         "editablelist",
+                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
+                                                              QStringLiteral("baseController")));
+    }
+}
+
 } // namespace zvcontroller
 
 using zvcontroller::templateProperty;
@@ -217,20 +269,12 @@ ObjectPropertyList BaseDataWindow::getProperties() const
     ObjectPropertyList list = ObjectWidget::getProperties();
     const QString group = getObjectClassAlias();
     using zvcontroller::addValueProperty;
-    addValueProperty(this, list, "width", window ? window->width() : 1024, "Ширина окна", 1024, group, "integer");
-    addValueProperty(this, list, "height", window ? window->height() : 600, "Высота окна", 600, group, "integer");
-    addValueProperty(this, list, "windowTitle", window ? window->windowTitle() : QString(), "Текст заголовка окна",
-                     codecText("Загрузка данных..."), group, "string");
+    zvcontroller::addWindowSizeAndTitle(this, list, window, "Ширина окна", "Высота окна", group);
     addValueProperty(this, list, "unique", false, "Свойство уникальности окна", false, group, "bool");
     addValueProperty(this, list, "statusBarVisibility", window ? window->statusBar()->isVisible() : true,
                      "Свойство видимости статус бара", true, group, "bool");
     addValueProperty(this, list, "isOnFullScreen", isOnFullScreen, "Показ на полный экран", false, group, "bool");
-    if (ObjectBase *component = getComponentObject()) {
-        addValueProperty(this, list, "baseController", baseControllerName, "Контроллер окна", QString(), group,
-                         "editablelist",
-                         ObjectBaseTemplate::getChildrenNames(component->getObjectTemplate(),
-                                                              QStringLiteral("baseController")));
-    }
+    zvcontroller::addControllerChoice(this, list, baseControllerName, "Контроллер окна", group);
     return list;
 }
 
@@ -257,24 +301,12 @@ void BaseDataWindow::showWidget()
     ObjectWidget::showWidget();
 }
 
-bool BaseDataWindow::inTemplateEditor() const
-{
-    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
-        ObjectProperty::findInList(getAllProperties(), QStringLiteral("openInTemplateEditor")));
-    return p && p->value.toBool();
-}
-
 void BaseDataWindow::showAndRaise()
 {
     if (isSilentMode() || !window)
         return;
-    const Qt::WindowModality wanted = isModal() ? Qt::ApplicationModal : Qt::NonModal;
-    if (window->windowModality() != wanted) {
-        if (window->isVisible())
-            window->hide();
-        window->setWindowModality(wanted);
-    }
-    if (!inTemplateEditor()) {
+    zvcontroller::setWindowModal(window, isModal());
+    if (!zvcontroller::inTemplateEditor(this)) {
         if (QWidget *parent = getParentWidget()) {
             window->setParent(parent, Qt::Widget);
             setParentWidget(parent);
@@ -308,23 +340,12 @@ void BaseDataWindow::refreshWidget()
         isOnFullScreen = full->value.toBool();
     if (const auto statusBar = valueOf(this, "statusBarVisibility"))
         window->statusBar()->setVisible(statusBar->value.toBool());
-    if (inTemplateEditor()) {
+    if (zvcontroller::inTemplateEditor(this)) {
         ObjectWidget::refreshWidget();
         showAndRaise();
         return;
     }
-    if (const auto own = qSharedPointerObjectCast<ObjectQVariantProperty>(
-            ObjectProperty::findInList(getAllProperties(), QStringLiteral("baseController"), getObjectName())))
-        baseControllerName = own->value.toString();
-    // The window binds its controller before the form's objects start, so
-    // that the caption, the stored geometry and the request to show that
-    // the controller sends while it starts reach the window.
-    const bool binding = !baseController;
-    if (binding) {
-        if (baseControllerName.isEmpty())
-            baseControllerName = codecText("КонтроллерСправочника");
-        baseController = zvcontroller::bindWindowController(this, baseControllerName);
-    }
+    const bool binding = zvcontroller::bindOwnController(this, baseControllerName, baseController);
     ObjectWidget::refreshWidget();
     // The menu takes the texts the tool buttons have after their refresh.
     if (binding && baseController)

@@ -72,7 +72,6 @@ public slots:
 
 private:
     void buildMainMenu();
-    bool inTemplateEditor() const;
 
     QFrame *statusBarFrame = nullptr;
     QHBoxLayout *statusBarFrameLayout = nullptr;
@@ -139,8 +138,6 @@ public slots:
     QVariantMap getFormSizeAndPosSettings();
 
 private:
-    bool inTemplateEditor() const;
-
     QPointer<DataInputDialog> dialog;
     bool isDialog = false;
     QString baseControllerName;

@@ -5,6 +5,8 @@
 #include "containers/containers_p.h"
 #include "objectproperty.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class BaseController;
@@ -58,6 +60,25 @@ QVariantMap windowGeometry(QWidget *window);
 // The title a window shows for a text: the root's "windowTitle" aimed at
 // the window wins.
 QString windowTitleFor(ObjectWidget *window, const QString &text);
+// Whether the window or dialog is opened in the template editor
+// ("openInTemplateEditor").
+bool inTemplateEditor(const ObjectBase *window);
+// The window's modality that of a modal window or of a modeless one; a shown
+// window is hidden first (Qt does not change the modality of a shown one).
+void setWindowModal(QWidget *windowWidget, bool modal);
+// The controller a window or dialog names in its own "baseController"
+// property (default "КонтроллерСправочника") bound once, before the form's
+// objects start, so that the caption, the stored geometry and the request
+// to show that the controller sends while it starts reach the window. True
+// when this call was the binding one (whether or not a controller was found).
+bool bindOwnController(ObjectWidget *window, QString &name, QPointer<BaseController> &controller);
+// The properties "width", "height" and "windowTitle" of a window or dialog
+// with their descriptions, and the choice of its controller among the
+// component's controllers ("baseController", only inside a component).
+void addWindowSizeAndTitle(const ObjectWidget *window, ObjectPropertyList &list, const QWidget *windowWidget,
+                           const char *widthText, const char *heightText, const QString &group);
+void addControllerChoice(const ObjectWidget *window, ObjectPropertyList &list, const QString &controllerName,
+                         const char *description, const QString &group);
 
 } // namespace zvcontroller
 

@@ -202,11 +202,12 @@ ObjectPropertyList BaseFieldEditFrame::getProperties() const
                      group, "bool");
     addValueProperty(this, list, "autoConnectedControllerName", controllerName, "Имя автоподключенного контроллера",
                      QString(), group, "string");
-    addValueProperty(this, list, "editFormat", editFormat, "Формат ввода", QString(), group, "string");
-    addValueProperty(this, list, "viewFormat", viewFormat, "Формат отображения", QString(), group, "viewFormat");
-    addValueProperty(this, list, "execFormat", execFormat, "Формат выполнения", QString(), group, "string");
-    addValueProperty(this, list, "logicParams", logicParams, "Дополнительные параметры бизнес-логики", QString(),
-                     group, "json");
+    addValueProperty(this, list, "editFormat", formats.editFormat, "Формат ввода", QString(), group, "string");
+    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения", QString(), group,
+                     "viewFormat");
+    addValueProperty(this, list, "execFormat", formats.execFormat, "Формат выполнения", QString(), group, "string");
+    addValueProperty(this, list, "logicParams", formats.logicParams, "Дополнительные параметры бизнес-логики",
+                     QString(), group, "json");
     addValueProperty(this, list, "fontSize", captionLabel ? captionLabel->font().pointSize() : 10,
                      "Высота шрифта подписи", 10, group, "integer");
     addValueProperty(this, list, "placeholder", placeholder, "Текст плейсхолдера", QString(), group, "string");
@@ -298,10 +299,10 @@ void BaseFieldEditFrame::refreshWidget()
     if (const auto p = ownValue("isHorizontalMultyLineEdit"))
         horizontalMultiLine = p->value.toBool();
     const auto takeFormats = [this] {
-        editFormat = ownFieldInfo.properties.value(QStringLiteral("ve")).toString();
-        viewFormat = ownFieldInfo.properties.value(QStringLiteral("vf")).toString();
-        execFormat = ownFieldInfo.properties.value(QStringLiteral("ef")).toString();
-        logicParams = ownFieldInfo.properties.value(QStringLiteral("lp")).toString();
+        formats.editFormat = ownFieldInfo.properties.value(QStringLiteral("ve")).toString();
+        formats.viewFormat = ownFieldInfo.properties.value(QStringLiteral("vf")).toString();
+        formats.execFormat = ownFieldInfo.properties.value(QStringLiteral("ef")).toString();
+        formats.logicParams = ownFieldInfo.properties.value(QStringLiteral("lp")).toString();
     };
     if (const auto p = qSharedPointerObjectCast<ObjectFieldInfoProperty>(
             ObjectProperty::findInList(getAllProperties(), QStringLiteral("fieldInfo"), getObjectName()))) {
@@ -314,18 +315,7 @@ void BaseFieldEditFrame::refreshWidget()
     }
     if (const auto p = ownValue("necessaryField"))
         necessaryField = p->value.toBool();
-    const struct
-    {
-        const char *name;
-        QString *member;
-    } formats[] = {{"editFormat", &editFormat},
-                   {"viewFormat", &viewFormat},
-                   {"execFormat", &execFormat},
-                   {"logicParams", &logicParams}};
-    for (const auto &format : formats) {
-        if (const auto p = ownValue(format.name))
-            *format.member = p->value.toString();
-    }
+    formats.read([this](const char *name) { return ownValue(name); });
     if (const auto p = ownValue("fontSize")) {
         if (p->value.toInt() >= 0) {
             captionFont.setPointSize(qMax(1, p->value.toInt()));
@@ -371,16 +361,9 @@ void BaseFieldEditFrame::writeFramePropertiesInto(FieldInfo &field, bool fromEdi
     if (fromEditType)
         field.properties.insert(QStringLiteral("vs"), items);
     field.properties.insert(QStringLiteral("scq"), selectionConstraintQuery);
-    const struct
-    {
-        const char *key;
-        const QString *value;
-    } texts[] = {{"ve", &editFormat}, {"vf", &viewFormat}, {"ef", &execFormat}, {"lp", &logicParams},
-                 {"mlem", &multiLineEditMode}};
-    for (const auto &text : texts) {
-        if (!text.value->isEmpty())
-            field.properties.insert(QLatin1String(text.key), *text.value);
-    }
+    formats.writeInto(field.properties);
+    if (!multiLineEditMode.isEmpty())
+        field.properties.insert(QStringLiteral("mlem"), multiLineEditMode);
     field.properties.insert(QStringLiteral("isHorizontalMultyLineEdit"), horizontalMultiLine);
 }
 
@@ -594,10 +577,7 @@ void BaseFieldEditFrame::focusedField(FieldInfo _fieldInfo)
 
 void BaseFieldEditFrame::onWidgetsChanged()
 {
-    if (editor && editor->focusWidget()) {
-        editor->focusWidget()->removeEventFilter(this);
-        editor->focusWidget()->installEventFilter(this);
-    }
+    zvfieldframe::refilterFocusWidget(editor.data(), this);
 }
 
 int BaseFieldEditFrame::processKeyPress(int key, int modifiers)
@@ -609,15 +589,13 @@ int BaseFieldEditFrame::processKeyPress(int key, int modifiers)
 void BaseFieldEditFrame::setReadOnly(bool _isReadOnly)
 {
     ObjectWidget::setReadOnly(_isReadOnly);
-    if (editor && editor->getEditable())
-        editor->setReadOnly(_isReadOnly);
+    zvfieldframe::passReadOnly(editor.data(), _isReadOnly);
 }
 
 void BaseFieldEditFrame::setRootWidget(ObjectWidget *_rootWidget)
 {
     ObjectWidget::setRootWidget(_rootWidget);
-    if (editor)
-        editor->setRootWidget(getRootWidget());
+    zvfieldframe::passRootWidget(editor.data(), getRootWidget());
 }
 
 // ---- widgets -------------------------------------------------------------------------------------
@@ -639,10 +617,7 @@ QWidget *BaseFieldEditFrame::getEffectWidget() const
 
 QList<QWidget *> BaseFieldEditFrame::getWidgets() const
 {
-    QList<QWidget *> result = ObjectWidget::getWidgets();
-    if (editor)
-        result.append(editor->widgets());
-    return result;
+    return zvfieldframe::withEditorWidgets(ObjectWidget::getWidgets(), editor.data());
 }
 
 QList<FieldEditPointer> BaseFieldEditFrame::getFieldEdits() const
@@ -696,14 +671,9 @@ QVariant BaseFieldEditFrame::getValue(const QString &name, const QString &param)
         return described("scq", selectionConstraintQuery);
     if (name == QLatin1String("fieldEditItems"))
         return items.join(QLatin1Char(';'));
-    if (name == QLatin1String("editFormat"))
-        return described("ve", editFormat);
-    if (name == QLatin1String("viewFormat"))
-        return described("vf", viewFormat);
-    if (name == QLatin1String("execFormat"))
-        return described("ef", execFormat);
-    if (name == QLatin1String("logicParams"))
-        return described("lp", logicParams);
+    QVariant format;
+    if (formats.get(name, editor.data(), &format))
+        return format;
     if (name == QLatin1String("calcFormula"))
         return editor ? editor->getFieldInfo().formula : QString();
     if (name == QLatin1String("fieldEditMultyLine"))
@@ -715,15 +685,6 @@ QVariant BaseFieldEditFrame::getValue(const QString &name, const QString &param)
     if (name == QLatin1String("fieldFrameIconProperty"))
         return getCaptionIcon();
     return QVariant();
-}
-
-void BaseFieldEditFrame::setEditorFieldInfoProperty(const char *key, const QString &value)
-{
-    if (!editor)
-        return;
-    FieldInfo info = editor->getFieldInfo();
-    info.properties.insert(QLatin1String(key), value);
-    editor->setFieldInfo(info);
 }
 
 void BaseFieldEditFrame::setValue(const QString &name, const QString &param, const QVariant &value)
@@ -751,7 +712,7 @@ void BaseFieldEditFrame::setValue(const QString &name, const QString &param, con
         }
     } else if (name == QLatin1String("fieldEditSelectionConstraintQuery")) {
         selectionConstraintQuery = value.toString();
-        setEditorFieldInfoProperty("scq", selectionConstraintQuery);
+        zvfieldframe::setEditorProperty(editor.data(), "scq", selectionConstraintQuery);
     } else if (name == QLatin1String("fieldEditItems")) {
         items = value.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (editor) {
@@ -759,18 +720,8 @@ void BaseFieldEditFrame::setValue(const QString &name, const QString &param, con
             field.properties.insert(QStringLiteral("vs"), items);
             editor->setField(field);
         }
-    } else if (name == QLatin1String("editFormat")) {
-        editFormat = value.toString();
-        setEditorFieldInfoProperty("ve", editFormat);
-    } else if (name == QLatin1String("viewFormat")) {
-        viewFormat = value.toString();
-        setEditorFieldInfoProperty("vf", viewFormat);
-    } else if (name == QLatin1String("execFormat")) {
-        execFormat = value.toString();
-        setEditorFieldInfoProperty("ef", execFormat);
-    } else if (name == QLatin1String("logicParams")) {
-        logicParams = value.toString();
-        setEditorFieldInfoProperty("lp", logicParams);
+    } else if (formats.set(name, value, editor.data())) {
+        // a format text, given to the editor's description too
     } else if (name == QLatin1String("calcFormula")) {
         if (editor) {
             FieldInfo info = editor->getFieldInfo();

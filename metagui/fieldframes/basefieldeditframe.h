@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/containercreator.h"
+#include "fieldframes/fieldframeparts.h"
 #include "objects/objectwidget.h"
 
 #include "dbserial.h"
@@ -43,17 +44,7 @@ signals:
     void eventActivated(QEvent *event);
     void fieldChanged();
     void fieldChangedActual(bool);
-    void clicked();
-    void pasteText();
-    void textChanged(QString text);
-    void returnPressed();
-    void stateChanged(int state);
-    void focusIn();
-    void focusOut();
-    void fieldEditAction(QVariant);
-    void fieldCaptionLabelClicked();
-    void valueSelected();
-    void valueSelected(QVariantMap selectedParams);
+    ZV_FIELD_FRAME_PASSED_SIGNALS
 
 public:
     // Hands an edit still waiting for the change timer to the data at once.
@@ -122,7 +113,6 @@ private:
     FieldInfo getFieldFromFieldEdit() const;
     int getFieldFrameLabelSize() const;
     void writeFramePropertiesInto(FieldInfo &field, bool fromEditType) const;
-    void setEditorFieldInfoProperty(const char *key, const QString &value);
     ObjectBase *findPartner(const QString &objectClass, const QString &name) const;
 
     QPointer<FieldEdit> editor;
@@ -148,10 +138,7 @@ private:
     bool useFieldChangedSignal = true;
     QString placeholder;
     bool necessaryField = false;
-    QString editFormat;
-    QString viewFormat;
-    QString execFormat;
-    QString logicParams;
+    zvfieldframe::Formats formats;
     QFont captionFont;
     bool useAutoConnection = true;
     QString controllerName;

@@ -193,19 +193,9 @@ void BaseFieldFrame::readFormatProperties(const char *extraName, QString *extraM
 {
     if (const auto p = ownValue("necessaryField"))
         necessaryField = p->value.toBool();
-    const struct
-    {
-        const char *name;
-        QString *member;
-    } texts[] = {{"editFormat", &editFormat},
-                 {"viewFormat", &viewFormat},
-                 {"execFormat", &execFormat},
-                 {"logicParams", &logicParams},
-                 {extraName, extraMember}};
-    for (const auto &text : texts) {
-        if (const auto p = ownValue(text.name))
-            *text.member = p->value.toString();
-    }
+    formats.read([this](const char *name) { return ownValue(name); });
+    if (const auto p = ownValue(extraName))
+        *extraMember = p->value.toString();
 }
 
 void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
@@ -223,15 +213,7 @@ void BaseFieldFrame::setProperties(const ObjectPropertyList &_properties)
     ui.fieldMetaAliasLineEdit->setText(fieldInfo.fieldMetaAlias);
     if (editor)
         return;
-    const struct
-    {
-        const char *key;
-        const QString *value;
-    } formats[] = {{"ve", &editFormat}, {"vf", &viewFormat}, {"ef", &execFormat}, {"lp", &logicParams}};
-    for (const auto &format : formats) {
-        if (!format.value->isEmpty())
-            fieldInfo.properties.insert(QLatin1String(format.key), *format.value);
-    }
+    formats.writeInto(fieldInfo.properties);
     if (!fieldEditType.isEmpty())
         fieldInfo.fieldType.editType = fieldEditType;
     editor = FieldEditCreator::createFieldEdit(fieldInfo, changesChecker, ui.centralFrame, multiLine);
@@ -298,13 +280,13 @@ ObjectPropertyList BaseFieldFrame::getProperties() const
     addValueProperty(this, list, "useAutoConnection", useAutoConnection, "Автоподключение к источнику данных", true,
                      group, "bool");
     const QVariantMap &map = fieldInfo.properties;
-    addValueProperty(this, list, "editFormat", editFormat, "Формат ввода", map.value(QStringLiteral("ve")), group,
-                     "string");
-    addValueProperty(this, list, "viewFormat", viewFormat, "Формат отображения", map.value(QStringLiteral("vf")),
-                     group, "viewFormat");
-    addValueProperty(this, list, "execFormat", execFormat, "Формат выполнения", map.value(QStringLiteral("ef")),
+    addValueProperty(this, list, "editFormat", formats.editFormat, "Формат ввода", map.value(QStringLiteral("ve")),
                      group, "string");
-    addValueProperty(this, list, "logicParams", logicParams, "Дополнительные параметры бизнес-логики",
+    addValueProperty(this, list, "viewFormat", formats.viewFormat, "Формат отображения",
+                     map.value(QStringLiteral("vf")), group, "viewFormat");
+    addValueProperty(this, list, "execFormat", formats.execFormat, "Формат выполнения", map.value(QStringLiteral("ef")),
+                     group, "string");
+    addValueProperty(this, list, "logicParams", formats.logicParams, "Дополнительные параметры бизнес-логики",
                      map.value(QStringLiteral("lp")), group, "json");
     addValueProperty(this, list, "fontSize", ui.fieldCaptionLabel->font().pointSize(), "Высота шрифта подписи", 10,
                      group, "integer");
@@ -358,16 +340,9 @@ void BaseFieldFrame::refreshWidget()
             placeholder = p->value.toString();
         editor->setPlaceholder(placeholder);
         FieldInfo described = editor->getFieldInfo();
-        const struct
-        {
-            const char *key;
-            const QString *value;
-        } formats[] = {{"ve", &editFormat}, {"vf", &viewFormat}, {"ef", &execFormat}};
-        for (const auto &format : formats) {
-            if (!format.value->isEmpty())
-                described.properties.insert(QLatin1String(format.key), *format.value);
-        }
-        described.properties.insert(QStringLiteral("lp"), logicParams);
+        // The logic parameters go in even when empty.
+        formats.writeInto(described.properties);
+        described.properties.insert(QStringLiteral("lp"), formats.logicParams);
         editor->setFieldInfo(described);
         placeEditor();
     }
@@ -491,11 +466,6 @@ int BaseFieldFrame::getFieldFrameLabelSize() const
 
 QVariant BaseFieldFrame::getValue(const QString &name, const QString &param) const
 {
-    const auto described = [this](const char *key, const QString &member) -> QVariant {
-        if (editor && editor->getFieldInfo().properties.contains(QLatin1String(key)))
-            return editor->getFieldInfo().properties.value(QLatin1String(key));
-        return member;
-    };
     const auto fromMap = [this](const char *key) -> QVariant {
         if (!editor || !editor->getFieldInfo().properties.contains(QLatin1String(key)))
             return QVariant();
@@ -515,14 +485,9 @@ QVariant BaseFieldFrame::getValue(const QString &name, const QString &param) con
         return fromMap("scq");
     if (name == QLatin1String("fieldEditItems"))
         return fromMap("vs");
-    if (name == QLatin1String("editFormat"))
-        return described("ve", editFormat);
-    if (name == QLatin1String("viewFormat"))
-        return described("vf", viewFormat);
-    if (name == QLatin1String("execFormat"))
-        return described("ef", execFormat);
-    if (name == QLatin1String("logicParams"))
-        return described("lp", logicParams);
+    QVariant format;
+    if (formats.get(name, editor.data(), &format))
+        return format;
     if (name == QLatin1String("calcFormula"))
         return editor ? editor->getFieldInfo().formula : QString();
     if (name == QLatin1String("necessaryField"))
@@ -530,15 +495,6 @@ QVariant BaseFieldFrame::getValue(const QString &name, const QString &param) con
     if (name == QLatin1String("fieldFrameIconProperty"))
         return getCaptionIcon();
     return ObjectWidget::getValue(name, param);
-}
-
-void BaseFieldFrame::setEditorFieldInfoProperty(const char *key, const QString &value)
-{
-    if (!editor)
-        return;
-    FieldInfo described = editor->getFieldInfo();
-    described.properties.insert(QLatin1String(key), value);
-    editor->setFieldInfo(described);
 }
 
 void BaseFieldFrame::setValue(const QString &name, const QString &param, const QVariant &value)
@@ -569,18 +525,8 @@ void BaseFieldFrame::setValue(const QString &name, const QString &param, const Q
             field.properties.insert(QStringLiteral("vs"), value.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts));
             editor->setField(field);
         }
-    } else if (name == QLatin1String("editFormat")) {
-        editFormat = value.toString();
-        setEditorFieldInfoProperty("ve", editFormat);
-    } else if (name == QLatin1String("viewFormat")) {
-        viewFormat = value.toString();
-        setEditorFieldInfoProperty("vf", viewFormat);
-    } else if (name == QLatin1String("execFormat")) {
-        execFormat = value.toString();
-        setEditorFieldInfoProperty("ef", execFormat);
-    } else if (name == QLatin1String("logicParams")) {
-        logicParams = value.toString();
-        setEditorFieldInfoProperty("lp", logicParams);
+    } else if (formats.set(name, value, editor.data())) {
+        // a format text, given to the editor's description too
     } else if (name == QLatin1String("calcFormula")) {
         if (editor) {
             FieldInfo described = editor->getFieldInfo();
@@ -821,10 +767,7 @@ bool BaseFieldFrame::eventFilter(QObject *obj, QEvent *event)
 
 void BaseFieldFrame::onWidgetsChanged()
 {
-    if (editor && editor->focusWidget()) {
-        editor->focusWidget()->removeEventFilter(this);
-        editor->focusWidget()->installEventFilter(this);
-    }
+    zvfieldframe::refilterFocusWidget(editor.data(), this);
 }
 
 void BaseFieldFrame::fieldMetaAliasCopyButtonClicked()
@@ -842,15 +785,13 @@ int BaseFieldFrame::processKeyPress(int key, int modifiers)
 void BaseFieldFrame::setReadOnly(bool _isReadOnly)
 {
     ObjectWidget::setReadOnly(_isReadOnly);
-    if (editor && editor->getEditable())
-        editor->setReadOnly(_isReadOnly);
+    zvfieldframe::passReadOnly(editor.data(), _isReadOnly);
 }
 
 void BaseFieldFrame::setRootWidget(ObjectWidget *_rootWidget)
 {
     ObjectWidget::setRootWidget(_rootWidget);
-    if (editor)
-        editor->setRootWidget(getRootWidget());
+    zvfieldframe::passRootWidget(editor.data(), getRootWidget());
 }
 
 // ---- widgets -------------------------------------------------------------------------------------
@@ -872,10 +813,7 @@ QWidget *BaseFieldFrame::getEffectWidget() const
 
 QList<QWidget *> BaseFieldFrame::getWidgets() const
 {
-    QList<QWidget *> result = ObjectWidget::getWidgets();
-    if (editor)
-        result.append(editor->widgets());
-    return result;
+    return zvfieldframe::withEditorWidgets(ObjectWidget::getWidgets(), editor.data());
 }
 
 QList<FieldEditPointer> BaseFieldFrame::getFieldEdits() const

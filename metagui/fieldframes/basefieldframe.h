@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/containercreator.h"
+#include "fieldframes/fieldframeparts.h"
 #include "objects/objectwidget.h"
 
 #include "dbserial.h"
@@ -61,17 +62,7 @@ signals:
     void refreshField(FieldInfo fieldInfo);
     void updateField(FieldInfo _fieldInfo);
     void fieldChanged();
-    void clicked();
-    void pasteText();
-    void textChanged(QString text);
-    void returnPressed();
-    void stateChanged(int state);
-    void focusIn();
-    void focusOut();
-    void fieldEditAction(QVariant);
-    void fieldCaptionLabelClicked();
-    void valueSelected();
-    void valueSelected(QVariantMap selectedParams);
+    ZV_FIELD_FRAME_PASSED_SIGNALS
 
 public:
     // Hands an edit still waiting for the change timer to the data at once.
@@ -140,7 +131,6 @@ private:
     void placeEditor();
     void makeOwnConnections();
     int getFieldFrameLabelSize() const;
-    void setEditorFieldInfoProperty(const char *key, const QString &value);
     // Necessary and always-valid switches: the editor's report of its new
     // look goes out as a description without a change ("ncd").
     template<class Switch>
@@ -161,10 +151,7 @@ private:
     bool useFieldChangedSignal = true;
     QString placeholder;
     bool necessaryField = false;
-    QString editFormat;
-    QString viewFormat;
-    QString execFormat;
-    QString logicParams;
+    zvfieldframe::Formats formats;
     QFont captionFont;
     QString fieldEditType;
     QLabel *captionIcon = nullptr;

@@ -90,6 +90,91 @@ void passFocusEvent(FieldEdit *editor, QObject *watched, QEvent *event)
         editor->setFocusOut(int(static_cast<QFocusEvent *>(event)->reason()));
 }
 
+void refilterFocusWidget(const FieldEdit *editor, QObject *frame)
+{
+    if (editor && editor->focusWidget()) {
+        editor->focusWidget()->removeEventFilter(frame);
+        editor->focusWidget()->installEventFilter(frame);
+    }
+}
+
+QList<QWidget *> withEditorWidgets(QList<QWidget *> widgets, const FieldEdit *editor)
+{
+    if (editor)
+        widgets.append(editor->widgets());
+    return widgets;
+}
+
+void passReadOnly(FieldEdit *editor, bool readOnly)
+{
+    if (editor && editor->getEditable())
+        editor->setReadOnly(readOnly);
+}
+
+void passRootWidget(FieldEdit *editor, ObjectWidget *rootWidget)
+{
+    if (editor)
+        editor->setRootWidget(rootWidget);
+}
+
+void setEditorProperty(FieldEdit *editor, const char *key, const QString &value)
+{
+    if (!editor)
+        return;
+    FieldInfo described = editor->getFieldInfo();
+    described.properties.insert(QLatin1String(key), value);
+    editor->setFieldInfo(described);
+}
+
+const Formats::Entry Formats::entries[4] = {{"editFormat", "ve", &Formats::editFormat},
+                                            {"viewFormat", "vf", &Formats::viewFormat},
+                                            {"execFormat", "ef", &Formats::execFormat},
+                                            {"logicParams", "lp", &Formats::logicParams}};
+
+namespace {
+
+const Formats::Entry *formatEntry(const QString &name)
+{
+    for (const Formats::Entry &entry : Formats::entries) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Formats::writeInto(QVariantMap &properties) const
+{
+    for (const Entry &entry : entries) {
+        if (!(this->*entry.member).isEmpty())
+            properties.insert(QLatin1String(entry.key), this->*entry.member);
+    }
+}
+
+bool Formats::set(const QString &name, const QVariant &value, FieldEdit *editor)
+{
+    const Entry *entry = formatEntry(name);
+    if (!entry)
+        return false;
+    this->*entry->member = value.toString();
+    setEditorProperty(editor, entry->key, this->*entry->member);
+    return true;
+}
+
+bool Formats::get(const QString &name, const FieldEdit *editor, QVariant *value) const
+{
+    const Entry *entry = formatEntry(name);
+    if (!entry)
+        return false;
+    const QLatin1String key(entry->key);
+    if (editor && editor->getFieldInfo().properties.contains(key))
+        *value = editor->getFieldInfo().properties.value(key);
+    else
+        *value = this->*entry->member;
+    return true;
+}
+
 void addAvailableValues(QVariantMap &map, bool withNecessary)
 {
     const char *const pairs[][3] = {{"Подпись", "Caption", "fieldFrameCaption"},

@@ -1,7 +1,10 @@
 #pragma once
 
 // What the field edit frame and the field frame share: the caption icon,
-// the keys, the widgets of the editor, the names of their values.
+// the keys, the widgets of the editor, the names of their values and the
+// parts of their slots that only pass something on to the editor.
+
+#include "fieldframes/fieldframeparts.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QObject;
 class QWidget;
+class ObjectWidget;
 
 namespace zvfieldframe {
 
@@ -35,6 +39,18 @@ QWidget *effectWidgetOf(const FieldEdit *editor, QWidget *frame);
 
 // Focus events of the editor's focus widget reach the editor.
 void passFocusEvent(FieldEdit *editor, QObject *watched, QEvent *event);
+// The editor's focus widget filtered by the frame again (its widgets
+// changed: a new focus widget is filtered, the old one not twice).
+void refilterFocusWidget(const FieldEdit *editor, QObject *frame);
+
+// The frame's own widgets followed by the editor's.
+QList<QWidget *> withEditorWidgets(QList<QWidget *> widgets, const FieldEdit *editor);
+// The frame's read-only state reaches an editor that may be edited at all.
+void passReadOnly(FieldEdit *editor, bool readOnly);
+// The frame's root widget reaches the editor.
+void passRootWidget(FieldEdit *editor, ObjectWidget *rootWidget);
+// One entry of the editor's field description set to a text.
+void setEditorProperty(FieldEdit *editor, const char *key, const QString &value);
 
 // The Russian and English names scripts use for the values of a frame.
 void addAvailableValues(QVariantMap &map, bool withNecessary);

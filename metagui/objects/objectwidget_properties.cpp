@@ -7,13 +7,35 @@
 #include "systemutils.h"
 #include "objects/objects_p.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMetaEnum>
 
 using zvobjects::codecText;
 
 namespace {
+
+// A screen reader (and the road tests, through the accessibility bus) finds
+// a widget by its accessible name. A widget that shows a text of its own is
+// named by it; every other one (a field, a table, a panel) is named after
+// its form object, unless the form gave it a name.
+void nameForAccessibility(QWidget *widget, const QString &objectName)
+{
+    if (!widget || objectName.isEmpty() || !widget->accessibleName().isEmpty())
+        return;
+    // A window is named by its title.
+    if (!widget->parentWidget() || widget->isWindow())
+        return;
+    // A button, a label and a group box are named by their text (a button
+    // gets it after this, and an icon button keeps one too).
+    if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget)
+        || qobject_cast<QGroupBox *>(widget))
+        return;
+    widget->setAccessibleName(objectName);
+}
 
 
 const int widgetSizeLimit = 16777215;
@@ -234,4 +256,5 @@ void ObjectWidget::applyWidgetProperties()
         if (!name.isEmpty())
             widget->setObjectName(name);
     }
+    nameForAccessibility(widget, getObjectName());
 }

@@ -28,39 +28,32 @@ rows="$(sql "SELECT count(*) FROM s_content.dict_active_users")"
 # The menu "Справочники" lists the demo dictionaries; "Склады" opens the
 # dictionary's list, "Изменить" the form of its record. A new name, Escape
 # and "Да" to the save question store it: the change is in PostgreSQL.
-# (The new name is typed in Latin letters: xdotool drops Cyrillic keys it
-# has to map on the fly when they come quickly.)
-xdotool mousemove --window "$main" 100 12 click 1; sleep 0.7
-shot "zvapp-menu"
-xdotool mousemove --window "$main" 110 94 click 1
-waitWindow "^Склады$" 30 || fail "the menu did not open the dictionary Склады"
-list=$wid
-sleep 1
-shot "zvapp-dictionary"
+ui menu-items -w "$mainTitle" Справочники | grep -qx "Склады" || fail "the menu Справочники has no Склады"
+menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"
+ui wait-window "^Склады$" -t 30 >/dev/null || fail "the menu did not open the dictionary Склады"
 before="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
 [ -n "$before" ] || fail "no store in the demo database"
-focusWindow "$list"
-xdotool mousemove --window "$list" 130 18 click 1
-waitWindow "^Склады: " 30 || fail "no record form for the store"
-record=$wid
-sleep 1
-focusWindow "$record"
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 60 "Sklad Lesnoy 7"; sleep 0.5
+ui cells -w "^Склады$" ТаблицаСправочника -t 30 | grep -qF "$before" || fail "the list does not show the store $before"
+shot "zvapp-dictionary"
+ui press -w "^Склады$" Изменить || fail "no command Изменить on the list"
+ui wait-window "^Склады: " -t 30 >/dev/null || fail "no record form for the store"
+ui focus -w "^Склады: " baseFieldFrame_Наименование || fail "no name field on the record form"
+xdotool key ctrl+a
+xdotool type --delay 60 "Sklad Lesnoy 7"
+ui text -w "^Склады: " baseFieldFrame_Наименование -t 5 | grep -qx "Sklad Lesnoy 7" || fail "the name field does not hold the typed name"
 shot "zvapp-record"
 xdotool key Escape
-waitWindow "^Внимание$" 15 || fail "no save question for the edited record"
-sleep 0.7
+ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the edited record"
 shot "zvapp-save-question"
-xdotool key Return
+ui press -w "^Внимание$" Да || fail "no button Да on the save question"
 saved=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < 80; i++)); do
   saved="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
   [ "$saved" = "Sklad Lesnoy 7" ] && break
   sleep 0.25
 done
 [ "$saved" = "Sklad Lesnoy 7" ] || fail "the edited store was not saved: '$saved' (before '$before')"
-sleep 1
+ui cells -w "^Склады$" ТаблицаСправочника -t 5 >/dev/null
 shot "zvapp-dictionary-saved"
 
 # "Файл" → "Завершение работы", and the exit question agreed to.

@@ -16,6 +16,12 @@
 # window or box and have no record to view. Each user's login must be in
 # the user log (written with his own rights) and among the active users.
 #
+# The walk is split so that no run takes long: the script's arguments are
+# the user and the parts of his menu to walk, each "Bar" (all its elements)
+# or "Bar:FROM-TO" (elements FROM to TO, counted from 1; TO may be left
+# out); "all" walks the whole menu. The menu's check against the demo
+# database and the login checks are made by every run.
+#
 # Screenshots of every step are kept in <build>/test-screenshots (road-*).
 # Elements still expected to fail are listed below: they are tried and
 # reported, and fail the test only when they crash the program in a way
@@ -26,6 +32,26 @@ bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
 road_prologue menu-road "$@"
+walkWho="${1:-admin}"
+shift || true
+walkParts=("$@")
+[ ${#walkParts[@]} -gt 0 ] || walkParts=(all)
+
+# Whether the element number $2 (from 1) of bar $1 is in this run's parts.
+inParts() {
+  local part bar range from to
+  for part in "${walkParts[@]}"; do
+    [ "$part" = all ] && return 0
+    bar="${part%%:*}"
+    [ "$bar" = "$1" ] || continue
+    [ "$part" = "$bar" ] && return 0
+    range="${part#*:}"
+    from="${range%%-*}"; to="${range#*-}"
+    [ -n "$to" ] || to=1000000
+    [ "$2" -ge "$from" ] && [ "$2" -le "$to" ] && return 0
+  done
+  return 1
+}
 
 # ---- elements still expected to fail ------------------------------------------------
 # "user|menu|element|what is wrong" — the mending branch's item of issue 51.
@@ -67,8 +93,7 @@ report() {  # user menu element ok(0/1) reason
 }
 fatal() { echo "FAIL: $*" >&2; echo "---- program output" >&2; tail -n 40 "$tmp/app.log" >&2 || true; exit 1; }
 
-# The first run makes the cluster and the demo database.
-startAndLogin admin || fatal "admin: no login or main window"
+startAndLogin "$walkWho" || fatal "$walkWho: no login or main window"
 
 # Waits up to $2 seconds for the record form of the list named $1 (or a box
 # after line $3); sets wid (empty for a box).
@@ -87,7 +112,7 @@ waitForRecord() {
 }
 
 walkUser() {
-  local user="$1" expectedMenu actualMenu line bar item barIndex itemIndex before after boxes0 reason ok list record n
+  local user="$1" expectedMenu actualMenu line bar item nth number tag listName listPattern before after boxes0 reason ok list record n
   [ -n "$(sql "SELECT 1 FROM s_content.dict_active_users a JOIN s_content.dict_users u ON u.id = a.user_id
                WHERE u.login = '$user'")" ] || failures+=("$user: no active-user row after the login")
   # The login is in the user log, written with the user's own rights.
@@ -134,33 +159,36 @@ EOF
     failures+=("$user: the menu differs from the demo database's (expected: $(echo "$expectedMenu" | tr '\t\n' '/;'), shown: $(echo "$actualMenu" | tr '\t\n' '/;'))")
   fi
 
-  # Positions: bar menus in order, items counted without separators.
-  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+  # Each element by its bar and its name (the n-th of that name in its
+  # menu where a name comes twice); its number in the bar picks the part.
   while IFS=$'\t' read -r bar item; do
     [ -n "$bar" ] || continue
-    barIndex=-1
-    for n in "${!bars[@]}"; do [ "${bars[$n]}" = "$bar" ] && barIndex=$n; done
-    [ "$barIndex" -ge 0 ] || { report "$user" "$bar" "$item" 1 "no such menu on the bar"; continue; }
-    itemIndex="$(awk -F'\t' -v b="$bar" -v it="$item" -v seen="${seenCount["$bar|$item"]:-0}" '
-        $1 == "item" && $2 == b && NF == 3 && $3 != "-" { if ($3 == it && found++ == seen) { print k + 0; exit } k++ }' "$tmp/menu.log")"
-    seenCount["$bar|$item"]=$(( ${seenCount["$bar|$item"]:-0} + 1 ))
-    [ -n "$itemIndex" ] || { report "$user" "$bar" "$item" 1 "not in the program's menu"; continue; }
-    tag="$(echo "road-$user-$barIndex-$itemIndex" | tr -c 'A-Za-z0-9_-' '_')"
+    nth=${seenCount["$bar|$item"]:-0}
+    seenCount["$bar|$item"]=$((nth + 1))
+    number=$(( ${barCount["$bar"]:-0} + 1 ))
+    barCount["$bar"]=$number
+    inParts "$bar" "$number" || continue
+    walked=$((walked + 1))
+    if [ -z "${barNo["$bar"]:-}" ]; then barNo["$bar"]=$barsSeen; barsSeen=$((barsSeen + 1)); fi
+    tag="road-$user-${barNo["$bar"]}-$number"
 
     visibleWindows > "$tmp/before"
     boxes0="$(boxCount)"
     noted=0
     wid=""
-    openMenuItem "$barIndex" "$itemIndex"
     reason=""
-    waitForReaction "$tmp/before" 10 "$boxes0"
+    if ! ui menu -w "$mainTitle" -i "$nth" -t 20 "$bar" "$item"; then
+      report "$user" "$bar" "$item" 1 "the element could not be opened from the menu"
+      closeWindowsSince "$tmp/before"
+      continue
+    fi
+    waitForReaction "$tmp/before" 15 "$boxes0"
     case $? in
       # Reported, not failed, until the walk's navigation is proven on every
       # element (see the notes at the end); error boxes and crashes fail.
       1) notes+=("$user: $bar → $item: nothing seen to open (no new window, no message)"); noted=1 ;;
       2) reason="the program ended (crash)" ;;
     esac
-    sleep 1.5
     list="$wid"
     # A box (the report tells that its executor is not there) and the
     # window of a procedure are no list with records to view.
@@ -177,15 +205,15 @@ EOF
       boxes0="$(boxCount)"
       # "Просмотр" of the list's tool bar: the current (first) record read
       # only, which every user who sees the list may open.
-      focusWindow "$list"
       listName="$(xdotool getwindowname "$list" 2>/dev/null || true)"
-      # The first click on a window may only make it active: a second one
-      # if no record form came.
-      xdotool mousemove --window "$list" 217 18; sleep 0.3; xdotool click 1
-      waitForRecord "$listName" 4 "$boxes0" || {
-        focusWindow "$list"; xdotool mousemove --window "$list" 217 18; sleep 0.3; xdotool click 1
-        waitForRecord "$listName" 10 "$boxes0"
-      }
+      listPattern="^$(printf '%s' "$listName" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
+      # The list's rows come after its window: the command waits for them.
+      ui find -w "$listPattern" -r table -t 20 >/dev/null 2>&1 || true
+      if ui press -w "$listPattern" -t 20 Просмотр; then
+        waitForRecord "$listName" 20 "$boxes0"
+      else
+        false
+      fi
       case $? in
         # Every dictionary of the demo has records, and each user may view
         # the ones his menu shows: there the record form must come.
@@ -196,7 +224,6 @@ EOF
            fi ;;
         2) reason="${reason:+$reason; }the program ended at the record form (crash)" ;;
       esac
-      sleep 1.5
       record="$wid"
       shot "$tag-record"
       [ -z "$(errorBoxesSince "$boxes0")" ] || reason="${reason:+$reason; }record form: $(errorBoxText "$boxes0")"
@@ -217,13 +244,13 @@ EOF
   done <<< "$expectedMenu"
 }
 
-declare -A seenCount kindOf
-walkUser admin
+declare -A seenCount kindOf barCount barNo
+barsSeen=0
+walked=0
+walkUser "$walkWho"
+[ "$walked" -gt 0 ] || failures+=("$walkWho: no menu element in the parts ${walkParts[*]}")
 stopProgram
-seenCount=()
-startAndLogin storekeeper || fatal "storekeeper: no login or main window"
-walkUser storekeeper
-stopProgram
+[ "$exitStatus" = 0 ] || failures+=("$walkWho: the program did not end through its exit question (status ${exitStatus:-none})")
 
 echo "---- boxes the program opened"
 cat "$tmp/boxes.log" 2>/dev/null || true

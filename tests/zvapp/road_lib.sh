@@ -6,15 +6,22 @@
 # started by scripts/run.sh on a cluster of its own under $tmp; every
 # message box it opens is logged to $tmp/boxes.log and the menu it builds
 # to $tmp/menu.log.
+#
+# What a road presses it finds by role and name on the accessibility bus
+# (`ui`, tests/zvapp/ui.py: menus, buttons, fields, table cells), and it
+# waits for states with a deadline (a window shown, a box closed, a row
+# present); xdotool only types into the field `ui focus` gave the keys.
 
 road_prologue() {  # road name, the script's arguments
   local name="$1"
   shift
   if [ -z "${ZV_APP_ROAD_ON_X:-}" ]; then
     export ZV_APP_ROAD_ON_X=1
-    exec sh "$src/scripts/xvfb-private.sh" -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    # A session bus of its own: the accessibility bus hangs on it.
+    exec sh "$src/scripts/xvfb-private.sh" -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
   fi
   unset QT_QPA_PLATFORM
+  road_a11y_bus || { echo "FAIL: the accessibility bus did not start" >&2; exit 1; }
   shots="$bin/test-screenshots"
   mkdir -p "$shots"
   tmp="$(mktemp -d "/tmp/zvapp-$name.XXXXXX")"
@@ -25,9 +32,30 @@ road_prologue() {  # road name, the script's arguments
   trap road_cleanup EXIT
 }
 
+# The accessibility bus on the road's session bus: the program publishes
+# its windows, menus, buttons, fields and cells there (Qt does so on its
+# own once the bus is there and QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set),
+# and ui.py finds them by role and name.
+road_a11y_bus() {
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  local i
+  for ((i = 0; i < 200; i++)); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# ui.py: what the program shows, found by role and name (see its help).
+ui() { /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"; }
+
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
 pid=""
 wid=""
+main=""
+mainTitle="."
 
 road_pg() {  # pg_ctl arguments, as the cluster's owner
   if [ "$(id -u)" = 0 ]; then
@@ -76,12 +104,19 @@ pasteText() {
   xdotool key ctrl+v
 }
 
-# Clicks a menu of the main window: x of the menu's title, y of its item.
+# Opens a menu element of the main window: "Справочники" "Склады"
+# (the bar's title, then each item), each clicked where it is shown.
 menu() {
-  xdotool windowraise "$main"; sleep 0.3
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
-  xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+  # Transition: a road not yet moved still gives the x of a bar title and
+  # the y of an item.
+  if [ $# = 2 ] && [[ "$1$2" =~ ^[0-9]+$ ]]; then
+    xdotool windowraise "$main"; sleep 0.3
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
+    xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
+    return 0
+  fi
+  ui menu -w "$mainTitle" "$@"
 }
 
 # The position of a menu element in the menu the program built (its log):
@@ -146,43 +181,36 @@ noErrorWindow() {  # where [another title part]
   return 0
 }
 
-# Closes the message boxes that are open (Return on each), at most $1.
-closeBoxes() {
-  local n box
-  for ((n = 0; n < ${1:-5}; n++)); do
-    box="$(xdotool search --onlyvisible --name '^(Ошибка|Внимание|Информация|Вопрос|Подтверждение)$' 2>/dev/null | head -n1 || true)"
-    [ -z "$box" ] && return 0
-    focusWindow "$box"
-    xdotool key Return
-    sleep 0.5
-  done
-}
+# Answers the message boxes that are open with their accepting button
+# ("ОК", "Да"), at most $1.
+closeBoxes() { ui close-boxes --most "${1:-5}" -t 10 >/dev/null || true; }
 
 # Starts the program and logs in as $1 (the demo password); sets main to the
-# main window. The login field is preselected with the last user: it is
-# cleared and typed anew.
+# main window's X id and mainTitle to a pattern of its title. The login
+# field is preselected with the last user: it is cleared and typed anew.
 startAndLogin() {
-  local user="$1" login
+  local user="$1"
   : > "$tmp/menu.log"
   loginBoxes="$(boxCount)"
   bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
   pid=$!
-  waitWindow "Вход в комплекс" 90 || return 1
-  login=$wid
-  sleep 1
+  ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || return 1
   shot "road-$user-login"
-  xdotool mousemove --window "$login" 361 129 click 1; sleep 0.4
-  xdotool type --delay 30 demo-Pass7; sleep 0.3
-  xdotool mousemove --window "$login" 363 76 click 1; sleep 0.4
-  xdotool key ctrl+a BackSpace; sleep 0.2
-  xdotool type --delay 40 "$user"; sleep 0.3
-  xdotool key Return; sleep 0.3
+  ui focus -w "^Вход в комплекс$" ПолеВводаПароля || return 1
+  xdotool type --delay 30 demo-Pass7
+  ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || return 1
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "$user"
+  # Enter logs in from any field (and closes the user field's list).
+  xdotool key Return
   loginClickAt=$(date +%s%N)
-  xdotool mousemove --window "$login" 357 236 click 1
-  waitWindow "пользователь - $user\$" 60 || return 1
+  ui wait-gone "^Вход в комплекс$" -t 3 2>/dev/null || ui press -w "^Вход в комплекс$" -t 5 Войти || true
+  mainTitle="пользователь - $user\$"
+  ui wait-window "$mainTitle" -t 90 >/dev/null || return 1
+  waitWindow "$mainTitle" 30 || return 1
   main=$wid
   waitMenuBar 60 || return 1
-  sleep 1.5
+  ui find -w "$mainTitle" -r "menu bar" -t 30 >/dev/null || return 1
   return 0
 }
 
@@ -191,7 +219,7 @@ startAndLogin() {
 waitMenuBar() {  # seconds
   local i
   for ((i = 0; i < $1 * 4; i++)); do
-    grep -q $'^bar\t' "$tmp/menu.log" 2>/dev/null && { sleep 0.5; return 0; }
+    grep -q $'^bar\t' "$tmp/menu.log" 2>/dev/null && return 0
     sleep 0.25
   done
   return 1
@@ -206,13 +234,12 @@ stopProgram() {
   exitStatus=""
   alive || { pid=""; return 0; }
   closeBoxes 5
-  xdotool windowraise "$main" 2>/dev/null || true
-  sleep 0.3
-  focusWindow "$main"
-  xdotool mousemove --window "$main" 27 12 click 1; sleep 0.7
-  xdotool mousemove --window "$main" 100 95 click 1; sleep 1.5
-  [ -n "${1:-}" ] && shot "$1"
-  xdotool key Return
+  if ui menu -w "$mainTitle" -t 20 "Файл" "Завершение работы" \
+     && ui wait-window "^Внимание$" -t 20 >/dev/null; then
+    [ -n "${1:-}" ] && shot "$1"
+    # "Да (10)": the question answers itself when its count runs out.
+    ui press -w "^Внимание$" -t 10 "~^Да( \\([0-9]+\\))?$" || true
+  fi
   local i
   for ((i = 0; i < 60; i++)); do
     alive || break
@@ -230,22 +257,20 @@ stopProgram() {
   pid=""
 }
 
-# Presses the keys that open a menu element: "Файл" is clicked, Right moves
-# to the bar menu number $1 (0 is "Файл"), Down to the item number $2
-# (counted without separators), Return triggers it.
+# Opens the menu element at a position of menuIndex ("barIndex itemIndex",
+# items counted without separators): its names are read back from the
+# program's menu log and the element is clicked by name.
 openMenuItem() {
-  local k
-  # The screen has no window manager: a list window opened at the top left
-  # covers the main window's menu bar until the main window is raised.
-  xdotool windowraise "$main" 2>/dev/null || true
-  sleep 0.3
-  focusWindow "$main"
-  xdotool mousemove --window "$main" 27 12 click 1; sleep 0.5
-  for ((k = 0; k < $1; k++)); do xdotool key Right; sleep 0.15; done
-  sleep 0.3
-  for ((k = 0; k < $2; k++)); do xdotool key Down; sleep 0.1; done
-  sleep 0.2
-  xdotool key Return
+  local bars bar item nth
+  mapfile -t bars < <(awk -F'\t' '$1 == "bar" { print $2 }' "$tmp/menu.log")
+  bar="${bars[$1]:-}"
+  [ -n "$bar" ] || { echo "openMenuItem: no bar menu $1" >&2; return 1; }
+  IFS=$'\t' read -r item nth < <(awk -F'\t' -v m="$bar" -v want="$2" '
+      $1 == "item" && $2 == m && NF == 3 && $3 != "-" {
+        if (k == want) { print $3 "\t" (seen[$3] + 0); exit }
+        seen[$3]++; k++ }' "$tmp/menu.log")
+  [ -n "$item" ] || { echo "openMenuItem: no item $2 in $bar" >&2; return 1; }
+  ui menu -w "$mainTitle" -i "$nth" "$bar" "$item"
 }
 
 # The newest visible window not in the list $1 (a file of window ids) that
@@ -277,18 +302,8 @@ waitForReaction() {
   return 1
 }
 
-# Escape on every open box (a question answered by its escape button).
-closeBoxesNo() {
-  local n box
-  for ((n = 0; n < 5; n++)); do
-    box="$(xdotool search --onlyvisible --name '^(Ошибка|Внимание|Информация|Вопрос|Подтверждение)$' 2>/dev/null | head -n1 || true)"
-    [ -z "$box" ] && return 0
-    focusWindow "$box"
-    xdotool key Escape
-    sleep 0.5
-  done
-}
-
+# Answers every open box with its refusing button ("Нет", "Отмена").
+closeBoxesNo() { ui close-boxes --no --most 5 -t 10 >/dev/null || true; }
 
 # Closes every visible window not in the list file $1 (Escape on each,
 # newest first; a question it raises answered by its escape button).

@@ -86,6 +86,34 @@ private slots:
         QVERIFY(back.isEmpty());
     }
 
+    // Counts a file declares are checked against what is left of it: a
+    // list, a string list or a map of 0x45000002 items in a file of a few
+    // hundred bytes is damage (Qt would reserve room for them and abort),
+    // and so is a list nested deeper than any parameter value.
+    void parameterFileCountsBoundedByTheFile()
+    {
+        for (const quint32 type : {quint32(QMetaType::QVariantList), quint32(QMetaType::QStringList),
+                                   quint32(QMetaType::QVariantMap)}) {
+            QByteArray hostile;
+            QDataStream stream(&hostile, QIODevice::WriteOnly);
+            stream.setVersion(QDataStream::Qt_5_10);
+            stream << QStringLiteral("org") << type << quint8(0) << quint32(0x45000002);
+            hostile.append(QByteArray(150, 'x'));
+            QList<ParameterFile::Record> back;
+            QVERIFY2(!ParameterFile::read(hostile, &back), qPrintable(QString::number(type)));
+            QVERIFY(back.isEmpty());
+        }
+        QVariant deep = QStringLiteral("x");
+        for (int i = 0; i < 40; ++i)
+            deep = QVariantList{deep};
+        QList<ParameterFile::Record> back;
+        QVERIFY(!ParameterFile::read(ParameterFile::write({{QStringLiteral("deep"), deep, QString()}}), &back));
+        // A map and a nested list of a real file still read back.
+        const QVariantMap map{{QStringLiteral("a"), QVariantList{1, QStringLiteral("b")}}};
+        QVERIFY(ParameterFile::read(ParameterFile::write({{QStringLiteral("m"), map, QStringLiteral("m")}}), &back));
+        QCOMPARE(back.value(0).value, QVariant(map));
+    }
+
     // The manifest parses; packageInfo in key order, one "file" per entry
     // with the protocol, the type, the separator as CDATA (only when set)
     // and the entry name.

@@ -1,6 +1,8 @@
 // Parameter files of the exchange protocols.
 #include "parameterfile.h"
 
+#include "outsidestream.h"
+
 #include <QDataStream>
 
 namespace ParameterFile {
@@ -23,9 +25,13 @@ bool read(const QByteArray &data, QList<Record> *records)
     QList<Record> read;
     while (!stream.atEnd()) {
         Record record;
-        stream >> record.name >> record.value >> record.text;
-        // Qt reads a value of an unknown type as an invalid variant and goes
-        // on; the writer never stores one, so it is damage as well.
+        // The value through the bounded reader: a count in the file larger
+        // than the file itself is damage, not a reason to reserve room for it.
+        stream >> record.name;
+        if (stream.status() != QDataStream::Ok || !OutsideStream::readVariant(stream, record.value, 32))
+            return false;
+        stream >> record.text;
+        // The writer never stores a value of an unknown type: damage too.
         if (stream.status() != QDataStream::Ok || !record.value.isValid())
             return false;
         read << record;

@@ -400,7 +400,7 @@ void ParametersViewWidget::on_tbLoad_clicked()
     if (path.isEmpty())
         return;
     if (!loadFromFile(path) && systemUtils)
-        systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> поврежден: значения не загружены.").arg(path));
+        systemUtils->showErrorMessage(QStringLiteral("Файл параметров <b>%1</b> поврежден: значения не загружены.").arg(path.toHtmlEscaped()));
 }
 
 // ---- the value delegate --------------------------------------------------------------------------

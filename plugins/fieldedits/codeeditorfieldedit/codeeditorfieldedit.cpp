@@ -83,7 +83,7 @@ QJsonDocument definitionFile(const QString &path)
 } // namespace
 
 CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent)
-    : FieldEdit(fieldInfo, changesChecker, parent)
+    : PageFieldEdit(fieldInfo, changesChecker, parent, "CodeEditorFieldEdit")
 {
     setObjectName(QStringLiteral("CodeEditorFieldEdit"));
     frame = new QFrame(parent);
@@ -133,13 +133,7 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
 
 CodeEditorFieldEdit::~CodeEditorFieldEdit()
 {
-    if (channel)
-        channel->deregisterObject(this);
-    if (webPage)
-        webPage->deleteLater();
-    if (webView)
-        webView->deleteLater();
-    delete frame.data();
+    releasePage();
 }
 
 void CodeEditorFieldEdit::watchFocusProxy()
@@ -237,13 +231,12 @@ void CodeEditorFieldEdit::setFocus()
 
 void CodeEditorFieldEdit::setText(QString text)
 {
-    fieldInfo.currentValue = text;
-    fieldInfo.currentView = text;
+    storeText(text);
 }
 
 QString CodeEditorFieldEdit::getText()
 {
-    return fieldInfo.currentValue.toString();
+    return storedText();
 }
 
 void CodeEditorFieldEdit::refreshText()
@@ -266,15 +259,12 @@ void CodeEditorFieldEdit::setHaveChanged(bool _haveChanges)
 
 void CodeEditorFieldEdit::setChanges(bool _isHaveChanges)
 {
-    if (_isHaveChanges == changesFlag)
-        return;
-    changesFlag = _isHaveChanges;
-    FieldEdit::setChanged(_isHaveChanges);
+    takePageChanges(_isHaveChanges);
 }
 
 QWidget *CodeEditorFieldEdit::widget() const
 {
-    return frame.data();
+    return PageFieldEdit::widget();
 }
 
 QWidget *CodeEditorFieldEdit::focusWidget() const
@@ -284,9 +274,7 @@ QWidget *CodeEditorFieldEdit::focusWidget() const
 
 QList<QWidget *> CodeEditorFieldEdit::widgets() const
 {
-    QList<QWidget *> list;
-    list << frame.data() << webView.data();
-    return list;
+    return PageFieldEdit::widgets();
 }
 
 void CodeEditorFieldEdit::setField(FieldInfo _fieldInfo)
@@ -298,17 +286,10 @@ void CodeEditorFieldEdit::setField(FieldInfo _fieldInfo)
 
 FieldInfo CodeEditorFieldEdit::getField() const
 {
-    QString text;
-    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
-        const_cast<CodeEditorFieldEdit *>(this)->setText(text);
-    return FieldEdit::getField();
+    return fieldWithPageText(pullScript);
 }
 
 void CodeEditorFieldEdit::prepare()
 {
-    FieldEdit::prepare();
-    if (changesFlag) {
-        changesFlag = false;
-        FieldEdit::setChanged(true);
-    }
+    PageFieldEdit::prepare();
 }

@@ -10,8 +10,6 @@
 #include <QVariantMap>
 
 #include <QFrame>
-class QVBoxLayout;
-class QWebChannel;
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -28,7 +26,7 @@ class QWebChannel;
 // answer, on the end of its render process, or after a time limit
 // (webpagescript.h), so a dead or hanging page cannot freeze the form; the
 // editor then works on with the value it holds.
-class CodeEditorFieldEdit : public FieldEdit
+class CodeEditorFieldEdit : public zvwebfieldedit::PageFieldEdit
 {
     Q_OBJECT
 
@@ -38,14 +36,8 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    QWebEngineView *view() const { return webView.data(); }
     QWebEnginePage *page() const { return webPage.data(); }
     QString styleName() const { return editorStyleName; }
-    bool hasChanges() const { return changesFlag; }
-    // How the last waited page script (or the page load) ended.
-    zvwebfieldedit::WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
-    // Every page script handed to the page, in order (the tests read it).
-    QStringList scriptLog() const { return scripts.log(); }
 
 signals:
     void textChanged(QString text);
@@ -78,14 +70,7 @@ public slots:
 private:
     void watchFocusProxy();
 
-    QPointer<QFrame> frame;
-    QVBoxLayout *layout = nullptr;
-    QPointer<QWebEngineView> webView;
-    QPointer<QWebEnginePage> webPage;
-    QWebChannel *channel = nullptr;
     QString editorStyleName;
-    bool changesFlag = false;
-    mutable zvwebfieldedit::PageScripts scripts{"CodeEditorFieldEdit"};
 };
 
 class CodeEditorFieldEditCreator : public FieldEditPluginCreator<CodeEditorFieldEdit>

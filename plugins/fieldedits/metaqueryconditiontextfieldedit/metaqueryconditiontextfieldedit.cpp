@@ -2,59 +2,26 @@
 
 #include <QToolButton>
 
-MetaQueryConditionTextFieldEdit::MetaQueryConditionTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
-                                               QWidget *parent)
-    : FieldEdit(fieldInfo, changesChecker, parent),
-      parts(this, fieldInfo, changesChecker, parent, {"metaQueryConditionTextFieldEditTextEdit", true})
+MetaQueryConditionTextFieldEdit::MetaQueryConditionTextFieldEdit(const FieldInfo &fieldInfo,
+                                                                 ChangesChecker *changesChecker, QWidget *parent)
+    : MetaQueryEntryFieldEdit(fieldInfo, changesChecker, parent, {"metaQueryConditionTextFieldEditTextEdit", true})
 {
     setObjectName(QStringLiteral("MetaQueryConditionTextFieldEdit"));
-    connect(parts.chooseButton(), &QToolButton::clicked, this, &MetaQueryConditionTextFieldEdit::selectQueryConditionButtonSlot);
-    connect(parts.clearButton(), &QToolButton::clicked, this, &MetaQueryConditionTextFieldEdit::deleteQueryConditionButtonSlot);
+    connect(parts.chooseButton(), &QToolButton::clicked, this,
+            &MetaQueryConditionTextFieldEdit::selectQueryConditionButtonSlot);
+    connect(parts.clearButton(), &QToolButton::clicked, this,
+            &MetaQueryConditionTextFieldEdit::deleteQueryConditionButtonSlot);
     setReadOnly(!fieldInfo.editable);
-}
-
-MetaQueryConditionTextFieldEdit::~MetaQueryConditionTextFieldEdit()
-{
-    parts.destroy(changesChecker);
-}
-
-QWidget *MetaQueryConditionTextFieldEdit::widget() const
-{
-    return parts.container();
-}
-
-QList<QWidget *> MetaQueryConditionTextFieldEdit::widgets() const
-{
-    return parts.widgets();
-}
-
-void MetaQueryConditionTextFieldEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
-{
-    FieldEdit::connectSignals(parent, parentSignals);
-    parts.connectTextChanged(parent, parentSignals);
-}
-
-void MetaQueryConditionTextFieldEdit::setField(FieldInfo _fieldInfo)
-{
-    FieldEdit::setField(_fieldInfo);
-    parts.load(fieldInfo);
-}
-
-FieldInfo MetaQueryConditionTextFieldEdit::getField() const
-{
-    return parts.read(FieldEdit::getField(), alwaysValid);
 }
 
 void MetaQueryConditionTextFieldEdit::setReadOnly(bool _isReadOnly)
 {
-    FieldEdit::setReadOnly(_isReadOnly);
-    parts.setReadOnly(_isReadOnly, getField().necessaryField);
+    MetaQueryEntryFieldEdit::setReadOnly(_isReadOnly);
 }
 
 void MetaQueryConditionTextFieldEdit::acceptMetaQuerySlot(QString queryText)
 {
-    parts.accept(queryText);
-    setChanged(true);
+    acceptQueryText(queryText);
 }
 
 void MetaQueryConditionTextFieldEdit::selectQueryConditionButtonSlot()

@@ -9,23 +9,12 @@
 // "QueryConstructDialog", opened with the entry's text; its accepted text
 // replaces the entry's) and "Очистить". The text can be typed too; the
 // editor checks no syntax.
-class MetaQueryConditionTextFieldEdit : public FieldEdit
+class MetaQueryConditionTextFieldEdit : public MetaQueryEntryFieldEdit
 {
     Q_OBJECT
 
 public:
     MetaQueryConditionTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
-    ~MetaQueryConditionTextFieldEdit() override;
-
-    QWidget *widget() const override;
-    QList<QWidget *> widgets() const override;
-    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
-    void setField(FieldInfo _fieldInfo) override;
-    FieldInfo getField() const override;
-
-    AdvancedLineEdit *entry() const { return parts.entry(); }
-    QToolButton *chooseButton() const { return parts.chooseButton(); }
-    QToolButton *clearButton() const { return parts.clearButton(); }
 
 public slots:
     void setReadOnly(bool _isReadOnly) override;
@@ -34,9 +23,6 @@ public slots:
 private slots:
     void selectQueryConditionButtonSlot();
     void deleteQueryConditionButtonSlot();
-
-private:
-    MetaQueryEntry parts;
 };
 
 class MetaQueryConditionTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryConditionTextFieldEdit>

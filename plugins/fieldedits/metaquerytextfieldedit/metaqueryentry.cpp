@@ -147,3 +147,54 @@ ObjectWidget *MetaQueryEntry::openConstructor(QObject *receiver) const
     form->showWidget();
     return form;
 }
+
+MetaQueryEntryFieldEdit::MetaQueryEntryFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker,
+                                                 QWidget *parent, const MetaQueryEntry::Names &names)
+    : FieldEdit(fieldInfo, changesChecker, parent),
+      parts(this, fieldInfo, changesChecker, parent, names)
+{
+}
+
+MetaQueryEntryFieldEdit::~MetaQueryEntryFieldEdit()
+{
+    parts.destroy(changesChecker);
+}
+
+QWidget *MetaQueryEntryFieldEdit::widget() const
+{
+    return parts.container();
+}
+
+QList<QWidget *> MetaQueryEntryFieldEdit::widgets() const
+{
+    return parts.widgets();
+}
+
+void MetaQueryEntryFieldEdit::connectSignals(QObject *parent, QMap<QString, QString> parentSignals)
+{
+    FieldEdit::connectSignals(parent, parentSignals);
+    parts.connectTextChanged(parent, parentSignals);
+}
+
+void MetaQueryEntryFieldEdit::setField(FieldInfo _fieldInfo)
+{
+    FieldEdit::setField(_fieldInfo);
+    parts.load(fieldInfo);
+}
+
+FieldInfo MetaQueryEntryFieldEdit::getField() const
+{
+    return parts.read(FieldEdit::getField(), alwaysValid);
+}
+
+void MetaQueryEntryFieldEdit::setReadOnly(bool _isReadOnly)
+{
+    FieldEdit::setReadOnly(_isReadOnly);
+    parts.setReadOnly(_isReadOnly, getField().necessaryField);
+}
+
+void MetaQueryEntryFieldEdit::acceptQueryText(const QString &queryText)
+{
+    parts.accept(queryText);
+    setChanged(true);
+}

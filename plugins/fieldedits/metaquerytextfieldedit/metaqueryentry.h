@@ -56,3 +56,34 @@ private:
     QPointer<QToolButton> choose;
     QPointer<QToolButton> clear;
 };
+
+// The field editor both meta-query editors are: the editor around one
+// MetaQueryEntry. It has no meta-object of its own (no Q_OBJECT) and
+// declares no slots: each editor declares its slots itself and forwards
+// them here, so that its meta-object stays a FieldEdit's with the editor's
+// own slots after it, as scripts and the constructor dialog's connection see
+// them.
+class MetaQueryEntryFieldEdit : public FieldEdit
+{
+public:
+    MetaQueryEntryFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent,
+                            const MetaQueryEntry::Names &names);
+    ~MetaQueryEntryFieldEdit() override;
+
+    QWidget *widget() const override;
+    QList<QWidget *> widgets() const override;
+    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
+    void setField(FieldInfo _fieldInfo) override;
+    FieldInfo getField() const override;
+    void setReadOnly(bool _isReadOnly) override;
+
+    AdvancedLineEdit *entry() const { return parts.entry(); }
+    QToolButton *chooseButton() const { return parts.chooseButton(); }
+    QToolButton *clearButton() const { return parts.clearButton(); }
+
+protected:
+    // The constructor's accepted text in the entry, reported as a change.
+    void acceptQueryText(const QString &queryText);
+
+    MetaQueryEntry parts;
+};

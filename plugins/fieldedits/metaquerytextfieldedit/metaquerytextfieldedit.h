@@ -8,23 +8,12 @@
 // "QueryConstructDialog", opened with the entry's text; its accepted text
 // replaces the entry's) and "Очистить". The text can be typed too; the
 // editor checks no syntax.
-class MetaQueryTextFieldEdit : public FieldEdit
+class MetaQueryTextFieldEdit : public MetaQueryEntryFieldEdit
 {
     Q_OBJECT
 
 public:
     MetaQueryTextFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
-    ~MetaQueryTextFieldEdit() override;
-
-    QWidget *widget() const override;
-    QList<QWidget *> widgets() const override;
-    void connectSignals(QObject *parent, QMap<QString, QString> parentSignals) override;
-    void setField(FieldInfo _fieldInfo) override;
-    FieldInfo getField() const override;
-
-    AdvancedLineEdit *entry() const { return parts.entry(); }
-    QToolButton *chooseButton() const { return parts.chooseButton(); }
-    QToolButton *clearButton() const { return parts.clearButton(); }
 
 public slots:
     void setReadOnly(bool _isReadOnly) override;
@@ -33,9 +22,6 @@ public slots:
 private slots:
     void selectQueryButtonSlot();
     void deleteQueryButtonSlot();
-
-private:
-    MetaQueryEntry parts;
 };
 
 class MetaQueryTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryTextFieldEdit>

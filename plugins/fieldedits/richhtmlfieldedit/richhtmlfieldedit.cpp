@@ -49,7 +49,7 @@ bool isPlainScriptName(const QString &name)
 } // namespace
 
 RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent)
-    : FieldEdit(fieldInfo, changesChecker, parent)
+    : PageFieldEdit(fieldInfo, changesChecker, parent, "RichHtmlFieldEdit")
 {
     setObjectName(QStringLiteral("RichHtmlFieldEdit"));
     frame = new QFrame(parent);
@@ -94,13 +94,7 @@ RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
 
 RichHtmlFieldEdit::~RichHtmlFieldEdit()
 {
-    if (channel)
-        channel->deregisterObject(this);
-    if (webPage)
-        webPage->deleteLater();
-    if (webView)
-        webView->deleteLater();
-    delete frame.data();
+    releasePage();
 }
 
 void RichHtmlFieldEdit::applyMode()
@@ -122,13 +116,12 @@ bool RichHtmlFieldEdit::isBigEditor() const
 
 void RichHtmlFieldEdit::setText(QString text)
 {
-    fieldInfo.currentValue = text;
-    fieldInfo.currentView = text;
+    storeText(text);
 }
 
 QString RichHtmlFieldEdit::getText()
 {
-    return fieldInfo.currentValue.toString();
+    return storedText();
 }
 
 void RichHtmlFieldEdit::refreshText()
@@ -138,10 +131,7 @@ void RichHtmlFieldEdit::refreshText()
 
 void RichHtmlFieldEdit::setChanges(bool _isHaveChanges)
 {
-    if (_isHaveChanges == changesFlag)
-        return;
-    changesFlag = _isHaveChanges;
-    FieldEdit::setChanged(_isHaveChanges);
+    takePageChanges(_isHaveChanges);
 }
 
 QVariantList RichHtmlFieldEdit::getLinkList()
@@ -164,14 +154,12 @@ void RichHtmlFieldEdit::refreshLinkList()
 
 QWidget *RichHtmlFieldEdit::widget() const
 {
-    return frame.data();
+    return PageFieldEdit::widget();
 }
 
 QList<QWidget *> RichHtmlFieldEdit::widgets() const
 {
-    QList<QWidget *> list;
-    list << frame.data() << webView.data();
-    return list;
+    return PageFieldEdit::widgets();
 }
 
 void RichHtmlFieldEdit::setField(FieldInfo _fieldInfo)
@@ -184,17 +172,10 @@ void RichHtmlFieldEdit::setField(FieldInfo _fieldInfo)
 
 FieldInfo RichHtmlFieldEdit::getField() const
 {
-    QString text;
-    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
-        const_cast<RichHtmlFieldEdit *>(this)->setText(text);
-    return FieldEdit::getField();
+    return fieldWithPageText(pullScript);
 }
 
 void RichHtmlFieldEdit::prepare()
 {
-    FieldEdit::prepare();
-    if (changesFlag) {
-        changesFlag = false;
-        FieldEdit::setChanged(true);
-    }
+    PageFieldEdit::prepare();
 }

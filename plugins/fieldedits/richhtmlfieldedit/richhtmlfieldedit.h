@@ -11,8 +11,6 @@
 
 #include "basewebview.h"
 #include <QFrame>
-class QVBoxLayout;
-class QWebChannel;
 #include <QWebEngineView>
 
 // The editor of "bightml" fields, long HTML texts edited visually in the
@@ -29,7 +27,7 @@ class QWebChannel;
 //
 // The waits (page load, page scripts) end on the page's answer, on the end
 // of its render process, or after a time limit (webpagescript.h).
-class RichHtmlFieldEdit : public FieldEdit
+class RichHtmlFieldEdit : public zvwebfieldedit::PageFieldEdit
 {
     Q_OBJECT
 
@@ -37,12 +35,8 @@ public:
     RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent);
     ~RichHtmlFieldEdit() override;
 
-    QWebEngineView *view() const { return webView.data(); }
-    BaseWebPage *page() const { return webPage.data(); }
+    BaseWebPage *page() const { return qobject_cast<BaseWebPage *>(webPage.data()); }
     QString linkScriptName() const { return linkScript; }
-    bool hasChanges() const { return changesFlag; }
-    zvwebfieldedit::WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
-    QStringList scriptLog() const { return scripts.log(); }
 
 signals:
     void textChanged(QString text);
@@ -67,14 +61,7 @@ public slots:
 private:
     void applyMode();
 
-    QPointer<QFrame> frame;
-    QVBoxLayout *layout = nullptr;
-    QPointer<QWebEngineView> webView;
-    QPointer<BaseWebPage> webPage;
-    QWebChannel *channel = nullptr;
     QString linkScript;
-    bool changesFlag = false;
-    mutable zvwebfieldedit::PageScripts scripts{"RichHtmlFieldEdit"};
 };
 
 class RichHtmlFieldEditCreator : public FieldEditPluginCreator<RichHtmlFieldEdit>

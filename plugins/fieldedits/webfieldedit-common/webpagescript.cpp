@@ -5,8 +5,10 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFrame>
 #include <QPointer>
 #include <QTimer>
+#include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -193,6 +195,72 @@ const char *waitEndName(WaitEnd end)
     case WaitEnd::TimedOut: return "time limit";
     }
     return "";
+}
+
+PageFieldEdit::PageFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent,
+                             const char *owner)
+    : FieldEdit(fieldInfo, changesChecker, parent),
+      scripts(owner)
+{
+}
+
+QWidget *PageFieldEdit::widget() const
+{
+    return frame.data();
+}
+
+QList<QWidget *> PageFieldEdit::widgets() const
+{
+    QList<QWidget *> list;
+    list << frame.data() << webView.data();
+    return list;
+}
+
+void PageFieldEdit::prepare()
+{
+    FieldEdit::prepare();
+    if (changesFlag) {
+        changesFlag = false;
+        FieldEdit::setChanged(true);
+    }
+}
+
+void PageFieldEdit::storeText(const QString &text)
+{
+    fieldInfo.currentValue = text;
+    fieldInfo.currentView = text;
+}
+
+QString PageFieldEdit::storedText() const
+{
+    return fieldInfo.currentValue.toString();
+}
+
+void PageFieldEdit::takePageChanges(bool pageHasChanges)
+{
+    if (pageHasChanges == changesFlag)
+        return;
+    changesFlag = pageHasChanges;
+    FieldEdit::setChanged(pageHasChanges);
+}
+
+FieldInfo PageFieldEdit::fieldWithPageText(const char *pullScript) const
+{
+    QString text;
+    if (scripts.pull(QString::fromLatin1(pullScript), changesFlag, &text))
+        const_cast<PageFieldEdit *>(this)->storeText(text);
+    return FieldEdit::getField();
+}
+
+void PageFieldEdit::releasePage()
+{
+    if (channel)
+        channel->deregisterObject(this);
+    if (webPage)
+        webPage->deleteLater();
+    if (webView)
+        webView->deleteLater();
+    delete frame.data();
 }
 
 } // namespace zvwebfieldedit

@@ -2,21 +2,27 @@
 // What the two web-engine field editors (the script editor and the HTML
 // editor) share: page scripts with an argument, the waits for a page load
 // and for a script's answer, the web-engine profile they set up and the
-// page-side web-channel API they give their pages.
+// page-side web-channel API they give their pages, and the field editor
+// both are (PageFieldEdit).
 //
 // Every wait runs a local event loop (the callers must expect re-entry) and
 // ends on the first of: the awaited answer, the end of the page's render
 // process, the deletion of the page, or a time limit; a render process that
 // crashed or hangs therefore never freezes the form that waits.
 
+#include "fieldedits/fieldedit.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <QFrame>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
-class QWebEngineView;
+class QVBoxLayout;
+class QWebChannel;
 
 namespace zvwebfieldedit {
 
@@ -89,6 +95,55 @@ private:
     QPointer<QWebEnginePage> page;
     WaitEnd last = WaitEnd::Answered;
     QStringList scripts;
+};
+
+// The field editor a web editor is: a frame holding the web-engine view of
+// its page, the page's channel with the editor on it, the field's text as
+// the page reads and writes it, the page's word on unsaved changes and the
+// page scripts. The editor builds frame, view, page and channel and
+// releases them in its destructor (releasePage). This class has no
+// meta-object of its own (no Q_OBJECT) and declares no slots: each editor
+// declares the signals and slots its page and the scripts call and
+// forwards them here, so that its meta-object stays a FieldEdit's with the
+// editor's own methods after it.
+class PageFieldEdit : public FieldEdit
+{
+public:
+    // owner names the editor in the page scripts' log lines.
+    PageFieldEdit(const FieldInfo &fieldInfo, ChangesChecker *changesChecker, QWidget *parent, const char *owner);
+
+    QWebEngineView *view() const { return webView.data(); }
+    bool hasChanges() const { return changesFlag; }
+    // How the last waited page script (or the page load) ended.
+    WaitEnd lastWaitEnd() const { return scripts.lastWaitEnd(); }
+    // Every page script handed to the page, in order (the tests read it).
+    QStringList scriptLog() const { return scripts.log(); }
+
+    QWidget *widget() const override;
+    QList<QWidget *> widgets() const override;
+    // A change the page reported and the editor has not yet passed on
+    // reaches the data now.
+    void prepare() override;
+
+protected:
+    // The page's setText and getText: the text is the field's value and view.
+    void storeText(const QString &text);
+    QString storedText() const;
+    // The page's setChanges: a new word on unsaved changes is reported.
+    void takePageChanges(bool pageHasChanges);
+    // The field, with the text the pull script brought from the page first
+    // (see PageScripts::pull).
+    FieldInfo fieldWithPageText(const char *pullScript) const;
+    // The channel leaves the editor, page and view go later, the frame now.
+    void releasePage();
+
+    QPointer<QFrame> frame;
+    QVBoxLayout *layout = nullptr;
+    QPointer<QWebEngineView> webView;
+    QPointer<QWebEnginePage> webPage;
+    QWebChannel *channel = nullptr;
+    bool changesFlag = false;
+    mutable PageScripts scripts;
 };
 
 } // namespace zvwebfieldedit

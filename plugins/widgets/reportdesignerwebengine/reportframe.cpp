@@ -1,6 +1,7 @@
 // ReportFrame: the frame, its page and channel, the form's save around the
 // page, the report data for the page and the page services.
 #include "reportframe.h"
+#include "reportframe_p.h"
 #include "webview/basewebview.h"
 
 #include "reportwebservices.h"
@@ -30,45 +31,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace {
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-ObjectHelper::ObjectInfo tableObject(const QString &alias)
-{
-    if (!objectHelper)
-        return ObjectHelper::ObjectInfo();
-    // The part tables of a report may be kept as part tables or as
-    // dictionaries of their own ("Запросы" is one).
-    ObjectHelper::ObjectInfo found = objectHelper->getObjectByAlias(
-        alias, ObjectHelper::ObjectInfo(QStringLiteral("part_table")), ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
-    if (found.objectId == 0)
-        found = objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                               ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    return found;
-}
-
-ObjectDataUnit *reportUnit(const QString &alias)
-{
-    if (!objectDataHelper)
-        return nullptr;
-    const ObjectHelper::ObjectInfo table = tableObject(alias);
-    if (table.objectId == 0)
-        return nullptr;
-    return objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(),
-                                                ObjectHelper::ObjectInfo(QStringLiteral("forReportFrame")));
-}
-
-void refreshWhere(ObjectDataUnit *unit, const QString &condition, const QueryBindValueList &binds = QueryBindValueList())
-{
-    unit->refresh(condition.isEmpty() ? QStringList() : QStringList{condition}, binds, QStringList(), QStringList(),
-                  QStringList(), true);
-}
-
-} // namespace
+using zvreportframe::refreshWhere;
+using zvreportframe::reportUnit;
+using zvreportframe::text;
 
 // ---- construction ------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // the uniqueness test, the default report type and the structures the page
 // builds its panels from.
 #include "reportframe.h"
+#include "reportframe_p.h"
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -21,42 +22,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using zvreportframe::refreshWhere;
+using zvreportframe::reportUnit;
+using zvreportframe::text;
+
 namespace {
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-ObjectHelper::ObjectInfo tableObject(const QString &alias)
-{
-    if (!objectHelper)
-        return ObjectHelper::ObjectInfo();
-    ObjectHelper::ObjectInfo found = objectHelper->getObjectByAlias(
-        alias, ObjectHelper::ObjectInfo(QStringLiteral("part_table")), ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
-    if (found.objectId == 0)
-        found = objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                               ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    return found;
-}
-
-// One live unit per table, shared by the reading and the saving.
-ObjectDataUnit *unitOf(const QString &alias)
-{
-    if (!objectDataHelper)
-        return nullptr;
-    const ObjectHelper::ObjectInfo table = tableObject(alias);
-    if (table.objectId == 0)
-        return nullptr;
-    return objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(),
-                                                ObjectHelper::ObjectInfo(QStringLiteral("forReportFrame")));
-}
-
-void refreshWhere(ObjectDataUnit *unit, const QString &condition, const QueryBindValueList &binds = QueryBindValueList())
-{
-    unit->refresh(condition.isEmpty() ? QStringList() : QStringList{condition}, binds, QStringList(), QStringList(),
-                  QStringList(), true);
-}
 
 bool hasField(ObjectDataUnit *unit, const QString &alias)
 {
@@ -228,7 +198,7 @@ QVariantMap ReportFrame::getReportData()
     answer.insert(QStringLiteral("userLogin"), login);
     answer.insert(QStringLiteral("userId"), QStringLiteral("-1"));
     answer.insert(QStringLiteral("userName"), QString());
-    if (ObjectDataUnit *users = unitOf(text("Пользователи"))) {
+    if (ObjectDataUnit *users = reportUnit(text("Пользователи"))) {
         refreshWhere(users, text("Пользователи.Логин = :zvLogin"), {QueryBindValue(QStringLiteral("zvLogin"), login)});
         if (users->getDataItemsCount() > 0) {
             answer.insert(QStringLiteral("userName"), value(users, "Наименование").toString());
@@ -245,7 +215,7 @@ QVariantMap ReportFrame::getReportData()
         putRecordKeys(answer, unit);
         if (unit->getDataItemsCount() > 0) {
             QString typeName;
-            if (ObjectDataUnit *types = unitOf(text("Типыотчетов"))) {
+            if (ObjectDataUnit *types = reportUnit(text("Типыотчетов"))) {
                 refreshWhere(types, text("Типыотчетов.Наименование = :zvType"),
                              {QueryBindValue(QStringLiteral("zvType"), text("Системный отчет"))});
                 if (types->getDataItemsCount() > 0)
@@ -257,13 +227,13 @@ QVariantMap ReportFrame::getReportData()
     }
 
     bool rights = false;
-    if (ObjectDataUnit *reports = unitOf(text("РедакторОтчетов"))) {
+    if (ObjectDataUnit *reports = reportUnit(text("РедакторОтчетов"))) {
         refreshWhere(reports, text("РедакторОтчетов.Код = %1").arg(reportId));
         putRecordKeys(answer, reports);
         rights = answer.value(QStringLiteral("WeHaveRightsFields")) == QLatin1String("1");
         if (reports->getDataItemsCount() > 0) {
             const DBSerial type = value(reports, "ТипОтчета").toULongLong();
-            ObjectDataUnit *types = type ? unitOf(text("Типыотчетов")) : nullptr;
+            ObjectDataUnit *types = type ? reportUnit(text("Типыотчетов")) : nullptr;
             if (types) {
                 refreshWhere(types, text("Типыотчетов.Код = %1").arg(type));
                 if (types->getDataItemsCount() > 0)
@@ -271,7 +241,7 @@ QVariantMap ReportFrame::getReportData()
             }
         }
     }
-    if (ObjectDataUnit *requests = unitOf(text("Запросы"))) {
+    if (ObjectDataUnit *requests = reportUnit(text("Запросы"))) {
         refreshWhere(requests, text("Запросы.Ссылка = %1").arg(reportId));
         answer.insert(QStringLiteral("requests"),
                       rowMaps(requests,
@@ -283,7 +253,7 @@ QVariantMap ReportFrame::getReportData()
                                {QStringLiteral("link"), text("Ссылка")}},
                               true));
     }
-    if (ObjectDataUnit *params = unitOf(text("ПараметрыЗапросов"))) {
+    if (ObjectDataUnit *params = reportUnit(text("ПараметрыЗапросов"))) {
         refreshWhere(params, text("ПараметрыЗапросов.Ссылка = %1").arg(reportId));
         answer.insert(QStringLiteral("params"),
                       rowMaps(params,
@@ -301,7 +271,7 @@ QVariantMap ReportFrame::getReportData()
                               false));
     }
     if (rights) {
-        if (ObjectDataUnit *usage = unitOf(text("ИспользованиеПользовательскихОтчетов"))) {
+        if (ObjectDataUnit *usage = reportUnit(text("ИспользованиеПользовательскихОтчетов"))) {
             refreshWhere(usage, text("ИспользованиеПользовательскихОтчетов.Ссылка = %1").arg(reportId));
             QVariantMap rows = rowMaps(usage,
                                        {{QStringLiteral("id"), text("Код")},
@@ -365,7 +335,7 @@ QString ReportFrame::failSave(const QString &errorText, DBSerial idBefore, bool 
 
 bool ReportFrame::writeRecord(const QVariantMap &reportData, QString *error)
 {
-    ObjectDataUnit *unit = unitOf(text("РедакторОтчетов"));
+    ObjectDataUnit *unit = reportUnit(text("РедакторОтчетов"));
     if (!unit) {
         *error = text("Нет справочника \"РедакторОтчетов\"");
         return false;
@@ -407,7 +377,7 @@ bool ReportFrame::writeRecord(const QVariantMap &reportData, QString *error)
 bool ReportFrame::replaceRows(const QString &alias, const QVariantMap &rows, const QList<QPair<QString, QString>> &fields,
                               const QStringList &booleans, QString *error)
 {
-    ObjectDataUnit *unit = unitOf(alias);
+    ObjectDataUnit *unit = reportUnit(alias);
     // A table the metabase does not have takes no rows.
     if (!unit)
         return true;

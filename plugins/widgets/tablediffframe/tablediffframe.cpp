@@ -2,6 +2,7 @@
 #include "tablediffframe.h"
 
 #include "comparecountrow.h"
+#include "compareside.h"
 #include "modeltablecompare.h"
 
 #include "objecthelper.h"
@@ -38,20 +39,6 @@ QString codecText(const char *utf8)
     return systemUtils ? systemUtils->getCodec()->toUnicode(utf8) : QString::fromUtf8(utf8);
 }
 
-class Syncing
-{
-public:
-    explicit Syncing(bool &flag)
-        : flag(flag)
-    {
-        flag = true;
-    }
-    ~Syncing() { flag = false; }
-
-private:
-    bool &flag;
-};
-
 QHBoxLayout *legendRow(QWidget *parent, const char *layoutName, const char *field, QLineEdit **edit,
                        const char *box, QCheckBox **check, const char *caption)
 {
@@ -63,22 +50,8 @@ QVBoxLayout *sideColumn(QWidget *parent, const char *layoutName, const char *row
                         QLineEdit **captionEdit, const char *frameName, const char *frameLayoutName,
                         const char *viewName, QTableView **view)
 {
-    auto *column = new QVBoxLayout();
-    column->setObjectName(QLatin1String(layoutName));
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QLatin1String(rowName));
-    auto *label = new QLabel(tr8(caption), parent);
-    label->setObjectName(QLatin1String(labelName));
-    *count = new QLabel(tr8("(0 записей)"), parent);
-    (*count)->setObjectName(QLatin1String(countName));
-    row->addWidget(label);
-    row->addWidget(*count);
-    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    column->addLayout(row);
-    *captionEdit = new QLineEdit(parent);
-    (*captionEdit)->setObjectName(QLatin1String(captionName));
-    (*captionEdit)->setReadOnly(true);
-    column->addWidget(*captionEdit);
+    QVBoxLayout *column = zvcompare::sideHead(parent, layoutName, rowName, labelName, tr8(caption), countName,
+                                              tr8("(0 записей)"), count, captionName, captionEdit);
     auto *frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(frameName));
     frame->setFrameShape(QFrame::Box);
@@ -382,34 +355,22 @@ void TableDiffFrame::on_changeFilter(int)
 
 void TableDiffFrame::on_leftSectionResized(int idx, int, int size)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui.tableViewRight->horizontalHeader()->resizeSection(idx, size);
+    zvcompare::followSection(syncing, ui.tableViewRight, idx, size);
 }
 
 void TableDiffFrame::on_rightSectionResized(int idx, int, int size)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui.tableViewLeft->horizontalHeader()->resizeSection(idx, size);
+    zvcompare::followSection(syncing, ui.tableViewLeft, idx, size);
 }
 
 void TableDiffFrame::on_leftHSliderMoved(int val)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui.tableViewRight->horizontalScrollBar()->setValue(val);
+    zvcompare::followHorizontal(syncing, ui.tableViewRight, val);
 }
 
 void TableDiffFrame::on_rightHSliderMoved(int val)
 {
-    if (syncing)
-        return;
-    Syncing guard(syncing);
-    ui.tableViewLeft->horizontalScrollBar()->setValue(val);
+    zvcompare::followHorizontal(syncing, ui.tableViewLeft, val);
 }
 
 void TableDiffFrame::verticalMoved(bool fromLeft, int start)
@@ -422,21 +383,7 @@ void TableDiffFrame::verticalMoved(bool fromLeft, int start)
     ModelTableCompare *other = fromLeft ? rightModel.data() : leftModel.data();
     if (!own || !other || ownView->model() != own)
         return;
-    int bottom = ownView->rowAt(ownView->viewport()->height() - 1);
-    if (bottom < 0)
-        bottom = own->rowCount();
-    for (int i = start; i <= bottom; ++i) {
-        const auto row = own->viewRows.constFind(i);
-        if (row == own->viewRows.constEnd())
-            continue;
-        const auto info = own->rowInfos.constFind(row.value());
-        if (info == own->rowInfos.constEnd() || info->pairedRow == -1)
-            continue;
-        const int t = other->rowInfos.value(info->pairedRow).viewRow;
-        Syncing guard(syncing);
-        otherView->verticalScrollBar()->setValue(qMax(0, t - (i - start)));
-        return;
-    }
+    zvcompare::followVertical(syncing, ownView, own, otherView, other, start);
 }
 
 void TableDiffFrame::on_leftVSliderMoved(int val)
@@ -463,7 +410,7 @@ void TableDiffFrame::mirrorSelection(bool fromLeft, const QItemSelection &select
     QTableView *otherView = fromLeft ? ui.tableViewRight : ui.tableViewLeft;
     if (!own || !other || otherView->model() != other || !otherView->selectionModel())
         return;
-    Syncing guard(syncing);
+    zvcompare::Syncing guard(syncing);
     const int lastColumn = qMax(0, other->columnCount() - 1);
     const auto apply = [&](const QItemSelection &selection, QItemSelectionModel::SelectionFlags flags) {
         QSet<int> done;

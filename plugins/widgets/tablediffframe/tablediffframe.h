@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compareside.h"
 #include "objects/objectwidget.h"
 
 #include <QItemSelection>
@@ -33,23 +34,9 @@ public:
     explicit TableDiffFrame(const ObjectPropertyList &properties);
     ~TableDiffFrame() override;
 
-    struct Form
+    struct Form : zvcompare::SidesForm
     {
-        QLabel *lLeftCountRecords = nullptr;
-        QLabel *lRightCountRecords = nullptr;
-        QLineEdit *leLeftCaption = nullptr;
-        QLineEdit *leRightCaption = nullptr;
-        QTableView *tableViewLeft = nullptr;
-        QTableView *tableViewRight = nullptr;
         QToolButton *tbRun = nullptr;
-        QLineEdit *leNone = nullptr;
-        QLineEdit *leModified = nullptr;
-        QLineEdit *leAdded = nullptr;
-        QLineEdit *leDelited = nullptr;
-        QCheckBox *chbNone = nullptr;
-        QCheckBox *chbModified = nullptr;
-        QCheckBox *chbAdded = nullptr;
-        QCheckBox *chbDelited = nullptr;
     };
     const Form &form() const { return ui; }
     uchar currentFilter() const { return filterMask; }

@@ -1,0 +1,693 @@
+#!/usr/bin/python3
+"""The road tests' hands and eyes: finds what the program shows through the
+accessibility bus (at-spi) by role and name, presses it through its action,
+reads its texts and states, and waits for a state with a deadline.
+
+    ui.py <command> [options] [arguments]
+
+Every command that looks for something waits for it up to its deadline
+(-t, seconds; 20 by default) and ends with status 1 and a line saying what
+was not found (and what was there instead) when the deadline passes. The
+program is found by its name on the bus (ZV_UI_APP, "zvapp" by default).
+
+Where to look:
+  -w PATTERN   only under the top-level windows whose name (title) matches
+               the regular expression PATTERN (search, not full match);
+               without it, every window of the program
+  -r ROLE      only elements of this role ("push button", "menu item",
+               "text", "check box", "table cell", "page tab", ...)
+  -i N         the N-th match (from 0) in the order of the tree
+  NAME         the element's accessible name: the exact text, or a regular
+               expression when it starts with "~" (search, not full match)
+
+Commands:
+  windows                       the program's top-level windows, one a line
+  wait-window PATTERN           waits for a showing window; prints its name
+  wait-gone PATTERN             waits until no showing window matches
+  find NAME                     waits for the element; prints role and name
+  press NAME                    waits until it is showing and enabled, then
+                                clicks it where it is shown
+  act NAME                      does the element's accessible action (only
+                                for what opens no modal window: the action
+                                runs inside the bus's call)
+  click NAME [--double]         a real click of the mouse at the middle of
+                                the element (for what has no action)
+  focus NAME                    gives it the keyboard focus (for typing)
+  text NAME                     prints its text (the text of a field, else
+                                its name)
+  set-text NAME TEXT            replaces the text of an editable field
+  state NAME STATE              waits until the element has STATE
+                                ("enabled", "checked", "focused", "selected",
+                                "showing", ...); "!STATE" waits until not
+  gone NAME                     waits until no showing element matches
+  close-boxes [--no] [--most N] answers the open message boxes (titled
+                                "Ошибка", "Внимание", "Информация", "Вопрос",
+                                "Подтверждение"; -w another pattern) with
+                                "ОК"/"Да", or with --no "Нет"/"Отмена";
+                                prints each box's title and text
+  menu ITEM [ITEM...]           the menu bar's path, each step clicked in
+                                turn: "Справочники" "Склады" (-i N: the
+                                N-th item of that name in the last menu)
+  menu-items BAR                the names of a bar menu's items, one a line
+  cells [-r ROLE] [NAME]        the rows of the table (the first, or NAME),
+                                cells joined by TAB, one row a line
+                                (--rows N: at most N rows; default 200)
+  cell ROW COL [NAME]           the text of a table cell
+  click-cell ROW COL [NAME] [--double]
+                                a real click on a table cell (scrolled to)
+  select-row ROW [NAME]         makes ROW the selected row of the table
+  row-count [NAME]              the table's row count
+  dump [-d DEPTH]               the tree, for finding names
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+APP = os.environ.get("ZV_UI_APP", "zvapp")
+# Tables and lists publish a child a cell: walking them is only for the
+# table commands, never for a search of the window.
+CELL_PARENTS = {"table", "tree table", "tree", "list", "list box"}
+MAX_CHILDREN = 400
+
+
+class NotFound(Exception):
+    pass
+
+
+def role_of(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:
+        return ""
+
+
+def name_of(acc):
+    try:
+        return acc.name or ""
+    except Exception:
+        return ""
+
+
+def states_of(acc):
+    try:
+        return acc.getState()
+    except Exception:
+        return None
+
+
+def has_state(acc, state):
+    s = states_of(acc)
+    return s is not None and s.contains(state)
+
+
+def children(acc):
+    try:
+        n = min(acc.childCount, MAX_CHILDREN)
+    except Exception:
+        return []
+    out = []
+    for i in range(n):
+        try:
+            c = acc.getChildAtIndex(i)
+        except Exception:
+            c = None
+        if c is not None:
+            out.append(c)
+    return out
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in children(desktop):
+        if name_of(app) == APP:
+            return app
+    return None
+
+
+def showing(acc):
+    return has_state(acc, pyatspi.STATE_SHOWING) or has_state(acc, pyatspi.STATE_VISIBLE)
+
+
+def top_windows(pattern=None, only_showing=True):
+    app = application()
+    if app is None:
+        return []
+    out = []
+    for w in children(app):
+        if only_showing and not showing(w):
+            continue
+        if pattern is not None and not re.search(pattern, name_of(w)):
+            continue
+        out.append(w)
+    return out
+
+
+def name_matches(spec, name):
+    if spec is None:
+        return True
+    if spec.startswith("~"):
+        return re.search(spec[1:], name) is not None
+    return name == spec
+
+
+STATE_NAMES = {
+    "enabled": pyatspi.STATE_ENABLED, "sensitive": pyatspi.STATE_SENSITIVE,
+    "checked": pyatspi.STATE_CHECKED, "focused": pyatspi.STATE_FOCUSED,
+    "selected": pyatspi.STATE_SELECTED, "showing": pyatspi.STATE_SHOWING,
+    "visible": pyatspi.STATE_VISIBLE, "editable": pyatspi.STATE_EDITABLE,
+    "active": pyatspi.STATE_ACTIVE, "expanded": pyatspi.STATE_EXPANDED,
+    "pressed": pyatspi.STATE_PRESSED, "focusable": pyatspi.STATE_FOCUSABLE,
+}
+
+
+def walk(root, into_cells=False, hidden=False):
+    """The elements under root, in tree order; hidden ones only when asked
+    (a closed menu's items are not showing but can be pressed)."""
+    stack = [root]
+    while stack:
+        acc = stack.pop()
+        yield acc
+        if not into_cells and role_of(acc) in CELL_PARENTS and acc is not root:
+            continue
+        kids = children(acc)
+        if not hidden:
+            kids = [k for k in kids if showing(k) or role_of(k) in ("menu", "popup menu", "menu item")]
+        stack.extend(reversed(kids))
+
+
+def search(args, name, roles=None, into_cells=False, hidden=False):
+    roles = roles if roles is not None else ([args.role] if args.role else None)
+    found = []
+    for w in top_windows(args.window):
+        for acc in walk(w, into_cells=into_cells, hidden=hidden):
+            if roles and role_of(acc) not in roles:
+                continue
+            if name is not None and not name_matches(name, name_of(acc)):
+                continue
+            found.append(acc)
+    return found
+
+
+def describe_near(args):
+    """What was there instead: the named elements of the windows looked in."""
+    lines = []
+    wins = top_windows(args.window)
+    if not wins:
+        return "no showing window%s; windows: %s" % (
+            " matching %r" % args.window if args.window else "",
+            ", ".join(repr(name_of(w)) for w in top_windows()) or "none")
+    for w in wins:
+        names = []
+        for acc in walk(w):
+            n = name_of(acc)
+            if n:
+                names.append("%s %r" % (role_of(acc), n))
+            if len(names) >= 60:
+                names.append("...")
+                break
+        lines.append("window %r: %s" % (name_of(w), "; ".join(names)))
+    return "\n".join(lines)
+
+
+def wait_for(what, probe, args):
+    deadline = time.monotonic() + args.timeout
+    while True:
+        try:
+            result = probe()
+        except Exception:
+            result = None
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise NotFound("%s not found within %gs\n%s" % (what, args.timeout, describe_near(args)))
+        time.sleep(0.15)
+
+
+def label(args, name):
+    parts = []
+    if args.role:
+        parts.append(args.role)
+    parts.append(repr(name) if name is not None else "element")
+    if args.window:
+        parts.append("in window %r" % args.window)
+    return " ".join(parts)
+
+
+def pick(found, args):
+    if len(found) > args.index:
+        return found[args.index]
+    return None
+
+
+def find_one(args, name, usable=False, hidden=False):
+    def probe():
+        found = search(args, name, hidden=hidden)
+        if usable:
+            found = [a for a in found if has_state(a, pyatspi.STATE_ENABLED) or has_state(a, pyatspi.STATE_SENSITIVE)]
+        return pick(found, args)
+    return wait_for(label(args, name), probe, args)
+
+
+def do_action(acc):
+    try:
+        action = acc.queryAction()
+    except NotImplementedError:
+        action = None
+    if action is not None and action.nActions > 0:
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("press", "Press", "click", "Click", "toggle", "Toggle", "activate", "Activate",
+                       "showMenu", "ShowMenu", "SetFocus", "setFocus"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return True
+        action.doAction(0)
+        return True
+    return False
+
+
+def centre(acc):
+    comp = acc.queryComponent()
+    ext = comp.getExtents(pyatspi.DESKTOP_COORDS)
+    if ext.width <= 0 or ext.height <= 0:
+        raise NotFound("%s %r has no place on the screen" % (role_of(acc), name_of(acc)))
+    return ext.x + ext.width // 2, ext.y + ext.height // 2
+
+
+def real_click(acc, double=False):
+    x, y = centre(acc)
+    cmd = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+    if double:
+        cmd += ["--repeat", "2", "--delay", "80"]
+    cmd.append("1")
+    subprocess.run(cmd, check=False)
+
+
+def text_of(acc):
+    try:
+        t = acc.queryText()
+        return t.getText(0, -1)
+    except Exception:
+        return name_of(acc)
+
+
+def find_table(args, name):
+    roles = [args.role] if args.role else ["table", "tree table", "tree", "list"]
+
+    def probe():
+        return pick(search(args, name, roles=roles), args)
+    return wait_for("table %s" % label(args, name), probe, args)
+
+
+def table_cell(table, row, col):
+    t = table.queryTable()
+    if row >= t.nRows or col >= t.nColumns:
+        raise NotFound("cell %d,%d outside the table's %d rows and %d columns" % (row, col, t.nRows, t.nColumns))
+    return t.getAccessibleAt(row, col)
+
+
+def cmd_windows(args):
+    for w in top_windows(None, only_showing=not args.all):
+        print(name_of(w))
+
+
+def cmd_wait_window(args):
+    w = wait_for("window %r" % args.pattern, lambda: pick(top_windows(args.pattern), args), args)
+    print(name_of(w))
+
+
+def cmd_wait_gone(args):
+    wait_for("no window %r" % args.pattern, lambda: not top_windows(args.pattern), args)
+
+
+def cmd_find(args):
+    acc = find_one(args, args.name)
+    print("%s\t%s" % (role_of(acc), name_of(acc)))
+
+
+def has_place(acc):
+    try:
+        ext = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return ext.width > 0 and ext.height > 0
+    except Exception:
+        return False
+
+
+def press(acc):
+    """A press as the user makes it: a click of the mouse on the element
+    found. (Its accessible action would run inside the bus's call, and a
+    modal window the press opens would then hold the bus until it closes.)"""
+    if has_place(acc):
+        activate_window(acc, always_raise=True)
+        real_click(acc)
+    elif not do_action(acc):
+        raise NotFound("%s %r can be neither clicked nor pressed" % (role_of(acc), name_of(acc)))
+
+
+def cmd_press(args):
+    def probe():
+        for acc in search(args, args.name):
+            if (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE)) \
+                    and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc):
+                return acc
+        return None
+    press(wait_for("%s (showing and enabled)" % label(args, args.name), probe, args))
+
+
+def cmd_act(args):
+    acc = find_one(args, args.name, usable=True)
+    if not do_action(acc):
+        raise NotFound("%s %r has no action" % (role_of(acc), name_of(acc)))
+
+
+def cmd_click(args):
+    acc = find_one(args, args.name)
+    real_click(acc, args.double)
+
+
+EDIT_ROLES = ("text", "password text", "entry", "spin button", "editbar", "paragraph", "combo box")
+
+
+def top_window_of(acc):
+    node = acc
+    for _ in range(60):
+        try:
+            parent = node.parent
+        except Exception:
+            return None
+        if parent is None or role_of(parent) == "application":
+            return node
+        node = parent
+    return None
+
+
+def activate_window(acc, always_raise=False):
+    """Makes the element's window the one on top that takes the keys: the
+    road's screen has no window manager, so the window is raised and given
+    the input focus by its title."""
+    win = top_window_of(acc)
+    if win is None or role_of(win) in ("popup menu", "menu"):
+        return
+    if has_state(win, pyatspi.STATE_ACTIVE) and not always_raise:
+        return
+    title = name_of(win)
+    if not title:
+        return
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                         capture_output=True, text=True).stdout.split()
+    for wid in ids[-1:]:
+        subprocess.run(["xdotool", "windowraise", wid], capture_output=True)
+        if has_state(win, pyatspi.STATE_ACTIVE):
+            continue
+        if subprocess.run(["xdotool", "windowactivate", "--sync", wid], capture_output=True).returncode != 0:
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
+
+
+def focus_target(acc):
+    """The element itself when it takes the focus, else the first field
+    inside it (a form's field is a frame named after it around its editor)."""
+    if has_state(acc, pyatspi.STATE_FOCUSABLE) and role_of(acc) not in ("frame", "panel", "filler"):
+        return acc
+    inner = [a for a in walk(acc) if a is not acc and has_state(a, pyatspi.STATE_FOCUSABLE)]
+    for wanted in EDIT_ROLES:
+        for a in inner:
+            if role_of(a) == wanted:
+                return a
+    return inner[0] if inner else acc
+
+
+def give_focus(acc):
+    activate_window(acc)
+    try:
+        if acc.queryComponent().grabFocus():
+            return
+    except Exception:
+        pass
+    try:
+        action = acc.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("SetFocus", "setFocus"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+    except Exception:
+        pass
+
+
+def cmd_focus(args):
+    acc = focus_target(find_one(args, args.name))
+    give_focus(acc)
+    wait_for("focus on %s" % label(args, args.name), lambda: has_state(acc, pyatspi.STATE_FOCUSED) or
+             any(has_state(a, pyatspi.STATE_FOCUSED) for a in walk(acc)), args)
+
+
+def cmd_text(args):
+    acc = find_one(args, args.name)
+    if role_of(acc) in ("frame", "panel", "filler"):
+        acc = focus_target(acc)
+    print(text_of(acc))
+
+
+def cmd_set_text(args):
+    acc = focus_target(find_one(args, args.name))
+    e = acc.queryEditableText()
+    e.setTextContents(args.text)
+    wait_for("text %r in %s" % (args.text, label(args, args.name)), lambda: text_of(acc) == args.text, args)
+
+
+def cmd_state(args):
+    negate = args.state.startswith("!")
+    st = STATE_NAMES[args.state.lstrip("!")]
+
+    def probe():
+        for acc in search(args, args.name, hidden=True):
+            if has_state(acc, st) != negate:
+                return acc
+        return None
+    wait_for("%s %s%s" % (label(args, args.name), "not " if negate else "", args.state.lstrip("!")), probe, args)
+
+
+BOX_TITLES = r"^(Ошибка|Внимание|Информация|Вопрос|Подтверждение|Предупреждение)$"
+ACCEPT = ("ОК", "OK", "Ok", "Да", "Yes", "Закрыть", "Close")
+REFUSE = ("Нет", "No", "Отмена", "Cancel", "Закрыть", "Close", "ОК", "OK", "Ok")
+
+
+def cmd_close_boxes(args):
+    """Answers the message boxes that are open, newest first: the accepting
+    button ("ОК", "Да"), or with --no the refusing one ("Нет", "Отмена");
+    at most --most boxes. Prints each box's title and text."""
+    order = REFUSE if args.no else ACCEPT
+    for _ in range(args.most):
+        boxes = top_windows(args.window or BOX_TITLES)
+        if not boxes:
+            return
+        box = boxes[-1]
+        buttons = [a for a in walk(box) if role_of(a) == "push button" and showing(a)]
+        texts = [text_of(a) for a in walk(box) if role_of(a) == "label" and name_of(a)]
+        chosen = None
+        for wanted in order:
+            # A button counting down to its answer reads "Да (10)".
+            chosen = next((b for b in buttons if name_of(b) == wanted
+                           or name_of(b).startswith(wanted + " (")), None)
+            if chosen is not None:
+                break
+        if chosen is None and buttons:
+            chosen = buttons[0]
+        print("%s\t%s" % (name_of(box), " ".join(texts)))
+        if chosen is None:
+            raise NotFound("box %r has no button" % name_of(box))
+        press(chosen)
+        wait_for("box %r closed" % name_of(box), lambda: not showing(box), args)
+
+
+def cmd_gone(args):
+    wait_for("%s gone" % label(args, args.name), lambda: not search(args, args.name), args)
+
+
+def main_menu_bar(args):
+    def probe():
+        for w in top_windows(args.window):
+            for acc in walk(w):
+                if role_of(acc) == "menu bar":
+                    return acc
+        return None
+    return wait_for("menu bar" + (" in window %r" % args.window if args.window else ""), probe, args)
+
+
+def menu_children(item):
+    """The items of a menu element: a bar item's menu, or a menu's items."""
+    out = []
+    for c in children(item):
+        if role_of(c) in ("menu", "popup menu"):
+            out.extend(children(c))
+        else:
+            out.append(c)
+    return out
+
+
+def cmd_menu(args):
+    """Each step clicked where it is shown: the bar's title opens its menu,
+    the item is clicked once the menu shows it."""
+    bar = main_menu_bar(args)
+    parent = bar
+    path = []
+    for depth, step in enumerate(args.items):
+        path.append(step)
+        nth = args.index if depth == len(args.items) - 1 else 0
+
+        def probe(parent=parent, step=step, nth=nth):
+            level = children(parent) if parent is bar else menu_children(parent)
+            hits = [a for a in level if name_matches(step, name_of(a))]
+            if len(hits) <= nth:
+                return None
+            acc = hits[nth]
+            if not (has_state(acc, pyatspi.STATE_ENABLED) or has_state(acc, pyatspi.STATE_SENSITIVE)):
+                return None
+            if not has_state(acc, pyatspi.STATE_SHOWING) or not has_place(acc):
+                return None
+            return acc
+        acc = wait_for("menu element %r shown and enabled (path %s)" % (step, " → ".join(path)), probe, args)
+        if parent is bar:
+            activate_window(acc, always_raise=True)
+        real_click(acc)
+        parent = acc
+
+
+def cmd_menu_items(args):
+    bar = main_menu_bar(args)
+    for acc in children(bar):
+        if name_matches(args.bar, name_of(acc)):
+            for c in menu_children(acc):
+                if role_of(c) != "separator":
+                    print(name_of(c))
+            return
+    raise NotFound("no bar menu %r" % args.bar)
+
+
+def cmd_cells(args):
+    table = find_table(args, args.name)
+    t = table.queryTable()
+    for r in range(min(t.nRows, args.rows)):
+        cells = []
+        for c in range(t.nColumns):
+            cell = t.getAccessibleAt(r, c)
+            cells.append(text_of(cell) if cell is not None else "")
+        print("\t".join(cells))
+
+
+def cmd_cell(args):
+    table = find_table(args, args.name)
+    print(text_of(table_cell(table, args.row, args.col)))
+
+
+def cmd_click_cell(args):
+    table = find_table(args, args.name)
+    cell = table_cell(table, args.row, args.col)
+    try:
+        cell.queryComponent().scrollTo(pyatspi.SCROLL_ANYWHERE)
+    except Exception:
+        pass
+    real_click(cell, args.double)
+
+
+def cmd_select_row(args):
+    table = find_table(args, args.name)
+    t = table.queryTable()
+    if args.row >= t.nRows:
+        raise NotFound("row %d outside the table's %d rows" % (args.row, t.nRows))
+    t.addRowSelection(args.row)
+    wait_for("row %d selected" % args.row, lambda: t.isRowSelected(args.row), args)
+
+
+def cmd_row_count(args):
+    print(find_table(args, args.name).queryTable().nRows)
+
+
+def cmd_dump(args):
+    wins = top_windows(args.window, only_showing=not args.all)
+
+    def rec(acc, depth, indent):
+        st = states_of(acc)
+        flags = []
+        if st is not None:
+            for key in ("enabled", "focused", "checked", "selected", "showing"):
+                if st.contains(STATE_NAMES[key]):
+                    flags.append(key)
+        print("%s%s %r [%s]" % ("  " * indent, role_of(acc), name_of(acc), ",".join(flags)))
+        if depth == 0 or role_of(acc) in CELL_PARENTS:
+            return
+        for c in children(acc):
+            rec(c, depth - 1, indent + 1)
+    for w in wins:
+        rec(w, args.depth, 0)
+
+
+def main():
+    p = argparse.ArgumentParser(prog="ui.py", description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = p.add_subparsers(dest="command", required=True)
+
+    def add(name, fn, *positional, **extra):
+        s = sub.add_parser(name)
+        s.add_argument("-w", "--window")
+        s.add_argument("-r", "--role")
+        s.add_argument("-i", "--index", type=int, default=0)
+        s.add_argument("-t", "--timeout", type=float, default=float(os.environ.get("ZV_UI_TIMEOUT", "20")))
+        for pos in positional:
+            if isinstance(pos, tuple):
+                s.add_argument(pos[0], **pos[1])
+            else:
+                s.add_argument(pos)
+        for k, v in extra.items():
+            s.add_argument(k, **v)
+        s.set_defaults(fn=fn)
+        return s
+
+    opt = {"nargs": "?"}
+    add("windows", cmd_windows, **{"--all": {"action": "store_true"}})
+    add("wait-window", cmd_wait_window, "pattern")
+    add("wait-gone", cmd_wait_gone, "pattern")
+    add("find", cmd_find, ("name", opt))
+    add("press", cmd_press, "name")
+    add("act", cmd_act, "name")
+    add("click", cmd_click, "name", **{"--double": {"action": "store_true"}})
+    add("focus", cmd_focus, "name")
+    add("text", cmd_text, "name")
+    add("set-text", cmd_set_text, "name", "text")
+    add("state", cmd_state, "name", "state")
+    add("gone", cmd_gone, "name")
+    add("close-boxes", cmd_close_boxes, **{"--no": {"action": "store_true"},
+                                           "--most": {"type": int, "default": 5}})
+    add("menu", cmd_menu, ("items", {"nargs": "+"}))
+    add("menu-items", cmd_menu_items, "bar")
+    add("cells", cmd_cells, ("name", opt), **{"--rows": {"type": int, "default": 200}})
+    add("cell", cmd_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
+    add("click-cell", cmd_click_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt),
+        **{"--double": {"action": "store_true"}})
+    add("select-row", cmd_select_row, ("row", {"type": int}), ("name", opt))
+    add("row-count", cmd_row_count, ("name", opt))
+    add("dump", cmd_dump, **{"-d": {"dest": "depth", "type": int, "default": 12},
+                             "--all": {"action": "store_true"}})
+    args = p.parse_args()
+    # A name of "-" means any name (the first element of the role).
+    if getattr(args, "name", None) == "-":
+        args.name = None
+    try:
+        args.fn(args)
+    except NotFound as e:
+        print("ui: %s" % e, file=sys.stderr)
+        return 1
+    except BrokenPipeError:
+        # The reader had enough (grep -q): not a failure of the command.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 0
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
