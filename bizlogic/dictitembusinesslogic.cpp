@@ -9,6 +9,7 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
+#include "queryexecutor.h"
 #ifdef ZVBIZLOGIC_WITH_SECURITY
 #include "securityhelper.h"
 #endif
@@ -964,6 +965,35 @@ ObjectOperationResult rowRefused(ObjectOperationResult refused, const QString &f
     return refused;
 }
 
+// The stored rows among ids that the table's link field does not give to
+// owner: a form that showed them by mistake must not move them to its
+// record. Aliases are plain names (the data unit's), ids numbers.
+QList<quint64> rowsOfOtherOwners(const QString &tableAlias, const QString &linkAlias, const QList<quint64> &ids,
+                                 quint64 owner, bool *readOk)
+{
+    *readOk = false;
+    static const QRegularExpression plainName(QStringLiteral("^\\w+$"), QRegularExpression::UseUnicodePropertiesOption);
+    if (!queryExecutor || !plainName.match(tableAlias).hasMatch() || !plainName.match(linkAlias).hasMatch())
+        return {};
+    QStringList numbers;
+    for (quint64 id : ids)
+        numbers << QString::number(id);
+    const QueryExecutor::QueryResult stored = queryExecutor->execQuery(
+        QStringLiteral("SELECT т.Код AS Код, т.%2 AS Владелец FROM %1 AS т WHERE т.Код IN (%3)")
+            .arg(tableAlias, linkAlias, numbers.join(QStringLiteral(", "))),
+        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код"), QStringLiteral("Владелец")}), true,
+        QueryBindValueList(), QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!stored.result)
+        return {};
+    *readOk = true;
+    QList<quint64> foreign;
+    for (const auto &record : stored.records) {
+        if (stored.getRecordValue(QStringLiteral("Владелец"), record).toULongLong() != owner)
+            foreign << stored.getRecordValue(QStringLiteral("Код"), record).toULongLong();
+    }
+    return foreign;
+}
+
 } // namespace
 
 ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectPropertyList &properties)
@@ -999,6 +1029,32 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
         QList<QHash<uint, ObjectDataUnit::DataItem::DataField>> newFields;
         QList<quint64> deletedIds;
         const int total = items.objectItems.size();
+
+        // Stored rows are changed or deleted only in the record they belong
+        // to; one of another record refuses the whole save.
+        QList<quint64> storedIds;
+        QString linkAlias;
+        for (const ObjectItemSharedPointer &row : qAsConst(items.objectItems)) {
+            if (!row)
+                continue;
+            const bool touched = row->state == Changed || row->state == Edited || row->state == Deleted;
+            if (touched && row->id != 0 && row->id < temporaryIdThreshold && !row->linkField.isEmpty()) {
+                storedIds << row->id;
+                linkAlias = row->linkField;
+            }
+        }
+        if (!storedIds.isEmpty() && unit->getDataUnit()) {
+            bool readOk = false;
+            const QList<quint64> foreign = rowsOfOtherOwners(unit->getDataUnit()->tableMetaAlias, linkAlias, storedIds,
+                                                             objectInfo.objectId, &readOk);
+            if (!readOk || !foreign.isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Part table rows of another record" << foreign
+                                           << "owner" << objectInfo.objectId << "read" << readOk;
+                return rowRefused(ObjectOperationResult(),
+                                  readOk ? QStringLiteral("Строки табличной части принадлежат другой записи и не сохранены")
+                                         : QStringLiteral("Строки табличной части не проверены и не сохранены"));
+            }
+        }
         if (systemUtils)
             systemUtils->setupWaitDialogProgress(QStringLiteral("Сохранение записей табличной части"), total);
         for (int i = 0; i < total; ++i) {

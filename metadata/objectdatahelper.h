@@ -235,7 +235,12 @@ public:
 
     // ---- options and functional features ------------------------------------
     void loadOptions();
-    QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty);
+    // The stored option values of the user (0: the common ones). ok, when
+    // given, tells whether they could be read: false without the register
+    // or with a stored set that is not a readable map; a caller that would
+    // write the set back must not do it then (it would replace the stored
+    // values by what it failed to read).
+    QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty, bool *ok = nullptr);
     void loadOptionsValuesAndSetOptions();
     void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
     // The writes go through the guarded operations under the current user's
@@ -244,7 +249,8 @@ public:
     ObjectOperationResult saveOptionsValues(quint64 userId, const QVariantMap &values);
     ObjectOperationResult saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
     void loadFunctionalFeatures();
-    QVariantMap loadFunctionalFeaturesValues();
+    // The stored feature values; ok as for loadOptionsValues.
+    QVariantMap loadFunctionalFeaturesValues(bool *ok = nullptr);
     void loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
     void saveFunctionalFeatureValue(const QString &name, const QVariant &value);
     ObjectOperationResult saveFunctionalFeaturesValues(const QVariantMap &values);

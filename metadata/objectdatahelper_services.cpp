@@ -314,8 +314,10 @@ QString mapToJson(const QVariantMap &map)
 
 } // namespace
 
-QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWhenEmpty)
+QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWhenEmpty, bool *ok)
 {
+    if (ok)
+        *ok = false;
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit)
         return QVariantMap();
@@ -323,12 +325,22 @@ QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWh
     QueryBindValueList bindValues;
     userCondition(QStringLiteral("ЗначенияПараметровОкружения"), userId, conditions, bindValues);
     unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
+    if (!unit->getDataUnit())
+        return QVariantMap();
     const int rows = unit->getDataItemsCount();
     if (rows <= 0 && userId != 0 && useCommonWhenEmpty)
-        return loadOptionsValues(0, true);
+        return loadOptionsValues(0, true, ok);
     QVariantMap values;
-    for (int i = 0; i < rows; ++i)
-        values.unite(mapFromJson(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i)));
+    bool readable = true;
+    for (int i = 0; i < rows; ++i) {
+        const QString text = unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i);
+        const QVariantMap row = mapFromJson(text);
+        if (row.isEmpty() && !text.trimmed().isEmpty() && text.trimmed() != QLatin1String("{}"))
+            readable = false;
+        values.unite(row);
+    }
+    if (ok)
+        *ok = readable;
     return values;
 }
 
@@ -366,7 +378,13 @@ void ObjectDataHelper::loadOptionsValuesAndSetOptions()
 
 void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value)
 {
-    QVariantMap values = loadOptionsValues(userId, false);
+    bool ok = false;
+    QVariantMap values = loadOptionsValues(userId, false, &ok);
+    if (!ok) {
+        // Written back, the one value would replace all the stored ones.
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Option values not read, the value is not saved" << optionName;
+        return;
+    }
     values.insert(optionName, value);
     saveOptionsValues(userId, values);
 }
@@ -444,15 +462,26 @@ void ObjectDataHelper::loadFunctionalFeatures()
     }
 }
 
-QVariantMap ObjectDataHelper::loadFunctionalFeaturesValues()
+QVariantMap ObjectDataHelper::loadFunctionalFeaturesValues(bool *ok)
 {
+    if (ok)
+        *ok = false;
     ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
     if (!unit)
         return QVariantMap();
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-    if (unit->getDataItemsCount() <= 0)
+    if (!unit->getDataUnit())
         return QVariantMap();
-    return mapFromJson(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), 0));
+    if (unit->getDataItemsCount() <= 0) {
+        if (ok)
+            *ok = true;
+        return QVariantMap();
+    }
+    const QString text = unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), 0);
+    const QVariantMap values = mapFromJson(text);
+    if (ok)
+        *ok = !values.isEmpty() || text.trimmed().isEmpty() || text.trimmed() == QLatin1String("{}");
+    return values;
 }
 
 void ObjectDataHelper::loadFunctionalFeaturesValuesAndSetFunctionalFeatures()
@@ -466,7 +495,12 @@ void ObjectDataHelper::loadFunctionalFeaturesValuesAndSetFunctionalFeatures()
 
 void ObjectDataHelper::saveFunctionalFeatureValue(const QString &name, const QVariant &value)
 {
-    QVariantMap values = loadFunctionalFeaturesValues();
+    bool ok = false;
+    QVariantMap values = loadFunctionalFeaturesValues(&ok);
+    if (!ok) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Feature values not read, the value is not saved" << name;
+        return;
+    }
     values.insert(name, value);
     saveFunctionalFeaturesValues(values);
 }

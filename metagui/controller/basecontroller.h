@@ -250,6 +250,8 @@ private slots:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    // The form's record is stored and marked "Зафиксирован".
+    bool recordIsCommitted() const;
     // The mode shown; stored in the user's settings when store is true.
     void applyEditMode(const QString &mode, bool store);
     // The own property of that name aimed at this controller (or at nobody).

@@ -53,6 +53,20 @@ void BaseController::prepareForSave(bool isForceSave)
     // text (the password editor's repetition, typed last, would wait for
     // its timer and the save would store the value before it).
     reportPendingFieldEdits(getRootObject());
+    // A line open in place in a table of the form goes into its data first:
+    // what was typed in it counts as a change, and it is in the lines the
+    // save packs (committed in the table's own turn of the packing, after
+    // its data source had packed the lines, it was left out and lost).
+    if (mainDataSource) {
+        if (auto *root = qobject_cast<ObjectWidget *>(getRootObject())) {
+            for (const ObjectWidgetPointer &widget : root->getAllChildObjectWidgets(false)) {
+                if (widget && !widget->commitAllChanges()) {
+                    ZV_LOG(Log::ObjectsData) << "BaseController::Save stopped by a line that cannot be committed";
+                    return;
+                }
+            }
+        }
+    }
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
         return;
@@ -259,6 +273,14 @@ void BaseController::saveAlmostCompleted()
         versionDateTime = newVersionDateTime;
         rootWidget->updateDataAfterSave(getProperties() + saveProperties);
         FieldEdit::cleanEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        // Committed by this save: without the right to edit committed
+        // records the form only shows it from now on.
+        if (!readOnly && recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false)) {
+            featuresMap.insert(QStringLiteral("SAVE"), false);
+            if (ObjectBase *component = getComponentObject())
+                component->setReadOnly(true);
+            setChildObjectsIsVisibleAndIsEnabled();
+        }
         fillItemCaption();
         fillStatuses();
         refreshParentObject();

@@ -153,8 +153,24 @@ bool BaseController::hasEditAction()
         const ObjectHelper::ObjectInfo simple = objectHelper->getSimpleObjectInfo(mainDataSource->getObjectInfo());
         if (simple.objectPurpose == QLatin1String("dict_item") && mainDataSource->getObjectInfo().objectId == 0)
             return featuresMap.value(QStringLiteral("ADD"), false);
+        // A committed record is changed under the right to edit committed
+        // records; without it the form only shows the record.
+        if (recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false))
+            return false;
     }
     return featuresMap.value(QStringLiteral("EDIT"), false);
+}
+
+bool BaseController::recordIsCommitted() const
+{
+    const BaseController *top = topController();
+    if (!top->mainDataSource || top->mainDataSource->getObjectInfo().objectId == 0)
+        return false;
+    ObjectDataUnit *unit = top->mainDataSource->getObjectDataUnit();
+    const QString committed = codecText("Зафиксирован");
+    if (!unit || unit->getDataItemsCount() <= 0 || unit->getObjectField(committed).isEmpty())
+        return false;
+    return unit->getObjectFieldValue(committed, 0).toBool();
 }
 
 // ---- view modes ----------------------------------------------------------------------------------

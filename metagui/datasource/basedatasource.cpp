@@ -379,8 +379,13 @@ void BaseDataSource::setNewObjectInfo(const ObjectHelper::ObjectInfo &_objectInf
             continue;
         source->setNewParentObjectInfo(_objectInfo);
         source->setRootObjectId(_objectInfo.objectId);
-        source->refreshDataSource();
+        // The link first, then the rows: a part table reads the rows of
+        // its new owner. (Linked after the reload, the rows unit held the
+        // first rows of the whole table, shown and saved as the owner's.)
         source->setLinkObjectId(_objectInfo.objectId);
+        source->refreshDataSource();
+        if (!source->mainDataSource && !source->linkFieldInfo.isEmpty())
+            source->refresh();
     }
 }
 

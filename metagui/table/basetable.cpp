@@ -910,7 +910,7 @@ void BaseTable::onDeleteMark()
     if (!commitAllChanges())
         return;
     // The ids are taken first: every mark refreshes the data source.
-    const QList<DBSerial> ids = getSelectedObjectIds();
+    const QList<DBSerial> ids = getSelectedIds();
     if (getCurrentObjectId() == 0 || ids.isEmpty() || !systemUtils)
         return;
     const QString question =

@@ -288,8 +288,10 @@ public slots:
     void scrollToItem(DBSerial objectId, int offset) { scrollToItem(objectId, -1, offset); }
     void setRowIsCurrent(int row, int column = 0, bool scrollToByDirectOrder = true, bool setFocusOnTableView = true,
                          bool selectAfterSetCurrent = true);
-    // The ids of the selected rows; without multi selection and with one
-    // row selected, the current row's.
+    // The ids of the records a command acts on: the selected rows when the
+    // current row is one of them; the current row's alone without multi
+    // selection and one row selected, or when the current row has left the
+    // selection.
     QList<DBSerial> getSelectedIds() const;
     DBSerial getCurrentRowId() const { return getCurrentObjectId(); }
     int getCurrentRow() const;

@@ -62,13 +62,18 @@ QList<DBSerial> BaseTable::getSelectedIds() const
     if (!tableModel || !tableView || tableModel->columnCount() == 0)
         return ids;
     const QList<DBSerial> selected = getSelectedObjectIds();
+    const DBSerial current = getCurrentObjectId();
     // One row chosen without multi selection: the current row is meant.
     if (!multiSelection && selected.size() <= 1) {
-        const DBSerial current = getCurrentObjectId();
         if (current != 0)
             ids << current;
         return ids;
     }
+    // A selection the current row has left (Ctrl with the arrows, Home or
+    // End moves the current row and keeps the selection where it was, off
+    // screen perhaps) is not what the user looks at: the current record is.
+    if (current != 0 && !selected.contains(current))
+        return QList<DBSerial>{current};
     return selected;
 }
 

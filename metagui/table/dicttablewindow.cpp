@@ -15,6 +15,8 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectbasetemplate.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objecthelper.h"
 #include "systemutils.h"
 
@@ -602,7 +604,8 @@ DBSerial DictTableWindow::getCurrentObjectId() const
 
 QList<DBSerial> DictTableWindow::getSelectedObjectIds() const
 {
-    QList<DBSerial> ids = table ? table->getSelectedObjectIds() : QList<DBSerial>();
+    // The table decides between its selection and its current row.
+    QList<DBSerial> ids = table ? table->getSelectedIds() : QList<DBSerial>();
     const DBSerial current = getCurrentObjectId();
     if (ids.isEmpty() && current != 0)
         ids << current;
@@ -796,6 +799,22 @@ void DictTableWindow::childSaved(ObjectPropertyList properties)
     updateActions();
 }
 
+QString DictTableWindow::recordView(DBSerial objectId) const
+{
+    ObjectDataUnit *rows = dataSource ? dataSource->getObjectDataUnit() : nullptr;
+    const QString alias = rows && rows->getDataUnit() ? rows->getDataUnit()->tableViewMetaAlias : QString();
+    if (alias.isEmpty() || objectId == 0)
+        return QString();
+    QString view;
+    if (table && table->getCurrentObjectId() == objectId)
+        view = table->getCurrentRowItemView(alias).toString();
+    // The view column may be hidden in the list: the record is asked.
+    if (view.isEmpty())
+        view = ObjectDataHelper::getItemCaption(dataSource->getObjectInfo(), objectId);
+    view = view.simplified();
+    return view.size() > 100 ? view.left(99) + QChar(0x2026) : view;
+}
+
 void DictTableWindow::onDelete()
 {
     if (isReadOnly()) {
@@ -805,9 +824,14 @@ void DictTableWindow::onDelete()
     const QList<DBSerial> ids = getSelectedObjectIds();
     if (ids.isEmpty() || !systemUtils)
         return;
-    const QString text = ids.size() == 1
-                             ? codecText("Удалить запись?")
-                             : codecText("Удалить выделенные записи (количество: %1)?").arg(ids.size());
+    // The question names what goes: the record by its view, or how many.
+    QString text;
+    if (ids.size() == 1) {
+        const QString view = recordView(ids.first());
+        text = view.isEmpty() ? codecText("Удалить запись?") : codecText("Удалить запись «%1»?").arg(view);
+    } else {
+        text = codecText("Удалить выделенные записи (количество: %1)?").arg(ids.size());
+    }
     if (systemUtils->showQuestionMessage(text, QString(), QString(), QString(), QStringList(), 0, 4, true) == 0)
         return;
     deleteRecords(ids);

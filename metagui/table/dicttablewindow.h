@@ -101,6 +101,9 @@ private:
     bool hasTableFeature(const QString &feature) const;
     // Tells the user that the read-only list does not let him do that.
     void announceReadOnly(const char *what);
+    // The record's view as the list shows it (its view field), for the
+    // delete question; empty when the table has no view field.
+    QString recordView(DBSerial objectId) const;
 
     QPointer<QToolBar> toolBar;
     QPointer<BaseTable> table;

@@ -758,6 +758,60 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A save writes the stored part-table rows of its own record only: a
+    // row of another record, changed or deleted in the save (as a form
+    // that showed it by mistake sends it), refuses the whole save with its
+    // reason; that row keeps its record and value, the saving record's own
+    // rows are as they were.
+    void aRowOfAnotherRecordIsNeverMoved_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("changed") << int(Changed);
+        QTest::newRow("edited") << int(Edited);
+        QTest::newRow("deleted") << int(Deleted);
+    }
+
+    void aRowOfAnotherRecordIsNeverMoved()
+    {
+        QFETCH(int, state);
+        const quint64 owner = insertSupplier(QStringLiteral("Свой %1").arg(state));
+        const quint64 other = insertSupplier(QStringLiteral("Чужой %1").arg(state));
+        QVERIFY(owner != 0 && other != 0);
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.part_supplier_contacts (link, contact) VALUES "
+                                           "(%1, 'свой'), (%2, 'чужой')")
+                                .arg(owner)
+                                .arg(other)));
+        const quint64 foreign =
+            one(QStringLiteral("SELECT id FROM s_content.part_supplier_contacts WHERE link = %1").arg(other)).toULongLong();
+        const ObjectInfo contacts = objectHelper->getObjectByAlias(QStringLiteral("КонтактыПоставщика"));
+        ObjectItems items;
+        items.objectInfo = contacts;
+        ObjectItemSharedPointer row(new ObjectItem());
+        row->id = foreign;
+        row->state = ObjectItemState(state);
+        row->linkField = QStringLiteral("Ссылка");
+        row->setDataField(QStringLiteral("Ссылка"), ObjectItem::DataField());
+        ObjectItem::DataField contact;
+        contact.setValue(QStringLiteral("перенесён"));
+        row->setDataField(QStringLiteral("Контакт"), contact);
+        items.append(row);
+        const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
+        m_messages->errors.clear();
+        BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
+            record, m_suppliers, QStringLiteral("PUT"),
+            {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+             BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())});
+        QVERIFY(logic);
+        QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+        QCOMPARE(logic->lastOperationResult.errorMessage,
+                 QStringLiteral("Строки табличной части принадлежат другой записи и не сохранены"));
+        const QString rows = QStringLiteral(
+            "SELECT string_agg(link || ':' || contact, ',' ORDER BY id) FROM s_content.part_supplier_contacts "
+            "WHERE link IN (%1, %2)");
+        QCOMPARE(one(rows.arg(owner).arg(other)), QStringLiteral("%1:свой,%2:чужой").arg(owner).arg(other));
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
     // Part-table rows in batches: 500 added rows and one row with id 0 in
     // state Changed are inserted by two statements; 251 stored rows are
     // deleted by two statements; all carry the owner's id.

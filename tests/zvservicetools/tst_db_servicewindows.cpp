@@ -32,6 +32,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPluginLoader>
 #include <QTextEdit>
 #include <QtTest>
@@ -85,6 +89,7 @@ private:
     BaseBusinessLogicCreator *features = nullptr;
     BaseBusinessLogicCreator *logWindow = nullptr;
     BaseBusinessLogicCreator *notifications = nullptr;
+    BaseBusinessLogicCreator *metadataExport = nullptr;
     std::unique_ptr<BaseBusinessLogic> logic;
 
     QString one(const QString &sql) { return db.query(sql).value(0); }
@@ -189,7 +194,8 @@ private slots:
         features = loadCreator(QStringLiteral("featuresetupprocedurebusinesslogic"));
         logWindow = loadCreator(QStringLiteral("logwindowprocedurebusinesslogic"));
         notifications = loadCreator(QStringLiteral("notificationlistprocedurebusinesslogic"));
-        QVERIFY(options && features && logWindow && notifications);
+        metadataExport = loadCreator(QStringLiteral("metadataexportprocedurebusinesslogic"));
+        QVERIFY(options && features && logWindow && notifications && metadataExport);
         QCOMPARE(options->getDestinationAlias(), QStringLiteral("SetOptions"));
         QCOMPARE(features->getDestinationAlias(), QStringLiteral("SetFunctionalFeatures"));
     }
@@ -479,6 +485,151 @@ private slots:
             disconnect(shown);
             QVERIFY2(types == QList<int>{3}, one.name);
             QVERIFY2(windowsTitled(QStringLiteral("События")).isEmpty(), one.name);
+        }
+    }
+
+    // The option and feature caches as "name=value" lines, sorted.
+    static QStringList cachedOptions()
+    {
+        QStringList lines;
+        for (const ObjectHelper::OptionCache &option : objectHelper->getOptions())
+            lines << option.name + QLatin1Char('=') + option.value.toString();
+        lines.sort();
+        return lines;
+    }
+
+    static QStringList cachedFeatures()
+    {
+        QStringList lines;
+        for (const ObjectHelper::FunctionalFeatureCache &feature : objectHelper->getFunctionalFeatures())
+            lines << feature.name + QLatin1Char('=') + (feature.value ? QLatin1String("1") : QLatin1String("0"));
+        lines.sort();
+        return lines;
+    }
+
+    // "Выгрузка метаданных" reads the metadata again for its workbook and
+    // leaves the session's option and feature caches as it found them: the
+    // same options and features with the same values; the option dialog
+    // shows the user's value and its save keeps it; the stores (behind the
+    // feature "ИспользоватьСклады") stay open to the storekeeper.
+    void theMetadataExportLeavesTheCachesAsItFoundThem()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(editors().contains(QStringLiteral("ПодписьВОтчетах")));
+        editors().value(QStringLiteral("ПодписьВОтчетах"))->setValue(QStringLiteral("До выгрузки"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        const QStringList optionsBefore = cachedOptions();
+        const QStringList featuresBefore = cachedFeatures();
+        QVERIFY(optionsBefore.contains(QStringLiteral("ПодписьВОтчетах=До выгрузки")));
+        QVERIFY(featuresBefore.contains(QStringLiteral("ИспользоватьСклады=1")));
+        const ObjectHelper::ObjectInfo stores = objectHelper->getObjectByAlias(
+            QStringLiteral("Склады"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("metadata.xlsx"));
+        // The save dialog is answered as the user does: the path, then OK.
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [path]() {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        answer.start();
+        run(metadataExport, QStringLiteral("ExportMetaStructure"));
+        QVERIFY(press(QStringLiteral("Выгрузить")));
+        answer.stop();
+        QVERIFY2(QFile::exists(path), qPrintable(messages.errors.join('\n')));
+        QVERIFY2(messages.errors.join('\n').contains(QStringLiteral("Операция завершена")),
+                 qPrintable(messages.errors.join('\n')));
+
+        QCOMPARE(cachedOptions(), optionsBefore);
+        QCOMPARE(cachedFeatures(), featuresBefore);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QVERIFY(securityHelper->isAccessCurrentUser(stores, ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")),
+                                                    QStringLiteral("VIEW")));
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(editors().contains(QStringLiteral("ПодписьВОтчетах")));
+        QCOMPARE(editors().value(QStringLiteral("ПодписьВОтчетах"))->getValue().toString(), QStringLiteral("До выгрузки"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        QVERIFY(one(QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values WHERE user_id = 1 "
+                                   "AND NOT is_style"))
+                    .contains(QStringLiteral("До выгрузки")));
+    }
+
+    // A dialog whose stored values cannot be read does not open and writes
+    // nothing (its save would have put defaults over them); one whose values
+    // became unreadable after it opened refuses its save. A dialog writes
+    // the values it shows over those stored: a stored value it does not
+    // show stays.
+    void aDialogThatCouldNotReadItsValuesWritesNothing()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        // Each register's row as "<table> WHERE <condition>", read with FROM and
+        // written by update().
+        const QString userRow = QStringLiteral("s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style");
+        const QString featureRow = QStringLiteral("s_content.reg_feature_values WHERE true");
+        const auto update = [this](const QString &row, const QString &value) {
+            return db.runSql(QStringLiteral("UPDATE %1 SET serialized_values = %2 WHERE %3")
+                                 .arg(row.section(QStringLiteral(" WHERE "), 0, 0), value,
+                                      row.section(QStringLiteral(" WHERE "), 1)));
+        };
+        // Rows of both registers, with a value no dialog shows.
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        QVERIFY(update(userRow, QStringLiteral("jsonb_set(serialized_values::jsonb, '{ЗабытыйПараметр}', '7')::text")));
+        QVERIFY(update(featureRow,
+                       QStringLiteral("jsonb_set(serialized_values::jsonb, '{ЗабытаяВозможность}', 'true')::text")));
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        QVERIFY(press(QStringLiteral("Сохранить")));
+        closeDialogs();
+        QCOMPARE(one(QStringLiteral("SELECT serialized_values::jsonb ->> 'ЗабытыйПараметр' FROM %1").arg(userRow)),
+                 QStringLiteral("7"));
+        QCOMPARE(one(QStringLiteral("SELECT serialized_values::jsonb ->> 'ЗабытаяВозможность' FROM %1").arg(featureRow)),
+                 QStringLiteral("true"));
+
+        // Unreadable before the dialog opens: no dialog, a message, no write.
+        const struct
+        {
+            BaseBusinessLogicCreator *creator;
+            const char *alias;
+            QString row;
+            const char *message;
+        } cases[] = {{options, "SetOptions", userRow, "Не удалось прочитать параметры"},
+                     {features, "SetFunctionalFeatures", featureRow, "Не удалось прочитать функциональные возможности"}};
+        for (const auto &c : cases) {
+            const QString stored = one(QStringLiteral("SELECT serialized_values FROM %1").arg(c.row));
+            QVERIFY(update(c.row, QStringLiteral("'испорчено {'")));
+            messages.errors.clear();
+            run(c.creator, QString::fromUtf8(c.alias), {{"showSystemOptions", false}});
+            QVERIFY2(editors().isEmpty(), c.alias);
+            QVERIFY2(messages.errors.join('\n').contains(QString::fromUtf8(c.message)), qPrintable(messages.errors.join('\n')));
+            QCOMPARE(one(QStringLiteral("SELECT serialized_values FROM %1").arg(c.row)), QStringLiteral("испорчено {"));
+            closeDialogs();
+
+            // Unreadable after it opened: the save writes nothing.
+            QVERIFY(update(c.row, QStringLiteral("'%1'").arg(stored)));
+            run(c.creator, QString::fromUtf8(c.alias), {{"showSystemOptions", false}});
+            QVERIFY2(!editors().isEmpty(), c.alias);
+            QVERIFY(update(c.row, QStringLiteral("'испорчено {'")));
+            messages.errors.clear();
+            QVERIFY(press(QStringLiteral("Сохранить")));
+            QVERIFY2(!messages.errors.isEmpty(), c.alias);
+            QCOMPARE(one(QStringLiteral("SELECT serialized_values FROM %1").arg(c.row)), QStringLiteral("испорчено {"));
+            closeDialogs();
+            QVERIFY(update(c.row, QStringLiteral("'%1'").arg(stored)));
         }
     }
 

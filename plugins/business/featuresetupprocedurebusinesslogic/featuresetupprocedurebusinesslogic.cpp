@@ -24,6 +24,25 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
     if (!objectHelper || !objectDataHelper)
         return;
     fieldEdits.clear();
+    // The features and their stored values first: a dialog without them
+    // would show nothing or the defaults, and saving it would replace what
+    // is stored.
+    if (objectHelper->getFunctionalFeatures().isEmpty()) {
+        objectDataHelper->loadFunctionalFeatures();
+        objectDataHelper->loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
+    }
+    bool readable = false;
+    const QVariantMap loaded = objectDataHelper->loadFunctionalFeaturesValues(&readable);
+    if (objectHelper->getFunctionalFeatures().isEmpty() || !readable) {
+        ZV_LOG(Log::ErrorMessages) << "SetFunctionalFeaturesProcedureBusinessLogic::Features not read"
+                                   << objectHelper->getFunctionalFeatures().size() << readable;
+        if (systemUtils)
+            systemUtils->showErrorMessage(
+                QStringLiteral("Не удалось прочитать функциональные возможности"),
+                QStringLiteral("Окно функциональных возможностей не открыто, сохранённые значения не изменены."),
+                QString(), QString(), 0, 4);
+        return;
+    }
     ObjectWidget *dialog = zvvaluesetup::createDialog(QStringLiteral("setFunctionalFeaturesDialog"),
                                                       QStringLiteral("ОкноРедактораФункциональныхОсобенностей"),
                                                       ObjectPropertyList());
@@ -34,7 +53,6 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
             connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
             connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
         }
-        const QVariantMap loaded = objectDataHelper->loadFunctionalFeaturesValues();
         for (const ObjectHelper::FunctionalFeatureCache &feature : objectHelper->getFunctionalFeatures()) {
             const QVariant value = loaded.contains(feature.name) ? loaded.value(feature.name) : QVariant(feature.value);
             zvvaluesetup::addFieldFrame(dialog, controller,
@@ -56,8 +74,21 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     for (QObject *object : qAsConst(fieldEdits))
         if (auto *edit = qobject_cast<FieldEdit *>(object))
             edits.append(edit);
+    // The dialog writes the values it shows over those stored now; a value
+    // it does not show stays as it is.
+    bool readable = false;
+    QVariantMap values = objectDataHelper->loadFunctionalFeaturesValues(&readable);
+    if (!readable) {
+        ZV_LOG(Log::ErrorMessages) << "SetFunctionalFeaturesProcedureBusinessLogic::Stored values not read, nothing saved";
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Функциональные возможности не сохранены"),
+                                          QStringLiteral("Не удалось прочитать сохранённые значения."), QString(),
+                                          QString(), 0, 4);
+        return;
+    }
+    if (edits.isEmpty())
+        return;
     FieldEdit::prepareEdits(edits);
-    QVariantMap values;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
         values.insert(key, QVariant(edit->getValue().toBool()));

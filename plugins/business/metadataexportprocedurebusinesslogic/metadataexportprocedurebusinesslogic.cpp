@@ -69,11 +69,24 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(u("Загрузка кэша объектов"), 0);
     }
-    // The export reads the metadata as the database has it now.
+    // The export reads the metadata as the database has it now. The option
+    // and feature caches go with the metadata caches but are not refilled by
+    // their reading (the session's start fills them, with the values the
+    // user set): they are kept as they were, or the options would be gone
+    // for the rest of the session and every object behind a feature
+    // refused.
     if (objectHelper) {
+        const QList<ObjectHelper::OptionCache> options = objectHelper->getOptions();
+        const QList<ObjectHelper::FunctionalFeatureCache> features = objectHelper->getFunctionalFeatures();
         objectHelper->clearCache();
         objectHelper->clearObjectsCaches();
         objectHelper->prepareCache();
+        objectHelper->clearOptions();
+        for (const ObjectHelper::OptionCache &option : options)
+            objectHelper->addOption(option);
+        objectHelper->clearFunctionalFeatures();
+        for (const ObjectHelper::FunctionalFeatureCache &feature : features)
+            objectHelper->addFunctionalFeature(feature);
     }
     MetadataStructureBuilder builder(filter);
     builder.build();

@@ -61,6 +61,26 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
     }
     fieldEdits.clear();
 
+    // The options and their stored values first: a dialog without them
+    // would show nothing or the defaults, and saving it would replace what
+    // is stored.
+    if (objectHelper->getOptions().isEmpty()) {
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+    }
+    const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
+    bool readable = false;
+    const QVariantMap loaded = objectDataHelper->loadOptionsValues(user, true, &readable);
+    if (objectHelper->getOptions().isEmpty() || !readable) {
+        ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Options not read" << objectHelper->getOptions().size()
+                                   << readable;
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Не удалось прочитать параметры"),
+                                          QStringLiteral("Окно параметров не открыто, сохранённые значения не изменены."),
+                                          QString(), QString(), 0, 4);
+        return;
+    }
+
     ObjectPropertyList dialogProperties;
     dialogProperties << ObjectPropertyPointer(new ObjectQVariantProperty(
         QStringLiteral("windowTitle"), objectHelper->fillObjectCaption(objectInfo, false, DBUtils::defaultConnectionName),
@@ -73,8 +93,6 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
             connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
             connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
         }
-        const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
-        const QVariantMap loaded = objectDataHelper->loadOptionsValues(user, true);
         for (const ObjectHelper::OptionCache &option : objectHelper->getOptions()) {
             if (option.isConst || (userValues && option.isSystem))
                 continue;
@@ -108,8 +126,22 @@ void OptionSetupProcedureBusinessLogic::save()
         return;
     }
     const QList<FieldEdit *> edits = editsOf(fieldEdits);
+    const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
+    // The dialog writes the values it shows over those stored now; a value
+    // it does not show stays as it is.
+    bool readable = false;
+    QVariantMap values = objectDataHelper->loadOptionsValues(user, false, &readable);
+    if (!readable) {
+        ZV_LOG(Log::ErrorMessages) << "OptionSetupProcedureBusinessLogic::Stored values not read, nothing saved";
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Параметры не сохранены"),
+                                          QStringLiteral("Не удалось прочитать сохранённые значения параметров."),
+                                          QString(), QString(), 0, 4);
+        return;
+    }
+    if (edits.isEmpty())
+        return;
     FieldEdit::prepareEdits(edits);
-    QVariantMap values;
     bool style = false;
     for (FieldEdit *edit : edits) {
         const QString key = edit->getFieldInfo().fieldMetaAlias;
@@ -121,7 +153,7 @@ void OptionSetupProcedureBusinessLogic::save()
     // The values reach the cache only once they are stored: a refused save
     // (the register's rights) says why and changes nothing.
     const ObjectOperationResult saved =
-        objectDataHelper->saveOptionsValues(userValues ? globalProjectSettings.getUser().id : 0, values);
+        objectDataHelper->saveOptionsValues(user, values);
     if (saved.result != QLatin1String("SUCCESS")) {
         refuse(saved.errorMessage.isEmpty() ? QStringLiteral("Запись значений параметров не выполнена")
                                             : saved.errorMessage,

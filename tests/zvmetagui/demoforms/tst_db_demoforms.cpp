@@ -19,6 +19,8 @@
 #include "controller/basecontroller.h"
 #include "businesslogichelper.h"
 #include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldframe.h"
 #include "groupstree/basegroupstree.h"
 #include "parttable/parttablewidget.h"
 #include "table/basetable.h"
@@ -27,6 +29,9 @@
 
 #include "hierarchicaltable.h"
 #include "objectbasetemplate.h"
+#include "objectitem.h"
+#include "objects/objectholdingproperties.h"
+#include "systemutils.h"
 #include "platformtestenv.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
@@ -110,6 +115,33 @@ private:
 
     QString count(const QString &sql) { return db.query(sql).value(0); }
     QStringList column(const QString &sql) { return db.query(sql); }
+
+    // The record's own controller (the one over the form's record) and
+    // its data source.
+    static BaseController *recordController(ObjectWidget *form)
+    {
+        for (BaseController *controller : objectsOf<BaseController>(form)) {
+            BaseDataSource *source = controller->getMainDataSource();
+            if (source && source->getObjectInfo().objectPurpose.endsWith(QLatin1String("_item")))
+                return controller;
+        }
+        return nullptr;
+    }
+
+    // The lines table as the user sees it: "id:link:quantity" per row.
+    static QStringList shownLines(BaseTable *table)
+    {
+        BaseTableModel *model = table->model();
+        const int link = model->columnOfAlias(QStringLiteral("Ссылка"));
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        QStringList rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(model->rowId(row))
+                        .arg(model->index(row, link).data(BaseTableModel::ValueRole).toULongLong())
+                        .arg(model->index(row, quantity).data(BaseTableModel::ValueRole).toString());
+        return rows;
+    }
 
 private slots:
     void initTestCase()
@@ -530,6 +562,178 @@ private slots:
         QCOMPARE(record->getObjectDataUnit()->getObjectFieldValue(QStringLiteral("ИдентификаторРодительскойЗаписи"))
                      .toULongLong(),
                  quint64(3));
+    }
+
+    // A new order with two lines typed into its lines table, saved; one of
+    // the lines changed and saved again. After the first save the table
+    // shows the order's own two lines with their database ids, never rows
+    // of another order; the second save changes that line alone and the
+    // lines of the other orders keep their owner and values.
+    void newOrderSavedTwiceKeepsItsLines()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        // The form's save runs its operation through the record's logic, as
+        // the program's GUI controller has it run.
+        const QMetaObject::Connection saving = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
+               ObjectOperationResult &result) {
+                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
+                    result = logic->lastOperationResult;
+            },
+            Qt::DirectConnection);
+        // The logic's GUI refresh after the write: the stored record's info
+        // to the form's data source (a new record gets its id), then the
+        // method the form named.
+        const QMetaObject::Connection refreshing = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectInfo object, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!object.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(object);
+            },
+            Qt::DirectConnection);
+        const QMetaObject::Connection calling = connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
+            [](ObjectInfo, ObjectPropertyList properties) {
+                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+                if (receiver && receiver->object && method)
+                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                            Q_ARG(ObjectPropertyList, properties));
+            },
+            Qt::DirectConnection);
+        const auto disconnectSaving = qScopeGuard([saving, refreshing, calling]() {
+            QObject::disconnect(saving);
+            QObject::disconnect(refreshing);
+            QObject::disconnect(calling);
+        });
+        const QString othersSql = QStringLiteral(
+            "SELECT id || ':' || link || ':' || quantity FROM s_content.part_order_lines ORDER BY id");
+        const QStringList others = column(othersSql);
+        QVERIFY(!others.isEmpty());
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        ObjectWidget *form = openRecord(orders, 0);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *order = controller->getMainDataSource();
+        const auto field = [order](const char *alias, const QVariant &value, const QString &view) {
+            FieldInfo info;
+            info.fieldMetaAlias = QString::fromUtf8(alias);
+            info.currentValue = value;
+            info.currentView = view;
+            info.valid = true;
+            order->updateField(info);
+        };
+        field("Номер", QStringLiteral("З-0777"), QStringLiteral("З-0777"));
+        field("Дата", QDate(2026, 4, 1), QStringLiteral("01.04.2026"));
+        field("Организация", QVariant::fromValue<DBSerial>(1), QString());
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QVERIFY(lines->isDirectEdit());
+        // Two lines into the buffer, as the table's line commit puts them.
+        BaseDataSource *lineSource = part->getDataSource();
+        QVERIFY(lineSource);
+        const auto cell = [](const QVariant &value) {
+            ObjectItem::DataField data;
+            data.setValue(value);
+            data.setValid(true);
+            return data;
+        };
+        for (const auto &line : {qMakePair(2, 5), qMakePair(3, 6)}) {
+            QVariantMap fresh;
+            lineSource->refreshNewItem(&fresh);
+            ObjectItem added;
+            added.id = fresh.value(QStringLiteral("id")).toULongLong();
+            QVERIFY(BaseDataSource::isTemporaryId(added.id));
+            added.setDataField(QStringLiteral("Номенклатура"), cell(QVariant::fromValue<DBSerial>(DBSerial(line.first))));
+            added.setDataField(QStringLiteral("Количество"), cell(line.second));
+            added.setDataField(QStringLiteral("Цена"), cell(10.5));
+            lineSource->saveObjectItem(&added);
+        }
+        lineSource->refresh();
+        QCOMPARE(lines->model()->rowCount(), 2);
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        const QString orderId = count(QStringLiteral("SELECT id FROM s_content.func_orders WHERE number = 'З-0777'"));
+        QVERIFY(!orderId.isEmpty());
+        const QString ownSql = QStringLiteral("SELECT id || ':' || link || ':' || quantity FROM "
+                                              "s_content.part_order_lines WHERE link = %1 ORDER BY serialNumber")
+                                   .arg(orderId);
+        const QStringList stored = column(ownSql);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(shownLines(lines), stored);
+        QCOMPARE(column(othersSql).mid(0, others.size()), others);
+        zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-new-order-saved"));
+
+        // The second line changed (as the table's line commit reports it)
+        // and saved with the order.
+        const DBSerial changed = lines->model()->rowId(1);
+        lineSource->setItemValue(lineSource->getRowByItemId(changed, false), QStringLiteral("Количество"), 17);
+        lineSource->setItemPointerStateChanged(changed);
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QStringList expected = stored;
+        expected[1] = expected.at(1).section(QLatin1Char(':'), 0, 1) + QStringLiteral(":17");
+        QCOMPARE(column(ownSql), expected);
+        QCOMPARE(shownLines(lines), expected);
+        QCOMPARE(column(othersSql).mid(0, others.size()), others);
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = %1").arg(orderId));
+    }
+
+    // The committed order З-0001 for a user who may commit orders but not
+    // change committed ones (the storekeeper, without EDITCOMMIT): the
+    // form only shows it: no save buttons, its fields and lines read-only. The administrator may change it.
+    void committedOrderShowsWithoutTheRightToEditIt()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        QCOMPARE(count(QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 1")), QStringLiteral("t"));
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            const bool mayEdit = user == zvbizlogictest::adminId;
+            ObjectWidget *form = openRecord(orders, 1);
+            QVERIFY(form);
+            QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+            for (const char *name : {"КнопкаСохранить", "КнопкаСохранитьИЗакрыть"}) {
+                auto *button = qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QString::fromUtf8(name)));
+                QVERIFY2(button && button->getWidget(), name);
+                QVERIFY2(!button->getWidget()->isHidden() == mayEdit,
+                         qPrintable(QStringLiteral("%1 user %2").arg(QString::fromUtf8(name)).arg(user)));
+            }
+            BaseController *controller = recordController(form);
+            QVERIFY(controller);
+            QCOMPARE(controller->getIsReadOnly(), !mayEdit);
+            PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+            QVERIFY(part);
+            QCOMPARE(part->getAction(QStringLiteral("actionAdd"))->isEnabled(), mayEdit);
+            QStringList writable;
+            for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
+                for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
+                    auto *edit = qobject_cast<FieldEdit *>(pointer);
+                    if (edit && !edit->getReadOnly())
+                        writable << edit->getFieldMetaAlias();
+                }
+            }
+            QCOMPARE(writable.contains(QStringLiteral("Номер")), mayEdit);
+            if (!mayEdit)
+                QVERIFY2(writable.isEmpty(), qPrintable(writable.join(',')));
+            if (!mayEdit) {
+                form->getWidget()->resize(900, 600);
+                zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-committed-order-storekeeper"));
+            }
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
     }
 };
 

@@ -618,6 +618,64 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // Delete acts on the record the user is on: a click on the first row,
+    // Ctrl+End to the last (the current row moves, the selection stays on
+    // the first row, off screen), "Удалить" asks for the last row by its
+    // name and deletes it alone. Several rows selected with the current
+    // among them are asked for by their count and go together.
+    void deleteActsOnTheCurrentRecord()
+    {
+        QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (id, name) "
+                                         "SELECT 1000 + g, 'Склад для удаления ' || g FROM generate_series(1, 60) g")));
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        window->getWidget()->window()->resize(700, 400);
+        window->getWidget()->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->getWidget()->window()));
+        BaseTable *table = window->getTable();
+        QTableView *view = table->view();
+        BaseTableModel *model = table->model();
+        QVERIFY(model->rowCount() > 60);
+        const QString exists = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id = %1");
+        const QString nameOf = QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1");
+
+        // The insert's change notice reloads the list once it arrives.
+        QTest::qWait(300);
+        // The first row chosen as a click chooses it: current and selected.
+        table->setRowIsCurrent(0, 1, true, true, true);
+        const DBSerial first = model->rowId(0);
+        QCOMPARE(table->getCurrentObjectId(), first);
+        QCOMPARE(window->getSelectedObjectIds(), QList<DBSerial>{first});
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        const DBSerial last = table->getCurrentObjectId();
+        // The selection stayed on the first row.
+        QCOMPARE(table->getSelectedObjectIds(), QList<DBSerial>{first});
+        QVERIFY(last != first && last != 0);
+        zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dicttablewindow-delete-after-ctrl-end"));
+        QCOMPARE(window->getSelectedObjectIds(), QList<DBSerial>{last});
+        const QString lastName = stored(nameOf.arg(last));
+        QVERIFY(!lastName.isEmpty());
+        messages->answer = 1;
+        messages->questions.clear();
+        window->getAction(QStringLiteral("actionDelete"))->trigger();
+        QCOMPARE(messages->questions, QStringList{QStringLiteral("Удалить запись «%1»?").arg(lastName)});
+        QCOMPARE(stored(exists.arg(last)), QStringLiteral("0"));
+        QCOMPARE(stored(exists.arg(first)), QStringLiteral("1"));
+
+        // Two rows selected, the current one of them: both, by their count.
+        const DBSerial a = 1010, b = 1011;
+        select(window, {a, b});
+        QCOMPARE(table->getCurrentObjectId(), b);
+        messages->questions.clear();
+        window->getAction(QStringLiteral("actionDelete"))->trigger();
+        QCOMPARE(messages->questions, QStringList{QStringLiteral("Удалить выделенные записи (количество: 2)?")});
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id IN (1010, 1011)")),
+                 QStringLiteral("0"));
+        QVERIFY(!stored(nameOf.arg(first)).isEmpty());
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_stores WHERE id > 1000 AND id <= 1060"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // The record form's command bar: "Сохранить" stores the record and
     // keeps the form, "Сохранить и закрыть" stores and closes, "Закрыть"
     // closes (asking only when something was typed); a form opened for

@@ -455,6 +455,70 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // The lines' table after their data source in the form (as a generated
+    // record form has it): a line open in place and saved at once is
+    // committed before the lines are packed and stored with the order (the
+    // table's own commit came after the data source had packed the lines,
+    // and the typed value was lost).
+    void openLineAfterItsSourceSavedAtOnce()
+    {
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+            "(62, 'З-0062', DATE '2026-04-05', 1, false); "
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+            "(62, 1, 2, 4, 1.00)")));
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<dataSource class=\"baseDataSource\" name=\"Строки\">%1</dataSource>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "<widget class=\"baseTable\" name=\"ТаблицаСтрок\">"
+            "<property name=\"tableDataSource\"><string>Строки</string></property>"
+            "<property name=\"tableController\"><string>Контроллер</string></property></widget>"
+            "</widget>").arg(boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit"))));
+        QVERIFY(form);
+        auto *order = qobject_cast<BaseDataSource *>(form->findObjectInAllChildObjects(QStringLiteral("Элемент")));
+        auto *lines = qobject_cast<BaseDataSource *>(form->findObjectInAllChildObjects(QStringLiteral("Строки")));
+        auto *table = qobject_cast<BaseTable *>(form->findObjectInAllChildObjects(QStringLiteral("ТаблицаСтрок")));
+        auto *controller = qobject_cast<BaseController *>(form->findObjectInAllChildObjects(QStringLiteral("Контроллер")));
+        QVERIFY(order && lines && table && controller);
+        const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+        const ObjectHelper::ObjectInfo linesTable = objectHelper->getObjectByAlias(
+            QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
+        const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 62);
+        order->setObjectInfo(record);
+        order->setParentObjectInfo(orders);
+        lines->setObjectInfo(linesTable);
+        lines->setParentObjectInfo(record);
+        form->refreshWidget();
+        lines->setLinkParams(objectHelper->getLinkField(orders, linesTable).toMap(), 62,
+                             QStringLiteral("СсылкаНаЗаказы"));
+        lines->refresh();
+        form->getWidget()->show();
+        QCOMPARE(table->model()->rowCount(), 1);
+        table->editRow(0);
+        QVERIFY(table->isInDirectEditing());
+        FieldEdit *count = nullptr;
+        for (const FieldEditPointer &pointer : table->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (edit && edit->getFieldMetaAlias() == QStringLiteral("Количество"))
+                count = edit;
+        }
+        QVERIFY(count);
+        count->setValue(12);
+        messages->errors.clear();
+        controller->forceSave();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+        QCOMPARE(stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE link = 62")),
+                 QStringLiteral("12"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     // A line open in place when the order is saved is committed into the
     // buffer first and saved with the order; one whose required field was
     // emptied stops the save with the message and stays open.
