@@ -23,47 +23,13 @@ noErrorBox() {  # where
   return 0
 }
 export QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1
-# The bus as ui.py does not read it: the links of a web page (which lie in
-# lists, where ui.py does not look) and the selected rows of a table.
-#   web.py links WINDOW          "name<TAB>x<TAB>y" of each link, x and y its middle
-#   web.py selected WINDOW TABLE the cells of the selected rows, joined by TAB
-cat > "$tmp/web.py" <<'PY'
-import re, sys, pyatspi
-
-def kids(a):
-    try:
-        return [a.getChildAtIndex(i) for i in range(min(a.childCount, 500))]
-    except Exception:
-        return []
-
-def walk(a, stop=("table", "tree table")):
-    yield a
-    if a.getRoleName() in stop:
-        return
-    for k in kids(a):
-        if k is not None:
-            yield from walk(k, stop)
-
-def windows(pattern):
-    for app in kids(pyatspi.Registry.getDesktop(0)):
-        if app is not None and app.name == "zvapp":
-            for w in kids(app):
-                if w is not None and re.search(pattern, w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING):
-                    yield w
-
-cmd, pattern = sys.argv[1], sys.argv[2]
-for w in windows(pattern):
-    for a in walk(w):
-        if cmd == "links" and a.getRoleName() == "link":
-            e = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            if e.width > 0 and e.height > 0:
-                print("%s\t%d\t%d" % (a.name, e.x + e.width // 2, e.y + e.height // 2))
-        elif cmd == "selected" and a.getRoleName() == "table" and a.name == sys.argv[3]:
-            t = a.queryTable()
-            for r in t.getSelectedRows():
-                print("\t".join((t.getAccessibleAt(r, c).name or "") for c in range(t.nColumns)))
-PY
-web() { /usr/bin/python3 "$tmp/web.py" "$@" 2>/dev/null; }
+# The links of a web page and the selected rows of a table, from the bus.
+web() {  # links WINDOW | selected WINDOW TABLE
+  case "$1" in
+    links) ui links -w "$2" -t 5 2>/dev/null ;;
+    selected) ui selected -w "$2" "$3" -t 5 2>/dev/null ;;
+  esac
+}
 # Waits up to $3 seconds for the link named $2 on the page of window $1;
 # prints "x y" (its middle on the screen), the one on the line of the link
 # named $4 when given (the same height).

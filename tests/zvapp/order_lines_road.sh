@@ -68,7 +68,8 @@ chooseLink "ООО" orgChosen || fail "the organisation was not chosen"
 line=0
 for entry in "Чай|5|10.5" "Кофе|6|20"; do
   IFS='|' read -r goods quantity price <<< "$entry"
-  ui press -w "$form" -i 1 Добавить || fail "no command Добавить on the lines"
+  # The form's only "Добавить" shown is the one of the lines' tool bar.
+  ui press -w "$form" Добавить || fail "no command Добавить on the lines"
   # The new line opens in place with the order's link field focused; the
   # goods field is two fields on.
   ui click-cell -w "$form" "$line" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in line $line"

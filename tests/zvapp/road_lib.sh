@@ -327,3 +327,45 @@ closeWindowsSince() {
     closeBoxesNo
   done
 }
+
+# ---- the pages of the web views ---------------------------------------------------
+# A road that looks into a web page calls road_web_pages before the program
+# starts: the page is asked through the web engine's debugging port
+# (tests/zvapp/webpage.py) what it shows and where its elements are.
+webPort=""
+road_web_pages() {
+  webPort="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$webPort"
+}
+# The value of a script expression in the page whose address contains $1
+# (nothing when there is no such page yet).
+pageEval() { /usr/bin/python3 "$src/tests/zvapp/webpage.py" eval "$webPort" "$1" "$2"; }
+# Waits until the expression $2 is true in the page $1; $3 says what for.
+waitPage() {  # page address part, expression, what
+  local i
+  for ((i = 0; i < 160; i++)); do
+    [ "$(pageEval "$1" "Boolean($2)")" = true ] && return 0
+    sleep 0.25
+  done
+  fail "$3 (the page $1 within 40 s)"
+}
+# The place of the web view of the window $1 on the screen, from the bus:
+# "x y" of its top left corner (its window raised and given the keys). Of
+# several views the one of the size $2 ("width height", the page's own).
+viewPlace() { /usr/bin/python3 "$src/tests/zvapp/webpage.py" view "$1" "$2"; }
+# A real click on the element $2 (a selector) of the page $1 in the window
+# $3: the page scrolls it into view and tells its place in the view, the
+# bus the view's place on the screen.
+pageClick() {  # page address part, selector, window pattern
+  local at vx vy
+  at="$(pageEval "$1" "(function () { var e = document.querySelector('$2'); if (!e) return '';
+      e.scrollIntoView({block: 'center'}); var r = e.getBoundingClientRect();
+      return Math.round(r.left + Math.min(r.width / 2, 40)) + ' ' + Math.round(r.top + r.height / 2)
+        + ' ' + window.innerWidth + ' ' + window.innerHeight; })()")"
+  [ -n "$at" ] || fail "no element $2 in the page $1"
+  set -- "$1" "$2" "$3" $at
+  read -r vx vy <<<"$(viewPlace "$3" "$6 $7")" || fail "no web view in the window $3"
+  [ -n "${vy:-}" ] || fail "no place of the web view in the window $3"
+  nudge
+  xdotool mousemove --sync "$((vx + $4))" "$((vy + $5))" click 1
+}

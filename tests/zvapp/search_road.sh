@@ -23,34 +23,9 @@ noErrorBox() {  # where
   return 0
 }
 # The result page's elements are on the accessibility bus too (Qt WebEngine
-# publishes a page when asked to); ui.py does not look into a page's lists,
-# so the road reads the texts of the page itself: one name a line.
+# publishes a page when asked to): the texts of the page, one name a line.
 export QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1
-cat > "$tmp/web.py" <<'PY'
-import re, sys, pyatspi
-
-def kids(a):
-    try:
-        return [a.getChildAtIndex(i) for i in range(min(a.childCount, 500))]
-    except Exception:
-        return []
-
-def walk(a):
-    yield a
-    for k in kids(a):
-        if k is not None:
-            yield from walk(k)
-
-for app in kids(pyatspi.Registry.getDesktop(0)):
-    if app is not None and app.name == "zvapp":
-        for w in kids(app):
-            if w is not None and re.search(sys.argv[1], w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING):
-                for doc in (a for a in walk(w) if a.getRoleName() == "document web"):
-                    for a in walk(doc):
-                        if a is not doc and a.name:
-                            print(a.name)
-PY
-pageTexts() { /usr/bin/python3 "$tmp/web.py" "^Поиск$" 2>/dev/null || true; }
+pageTexts() { ui page-texts -w "^Поиск$" -t 5 2>/dev/null || true; }
 # The program's temporary files in a directory of this road's own: another
 # road running at the same time writes pages of the same names.
 export TMPDIR="$tmp/programtmp"; mkdir -p "$TMPDIR"

@@ -196,7 +196,10 @@ select)
   saveOrder 1
   stopProgram
   # The storekeeper: the same list offers him "Выбрать"; Escape leaves the
-  # order as it is; Enter on his organization keeps it.
+  # order as it is; Enter on his organization keeps it. (The demo's order
+  # is committed, and a committed record opens read-only for him: the
+  # committed-order road walks that; here it is an open order.)
+  sql "UPDATE s_content.func_orders SET committed = false WHERE id = 1" >/dev/null || fail "the order could not be reopened"
   startToLogin
   loginAs storekeeper
   menu "Склад" "Заказы" || fail "no menu element Склад → Заказы for the storekeeper"

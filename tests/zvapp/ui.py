@@ -52,6 +52,11 @@ Commands:
                                 turn: "Справочники" "Склады" (-i N: the
                                 N-th item of that name in the last menu)
   menu-items BAR                the names of a bar menu's items, one a line
+  page-texts                    the names of the web pages' elements, one a
+                                line (the road exports
+                                QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1)
+  links                         the pages' links: name TAB x TAB y (middle)
+  selected [NAME]               the cells of the table's selected rows
   place NAME                    prints the element's place: x y width height
                                 (for a click computed inside a canvas)
   cell-place ROW COL [NAME]     the same for a table cell (scrolled to)
@@ -670,6 +675,39 @@ def cmd_close(args):
     wait_for("windows %r closed" % args.pattern, lambda: not top_windows(args.pattern), args)
 
 
+def page_documents(args):
+    """The web pages of the windows looked in (Qt WebEngine publishes a
+    page on the bus when QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY is set)."""
+    for w in top_windows(args.window):
+        for a in walk(w, hidden=True):
+            if role_of(a) == "document web":
+                yield a
+
+
+def cmd_page_texts(args):
+    """The names of a page's elements, one a line."""
+    for doc in page_documents(args):
+        for a in walk(doc, into_cells=True, hidden=True):
+            if a is not doc and name_of(a):
+                print(name_of(a))
+
+
+def cmd_links(args):
+    """The links of the pages: "name<TAB>x<TAB>y", x and y the link's middle."""
+    for doc in page_documents(args):
+        for a in walk(doc, into_cells=True, hidden=True):
+            if role_of(a) == "link" and has_place(a):
+                ext = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                print("%s\t%d\t%d" % (name_of(a), ext.x + ext.width // 2, ext.y + ext.height // 2))
+
+
+def cmd_selected(args):
+    """The cells of the table's selected rows, joined by TAB."""
+    t = find_table(args, args.name).queryTable()
+    for r in t.getSelectedRows():
+        print("\t".join(text_of(t.getAccessibleAt(r, c)) for c in range(t.nColumns)))
+
+
 def cmd_cells(args):
     table = find_table(args, args.name)
     t = table.queryTable()
@@ -769,6 +807,9 @@ def main():
     add("menu", cmd_menu, ("items", {"nargs": "+"}))
     add("menu-items", cmd_menu_items, "bar")
     add("place", cmd_place, "name")
+    add("page-texts", cmd_page_texts)
+    add("links", cmd_links)
+    add("selected", cmd_selected, ("name", opt))
     add("cell-place", cmd_cell_place, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
     add("cells", cmd_cells, ("name", opt), **{"--rows": {"type": int, "default": 200}})
     add("cell", cmd_cell, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))

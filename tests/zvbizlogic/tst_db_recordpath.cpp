@@ -796,6 +796,7 @@ private slots:
         row->setDataField(QStringLiteral("Контакт"), contact);
         items.append(row);
         const ObjectInfo record(QStringLiteral("dict_item"), owner, 0, QVariantMap());
+        QVERIFY(openForEditing(owner));
         m_messages->errors.clear();
         BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(
             record, m_suppliers, QStringLiteral("PUT"),

@@ -491,6 +491,8 @@ private slots:
             QStringLiteral("СтрокиЗаказа"), ObjectHelper::ObjectInfo(QStringLiteral("part_table")),
             ObjectHelper::ObjectInfo(QStringLiteral("part_tables")));
         const ObjectHelper::ObjectInfo record(QStringLiteral("function_item"), 62);
+        // Opened as the program opens a record form: "GET" takes the lock.
+        BaseBusinessLogic::executeOperation(record, orders, QStringLiteral("GET"), ObjectPropertyList());
         order->setObjectInfo(record);
         order->setParentObjectInfo(orders);
         lines->setObjectInfo(linesTable);
