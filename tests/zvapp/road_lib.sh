@@ -111,18 +111,7 @@ pasteText() {
 
 # Opens a menu element of the main window: "Справочники" "Склады"
 # (the bar's title, then each item), each clicked where it is shown.
-menu() {
-  # Transition: a road not yet moved still gives the x of a bar title and
-  # the y of an item.
-  if [ $# = 2 ] && [[ "$1$2" =~ ^[0-9]+$ ]]; then
-    xdotool windowraise "$main"; sleep 0.3
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    xdotool mousemove --window "$main" "$1" 12 click 1; sleep 0.7
-    xdotool mousemove --window "$main" $(($1 + 30)) "$2" click 1
-    return 0
-  fi
-  ui menu -w "$mainTitle" "$@"
-}
+menu() { ui menu -w "$mainTitle" "$@"; }
 
 # The position of a menu element in the menu the program built (its log):
 # "barIndex itemIndex", nothing when there is no such element.
