@@ -16,15 +16,6 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue measuredobjects "$@"
 fail() { road_fail measured-objects "$@"; }
 item() { sql "SELECT $1 FROM s_content.dict_measured_items WHERE id = 1"; }
-# Waits up to $3 seconds until the query $1 gives $2.
-waitSql() {  # query, expected, seconds
-  local i
-  for ((i = 0; i < $3 * 4; i++)); do
-    [ "$(sql "$1")" = "$2" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 
 startAndLogin storekeeper || fail "no login or main window"
 grep -q "libuniversalviewfieldedit.so" "$tmp/app.log" || fail "the universal storage view plug-in was not loaded"

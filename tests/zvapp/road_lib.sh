@@ -83,6 +83,16 @@ road_cleanup() {
 
 sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
 
+# Waits up to $3 seconds until the query $1 gives $2.
+waitSql() {  # query, expected, seconds
+  local i
+  for ((i = 0; i < $3 * 4; i++)); do
+    [ "$(sql "$1")" = "$2" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
 
 # The names of the visible windows, joined with "|".

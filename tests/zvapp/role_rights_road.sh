@@ -45,15 +45,6 @@ waitTreeRow() {  # window, tree, row name, seconds, states
   done
   return 1
 }
-# Waits up to $3 seconds until the query $1 gives $2.
-waitSql() {  # query, expected, seconds
-  local i
-  for ((i = 0; i < $3 * 4; i++)); do
-    [ "$(sql "$1")" = "$2" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 usersGranted() {
   sql "SELECT count(*) FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action
         WHERE o.id_role = 2 AND o.nameentity = 'dict_users' AND o.access"

@@ -49,20 +49,9 @@ while True:
     time.sleep(0.2)
 PY
 }
-# The rows of the tree of a window with their check marks: "name<TAB>1"
+# The rows of a window's tree or list with their check marks: "name<TAB>1"
 # for a ticked row, "name<TAB>0" for the others.
-checkedRows() {  # window pattern
-  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$1" <<'PY'
-import os, sys
-sys.path.insert(0, os.environ["ZV_UI_DIR"])
-import pyatspi
-import ui
-for w in ui.top_windows(sys.argv[1]):
-    for a in ui.walk(w, into_cells=True):
-        if ui.role_of(a) == "table cell":
-            print("%s\t%d" % (ui.name_of(a), 1 if ui.has_state(a, pyatspi.STATE_CHECKED) else 0))
-PY
-}
+checkedRows() { ui checked -w "$1" -t 10; }
 # A click on the check box of a row of the chooser's tree. The check box is
 # painted inside the row's cell (no element of its own on the bus): it is
 # clicked 9 pixels right of the left end of the cell the bus places, where

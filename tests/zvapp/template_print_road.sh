@@ -38,20 +38,9 @@ printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.sp
 
 startAndLogin admin || fail "no main window"
 
-# The rows of the list of a window with their check marks: "name<TAB>1"
+# The rows of a window's tree or list with their check marks: "name<TAB>1"
 # for a ticked row, "name<TAB>0" for the others.
-checkedRows() {  # window pattern
-  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$1" <<'PY'
-import os, sys
-sys.path.insert(0, os.environ["ZV_UI_DIR"])
-import pyatspi
-import ui
-for w in ui.top_windows(sys.argv[1]):
-    for a in ui.walk(w, into_cells=True):
-        if ui.role_of(a) == "table cell":
-            print("%s\t%d" % (ui.name_of(a), 1 if ui.has_state(a, pyatspi.STATE_CHECKED) else 0))
-PY
-}
+checkedRows() { ui checked -w "$1" -t 10; }
 # Waits until the rows' marks are $2 (the marks of the rows joined: "111").
 waitChecked() {  # window pattern, marks
   local i marks=""

@@ -57,6 +57,8 @@ Commands:
                                 QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1)
   links                         the pages' links: name TAB x TAB y (middle)
   selected [NAME]               the cells of the table's selected rows
+  checked                       the table cells with their check marks:
+                                name TAB 1 (ticked) or 0
   place NAME                    prints the element's place: x y width height
                                 (for a click computed inside a canvas)
   cell-place ROW COL [NAME]     the same for a table cell (scrolled to)
@@ -708,6 +710,15 @@ def cmd_selected(args):
         print("\t".join(text_of(t.getAccessibleAt(r, c)) for c in range(t.nColumns)))
 
 
+def cmd_checked(args):
+    """The cells of the windows' tables and trees with their check marks:
+    "name<TAB>1" for a ticked cell, "name<TAB>0" for the others."""
+    for w in top_windows(args.window):
+        for a in walk(w, into_cells=True):
+            if role_of(a) == "table cell":
+                print("%s\t%d" % (name_of(a), 1 if has_state(a, pyatspi.STATE_CHECKED) else 0))
+
+
 def cmd_cells(args):
     table = find_table(args, args.name)
     t = table.queryTable()
@@ -808,6 +819,7 @@ def main():
     add("menu-items", cmd_menu_items, "bar")
     add("place", cmd_place, "name")
     add("page-texts", cmd_page_texts)
+    add("checked", cmd_checked)
     add("links", cmd_links)
     add("selected", cmd_selected, ("name", opt))
     add("cell-place", cmd_cell_place, ("row", {"type": int}), ("col", {"type": int}), ("name", opt))
