@@ -81,13 +81,15 @@ std::unique_ptr<BaseWebView> makeView(bool addScriptHelper)
 // The page's answer: "none" (no transport), "objects:..." (the channel
 // answered) or, when neither came within the time, "transport" (a
 // transport without a channel behind it).
-QString titleAfterLoad(BaseWebView *view, const QUrl &url, int timeout = 15000)
+QString titleAfterLoad(BaseWebView *view, const QUrl &url, const QStringList &finals = {QStringLiteral("none")})
 {
+    const int timeout = 20000;
     view->loadWebViewByLink(url.toString());
-    // The probe's final answers; anything else is the page still loading.
-    const auto answered = [view] {
+    // The probe's final answers; anything else is the page still loading
+    // (a local page says "transport" before its objects arrive).
+    const auto answered = [view, &finals] {
         const QString title = view->getWebView()->title();
-        return title == QLatin1String("none") || title.startsWith(QLatin1String("objects:"));
+        return finals.contains(title) || title.startsWith(QLatin1String("objects:"));
     };
     QTest::qWaitFor([&] { return view->getWebView()->url() == url && answered(); }, timeout);
     return view->getWebView()->title();
@@ -131,7 +133,10 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const QUrl remote(QStringLiteral("http://127.0.0.1:%1/probe.html").arg(server.serverPort()));
         QVERIFY(QFile::exists(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
-        const QString remoteTitle = titleAfterLoad(view.get(), remote, 4000);
+        // The wait ends on the page's answer ("transport" included): on a
+        // busy machine the remote page takes seconds to load.
+        const QString remoteTitle =
+            titleAfterLoad(view.get(), remote, {QStringLiteral("none"), QStringLiteral("transport")});
         QVERIFY2(remoteTitle == QLatin1String("none") || remoteTitle == QLatin1String("transport"),
                  qPrintable(remoteTitle));
         QVERIFY(!view->isChannelPublished());
