@@ -300,13 +300,19 @@ private slots:
     {
         CodeEditorFieldEdit edit(scriptField(), nullptr, host);
         edit.setValue(QStringLiteral("kept"));
+        // The page is up and shows the value before it is made to hang, so
+        // the hang runs in the page the editor waits on.
+        QCOMPARE(waitForPageValue(edit.page(), QStringLiteral("editor.getValue()"), QStringLiteral("kept")).toString(),
+                 QStringLiteral("kept"));
         const qint64 pid = edit.page()->renderProcessPid();
         QVERIFY(pid > 0);
-        // The page hangs; the waited read-only script cannot be answered.
-        zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("setTimeout(function(){ for(;;){} }, 0)"), false);
+        // The page hangs in a script of its own; the page runs scripts in
+        // the order they were sent, so the waited read-only script behind
+        // it cannot be answered however slow the machine is. The kill comes
+        // from the event loop of that wait, never before it starts.
+        zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("for(;;){}"), false);
         QTimer::singleShot(500, [pid]() { ::kill(pid_t(pid), SIGKILL); });
         QSignalSpy died(edit.page(), &QWebEnginePage::renderProcessTerminated);
-        zvwebtest::settle(100);
         edit.setReadOnly(true);
         QCOMPARE(edit.lastWaitEnd(), WaitEnd::RendererDied);
         QVERIFY(died.count() >= 1);
@@ -321,10 +327,9 @@ private slots:
         // a page still loading would start after the timed wait.
         QCOMPARE(waitForPageValue(edit.page(), QStringLiteral("typeof editor"), QStringLiteral("object")).toString(),
                  QStringLiteral("object"));
-        QCOMPARE(zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("setTimeout(function(){ for(;;){} }, 0); 1"),
-                                               true),
-                 WaitEnd::Answered);
-        zvwebtest::settle(100);
+        // The hang is a script of its own, and the page runs scripts in the
+        // order sent: the timed one behind it cannot be answered.
+        zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("for(;;){}"), false);
         QCOMPARE(zvwebfieldedit::runPageScript(edit.page(), QStringLiteral("1"), true, nullptr, 500),
                  WaitEnd::TimedOut);
         ::kill(pid_t(edit.page()->renderProcessPid()), SIGKILL);
