@@ -243,12 +243,16 @@ bool CsvDataExporter::exportData()
         hideWait();
         return true;
     }
-    if (!table->isRefreshed())
-        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    // The whole entity (a classifier's own positions), whatever the shared
+    // unit was narrowed to before: the last page of an earlier export's
+    // key paging, or an import's search, left a second export with part of
+    // the rows, reported as a success.
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
+    else
+        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
 
     // A file that cannot be written is an error, not an empty success.
     QFile file(fileName);

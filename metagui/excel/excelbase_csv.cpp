@@ -29,6 +29,10 @@ void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, con
         const ObjectDataUnit::DataItem::DataField data = item.getDataField(column.dataUnitFieldMetaAlias(false));
         values << csvText(FieldInfo::convertFieldValueForShow(data.getValue(), data.getView(), data.getType(), column));
     }
+    // Without a visible field the line is still the uuid and one empty
+    // field, as the header is.
+    if (columns.isEmpty())
+        values << QString();
     stream << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
 }
 
@@ -59,6 +63,8 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
         titles << csvText(column.comment);
         kinds << CsvText::columnForType(column.fieldType.editType);
     }
+    if (columns.isEmpty())
+        titles << QString();
     stream << CsvText::line(titles, separator) << '\n';
 
     const int pageSize = 1000;

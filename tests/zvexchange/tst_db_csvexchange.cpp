@@ -619,6 +619,7 @@ void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
     for (int i = 0; i < model.getRowCount(); ++i)
         read << model.getValues(i).join(QLatin1Char('|'));
     read.sort();
+    QVERIFY2(read.size() == stored.size(), qPrintable(QStringLiteral("%1 lines, %2 rows, head: %3").arg(content.count('\n')).arg(model.getRowCount()).arg(content.left(600))));
     QCOMPARE(read, stored);
 }
 

@@ -290,7 +290,7 @@ private slots:
         QStringList read;
         for (int i = 0; i < model.getRowCount(); ++i)
             read << model.getValues(i).join(QLatin1Char('|'));
-        QCOMPARE(read, expected);
+        QVERIFY2(read == expected, qPrintable(readText(path)));
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = 'x' || id")));
         Boxes imported;
         importThroughTheWindow(path, QStringLiteral(";"));
