@@ -1,5 +1,6 @@
 #include "csvdataexporter.h"
 
+#include "csvtext.h"
 #include "dbutils.h"
 #include "fieldinfo.h"
 #include "objectdatahelper.h"
@@ -97,9 +98,7 @@ QString CsvDataExporter::valueText(const QVariant &value, const QString &view, c
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
     if (text == QLatin1Char('\'') + doubled + QLatin1Char('\''))
         text = view;
-    text = text.simplified();
-    text.replace(separator, QStringLiteral(","));
-    return text;
+    return text.simplified();
 }
 
 // The text of a link cell: the linked record's search field (the first
@@ -153,9 +152,7 @@ QString CsvDataExporter::linkedText(ObjectDataUnit *table, const FieldInfo &fiel
                       : QueryExecutor::QueryResult();
     if (!result.result || result.isEmpty())
         return QString();
-    QString text = result.getRecordView(resultAlias, result.records.first()).toString().simplified();
-    text.replace(separator, QStringLiteral(","));
-    return text;
+    return result.getRecordView(resultAlias, result.records.first()).toString().simplified();
 }
 
 bool CsvDataExporter::exportDataToFile(const QString &separator, const QString &fileName, quint64 protocolId,
@@ -246,12 +243,16 @@ bool CsvDataExporter::exportData()
         hideWait();
         return true;
     }
-    if (!table->isRefreshed())
-        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    // The whole entity (a classifier's own positions), whatever the shared
+    // unit was narrowed to before: the last page of an earlier export's
+    // key paging, or an import's search, left a second export with part of
+    // the rows, reported as a success.
     if (dataTableAlias == QStringLiteral("ПозицииКлассификаторов"))
         table->refresh({QStringLiteral("%1.%2=%3")
                             .arg(table->dataUnit.tableMetaAlias, QStringLiteral("Классификатор"))
                             .arg(classifierId)});
+    else
+        table->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
 
     // A file that cannot be written is an error, not an empty success.
     QFile file(fileName);
@@ -266,21 +267,26 @@ bool CsvDataExporter::exportData()
         if (ruleFields.contains(field.fieldMetaAlias))
             columns << field;
     QStringList header;
-    for (const FieldInfo &field : qAsConst(columns))
+    QList<CsvText::Column> kinds;
+    if (withUuid) {
+        header << QStringLiteral("УУИД");
+        kinds << CsvText::Column::Text;
+    }
+    for (const FieldInfo &field : qAsConst(columns)) {
         header << field.fieldMetaAlias;
-    if (withUuid)
-        out << QStringLiteral("УУИД") << separator;
-    out << header.join(separator) << '\n';
+        kinds << CsvText::columnForType(field.fieldType.editType);
+    }
+    out << CsvText::line(header, separator) << '\n';
 
     auto writeRow = [&](const ObjectDataUnit::DataItem &item) {
-        if (withUuid)
-            out << item.uuid << separator;
         QStringList values;
+        if (withUuid)
+            values << item.uuid;
         for (const FieldInfo &field : qAsConst(columns)) {
             const ObjectDataUnit::DataItem::DataField data = item.getDataField(field.fieldMetaAlias);
             values << valueText(data.getValue(), data.getView(), field);
         }
-        out << values.join(separator) << '\n';
+        out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
     };
 
     const int count = table->getDataItemsCount();
@@ -472,8 +478,6 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
         out.setCodec(QTextCodec::codecForName("UTF-8"));
         out.setGenerateByteOrderMark(true);
         const bool withUuid = dbFields.contains(QStringLiteral("УУИД"));
-        if (withUuid)
-            out << QStringLiteral("УУИД") << separator;
         struct Column
         {
             FieldInfo field;
@@ -493,13 +497,20 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                                        "Поля справочника: %2")
                             .arg(tableAlias, all.join(QStringLiteral(", "))));
         QStringList header;
-        for (const auto &column : qAsConst(columns))
+        QList<CsvText::Column> kinds;
+        if (withUuid) {
+            header << QStringLiteral("УУИД");
+            kinds << CsvText::Column::Text;
+        }
+        for (const auto &column : qAsConst(columns)) {
             header << column.header;
-        out << header.join(separator) << '\n';
+            kinds << CsvText::columnForType(column.field.fieldType.editType);
+        }
+        out << CsvText::line(header, separator) << '\n';
         for (const QVariant &record : result.records) {
-            if (withUuid)
-                out << result.getRecordValue(QStringLiteral("УУИД"), record).toString() << separator;
             QStringList values;
+            if (withUuid)
+                values << result.getRecordValue(QStringLiteral("УУИД"), record).toString();
             for (int c = 0; c < columns.size(); ++c) {
                 const Column &column = columns.at(c);
                 const QString name = column.field.fieldMetaAlias;
@@ -514,7 +525,7 @@ bool CsvDataExporter::exportData(QStringList &files, bool excludeArchived, const
                     values << valueText(value, result.getRecordView(name, record).toString(), column.field);
                 }
             }
-            out << values.join(separator) << '\n';
+            out << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
         }
         out.flush();
         file.close();

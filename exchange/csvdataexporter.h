@@ -11,8 +11,9 @@ class ObjectDataUnit;
 // Writes dictionary data to CSV as an exchange protocol prescribes: the
 // protocol's main entity into one file (exportData), or every entity with an
 // export rule into a file of its own in a directory (exportData with a file
-// list). Values are written as text with runs of white space collapsed and
-// the separator replaced by ","; nothing is enclosed.
+// list). Values are written as text with runs of white space collapsed,
+// quoted and neutralised by CsvText (a value holding the separator is
+// enclosed, a formula gets an apostrophe); nothing else is changed.
 class ZVEXCHANGE_EXPORT CsvDataExporter
 {
 public:

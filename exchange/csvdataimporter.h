@@ -147,7 +147,8 @@ private:
     QMap<QString, QHash<QString, FieldInfo>> entityFieldInfos;
     QList<InformationStructureHelper *> structures;
     QString separator;
-    QString textSeparator;
+    // The text separator of the program's own CSV files unless one is set.
+    QString textSeparator = QStringLiteral("\"");
     bool clearBeforeLoad = false;
     bool archiveOldItems = false;
     bool makeInTransaction = true;

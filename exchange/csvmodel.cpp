@@ -1,5 +1,7 @@
 #include "csvmodel.h"
 
+#include "csvtext.h"
+
 #include <QIODevice>
 #include <QTextCodec>
 
@@ -143,7 +145,8 @@ QString RecordSplitter::unquote(const QString &value) const
     QString inner = value.mid(quote.size(), value.size() - 2 * quote.size());
     if (inner.contains(quote))
         inner.replace(quote + quote, quote);
-    return inner;
+    // The writers' neutralising apostrophe is theirs to take back.
+    return CsvText::restore(inner);
 }
 
 bool RecordSplitter::feed(const QString &text)
@@ -196,6 +199,17 @@ bool RecordSplitter::feed(const QString &text)
         buffer.clear();
     }
     return true;
+}
+
+QStringList splitHeader(const QString &header, const QString &separator, const QString &textSeparator)
+{
+    RecordSplitter splitter(separator, textSeparator);
+    splitter.start();
+    // A header is one line: a text separator left open in it is taken as
+    // text, as headers were always read.
+    if (!splitter.feed(header))
+        return header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    return splitter.row();
 }
 
 } // namespace csv
@@ -284,7 +298,8 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly)
         header.remove(QLatin1Char('\r'));
     }
     separator = csv::tabAware(separator);
-    columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    textSeparator = csv::tabAware(textSeparator);
+    columns = csv::splitHeader(header, separator, textSeparator);
 
     csv::RecordSplitter splitter(separator, textSeparator);
     splitter.start();
@@ -354,7 +369,7 @@ int CsvModelStreamReader::readHeader()
         header.remove(QLatin1Char('\n'));
         header.remove(QLatin1Char('\r'));
     }
-    columns = header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    columns = csv::splitHeader(header, separator, textSeparator);
     return 0;
 }
 
@@ -450,7 +465,7 @@ CsvModelStreamWriter::CsvModelStreamWriter()
 
 CsvModelStreamWriter::CsvModelStreamWriter(const QString &fileName, const QString &separator,
                                            const QString &textSeparator, const QByteArray &lineBreak)
-    : file(fileName), separator(csv::tabAware(separator)), textSeparator(textSeparator), codec(utf8()),
+    : file(fileName), separator(csv::tabAware(separator)), textSeparator(csv::tabAware(textSeparator)), codec(utf8()),
       lineBreak(lineBreak)
 {
 }
@@ -513,23 +528,12 @@ void CsvModelStreamWriter::writeLine(const QString &text)
 void CsvModelStreamWriter::writeHeaders(const QStringList &headers)
 {
     this->headers = headers;
-    writeLine(headers.join(separator));
+    writeLine(formatLine(headers));
 }
 
 QString CsvModelStreamWriter::formatLine(const QStringList &list) const
 {
-    QStringList out;
-    out.reserve(list.size());
-    for (const QString &value : list) {
-        if (!textSeparator.isEmpty() && (value.contains(textSeparator) || value.contains(QLatin1Char('\n')))) {
-            QString doubled = value;
-            doubled.replace(textSeparator, textSeparator + textSeparator);
-            out << textSeparator + doubled + textSeparator;
-        } else {
-            out << value;
-        }
-    }
-    return out.join(separator);
+    return CsvText::line(list, separator, textSeparator);
 }
 
 void CsvModelStreamWriter::writeValues(const QStringList &list)

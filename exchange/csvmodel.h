@@ -17,8 +17,10 @@ class QTextCodec;
 // value that begins with the text separator runs on until it ends with it
 // and holds an even number of them, loses the outer pair and has its
 // doubled text separators undoubled; a quoted value still open at the end
-// of a record continues in the next one after a line feed. A separator or
-// text separator written as backslash and "t" is one TAB character.
+// of a record continues in the next one after a line feed; a quoted value
+// loses the neutralising apostrophe the writers put in front of a formula
+// (CsvText::restore). Headers are split the same way. A separator or text
+// separator written as backslash and "t" is one TAB character.
 namespace csv {
 
 // "\t" written as two characters means a TAB.
@@ -35,6 +37,11 @@ ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray
 ZVEXCHANGE_EXPORT QByteArray detectLineBreak(QIODevice *device);
 // One physical line with its terminator ("\r" ends lines at a bare CR).
 ZVEXCHANGE_EXPORT QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator);
+
+// A header line split and unquoted as a record is; a text separator left
+// open in it is no error (the line is split at every separator then).
+ZVEXCHANGE_EXPORT QStringList splitHeader(const QString &header, const QString &separator,
+                                          const QString &textSeparator);
 
 // The message of a quoted value never closed, with the number of the line
 // it began on.
@@ -178,7 +185,8 @@ private:
 };
 
 // Writes a CSV file line by line: a header that fixes the column order,
-// then rows from lists or from values set by column name.
+// then rows from lists or from values set by column name. Headers and
+// values are cells of CsvText (quoted where needed, formulas neutralised).
 class ZVEXCHANGE_EXPORT CsvModelStreamWriter
 {
 public:
@@ -196,7 +204,7 @@ public:
     void writeHeaders(const QStringList &headers);
     void writeValues(const QStringList &values);
     void writeValues();
-    // The text of one data line without the line break.
+    // The text of one line without the line break.
     QString formatLine(const QStringList &values) const;
 
 private:

@@ -63,7 +63,8 @@ const QStringList &errorTexts()
         QStringLiteral("Ошибка выполнения скрипта"),
         QStringLiteral("Не найдено родительское правило преобразования"),
         QStringLiteral("Не найдено значение по ключу перехода"),
-        QStringLiteral("Ошибка загрузки объекта")};
+        QStringLiteral("Ошибка загрузки объекта"),
+        QStringLiteral("Правила обмена не могут быть записаны:")};
     return texts;
 }
 

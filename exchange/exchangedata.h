@@ -22,6 +22,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+class QTextCodec;
+
 // One metabase type as the exchange keeps it (the field names are the keys
 // of the saved state).
 struct ZVEXCHANGE_EXPORT ExchangeTypeInfo
@@ -240,8 +242,15 @@ public:
     static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info);
     static bool readInfoFileExchange(QXmlStreamReader &reader, QVariantMap &info, QString &hash);
 
-    // The rules section of an exchange file ("rules").
-    void createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
+    // The rules section of an exchange file ("rules"). A set with a text the
+    // writer cannot write as it is (a character XML does not allow, or one
+    // the writer's encoding has no code for) is refused before anything is
+    // written: false, with error 42 naming the rule and the character, so
+    // that no rule is lost or changed on the way to the reader.
+    bool createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules);
+    // Why the set cannot be written by a writer with the codec (UTF-8 when
+    // null); empty when it can.
+    static QString unwritableRulesText(const RulesExchange *rules, QTextCodec *codec);
     // Reads an exchange or rules file from the reader's position: a new set
     // the caller owns (never null), with the file's header in info.
     static RulesExchange *getRulesExchangeOnXML(QXmlStreamReader &reader, QMap<QString, QVariant> &info);
@@ -475,7 +484,8 @@ protected:
     QVariantMap manifestData;
 
 private:
-    void buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+    // False when the rules section is refused (error 42 recorded).
+    bool buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
                         QString &result);
     QVariantList protocolQueries(RulesExchange *rules, const QVariantMap &params, bool stream);
     bool readPackageInfo(qulonglong protocolId, QVariantMap &params, bool refresh, int &code);

@@ -1492,7 +1492,8 @@ int ExchangeData::uploadDataOnObjectInfoToString(const QString &ruleName, const 
         return code;
     ZV_LOG(Log::AppMessages) << QStringLiteral("Обработано %1 объектов(-а)").arg(registry.written);
     sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
-    buildXMLString(content, rules, params, result);
+    if (!buildXMLString(content, rules, params, result))
+        return 42;
     sendSignalInfoOperation(QStringLiteral("XML сформирован"));
     sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1")
                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));

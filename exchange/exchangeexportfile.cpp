@@ -161,7 +161,7 @@ QString ExchangeData::queryRow(const QString &query, qulonglong id)
     return keyedQuery(query, QStringLiteral("="), id, false);
 }
 
-void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
+bool ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange *rules, const QVariantMap &params,
                                   QString &result)
 {
     ZV_LOG(Log::AppMessages) << "build XML file";
@@ -178,8 +178,8 @@ void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange
     writePackageInfo(writer,
                      params.value(QStringLiteral("parametersScript")).toMap().value(QStringLiteral("packageInfo")).toMap(),
                      params.value(QStringLiteral("packageInfoList")).toList());
-    if (rules->addRulesInFile)
-        createXMLOnRulesExchange(writer, rules);
+    if (rules->addRulesInFile && !createXMLOnRulesExchange(writer, rules))
+        return false;
     buffer += "\n<content>";
     buffer += content;
     buffer += "\n</content>\n</root>\n";
@@ -189,6 +189,7 @@ void ExchangeData::buildXMLString(const QByteArray &content, const RulesExchange
         if (at >= 0)
             result.replace(at, hashPlaceholder.size(), getHashSum(buffer));
     }
+    return true;
 }
 
 int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVariantMap &params, QXmlStreamWriter &writer,
@@ -208,6 +209,13 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
 
     writer.setCodec("UTF-8");
     writer.setAutoFormatting(true);
+    // Rules that cannot go into the file stop the export before it starts
+    // (rules made on the way are checked again when they are written).
+    if (rules->addRulesInFile) {
+        const QString unwritable = unwritableRulesText(rules.data(), writer.codec());
+        if (!unwritable.isEmpty())
+            return kodReturn(42, unwritable);
+    }
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("root"));
     if (rules->calcHash)
@@ -299,8 +307,8 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
     uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
     flushPage();
     writer.writeEndElement(); // content
-    if (rules->addRulesInFile)
-        createXMLOnRulesExchange(writer, rules.data());
+    if (rules->addRulesInFile && !createXMLOnRulesExchange(writer, rules.data()))
+        return 42;
     writer.writeEndElement(); // root
     sendSignalInfoOperation(QStringLiteral("XML сформирован"));
     sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1").arg(now()));
@@ -344,7 +352,8 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
     }
     uploadUplevelObjectsData(rules.data(), writer, registry);
     sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
-    buildXMLString(content, rules.data(), params, result);
+    if (!buildXMLString(content, rules.data(), params, result))
+        return 42;
     sendSignalInfoOperation(QStringLiteral("XML сформирован"));
     sendSignalInfoOperation(QStringLiteral("Выгрузка завершена: %1").arg(now()));
     return 0;

@@ -1,6 +1,8 @@
 #include "exchangedata.h"
 #include "outsidexml.h"
 
+#include <QTextCodec>
+
 // ---- the model ------------------------------------------------------------------------------
 
 ExchangeData::PropertyRuleExchange::PropertyRuleExchange(const QString &name, const QString &source,
@@ -116,6 +118,28 @@ void ExchangeData::orderProc(QList<RuleLink> &links, QStringList &order)
 
 namespace {
 
+// Character data as it is read back: a reader makes every CR of the text
+// an LF (line ends are normalised), so a CR goes out as a reference.
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    int from = 0;
+    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
+        if (cr > from)
+            writer.writeCharacters(text.mid(from, cr - from));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from < text.size() || from == 0)
+        writer.writeCharacters(text.mid(from));
+}
+
+void writeTextElement(QXmlStreamWriter &writer, const QString &name, const QString &text)
+{
+    writer.writeStartElement(name);
+    writeText(writer, text);
+    writer.writeEndElement();
+}
+
 void writeScript(QXmlStreamWriter &writer, const QString &name, const QString &script, bool base64)
 {
     if (script.isEmpty())
@@ -125,7 +149,7 @@ void writeScript(QXmlStreamWriter &writer, const QString &name, const QString &s
         writer.writeAttribute(QStringLiteral("base64"), QString());
         writer.writeCharacters(QString::fromLatin1(script.toUtf8().toBase64()));
     } else {
-        writer.writeCharacters(script);
+        writeText(writer, script);
     }
     writer.writeEndElement();
 }
@@ -161,19 +185,128 @@ void writeMember(QXmlStreamWriter &writer, const ExchangeData::PropertyRuleExcha
     writer.writeAttribute(QStringLiteral("name"), member.receiver);
     writer.writeAttribute(QStringLiteral("type"), member.typeReceiver);
     writer.writeEndElement();
-    writer.writeTextElement(QStringLiteral("order"), QString::number(member.order));
+    writeTextElement(writer, QStringLiteral("order"), QString::number(member.order));
     writeScript(writer, QStringLiteral("ruleSync"), member.ruleSync, false);
     writeScript(writer, QStringLiteral("scriptAtDownload"), member.scriptAtDownload, false);
     writeScript(writer, QStringLiteral("scriptAtUnload"), member.scriptAtUnload, false);
     writer.writeEndElement();
 }
 
+// Finds the first character of the text that an XML document cannot hold
+// (XML 1.0: TAB, LF, CR, U+0020-U+D7FF, U+E000-U+FFFD and the planes above,
+// a surrogate only in a pair).
+bool findNonXmlCharacter(const QString &text, uint *found)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+                             || (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed) {
+            *found = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Finds the first character of the text the codec has no code for.
+bool findUnencodable(const QString &text, QTextCodec *codec, uint *found)
+{
+    if (codec->canEncode(text))
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        int length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            length = 2;
+        const QString character = text.mid(i, length);
+        if (!codec->canEncode(character)) {
+            *found = length == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1)) : character.at(0).unicode();
+            return true;
+        }
+        i += length - 1;
+    }
+    return false;
+}
+
 } // namespace
 
-void ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules)
+QString ExchangeData::unwritableRulesText(const RulesExchange *rules, QTextCodec *codec)
 {
     if (!rules)
-        return;
+        return QString();
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    // A text as it goes out: scripts in Base64 are letters and digits.
+    auto code = [](uint c) { return QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')); };
+    auto problem = [codec, code](const QString &owner, const QString &text) -> QString {
+        if (text.isEmpty())
+            return QString();
+        uint c = 0;
+        if (findNonXmlCharacter(text, &c))
+            return QStringLiteral("%1: знак U+%2 недопустим в XML").arg(owner, code(c));
+        if (findUnencodable(text, codec, &c))
+            return QStringLiteral("%1: знак U+%2 нельзя записать в кодировке %3")
+                .arg(owner, code(c), QString::fromLatin1(codec->name()));
+        return QString();
+    };
+    auto first = [&](const QString &owner, std::initializer_list<QString> texts) -> QString {
+        for (const QString &text : texts) {
+            const QString found = problem(owner, text);
+            if (!found.isEmpty())
+                return found;
+        }
+        return QString();
+    };
+    auto member = [&](const QString &owner, const PropertyRuleExchange &p) {
+        return first(owner, {p.name, p.source, p.receiver, p.typeSource, p.typeReceiver, p.ruleSync, p.nameFieldlink,
+                             p.scriptAtDownload, p.scriptAtUnload});
+    };
+    const bool base64 = rules->stringToBase64;
+    QString found = first(QStringLiteral("Набор правил"),
+                          {rules->type, rules->versionRules, rules->scriptAfterDownload, rules->scriptAfterUnload,
+                           rules->scriptBeforeDownload, rules->scriptBeforeUnload,
+                           base64 ? QString() : rules->scriptUploadData,
+                           base64 ? QString() : rules->scriptDownloadData});
+    for (auto it = rules->rules.cbegin(); found.isEmpty() && it != rules->rules.cend(); ++it) {
+        const RuleExchange *rule = it.value();
+        if (!rule)
+            continue;
+        const QString owner = QStringLiteral("Правило «%1»").arg(it.key());
+        found = first(owner, {it.key(), rule->source, rule->receiver, base64 ? QString() : rule->scriptBeforeUnload,
+                              base64 ? QString() : rule->scriptAfterUnload,
+                              base64 ? QString() : rule->scriptBeforeDownload,
+                              base64 ? QString() : rule->scriptAfterDownload});
+        for (auto p = rule->properties.cbegin(); found.isEmpty() && p != rule->properties.cend(); ++p) {
+            const QString propertyOwner = QStringLiteral("%1, свойство «%2»").arg(owner, p.key());
+            found = first(propertyOwner, {p.key()});
+            if (found.isEmpty())
+                found = member(propertyOwner, p.value());
+            if (!p.value().isGroup)
+                continue;
+            for (auto m = p.value().properties.cbegin(); found.isEmpty() && m != p.value().properties.cend(); ++m)
+                found = member(QStringLiteral("%1, свойство «%2»").arg(propertyOwner, m.value().name), m.value());
+        }
+    }
+    return found;
+}
+
+bool ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const RulesExchange *rules)
+{
+    if (!rules)
+        return true;
+    // Checked before the first element: a text the writer would mangle
+    // (an unencodable character ends its output in the middle of a tag)
+    // lost rules on the way back without a word.
+    const QString unwritable = unwritableRulesText(rules, writer.codec());
+    if (!unwritable.isEmpty()) {
+        kodReturn(42, unwritable);
+        return false;
+    }
+    const bool failedBefore = writer.hasError();
     writer.writeStartElement(QStringLiteral("rules"));
     writer.writeAttribute(QStringLiteral("type"), rules->type);
     writer.writeAttribute(QStringLiteral("versionRules"), rules->versionRules);
@@ -189,11 +322,11 @@ void ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
             continue;
         writer.writeStartElement(QStringLiteral("rule"));
         writer.writeAttribute(QStringLiteral("name"), it.key());
-        writer.writeTextElement(QStringLiteral("source"), rule->source);
-        writer.writeTextElement(QStringLiteral("receiver"), rule->receiver);
-        writer.writeTextElement(QStringLiteral("syncByUID"), flag(rule->syncByUID));
-        writer.writeTextElement(QStringLiteral("overwrite"), flag(rule->overwrite));
-        writer.writeTextElement(QStringLiteral("notCreateNew"), flag(rule->notCreateNew));
+        writeTextElement(writer, QStringLiteral("source"), rule->source);
+        writeTextElement(writer, QStringLiteral("receiver"), rule->receiver);
+        writeTextElement(writer, QStringLiteral("syncByUID"), flag(rule->syncByUID));
+        writeTextElement(writer, QStringLiteral("overwrite"), flag(rule->overwrite));
+        writeTextElement(writer, QStringLiteral("notCreateNew"), flag(rule->notCreateNew));
         writeScript(writer, QStringLiteral("scriptBeforeUnload"), rule->scriptBeforeUnload, rules->stringToBase64);
         writeScript(writer, QStringLiteral("scriptAfterUnload"), rule->scriptAfterUnload, rules->stringToBase64);
         writeScript(writer, QStringLiteral("scriptBeforeDownload"), rule->scriptBeforeDownload, rules->stringToBase64);
@@ -204,12 +337,12 @@ void ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
             if (property.isGroup) {
                 writer.writeStartElement(QStringLiteral("group"));
                 writer.writeAttribute(QStringLiteral("name"), property.name);
-                writer.writeTextElement(QStringLiteral("source"), property.source);
-                writer.writeTextElement(QStringLiteral("receiver"), property.receiver);
-                writer.writeTextElement(QStringLiteral("order"), QString::number(property.order));
-                writer.writeTextElement(QStringLiteral("typeSource"), property.typeSource);
-                writer.writeTextElement(QStringLiteral("typeReceiver"), property.typeReceiver);
-                writer.writeTextElement(QStringLiteral("nameFieldlink"), property.nameFieldlink);
+                writeTextElement(writer, QStringLiteral("source"), property.source);
+                writeTextElement(writer, QStringLiteral("receiver"), property.receiver);
+                writeTextElement(writer, QStringLiteral("order"), QString::number(property.order));
+                writeTextElement(writer, QStringLiteral("typeSource"), property.typeSource);
+                writeTextElement(writer, QStringLiteral("typeReceiver"), property.typeReceiver);
+                writeTextElement(writer, QStringLiteral("nameFieldlink"), property.nameFieldlink);
                 writeScript(writer, QStringLiteral("scriptAtDownload"), property.scriptAtDownload, false);
                 writeScript(writer, QStringLiteral("scriptAtUnload"), property.scriptAtUnload, false);
                 for (const PropertyRuleExchange &member : property.properties)
@@ -223,13 +356,13 @@ void ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
                 writer.writeAttribute(QStringLiteral("forSync"), QStringLiteral("true"));
             writer.writeStartElement(QStringLiteral("source"));
             writer.writeAttribute(QStringLiteral("type"), property.typeSource);
-            writer.writeCharacters(property.source);
+            writeText(writer, property.source);
             writer.writeEndElement();
             writer.writeStartElement(QStringLiteral("receiver"));
             writer.writeAttribute(QStringLiteral("type"), property.typeReceiver);
-            writer.writeCharacters(property.receiver);
+            writeText(writer, property.receiver);
             writer.writeEndElement();
-            writer.writeTextElement(QStringLiteral("order"), QString::number(property.order));
+            writeTextElement(writer, QStringLiteral("order"), QString::number(property.order));
             writeScript(writer, QStringLiteral("ruleSync"), property.ruleSync, false);
             writeScript(writer, QStringLiteral("scriptAtDownload"), property.scriptAtDownload, false);
             writeScript(writer, QStringLiteral("scriptAtUnload"), property.scriptAtUnload, false);
@@ -239,6 +372,11 @@ void ExchangeData::createXMLOnRulesExchange(QXmlStreamWriter &writer, const Rule
         writer.writeEndElement(); // rule
     }
     writer.writeEndElement(); // rules
+    if (writer.hasError() && !failedBefore) {
+        kodReturn(42, QStringLiteral("ошибка записи"));
+        return false;
+    }
+    return true;
 }
 
 void ExchangeData::getPropertyRule(QXmlStreamReader &reader, PropertyRuleExchange &property)

@@ -1,6 +1,7 @@
 #include "xsdvalidatorwrapper.h"
 
 #include "objectproperty.h"
+#include "outsidexml.h"
 #include "systemutils.h"
 
 #include <QDir>
@@ -193,6 +194,18 @@ bool XsdValidatorWrapper::validateXmlFile(const QString &xmlFilePath, const QStr
     QByteArray xmlText;
     if (!readLocal(xmlFilePath, &xmlText)) {
         errorMessage = QStringLiteral("Ошибка чтения xml файла: допускается только локальный файл без внешних сущностей.");
+        return false;
+    }
+    // The parser's time grows with the square of the nesting (100,000
+    // levels took 11-15 s): documents and schemas nest no deeper than any
+    // other XML from outside, refused before the parser sees them.
+    OutsideXml::Error tooDeep;
+    if (!OutsideXml::checkDepth(xsdText, &tooDeep)) {
+        errorMessage = QStringLiteral("Ошибка загрузки xsd схемы.\n%1").arg(tooDeep.message);
+        return false;
+    }
+    if (!OutsideXml::checkDepth(xmlText, &tooDeep)) {
+        errorMessage = QStringLiteral("Строка %1 Колонка %2\n%3").arg(tooDeep.line).arg(tooDeep.column).arg(tooDeep.message);
         return false;
     }
     const QString xmlPath = QFileInfo(xmlFilePath).absoluteFilePath();

@@ -10,8 +10,11 @@
 // user; warnings do not make a document invalid.
 //
 // Documents come from outside, so the parser loads no external DTD,
-// resolves no entity of its own accord, limits entity expansion, and reads
-// schema parts only from the directory of the given schema.
+// resolves no entity of its own accord, limits entity expansion, reads
+// schema parts only from the directory of the given schema, and refuses a
+// document or schema nested deeper than other XML from outside may be
+// (OutsideXml::checkDepth), before the parser, whose time grows with the
+// square of the nesting, reads it.
 class ZVMETADATA_EXPORT XsdValidatorWrapper
 {
 public:

@@ -122,6 +122,30 @@ bool check(QIODevice *device, Error *error, const Limits &limits)
     return checkReader(reader, error, limits);
 }
 
+bool checkDepth(const QByteArray &xml, Error *error, const Limits &limits)
+{
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > limits.maxDepth)
+                return fail(error, reader, depthMessage(limits.maxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Invalid:
+            // Whatever the reader cannot read, the next one reports.
+            return true;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 bool readDocument(QDomDocument *document, const QByteArray &xml, bool namespaceProcessing,
                   Error *error, const Limits &limits)
 {

@@ -46,6 +46,13 @@ ZVSYSTEM_EXPORT bool check(const QString &xml, Error *error = nullptr,
 ZVSYSTEM_EXPORT bool check(QIODevice *device, Error *error = nullptr,
                            const Limits &limits = Limits());
 
+// Only the nesting: false with error filled when elements nest deeper than
+// limits.maxDepth. Anything else wrong with the text is left to the reader
+// that comes next (a validator with messages of its own, a DTD it handles
+// itself). For readers whose cost grows faster than the depth.
+ZVSYSTEM_EXPORT bool checkDepth(const QByteArray &xml, Error *error = nullptr,
+                                const Limits &limits = Limits());
+
 // check, then QDomDocument::setContent on the same text.
 ZVSYSTEM_EXPORT bool readDocument(QDomDocument *document, const QByteArray &xml,
                                   bool namespaceProcessing, Error *error = nullptr,

@@ -1,8 +1,9 @@
 // The records of a data unit as ";"-separated text: the UUID, then the
-// display texts of the fields the user may see.
+// display texts of the fields the user may see, as cells of CsvText.
 #include "excelbase.h"
 #include "excelbase_p.h"
 
+#include "csvtext.h"
 #include "datahelper.h"
 #include "fieldshelper/shownfields.h"
 #include "systemutils.h"
@@ -12,26 +13,27 @@
 
 namespace {
 
-// One column text: the display text on one line, ";" made ",".
+const QString separator = QStringLiteral(";");
+
+// One column text: the display text on one line.
 QString csvText(const QString &text)
 {
-    QString result = text.simplified();
-    result.replace(QLatin1Char(';'), QLatin1Char(','));
-    return result;
+    return text.simplified();
 }
 
-void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns)
+void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns,
+                  const QList<CsvText::Column> &kinds)
 {
-    stream << item.getUuid() << ';';
-    bool first = true;
+    QStringList values{item.getUuid()};
     for (const FieldInfo &column : columns) {
         const ObjectDataUnit::DataItem::DataField data = item.getDataField(column.dataUnitFieldMetaAlias(false));
-        if (!first)
-            stream << ';';
-        first = false;
-        stream << csvText(FieldInfo::convertFieldValueForShow(data.getValue(), data.getView(), data.getType(), column));
+        values << csvText(FieldInfo::convertFieldValueForShow(data.getValue(), data.getView(), data.getType(), column));
     }
-    stream << '\n';
+    // Without a visible field the line is still the uuid and one empty
+    // field, as the header is.
+    if (columns.isEmpty())
+        values << QString();
+    stream << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
 }
 
 } // namespace
@@ -53,12 +55,17 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
 
     // A hidden field (a password hash) is never written out.
     const QList<FieldInfo> columns = zvfields::shownFields(objectDataUnit->getObjectFields(false));
-    // The header gets the same replacement as the values, so that a title
-    // with ";" does not split its column.
-    QStringList titles;
-    for (const FieldInfo &column : columns)
+    // The titles are cells as the values are, so that a title with ";"
+    // does not split its column.
+    QStringList titles{QStringLiteral("УУИД")};
+    QList<CsvText::Column> kinds{CsvText::Column::Text};
+    for (const FieldInfo &column : columns) {
         titles << csvText(column.comment);
-    stream << QStringLiteral("УУИД;") << titles.join(QLatin1Char(';')) << '\n';
+        kinds << CsvText::columnForType(column.fieldType.editType);
+    }
+    if (columns.isEmpty())
+        titles << QString();
+    stream << CsvText::line(titles, separator) << '\n';
 
     const int pageSize = 1000;
     const int count = objectDataUnit->getDataItemsCount();
@@ -87,7 +94,8 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
         if (keepOrder) {
             for (int row = page * pageSize; row < page * pageSize + pageSize && row < objectDataUnit->getDataItemsCount();
                  ++row) {
-                writeCsvLine(stream, objectDataUnit->getObjectDataItem(row, page * pageSize + pageSize - row), columns);
+                writeCsvLine(stream, objectDataUnit->getObjectDataItem(row, page * pageSize + pageSize - row), columns,
+                             kinds);
                 systemUtils->refreshWaitDialog(row, true);
             }
             continue;
@@ -104,7 +112,7 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
                                 QStringList(), QStringList(), true);
         for (int row = 0; row < pageSize && row < objectDataUnit->getDataItemsCount(); ++row) {
             const ObjectDataUnit::DataItem item = objectDataUnit->getObjectDataItem(row, pageSize - row);
-            writeCsvLine(stream, item, columns);
+            writeCsvLine(stream, item, columns, kinds);
             systemUtils->refreshWaitDialog(qint64(pageSize) * page + row, true);
             if (row == pageSize - 1) {
                 lastId = item.getId();

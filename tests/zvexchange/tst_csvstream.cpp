@@ -207,10 +207,12 @@ void TestCsvStream::modelHeaderAndLookups()
     file.write("\xef\xbb\xbf\r\n\r\n'a';b;c\r\n1;2\r\n\r\n3;4;5;6\r\n");
     file.close();
     CsvModel model(path, false, ";", "'");
-    QCOMPARE(model.getColumns(), (QStringList{"'a'", "b", "c"}));
+    // The header is unquoted as the rows are (a quoted title written by the
+    // program's writers comes back as it was).
+    QCOMPARE(model.getColumns(), (QStringList{"a", "b", "c"}));
     QCOMPARE(model.getRowCount(), 2);
     QCOMPARE(model.getValue("b", 1), QString("4"));
-    QCOMPARE(model.getValue("a", 0), QString()); // the header is not unquoted
+    QCOMPARE(model.getValue("a", 0), QString("1"));
     QCOMPARE(model.getValue(0, 2), QString());   // a short row
     QCOMPARE(model.getValues(1), (QStringList{"3", "4", "5", "6"}));
     QCOMPARE(model.getValue(1, 3), QString()); // beyond the header
@@ -358,11 +360,15 @@ void TestCsvStream::writer_data()
     QTest::newRow("plain") << ";" << "\"" << QByteArray("\r\n") << QStringList{"x", "y"} << QByteArray("x;y\r\n");
     QTest::newRow("quote doubled") << ";" << "\"" << QByteArray("\r\n") << QStringList{"a\"b"}
                                    << QByteArray("\"a\"\"b\"\r\n");
-    QTest::newRow("separator alone not enclosed") << ";" << "\"" << QByteArray("\r\n") << QStringList{"a;b"}
-                                                  << QByteArray("a;b\r\n");
-    QTest::newRow("crlf enclosed, cr not") << ";" << "\"" << QByteArray("\n") << QStringList{"a\r\nb", "c\rd"}
-                                           << QByteArray("\"a\r\nb\";c\rd\n");
-    QTest::newRow("no quote") << ";" << "" << QByteArray("\n") << QStringList{"a\"\nb"} << QByteArray("a\"\nb\n");
+    // A separator inside a value used to go out bare and split the value.
+    QTest::newRow("separator enclosed") << ";" << "\"" << QByteArray("\r\n") << QStringList{"a;b"}
+                                        << QByteArray("\"a;b\"\r\n");
+    QTest::newRow("crlf and cr enclosed") << ";" << "\"" << QByteArray("\n") << QStringList{"a\r\nb", "c\rd"}
+                                          << QByteArray("\"a\r\nb\";\"c\rd\"\n");
+    QTest::newRow("no quote given: the default") << ";" << "" << QByteArray("\n") << QStringList{"a\"\nb"}
+                                                 << QByteArray("\"a\"\"\nb\"\n");
+    QTest::newRow("formula neutralised") << ";" << "\"" << QByteArray("\n") << QStringList{"=1+1", "-5"}
+                                         << QByteArray("\"'=1+1\";\"'-5\"\n");
     QTest::newRow("tab") << "\\t" << "\"" << QByteArray("\n") << QStringList{"a", "b"} << QByteArray("a\tb\n");
     QTest::newRow("multi-char") << "||" << "<<" << QByteArray("\n") << QStringList{"a<<b", "c"}
                                 << QByteArray("<<a<<<<b<<||c\n");

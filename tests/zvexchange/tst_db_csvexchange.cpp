@@ -4,6 +4,7 @@
 // and an export of 2,500 rows read back by Python's csv module.
 #include "csvdataexporter.h"
 #include "csvdataimporter.h"
+#include "csvhostile.h"
 #include "csvmodel.h"
 
 #include "objectdatahelper.h"
@@ -169,6 +170,8 @@ private slots:
     void exportIsReadByPython();
     void exportRefusesAnUnwritableFile();
     void exportToDirectory();
+    void hostileValuesComeBackAndStartNoFormula_data();
+    void hostileValuesComeBackAndStartNoFormula();
     void searchIndexFindsWhatTheQueryPerRowFinds_data();
     void searchIndexFindsWhatTheQueryPerRowFinds();
     // Last: it reads the organizations' unit, which the export counts.
@@ -501,10 +504,10 @@ void TestCsvExchange::exportIsReadByPython()
     const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
     QCOMPARE(out.value(0), QString::fromUtf8("['УУИД', 'Наименование', 'ИНН']"));
     QCOMPARE(out.value(1), QStringLiteral("2500 2500"));
-    // The separator inside a value became a comma.
+    // A value holding the separator is quoted (it used to become a comma).
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(QString::fromUtf8(";Одинаковое, имя;").toUtf8()));
+    QVERIFY(file.readAll().contains(QString::fromUtf8(";\"Одинаковое; имя\";").toUtf8()));
 }
 
 void TestCsvExchange::exportRefusesAnUnwritableFile()
@@ -553,6 +556,71 @@ void TestCsvExchange::exportToDirectory()
     QFile single(one.value(0));
     QVERIFY(single.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(single.readAll()), QString::fromUtf8("\xef\xbb\xbfНаименование\nАО «Василёк»\n"));
+}
+
+void TestCsvExchange::hostileValuesComeBackAndStartNoFormula_data()
+{
+    QTest::addColumn<bool>("toDirectory");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("one file, ;") << false << ";";
+    QTest::newRow("one file, |;|") << false << "|;|";
+    QTest::newRow("directory, ;") << true << ";";
+    QTest::newRow("directory, comma") << true << ",";
+}
+
+// Organizations with hostile names and tax numbers: both exports write
+// them so that the platform's reader gives them back as they are stored
+// and no cell starts a formula.
+void TestCsvExchange::hostileValuesComeBackAndStartNoFormula()
+{
+    QFETCH(bool, toDirectory);
+    QFETCH(QString, separator);
+    const QStringList hostile = csvhostile::values();
+    QStringList inserts;
+    for (int i = 0; i < hostile.size(); ++i)
+        inserts << QStringLiteral("($h$%1$h$, $h$%2$h$)").arg(hostile.at(i), hostile.at(hostile.size() - 1 - i));
+    QString error;
+    if (db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name = '=cmd|'' /C calc''!A0'"))
+        == QStringList{QStringLiteral("0")})
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES ")
+                               + inserts.join(QLatin1Char(',')),
+                           &error),
+                 qPrintable(error));
+    QStringList stored = db.query(QStringLiteral("SELECT uuid || '|' || name || '|' || coalesce(inn, '') "
+                                                 "FROM s_content.dict_organizations"));
+    stored.sort();
+    QVERIFY(stored.size() >= hostile.size());
+
+    QString path;
+    QString text;
+    if (toDirectory) {
+        QStringList files;
+        QVERIFY2(CsvDataExporter::exportDataToDir(separator, dir.path(), 22, files, text, false, {}), qPrintable(text));
+        path = files.value(0);
+    } else {
+        path = dir.filePath(QStringLiteral("hostile.csv"));
+        QVERIFY2(CsvDataExporter::exportDataToFile(separator, path, 22, text), qPrintable(text));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString content = QString::fromUtf8(file.readAll());
+    file.close();
+    if (content.startsWith(QChar(0xFEFF)))
+        content.remove(0, 1);
+    const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(content, separator));
+    QVERIFY2(formula.isNull(), qPrintable(formula));
+
+    const CsvModel model(path, false, separator, QStringLiteral("\""));
+    QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
+    const QStringList columns = model.getColumns();
+    QCOMPARE(columns, (QStringList{QString::fromUtf8("УУИД"), QString::fromUtf8("Наименование"),
+                                   QString::fromUtf8("ИНН")}));
+    QStringList read;
+    for (int i = 0; i < model.getRowCount(); ++i)
+        read << model.getValues(i).join(QLatin1Char('|'));
+    read.sort();
+    QVERIFY2(read.size() == stored.size(), qPrintable(QStringLiteral("%1 lines, %2 rows, head: %3").arg(content.count('\n')).arg(model.getRowCount()).arg(content.left(600))));
+    QCOMPARE(read, stored);
 }
 
 void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()

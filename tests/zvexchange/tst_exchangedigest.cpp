@@ -307,7 +307,8 @@ void TestExchangeDigest::recordedErrors()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(ExchangeData::errorText(33), QStringLiteral("Обработка прервана пользователем"));
     QCOMPARE(ExchangeData::errorText(41), QStringLiteral("Ошибка загрузки объекта"));
-    QCOMPARE(ExchangeData::errorText(42), QString());
+    QCOMPARE(ExchangeData::errorText(42), QStringLiteral("Правила обмена не могут быть записаны:"));
+    QCOMPARE(ExchangeData::errorText(43), QString());
     // Validation messages are joined without a separator.
     probe.sendMessage(QStringLiteral("a"));
     probe.sendMessage(QStringLiteral("b"));

@@ -2,6 +2,7 @@
 // and the rules section of exchange files written and read back.
 #include "exchangedata.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 using Rules = ExchangeData::RulesExchange;
@@ -77,6 +78,8 @@ private slots:
     void loadOrder();
     void rulesSectionRoundTrip();
     void readerRules();
+    void namesRoundTripOrAreRefused_data();
+    void namesRoundTripOrAreRefused();
     void mapFormForScripts();
 };
 
@@ -220,6 +223,88 @@ void TestExchangeRules::readerRules()
     QScopedPointer<Rules> none(ExchangeData::getRulesExchangeOnXML(broken, info));
     QVERIFY(none->rules.isEmpty());
     QVERIFY(info.value(QStringLiteral("xmlParsingEror")).toString().contains(QStringLiteral("Строка 1. Колонка")));
+}
+
+void TestExchangeRules::namesRoundTripOrAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal");
+    // Written and read back as they are.
+    QTest::newRow("markup and blanks") << QByteArray("UTF-8") << QStringLiteral("<&\"'>\t\n\r x") << QString();
+    QTest::newRow("beyond the basic plane") << QByteArray("UTF-8") << QString::fromUtf8("Смайл 😀 日本") << QString();
+    QTest::newRow("euro in windows-1251") << QByteArray("windows-1251") << QString::fromUtf8("Цена €") << QString();
+    // Refused with the rule and the character named.
+    QTest::newRow("lone surrogate") << QByteArray("UTF-8") << QStringLiteral("E") + QChar(0xD800)
+                                    << QStringLiteral("знак U+D800 недопустим в XML");
+    QTest::newRow("control character") << QByteArray("UTF-8") << QStringLiteral("F") + QChar(0x1)
+                                       << QStringLiteral("знак U+0001 недопустим в XML");
+    QTest::newRow("U+FFFF") << QByteArray("UTF-8") << QStringLiteral("G") + QChar(0xFFFF)
+                            << QStringLiteral("знак U+FFFF недопустим в XML");
+    QTest::newRow("not in windows-1251") << QByteArray("windows-1251") << QString::fromUtf8("Товар 日本")
+                                         << QStringLiteral("знак U+65E5 нельзя записать в кодировке windows-1251");
+    QTest::newRow("emoji in ISO-8859-1") << QByteArray("ISO-8859-1") << QString::fromUtf8("x 😀")
+                                         << QStringLiteral("знак U+1F600 нельзя записать в кодировке ISO-8859-1");
+}
+
+// Seven rules, the last named with the text of the row (the rule, its
+// source, a property and a part's member too): all seven come back with
+// their names and sources, or the set is refused with a message and the
+// writer gets nothing of it.
+void TestExchangeRules::namesRoundTripOrAreRefused()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    Rules rules(QStringList(), false);
+    rules.type = QStringLiteral("data");
+    for (int i = 1; i <= 6; ++i) {
+        const QString plain = QStringLiteral("Правило%1").arg(i);
+        rules.rules.insert(plain, new Rule(plain, plain));
+    }
+    Rule *odd = new Rule(name, name + QStringLiteral(" источник"), QStringLiteral("r\r\n") + name);
+    odd->properties.insert(name, Property(name, QStringLiteral("string"), QString(), 1, false, false));
+    Property part(QStringLiteral("Часть"), QStringLiteral("part"), QString(), 2, true, false);
+    part.properties.insert(name, Property(name, QStringLiteral("link"), name, 1, false, false));
+    odd->properties.insert(part.name, part);
+    rules.rules.insert(name, odd);
+
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setCodec(codec.constData());
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    const QByteArray before = xml;
+    ExchangeData exchange(nullptr, false);
+    const bool written = exchange.createXMLOnRulesExchange(writer, &rules);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!written);
+        QVERIFY2(exchange.getLastError().startsWith(QStringLiteral("Правила обмена не могут быть записаны: Правило «")),
+                 qPrintable(exchange.getLastError()));
+        QVERIFY2(exchange.getLastError().endsWith(refusal), qPrintable(exchange.getLastError()));
+        QCOMPARE(xml, before);
+        QCOMPARE(ExchangeData::unwritableRulesText(&rules, QTextCodec::codecForName(codec)),
+                 exchange.getLastError().section(QStringLiteral(": "), 1, -1));
+        return;
+    }
+    QVERIFY2(written, qPrintable(exchange.getLastError()));
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    QVERIFY(!writer.hasError());
+    QXmlStreamReader reader(xml);
+    QMap<QString, QVariant> info;
+    QScopedPointer<Rules> read(ExchangeData::getRulesExchangeOnXML(reader, info));
+    QVERIFY2(!info.contains(QStringLiteral("xmlParsingEror")), qPrintable(info.value("xmlParsingEror").toString()));
+    QCOMPARE(read->rules.size(), 7);
+    QCOMPARE(read->rules.keys(), rules.rules.keys());
+    const Rule *back = read->rules.value(name);
+    QVERIFY(back);
+    QCOMPARE(back->source, odd->source);
+    QCOMPARE(back->receiver, odd->receiver);
+    QCOMPARE(back->properties.keys(), odd->properties.keys());
+    QCOMPARE(back->properties.value(name).source, name);
+    QCOMPARE(back->properties.value(part.name).properties.keys(), QStringList{name});
+    QCOMPARE(back->properties.value(part.name).properties.value(name).ruleSync, name);
 }
 
 void TestExchangeRules::mapFormForScripts()

@@ -4,6 +4,7 @@
 #include "metadatatestenv.h"
 
 #include "objectproperty.h"
+#include "outsidexml.h"
 #include "systemutils.h"
 #include "xsdvalidatorwrapper.h"
 
@@ -214,6 +215,56 @@ private slots:
         // still decides.
         if (QTest::currentDataTag() != QLatin1String("document naming a schema address"))
             QVERIFY(!valid);
+    }
+
+    // Deep nesting is refused before the parser reads it, with the nesting
+    // cap of every reader of outside XML; a document as deep as the cap
+    // allows reaches the parser (and gets its own verdict).
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("100,000 levels") << 100000 << true;
+        QTest::newRow("one level too deep") << 256 << true;
+        QTest::newRow("as deep as allowed") << 255 << false;
+    }
+
+    void deepNestingIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        // The root and "depth" levels below it.
+        const QString xml = QStringLiteral("<order>") + QStringLiteral("<number>").repeated(depth)
+                            + QStringLiteral("</number>").repeated(depth) + QStringLiteral("</order>");
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(file(QStringLiteral("deep.xml"), xml), m_schema, message));
+        const QString depthMessage = OutsideXml::depthMessage(OutsideXml::Limits().maxDepth);
+        if (refused)
+            QCOMPARE(message, QStringLiteral("Строка 1 Колонка %1\n%2").arg(7 + 256 * 8).arg(depthMessage));
+        else
+            QVERIFY2(message.startsWith(QStringLiteral("Строка 1 Колонка ")) && !message.contains(depthMessage),
+                     qPrintable(message));
+
+        // A valid document right after: nothing of the refusal stays.
+        QString none = QStringLiteral("untouched");
+        QVERIFY(XsdValidatorWrapper::validateXmlFile(
+            file(QStringLiteral("after.xml"), QStringLiteral("<order><number>1</number><quantity>2</quantity></order>")),
+            m_schema, none));
+        QCOMPARE(none, QStringLiteral("untouched"));
+    }
+
+    void deepSchemaIsRefused()
+    {
+        const QString schema = file(QStringLiteral("schema/deep.xsd"),
+                                    QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">")
+                                        + QStringLiteral("<xs:annotation>").repeated(300)
+                                        + QStringLiteral("</xs:annotation>").repeated(300)
+                                        + QStringLiteral("</xs:schema>"));
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(file(QStringLiteral("doc.xml"), QStringLiteral("<order/>")),
+                                                      schema, message));
+        QCOMPARE(message, QStringLiteral("Ошибка загрузки xsd схемы.\n%1")
+                              .arg(OutsideXml::depthMessage(OutsideXml::Limits().maxDepth)));
     }
 
     void textsWinOverFileNamesAndLeaveNoFiles()

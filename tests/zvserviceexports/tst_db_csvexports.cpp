@@ -5,6 +5,8 @@
 // separator asked for) with the rows psql read before; refusals are told.
 #include "basebusinesslogic.h"
 #include "basebusinesslogiccreator.h"
+#include "csvhostile.h"
+#include "csvmodel.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -156,6 +158,12 @@ private:
         QApplication::processEvents();
     }
 
+    static QString readText(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     QStringList organisations() { return m_db.query(QStringLiteral("SELECT name || '=' || coalesce(inn, '') FROM s_content.dict_organizations ORDER BY id")); }
 
 private slots:
@@ -245,6 +253,76 @@ private slots:
         Boxes imported;
         importThroughTheWindow(path, QString()); // empty: ";"
         QVERIFY2(imported.errors.isEmpty(), qPrintable(imported.errors.join('\n') + "\n" + lines.join('\n')));
+        QCOMPARE(organisations(), before);
+    }
+
+    // Organisations with hostile names and INNs: both procedures write files
+    // that start no formula in a spreadsheet, that the platform's reader
+    // gives back as stored, and that come back through the import window.
+    void hostileValuesComeBackThroughBothProcedures()
+    {
+        const QStringList hostile = csvhostile::values();
+        QStringList inserts;
+        for (int i = 0; i < hostile.size(); ++i)
+            inserts << QStringLiteral("($h$%1$h$, $h$%2$h$)").arg(hostile.at(i), hostile.at(hostile.size() - 1 - i));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (name, inn) VALUES ")
+                                 + inserts.join(QLatin1Char(',')),
+                             &error),
+                 qPrintable(error));
+        const QStringList before = organisations();
+        QStringList expected;
+        for (const QString &row : m_db.query(QStringLiteral(
+                 "SELECT name || '|' || coalesce(inn, '') FROM s_content.dict_organizations ORDER BY id")))
+            expected << row;
+
+        // The entity export.
+        const QString path = dir.filePath(QStringLiteral("hostile.csv"));
+        Boxes boxes;
+        answerDialogs({typeSeparator(QStringLiteral(";"))});
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+            {value(QStringLiteral("protocolObjectId"), 6501), value(QStringLiteral("fileNameCSV"), path)});
+        QCOMPARE(boxes.errors, QStringList());
+        const QString formula = csvhostile::formulaCell(csvhostile::spreadsheetCells(readText(path), ";"));
+        QVERIFY2(formula.isNull(), qPrintable(formula));
+        const CsvModel model(path, false, QStringLiteral(";"), QStringLiteral("\""));
+        QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
+        QStringList read;
+        for (int i = 0; i < model.getRowCount(); ++i)
+            read << model.getValues(i).join(QLatin1Char('|'));
+        QVERIFY2(read == expected, qPrintable(readText(path)));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = 'x' || id")));
+        Boxes imported;
+        importThroughTheWindow(path, QStringLiteral(";"));
+        QCOMPARE(imported.errors, QStringList());
+        QCOMPARE(organisations(), before);
+
+        // The classifier export: uuid, name, INN.
+        QDir(dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir.path()));
+        systemUtils->setLastFileName(dir.filePath(QStringLiteral("hostile.csv")));
+        answerDialogs({acceptProposed()});
+        run(QStringLiteral("classifiercsvprocedurebusinesslogic"), {value(QStringLiteral("classifierId"), 6501)});
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("table_*.csv")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QString table = dir.filePath(written.first());
+        const QString tableFormula = csvhostile::formulaCell(csvhostile::spreadsheetCells(readText(table), ";"));
+        QVERIFY2(tableFormula.isNull(), qPrintable(tableFormula));
+        const CsvModel tableModel(table, false, QStringLiteral(";"), QStringLiteral("\""));
+        QVERIFY2(tableModel.errorString().isEmpty(), qPrintable(tableModel.errorString()));
+        const int name = tableModel.getColumns().indexOf(u("Наименование"));
+        QVERIFY2(name > 0, qPrintable(tableModel.getColumns().join('|')));
+        QStringList names;
+        for (int i = 0; i < tableModel.getRowCount(); ++i)
+            names << tableModel.getValue(i, name);
+        QStringList storedNames = m_db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations"));
+        names.sort();
+        storedNames.sort();
+        QCOMPARE(names, storedNames);
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = 'y' || id")));
+        Boxes again;
+        importThroughTheWindow(table, QStringLiteral(";"));
+        QCOMPARE(again.errors, QStringList());
         QCOMPARE(organisations(), before);
     }
 

@@ -102,6 +102,28 @@ private slots:
         QVERIFY(error.message.contains(QStringLiteral("1000")));
     }
 
+    // The nesting alone: a DTD, a malformed text or an undeclared entity
+    // is left to the reader that follows, the depth is refused as by check.
+    void depthAloneIsChecked()
+    {
+        OutsideXml::Error error;
+        QVERIFY(OutsideXml::checkDepth(nested(256), &error));
+        QVERIFY(!OutsideXml::checkDepth(nested(257), &error));
+        QCOMPARE(error.message, OutsideXml::depthMessage(256));
+        QCOMPARE(error.column, 257 * 3);
+        QVERIFY(!OutsideXml::checkDepth("<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY q \"1\">]>\n" + nested(100000),
+                                        &error));
+        QCOMPARE(error.line, 3);
+        QVERIFY(OutsideXml::checkDepth("<!DOCTYPE r [<!ENTITY q \"1\">]><r>&q;</r>"));
+        QVERIFY(OutsideXml::checkDepth("<r><a></r>"));
+        QVERIFY(OutsideXml::checkDepth("<r>&undeclared;</r>"));
+        OutsideXml::Limits limits;
+        limits.maxDepth = 3;
+        QVERIFY(OutsideXml::checkDepth(nested(3), nullptr, limits));
+        QVERIFY(!OutsideXml::checkDepth(nested(4), &error, limits));
+        QCOMPARE(error.message, OutsideXml::depthMessage(3));
+    }
+
     void malformedTextIsAnError()
     {
         OutsideXml::Error error;

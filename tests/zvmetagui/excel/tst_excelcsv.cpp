@@ -1,5 +1,9 @@
 // The CSV export of a data unit: one line per record, ";" between the
-// UUID and the visible fields' display texts, read back by Python's csv.
+// UUID and the visible fields' display texts, read back by Python's csv;
+// hostile texts read back by the platform's reader and by a spreadsheet's
+// eyes.
+#include "csvhostile.h"
+#include "csvmodel.h"
 #include "excel/excelbase.h"
 #include "excelenv.h"
 
@@ -53,8 +57,42 @@ private slots:
         const QByteArray bytes = exportBytes(unit.get());
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(!bytes.contains('\r'));
+        // A ";" in a title or a value is quoted, not made ",".
         QCOMPARE(QString::fromUtf8(bytes).split(QLatin1Char('\n')),
-                 (QStringList{"УУИД;Товар, вид;Есть", "uuid-1;a,b;Да", "uuid-2;x y;Нет", "uuid-3;\"кавычки\";Да", ""}));
+                 (QStringList{"УУИД;\"Товар; вид\";Есть", "uuid-1;\"a;b\";Да", "uuid-2;x y;Нет",
+                              "uuid-3;\"\"\"кавычки\"\"\";Да", ""}));
+    }
+
+    // Hostile texts in a text column and in a title come back from the
+    // platform's reader as they were; no cell starts a formula, except a
+    // plain number in a numeric column, which stays a number.
+    void hostileTextsComeBackAndStartNoFormula()
+    {
+        const QStringList hostile = csvhostile::values();
+        const QList<FieldInfo> fields{exceltest::field(QStringLiteral("Текст"), QStringLiteral("string"),
+                                                       QStringLiteral("=cmd|' /C calc'!A0")),
+                                      exceltest::field(QStringLiteral("Число"), QStringLiteral("integer"),
+                                                       QStringLiteral("@Число"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < hostile.size(); ++i)
+            rows << QVariantList{hostile.at(i), -5 - i};
+        std::unique_ptr<ObjectDataUnit> unit(exceltest::memoryUnit(fields, rows));
+        const QByteArray bytes = exportBytes(unit.get());
+        QVERIFY(!bytes.isEmpty());
+        const QList<QStringList> cells = csvhostile::spreadsheetCells(QString::fromUtf8(bytes), QStringLiteral(";"));
+        QCOMPARE(cells.size(), hostile.size() + 1);
+        for (int i = 1; i < cells.size(); ++i)
+            QCOMPARE(cells.at(i).value(2), QString::number(-5 - (i - 1))); // a number, not "'-5"
+        const QString formula = csvhostile::formulaCell(cells, true);
+        QVERIFY2(formula.isNull(), qPrintable(formula));
+
+        const CsvModel model(m_dir.filePath(QStringLiteral("unit.csv")), false, QStringLiteral(";"),
+                             QStringLiteral("\""));
+        QVERIFY2(model.errorString().isEmpty(), qPrintable(model.errorString()));
+        QCOMPARE(model.getColumns(), (QStringList{"УУИД", "=cmd|' /C calc'!A0", "@Число"}));
+        QCOMPARE(model.getRowCount(), hostile.size());
+        for (int i = 0; i < hostile.size(); ++i)
+            QCOMPARE(model.getValue(i, 1), hostile.at(i));
     }
 
     void withoutVisibleFields()

@@ -2,8 +2,8 @@
 // XLSX through the table and its data source: openpyxl reads the headers and
 // every row equal to PostgreSQL's. The hierarchical catalogue exported as a
 // tree: its top level first, the children as outline levels. The positions
-// of a classifier written as CSV (";", no quoting, ";" made ",", line
-// breaks made blanks) read by Python's csv module; a file that cannot be
+// of a classifier written as CSV (";", quoted where needed, line breaks
+// made blanks) read by Python's csv module; a file that cannot be
 // written and a register that does not exist are failures the user is told
 // about, with no file left.
 #include "pasteexportenv.h"
@@ -54,7 +54,7 @@ const char readCsv[] = R"py(
 import csv, json, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as handle:
     raw = handle.read()
-rows = list(csv.reader(raw.splitlines(), delimiter=";", quoting=csv.QUOTE_NONE))
+rows = list(csv.reader(raw.splitlines(), delimiter=";"))
 print(json.dumps({"rows": rows, "lf": raw.endswith("\n") and "\r" not in raw, "bom": raw.startswith("\ufeff")},
                  ensure_ascii=False))
 )py";
@@ -257,8 +257,9 @@ private slots:
             uuids << rows.at(r).first();
         }
         names.sort();
+        // The stored "Синий; тёмный" arrives whole (quoted, no longer made ",").
         QCOMPARE(names, (QStringList{QStringLiteral("Зелёный светлый"), QStringLiteral("Красный"),
-                                     QStringLiteral("Синий, тёмный")}));
+                                     QStringLiteral("Синий; тёмный")}));
         uuids.sort();
         QCOMPARE(uuids, m_db.query(QStringLiteral("SELECT uuid::text FROM s_content.location_classifiers "
                                                   "WHERE id_classifier = 501 ORDER BY 1")));
