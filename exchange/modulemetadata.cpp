@@ -253,10 +253,34 @@ bool MetadataLoader::loadModel(qulonglong moduleId, const QString &version, bool
 
 // ---- file -------------------------------------------------------------------------
 
+namespace {
+
+// The wait dialog of a file pass: shown when the pass starts, hidden on every
+// way out of it (the dialog acts only on the GUI thread).
+class WaitDialogPass
+{
+public:
+    WaitDialogPass()
+    {
+        if (systemUtils)
+            systemUtils->showWaitDialog(false, false);
+    }
+    ~WaitDialogPass()
+    {
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+    }
+    WaitDialogPass(const WaitDialogPass &) = delete;
+    WaitDialogPass &operator=(const WaitDialogPass &) = delete;
+};
+
+} // namespace
+
 QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile &file)
 {
     if (!model)
         return QString();
+    const WaitDialogPass wait;
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
@@ -298,6 +322,9 @@ QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile
             }
             writer.writeStartElement(QStringLiteral("elements"));
             writer.writeAttribute(QStringLiteral("size"), QString::number(entity.size));
+            if (systemUtils)
+                systemUtils->setupWaitDialogDetailedProgress(
+                    QStringLiteral("Запись объекта метаданных: %1").arg(entity.name), entity.size);
             const QList<QString> columns = entity.elements.keys();
             for (int row = 0; row < entity.size; ++row) {
                 writer.writeStartElement(QStringLiteral("element"));
@@ -312,6 +339,8 @@ QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile
                     writer.writeEndElement();
                 }
                 writer.writeEndElement();
+                if (systemUtils)
+                    systemUtils->refreshDetailedWaitDialog(row, false);
             }
             writer.writeEndElement();
             writer.writeEndElement();
@@ -322,6 +351,10 @@ QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile
     }
     writer.writeEndElement();
     writer.writeEndDocument();
+    // A file that could not take what was written (a full disk, a closed
+    // device) is not a written module.
+    if (writer.hasError() || !file.flush() || file.error() != QFileDevice::NoError)
+        return QStringLiteral("Ошибка записи файла метаданных %1: %2").arg(file.fileName(), file.errorString());
     return QString();
 }
 
@@ -426,6 +459,7 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
 
 QString MetadataSerializer::deserialize(QSharedPointer<MetadataModel> &model, QFile &file)
 {
+    const WaitDialogPass wait;
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение объектов метаданных"), 0);
     auto fresh = QSharedPointer<MetadataModel>::create();

@@ -9,6 +9,7 @@
 
 #include "log.h"
 #include "objecthelperscripthelpermodule.h"
+#include "objectproperty.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "zvconstants.h"
@@ -58,9 +59,72 @@ QVariantHash toVariantHash(const QVariant &value)
 
 } // namespace
 
+// Declared here only: the registration below is what callers by name and
+// scripts rely on.
+Q_DECLARE_METATYPE(ObjectHelper::ObjectCache)
+Q_DECLARE_METATYPE(ObjectHelper::ObjectCache *)
+Q_DECLARE_METATYPE(ObjectHelper::ObjectChildCache)
+Q_DECLARE_METATYPE(ObjectHelper::TypeCache)
+Q_DECLARE_METATYPE(ObjectHelper::FieldTypeCache)
+Q_DECLARE_METATYPE(ObjectHelper::SubsystemChildObjectInfo)
+Q_DECLARE_METATYPE(ObjectHelper::SubscriptionCache)
+Q_DECLARE_METATYPE(ObjectHelper::OptionCache)
+Q_DECLARE_METATYPE(ObjectHelper::FunctionalFeatureCache)
+Q_DECLARE_METATYPE(ObjectHelper::FunctionalFeatureChildObjectInfo)
+Q_DECLARE_METATYPE(ObjectHelper::ObjectChildUnit)
+Q_DECLARE_METATYPE(ObjectHelper::ObjectUnit)
+Q_DECLARE_METATYPE(ObjectHelper::MetaBaseSchema)
+Q_DECLARE_METATYPE(ObjectHelper::MetaBaseTableForSort)
+
+namespace {
+
+// The helper's record types by the names its slots and signals spell them,
+// so a queued call, a call by name and a script can pass them.
+void registerRecordTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<ObjectHelper::ObjectInfo>("ObjectHelper::ObjectInfo");
+        qRegisterMetaType<QList<ObjectHelper::ObjectInfo>>("QList<ObjectHelper::ObjectInfo>");
+        qRegisterMetaType<ObjectHelper::ObjectCache>("ObjectHelper::ObjectCache");
+        qRegisterMetaType<ObjectHelper::ObjectCache *>("ObjectHelper::ObjectCache*");
+        qRegisterMetaType<QList<ObjectHelper::ObjectChildCache>>("QList<ObjectHelper::ObjectChildCache>");
+        qRegisterMetaType<ObjectHelper::TypeCache>("ObjectHelper::TypeCache");
+        qRegisterMetaType<QMap<DBSerial, ObjectHelper::TypeCache>>("QMap<DBSerial,ObjectHelper::TypeCache>");
+        qRegisterMetaType<QMap<DBSerial, ObjectHelper::FieldTypeCache>>(
+            "QMap<DBSerial,ObjectHelper::FieldTypeCache>");
+        qRegisterMetaType<QList<ObjectHelper::SubsystemChildObjectInfo>>(
+            "QList<ObjectHelper::SubsystemChildObjectInfo>");
+        qRegisterMetaType<QList<ObjectHelper::SubscriptionCache>>("QList<ObjectHelper::SubscriptionCache>");
+        qRegisterMetaType<ObjectHelper::OptionCache>("ObjectHelper::OptionCache");
+        qRegisterMetaType<QList<ObjectHelper::OptionCache>>("QList<ObjectHelper::OptionCache>");
+        qRegisterMetaType<ObjectHelper::FunctionalFeatureCache>("ObjectHelper::FunctionalFeatureCache");
+        qRegisterMetaType<QList<ObjectHelper::FunctionalFeatureCache>>(
+            "QList<ObjectHelper::FunctionalFeatureCache>");
+        qRegisterMetaType<QList<ObjectHelper::FunctionalFeatureChildObjectInfo>>(
+            "QList<ObjectHelper::FunctionalFeatureChildObjectInfo>");
+        qRegisterMetaType<ObjectHelper::ObjectChildUnit>("ObjectHelper::ObjectChildUnit");
+        qRegisterMetaType<ObjectHelper::ObjectUnit>("ObjectHelper::ObjectUnit");
+        qRegisterMetaType<ObjectHelper::MetaBaseSchema>("ObjectHelper::MetaBaseSchema");
+        qRegisterMetaType<QList<ObjectHelper::MetaBaseTableForSort>>("QList<ObjectHelper::MetaBaseTableForSort>");
+        qRegisterMetaType<ObjectPropertyPointer>("ObjectPropertyPointer");
+        qRegisterMetaType<ObjectPropertyList>("ObjectPropertyList");
+        qRegisterMetaType<QHash<DBSerial, QString>>("QHash<DBSerial,QString>");
+        qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+        qRegisterMetaType<QList<FieldInfo>>("QList<FieldInfo>");
+        qRegisterMetaType<QList<DBSerial>>("QList<DBSerial>");
+        qRegisterMetaType<QList<QStringList>>("QList<QStringList>");
+        qRegisterMetaType<DBSerial>("DBSerial");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+} // namespace
+
 ObjectHelper::ObjectHelper(const QString &_metaSchema, QObject *parent) : QObject(parent), metaSchema(_metaSchema)
 {
     setObjectName(QLatin1String(zv::objectHelperObjectName));
+    registerRecordTypes();
 }
 
 ObjectHelper::~ObjectHelper() = default;

@@ -24,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+// The flag arguments of the helper's slots (scripts pass them as numbers).
+Q_DECLARE_METATYPE(QDir::Filters)
+Q_DECLARE_METATYPE(QDir::SortFlags)
+
 ScriptHelper *scriptHelper = nullptr;
 
 namespace {
@@ -402,6 +406,10 @@ ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
     qRegisterMetaType<ScriptEngineAgentPointer>("ScriptEngineAgentPointer");
     qRegisterMetaType<QScriptEngine *>("QScriptEngine*");
     qRegisterMetaType<QScriptEngineDebugger *>("QScriptEngineDebugger*");
+    // By the names the slots' signatures spell them, so scripts can pass them.
+    qRegisterMetaType<QDir::Filters>("QDir::Filters");
+    qRegisterMetaType<QDir::SortFlags>("QDir::SortFlags");
+    qRegisterMetaType<QCryptographicHash::Algorithm>("QCryptographicHash::Algorithm");
 }
 
 ScriptHelper::~ScriptHelper()
@@ -432,12 +440,35 @@ void ScriptHelper::init()
         evaluate(engine, facade()->readTextFromFile(QLatin1String(zv::numeralResourcePath), QString()));
 }
 
+namespace {
+
+// The flag and enumeration arguments of the helper's own slots, passed by
+// scripts as the numbers Qt gives them (-1 is QDir::NoFilter and
+// QDir::NoSort).
+template <typename T>
+void registerNumberArgument(QScriptEngine *engine)
+{
+    qScriptRegisterMetaType<T>(
+        engine, [](QScriptEngine *, const T &value) { return QScriptValue(int(value)); },
+        [](const QScriptValue &value, T &out) { out = T(value.toInt32()); });
+}
+
+void registerHelperArgumentTypes(QScriptEngine *engine)
+{
+    registerNumberArgument<QDir::Filters>(engine);
+    registerNumberArgument<QDir::SortFlags>(engine);
+    registerNumberArgument<QCryptographicHash::Algorithm>(engine);
+}
+
+} // namespace
+
 QScriptEngine *ScriptHelper::createScriptEngine(bool simpleSyntax)
 {
     const int level = levelForNewEngine();
     auto *engine = new QScriptEngine();
     engine->setProperty(zvscript::propScriptLevel, level);
     threadLevels().engines.emplace_back(engine);
+    registerHelperArgumentTypes(engine);
     engine->globalObject().setProperty(QLatin1String(zv::scriptHelperGlobalName),
                                        engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
 

@@ -70,11 +70,18 @@ void BaseController::showRecordWindow(const QString &objectClass, const char *ob
     if (rootWidget)
         properties.append(
             ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), rootWidget->isModal(), false)));
-    ObjectWidget *window = ObjectBaseCreator::getObjectCreator(objectClass)
-                               ? ObjectWidgetCreator::createObjectWidget(node, properties, nullptr, nullptr, true)
-                               : nullptr;
+    // These windows are components the application brings; a project
+    // without one is told which one, instead of nothing happening.
+    const bool known = ObjectBaseCreator::getObjectCreator(objectClass) != nullptr;
+    ObjectWidget *window =
+        known ? ObjectWidgetCreator::createObjectWidget(node, properties, nullptr, nullptr, true) : nullptr;
     if (!window) {
         ObjectBaseTemplate::deleteTree(node);
+        const QString text = known ? codecText("Окно не может быть открыто: компонент «%1» не создан.").arg(objectClass)
+                                   : codecText("Окно не может быть открыто: в хранилище проекта нет компонента «%1».")
+                                         .arg(objectClass);
+        ZV_LOG(Log::ObjectsErrors) << "BaseController::showRecordWindow" << text;
+        systemUtils->showErrorMessage(text, QString(), QString(), QString(), 0, 3);
         return;
     }
     window->refreshWidget();

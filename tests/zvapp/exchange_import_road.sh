@@ -141,7 +141,8 @@ echo "$boxText" | grep -q "Выгрузка выполнена успешно!" 
 closeBoxes 3
 package="$(ls "$tmp"/out/*.zip 2>/dev/null | head -n1)"
 [ -n "$package" ] || fail "no package in $tmp/out: $(ls "$tmp/out")"
-unzip -l "$package" | grep -q " exfiles/exchange.xml$" || fail "no exchange file in $package"
+listing="$(unzip -l "$package" 2>&1)"
+grep -q " exfiles/exchange.xml$" <<< "$listing" || fail "no exchange file in $package: $listing"
 
 before="$(sql "$goodsRows")"
 count="$(sql "SELECT count(*) FROM s_content.dict_goods")"

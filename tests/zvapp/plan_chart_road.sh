@@ -131,10 +131,14 @@ ui focus -w "$chart" Обновить >/dev/null 2>&1 || true
 # A real drag on the canvas from the bar's middle (computed above).
 xdotool mousemove --sync "$bx" "$by" sleep 0.3 mousedown 1 sleep 0.3 mousemove $((bx + 16)) "$by" sleep 0.2 \
   mousemove $((bx + 32)) "$by" sleep 0.2 mousemove $((bx + 48)) "$by" sleep 0.3 mouseup 1
+# The chart writes a moved bar as its start, then its end change: wait for
+# both (a bar that only grew at one end would fail below at the deadline).
+read -r b1 b2 <<< "$before"
 after="$before"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < 60; i++)); do
   after="$(planOf)"
-  [ "$after" != "$before" ] && break
+  read -r a1 a2 <<< "$after"
+  [ "$a1" != "$b1" ] && [ "$a2" != "$b2" ] && break
   alive || break
   sleep 0.25
 done

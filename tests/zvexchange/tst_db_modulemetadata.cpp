@@ -8,6 +8,9 @@
 #include "metaexchangefixture.h"
 #include "objectdatatestenv.h"
 
+#include "systemutils.h"
+
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +94,7 @@ private slots:
     void lyingSizeIsRefused();
     void comparatorBringsTheModuleIntoB();
     void waitingRowsEndWithRollback();
+    void waitDialogOnEveryPath();
 
 private:
     zvtest::TestDatabase a{QStringLiteral("zvmmda")};
@@ -306,6 +310,49 @@ void TestModuleMetadataDb::waitingRowsEndWithRollback()
     // The module row written before the failure is gone with it.
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_module WHERE uuid = 'cycle-module'")),
              QStringList{QStringLiteral("0")});
+}
+
+// A file pass shows the wait dialog once and hides it once, also when it
+// ends early; the writer's detailed progress names each entity. A file that
+// cannot take the module is an error, not a written module.
+void TestModuleMetadataDb::waitDialogOnEveryPath()
+{
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    const QSharedPointer<MetadataModel> model = load(50);
+    QVERIFY(model);
+    QSignalSpy shown(systemUtils, &SystemUtils::showWaitDialogInGui);
+    QSignalSpy hidden(systemUtils, &SystemUtils::hideWaitDialogInGui);
+    QSignalSpy detailed(systemUtils, &SystemUtils::setupWaitDialogDetailedProgressInGui);
+
+    QSharedPointer<MetadataModel> back = throughFile(model, dir.filePath(QStringLiteral("shown.xml")), &error);
+    QVERIFY2(back && error.isEmpty(), qPrintable(error));
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(hidden.count(), 2);
+    QStringList texts;
+    for (const QList<QVariant> &call : detailed)
+        texts.append(call.at(0).toString());
+    QVERIFY2(texts.contains(QStringLiteral("Запись объекта метаданных: t_table")), qPrintable(texts.join('|')));
+
+    // Refused while reading: the dialog still goes.
+    const QString path = dir.filePath(QStringLiteral("doctype.xml"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("<?xml version=\"1.0\"?><!DOCTYPE metadata [<!ENTITY e \"x\">]><metadata>&e;</metadata>");
+    out.close();
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QVERIFY(!metadata::MetadataSerializer::deserialize(back, in).isEmpty());
+    QCOMPARE(shown.count(), 3);
+    QCOMPARE(hidden.count(), 3);
+
+    // A device that takes nothing.
+    QFile full(QStringLiteral("/dev/full"));
+    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = metadata::MetadataSerializer::serialize(model, full);
+        QVERIFY2(error.startsWith(QStringLiteral("Ошибка записи файла метаданных /dev/full")), qPrintable(error));
+        QCOMPARE(hidden.count(), 4);
+    }
 }
 
 QTEST_MAIN(TestModuleMetadataDb)

@@ -13,6 +13,7 @@
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 using ObjectCache = ObjectHelper::ObjectCache;
+using ObjectInfoList = QList<ObjectHelper::ObjectInfo>;
 
 
 namespace {
@@ -35,6 +36,22 @@ QVariantMap throughCacheStore(const QVariantMap &map)
 }
 
 } // namespace
+
+// Takes records through queued calls.
+class RecordReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<ObjectInfo> received;
+
+public slots:
+    void take(ObjectHelper::ObjectInfo info, QList<ObjectHelper::ObjectInfo> more)
+    {
+        received.append(info);
+        received.append(more);
+    }
+};
 
 class ObjectRecordsTest : public QObject
 {
@@ -67,6 +84,7 @@ private slots:
     void clearingTouchesOnlyItsCaches();
     void wholeCacheMovesToAnotherHelper();
     void missingCacheKeysEmptyTheirCaches();
+    void recordTypesTravelByName();
 };
 
 void ObjectRecordsTest::initTestCase()
@@ -523,6 +541,34 @@ void ObjectRecordsTest::missingCacheKeysEmptyTheirCaches()
     QVERIFY(helper.subscriptionCaches.isEmpty());
     QVERIFY(helper.objectCaches.isEmpty());
     QCOMPARE(helper.options.size(), 1);
+}
+
+// Every type a slot of the helper takes or gives by value is known to the
+// meta-type system by the name the slot spells, and a record goes through a
+// queued call intact.
+void ObjectRecordsTest::recordTypesTravelByName()
+{
+    ObjectHelper helper(QStringLiteral("s_meta"));
+    QStringList unknown;
+    const QMetaObject &meta = ObjectHelper::staticMetaObject;
+    for (int m = meta.methodOffset(); m < meta.methodCount(); ++m) {
+        const QMetaMethod method = meta.method(m);
+        QList<QByteArray> types = method.parameterTypes();
+        types.append(method.typeName());
+        for (const QByteArray &type : types)
+            if (!type.isEmpty() && type != "void" && !type.endsWith('&') &&
+                QMetaType::type(type.constData()) == QMetaType::UnknownType)
+                unknown.append(QString::fromLatin1(method.methodSignature() + " : " + type));
+    }
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
+
+    RecordReceiver receiver;
+    const ObjectInfo sent(QStringLiteral("dict_table"), 7, 2, uuidProperty(QStringLiteral("u7")));
+    const ObjectInfoList more{sent, sent};
+    QVERIFY(QMetaObject::invokeMethod(&receiver, "take", Qt::QueuedConnection, Q_ARG(ObjectHelper::ObjectInfo, sent),
+                                      Q_ARG(QList<ObjectHelper::ObjectInfo>, more)));
+    QTRY_COMPARE(receiver.received.size(), 3);
+    QCOMPARE(receiver.received.first(), sent);
 }
 
 QTEST_GUILESS_MAIN(ObjectRecordsTest)

@@ -261,6 +261,12 @@ private slots:
         QTest::newRow("backslashes") << "scriptHelper.calculateFileHash((tmp + '/hash.txt').replace(/\\//g, '\\\\'))"
                                      << "a9993e364706816aba3e25717850c26c9cd0d89d";
         QTest::newRow("missing file") << "scriptHelper.calculateFileHash(tmp + '/none.txt')" << "";
+        // The algorithm as Qt numbers it, passed by the script.
+        QTest::newRow("MD5 by number") << "scriptHelper.calculateFileHash(tmp + '/hash.txt', 1)"
+                                       << "900150983cd24fb0d6963f7d28e17f72";
+        QTest::newRow("SHA-256 by number")
+            << "scriptHelper.calculateFileHash(tmp + '/hash.txt', 4)"
+            << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     }
 
     void fileHashes()
@@ -311,6 +317,13 @@ private slots:
         QStringList all = run("scriptHelper.getDirEntryList(listed)").toVariant().toStringList();
         all.sort();
         QCOMPARE(all, (QStringList{".", "..", "link.txt", "newer.txt", "older.txt", "sub"}));
+        // Typed filters and sort from the script: files without links and
+        // dots (24586), by time (1), and -1 for no filter or no sort.
+        QCOMPARE(runText("scriptHelper.getDirEntryList(listed, 24586, 1).join(',')"),
+                 QStringLiteral("newer.txt,older.txt"));
+        QCOMPARE(runText("scriptHelper.getDirEntryList(listed, 24585, -1).join(',')"), QStringLiteral("sub"));
+        all = run("scriptHelper.getDirEntryList(listed, -1, -1)").toVariant().toStringList();
+        QCOMPARE(all.size(), 6);
     }
 
     void zipRoundTripFromScript()

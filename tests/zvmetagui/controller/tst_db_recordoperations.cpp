@@ -720,6 +720,23 @@ private slots:
         QCOMPARE(stored(state), QStringLiteral("false:true"));
         controller->showRestore();
         QCOMPARE(messages->errors, QStringList{QStringLiteral("Выбранная запись не является архивной.")});
+        // The demo brings none of the successor windows: each names what is
+        // missing.
+        messages->errors.clear();
+        controller->showInArchive();
+        controller->showInheritanceList();
+        controller->showInheritanceHistory();
+        controller->showAssignment();
+        QCOMPARE(messages->errors,
+                 (QStringList{
+                     QStringLiteral("Окно не может быть открыто: в хранилище проекта нет компонента "
+                                    "«positionInheritanceArchive»."),
+                     QStringLiteral("Окно не может быть открыто: в хранилище проекта нет компонента "
+                                    "«positionInheritanceList»."),
+                     QStringLiteral("Окно не может быть открыто: в хранилище проекта нет компонента "
+                                    "«positionInheritanceGraph»."),
+                     QStringLiteral("Окно не может быть открыто: в хранилище проекта нет компонента "
+                                    "«positionInheritanceAssignment».")}));
         objectGuiHelper->deleteObject(form);
     }
 
