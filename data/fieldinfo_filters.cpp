@@ -8,6 +8,7 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QRegularExpression>
 #include <QDomDocument>
 #include <QFile>
 
@@ -140,6 +141,15 @@ QString replaceValue(const QString &text, const QString &placeholder, const QStr
     if (placeholder.isEmpty())
         return text;
     QString doubled = value;
+    // In a LIKE pattern ("содержит", "начинается с") a "%", "_" or backslash
+    // the user typed matches itself, not as a wildcard (backslash is the
+    // pattern's escape).
+    static const QRegularExpression likeOperator(QStringLiteral("\\bI?LIKE\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (text.contains(likeOperator))
+        doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('%'), QLatin1String("\\%"))
+            .replace(QLatin1Char('_'), QLatin1String("\\_"));
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
     QString result;
     int from = 0;

@@ -10,6 +10,7 @@
 #include "testdatabase.h"
 
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -249,6 +250,45 @@ private slots:
                                 .arg(refused.value("cpSQL").toString()))
                      .toInt(),
                  0);
+    }
+
+    // "содержит", "не содержит" and "начинается с" take the typed text as
+    // itself: a "%", "_" or backslash in it is no wildcard.
+    void patternFiltersMatchTheTypedText()
+    {
+        QString error;
+        QVERIFY2(m_db->runSql(QStringLiteral("DELETE FROM zvdata_probe; INSERT INTO zvdata_probe (t_name) VALUES "
+                                             "('скидка 5%'), ('скидка 50'), ('код_1'), ('код-1'), ('a\\b'), "
+                                             "('ab'), ('O''Brien')"),
+                              &error),
+                 qPrintable(error));
+        // The platform's own operator table, where these operators are.
+        globalProjectSettings.setDataDir(0, zvtest::platformStorageDir());
+        globalProjectSettings.setDataDir(1, zvtest::storageDir() + QStringLiteral("/app"));
+        const auto fixtures = qScopeGuard([] {
+            globalProjectSettings.setDataDir(0, QStringLiteral(ZVDATA_FIXTURES_DIR "/platform"));
+            globalProjectSettings.setDataDir(1, QStringLiteral(ZVDATA_FIXTURES_DIR "/missing"));
+        });
+        const FieldInfo text = tableField(QStringLiteral("string"), QStringLiteral("name"));
+        const struct
+        {
+            const char *value;
+            const char *sign;
+            int count;
+        } cases[] = {
+            {"5%", "содержит", 1},       {"%", "содержит", 1},          {"_", "содержит", 1},
+            {"\\", "содержит", 1},       {"код_", "начинается с", 1},  {"%", "не содержит", 6},
+            {"O'B", "содержит", 1},      {"скидка", "содержит", 2},
+        };
+        for (const auto &c : cases) {
+            const FieldInfo filterField = FieldInfo::getFieldFilter(text, QString::fromUtf8(c.value),
+                                                                    QString::fromUtf8(c.sign), false, false);
+            const QString condition = filterField.properties.value("f").toMap().value("cpSQL").toString();
+            const int count =
+                firstValue(QStringLiteral("SELECT count(*) FROM zvdata_probe WHERE %1").arg(condition)).toInt();
+            QVERIFY2(count == c.count, qPrintable(QStringLiteral("%1 (%2 instead of %3)").arg(condition).arg(count).arg(
+                                           c.count)));
+        }
     }
 };
 
