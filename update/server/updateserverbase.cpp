@@ -4,6 +4,7 @@
 #include "log.h"
 #include "netengine.h"
 #include "netserver.h"
+#include "netserverconnection.h"
 #include "taskpool.h"
 #include "updatecommands.h"
 #include "updateservertask.h"
@@ -322,8 +323,7 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
         return;
     // A peer that leaves its earlier answers unread is not given work
     // whose answer it would not get either.
-    NetServer *server = engine ? engine->getNetServer() : nullptr;
-    if (pool->tasksOf(peer) >= maxTasksPerPeer || (server && server->queuedBytes(peer) > unreadAnswerMark)) {
+    if (pool->tasksOf(peer) >= maxTasksPerPeer || unreadBeyondMark(peer)) {
         ++droppedCommandCount;
         noteDropped(peer, "command");
         return;
@@ -349,16 +349,28 @@ void UpdateServerBase::deliverAnswer(const Command &answer)
     if (!server)
         return;
     const QString peer = answer.Receiver();
-    const qint64 queued = server->queuedBytes(peer);
-    if (queued < 0)
+    if (server->queuedBytes(peer) < 0)
         return; // the peer left
-    if (queued > unreadAnswerMark) {
+    if (unreadBeyondMark(peer)) {
         ++droppedAnswerCount;
         noteDropped(peer, "answer");
         return;
     }
     // On this thread the send never waits for the peer.
     engine->sendCommand(answer);
+}
+
+bool UpdateServerBase::unreadBeyondMark(const QString &peer) const
+{
+    NetServer *server = engine ? engine->getNetServer() : nullptr;
+    if (!server)
+        return false;
+    // A peer's own download may hold as much as its worker queues before
+    // it waits (and the block it is adding); only what lies beyond counts.
+    const qint64 allowance = unreadAnswerMark + (downloadPeers.contains(peer)
+                                                     ? NetServerConnection::sendMark + 2 * zvupdate::blockSize
+                                                     : 0);
+    return server->queuedBytes(peer) > allowance;
 }
 
 void UpdateServerBase::noteDropped(const QString &peer, const char *what)

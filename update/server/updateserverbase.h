@@ -145,8 +145,9 @@ public:
     // dropped unanswered. Their answers leave from the server's thread, so
     // no worker waits for a peer, and a peer with more than
     // unreadAnswerMark bytes of earlier answers still unsent (it reads
-    // nothing) gets none: memory and workers stay bounded however fast
-    // peers ask, and everyone else is answered.
+    // nothing), beyond what its own download may hold, gets none: memory
+    // and workers stay bounded however fast peers ask, and everyone else
+    // is answered.
     static constexpr int maxTasksPerPeer = 4;
     static constexpr qint64 unreadAnswerMark = 256 * 1024;
     // Sends an answer to its receiver from the server's thread, unless that
@@ -180,6 +181,8 @@ private:
     void startWaitingDownloads();
     void dropDownloads();
     void deliverAnswer(const Command &answer);
+    // More of earlier answers queued for the peer than it may have unread.
+    bool unreadBeyondMark(const QString &peer) const;
     // Logs the first drop for a peer and then every thousandth.
     void noteDropped(const QString &peer, const char *what);
 
