@@ -282,6 +282,7 @@ void UpdateServerBase::on_server_clientDisconnected(QString _client)
         }
     }
     droppedPerPeer.remove(_client);
+    busyRefusalsPerPeer.remove(_client);
     // An upload that its peer left half-way is dropped with its file.
     if (transmitters) {
         QMutexLocker serial(transmitters->blockLock());
@@ -301,7 +302,12 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
     const QString name = _cmd.Cmd();
     if (name == QLatin1String(cmdGetUpdate)) {
         if (downloadPeers.contains(peer)) {
-            ZV_LOG(Log::NetError) << "UpdateServerBase::Second download refused for" << peer;
+            // Logged like the drops: a peer asking again and again does
+            // not flood the log.
+            const int n = ++busyRefusalsPerPeer[peer];
+            if (n == 1 || n % 1000 == 0)
+                ZV_LOG(Log::NetError) << "UpdateServerBase::Second download refused for" << peer << "(" << n
+                                      << "so far)";
             Command answer(_cmd.Receiver(), peer, QString(), QString(), _cmd.Cmd());
             answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultDownloadBusy));
             answer.AddArgument(QString::fromLatin1(argResultText), QString::fromUtf8(textDownloadBusy));

@@ -212,4 +212,5 @@ private:
     int droppedCommandCount = 0;
     int droppedAnswerCount = 0;
     QHash<QString, int> droppedPerPeer;
+    QHash<QString, int> busyRefusalsPerPeer;
 };
