@@ -420,10 +420,23 @@ struct HeldTask : PoolTask
 // sender's waiting tasks go.
 void UpdateServerTest::poolGivesEachWaitingTaskAThread()
 {
-    TaskPool pool;
-    pool.setMaxThreads(20);
     QAtomicInt started;
     QAtomicInt release;
+    TaskPool pool;
+    pool.setMaxThreads(20);
+    // Whatever way the test ends, the held tasks go before the pool waits
+    // for its threads.
+    struct Release
+    {
+        QAtomicInt &release;
+        ~Release() { release.storeRelease(1); }
+    } letGo{release};
+    const auto heldEnded = [&] {
+        for (int i = 0; i < 16; ++i)
+            if (pool.tasksOf(QStringLiteral("held%1").arg(i)) > 0)
+                return false;
+        return true;
+    };
     for (int round = 0; round < 20; ++round) {
         started.storeRelease(0);
         release.storeRelease(0);
@@ -438,7 +451,7 @@ void UpdateServerTest::poolGivesEachWaitingTaskAThread()
         QCOMPARE(pool.tasksOf(QStringLiteral("held3")), 1);
         QVERIFY(QTest::qWaitFor([&] { return pool.tasksOf(QStringLiteral("quick")) == 0; }, waitMs));
         release.storeRelease(1);
-        QVERIFY(QTest::qWaitFor([&] { return pool.tasksOf(QStringLiteral("held3")) == 0; }, waitMs));
+        QVERIFY(QTest::qWaitFor(heldEnded, waitMs));
     }
     QVERIFY(pool.threadCount() <= 20);
     // With every thread held, a task waits, counted, until its sender leaves.
