@@ -1,6 +1,7 @@
 #include "logmask.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <zlib.h>
 
@@ -28,6 +29,84 @@ QString maskGroup(const QString &text, const QRegularExpression &re, int group)
         return text;
     result += text.midRef(last);
     return result;
+}
+// A form or query field name as the application reads it: "+" is a
+// blank and %XX a byte, decoded until nothing changes (a name encoded
+// twice is masked too).
+QString decodedFieldName(const QString &raw)
+{
+    QString name = raw;
+    for (int round = 0; round < 4; ++round) {
+        QByteArray bytes = name.toUtf8();
+        bytes.replace('+', ' ');
+        const QString decoded = QUrl::fromPercentEncoding(bytes);
+        if (decoded == name)
+            break;
+        name = decoded;
+    }
+    return name;
+}
+
+// name=value fields of a form body or a query whose name, once decoded,
+// holds a secret word: the value is masked.
+QString maskFormFields(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("(?:^|[&?;\\s])([^\"&=\\s<>]+)=([^&\\s]*)"));
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = field.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString raw = m.captured(1);
+        const bool encoded = raw.contains(QLatin1Char('%')) || raw.contains(QLatin1Char('+'));
+        if (m.capturedStart(2) < last || !encoded || !isSecretName(decodedFieldName(raw)))
+            continue;
+        result += text.midRef(last, m.capturedStart(2) - last);
+        result += QStringLiteral("***");
+        last = m.capturedEnd(2);
+    }
+    if (last == 0)
+        return text;
+    result += text.midRef(last);
+    return result;
+}
+
+// JSON members whose name is written with \u escapes ("\u0070assword"),
+// also inside an attribute (&quot; for quotes): the name is read as a JSON
+// reader reads it.
+QString maskEscapedJsonNames(const QString &text, const QRegularExpression &member)
+{
+    static const QRegularExpression escape(QStringLiteral("\\\\u([0-9a-fA-F]{4})"));
+    QString result;
+    int last = 0;
+    QRegularExpressionMatchIterator it = member.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString name = m.captured(1);
+        QRegularExpressionMatch e;
+        while ((e = escape.match(name)).hasMatch())
+            name.replace(e.capturedStart(), e.capturedLength(), QChar(e.captured(1).toUShort(nullptr, 16)));
+        if (m.capturedStart(2) < last || !isSecretName(name))
+            continue;
+        result += text.midRef(last, m.capturedStart(2) - last);
+        result += QStringLiteral("***");
+        last = m.capturedEnd(2);
+    }
+    if (last == 0)
+        return text;
+    result += text.midRef(last);
+    return result;
+}
+
+QString maskEscapedJsonNames(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral(
+        "\"((?:[^\"\\\\]|\\\\.)*\\\\u(?:[^\"\\\\]|\\\\.)*)\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)"));
+    static const QRegularExpression quoted(QStringLiteral(
+        "&quot;((?:(?!&quot;).)*\\\\u(?:(?!&quot;).)*)&quot;\\s*:\\s*(&quot;.*?&quot;|[^,}\\]\\s&]+)"));
+    if (!text.contains(QLatin1String("\\u")))
+        return text;
+    return maskEscapedJsonNames(maskEscapedJsonNames(text, plain), quoted);
 }
 } // namespace
 
@@ -61,6 +140,10 @@ QString maskSecrets(const QString &text)
     masked = maskGroup(masked, quotedJson, 1);
     masked = maskGroup(masked, debug, 1);
     masked = maskGroup(masked, form, 1);
+    // Encoded names ("%70assword", "pass%77ord") are read as the
+    // application reads them.
+    masked = maskFormFields(masked);
+    masked = maskEscapedJsonNames(masked);
     return masked;
 }
 

@@ -15,7 +15,8 @@ ZVNET_EXPORT bool isSecretName(const QString &name);
 // The text with the values of secret fields replaced by "***": command
 // parameters (name="..." val="..."), form and query fields (name=value),
 // JSON members ("name": "value" or a number) and debug-printed maps
-// ("name", QVariant(QString, "value")).
+// ("name", QVariant(QString, "value")). Form and query field names count
+// as the application reads them ("%70assword" is "password").
 ZVNET_EXPORT QString maskSecrets(const QString &text);
 
 // maskSecrets of the text, cut after maxChars characters with the full

@@ -410,7 +410,8 @@ void NetEngine::processReceived(const Command &recvCmd)
         cmd.SetOrigin(recvCmd.Origin());
     }
     if (recvCmd.CmdType() == QLatin1String("CORE") && recvCmd.Cmd() == QLatin1String("TEST")) {
-        sendCommand(Command(selfName(), recvCmd.Sender(), recvCmd.Index(), QStringLiteral("CORE"),
+        // Answered on the connection it came on, whatever sender it names.
+        sendCommand(Command(selfName(), peerOf(recvCmd), recvCmd.Index(), QStringLiteral("CORE"),
                             QStringLiteral("TESTRESULT")));
         return;
     }
@@ -493,9 +494,14 @@ void NetEngine::processCommandSlot(const Command &cmd)
             return;
         }
         if (cmd.Cmd() == QLatin1String("TREE")) {
-            Command answer(selfName(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"), QStringLiteral("TREE"));
+            // The tree goes to the connection that asked, not to a sender
+            // the command names.
+            const QString asker = peerOf(cmd);
+            Command answer(selfName(), asker, cmd.Index(), QStringLiteral("MSG"), QStringLiteral("TREE"));
             answer.AddArgument(QStringLiteral("Parent"), selfName());
             for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true)) {
+                if (peersIsolated && info.name != asker)
+                    continue;
                 Argument &proc = answer.AddArgument(QStringLiteral("Proc"), info.name);
                 proc.AddArgument(QStringLiteral("Address"), info.address);
             }
@@ -508,6 +514,11 @@ void NetEngine::processCommandSlot(const Command &cmd)
             if (cmd.Cmd() == QLatin1String("SendFile") || cmd.Cmd() == QLatin1String("SendFileBlock"))
                 return;
             const QString peer = peerOf(cmd);
+            if (peersIsolated) {
+                ZV_LOG(Log::Net) << "NetEngine::Relay of" << cmd.Cmd() << "from" << peer << "to" << cmd.Receiver()
+                                 << "refused: peers talk to the server only";
+                return;
+            }
             // Only files this engine received from that peer travel on: a
             // path written in the command is never read or removed here.
             if (!filesReceivedFrom(cmd, peer)) {
@@ -623,7 +634,7 @@ QString NetEngine::transferPeer(const Command &cmd)
 
 void NetEngine::answerSendFile(const Command &cmd)
 {
-    Command answer(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+    Command answer(cmd.Receiver(), peerOf(cmd), cmd.Index(), QStringLiteral("MSG"),
                    QStringLiteral("SendFileResult"));
     const QString dir = transferPeer(cmd);
     const QString path =
@@ -643,7 +654,7 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
 {
     if (cmd.children().isEmpty())
         return;
-    Command answer(cmd.Receiver(), cmd.Sender(), cmd.Index(), QStringLiteral("MSG"),
+    Command answer(cmd.Receiver(), peerOf(cmd), cmd.Index(), QStringLiteral("MSG"),
                    QStringLiteral("SendFileBlockResult"));
     const QString path = cmd.GetArgument(QStringLiteral("Path")).toString();
     const qint64 count = cmd.GetArgument(QStringLiteral("Count")).toString().toLongLong();

@@ -65,6 +65,13 @@ public:
     QStringList receivedFilesOf(const QString &peerName) const;
     int listenerCount(const QString &peerName) const;
 
+    // On a server whose peers talk to the server alone (the update
+    // service): the connection tree ("TREE") names the asking connection
+    // only, and no command is relayed from one peer to another, so no peer
+    // learns another's name or address or reaches it through the server.
+    void setPeersIsolated(bool on) { peersIsolated = on; }
+    bool arePeersIsolated() const { return peersIsolated; }
+
     NetClient *getNetClient() const { return netClient; }
     NetServer *getNetServer() const { return netServer; }
 
@@ -114,6 +121,7 @@ private:
     // Set once this engine made a transfer directory, so that its cleanup
     // never creates the process's temporary directory on its own.
     bool madeTransferDirectory = false;
+    bool peersIsolated = false;
     QDateTime lastActivityTime;
     QVariantMap initOptions;
 };

@@ -359,6 +359,26 @@ bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
     return queued;
 }
 
+qint64 NetServer::queuedBytes(const QString &connectionName)
+{
+    NetServerConnection *target = nullptr;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : connections) {
+            if (c->name == connectionName) {
+                target = c;
+                ++target->users;
+                break;
+            }
+        }
+    }
+    if (!target)
+        return -1;
+    const qint64 bytes = target->queuedBytes();
+    --target->users;
+    return bytes;
+}
+
 void NetServer::connectionSendError(Command cmd)
 {
     Command report(getName(), cmd.Sender(), cmd.Index(), QStringLiteral("ERROR"), QStringLiteral("SendError"));

@@ -36,6 +36,10 @@ public:
     bool isRunning() const { return running; }
     void Rename(const QString &name);
     bool SendCommand(const Command &cmd, const QString &receiver);
+    // Bytes queued for the connection of that name and not yet handed to
+    // its socket; -1 when there is no such connection. An owner that must
+    // not feed a peer which reads nothing asks before it answers.
+    qint64 queuedBytes(const QString &connectionName);
     void SetHostInfoUsed(bool used);
     void SetLifeTimersStartTime(int seconds);
     // The longest line a connection reads (bytes, without the line feed);

@@ -24,6 +24,12 @@ void CgiHostLogTest::requestsAreLoggedMaskedAndBounded_data()
                                << QByteArray("{\"login\":\"a\",\"Password\":\"S3cret-42\",\"f\":\"" + filler + "\"}");
     QTest::newRow("secret beyond the excerpt") << QByteArray("POST")
                                                << QByteArray("f=" + filler + "&token=S3cret-42");
+    // The names as the application reads them, percent-decoded.
+    QTest::newRow("GET encoded name") << QByteArray("GET") << QByteArray("user=a&%70assword=S3cret-42&x=1");
+    QTest::newRow("POST encoded name") << QByteArray("POST") << QByteArray("user=a&p%61ss%77ord=S3cret-42");
+    QTest::newRow("POST name encoded twice") << QByteArray("POST") << QByteArray("%2574oken=S3cret-42&u=a");
+    QTest::newRow("POST JSON escaped name") << QByteArray("POST")
+                                            << QByteArray("{\"login\":\"a\",\"\\u0050assword\":\"S3cret-42\"}");
 }
 
 void CgiHostLogTest::requestsAreLoggedMaskedAndBounded()

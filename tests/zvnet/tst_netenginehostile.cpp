@@ -312,6 +312,12 @@ void NetEngineHostileTest::secretsAreMasked_data()
                                           << "val=\"{&quot;Пароль&quot;:***}\"";
     QTest::newRow("form") << "user=a&passwd=s3&x=1" << "user=a&passwd=***&x=1";
     QTest::newRow("query") << "/cgi?token=abc" << "/cgi?token=***";
+    QTest::newRow("encoded form names") << "u=a&%70assword=s3&%2574%6Fken=t&my+pwd=p&n=%70"
+                                        << "u=a&%70assword=***&%2574%6Fken=***&my+pwd=***&n=%70";
+    QTest::newRow("escaped json name") << "{\"\\u0070assword\":\"s3\",\"n\":\"\\u0070\"}"
+                                       << "{\"\\u0070assword\":***,\"n\":\"\\u0070\"}";
+    QTest::newRow("escaped json name in an attribute") << "val=\"{&quot;\\u0070wd&quot;:&quot;s3&quot;}\""
+                                                       << "val=\"{&quot;\\u0070wd&quot;:***}\"";
     QTest::newRow("debug map") << "QMap((\"password\", QVariant(QString, \"s3\"))(\"u\", QVariant(int, 1)))"
                                << "QMap((\"password\", QVariant(QString, ***))(\"u\", QVariant(int, 1)))";
     QTest::newRow("publisher key and exchange secret")

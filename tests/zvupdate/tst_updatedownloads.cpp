@@ -172,6 +172,12 @@ void UpdateDownloadsTest::aSecondDownloadOfOnePeerIsRefused()
     QVERIFY(got.contains("cGetUpdateRsp"));
     // The refusal is the only answer to the second ask: one refusal in all.
     QCOMPARE(got.count(zvupdate::resultDownloadBusy), 1);
+    // Asked again once the download has filled the peer's queue (it reads
+    // nothing meanwhile): still told so, behind the queued blocks.
+    QTest::qWait(1000);
+    QVERIFY(rawSend(fd, askBuild("Twice")));
+    got = rawReadUntil(fd, zvupdate::resultDownloadBusy, 20000);
+    QVERIFY2(got.contains(zvupdate::resultDownloadBusy), got.right(300).constData());
     ::close(fd);
     host.terminate();
     QVERIFY(host.waitForFinished(20000));

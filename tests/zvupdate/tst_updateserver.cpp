@@ -89,6 +89,7 @@ private slots:
     void hostileUploadIsRefused_data();
     void hostileUploadIsRefused();
     void twentyClientsAtOnce();
+    void poolGivesEachWaitingTaskAThread();
     void takenPortAnswersFalse();
     void brokenConfigurationIsKept();
     void synchronizerFetchesNewerBuild();
@@ -392,6 +393,86 @@ void UpdateServerTest::twentyClientsAtOnce()
     qDeleteAll(hashes);
     for (NetEngine *c : clients)
         closeClient(c);
+}
+
+namespace {
+// A task that holds its worker until it is let go.
+struct HeldTask : PoolTask
+{
+    HeldTask(const QString &from, QAtomicInt &started, QAtomicInt &release) : started(started), release(release)
+    {
+        sender = from;
+    }
+    void run(const QVariant &) override
+    {
+        started.ref();
+        while (release.loadAcquire() == 0)
+            QThread::msleep(1);
+    }
+    QAtomicInt &started;
+    QAtomicInt &release;
+};
+} // namespace
+
+// Sixteen tasks holding their workers (downloads to peers that read
+// nothing) leave a worker for the next task at once, up to the pool's
+// limit; the tasks of a sender are counted until they end, and a leaving
+// sender's waiting tasks go.
+void UpdateServerTest::poolGivesEachWaitingTaskAThread()
+{
+    QAtomicInt started;
+    QAtomicInt release;
+    TaskPool pool;
+    pool.setMaxThreads(20);
+    // Whatever way the test ends, the held tasks go before the pool waits
+    // for its threads.
+    struct Release
+    {
+        QAtomicInt &release;
+        ~Release() { release.storeRelease(1); }
+    } letGo{release};
+    const auto heldEnded = [&] {
+        for (int i = 0; i < 16; ++i)
+            if (pool.tasksOf(QStringLiteral("held%1").arg(i)) > 0)
+                return false;
+        return true;
+    };
+    for (int round = 0; round < 20; ++round) {
+        started.storeRelease(0);
+        release.storeRelease(0);
+        for (int i = 0; i < 16; ++i)
+            QVERIFY(pool.addTask(new HeldTask(QStringLiteral("held%1").arg(i), started, release)));
+        QAtomicInt quick;
+        QAtomicInt go(1);
+        QVERIFY(pool.addTask(new HeldTask(QStringLiteral("quick"), quick, go)));
+        QVERIFY2(QTest::qWaitFor([&] { return quick.loadAcquire() == 1; }, waitMs),
+                 qPrintable(QStringLiteral("round %1: the task after sixteen held ones never ran").arg(round)));
+        QVERIFY(QTest::qWaitFor([&] { return started.loadAcquire() == 16; }, waitMs));
+        QCOMPARE(pool.tasksOf(QStringLiteral("held3")), 1);
+        QVERIFY(QTest::qWaitFor([&] { return pool.tasksOf(QStringLiteral("quick")) == 0; }, waitMs));
+        release.storeRelease(1);
+        QVERIFY(QTest::qWaitFor(heldEnded, waitMs));
+    }
+    QVERIFY(pool.threadCount() <= 20);
+    // With every thread held, a task waits, counted, until its sender leaves.
+    started.storeRelease(0);
+    release.storeRelease(0);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(pool.addTask(new HeldTask(QStringLiteral("held"), started, release)));
+    QVERIFY(QTest::qWaitFor([&] { return started.loadAcquire() == 20; }, waitMs));
+    QAtomicInt never;
+    QAtomicInt go(1);
+    QVERIFY(pool.addTask(new HeldTask(QStringLiteral("late"), never, go)));
+    QVERIFY(pool.addTask(new HeldTask(QStringLiteral("late"), never, go)));
+    QCOMPARE(pool.tasksOf(QStringLiteral("late")), 2);
+    QCOMPARE(pool.waitingCount(), 2);
+    pool.removeTasks(QStringLiteral("late"));
+    QCOMPARE(pool.tasksOf(QStringLiteral("late")), 0);
+    QCOMPARE(pool.waitingCount(), 0);
+    release.storeRelease(1);
+    pool.stop();
+    QCOMPARE(never.loadAcquire(), 0);
+    QCOMPARE(pool.tasksOf(QStringLiteral("held")), 0);
 }
 
 void UpdateServerTest::takenPortAnswersFalse()

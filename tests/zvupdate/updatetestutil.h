@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -76,6 +77,51 @@ inline bool writeConfig(const QString &path, const QString &serverName, int port
     s.updateServers = upstream;
     UpdateServerSettingsSaver saver;
     return saver.saveSettings(path, &s);
+}
+
+// Starts the update server's host program on a configuration and waits for
+// its "listening" line.
+inline bool startUpdateHost(QProcess &host, const QString &program, const QString &config)
+{
+    host.start(program, {QStringLiteral("--config"), config});
+    if (!host.waitForStarted(10000) || !QTest::qWaitFor([&] { return host.canReadLine(); }, 20000))
+        return false;
+    return host.readLine().startsWith("listening");
+}
+
+// One product with one component and one version entry whose locations
+// are the given builds (version text, path).
+inline Product productWithBuilds(const QString &product, const QString &component,
+                                 const QList<QPair<QString, QString>> &builds)
+{
+    Product p;
+    p.name = product;
+    ProductComponent c;
+    c.name = component;
+    ComponentVersion v;
+    v.platform = QStringLiteral("Linux");
+    v.architecture = QStringLiteral("x86_64");
+    for (const auto &b : builds)
+        v.locations.append({BuildVersion::fromString(b.first), b.second, QString()});
+    if (!builds.isEmpty())
+        v.current = BuildVersion::fromString(builds.last().first);
+    c.versions = {v};
+    p.components = {c};
+    return p;
+}
+
+// The raw request line of a lookup or download of Linux/x86_64.
+inline QByteArray rawUpdateRequest(const QByteArray &sender, const QByteArray &receiver, const QByteArray &cmd,
+                                   const QByteArray &product, const QByteArray &component,
+                                   const QByteArray &version = QByteArray())
+{
+    QByteArray params = "<param name=\"aProductName\" val=\"" + product + "\"/><param name=\"aComponentName\" val=\"" +
+                        component + "\"/><param name=\"aPlatformName\" val=\"Linux\"/><param "
+                                    "name=\"aArchitectureName\" val=\"x86_64\"/>";
+    if (!version.isEmpty())
+        params += "<param name=\"aVersion\" val=\"" + version + "\"/>";
+    return "<cmd sender=\"" + sender + "\" receiver=\"" + receiver + "\" index=\"\"><body type=\"\" cmd=\"" + cmd +
+           "\">" + params + "</body></cmd>\n";
 }
 
 // A client engine registered with the server, or null.

@@ -274,16 +274,29 @@ bool NetEngineFileTransmitter::processBlock(const Command &block)
 
 void NetEngineFileTransmitter::sendRefusal(const Command &block, NetEngine *engine)
 {
+    if (engine)
+        engine->sendCommand(refusalFor(block));
+}
+
+Command NetEngineFileTransmitter::refusalFor(const Command &block)
+{
     NetEngineFileTransmitter refusing;
     refusing.waitConfirmation = true;
     refusing.lastRefused = true;
-    refusing.sendConfirm(block, engine);
+    return refusing.confirmationFor(block);
 }
 
 void NetEngineFileTransmitter::sendConfirm(const Command &block, NetEngine *engine)
 {
     if (!waitConfirmation || !engine)
         return;
+    engine->sendCommand(confirmationFor(block));
+}
+
+Command NetEngineFileTransmitter::confirmationFor(const Command &block) const
+{
+    if (!waitConfirmation)
+        return Command();
     Command confirm(block.Receiver(), block.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage),
                     QString::fromLatin1(cmdGetUpdateRspConfirm));
     if (lastRefused) {
@@ -297,5 +310,5 @@ void NetEngineFileTransmitter::sendConfirm(const Command &block, NetEngine *engi
     } else {
         confirm.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultSuccess));
     }
-    engine->sendCommand(confirm);
+    return confirm;
 }

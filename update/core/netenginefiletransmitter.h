@@ -60,6 +60,11 @@ public:
     void sendConfirm(const Command &block, NetEngine *engine);
     // Answers a block with the refusal, whatever transmitter it was for.
     static void sendRefusal(const Command &block, NetEngine *engine);
+    // The confirmation sendConfirm would send for the block (to its
+    // sender), for a caller that sends it its own way; an empty command
+    // when confirmations are off.
+    Command confirmationFor(const Command &block) const;
+    static Command refusalFor(const Command &block);
 
     void setWaitConfirmation() { waitConfirmation = true; }
     // A sender adds the publishers' key to each block.

@@ -46,8 +46,10 @@ void PoolThread::run()
             QMutexLocker lock(&dataLock);
             copy = data;
         }
+        const QString sender = task->sender;
         task->run(copy);
         delete task;
+        pool->taskEnded(sender);
         {
             QMutexLocker lock(&busyLock);
             busy = false;
@@ -81,15 +83,42 @@ bool TaskPool::isStopping()
 PoolTask *TaskPool::takeTask()
 {
     QMutexLocker lock(&tasksLock);
-    return tasks.isEmpty() ? nullptr : tasks.takeFirst();
+    if (tasks.isEmpty())
+        return nullptr;
+    ++running;
+    return tasks.takeFirst();
+}
+
+void TaskPool::taskEnded(const QString &sender)
+{
+    QMutexLocker lock(&tasksLock);
+    running = qMax(0, running - 1);
+    forget(sender);
+}
+
+void TaskPool::forget(const QString &sender)
+{
+    auto it = perSender.find(sender);
+    if (it != perSender.end() && --it.value() <= 0)
+        perSender.erase(it);
+}
+
+int TaskPool::tasksOf(const QString &sender)
+{
+    QMutexLocker lock(&tasksLock);
+    return perSender.value(sender);
+}
+
+int TaskPool::waitingCount()
+{
+    QMutexLocker lock(&tasksLock);
+    return tasks.size();
 }
 
 bool TaskPool::hasIdleThread()
 {
-    for (PoolThread *t : qAsConst(threads))
-        if (!t->isBusy())
-            return true;
-    return false;
+    QMutexLocker lock(&tasksLock);
+    return running < threads.size();
 }
 
 bool TaskPool::addTask(PoolTask *task)
@@ -97,22 +126,21 @@ bool TaskPool::addTask(PoolTask *task)
     if (!task || isStopping())
         return false;
     // A thread counts as idle only when it has no task and none is waiting
-    // for it, so that a burst of commands gets threads of its own.
-    int waiting = 0;
-    {
-        QMutexLocker lock(&tasksLock);
-        waiting = tasks.size();
-    }
-    int idle = 0;
-    for (PoolThread *t : qAsConst(threads))
-        idle += t->isBusy() ? 0 : 1;
-    if (idle <= waiting && threads.size() < maxThreads) {
+    // for it, so that a burst of commands gets threads of its own: each
+    // waiting task (this one too) has a thread of its own while fewer than
+    // maxThreads exist. (Counting the threads' busy flags missed a thread
+    // that had taken its task but not yet set the flag: the next task then
+    // waited behind a download that could hold its thread for the stall
+    // time-out.)
+    QMutexLocker lock(&tasksLock);
+    const int idle = threads.size() - running;
+    tasks.append(task);
+    ++perSender[task->sender];
+    if (tasks.size() > idle && threads.size() < maxThreads) {
         auto *thread = new PoolThread(this, data);
         threads.append(thread);
         thread->start(QThread::InheritPriority);
     }
-    QMutexLocker lock(&tasksLock);
-    tasks.append(task);
     return true;
 }
 
@@ -120,8 +148,10 @@ void TaskPool::removeTasks(const QString &sender)
 {
     QMutexLocker lock(&tasksLock);
     for (int i = tasks.size() - 1; i >= 0; --i) {
-        if (tasks.at(i)->sender == sender)
+        if (tasks.at(i)->sender == sender) {
             delete tasks.takeAt(i);
+            forget(sender);
+        }
     }
 }
 
@@ -133,6 +163,8 @@ void TaskPool::stop()
     }
     {
         QMutexLocker lock(&tasksLock);
+        for (PoolTask *t : qAsConst(tasks))
+            forget(t->sender);
         qDeleteAll(tasks);
         tasks.clear();
     }

@@ -2,6 +2,7 @@
 
 #include "zvupdateserver_global.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QThread>
@@ -60,15 +61,26 @@ public:
     bool hasIdleThread();
     int threadCount() const { return threads.size(); }
     bool isStopping();
+    // The tasks of one sender waiting or running.
+    int tasksOf(const QString &sender);
+    // Tasks waiting for a thread.
+    int waitingCount();
 
 private:
     friend class PoolThread;
     PoolTask *takeTask();
+    void taskEnded(const QString &sender);
+    void forget(const QString &sender);
 
     QVariant data;
     QList<PoolThread *> threads;
     QList<PoolTask *> tasks;
+    // Guards tasks, running and perSender. A task is counted as running in
+    // the same step that takes it from the list, so a thread that has just
+    // taken one never counts as idle.
     QMutex tasksLock;
+    int running = 0;
+    QHash<QString, int> perSender;
     int maxThreads = 1;
     bool stopping = false;
     QMutex stateLock;

@@ -4,6 +4,7 @@
 #include "log.h"
 #include "netengine.h"
 #include "netserver.h"
+#include "netserverconnection.h"
 #include "taskpool.h"
 #include "updatecommands.h"
 #include "updateservertask.h"
@@ -208,6 +209,9 @@ bool UpdateServerBase::start()
 
     // The engine first: a port already taken means no service at all.
     engine = new NetEngine(1);
+    // Clients and publishers talk to the server alone: none learns of
+    // another's connection or reaches it through the server.
+    engine->setPeersIsolated(true);
     connect(engine, &NetEngine::started, this, &UpdateServerBase::on_server_started);
     connect(engine, &NetEngine::clientConnected, this, &UpdateServerBase::on_server_clientConnected);
     connect(engine, &NetEngine::clientDisconnected, this, &UpdateServerBase::on_server_clientDisconnected);
@@ -277,6 +281,8 @@ void UpdateServerBase::on_server_clientDisconnected(QString _client)
             delete waitingDownloads.takeAt(i).task;
         }
     }
+    droppedPerPeer.remove(_client);
+    busyRefusalsPerPeer.remove(_client);
     // An upload that its peer left half-way is dropped with its file.
     if (transmitters) {
         QMutexLocker serial(transmitters->blockLock());
@@ -288,15 +294,24 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
 {
     if (!pool)
         return;
-    if (_cmd.Cmd() == QLatin1String(cmdGetUpdate)) {
-        const QString peer = _cmd.Origin().isEmpty() ? _cmd.Sender() : _cmd.Origin();
+    // The connection the command came on, as the server stamped it; a
+    // command without one is the engine's own report, not a request.
+    const QString peer = _cmd.Origin();
+    if (peer.isEmpty())
+        return;
+    const QString name = _cmd.Cmd();
+    if (name == QLatin1String(cmdGetUpdate)) {
         if (downloadPeers.contains(peer)) {
-            ZV_LOG(Log::NetError) << "UpdateServerBase::Second download refused for" << peer;
-            Command answer(_cmd.Receiver(), _cmd.Sender(), QString(), QString(), _cmd.Cmd());
+            // Logged like the drops: a peer asking again and again does
+            // not flood the log.
+            const int n = ++busyRefusalsPerPeer[peer];
+            if (n == 1 || n % 1000 == 0)
+                ZV_LOG(Log::NetError) << "UpdateServerBase::Second download refused for" << peer << "(" << n
+                                      << "so far)";
+            Command answer(_cmd.Receiver(), peer, QString(), QString(), _cmd.Cmd());
             answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultDownloadBusy));
             answer.AddArgument(QString::fromLatin1(argResultText), QString::fromUtf8(textDownloadBusy));
-            if (engine)
-                engine->sendCommand(answer);
+            deliverAnswer(answer);
             return;
         }
         const QString address = engine ? engine->getAddrOnNetClientName(peer) : QString();
@@ -308,9 +323,68 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
             waitingDownloads.append({task, peer, address});
         return;
     }
+    // Any other name is not answered and takes no worker.
+    if (name != QLatin1String(cmdGetListUpdates) && name != QLatin1String(cmdGetServerProductsInfo) &&
+        name != QLatin1String(cmdGetUpdateRsp) && name != QLatin1String(cmdSetCurrentVersion))
+        return;
+    // A peer that leaves its earlier answers unread is not given work
+    // whose answer it would not get either.
+    if (pool->tasksOf(peer) >= maxTasksPerPeer || unreadBeyondMark(peer)) {
+        ++droppedCommandCount;
+        noteDropped(peer, "command");
+        return;
+    }
     auto *task = new UpdateServerTask(_cmd, engine, transmitters, this);
     if (!pool->addTask(task))
         delete task;
+}
+
+void UpdateServerBase::sendAnswer(const Command &answer)
+{
+    if (QThread::currentThread() == thread()) {
+        deliverAnswer(answer);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, answer] { deliverAnswer(answer); }, Qt::QueuedConnection);
+}
+
+void UpdateServerBase::deliverAnswer(const Command &answer)
+{
+    NetServer *server = engine ? engine->getNetServer() : nullptr;
+    if (!server)
+        return;
+    const QString peer = answer.Receiver();
+    if (server->queuedBytes(peer) < 0)
+        return; // the peer left
+    if (unreadBeyondMark(peer)) {
+        ++droppedAnswerCount;
+        noteDropped(peer, "answer");
+        return;
+    }
+    // On this thread the send never waits for the peer.
+    engine->sendCommand(answer);
+}
+
+bool UpdateServerBase::unreadBeyondMark(const QString &peer) const
+{
+    NetServer *server = engine ? engine->getNetServer() : nullptr;
+    if (!server)
+        return false;
+    // A peer's own download may hold as much as its worker queues before
+    // it waits (and the block it is adding); only what lies beyond counts.
+    const qint64 allowance = unreadAnswerMark + (downloadPeers.contains(peer)
+                                                     ? NetServerConnection::sendMark + 2 * zvupdate::blockSize
+                                                     : 0);
+    return server->queuedBytes(peer) > allowance;
+}
+
+void UpdateServerBase::noteDropped(const QString &peer, const char *what)
+{
+    const int n = ++droppedPerPeer[peer];
+    if (n == 1 || n % 1000 == 0)
+        ZV_LOG(Log::NetError) << "UpdateServerBase::" << n << what << "(s) of" << peer
+                              << "dropped: the peer asks faster than it takes its answers";
 }
 
 bool UpdateServerBase::canStartDownload(const QString &address) const

@@ -5,6 +5,7 @@
 #include "updatesettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -139,6 +140,24 @@ public:
     static constexpr int maxWorkers = 20;
     static constexpr int maxDownloads = 16;
     static constexpr int maxDownloadsPerAddress = 4;
+    // Other commands of one peer wait or run at most maxTasksPerPeer at a
+    // time (a client sends one request and awaits its answer); more are
+    // dropped unanswered. Their answers leave from the server's thread, so
+    // no worker waits for a peer, and a peer with more than
+    // unreadAnswerMark bytes of earlier answers still unsent (it reads
+    // nothing), beyond what its own download may hold, gets none: memory
+    // and workers stay bounded however fast peers ask, and everyone else
+    // is answered.
+    static constexpr int maxTasksPerPeer = 4;
+    static constexpr qint64 unreadAnswerMark = 256 * 1024;
+    // Sends an answer to its receiver from the server's thread, unless that
+    // peer does not read (above); callable from any thread.
+    void sendAnswer(const Command &answer);
+    // Commands and answers dropped so far by those bounds.
+    int droppedCommands() const { return droppedCommandCount; }
+    int droppedAnswers() const { return droppedAnswerCount; }
+    // The data directory (set by start).
+    QString getDataDir() const { return dataDir; }
     int runningDownloads() const { return downloadsRunning; }
     int waitingDownloadCount() const { return waitingDownloads.size(); }
     // A download's place is free again (the server's thread).
@@ -161,6 +180,11 @@ private:
     void startDownload(UpdateServerTask *task, const QString &address);
     void startWaitingDownloads();
     void dropDownloads();
+    void deliverAnswer(const Command &answer);
+    // More of earlier answers queued for the peer than it may have unread.
+    bool unreadBeyondMark(const QString &peer) const;
+    // Logs the first drop for a peer and then every thousandth.
+    void noteDropped(const QString &peer, const char *what);
 
     UpdateServerSettings *settings = nullptr;
     NetEngine *engine = nullptr;
@@ -185,4 +209,8 @@ private:
     QSet<QString> downloadPeers;
     QMap<QString, int> downloadsPerAddress;
     int downloadsRunning = 0;
+    int droppedCommandCount = 0;
+    int droppedAnswerCount = 0;
+    QHash<QString, int> droppedPerPeer;
+    QHash<QString, int> busyRefusalsPerPeer;
 };

@@ -4,6 +4,8 @@
 #include "netengine.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMutexLocker>
@@ -27,7 +29,9 @@ UpdateServerTask::UpdateServerTask(const Command &cmd, NetEngine *engine, Transm
     : cmd(cmd), engine(engine), registry(registry), server(server)
 {
     // The registered name of the connection when the server stamped one:
-    // an uploader cannot feed another peer's transfer by naming it.
+    // an uploader cannot feed another peer's transfer by naming it, and
+    // every answer and download goes back on the connection the request
+    // came on, never to a sender the request names.
     sender = cmd.Origin().isEmpty() ? cmd.Sender() : cmd.Origin();
 }
 
@@ -55,10 +59,10 @@ void UpdateServerTask::run(const QVariant &data)
         answerLookup(data);
     } else if (name == QLatin1String(cmdGetServerProductsInfo)) {
         UpdateServerSettingsSaver saver;
-        const QString text = saver.productsToString(data.value<UpdateServerProducts>());
-        Command answer(cmd.Receiver(), cmd.Sender(), QString(), QString(), name);
+        const QString text = saver.productsToString(forPeers(data.value<UpdateServerProducts>()));
+        Command answer(cmd.Receiver(), sender, QString(), QString(), name);
         answer.AddRawArgument(QString::fromLatin1(argProductsInfo), text.toUtf8());
-        engine->sendCommand(answer);
+        reply(answer);
     } else if (name == QLatin1String(cmdGetUpdateRsp)) {
         receiveBlock();
     } else if (name == QLatin1String(cmdSetCurrentVersion)) {
@@ -77,6 +81,33 @@ void UpdateServerTask::run(const QVariant &data)
         else
             delete info;
     }
+}
+
+void UpdateServerTask::reply(Command answer)
+{
+    answer.SetReceiver(sender);
+    if (server)
+        server->sendAnswer(answer);
+    else if (engine)
+        engine->sendCommand(answer);
+}
+
+UpdateServerProducts UpdateServerTask::forPeers(UpdateServerProducts products) const
+{
+    const QString base = server ? QDir::cleanPath(server->getDataDir()) : QString();
+    for (Product &p : products.products)
+        for (ProductComponent &c : p.components)
+            for (ComponentVersion &v : c.versions)
+                for (BuildLocation &l : v.locations) {
+                    const QString path = QDir::cleanPath(l.path);
+                    // A build of the data directory by its place there; one
+                    // kept elsewhere by its file name alone.
+                    if (!base.isEmpty() && path.startsWith(base + QLatin1Char('/')))
+                        l.path = path.mid(base.size() + 1);
+                    else
+                        l.path = QFileInfo(path).fileName();
+                }
+    return products;
 }
 
 bool UpdateServerTask::fromPublisher() const
@@ -112,11 +143,11 @@ void UpdateServerTask::answerLookup(const QVariant &data)
     const QString component = arg(cmd, argComponentName);
     const QString platform = arg(cmd, argPlatformName);
     const QString architecture = arg(cmd, argArchitectureName);
-    Command answer(cmd.Receiver(), cmd.Sender(), QString(), QString(), cmd.Cmd());
+    Command answer(cmd.Receiver(), sender, QString(), QString(), cmd.Cmd());
     auto refuse = [&](const char *code, const QString &text) {
         answer.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(code));
         answer.AddArgument(QString::fromLatin1(argResultText), text);
-        engine->sendCommand(answer);
+        reply(answer);
     };
     const Product *p = nullptr;
     for (const Product &candidate : products.products)
@@ -158,7 +189,7 @@ void UpdateServerTask::answerLookup(const QVariant &data)
                 answer.AddArgument(QString::fromLatin1(argFileDigest), l.digest);
         answer.AddArgument(QString::fromLatin1(argThrowDown),
                            v->throwdown ? QStringLiteral("true") : QStringLiteral("false"));
-        engine->sendCommand(answer);
+        reply(answer);
         return;
     }
     const QString versionText = arg(cmd, argVersion);
@@ -181,7 +212,7 @@ void UpdateServerTask::answerLookup(const QVariant &data)
     info->filePath = location->path;
     info->digest = location->digest;
     NetEngineFileTransmitter transmitter(info);
-    transmitter.send(engine, cmd.Receiver(), cmd.Sender());
+    transmitter.send(engine, cmd.Receiver(), sender);
 }
 
 void UpdateServerTask::receiveBlock()
@@ -193,7 +224,7 @@ void UpdateServerTask::receiveBlock()
         // Only the publisher uploads: anyone else's block is refused and
         // any upload begun under that connection's name is dropped.
         ZV_LOG(Log::NetError) << "UpdateServerTask::Upload block refused: not the publisher" << sender;
-        NetEngineFileTransmitter::sendRefusal(cmd, engine);
+        reply(NetEngineFileTransmitter::refusalFor(cmd));
         delete registry->takeTransmitter(sender);
         return;
     }
@@ -202,17 +233,17 @@ void UpdateServerTask::receiveBlock()
     if (!taken) {
         // A refused block is answered with the refusal and ends the upload:
         // its transmitter and partial file go, and nothing is recorded.
-        transmitter->sendConfirm(cmd, engine);
+        reply(transmitter->confirmationFor(cmd));
         delete registry->takeTransmitter(sender);
         return;
     }
     if (!transmitter->isOperationFinished()) {
-        transmitter->sendConfirm(cmd, engine);
+        reply(transmitter->confirmationFor(cmd));
         return;
     }
     auto *copy = new UpdateInfo(*transmitter->getInfo());
     registry->takeTransmitter(sender);
-    transmitter->sendConfirm(cmd, engine);
+    reply(transmitter->confirmationFor(cmd));
     delete transmitter;
     if (server)
         server->notice(1, QVariant::fromValue(copy));

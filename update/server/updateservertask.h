@@ -3,6 +3,7 @@
 #include "zvupdateserver_global.h"
 #include "command.h"
 #include "taskpool.h"
+#include "updatesettings.h"
 
 class NetEngine;
 class TransmitterRegistry;
@@ -22,6 +23,13 @@ public:
 
 private:
     void answerLookup(const QVariant &data);
+    // Sends an answer to the peer the command came from, through the
+    // server's thread when there is a server (a worker never waits for a
+    // peer that reads nothing).
+    void reply(Command answer);
+    // The products as a peer sees them: build locations by their names
+    // relative to the data directory, never the server's paths.
+    UpdateServerProducts forPeers(UpdateServerProducts products) const;
     void receiveBlock();
     // Whether the command carries the publishers' key of the server's
     // configuration, over TLS or from this machine.
