@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using zvnettest::Collector;
@@ -30,6 +31,16 @@ int logged(const QString &text)
     for (const QString &line : logLines)
         n += line.contains(text);
     return n;
+}
+
+// Blocks the calling thread (no events) until text was logged, the thread
+// given has finished, or 30 s have passed.
+void waitUntilLogged(const QString &text, QThread *until = nullptr)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (logged(text) == 0 && !(until && until->isFinished()) && clock.elapsed() < 30000)
+        QThread::msleep(5);
 }
 
 void watchServer(NetServer &server, Collector &commands, Collector &connected, Collector &disconnected,
@@ -342,8 +353,10 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
         [&](const Command &cmd) {
             if (cmd.Cmd() != QLatin1String("Q"))
                 return;
+            // Held until the connection has stopped reading (however slow
+            // the machine), with a deadline that the assertion below reports.
             if (cmd.Index() == QLatin1String("0"))
-                QThread::msleep(300);
+                waitUntilLogged(QStringLiteral("NetServer::Connection::Receive is blocked"));
             QMutexLocker lock(&orderMutex);
             order.append(cmd.Index());
         },
@@ -393,9 +406,9 @@ void NetClientServerTest::fullQueuesHoldBackWithoutLoss()
         }
     });
     worker->start();
-    // The client reads nothing for a while (this thread sleeps): the queue
-    // reaches its mark and the worker waits.
-    QThread::msleep(500);
+    // The client reads nothing (this thread takes no events) until the queue
+    // has reached its mark and the worker waits, or the worker is done.
+    waitUntilLogged(QStringLiteral("NetServer::Connection::Temporary blocked"), worker);
     QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), waitMs);
     delete worker;
     QCOMPARE(int(queued), burst);
