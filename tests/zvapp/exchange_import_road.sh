@@ -73,6 +73,19 @@ J="обмена данными"
 ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
 ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
 
+# The journal window shows as many rows as the journal holds (it is
+# refreshed after a run started from it).
+journalShowsAll() {  # what was run
+  local stored shown k
+  stored="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
+  for ((k = 0; k < 80; k++)); do
+    shown="$(ui row-count -w "$J" ТаблицаСправочника -t 5)"
+    [ "$shown" = "$stored" ] && return 0
+    sleep 0.25
+  done
+  fail "the journal window shows $shown rows after the $1, the journal holds $stored"
+}
+
 # "Добавить" on the journal, the operation $1 chosen in "Выберите операцию"
 # ($2 Down keys from the first), and waits for one more window titled $1.
 operation() {  # operation, its place in the choice
@@ -139,6 +152,7 @@ pressAndWait Выгрузить "$W"
 shot "exchange-import-exported"
 echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
 closeBoxes 3
+journalShowsAll export
 package="$(ls "$tmp"/out/*.zip 2>/dev/null | head -n1)"
 [ -n "$package" ] || fail "no package in $tmp/out: $(ls "$tmp/out")"
 listing="$(unzip -l "$package" 2>&1)"
@@ -168,6 +182,7 @@ rows="$(sql "SELECT count(*) FROM s_content.func_data_exchange WHERE operation =
 row="$(sql "SELECT coalesce(protocol_id::text, '-') || '|' || result || '|' || file_name FROM s_content.func_data_exchange
             WHERE operation = 'Загрузка данных' ORDER BY id DESC LIMIT 1")"
 [ "$row" = "7701|Загрузка выполнена успешно!|$package" ] || fail "the import journal row: $row"
+journalShowsAll import
 
 # ---- a changed package is refused -------------------------------------------------
 sql "TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods CASCADE" >/dev/null

@@ -15,6 +15,8 @@
 #include "fieldedits/fieldeditcreator.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectwidget.h"
+#include "table/basetable.h"
+#include "table/dicttablewindow.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -653,11 +655,24 @@ void ChangeDataWidget::refreshJournalWindow()
                                        ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
     if (journal.objectId == 0)
         return;
-    ObjectWidget *window = objectGuiHelper->findObjectWidget(
-        journal, ObjectHelper::ObjectInfo(QStringLiteral("function_tables")), QStringLiteral("dictTableWindow"));
+    // The journal's list as the menu opens it (under no parent) or as a
+    // child of the function tables.
+    ObjectWidget *window = nullptr;
+    for (const QString &parent : {QStringLiteral("*"), QStringLiteral("function_tables"), QString()}) {
+        window = objectGuiHelper->findObjectWidget(journal, ObjectHelper::ObjectInfo(parent),
+                                                   QStringLiteral("dictTableWindow"));
+        if (window)
+            break;
+    }
     if (!window)
         return;
-    if (auto *source = qobject_cast<BaseDataSource *>(objectGuiHelper->getObjectByName(
-            window, QStringLiteral("baseDataSource"), QStringLiteral("ИсточникДанныхСправочника"))))
+    // The list's own data source, whatever the form names it.
+    BaseDataSource *source = nullptr;
+    if (auto *list = qobject_cast<DictTableWindow *>(window))
+        source = list->getDataSource();
+    if (!source)
+        source = qobject_cast<BaseDataSource *>(objectGuiHelper->getObjectByName(
+            window, QStringLiteral("baseDataSource"), QStringLiteral("ИсточникДанныхСправочника")));
+    if (source)
         source->refreshAll();
 }
