@@ -1,7 +1,8 @@
 // A server and a client on 127.0.0.1 faced with a hostile peer: a line of
-// deeply nested arguments, a line that never ends, unreadable lines before
-// good ones and registrations under reserved names. Each keeps serving the
-// well-behaved peer beside it.
+// deeply nested arguments, a line that never ends, unfinished lines of
+// several peers together, a peer that reads nothing of what it is sent,
+// unreadable lines before good ones and registrations under reserved names.
+// Each keeps serving the well-behaved peer beside it.
 #include "netclient.h"
 #include "netserver.h"
 #include "nettestutil.h"
@@ -99,6 +100,8 @@ private slots:
     void reservedNamesAreRefused();
     void clientSurvivesHostileServer();
     void leaveAnnouncedForAnotherIsIgnored();
+    void unfinishedLinesOfAllPeersAreCapped();
+    void peerThatReadsNothingIsDropped();
 
 private:
     SystemUtils utils;
@@ -292,6 +295,121 @@ void NetHostileTest::leaveAnnouncedForAnotherIsIgnored()
         waitMs);
     QCOMPARE(result, QStringLiteral("0"));
     evil.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+// Three peers each hold a line without its end, none over the line cap: once
+// all of them together pass the cap of partial input, the one holding the
+// most is dropped, the others go on and finish their lines.
+void NetHostileTest::unfinishedLinesOfAllPeersAreCapped()
+{
+    const qint64 mib = 1024 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.SetMaxLineLength(lineCap);
+    QCOMPARE(server.maxPartialInput(), lineCap);
+    server.setMaxPartialInput(5 * mib);
+    QCOMPARE(server.maxPartialInput(), 5 * mib);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+
+    QTcpSocket a, b, c;
+    const QList<QPair<QTcpSocket *, qint64>> peers{{&a, 3 * mib}, {&b, 1 * mib}, {&c, 2 * mib}};
+    const QByteArrayList names{"A", "B", "C"};
+    qint64 held = 0;
+    for (int i = 0; i < peers.size(); ++i) {
+        QTcpSocket *peer = peers.at(i).first;
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+        peer->write(line(names.at(i), "-", "REG", "REG"));
+        QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QString::fromLatin1(names.at(i))), waitMs);
+        const QByteArray start = header(names.at(i), "Srv", "MSG", "Long") + "><param name=\"p\" val=\"";
+        peer->write(start + QByteArray(int(peers.at(i).second - start.size()), 'z'));
+        held += peers.at(i).second;
+        if (i < 2)
+            QTRY_COMPARE_WITH_TIMEOUT(server.partialInput(), held, waitMs);
+    }
+    // The third pushed the total over 5 MiB: A, holding the most, is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(a.state() == QAbstractSocket::UnconnectedState, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.partialInput(), 3 * mib, waitMs);
+    QCOMPARE(server.GetConnections(false).size(), 3);
+    QVERIFY(b.state() == QAbstractSocket::ConnectedState && c.state() == QAbstractSocket::ConnectedState);
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("1"));
+    // The two left finish their lines and are read.
+    for (QTcpSocket *peer : {&b, &c})
+        peer->write("\"/></body></cmd>\n");
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Long")), 2, waitMs);
+    QCOMPARE(server.partialInput(), qint64(0));
+    good.Exit();
+    b.abort();
+    c.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+// Commands the server's own thread queues for a peer that reads nothing pass
+// one cap of pending output: the send that would pass it fails and the peer
+// is dropped, while a burst under the cap reaches a reader whole.
+void NetHostileTest::peerThatReadsNothingIsDropped()
+{
+    const qint64 cap = 256 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setMaxPendingOutput(cap);
+    QCOMPARE(server.maxPendingOutput(), cap);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(4096);
+    deaf.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(deaf.waitForConnected(waitMs));
+    deaf.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    deaf.write(line("Deaf", "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Deaf")), waitMs);
+
+    const QByteArray payload(8 * 1024, 'd');
+    auto answer = [&](const QString &to, int n) {
+        Command cmd(QStringLiteral("Srv"), to, QString::number(n), QStringLiteral("MSG"), QStringLiteral("Data"));
+        cmd.AddRawArgument(QStringLiteral("D"), payload);
+        return server.SendCommand(cmd, to);
+    };
+    for (int n = 0; n < 10; ++n)
+        QVERIFY(answer(QStringLiteral("Good"), n));
+    QTRY_COMPARE_WITH_TIMEOUT(goodCommands.countOf(QStringLiteral("Data")), 10, waitMs);
+
+    // Sent in one pass of the server's thread, the answers wait in the
+    // queue (what the connection's thread hands to the socket meanwhile
+    // aside): the send that would pass the cap fails and the peer is
+    // dropped, far below the 64 MiB of lines the server's thread once let
+    // pile up.
+    int sent = 0;
+    while (sent < 4000 && answer(QStringLiteral("Deaf"), sent))
+        ++sent;
+    qInfo("a peer reading nothing took %d answers of 8 KiB before it was dropped", sent);
+    QVERIFY2(sent < 4000, qPrintable(QString::number(sent)));
+    const auto held = [&](const QString &name) {
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            if (info.name == name)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!held(QStringLiteral("Deaf")), waitMs);
+    QVERIFY(held(QStringLiteral("Good")));
+    QVERIFY(!answer(QStringLiteral("Deaf"), sent));
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("2"));
+    good.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
     server.Exit();
 }
