@@ -753,6 +753,9 @@ bool NetServer::ConnectionRemove(const QString &connectionName)
         for (int i = 0; i < connections.size(); ++i) {
             if (connections.at(i)->name == connectionName) {
                 connection = connections.takeAt(i);
+                // Its unfinished line no longer counts: out of the
+                // registry it is not seen as leaving any more.
+                connection->notePartial(0);
                 break;
             }
         }
