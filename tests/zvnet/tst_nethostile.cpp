@@ -102,6 +102,7 @@ private slots:
     void leaveAnnouncedForAnotherIsIgnored();
     void unfinishedLinesOfAllPeersAreCapped();
     void peerThatReadsNothingIsDropped();
+    void exitDropsPeersThatTakeNothing();
 
 private:
     SystemUtils utils;
@@ -412,6 +413,53 @@ void NetHostileTest::peerThatReadsNothingIsDropped()
     good.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
     server.Exit();
+}
+
+// After Exit a peer that takes none of the bytes waiting for it is dropped at
+// once; one that reads but does not leave keeps the close grace.
+void NetHostileTest::exitDropsPeersThatTakeNothing()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setCloseGrace(8000);
+    server.setMaxPendingOutput(64 * 1024 * 1024);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    const auto names = [&]() {
+        QStringList list;
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            list.append(info.name);
+        list.sort();
+        return list;
+    };
+    QTcpSocket deaf, reader;
+    deaf.setReadBufferSize(4096);
+    for (QTcpSocket *peer : {&deaf, &reader}) {
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+    }
+    deaf.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    deaf.write(line("Deaf", "-", "REG", "REG"));
+    reader.write(line("Reader", "-", "REG", "REG"));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 2, waitMs);
+    // Far more than the kernel and the socket take: the rest waits in the
+    // queue, and nothing of it moves.
+    Command data(QStringLiteral("Srv"), QStringLiteral("Deaf"), QStringLiteral("1"), QStringLiteral("MSG"),
+                 QStringLiteral("Data"));
+    data.AddRawArgument(QStringLiteral("D"), QByteArray(8 * 1024, 'd'));
+    for (int n = 0; n < 3000; ++n)
+        QVERIFY(server.SendCommand(data, QStringLiteral("Deaf")));
+    QTest::qWait(1000);
+    QCOMPARE(names(), (QStringList{QStringLiteral("Deaf"), QStringLiteral("Reader")}));
+
+    server.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("Reader")}, waitMs);
+    QVERIFY(reader.state() == QAbstractSocket::ConnectedState);
+    QByteArray got;
+    QTRY_VERIFY2_WITH_TIMEOUT((got += reader.readAll()).contains("type=\"EXT\""), got.constData(), waitMs);
+    // The reader goes when the grace is over.
+    QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, waitMs);
 }
 
 QTEST_MAIN(NetHostileTest)
