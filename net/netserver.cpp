@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "netserverconnection.h"
+#include "peeraddress.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -191,6 +192,8 @@ void NetServer::newConnection()
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0)
         peerAddress = QHostAddress(reinterpret_cast<sockaddr *>(&peer));
     const QString peerText = peerAddress.toString();
+    // An IPv6 peer counts by its /64 network, not by each of its addresses.
+    const QString source = zvnet::connectionSourceKey(peerAddress);
     int total = 0;
     int fromPeer = 0;
     bool admitted = false;
@@ -203,9 +206,9 @@ void NetServer::newConnection()
             if (c->evicted)
                 continue;
             ++total;
-            ++perAddress[c->peerAddress];
+            ++perAddress[c->sourceKey];
         }
-        fromPeer = perAddress.value(peerText);
+        fromPeer = perAddress.value(source);
         const bool busy = total * 2 >= maxTotal;
         const int share = busy ? maxPerAddressBusy : maxPerAddress;
         const bool room = connections.size() < maxTotal + 16;
@@ -223,11 +226,11 @@ void NetServer::newConnection()
                     busiest = it.key();
                 }
             }
-            if (fromPeer < fair && most > fair && busiest != peerText) {
+            if (fromPeer < fair && most > fair && busiest != source) {
                 NetServerConnection *victim = nullptr;
                 const qint64 idleSince = NetServerConnection::now() - 1000;
                 for (NetServerConnection *c : qAsConst(connections)) {
-                    if (c->evicted || c->peerAddress != busiest)
+                    if (c->evicted || c->sourceKey != busiest)
                         continue;
                     // Registry order is the order of acceptance: the first
                     // idle one is the oldest; without one, the oldest.

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "netserver.h"
+#include "peeraddress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     socket->setReadBufferSize(readBufferSize);
     socket->setParent(nullptr);
     peerAddress = socket->peerAddress().toString();
+    sourceKey = zvnet::connectionSourceKey(socket->peerAddress());
     lastWriteProgress = now();
     lastInput = now();
 

@@ -172,6 +172,8 @@ private:
     QTimer *lifeTimer = nullptr;
     bool useSsl = false;
     QString peerAddress;
+    // The source its connections count under (zvnet::connectionSourceKey).
+    QString sourceKey;
     // The peer's host name once its look-up answered (registry lock).
     QString hostName;
     quint64 serial = 0;

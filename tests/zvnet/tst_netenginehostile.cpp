@@ -10,6 +10,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "nettestutil.h"
+#include "peeraddress.h"
 #include "serverengine.h"
 #include "systemutils.h"
 
@@ -56,6 +57,8 @@ private slots:
     void unregisteredPeersGetNothing();
     void transferAndTemporaryDirectoriesGo();
     void connectionCapsAndRegistrationDeadline();
+    void connectionSources_data();
+    void connectionSources();
     void secretsAreMasked_data();
     void secretsAreMasked();
     void compressedAnswersAreBounded();
@@ -310,6 +313,28 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
     ::close(silent);
     ::close(talker);
     idle.Exit();
+}
+
+// The source a connection counts under for the caps per address: an IPv6
+// peer by its /64 network, so that one host's addresses share one quota.
+void NetEngineHostileTest::connectionSources_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("IPv4") << "192.0.2.7" << "192.0.2.7";
+    QTest::newRow("IPv4-mapped") << "::ffff:127.0.0.2" << "127.0.0.2";
+    QTest::newRow("IPv6 host") << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << "2001:db8:1:2::/64";
+    QTest::newRow("same network") << "2001:db8:1:2::1" << "2001:db8:1:2::/64";
+    QTest::newRow("next network") << "2001:db8:1:3::1" << "2001:db8:1:3::/64";
+    QTest::newRow("IPv6 loopback") << "::1" << "::/64";
+    QTest::newRow("none") << "" << "";
+}
+
+void NetEngineHostileTest::connectionSources()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, source);
+    QCOMPARE(zvnet::connectionSourceKey(QHostAddress(address)), source);
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()
