@@ -40,6 +40,7 @@ private slots:
     void initTestCase();
     void floodedMailDaemonHost();
     void statusAskedByNonReaders();
+    void statusAnswersTheAsker();
 
 private:
     // Starts the host on a fresh port; the good peer, registered, or -1.
@@ -241,6 +242,37 @@ void NetMailHostTest::statusAskedByNonReaders()
     stop = true;
     for (std::thread &t : flooders)
         t.join();
+    ::close(good);
+}
+
+// The answer goes to the connection that asked, not to the sender it names:
+// no peer can heap answers on another (which the cap of pending output would
+// then drop).
+void NetMailHostTest::statusAnswersTheAsker()
+{
+    const QStringList names = db.query(QStringLiteral(
+        "SELECT default_value FROM s_content_meta.t_option WHERE alias = 'ИмяСервераПочтовогоДемона'"));
+    QCOMPARE(names.size(), 1);
+    const QByteArray daemon = names.first().toUtf8();
+    QProcess host;
+    int mailPort = 0;
+    const int good = startHost(host, &mailPort);
+    QVERIFY(good >= 0);
+    const int victim = rawConnect("127.0.0.1", quint16(mailPort), 2000);
+    QVERIFY(victim >= 0);
+    QVERIFY(rawSend(victim, rawLine("Victim", "-", "x", "REG", "REG")));
+    QVERIFY(rawReadUntil(victim, "RSC", 20000).contains("RSC"));
+
+    QVERIFY(rawSend(good, rawLine("Victim", daemon, "s", "MSG", "cCDS")));
+    const QByteArray answer = rawReadUntil(good, "cmd=\"cCDS\"", 20000);
+    QVERIFY2(answer.contains("cmd=\"cCDS\"") && answer.contains("receiver=\"Good\""), answer.constData());
+    QVERIFY(rawSend(victim, rawLine("Victim", "x", "t", "CORE", "TEST")));
+    const QByteArray toVictim = rawReadUntil(victim, "TESTRESULT", 20000);
+    QVERIFY(toVictim.contains("TESTRESULT"));
+    QVERIFY2(!toVictim.contains("cCDS"), toVictim.constData());
+
+    QVERIFY(terminateHost(host) >= 0);
+    ::close(victim);
     ::close(good);
 }
 
