@@ -53,6 +53,7 @@ NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QS
     });
     setConnectionLimits(0, 0);
     setMaxPendingOutput(0);
+    setMaxPendingOutputTotal(0);
     setMaxPartialInput(0);
     ZV_LOG(Log::Net) << "NetServer::Created";
 }
@@ -101,6 +102,41 @@ void NetServer::setMaxPendingOutput(qint64 bytes)
 {
     maxPending = bytes > 0 ? bytes : NetServerConnection::defaultPendingOutputCap;
     ZV_LOG(Log::Net) << "NetServer::Setup max pending output per peer" << qint64(maxPending);
+}
+
+void NetServer::setMaxPendingOutputTotal(qint64 bytes)
+{
+    maxPendingAll = bytes > 0 ? bytes : qint64(256) * 1024 * 1024;
+    ZV_LOG(Log::Net) << "NetServer::Setup max pending output of all peers" << maxPendingOutputTotal();
+}
+
+qint64 NetServer::maxPendingOutputTotal() const
+{
+    return qMax<qint64>(maxPendingAll, maxPending);
+}
+
+bool NetServer::shedPendingOutput(NetServerConnection *sender)
+{
+    QMutexLocker lock(&connectionsMutex);
+    NetServerConnection *victim = nullptr;
+    qint64 most = 0;
+    for (NetServerConnection *c : qAsConst(connections)) {
+        const qint64 bytes = c->queuedNow;
+        if (!c->evicted && bytes > most) {
+            most = bytes;
+            victim = c;
+        }
+    }
+    // Nothing queued anywhere: a single command beyond the cap still goes.
+    if (!victim)
+        return false;
+    victim->evicted = true;
+    ZV_LOG(Log::NetError) << "NetServer::Pending output of all peers over" << maxPendingOutputTotal() << "bytes;"
+                          << "dropping" << victim->name << "with" << most << "queued";
+    if (victim == sender)
+        return true;
+    victim->AbortConnection();
+    return false;
 }
 
 void NetServer::setMaxPartialInput(qint64 bytes)

@@ -87,6 +87,13 @@ public:
     // larger than the cap is still queued when nothing waits before it.
     void setMaxPendingOutput(qint64 bytes);
     qint64 maxPendingOutput() const { return maxPending; }
+    // Bytes queued for all peers together beyond which the peer with the
+    // most queued is dropped (the sender's own peer or another). Values
+    // below 1 take the default, 256 MiB; never below maxPendingOutput.
+    void setMaxPendingOutputTotal(qint64 bytes);
+    qint64 maxPendingOutputTotal() const;
+    // Bytes queued for all peers now.
+    qint64 pendingOutput() const { return pendingTotal; }
     // Bytes of unfinished lines the server holds for all its peers together
     // (beside the cap on one line): over it, the peer holding the most is
     // dropped. Values below 1 follow the line cap (maxLineLength).
@@ -149,6 +156,10 @@ private:
     // over the cap: drops the peer holding the most. True when that is the
     // reader itself (it drops itself at once).
     bool shedPartialInput(NetServerConnection *reader);
+    // Called by a sender when the queues of all peers would pass their
+    // cap: drops the peer with the most queued. True when that is the
+    // sender's own (the caller drops it).
+    bool shedPendingOutput(NetServerConnection *sender);
 
     TcpServer *tcpServer = nullptr;
     QList<NetServerConnection *> connections;
@@ -169,6 +180,8 @@ private:
     int maxPerAddressBusy = 0;
     std::atomic<int> evictedCount{0};
     std::atomic<qint64> maxPending{0};
+    std::atomic<qint64> maxPendingAll{0};
+    std::atomic<qint64> pendingTotal{0};
     std::atomic<qint64> maxPartial{0};
     std::atomic<qint64> partialTotal{0};
     std::atomic<int> registrationMs{10000};

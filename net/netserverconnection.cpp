@@ -99,6 +99,7 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
 NetServerConnection::~NetServerConnection()
 {
     notePartial(0);
+    countQueued(-sendQueueBytes);
     ZV_LOG(Log::Net) << "NetServer::Connection::Deleted";
 }
 
@@ -286,6 +287,13 @@ bool NetServerConnection::hasBacklog()
     return !sendQueue.isEmpty();
 }
 
+void NetServerConnection::countQueued(qint64 delta)
+{
+    sendQueueBytes += delta;
+    queuedNow = sendQueueBytes;
+    server->pendingTotal += delta;
+}
+
 qint64 NetServerConnection::costOf(const Outgoing &out)
 {
     // The line's allocation, the queue's node and the head's five texts
@@ -364,10 +372,22 @@ bool NetServerConnection::SendCommand(const Command &cmd)
         if (sendQueueBytes > 0 && sendQueueBytes + size > cap)
             return dropOver();
     }
+    // What all peers' queues hold together is capped too: over it, the
+    // peer with the most queued goes (this one, or another).
+    if (server->pendingTotal + size > server->maxPendingOutputTotal()) {
+        lock.unlock();
+        if (server->shedPendingOutput(this)) {
+            AbortConnection();
+            return false;
+        }
+        lock.relock();
+        if (aboutToClose)
+            return false;
+    }
     if (sendQueue.isEmpty())
         lastWriteProgress = now();
     sendQueue.append(out);
-    sendQueueBytes += size;
+    countQueued(size);
     lock.unlock();
     emit sendCommands();
     return true;
@@ -413,7 +433,7 @@ void NetServerConnection::sendCommandsSlot()
                 return;
             }
             out = sendQueue.takeFirst();
-            sendQueueBytes -= costOf(out);
+            countQueued(-costOf(out));
         }
         const qint64 size = out.line.size();
         qint64 written = -1;
@@ -461,7 +481,7 @@ void NetServerConnection::AbortConnection()
         QMutexLocker lock(&sendMutex);
         aboutToClose = true;
         sendQueue.clear();
-        sendQueueBytes = 0;
+        countQueued(-sendQueueBytes);
     }
     if (QThread::currentThread() == this)
         abortNow();

@@ -132,6 +132,9 @@ private:
     // What a queued command holds in memory: its line and the head kept for
     // an error report, with their allocations.
     static qint64 costOf(const Outgoing &out);
+    // Changes the bytes queued (under sendMutex), keeping the server's
+    // total of all queues.
+    void countQueued(qint64 delta);
     // Sets the bytes of the unfinished line this connection holds, keeping
     // the server's total; true when the server is over its cap for them and
     // this connection holds the most (the caller drops it).
@@ -169,6 +172,8 @@ private:
     // Bytes the socket holds and has not sent (kept by the connection's
     // thread, read by others).
     std::atomic<qint64> inSocket{0};
+    // sendQueueBytes, for the server to read without the queue's lock.
+    std::atomic<qint64> queuedNow{0};
     QTimer *lifeTimer = nullptr;
     bool useSsl = false;
     QString peerAddress;

@@ -103,6 +103,7 @@ private slots:
     void unfinishedLinesOfAllPeersAreCapped();
     void peerThatReadsNothingIsDropped();
     void exitDropsPeersThatTakeNothing();
+    void pendingOutputOfAllPeersIsCapped();
 
 private:
     SystemUtils utils;
@@ -460,6 +461,66 @@ void NetHostileTest::exitDropsPeersThatTakeNothing()
     // The reader goes when the grace is over.
     QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, waitMs);
+}
+
+// Three peers that read nothing, each under the cap per peer: what all the
+// queues hold together stays under the total cap, the peer with the most
+// queued is dropped each time it would pass, and the reader is served.
+void NetHostileTest::pendingOutputOfAllPeersIsCapped()
+{
+    const qint64 mib = 1024 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setMaxPendingOutput(4 * mib);
+    server.setMaxPendingOutputTotal(2 * mib);
+    QCOMPARE(server.maxPendingOutputTotal(), 4 * mib);
+    server.setMaxPendingOutputTotal(6 * mib);
+    QCOMPARE(server.maxPendingOutputTotal(), 6 * mib);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+    QTcpSocket deaf[3];
+    const QStringList names{QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2")};
+    for (int i = 0; i < 3; ++i) {
+        deaf[i].setReadBufferSize(4096);
+        deaf[i].connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(deaf[i].waitForConnected(waitMs));
+        deaf[i].setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        deaf[i].write(line(names.at(i).toLatin1(), "-", "REG", "REG"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 4, waitMs);
+    const auto held = [&](const QString &name) {
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            if (info.name == name)
+                return true;
+        return false;
+    };
+    Command data(QStringLiteral("Srv"), QString(), QStringLiteral("1"), QStringLiteral("MSG"), QStringLiteral("Data"));
+    data.AddRawArgument(QStringLiteral("D"), QByteArray(8 * 1024, 'd'));
+    qint64 highest = 0;
+    int refusedSends = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const QString to = names.at(n % 3);
+        data.SetReceiver(to);
+        refusedSends += !server.SendCommand(data, to);
+        highest = qMax(highest, server.pendingOutput());
+    }
+    qInfo("three peers reading nothing: at most %lld bytes queued for all, %d sends refused", highest, refusedSends);
+    // One command's worth beyond the cap at most.
+    QVERIFY2(highest <= 6 * mib + 64 * 1024, qPrintable(QString::number(highest)));
+    QVERIFY(refusedSends > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!held(names.at(0)) || !held(names.at(1)) || !held(names.at(2)), waitMs);
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("3"));
+    good.Exit();
+    for (QTcpSocket &peer : deaf)
+        peer.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.pendingOutput(), qint64(0), waitMs);
+    server.Exit();
 }
 
 QTEST_MAIN(NetHostileTest)
