@@ -214,25 +214,29 @@ void NetMailHostTest::statusAskedByNonReaders()
     }
     QVector<qint64> busy;
     qint64 peakRss = baseRss;
+    // Until each of the four was dropped once (the daemon answers at its
+    // pace: about 16 s on a loaded machine), at most two minutes.
     QElapsedTimer span;
     span.start();
-    for (int i = 0; span.elapsed() < 25000; ++i) {
+    for (int i = 0; (dropped < 4 || span.elapsed() < 10000) && span.elapsed() < 120000; ++i) {
         busy.append(roundTrip(good, 1000 + i));
         peakRss = qMax(peakRss, procStatus(host.processId(), "VmRSS"));
         QTest::qWait(100);
     }
+    const qint64 floodMs = span.elapsed();
     std::sort(idle.begin(), idle.end());
     QVector<qint64> sorted = busy;
     std::sort(sorted.begin(), sorted.end());
-    qInfo("mail daemon host, four non-readers asking for the status (%lld asked, %d dropped): TEST median idle "
-          "%lld us, under the flood median %lld us, slowest %lld us (%d answered); RSS %lld kB at start, peak %lld kB",
-          qint64(asked), int(dropped), idle.at(idle.size() / 2), sorted.at(sorted.size() / 2), sorted.last(),
+    qInfo("mail daemon host, four non-readers asking for the status for %lld ms (%lld asked, %d dropped): TEST "
+          "median idle %lld us, under the flood median %lld us, slowest %lld us (%d answered); RSS %lld kB at start, "
+          "peak %lld kB",
+          floodMs, qint64(asked), int(dropped), idle.at(idle.size() / 2), sorted.at(sorted.size() / 2), sorted.last(),
           int(sorted.size()), baseRss, peakRss);
     QVERIFY(!busy.contains(-1));
     // Every non-reader is dropped once its answers pass the cap of pending
     // output: a few caps' worth at most (the answers used to pile up by the
     // gigabyte).
-    QVERIFY(dropped > 0);
+    QVERIFY2(dropped >= 4, "the four non-readers were not all dropped within two minutes");
     QVERIFY2(peakRss - baseRss < 150 * 1024, qPrintable(QString::number(peakRss - baseRss)));
 
     const qint64 stopMs = terminateHost(host);
