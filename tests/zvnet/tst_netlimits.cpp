@@ -194,8 +194,10 @@ void NetLimitsTest::fifthAddressGetsInBesideFourHolders()
                 ::close(fd);
         });
     }
-    // Until the four hold what they can get.
-    QTest::qWait(3000);
+    // Until the four hold half the places, where the host becomes busy (all
+    // of them, a quarter each, before the smaller share when busy).
+    QTRY_VERIFY_WITH_TIMEOUT(held[0] + held[1] + held[2] + held[3] >= 184, waitMs);
+    QTest::qWait(500);
     int served = 0;
     QVector<qint64> times;
     const int tries = 15;
