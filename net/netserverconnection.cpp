@@ -383,6 +383,8 @@ bool NetServerConnection::SendCommand(const Command &cmd)
         lock.relock();
         if (aboutToClose)
             return false;
+        if (sendQueueBytes > 0 && sendQueueBytes + size > cap)
+            return dropOver();
     }
     if (sendQueue.isEmpty())
         lastWriteProgress = now();
