@@ -1,9 +1,23 @@
-// A well-behaved request to a server engine while four peers flood it with
-// cheap commands, against the same request on the idle server, in the same
-// run: the bare engine host (tests/zvnet/netenginehost.cpp) in a process of
-// its own on 127.0.0.1, a registered client sending "Ping" and timing the
-// "Pong". Prints the median round trip of each state per round, their ratio,
-// the commands the flooders got in and the host's peak memory.
+// A well-behaved request to a server engine while hostile peers press it,
+// against the same request on the idle server, in the same run: the bare
+// engine host (tests/zvnet/netenginehost.cpp) in a process of its own on
+// 127.0.0.1, a registered client sending "Ping" and timing the "Pong".
+// Four states of the host, each after its idle pings:
+//
+//   flood       four peers write cheap commands as fast as the host reads
+//               (every round);
+//   slots       four source addresses keep reconnecting to hold every
+//               connection the host takes (it runs under 1024 descriptors),
+//               and a client from a fifth address connects, registers and
+//               pings, twenty times;
+//   partial     five peers each send 100 MB of one line without its end;
+//   non-readers four peers ask for answers ("Ping") and read none, coming
+//               back under a new name whenever they are dropped; SIGTERM
+//               ends the host in the middle of it.
+//
+// Prints the median and slowest round trip of each state against the idle
+// median, their ratio, the host's memory (at start and peak) and its time
+// from SIGTERM to exit with the hostile peers still there.
 //
 //   build/bin/bench_netflood [pings per round]
 #include "benchtiming.h"
@@ -45,6 +59,56 @@ qint64 ping(NetClient &client, int n)
     QObject::disconnect(c);
     return got ? timer.nsecsElapsed() / 1000 : -1;
 }
+
+// Whether the host dropped the socket, found without reading from it.
+bool peerGone(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// Hostile peers on threads of their own until stopped.
+class Hostiles
+{
+public:
+    ~Hostiles() { stop(); }
+    void run(std::function<void(std::atomic<bool> &)> body, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this, body] { body(stopping); });
+    }
+    void stop()
+    {
+        stopping = true;
+        for (std::thread &t : threads)
+            t.join();
+        threads.clear();
+        stopping = false;
+    }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+};
+
+struct Figures
+{
+    QVector<qint64> times;
+    qint64 peakRss = 0;
+    int failed = 0;
+};
+
+void print(const char *state, double idleMedian, const Figures &f, qint64 baseRss, const QString &more)
+{
+    QVector<qint64> sorted = f.times;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = benchtiming::median(f.times);
+    std::printf("%-11s idle median %.0f us; median %.0f us, slowest %lld us, ratio %.1f; %d unanswered; "
+                "host RSS %lld kB at start, peak %lld kB; %s\n",
+                state, idleMedian, median, sorted.isEmpty() ? -1LL : sorted.last(),
+                idleMedian > 0 ? median / idleMedian : 0.0, f.failed, baseRss, f.peakRss, qPrintable(more));
+    std::fflush(stdout);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,7 +118,7 @@ int main(int argc, char *argv[])
     const int pings = argc > 1 ? qMax(5, atoi(argv[1])) : 200;
     const quint16 port = freePort();
     QProcess host;
-    if (!startHost(host, QStringLiteral(ZV_NET_TESTHOST), port)) {
+    if (!startHost(host, QStringLiteral(ZV_NET_TESTHOST), port, {QStringLiteral("--nofile"), QStringLiteral("1024")})) {
         std::fprintf(stderr, "bench_netflood: the host did not start\n");
         return 1;
     }
@@ -65,55 +129,209 @@ int main(int argc, char *argv[])
     while (ping(client, n++) < 0 && n < 20) {
     }
     const qint64 baseRss = procStatus(host.processId(), "VmRSS");
-    qint64 peakRss = baseRss;
     std::printf("bench_netflood: %d pings per state per round, %d rounds\n", pings, benchtiming::defaultRounds());
-    QVector<double> ratios;
-    for (int round = 0; round < benchtiming::defaultRounds(); ++round) {
-        QVector<qint64> idle, busy;
+    auto idleMedian = [&]() {
+        QVector<qint64> idle;
         for (int i = 0; i < pings; ++i)
             idle.append(ping(client, n++));
-        std::atomic<bool> stop{false};
+        return benchtiming::median(idle);
+    };
+    auto measure = [&](Figures &f, int count) {
+        for (int i = 0; i < count; ++i) {
+            const qint64 t = ping(client, n++);
+            if (t < 0)
+                ++f.failed;
+            else
+                f.times.append(t);
+            if (i % 10 == 0)
+                f.peakRss = qMax(f.peakRss, procStatus(host.processId(), "VmRSS"));
+        }
+    };
+    QVector<double> ratios;
+    for (int round = 0; round < benchtiming::defaultRounds(); ++round) {
+        // Four peers writing cheap commands.
+        const double idle = idleMedian();
         std::atomic<qint64> lines{0};
-        std::vector<std::thread> flooders;
-        std::vector<int> sockets;
-        for (int f = 0; f < 4; ++f) {
-            const int fd = rawConnect("127.0.0.1", port, 200);
-            const QByteArray name = "F" + QByteArray::number(round) + "_" + QByteArray::number(f);
-            rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
-            sockets.push_back(fd);
-            flooders.emplace_back([fd, name, &stop, &lines] {
+        Hostiles flood;
+        std::atomic<int> next{0};
+        flood.run(
+            [&](std::atomic<bool> &stop) {
+                const int fd = rawConnect("127.0.0.1", port, 200);
+                const QByteArray name = "F" + QByteArray::number(round) + "_" + QByteArray::number(next++);
+                rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
                 QByteArray batch;
                 for (int k = 0; k < 200; ++k)
                     batch += rawLine(name, "Host", "n", "MSG", "Noop", "<param name=\"a\" val=\"b\"/>");
                 while (!stop)
                     if (rawSend(fd, batch))
                         lines += 200;
-            });
-        }
+                ::shutdown(fd, SHUT_RDWR);
+                ::close(fd);
+            },
+            4);
         QTest::qWait(300);
-        for (int i = 0; i < pings; ++i) {
-            busy.append(ping(client, n++));
-            if (i % 20 == 0)
-                peakRss = qMax(peakRss, procStatus(host.processId(), "VmRSS"));
-        }
-        stop = true;
-        for (int fd : sockets)
-            ::shutdown(fd, SHUT_RDWR);
-        for (std::thread &t : flooders)
-            t.join();
-        for (int fd : sockets)
-            ::close(fd);
-        const double idleMedian = benchtiming::median(idle);
-        const double busyMedian = benchtiming::median(busy);
-        ratios.append(busyMedian / idleMedian);
-        std::printf("round %d: idle median %.0f us, under four flooders %.0f us, ratio %.1f (flood lines taken "
-                    "%lld)\n",
-                    round + 1, idleMedian, busyMedian, busyMedian / idleMedian, qint64(lines));
+        Figures flooded;
+        measure(flooded, pings);
+        flood.stop();
+        ratios.append(benchtiming::median(flooded.times) / idle);
+        print("flood", idle, flooded, baseRss, QStringLiteral("flood lines taken %1").arg(qint64(lines)));
         QTest::qWait(500);
     }
-    std::printf("median ratio flooded/idle %.1f; host RSS %lld kB at start, peak %lld kB\n",
-                benchtiming::median(ratios), baseRss, peakRss);
-    const qint64 stopMs = terminateHost(host);
-    std::printf("SIGTERM to exit %lld ms\n", stopMs);
+    std::printf("median ratio flooded/idle %.1f\n", benchtiming::median(ratios));
+
+    {
+        // Four addresses holding every slot they get; a fifth one's client.
+        const double idle = idleMedian();
+        std::atomic<int> next{0};
+        std::atomic<int> held{0};
+        Hostiles holders;
+        holders.run(
+            [&](std::atomic<bool> &stop) {
+                const int id = next++;
+                const QByteArray source = "127.0.0." + QByteArray::number(2 + id);
+                std::vector<int> fds;
+                int made = 0;
+                while (!stop) {
+                    for (auto it = fds.begin(); it != fds.end();) {
+                        if (peerGone(*it)) {
+                            ::close(*it);
+                            it = fds.erase(it);
+                        } else {
+                            ++it;
+                        }
+                    }
+                    if (fds.size() < 200) {
+                        const int fd = rawConnect(source.constData(), port, 100);
+                        if (fd >= 0) {
+                            rawSend(fd, rawLine("H" + QByteArray::number(id) + "_" + QByteArray::number(made++), "-",
+                                                "x", "REG", "REG"));
+                            fds.push_back(fd);
+                        }
+                    }
+                    QThread::msleep(2);
+                    if (id == 0)
+                        held = int(fds.size());
+                }
+                for (int fd : fds)
+                    ::close(fd);
+            },
+            4);
+        QTest::qWait(3000);
+        Figures f;
+        int served = 0;
+        int tries = 0;
+        QElapsedTimer span;
+        span.start();
+        for (; tries < 20; ++tries) {
+            QElapsedTimer trip;
+            trip.start();
+            const int fd = rawConnect("127.0.0.6", port, 2000);
+            const QByteArray name = "Fifth" + QByteArray::number(tries);
+            bool ok = fd >= 0 && rawSend(fd, rawLine(name, "-", "x", "REG", "REG") +
+                                                 rawLine(name, "Host", "f", "MSG", "Ping"));
+            ok = ok && rawReadUntil(fd, "Pong", 2000).contains("Pong");
+            if (ok) {
+                ++served;
+                f.times.append(trip.nsecsElapsed() / 1000);
+            } else {
+                ++f.failed;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            f.peakRss = qMax(f.peakRss, procStatus(host.processId(), "VmRSS"));
+            QTest::qWait(200);
+        }
+        print("slots", idle, f, baseRss,
+              QStringLiteral("fifth address served %1 of %2 within 2 s (connect, register, ping); "
+                             "first holder address keeps %3 open, host threads %4")
+                  .arg(served)
+                  .arg(tries)
+                  .arg(int(held))
+                  .arg(procStatus(host.processId(), "Threads")));
+        holders.stop();
+        QTest::qWait(1500);
+    }
+
+    {
+        // Five lines of 100 MB, none ending.
+        const double idle = idleMedian();
+        const qint64 before = procStatus(host.processId(), "VmRSS");
+        std::atomic<int> dropped{0};
+        // Held open while the host is measured: each line is sent, then
+        // stays unfinished.
+        std::vector<int> fds;
+        Figures f;
+        std::vector<bool> gone;
+        for (int i = 0; i < 5; ++i) {
+            // A send that waits long on a busy machine is not a drop.
+            const int fd = rawConnect("127.0.0.1", port, 20000);
+            const QByteArray chunk(1024 * 1024, 'x');
+            bool open = fd >= 0 && rawSend(fd, rawLine("P" + QByteArray::number(i), "-", "x", "REG", "REG"));
+            for (int mb = 0; open && mb < 100; ++mb) {
+                open = rawSend(fd, chunk);
+                if (mb % 10 == 0)
+                    f.peakRss = qMax(f.peakRss, procStatus(host.processId(), "VmRSS"));
+            }
+            fds.push_back(fd);
+            gone.push_back(!open);
+            QTest::qWait(300);
+            f.peakRss = qMax(f.peakRss, procStatus(host.processId(), "VmRSS"));
+        }
+        for (size_t i = 0; i < fds.size(); ++i)
+            dropped += gone[i] || (fds[i] >= 0 && peerGone(fds[i]));
+        measure(f, pings);
+        print("partial", idle, f, before,
+              QStringLiteral("5 unfinished lines of 100 MB, %1 of their peers dropped").arg(int(dropped)));
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        QTest::qWait(500);
+    }
+
+    {
+        // Four peers asking for answers and reading none.
+        const double idle = idleMedian();
+        std::atomic<int> dropped{0};
+        std::atomic<int> next{0};
+        Hostiles nonReaders;
+        nonReaders.run(
+            [&](std::atomic<bool> &stop) {
+                const int id = next++;
+                for (int again = 0; !stop; ++again) {
+                    const int fd = rawConnect("127.0.0.1", port, 200);
+                    if (fd < 0)
+                        continue;
+                    int small = 4096;
+                    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+                    const QByteArray name = "N" + QByteArray::number(id) + "_" + QByteArray::number(again);
+                    QByteArray batch;
+                    for (int k = 0; k < 100; ++k)
+                        batch += rawLine(name, "Host", QByteArray::number(k), "MSG", "Ping");
+                    bool open = rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
+                    while (open && !stop) {
+                        const ssize_t sent = ::send(fd, batch.constData(), size_t(batch.size()), MSG_NOSIGNAL);
+                        if ((sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                            (sent <= 0 && peerGone(fd)))
+                            open = false;
+                    }
+                    if (!open)
+                        ++dropped;
+                    ::close(fd);
+                }
+            },
+            4);
+        Figures f;
+        QElapsedTimer span;
+        span.start();
+        while (span.elapsed() < 20000) {
+            measure(f, 10);
+            QTest::qWait(50);
+        }
+        print("non-readers", idle, f, baseRss, QStringLiteral("non-readers dropped %1").arg(int(dropped)));
+        const qint64 stopMs = terminateHost(host);
+        std::printf("SIGTERM to exit with the non-readers still asking: %lld ms\n", stopMs);
+        nonReaders.stop();
+    }
     return 0;
 }
+

@@ -41,6 +41,16 @@ QVariant option(const char *name)
 
 const char *const typeMessage = "MSG";
 
+// Who gets the daemon's answer to a command its server received: the
+// connection it came on (the name the server stamped), not the sender the
+// peer wrote, so that no peer has answers heaped on another (which would
+// then be dropped for not reading them); the named sender only for a
+// command without that stamp.
+QString answerReceiver(const Command &cmd)
+{
+    return cmd.Origin().isEmpty() ? cmd.Sender() : cmd.Origin();
+}
+
 
 
 // The nine journal fields of a message and their arguments in "cOM", in
@@ -321,7 +331,8 @@ void MailDaemon::processEvent(const Command &cmd)
 
 void MailDaemon::answerStatus(const Command &cmd)
 {
-    Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
+    Command answer(cmd.Receiver(), answerReceiver(cmd), QStringLiteral("0"), QString::fromLatin1(typeMessage),
+                   cmd.Cmd());
     answer.AddArgument(QStringLiteral("pDS"), busy ? QStringLiteral("sDB") : QStringLiteral("sDF"));
     sendCommandFromMailServer(answer);
 }
@@ -380,7 +391,8 @@ void MailDaemon::answerExchangeData(const Command &cmd)
     const QString abbreviation = cmd.GetArgument(QStringLiteral("pMN")).toString();
     const bool compress = cmd.GetArgument(QStringLiteral("pNC")).toString() != QLatin1String("true");
     const bool base64 = cmd.GetArgument(QStringLiteral("pNB")).toString() != QLatin1String("true");
-    Command answer(cmd.Receiver(), cmd.Sender(), QStringLiteral("0"), QString::fromLatin1(typeMessage), cmd.Cmd());
+    Command answer(cmd.Receiver(), answerReceiver(cmd), QStringLiteral("0"), QString::fromLatin1(typeMessage),
+                   cmd.Cmd());
 
     if (!exchangeRequestAllowed(cmd)) {
         answer.AddArgument(QStringLiteral("pMD"), QStringLiteral("Error. MailDaemon refused the request."));
@@ -560,6 +572,7 @@ void MailDaemon::receiveMessage(const Command &cmd)
         return;
     }
     Command confirmation = makeOutgoingConfirmationCmd(cmd);
+    confirmation.SetReceiver(answerReceiver(cmd));
     if (!answerAttributes.isEmpty() && systemUtils)
         confirmation.AddArgument(QStringLiteral("pMAA"), systemUtils->variantMapToJson(answerAttributes, true));
     sendCommandFromMailServer(confirmation);

@@ -2,7 +2,9 @@
 
 #include "log.h"
 #include "netserverconnection.h"
+#include "peeraddress.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMutexLocker>
@@ -50,6 +52,9 @@ NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QS
         });
     });
     setConnectionLimits(0, 0);
+    setMaxPendingOutput(0);
+    setMaxPendingOutputTotal(0);
+    setMaxPartialInput(0);
     ZV_LOG(Log::Net) << "NetServer::Created";
 }
 
@@ -88,7 +93,93 @@ void NetServer::setConnectionLimits(int total, int perAddress)
 {
     maxTotal = total > 0 ? total : defaultMaxConnections();
     maxPerAddress = perAddress > 0 ? perAddress : qMax(4, maxTotal / 4);
-    ZV_LOG(Log::Net) << "NetServer::Setup connection limits" << maxTotal << "per address" << maxPerAddress;
+    maxPerAddressBusy = qMin(maxPerAddress, qMax(2, maxTotal / 8));
+    ZV_LOG(Log::Net) << "NetServer::Setup connection limits" << maxTotal << "per address" << maxPerAddress
+                     << "when busy" << maxPerAddressBusy;
+}
+
+void NetServer::setMaxPendingOutput(qint64 bytes)
+{
+    maxPending = bytes > 0 ? bytes : NetServerConnection::defaultPendingOutputCap;
+    ZV_LOG(Log::Net) << "NetServer::Setup max pending output per peer" << qint64(maxPending);
+}
+
+void NetServer::setMaxPendingOutputTotal(qint64 bytes)
+{
+    maxPendingAll = bytes > 0 ? bytes : qint64(256) * 1024 * 1024;
+    ZV_LOG(Log::Net) << "NetServer::Setup max pending output of all peers" << maxPendingOutputTotal();
+}
+
+qint64 NetServer::maxPendingOutputTotal() const
+{
+    return qMax<qint64>(maxPendingAll, maxPending);
+}
+
+bool NetServer::shedPendingOutput(NetServerConnection *sender)
+{
+    QMutexLocker lock(&connectionsMutex);
+    NetServerConnection *victim = nullptr;
+    qint64 most = 0;
+    for (NetServerConnection *c : qAsConst(connections)) {
+        const qint64 bytes = c->queuedNow;
+        if (!c->evicted && bytes > most) {
+            most = bytes;
+            victim = c;
+        }
+    }
+    // Nothing queued anywhere: a single command beyond the cap still goes.
+    if (!victim)
+        return false;
+    victim->evicted = true;
+    ZV_LOG(Log::NetError) << "NetServer::Pending output of all peers over" << maxPendingOutputTotal() << "bytes;"
+                          << "dropping" << victim->name << "with" << most << "queued";
+    if (victim == sender)
+        return true;
+    victim->AbortConnection();
+    return false;
+}
+
+void NetServer::setMaxPartialInput(qint64 bytes)
+{
+    maxPartial = bytes > 0 ? bytes : 0;
+    ZV_LOG(Log::Net) << "NetServer::Setup max partial input" << maxPartialInput();
+}
+
+qint64 NetServer::maxPartialInput() const
+{
+    const qint64 set = maxPartial;
+    return set > 0 ? set : qint64(maxLine);
+}
+
+bool NetServer::shedPartialInput(NetServerConnection *reader)
+{
+    NetServerConnection *victim = nullptr;
+    qint64 held = 0;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        // What connections already chosen still hold goes with them: only
+        // the rest counts against the cap.
+        qint64 leaving = 0;
+        for (NetServerConnection *c : qAsConst(connections)) {
+            const qint64 bytes = c->partialBytes;
+            if (c->evicted) {
+                leaving += bytes;
+                continue;
+            }
+            if (bytes > held) {
+                held = bytes;
+                victim = c;
+            }
+        }
+        if (!victim || partialTotal - leaving <= maxPartialInput())
+            return false;
+        victim->evicted = true;
+        ZV_LOG(Log::NetError) << "NetServer::Partial input of all peers over" << maxPartialInput() << "bytes;"
+                              << "dropping" << victim->name << "holding" << held;
+        if (victim != reader)
+            victim->AbortConnection();
+    }
+    return victim == reader;
 }
 
 QString NetServer::getName()
@@ -137,15 +228,69 @@ void NetServer::newConnection()
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0)
         peerAddress = QHostAddress(reinterpret_cast<sockaddr *>(&peer));
     const QString peerText = peerAddress.toString();
+    // An IPv6 peer counts by its /64 network, not by each of its addresses.
+    const QString source = zvnet::connectionSourceKey(peerAddress);
     int total = 0;
     int fromPeer = 0;
+    bool admitted = false;
     {
         QMutexLocker lock(&connectionsMutex);
-        total = connections.size();
-        for (NetServerConnection *c : connections)
-            fromPeer += c->peerAddress == peerText;
+        // Connections already chosen to go are not counted (they leave in
+        // a moment); a few of them may wait beyond the total.
+        QHash<QString, int> perAddress;
+        for (NetServerConnection *c : qAsConst(connections)) {
+            if (c->evicted)
+                continue;
+            ++total;
+            ++perAddress[c->sourceKey];
+        }
+        fromPeer = perAddress.value(source);
+        const bool busy = total * 2 >= maxTotal;
+        const int share = busy ? maxPerAddressBusy : maxPerAddress;
+        const bool room = connections.size() < maxTotal + 16;
+        admitted = room && fromPeer < share && total < maxTotal;
+        if (room && !admitted && fromPeer < share && total >= maxTotal) {
+            // Full: an address below its fair share takes the place of the
+            // oldest idle connection of the busiest address above it.
+            const int addresses = perAddress.size() + (fromPeer == 0 ? 1 : 0);
+            const int fair = qMin(maxPerAddressBusy, qMax(2, maxTotal / qMax(1, addresses)));
+            QString busiest;
+            int most = 0;
+            for (auto it = perAddress.constBegin(); it != perAddress.constEnd(); ++it) {
+                if (it.value() > most) {
+                    most = it.value();
+                    busiest = it.key();
+                }
+            }
+            if (fromPeer < fair && most > fair && busiest != source) {
+                NetServerConnection *victim = nullptr;
+                const qint64 idleSince = NetServerConnection::now() - 1000;
+                for (NetServerConnection *c : qAsConst(connections)) {
+                    if (c->evicted || c->sourceKey != busiest)
+                        continue;
+                    // Registry order is the order of acceptance: the first
+                    // idle one is the oldest; without one, the oldest.
+                    if (!victim)
+                        victim = c;
+                    if (c->lastInput < idleSince) {
+                        victim = c;
+                        break;
+                    }
+                }
+                if (victim) {
+                    victim->evicted = true;
+                    const int evicted = ++evictedCount;
+                    if (evicted == 1 || evicted % 100 == 0)
+                        ZV_LOG(Log::NetError) << "NetServer::Full," << most << "connections from" << busiest
+                                              << "; dropping" << victim->name << "for a connection from"
+                                              << peerText << "; dropped so far" << evicted;
+                    victim->AbortConnection();
+                    admitted = true;
+                }
+            }
+        }
     }
-    if (total >= maxTotal || fromPeer >= maxPerAddress) {
+    if (!admitted) {
         // Refused before a socket object or a thread is made for it.
         const int refused = ++refusedCount;
         if (refused == 1 || refused % 100 == 0)
@@ -269,6 +414,9 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         ZV_LOG(Log::Net) << "Client ignored EXT command" << cmd.Sender();
         return true;
     }
+    // A server that is exiting takes no more work from its peers.
+    if (exiting)
+        return true;
     // Nothing but registration is taken from a peer that has not
     // registered: no command of it reaches the owner, so no answer (a
     // user list, the connection tree, product data) goes back to it.
@@ -461,9 +609,12 @@ void NetServer::Exit()
                     list.at(i).name);
     running = false;
     exiting = true;
+    exitStartedAt = NetServerConnection::now();
     tcpServer->close();
-    // Peers that do not leave after the grace time are dropped.
+    // Peers that do not leave after the grace time are dropped; those that
+    // take none of the bytes waiting for them go at once.
     QTimer::singleShot(int(graceMs), this, &NetServer::dropRemaining);
+    QTimer::singleShot(stalledCheckMs, this, &NetServer::dropStalledAfterExit);
     bool empty;
     {
         QMutexLocker lock(&connectionsMutex);
@@ -471,6 +622,29 @@ void NetServer::Exit()
     }
     if (empty)
         emit Exited();
+}
+
+void NetServer::dropStalledAfterExit()
+{
+    if (running || !exiting)
+        return;
+    const qint64 now = NetServerConnection::now();
+    bool left = false;
+    {
+        QMutexLocker lock(&connectionsMutex);
+        for (NetServerConnection *c : qAsConst(connections)) {
+            if (c->evicted)
+                continue;
+            left = true;
+            if (c->hasBacklog() && now - c->lastWriteProgress > stalledForMs) {
+                ZV_LOG(Log::Net) << "NetServer::Dropping" << c->name << "after exit: it reads nothing";
+                c->evicted = true;
+                c->AbortConnection();
+            }
+        }
+    }
+    if (left && now - exitStartedAt + stalledCheckMs < graceMs)
+        QTimer::singleShot(stalledCheckMs, this, &NetServer::dropStalledAfterExit);
 }
 
 void NetServer::dropRemaining()
@@ -638,6 +812,9 @@ bool NetServer::ConnectionRemove(const QString &connectionName)
         for (int i = 0; i < connections.size(); ++i) {
             if (connections.at(i)->name == connectionName) {
                 connection = connections.takeAt(i);
+                // Its unfinished line no longer counts: out of the
+                // registry it is not seen as leaving any more.
+                connection->notePartial(0);
                 break;
             }
         }

@@ -70,10 +70,41 @@ public:
     // is closed at once, before any thread is made for it. Values below 1
     // take the defaults: the total fits the process's descriptor limit
     // (defaultMaxConnections), an address may hold a quarter of it.
+    // Once half the total is taken the server is busy: an address then gets
+    // no more than maxConnectionsPerAddressWhenBusy (an eighth of the
+    // total, at least 2, at most the share per address). When the server is
+    // full, a connection from an address below its fair share (the total
+    // over the addresses held, the newcomer's included, at most the busy
+    // share) takes the place of the oldest idle connection of the busiest
+    // address, when that one holds more than the fair share.
     void setConnectionLimits(int total, int perAddress);
     int maxConnections() const { return maxTotal; }
     int maxConnectionsPerAddress() const { return maxPerAddress; }
+    int maxConnectionsPerAddressWhenBusy() const { return maxPerAddressBusy; }
     static int defaultMaxConnections();
+    // Connections dropped to make room for another address so far.
+    int evictedConnections() const { return evictedCount; }
+    // Bytes queued for one peer and not yet taken by its socket beyond which
+    // the peer is dropped and the send fails, whoever sends. (A sender on a
+    // thread of its own waits before that, while 4 MiB are queued, for up to
+    // sendStallTimeout.) Values below 1 take the default, 16 MiB. A command
+    // larger than the cap is still queued when nothing waits before it.
+    void setMaxPendingOutput(qint64 bytes);
+    qint64 maxPendingOutput() const { return maxPending; }
+    // Bytes queued for all peers together beyond which the peer with the
+    // most queued is dropped (the sender's own peer or another). Values
+    // below 1 take the default, 256 MiB; never below maxPendingOutput.
+    void setMaxPendingOutputTotal(qint64 bytes);
+    qint64 maxPendingOutputTotal() const;
+    // Bytes queued for all peers now.
+    qint64 pendingOutput() const { return pendingTotal; }
+    // Bytes of unfinished lines the server holds for all its peers together
+    // (beside the cap on one line): over it, the peer holding the most is
+    // dropped. Values below 1 follow the line cap (maxLineLength).
+    void setMaxPartialInput(qint64 bytes);
+    qint64 maxPartialInput() const;
+    // Bytes of unfinished lines held now.
+    qint64 partialInput() const { return partialTotal; }
     // A connection that has not registered this long after it was accepted
     // (a stalled TLS handshake included) is dropped; 0 never.
     void setRegistrationTimeout(int ms) { registrationMs = ms; }
@@ -85,8 +116,9 @@ public:
     // up and the peer is dropped.
     void setSendStallTimeout(int ms) { stallMs = ms; }
     int sendStallTimeout() const { return stallMs; }
-    // After Exit, peers that have not left this long are dropped; a closed
-    // peer that does not take the rest of its bytes this long too.
+    // After Exit, peers that have not left this long (1 s by default: a
+    // host ends within two seconds of SIGTERM) are dropped; a closed peer
+    // that does not take the rest of its bytes this long too.
     void setCloseGrace(int ms) { graceMs = ms; }
     int closeGrace() const { return graceMs; }
     // Set by Exit: senders waiting for a peer give up at once.
@@ -111,6 +143,7 @@ private slots:
     void connectionSendError(Command cmd);
     void connectionDisconnectComplete(QAbstractSocket *connectionSock);
     void dropRemaining();
+    void dropStalledAfterExit();
 
 private:
     void ConnectionCloseConnection(const QString &name);
@@ -123,6 +156,14 @@ private:
     bool ConnectionRename(const QString &oldName, const QString &newName);
     QString addressOf(NetServerConnection *connection, bool resolveHost) const;
     void deliver(const Command &cmd, quint64 serial);
+    // Called by a reading connection when the partial input of all peers is
+    // over the cap: drops the peer holding the most. True when that is the
+    // reader itself (it drops itself at once).
+    bool shedPartialInput(NetServerConnection *reader);
+    // Called by a sender when the queues of all peers would pass their
+    // cap: drops the peer with the most queued. True when that is the
+    // sender's own (the caller drops it).
+    bool shedPendingOutput(NetServerConnection *sender);
 
     TcpServer *tcpServer = nullptr;
     QList<NetServerConnection *> connections;
@@ -140,12 +181,24 @@ private:
     QString privateKeyFile;
     int maxTotal = 0;
     int maxPerAddress = 0;
+    int maxPerAddressBusy = 0;
+    std::atomic<int> evictedCount{0};
+    std::atomic<qint64> maxPending{0};
+    std::atomic<qint64> maxPendingAll{0};
+    std::atomic<qint64> pendingTotal{0};
+    std::atomic<qint64> maxPartial{0};
+    std::atomic<qint64> partialTotal{0};
     std::atomic<int> registrationMs{10000};
     std::atomic<int> idleMs{0};
     std::atomic<int> stallMs{30000};
-    std::atomic<int> graceMs{3000};
+    std::atomic<int> graceMs{1000};
     std::atomic<int> refusedCount{0};
     std::atomic<bool> exiting{false};
+    qint64 exitStartedAt = 0;
+    // After Exit, how often peers that take nothing are looked for, and how
+    // long one with bytes waiting may take nothing to count as such.
+    static const int stalledCheckMs = 250;
+    static const int stalledForMs = 500;
     quint64 nextSerial = 1;
 
     static QMutex connectionsMutex;

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "netserver.h"
+#include "peeraddress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,9 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     socket->setReadBufferSize(readBufferSize);
     socket->setParent(nullptr);
     peerAddress = socket->peerAddress().toString();
+    sourceKey = zvnet::connectionSourceKey(socket->peerAddress());
     lastWriteProgress = now();
+    lastInput = now();
 
     lifeTimer = new QTimer(this);
 
@@ -95,7 +98,29 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
 
 NetServerConnection::~NetServerConnection()
 {
+    notePartial(0);
+    countQueued(-sendQueueBytes);
     ZV_LOG(Log::Net) << "NetServer::Connection::Deleted";
+}
+
+bool NetServerConnection::notePartial(qint64 bytes)
+{
+    const qint64 before = partialBytes.exchange(bytes);
+    if (bytes == before)
+        return false;
+    const qint64 total = server->partialTotal += bytes - before;
+    return bytes > before && total > server->maxPartialInput() && server->shedPartialInput(this);
+}
+
+void NetServerConnection::dropForPartialInput()
+{
+    ZV_LOG(Log::NetError) << "NetServer::Connection::Dropped holding" << qint64(partialBytes)
+                          << "bytes of an unfinished line" << currentName();
+    recvBuffer.clear();
+    recvBuffer.squeeze();
+    recvSize = 0;
+    notePartial(0);
+    abortNow();
 }
 
 qint64 NetServerConnection::now()
@@ -128,6 +153,8 @@ void NetServerConnection::run()
     if (deadline > 0)
         QTimer::singleShot(deadline, this, &NetServerConnection::registrationDeadline);
     exec();
+    recvBuffer = QByteArray();
+    notePartial(0);
     lifeTimer->stop();
     delete lifeTimer;
     lifeTimer = nullptr;
@@ -193,23 +220,39 @@ void NetServerConnection::connectionReceive()
             recvSize = recvBuffer.size();
             idleTicks = 0;
             lifePacketsSent = 0;
+            lastInput = now();
             if (recvBuffer.size() > maxLine && !(recvBuffer.size() == maxLine + 1 && recvBuffer.endsWith('\n'))) {
                 // A line beyond the cap: refused, and the peer is dropped
                 // at once (it may be flooding; nothing it sent is queued).
                 ZV_LOG(Log::NetError) << "NetServer::Connection::Line longer than" << maxLine
                                       << "bytes, closing" << name;
-                recvBuffer.clear();
+                recvBuffer = QByteArray();
                 recvSize = 0;
+                notePartial(0);
                 socket->abort();
                 return;
             }
         }
-        if (!recvBuffer.endsWith('\n'))
+        if (!recvBuffer.endsWith('\n')) {
+            // The unfinished lines of all peers together are capped too:
+            // over it, the peer holding the most goes.
+            if (notePartial(recvBuffer.size())) {
+                dropForPartialInput();
+                return;
+            }
+            if (evicted)
+                return;
             continue;
+        }
+        notePartial(0);
         bool ok = true;
         if (recvSize >= 2)
             ok = server->ConnectionReceiveCommand(recvBuffer, recvSize, currentName());
-        recvBuffer.clear();
+        // A large line's room goes back at once; a small one's is kept.
+        if (recvBuffer.capacity() > 64 * 1024)
+            recvBuffer = QByteArray();
+        else
+            recvBuffer.clear();
         recvSize = 0;
         // A line that can't be read is skipped and the lines behind it are
         // read on; only a connection that is being closed (a refused
@@ -236,13 +279,42 @@ qint64 NetServerConnection::queuedBytes()
     return sendQueueBytes;
 }
 
+bool NetServerConnection::hasBacklog()
+{
+    if (inSocket > 0)
+        return true;
+    QMutexLocker lock(&sendMutex);
+    return !sendQueue.isEmpty();
+}
+
+void NetServerConnection::countQueued(qint64 delta)
+{
+    sendQueueBytes += delta;
+    queuedNow = sendQueueBytes;
+    server->pendingTotal += delta;
+}
+
+qint64 NetServerConnection::costOf(const Outgoing &out)
+{
+    // The line's allocation, the queue's node and the head's five texts
+    // (a small answer's head costs more than its line).
+    qint64 cost = out.line.capacity() + qint64(sizeof(Outgoing)) + 64;
+    for (const QString &text :
+         {out.head.Sender(), out.head.Receiver(), out.head.Index(), out.head.CmdType(), out.head.Cmd()})
+        cost += 32 + qint64(text.size()) * 2;
+    return cost;
+}
+
 bool NetServerConnection::SendCommand(const Command &cmd)
 {
     // Written to bytes on the caller's thread: the queue knows its size.
     Outgoing out;
     cmd.MakeXmlToData(out.line, true);
+    // A small line keeps no spare room while it waits.
+    if (out.line.capacity() - out.line.size() > 4096 && out.line.size() < 1024 * 1024)
+        out.line.squeeze();
     out.head = Command(cmd.Sender(), cmd.Receiver(), cmd.Index(), cmd.CmdType(), cmd.Cmd());
-    const qint64 size = out.line.size();
+    const qint64 size = costOf(out);
 
     QMutexLocker lock(&sendMutex);
     if (aboutToClose) {
@@ -252,25 +324,32 @@ bool NetServerConnection::SendCommand(const Command &cmd)
     }
     ZV_LOG(commandLevel(cmd.CmdType())) << "NetServer::Connection::Add command to send queue" << cmd.Cmd()
                                         << "queue size" << sendQueue.size();
+    // The one gate of every send: beyond the cap of pending output the peer
+    // does not read what it is sent, and it is dropped. Only a sender on a
+    // thread of its own waits below that (the server's thread serves every
+    // peer, and the connection's own thread is the one that writes).
+    const qint64 cap = server->maxPendingOutput();
     const QThread *current = QThread::currentThread();
-    if (current != this && current == server->thread()) {
-        // The server's own thread serves every peer and never waits for
-        // one: a peer that lets this much pile up does not read.
-        if (sendQueueBytes > 0 && sendQueueBytes + size > sendHardCap) {
-            lock.unlock();
-            ZV_LOG(Log::NetError) << "NetServer::Connection::Peer" << currentName() << "does not read,"
-                                  << sendQueueBytes << "bytes queued; closing";
-            AbortConnection();
-            return false;
-        }
-    } else if (current != this) {
-        // Another thread (a worker producing a download) waits while the
-        // peer reads: the flow of each download follows its reader. A peer
-        // that reads nothing for the stall time-out is dropped.
+    const bool mayWait = current != this && current != server->thread();
+    const auto dropOver = [&]() {
+        const qint64 queued = sendQueueBytes;
+        lock.unlock();
+        ZV_LOG(Log::NetError) << "NetServer::Connection::Peer" << currentName() << "does not read," << queued
+                              << "bytes queued; closing";
+        AbortConnection();
+        return false;
+    };
+    if (!mayWait && sendQueueBytes > 0 && sendQueueBytes + size > cap)
+        return dropOver();
+    if (mayWait) {
+        // A worker producing a download waits while the peer reads: the
+        // flow of each download follows its reader. A peer that reads
+        // nothing for the stall time-out is dropped.
         const int stall = server->sendStallTimeout();
-        if (sendQueueBytes > 0 && sendQueueBytes + size > sendMark)
+        const qint64 mark = qMin(sendMark, cap);
+        if (sendQueueBytes > 0 && sendQueueBytes + size > mark)
             ZV_LOG(Log::Net) << "NetServer::Connection::Temporary blocked";
-        while (sendQueueBytes > 0 && sendQueueBytes + size > sendMark && isRunning() && !aboutToClose) {
+        while (sendQueueBytes > 0 && sendQueueBytes + size > mark && isRunning() && !aboutToClose) {
             // A server that is exiting waits for no reader.
             if (server->isExiting()) {
                 lock.unlock();
@@ -290,11 +369,27 @@ bool NetServerConnection::SendCommand(const Command &cmd)
         }
         if (aboutToClose)
             return false;
+        if (sendQueueBytes > 0 && sendQueueBytes + size > cap)
+            return dropOver();
+    }
+    // What all peers' queues hold together is capped too: over it, the
+    // peer with the most queued goes (this one, or another).
+    if (server->pendingTotal + size > server->maxPendingOutputTotal()) {
+        lock.unlock();
+        if (server->shedPendingOutput(this)) {
+            AbortConnection();
+            return false;
+        }
+        lock.relock();
+        if (aboutToClose)
+            return false;
+        if (sendQueueBytes > 0 && sendQueueBytes + size > cap)
+            return dropOver();
     }
     if (sendQueue.isEmpty())
         lastWriteProgress = now();
     sendQueue.append(out);
-    sendQueueBytes += size;
+    countQueued(size);
     lock.unlock();
     emit sendCommands();
     return true;
@@ -312,6 +407,9 @@ void NetServerConnection::onBytesWritten()
 {
     lastWriteProgress = now();
     sendCommandsSlot();
+    QMutexLocker lock(&socketMutex);
+    if (socket)
+        inSocket = pendingInSocket();
 }
 
 void NetServerConnection::sendCommandsSlot()
@@ -337,7 +435,7 @@ void NetServerConnection::sendCommandsSlot()
                 return;
             }
             out = sendQueue.takeFirst();
-            sendQueueBytes -= out.line.size();
+            countQueued(-costOf(out));
         }
         const qint64 size = out.line.size();
         qint64 written = -1;
@@ -349,6 +447,7 @@ void NetServerConnection::sendCommandsSlot()
                 return;
             }
             written = socket->write(out.line);
+            inSocket = pendingInSocket();
         }
         if (written < size) {
             ZV_LOG(Log::NetError) << "NetServer::Connection::Send command error, sended" << written << " < "
@@ -384,7 +483,7 @@ void NetServerConnection::AbortConnection()
         QMutexLocker lock(&sendMutex);
         aboutToClose = true;
         sendQueue.clear();
-        sendQueueBytes = 0;
+        countQueued(-sendQueueBytes);
     }
     if (QThread::currentThread() == this)
         abortNow();

@@ -56,11 +56,13 @@ public:
     // Bytes handed to the socket and not yet sent; no further command is
     // written beyond this.
     static const qint64 writeMark = 1024 * 1024;
-    // Queued bytes beyond which a sender on another thread waits.
+    // Queued bytes beyond which a sender on another thread waits (the pace
+    // of a download follows its reader).
     static const qint64 sendMark = 4 * 1024 * 1024;
-    // Queued bytes beyond which a sender on the server's own thread (which
-    // must not wait for one peer) drops the peer instead.
-    static const qint64 sendHardCap = 64 * 1024 * 1024;
+    // The default of NetServer::maxPendingOutput: queued bytes beyond which
+    // the peer is dropped, whoever sends (the server's own thread and the
+    // connection's thread never wait for one peer).
+    static const qint64 defaultPendingOutputCap = 16 * 1024 * 1024;
 
     NetServerConnection(const QString &name, QAbstractSocket *socket, NetServer *server, bool useSsl,
                         const QString &certificateFile, const QString &privateKeyFile, quint64 serial);
@@ -77,8 +79,13 @@ public:
     bool isSendEmpty();
     // A close was asked for, or the socket is no longer connected.
     bool isClosing();
-    // Bytes queued and not yet handed to the socket.
+    // Bytes queued and not yet handed to the socket, with what each queued
+    // command costs beside its line.
     qint64 queuedBytes();
+    // Bytes of an unfinished line held for this peer.
+    qint64 partialInput() const { return partialBytes; }
+    // Bytes wait for the peer, queued or in the socket.
+    bool hasBacklog();
 
     QAbstractSocket *getSocket() const { return socket; }
     QString getPeerAddress() const { return peerAddress; }
@@ -108,6 +115,7 @@ private slots:
     void closeNow();
     void abortNow();
     void registrationDeadline();
+    void dropForPartialInput();
 
 private:
     struct Outgoing
@@ -121,6 +129,16 @@ private:
     void deliveredOne(bool wasUnreg);
     void handedOne(bool isUnreg);
     qint64 pendingInSocket() const;
+    // What a queued command holds in memory: its line and the head kept for
+    // an error report, with their allocations.
+    static qint64 costOf(const Outgoing &out);
+    // Changes the bytes queued (under sendMutex), keeping the server's
+    // total of all queues.
+    void countQueued(qint64 delta);
+    // Sets the bytes of the unfinished line this connection holds, keeping
+    // the server's total; true when the server is over its cap for them and
+    // this connection holds the most (the caller drops it).
+    bool notePartial(qint64 bytes);
     static qint64 now();
 
     // Set by the server under its registry lock.
@@ -142,9 +160,25 @@ private:
     std::atomic<qint64> lastWriteProgress{0};
     // Senders between finding this connection and queuing on it.
     std::atomic<int> users{0};
+    // Bytes of the unfinished line in recvBuffer, counted in the server's
+    // total of partial input.
+    std::atomic<qint64> partialBytes{0};
+    // Chosen by the server to be dropped (to make room for another address,
+    // or for holding the most partial input): no longer counted or chosen.
+    std::atomic<bool> evicted{false};
+    // When the peer last sent anything (or was accepted), in now()'s
+    // milliseconds: a connection silent a second is idle.
+    std::atomic<qint64> lastInput{0};
+    // Bytes the socket holds and has not sent (kept by the connection's
+    // thread, read by others).
+    std::atomic<qint64> inSocket{0};
+    // sendQueueBytes, for the server to read without the queue's lock.
+    std::atomic<qint64> queuedNow{0};
     QTimer *lifeTimer = nullptr;
     bool useSsl = false;
     QString peerAddress;
+    // The source its connections count under (zvnet::connectionSourceKey).
+    QString sourceKey;
     // The peer's host name once its look-up answered (registry lock).
     QString hostName;
     quint64 serial = 0;

@@ -26,4 +26,18 @@ bool isLoopbackPeer(const QString &text)
     return true;
 }
 
+QString connectionSourceKey(const QHostAddress &address)
+{
+    if (address.isNull())
+        return QString();
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ipv4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 } // namespace zvnet

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QHostAddress;
+
 namespace zvnet {
 
 // Whether the peer address an engine reports for a connection (an address,
@@ -11,5 +13,11 @@ namespace zvnet {
 // every address the text stands for is a loopback one ("::ffff:127.0.0.1"
 // too). An empty or unresolvable text is not.
 ZVNET_EXPORT bool isLoopbackPeer(const QString &text);
+
+// The source under which a server counts a peer's connections: an IPv4
+// address (an IPv4-mapped IPv6 one too) as its text, an IPv6 address as its
+// /64 network ("2001:db8:1:2::/64"), the least one host is given: a peer
+// does not get a share per address of its own network. Empty for none.
+ZVNET_EXPORT QString connectionSourceKey(const QHostAddress &address);
 
 } // namespace zvnet

@@ -10,6 +10,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "nettestutil.h"
+#include "peeraddress.h"
 #include "serverengine.h"
 #include "systemutils.h"
 
@@ -56,6 +57,8 @@ private slots:
     void unregisteredPeersGetNothing();
     void transferAndTemporaryDirectoriesGo();
     void connectionCapsAndRegistrationDeadline();
+    void connectionSources_data();
+    void connectionSources();
     void secretsAreMasked_data();
     void secretsAreMasked();
     void compressedAnswersAreBounded();
@@ -247,18 +250,31 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
         NetServer capped(QStringLiteral("Capped"), 0, tls, certificate, key);
         capped.setListenAddress(QStringLiteral("127.0.0.1"));
         capped.setConnectionLimits(6, 3);
-        capped.setRegistrationTimeout(700);
+        // Long enough for the steps before it on a loaded machine.
+        capped.setRegistrationTimeout(4000);
         QVERIFY(capped.Init());
-        // Five from one address: three held, two closed at once.
+        QCOMPARE(capped.maxConnectionsPerAddressWhenBusy(), 2);
+        // Five from one address: three held (the server is not busy before
+        // half the total is taken), two closed at once.
         std::vector<int> fromOne;
         for (int i = 0; i < 5; ++i)
             fromOne.push_back(rawConnect("127.0.0.5", capped.serverPort()));
         QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 2, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 3, waitMs);
-        // Three more from others fill the total; the next is refused too.
+        // Three more from others fill the total; a fourth new address takes
+        // the place of the oldest connection of the address above its share.
         for (const char *source : {"127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"})
             fromOne.push_back(rawConnect(source, capped.serverPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 3, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(capped.evictedConnections(), 1, waitMs);
+        QVERIFY(fromOne.at(0) >= 0 && rawClosedByPeer(fromOne.at(0), waitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 6, waitMs);
+        QCOMPARE(capped.refusedConnections(), 2);
+        // Full, with every address at its share: the next is refused, from
+        // a held address or a new one.
+        for (const char *source : {"127.0.0.6", "127.0.0.10"})
+            fromOne.push_back(rawConnect(source, capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 4, waitMs);
+        QCOMPARE(capped.evictedConnections(), 1);
         QCOMPARE(capped.GetConnections(false).size(), 6);
         // Nobody registers (over TLS nobody even starts the handshake):
         // all are dropped after the registration time-out.
@@ -297,6 +313,28 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
     ::close(silent);
     ::close(talker);
     idle.Exit();
+}
+
+// The source a connection counts under for the caps per address: an IPv6
+// peer by its /64 network, so that one host's addresses share one quota.
+void NetEngineHostileTest::connectionSources_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("IPv4") << "192.0.2.7" << "192.0.2.7";
+    QTest::newRow("IPv4-mapped") << "::ffff:127.0.0.2" << "127.0.0.2";
+    QTest::newRow("IPv6 host") << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << "2001:db8:1:2::/64";
+    QTest::newRow("same network") << "2001:db8:1:2::1" << "2001:db8:1:2::/64";
+    QTest::newRow("next network") << "2001:db8:1:3::1" << "2001:db8:1:3::/64";
+    QTest::newRow("IPv6 loopback") << "::1" << "::/64";
+    QTest::newRow("none") << "" << "";
+}
+
+void NetEngineHostileTest::connectionSources()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, source);
+    QCOMPARE(zvnet::connectionSourceKey(QHostAddress(address)), source);
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()

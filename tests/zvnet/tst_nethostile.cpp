@@ -1,7 +1,8 @@
 // A server and a client on 127.0.0.1 faced with a hostile peer: a line of
-// deeply nested arguments, a line that never ends, unreadable lines before
-// good ones and registrations under reserved names. Each keeps serving the
-// well-behaved peer beside it.
+// deeply nested arguments, a line that never ends, unfinished lines of
+// several peers together, a peer that reads nothing of what it is sent,
+// unreadable lines before good ones and registrations under reserved names.
+// Each keeps serving the well-behaved peer beside it.
 #include "netclient.h"
 #include "netserver.h"
 #include "nettestutil.h"
@@ -99,6 +100,10 @@ private slots:
     void reservedNamesAreRefused();
     void clientSurvivesHostileServer();
     void leaveAnnouncedForAnotherIsIgnored();
+    void unfinishedLinesOfAllPeersAreCapped();
+    void peerThatReadsNothingIsDropped();
+    void exitDropsPeersThatTakeNothing();
+    void pendingOutputOfAllPeersIsCapped();
 
 private:
     SystemUtils utils;
@@ -293,6 +298,228 @@ void NetHostileTest::leaveAnnouncedForAnotherIsIgnored()
     QCOMPARE(result, QStringLiteral("0"));
     evil.abort();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+// Three peers each hold a line without its end, none over the line cap: once
+// all of them together pass the cap of partial input, the one holding the
+// most is dropped, the others go on and finish their lines.
+void NetHostileTest::unfinishedLinesOfAllPeersAreCapped()
+{
+    const qint64 mib = 1024 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.SetMaxLineLength(lineCap);
+    QCOMPARE(server.maxPartialInput(), lineCap);
+    server.setMaxPartialInput(5 * mib);
+    QCOMPARE(server.maxPartialInput(), 5 * mib);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+
+    QTcpSocket a, b, c;
+    const QList<QPair<QTcpSocket *, qint64>> peers{{&a, 3 * mib}, {&b, 1 * mib}, {&c, 2 * mib}};
+    const QByteArrayList names{"A", "B", "C"};
+    qint64 held = 0;
+    for (int i = 0; i < peers.size(); ++i) {
+        QTcpSocket *peer = peers.at(i).first;
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+        peer->write(line(names.at(i), "-", "REG", "REG"));
+        QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QString::fromLatin1(names.at(i))), waitMs);
+        const QByteArray start = header(names.at(i), "Srv", "MSG", "Long") + "><param name=\"p\" val=\"";
+        peer->write(start + QByteArray(int(peers.at(i).second - start.size()), 'z'));
+        held += peers.at(i).second;
+        if (i < 2)
+            QTRY_COMPARE_WITH_TIMEOUT(server.partialInput(), held, waitMs);
+    }
+    // The third pushed the total over 5 MiB: A, holding the most, is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(a.state() == QAbstractSocket::UnconnectedState, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.partialInput(), 3 * mib, waitMs);
+    QCOMPARE(server.GetConnections(false).size(), 3);
+    QVERIFY(b.state() == QAbstractSocket::ConnectedState && c.state() == QAbstractSocket::ConnectedState);
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("1"));
+    // The two left finish their lines and are read.
+    for (QTcpSocket *peer : {&b, &c})
+        peer->write("\"/></body></cmd>\n");
+    QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Long")), 2, waitMs);
+    QCOMPARE(server.partialInput(), qint64(0));
+    good.Exit();
+    b.abort();
+    c.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+// Commands the server's own thread queues for a peer that reads nothing pass
+// one cap of pending output: the send that would pass it fails and the peer
+// is dropped, while a burst under the cap reaches a reader whole.
+void NetHostileTest::peerThatReadsNothingIsDropped()
+{
+    const qint64 cap = 256 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setMaxPendingOutput(cap);
+    QCOMPARE(server.maxPendingOutput(), cap);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(4096);
+    deaf.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(deaf.waitForConnected(waitMs));
+    deaf.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    deaf.write(line("Deaf", "-", "REG", "REG"));
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Deaf")), waitMs);
+
+    const QByteArray payload(8 * 1024, 'd');
+    auto answer = [&](const QString &to, int n) {
+        Command cmd(QStringLiteral("Srv"), to, QString::number(n), QStringLiteral("MSG"), QStringLiteral("Data"));
+        cmd.AddRawArgument(QStringLiteral("D"), payload);
+        return server.SendCommand(cmd, to);
+    };
+    for (int n = 0; n < 10; ++n)
+        QVERIFY(answer(QStringLiteral("Good"), n));
+    QTRY_COMPARE_WITH_TIMEOUT(goodCommands.countOf(QStringLiteral("Data")), 10, waitMs);
+
+    // Sent in one pass of the server's thread, the answers wait in the
+    // queue (what the connection's thread hands to the socket meanwhile
+    // aside): the send that would pass the cap fails and the peer is
+    // dropped, far below the 64 MiB of lines the server's thread once let
+    // pile up.
+    int sent = 0;
+    while (sent < 4000 && answer(QStringLiteral("Deaf"), sent))
+        ++sent;
+    qInfo("a peer reading nothing took %d answers of 8 KiB before it was dropped", sent);
+    QVERIFY2(sent < 4000, qPrintable(QString::number(sent)));
+    const auto held = [&](const QString &name) {
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            if (info.name == name)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!held(QStringLiteral("Deaf")), waitMs);
+    QVERIFY(held(QStringLiteral("Good")));
+    QVERIFY(!answer(QStringLiteral("Deaf"), sent));
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("2"));
+    good.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    server.Exit();
+}
+
+// After Exit a peer that takes none of the bytes waiting for it is dropped at
+// once; one that reads but does not leave keeps the close grace.
+void NetHostileTest::exitDropsPeersThatTakeNothing()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setCloseGrace(8000);
+    server.setMaxPendingOutput(64 * 1024 * 1024);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    const auto names = [&]() {
+        QStringList list;
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            list.append(info.name);
+        list.sort();
+        return list;
+    };
+    QTcpSocket deaf, reader;
+    deaf.setReadBufferSize(4096);
+    for (QTcpSocket *peer : {&deaf, &reader}) {
+        peer->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(peer->waitForConnected(waitMs));
+    }
+    deaf.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    deaf.write(line("Deaf", "-", "REG", "REG"));
+    reader.write(line("Reader", "-", "REG", "REG"));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 2, waitMs);
+    // Far more than the kernel and the socket take: the rest waits in the
+    // queue, and nothing of it moves.
+    Command data(QStringLiteral("Srv"), QStringLiteral("Deaf"), QStringLiteral("1"), QStringLiteral("MSG"),
+                 QStringLiteral("Data"));
+    data.AddRawArgument(QStringLiteral("D"), QByteArray(8 * 1024, 'd'));
+    for (int n = 0; n < 3000; ++n)
+        QVERIFY(server.SendCommand(data, QStringLiteral("Deaf")));
+    QTest::qWait(1000);
+    QCOMPARE(names(), (QStringList{QStringLiteral("Deaf"), QStringLiteral("Reader")}));
+
+    server.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("Reader")}, waitMs);
+    QVERIFY(reader.state() == QAbstractSocket::ConnectedState);
+    QByteArray got;
+    QTRY_VERIFY2_WITH_TIMEOUT((got += reader.readAll()).contains("type=\"EXT\""), got.constData(), waitMs);
+    // The reader goes when the grace is over.
+    QTRY_VERIFY_WITH_TIMEOUT(names().isEmpty(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, waitMs);
+}
+
+// Three peers that read nothing, each under the cap per peer: what all the
+// queues hold together stays under the total cap, the peer with the most
+// queued is dropped each time it would pass, and the reader is served.
+void NetHostileTest::pendingOutputOfAllPeersIsCapped()
+{
+    const qint64 mib = 1024 * 1024;
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.setMaxPendingOutput(4 * mib);
+    server.setMaxPendingOutputTotal(2 * mib);
+    QCOMPARE(server.maxPendingOutputTotal(), 4 * mib);
+    server.setMaxPendingOutputTotal(6 * mib);
+    QCOMPARE(server.maxPendingOutputTotal(), 6 * mib);
+    Collector serverCommands, connected, refused;
+    watchServer(server, serverCommands, connected, refused);
+    QVERIFY(server.Init());
+    NetClient good(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    Collector goodCommands;
+    watchClient(good, goodCommands);
+    good.Init();
+    QTRY_VERIFY_WITH_TIMEOUT(connected.names.contains(QStringLiteral("Good")), waitMs);
+    QTcpSocket deaf[3];
+    const QStringList names{QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2")};
+    for (int i = 0; i < 3; ++i) {
+        deaf[i].setReadBufferSize(4096);
+        deaf[i].connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(deaf[i].waitForConnected(waitMs));
+        deaf[i].setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        deaf[i].write(line(names.at(i).toLatin1(), "-", "REG", "REG"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connected.names.size(), 4, waitMs);
+    const auto held = [&](const QString &name) {
+        for (const NetServer::ConnectionInfo &info : server.GetConnections(false))
+            if (info.name == name)
+                return true;
+        return false;
+    };
+    Command data(QStringLiteral("Srv"), QString(), QStringLiteral("1"), QStringLiteral("MSG"), QStringLiteral("Data"));
+    data.AddRawArgument(QStringLiteral("D"), QByteArray(8 * 1024, 'd'));
+    qint64 highest = 0;
+    int refusedSends = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const QString to = names.at(n % 3);
+        data.SetReceiver(to);
+        refusedSends += !server.SendCommand(data, to);
+        highest = qMax(highest, server.pendingOutput());
+    }
+    qInfo("three peers reading nothing: at most %lld bytes queued for all, %d sends refused", highest, refusedSends);
+    // One command's worth beyond the cap at most.
+    QVERIFY2(highest <= 6 * mib + 64 * 1024, qPrintable(QString::number(highest)));
+    QVERIFY(refusedSends > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!held(names.at(0)) || !held(names.at(1)) || !held(names.at(2)), waitMs);
+    checkServed(server, good, serverCommands, goodCommands, QStringLiteral("3"));
+    good.Exit();
+    for (QTcpSocket &peer : deaf)
+        peer.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.pendingOutput(), qint64(0), waitMs);
     server.Exit();
 }
 

@@ -1,9 +1,11 @@
 // The bare engine host (a process of its own, hosted like the daemons)
 // against hostile peers on the loopback: 2,000 connection attempts under
-// the 1024-descriptor limit, four peers flooding commands beside a peer that
-// asks for large answers and never reads, and a log of a run grepped for a
-// typed password. The well-behaved peer is served throughout (its latency
-// is printed, not asserted) and the host ends on SIGTERM.
+// the 1024-descriptor limit, four source addresses that keep reconnecting to
+// hold every slot beside a client from a fifth one, four peers flooding
+// commands beside a peer that asks for large answers and never reads, and a
+// log of a run grepped for a typed password. The well-behaved peer is served
+// throughout (its latency is printed, not asserted) and the host ends on
+// SIGTERM.
 #include "hostilepeer.h"
 #include "log.h"
 #include "netclient.h"
@@ -13,6 +15,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -87,6 +90,7 @@ class NetLimitsTest : public QObject
 
 private slots:
     void connectionFloodUnderTheDescriptorLimit();
+    void fifthAddressGetsInBesideFourHolders();
     void floodersAndASlowReaderStayBounded();
     void secretsStayOutOfTheLog();
     void temporaryDirectoryGoesWithTheHost();
@@ -150,6 +154,79 @@ void NetLimitsTest::connectionFloodUnderTheDescriptorLimit()
         ::close(fd);
     delete late;
     delete good;
+}
+
+void NetLimitsTest::fifthAddressGetsInBesideFourHolders()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port, {QStringLiteral("--nofile"), QStringLiteral("1024")}));
+    // Four addresses each try to hold 200 registered connections (the host
+    // takes 368 in all) and open a new one whenever one is closed.
+    std::atomic<bool> stop{false};
+    std::atomic<int> held[4] = {{0}, {0}, {0}, {0}};
+    std::vector<std::thread> holders;
+    for (int a = 0; a < 4; ++a) {
+        holders.emplace_back([a, port, &stop, &held] {
+            const QByteArray source = "127.0.0." + QByteArray::number(2 + a);
+            std::vector<int> fds;
+            for (int made = 0; !stop; QThread::msleep(2)) {
+                for (auto it = fds.begin(); it != fds.end();) {
+                    pollfd p{*it, POLLRDHUP, 0};
+                    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                        ::close(*it);
+                        it = fds.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                if (fds.size() < 200) {
+                    const int fd = rawConnect(source.constData(), port, 100);
+                    if (fd >= 0) {
+                        const QByteArray name = "H" + QByteArray::number(a) + "_" + QByteArray::number(made++);
+                        rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
+                        fds.push_back(fd);
+                    }
+                }
+                held[a] = int(fds.size());
+            }
+            for (int fd : fds)
+                ::close(fd);
+        });
+    }
+    // Until the four hold half the places, where the host becomes busy (all
+    // of them, a quarter each, before the smaller share when busy).
+    QTRY_VERIFY_WITH_TIMEOUT(held[0] + held[1] + held[2] + held[3] >= 184, waitMs);
+    QTest::qWait(500);
+    int served = 0;
+    QVector<qint64> times;
+    const int tries = 15;
+    for (int i = 0; i < tries; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const int fd = rawConnect("127.0.0.6", port, 2000);
+        const QByteArray name = "Fifth" + QByteArray::number(i);
+        if (fd >= 0 && rawSend(fd, rawLine(name, "-", "x", "REG", "REG") + rawLine(name, "Host", "f", "MSG", "Ping")) &&
+            rawReadUntil(fd, "Pong", waitMs).contains("Pong")) {
+            ++served;
+            times.append(timer.nsecsElapsed() / 1000);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        QTest::qWait(100);
+    }
+    qInfo("four addresses holding %d, %d, %d, %d connections (host threads %lld); a fifth address served %d of "
+          "%d times, connect to answer median %lld us",
+          int(held[0]), int(held[1]), int(held[2]), int(held[3]), procStatus(host.processId(), "Threads"), served,
+          tries, medianOf(times));
+    QCOMPARE(served, tries);
+    const qint64 stopMs = terminateHost(host);
+    qInfo("SIGTERM to exit with the holders' connections open: %lld ms", stopMs);
+    QVERIFY(stopMs >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    stop = true;
+    for (std::thread &t : holders)
+        t.join();
 }
 
 void NetLimitsTest::floodersAndASlowReaderStayBounded()
