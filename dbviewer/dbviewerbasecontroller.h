@@ -92,7 +92,10 @@ protected:
     QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
     QMenu *createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu,
                                       QList<DBSerial> &visited);
-    void buildDataMenu();
+    // The data menu of the menu type "entities": one submenu per kind of
+    // object of the metadata root, one entry per object the user may view;
+    // false (and no menu) when the root has no business logic.
+    bool buildDataMenu();
     void applyThemeRoutineA();
     void applyUserTheme();
     void runBatchMode();
