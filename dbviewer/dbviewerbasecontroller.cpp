@@ -647,6 +647,16 @@ bool DBViewerBaseController::createGui()
         systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     emit applyMainWindowPosition(position);
     hideLoginWindow();
+    // A program without a main window could neither be used nor left: the
+    // user is told and the start ends (exit code 1).
+    if (!mainWindowObjectWidget || !mainWindowObjectWidget->getWidget()) {
+        systemUtils->showWarningMessage(
+            codecText("Не удалось построить главное окно программы для типа меню «%1».").arg(menuType),
+            codecText("Проверьте настройку проекта «ТипМеню»: subsystems, entities, subsystems_menu или "
+                      "subsystems_tree."),
+            QString(), codecText("Внимание"), 0);
+        return false;
+    }
     return createGuiFinished();
 }
 

@@ -92,6 +92,7 @@ private slots:
     void mainWindowWithMenuPanels();
     void mainWindowOfEachMenuType_data();
     void mainWindowOfEachMenuType();
+    void unknownMenuTypeEndsTheStart();
 
 private:
     // The project's menu type in the database, read afresh by the program.
@@ -550,6 +551,30 @@ void TestDbViewer::mainWindowOfEachMenuType()
         QCOMPARE(controller->actionParams.first().value(QStringLiteral("purpose")).toString(), QStringLiteral("dict_table"));
         QVERIFY(controller->actionParams.first().value(QStringLiteral("param")).toULongLong() != 0);
     }
+}
+
+// A menu type the program knows no window of: the user is told and the
+// start ends, the rest of the window's steps done as for any window.
+void TestDbViewer::unknownMenuTypeEndsTheStart()
+{
+    auto restore = qScopeGuard([this] {
+        controller->clearWindows();
+        setMenuType(QStringLiteral("subsystems"));
+    });
+    QVERIFY(setMenuType(QStringLiteral("subsystems_ribbon")));
+    QStringList warnings;
+    QMetaObject::Connection recorder = connect(
+        systemUtils, &SystemUtils::showErrorMessageInGui, this,
+        [&warnings](QString text, QString, QString, QString, int, int) { warnings << text; }, Qt::DirectConnection);
+    QSignalSpy collections(controller, &DBViewerBaseController::loadDefaultCollections);
+    const bool started = controller->createGui();
+    disconnect(recorder);
+    QVERIFY(!started);
+    QVERIFY(!controller->getMainWindowObject());
+    QCOMPARE(collections.count(), 1);
+    // (The form creators have said first that the template has no class.)
+    QVERIFY(!warnings.isEmpty());
+    QCOMPARE(warnings.last(), utf8("Не удалось построить главное окно программы для типа меню «subsystems_ribbon»."));
 }
 
 QTEST_MAIN(TestDbViewer)
