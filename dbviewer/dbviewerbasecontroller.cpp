@@ -441,8 +441,11 @@ bool DBViewerBaseController::buildDataMenu()
     auto *data = new QMenu(codecText("Данные"));
     const QList<ObjectHelper::ObjectInfo> kinds = rootLogic->getChildInfos();
     for (const ObjectHelper::ObjectInfo &kind : kinds) {
-        if (securityHelper && !securityHelper->isAccessCurrentUser(kind, QStringLiteral("VIEW")))
-            continue;
+        // A kind of object is no object the rights name: only a super user
+        // passes its own check. A user without it still gets the kind when
+        // he may view one of its objects, and then only those.
+        const bool kindViewable =
+            !securityHelper || securityHelper->isAccessCurrentUser(kind, QStringLiteral("VIEW"));
         BaseBusinessLogic *kindLogic = businessLogicHelper->createBusinessLogic(kind, root);
         if (kindLogic) {
             const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(kindLogic->getObjectInfo());
@@ -469,7 +472,10 @@ bool DBViewerBaseController::buildDataMenu()
                     connect(action, SIGNAL(triggered()), this, SLOT(executeObjectAction()));
                     submenu->addAction(action);
                 }
-                data->addMenu(submenu);
+                if (kindViewable || !submenu->actions().isEmpty())
+                    data->addMenu(submenu);
+                else
+                    delete submenu;
             }
         }
         businessLogicHelper->deleteBusinessLogic(kindLogic);

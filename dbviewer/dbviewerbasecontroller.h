@@ -93,7 +93,8 @@ protected:
     QMenu *createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu,
                                       QList<DBSerial> &visited);
     // The data menu of the menu type "entities": one submenu per kind of
-    // object of the metadata root, one entry per object the user may view;
+    // object of the metadata root with an object the user may view (every
+    // kind for a super user), one entry per such object;
     // false (and no menu) when the root has no business logic.
     bool buildDataMenu();
     void applyThemeRoutineA();

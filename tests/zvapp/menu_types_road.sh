@@ -8,7 +8,8 @@
 #                    below it;
 #   subsystems_menu  the left menu: "Справочники" opens the drop-down panel
 #                    beside it, "Склады" there;
-#   entities         the menu bar's "Данные" → "Справочники" → "Склады".
+#   entities         the menu bar's "Данные" → "Справочники" → "Склады";
+#                    the storekeeper's "Данные" only what he may view.
 # Each time no error box, a screenshot of the window, and the exit. Runs
 # itself under a private Xvfb when no X display is there.
 set -uo pipefail
@@ -64,6 +65,7 @@ for menuType in subsystems_tree subsystems_menu entities; do
       ;;
     entities)
       grep -q $'^bar\tДанные$' "$tmp/menu.log" || fail "entities: no menu Данные: $(grep '^bar' "$tmp/menu.log" | tr '\n' ' ')"
+      grep $'^item\tДанные\t' "$tmp/menu.log" | sort > "$tmp/data-admin.txt"
       grep -q $'^item\tДанные\tСправочники\tСклады$' "$tmp/menu.log" \
         || fail "entities: Данные has no Справочники → Склады: $(grep -c '^item' "$tmp/menu.log") items"
       shot "menutypes-$menuType"
@@ -75,4 +77,18 @@ for menuType in subsystems_tree subsystems_menu entities; do
   stopProgram
   [ "$exitStatus" = 0 ] || fail "$menuType: the program ended with $exitStatus"
 done
-echo "PASS: the menu types subsystems_tree, subsystems_menu and entities start their main windows and open Склады"
+# The storekeeper's data menu: only what he may view, Склады among it.
+menuType=entities
+startAndLogin storekeeper || fail "entities: no login or main window for the storekeeper"
+grep $'^item\tДанные\t' "$tmp/menu.log" | sort > "$tmp/data-storekeeper.txt"
+grep -q $'^item\tДанные\tСправочники\tСклады$' "$tmp/data-storekeeper.txt" || fail "entities: the storekeeper's Данные has no Склады"
+[ -z "$(comm -13 "$tmp/data-admin.txt" "$tmp/data-storekeeper.txt")" ] \
+  || fail "entities: the storekeeper's Данные has entries the administrator's has not: $(comm -13 "$tmp/data-admin.txt" "$tmp/data-storekeeper.txt" | head -3)"
+[ "$(wc -l < "$tmp/data-storekeeper.txt")" -lt "$(wc -l < "$tmp/data-admin.txt")" ] \
+  || fail "entities: the storekeeper's Данные is as long as the administrator's"
+shot "menutypes-entities-storekeeper"
+menu "Данные" "Справочники" "Склады" || fail "entities: the storekeeper's Данные → Справочники → Склады could not be opened"
+openStores "the storekeeper's Данные → Справочники → Склады"
+stopProgram
+[ "$exitStatus" = 0 ] || fail "entities: the storekeeper's program ended with $exitStatus"
+echo "PASS: the menu types subsystems_tree, subsystems_menu and entities start their main windows and open Склады; the storekeeper's data menu holds only what he may view"
