@@ -540,8 +540,9 @@ private slots:
     }
 
     // With an auto-close time the default button counts the seconds down in
-    // its caption and is pressed when they have run out; a message without
-    // a type shows no icon, and an empty title comes from the type.
+    // its caption (the focus staying where the user put it) and is pressed
+    // when they have run out; a message without a type shows no icon, and an
+    // empty title comes from the type.
     void messageDialogClosesItselfCountingDown()
     {
         QStringList seen;
@@ -556,9 +557,20 @@ private slots:
                     seen.append(button->text());
             }
         };
-        QTimer::singleShot(300, look);
+        // The user gives another button the focus: the count-down leaves it
+        // there.
+        QString focused;
+        QTimer::singleShot(300, [&]() {
+            look();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                for (QToolButton *button : modal->findChildren<QToolButton *>())
+                    if (button->text() == QStringLiteral("Сейчас"))
+                        button->setFocus();
+        });
         QTimer::singleShot(1400, [&]() {
             look();
+            if (auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget()))
+                focused = button->text();
             if (QWidget *modal = QApplication::activeModalWidget())
                 zvformtest::savePng(modal, QStringLiteral("guihelper-question-countdown"));
         });
@@ -570,6 +582,7 @@ private slots:
         QVERIFY2(seen.contains(QStringLiteral("Позже (2)")), qPrintable(seen.join('|')));
         QVERIFY2(seen.contains(QStringLiteral("Позже (1)")), qPrintable(seen.join('|')));
         QVERIFY(seen.contains(QStringLiteral("Сейчас")));
+        QCOMPARE(focused, QStringLiteral("Сейчас"));
 
         // An error message closes itself as well; without a type no icon.
         bool icon = true;
