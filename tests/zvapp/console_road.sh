@@ -4,7 +4,8 @@
 # program asks for an object by purpose and alias ("dict_table",
 # "Склады"), which opens the list; in the console a line runs and its
 # answer is shown, a line needing the administrator's script level too, and
-# a script's question through the message dialog with four buttons.
+# a script's question through the message dialog with four buttons; the
+# questions cancelled open nothing and report nothing.
 # The storekeeper, who has no right to the procedure "Console", gets the
 # refusal and neither the console nor the question. Runs itself under a
 # private Xvfb when no X display is there.
@@ -70,6 +71,20 @@ ui find -w "^Консоль$" -r label "2" -t 15 >/dev/null || fail "the console
 noErrorBoxesSince "$boxes0" "the administrator's console"
 ui press -w "^Консоль$" "Закрыть" || fail "the console has no button Закрыть"
 ui wait-gone "^Консоль$" -t 15 || fail "the console did not close"
+# Both questions cancelled: no object opens, and nothing is reported.
+boxes0="$(boxCount)"
+consoleKey
+ui find -w "^Выбор назначения$" -r label "Назначение" -t 30 >/dev/null || fail "the second console asked for no object"
+xdotool key Escape
+ui find -w "^Выбор назначения$" -r label "Псевдоним" -t 15 >/dev/null || fail "the second console asked for no alias"
+xdotool key Escape
+ui wait-gone "^Выбор назначения$" -t 15 || fail "the cancelled question stayed"
+ui wait-window "^Консоль$" -t 15 >/dev/null || fail "the second console did not open"
+if ui wait-window "^(Ошибка|Внимание|Нет прав)$" -t 3 >/dev/null 2>&1; then fail "cancelled questions brought a box"; fi
+noErrorBoxesSince "$boxes0" "the cancelled questions"
+shot "console-cancelled"
+ui press -w "^Консоль$" "Закрыть" || fail "the second console has no button Закрыть"
+ui wait-gone "^Консоль$" -t 15 || fail "the second console did not close"
 stopProgram
 [ "$exitStatus" = 0 ] || fail "the administrator's program ended with $exitStatus"
 
