@@ -9,7 +9,8 @@
 #   subsystems_menu  the left menu: "Справочники" opens the drop-down panel
 #                    beside it, "Склады" there;
 #   entities         the menu bar's "Данные" → "Справочники" → "Склады";
-#                    the storekeeper's "Данные" only what he may view.
+#                    the storekeeper's "Данные" only what he may view;
+# and the storekeeper's tree without "Администрирование".
 # Each time no error box, a screenshot of the window, and the exit. Runs
 # itself under a private Xvfb when no X display is there.
 set -uo pipefail
@@ -91,4 +92,15 @@ menu "Данные" "Справочники" "Склады" || fail "entities: t
 openStores "the storekeeper's Данные → Справочники → Склады"
 stopProgram
 [ "$exitStatus" = 0 ] || fail "entities: the storekeeper's program ended with $exitStatus"
-echo "PASS: the menu types subsystems_tree, subsystems_menu and entities start their main windows and open Склады; the storekeeper's data menu holds only what he may view"
+# The storekeeper's tree: the sections he may view, "Администрирование" not.
+menuType=subsystems_tree
+startAndLogin storekeeper || fail "tree: no login or main window for the storekeeper"
+ui find -w "$mainTitle" -r label -i 0 "Справочники" -t 20 >/dev/null || fail "tree: the storekeeper has no section Справочники"
+ui gone -w "$mainTitle" -r label "Администрирование" -t 5 >/dev/null || fail "tree: the storekeeper sees Администрирование"
+shot "menutypes-subsystems_tree-storekeeper"
+ui press -w "$mainTitle" -r label -i 0 "Справочники" || fail "tree: the storekeeper's section could not be pressed"
+ui press -w "$mainTitle" -r label -i 0 "Склады" -t 20 || fail "tree: the storekeeper's Склады could not be pressed"
+openStores "the storekeeper's tree element Склады"
+stopProgram
+[ "$exitStatus" = 0 ] || fail "tree: the storekeeper's program ended with $exitStatus"
+echo "PASS: the menu types subsystems_tree, subsystems_menu and entities start their main windows and open Склады; the storekeeper's data menu and tree hold only what he may view"
