@@ -37,10 +37,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMetaType>
+#include <QPixmap>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
@@ -395,7 +398,8 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
     if (getCurrentUser().appName.isEmpty())
         return;
     if (menuType == QLatin1String("entities")) {
-        buildDataMenu();
+        if (!buildDataMenu())
+            return;
     } else if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("subsystems_tree")
                || menuType == QLatin1String("subsystems_menu")) {
         // The same root as the menu panels: "ПодсистемаМеню", else the
@@ -424,11 +428,62 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
     emit loadMenuBar(bar);
 }
 
-void DBViewerBaseController::buildDataMenu()
+bool DBViewerBaseController::buildDataMenu()
 {
+    if (!businessLogicHelper || !objectHelper)
+        return false;
+    const ObjectHelper::ObjectInfo root(QStringLiteral("root"), 0, 0, QVariantMap());
+    BaseBusinessLogic *rootLogic = businessLogicHelper->createBusinessLogic(root, ObjectHelper::ObjectInfo());
+    if (!rootLogic) {
+        ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::No business logic of the metadata root, no menus";
+        return false;
+    }
     auto *data = new QMenu(codecText("Данные"));
+    const QList<ObjectHelper::ObjectInfo> kinds = rootLogic->getChildInfos();
+    for (const ObjectHelper::ObjectInfo &kind : kinds) {
+        // A kind of object is no object the rights name: only a super user
+        // passes its own check. A user without it still gets the kind when
+        // he may view one of its objects, and then only those.
+        const bool kindViewable =
+            !securityHelper || securityHelper->isAccessCurrentUser(kind, QStringLiteral("VIEW"));
+        BaseBusinessLogic *kindLogic = businessLogicHelper->createBusinessLogic(kind, root);
+        if (kindLogic) {
+            const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(kindLogic->getObjectInfo());
+            if (!unit.isEmpty()) {
+                // The submenu belongs to the data menu: deleted with it.
+                auto *submenu = new QMenu(unit.caption, data);
+                const QVariant image = objectHelper->fillObjectImageData(
+                    ObjectHelper::ObjectInfo(unit.purpose, 0, 0, QVariantMap()), true, false,
+                    DBUtils::defaultConnectionName);
+                if (guiHelper) {
+                    const QImage picture = guiHelper->loadImageFromData(image, QString());
+                    if (!picture.isNull())
+                        submenu->setIcon(QIcon(QPixmap::fromImage(picture)));
+                }
+                for (const ObjectHelper::ObjectInfo &object : kindLogic->getChildInfos()) {
+                    // Only what the user may open: the operation would refuse
+                    // the rest anyway.
+                    if (securityHelper && !securityHelper->isAccessCurrentUser(object, QStringLiteral("VIEW")))
+                        continue;
+                    QAction *action = objectGuiHelper ? objectGuiHelper->createObjectAction(object) : nullptr;
+                    if (!action)
+                        continue;
+                    action->setParent(submenu);
+                    connect(action, SIGNAL(triggered()), this, SLOT(executeObjectAction()));
+                    submenu->addAction(action);
+                }
+                if (kindViewable || !submenu->actions().isEmpty())
+                    data->addMenu(submenu);
+                else
+                    delete submenu;
+            }
+        }
+        businessLogicHelper->deleteBusinessLogic(kindLogic);
+    }
+    businessLogicHelper->deleteBusinessLogic(rootLogic);
     menuList.append(data);
     systemUtils->refreshApplication();
+    return true;
 }
 
 // ---- menus ---------------------------------------------------------------------------------------
@@ -598,6 +653,16 @@ bool DBViewerBaseController::createGui()
         systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     emit applyMainWindowPosition(position);
     hideLoginWindow();
+    // A program without a main window could neither be used nor left: the
+    // user is told and the start ends (exit code 1).
+    if (!mainWindowObjectWidget || !mainWindowObjectWidget->getWidget()) {
+        systemUtils->showWarningMessage(
+            codecText("Не удалось построить главное окно программы для типа меню «%1».").arg(menuType),
+            codecText("Проверьте настройку проекта «ТипМеню»: subsystems, entities, subsystems_menu или "
+                      "subsystems_tree."),
+            QString(), codecText("Внимание"), 0);
+        return false;
+    }
     return createGuiFinished();
 }
 

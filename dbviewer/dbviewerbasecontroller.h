@@ -92,7 +92,11 @@ protected:
     QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
     QMenu *createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu,
                                       QList<DBSerial> &visited);
-    void buildDataMenu();
+    // The data menu of the menu type "entities": one submenu per kind of
+    // object of the metadata root with an object the user may view (every
+    // kind for a super user), one entry per such object;
+    // false (and no menu) when the root has no business logic.
+    bool buildDataMenu();
     void applyThemeRoutineA();
     void applyUserTheme();
     void runBatchMode();

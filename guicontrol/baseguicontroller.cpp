@@ -411,6 +411,11 @@ void BaseGuiController::execConsole()
         const ObjectHelper::ObjectInfo console = objectHelper->getObjectByAlias(
             QStringLiteral("Console"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), procedures);
         objectGuiHelper->executeOperation(console, procedures, QStringLiteral("GET"), ObjectPropertyList());
+        // The console is the user's only when the registry's gate let him
+        // open it: a refused user (the gate has shown him why) is not asked
+        // for an object either.
+        if (businessLogicHelper && !businessLogicHelper->refusalFor(console, procedures).isEmpty())
+            return;
     }
     const QString purpose = QInputDialog::getText(nullptr, codecText("Выбор назначения"), codecText("Назначение"),
                                                   QLineEdit::Normal, QString());

@@ -288,6 +288,31 @@ THEME_ICONS = {
     "components/arrow-down": (g_arrow(False), DARK),
 }
 
+# ---- message dialog: the icon of each message type (48 px) ----------------
+
+def g_message_type(kind):
+    def draw(d, c):
+        if kind == "warning":
+            d.polygon(s(16, 2, 31, 29, 1, 29), fill=c)
+            d.rectangle(s(14, 10, 18, 21), fill=WHITE)
+            d.rectangle(s(14, 23, 18, 26), fill=WHITE)
+            return
+        d.ellipse(s(1, 1, 31, 31), fill=c)
+        if kind == "information":
+            d.rectangle(s(14, 7, 18, 11), fill=WHITE)
+            d.rectangle(s(14, 13, 18, 25), fill=WHITE)
+        elif kind == "critical":
+            d.line(s(10, 10, 22, 22), fill=WHITE, width=4 * SCALE)
+            d.line(s(22, 10, 10, 22), fill=WHITE, width=4 * SCALE)
+        else:
+            d.arc(s(10, 6, 22, 18), 180, 90, fill=WHITE, width=4 * SCALE)
+            d.rectangle(s(14, 17, 18, 21), fill=WHITE)
+            d.rectangle(s(14, 23, 18, 26), fill=WHITE)
+    return draw
+
+
+MESSAGE_ICONS = {"information": BLUE, "warning": ORANGE, "critical": RED, "question": BLUE}
+
 # ---- item views and calendar: sort and filter marks, period arrows ----------
 
 def g_triangle(up):
@@ -821,6 +846,9 @@ def main():
         mark = icon(g_cross, RED).resize((16, 16), Image.LANCZOS)
         img.alpha_composite(mark, (16, 16))
         save_png(img, os.path.join(THEME, "tree", name + "-deleted.png"))
+
+    for kind, colour in sorted(MESSAGE_ICONS.items()):
+        save_png(icon(g_message_type(kind), colour, 48), os.path.join(THEME, "message", kind + ".png"))
 
     save_gif(circul(), os.path.join(THEME, "circul.gif"), 40)
     save_gif(splash(), os.path.join(THEME, "splash.gif"), 40)

@@ -805,6 +805,12 @@ void BaseButtonGroup::keyPressed(int key, int modifiers)
     }
 }
 
+void BaseButtonGroup::setButtonText(int index, QString text)
+{
+    if (index >= 0 && index < buttons.size() && buttons.at(index))
+        buttons.at(index)->setText(text);
+}
+
 void BaseButtonGroup::onButtonClicked()
 {
     auto *button = qobject_cast<QToolButton *>(sender());

@@ -154,6 +154,9 @@ public slots:
     QWidget *getWidget() const override;
     QList<QWidget *> getWidgets() const override;
     void keyPressed(int key, int modifiers);
+    // The caption of one button, in place: the buttons and the focus stay
+    // (a count-down in a caption).
+    void setButtonText(int index, QString text);
 
 private slots:
     void onButtonClicked();

@@ -803,6 +803,25 @@ void setOperationResult(const QScriptValue &source, const ObjectOperationResult 
 
 } // namespace
 
+void ObjectGuiHelperScriptHelperModule::showErrorMessage(QString text, QString informativeText, QString detailedText,
+                                                         QString title, int autoCloseTime, int messageType)
+{
+    if (objectGuiHelper)
+        objectGuiHelper->showErrorMessage(text, informativeText, detailedText, title, autoCloseTime, messageType);
+}
+
+int ObjectGuiHelperScriptHelperModule::showQuestionMessage(QString text, QString informativeText,
+                                                          QString detailedText, QString title,
+                                                          QStringList buttonTexts, int autoCloseTime,
+                                                          int messageType)
+{
+    int result = -1;
+    if (objectGuiHelper)
+        objectGuiHelper->showQuestionMessage(text, &result, informativeText, detailedText, title, buttonTexts,
+                                             autoCloseTime, messageType);
+    return result;
+}
+
 bool ObjectGuiHelperScriptHelperModule::executeOperation(QScriptValue scriptObjectAlias,
                                                          QScriptValue scriptObjectPurpose,
                                                          QScriptValue scriptParentObjectPurpose,

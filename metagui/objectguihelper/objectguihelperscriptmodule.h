@@ -77,6 +77,15 @@ public slots:
     QScriptValue selectItemFromDictByProperties(QString objectAlias, QScriptValue scriptProperties);
     QScriptValue selectItemsFromDictByProperties(QString objectAlias, QScriptValue scriptProperties,
                                                  QScriptValue needJsonResult = true);
+    // The message dialog of the storage ("messageDialog"): a message with
+    // "ОК", and a question answering the 0-based index of the pressed
+    // button (with no buttons "Да"/"Нет": 1 for "Да", 0 otherwise; -1 when
+    // no dialog could be shown). autoCloseTime in seconds, 0 never.
+    void showErrorMessage(QString text, QString informativeText = QString(), QString detailedText = QString(),
+                          QString title = QString(), int autoCloseTime = 0, int messageType = 3);
+    int showQuestionMessage(QString text, QString informativeText = QString(), QString detailedText = QString(),
+                            QString title = QString(), QStringList buttonTexts = QStringList(),
+                            int autoCloseTime = 0, int messageType = 4);
     bool executeOperation(QScriptValue scriptObjectAlias, QScriptValue scriptObjectPurpose,
                           QScriptValue scriptParentObjectPurpose, QScriptValue scriptObject = QScriptValue(),
                           QScriptValue scriptRootObjectWidget = QScriptValue(),

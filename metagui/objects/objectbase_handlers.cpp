@@ -25,6 +25,7 @@ const char *const scriptSlotEndings[][2] = {
     {"(QString,bool)", "1execScript(QString,bool)"},
     {"(QString,QVariantMap,QVariantMap)", "1execScript(QString,QVariantMap,QVariantMap)"},
     {"(QVariantMap)", "1execScript(QVariantMap)"},
+    {"(QVariant)", "1execScript(QVariant)"},
     {"(QVariantMap,int,bool)", "1execScript(QVariantMap,int,bool)"},
     {"(QVariantList)", "1execScript(QVariantList)"},
     {"(QVariantList,QVariantMap)", "1execScript(QVariantList,QVariantMap)"},

@@ -87,6 +87,13 @@ QVariant ObjectScriptProperty::execScript(QVariantMap arg0)
     return execScriptWithArgs(QVariantList{arg0}, nullptr);
 }
 
+// A signal with one value of any kind (the collection view's chosen
+// record): the script gets the value itself.
+QVariant ObjectScriptProperty::execScript(QVariant arg0)
+{
+    return execScriptWithArgs(QVariantList{arg0}, nullptr);
+}
+
 QVariant ObjectScriptProperty::execScript(QVariantMap arg0, int arg1, bool arg2)
 {
     return execScriptWithArgs(QVariantList{arg0, arg1, arg2}, nullptr);

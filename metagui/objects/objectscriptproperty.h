@@ -45,6 +45,7 @@ public slots:
     QVariant execScript(QString arg0, bool arg1);
     QVariant execScript(QString arg0, QVariantMap arg1, QVariantMap arg2);
     QVariant execScript(QVariantMap arg0);
+    QVariant execScript(QVariant arg0);
     QVariant execScript(QVariantMap arg0, int arg1, bool arg2);
     QVariant execScript(QVariantList arg0);
     QVariant execScript(QVariantList arg0, QVariantMap arg1);

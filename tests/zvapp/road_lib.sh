@@ -204,6 +204,9 @@ startAndLogin() {
   bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
   pid=$!
   ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || return 1
+  # The demo database is there now and the project's settings are read
+  # after the login: a road may change them here (beforeLogin, a command).
+  if [ -n "${beforeLogin:-}" ]; then $beforeLogin || return 1; fi
   shot "road-$user-login"
   ui focus -w "^Вход в комплекс$" ПолеВводаПароля || return 1
   xdotool type --delay 30 demo-Pass7

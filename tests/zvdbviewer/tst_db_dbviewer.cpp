@@ -2,7 +2,7 @@
 // the version warnings of the project settings, the update check without an
 // update server, the notifications addressed to the user, the restart
 // question after a metabase rebuild, the window position file and the main
-// window with its menu panels.
+// window of every menu type with its menu panels.
 #include "guicontroltestenv.h"
 
 #include "dbviewerbasecontroller.h"
@@ -24,6 +24,9 @@
 #include <QSignalSpy>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -87,8 +90,14 @@ private slots:
     void windowPositionFile_data();
     void windowPositionFile();
     void mainWindowWithMenuPanels();
+    void mainWindowOfEachMenuType_data();
+    void mainWindowOfEachMenuType();
+    void unknownMenuTypeEndsTheStart();
 
 private:
+    // The project's menu type in the database, read afresh by the program.
+    bool setMenuType(const QString &menuType);
+
     zvtest::TestDatabase db{QStringLiteral("zvdbviewer")};
     TestViewerController *controller = nullptr;
 };
@@ -368,6 +377,213 @@ void TestDbViewer::mainWindowWithMenuPanels()
     controller->clearWindows();
     QVERIFY(!controller->getMainWindowObject());
     QVERIFY(controller->getMenuList().isEmpty());
+}
+
+bool TestDbViewer::setMenuType(const QString &menuType)
+{
+    if (!db.runSql(QStringLiteral("UPDATE s_content_meta.t_project_settings SET menu_type = '%1'").arg(menuType)))
+        return false;
+    objectDataHelper->getProjectSetting(utf8("ТипМеню"), true, false);
+    return controller->loadProjectSettings() && controller->getMenuType() == menuType;
+}
+
+namespace {
+
+// The tree items of the left menu whose caption is the text (top level and
+// below, depth first).
+CollectionView::CollectionItem *treeItem(const QList<CollectionView::CollectionItem *> &items, const QString &text)
+{
+    for (CollectionView::CollectionItem *item : items) {
+        if (item->widgetFrame && item->widgetFrame->property("text").toString() == text)
+            return item;
+        if (CollectionView::CollectionItem *child = treeItem(item->childItems, text))
+            return child;
+    }
+    return nullptr;
+}
+
+QFrame *panelItem(CollectionView *panel, const char *key, const QString &text)
+{
+    for (int i = 0; panel && i < panel->itemsCount(); ++i) {
+        if (panel->itemAt(i)->property("itemProperties").toMap().value(QLatin1String(key)).toString() == text)
+            return panel->itemAt(i);
+    }
+    return nullptr;
+}
+
+QToolButton *toolButton(ObjectWidget *window, const char *name)
+{
+    auto *button = qobject_cast<ObjectWidget *>(window->findObjectInChildObjects(utf8(name)));
+    return button ? qobject_cast<QToolButton *>(button->getWidget()) : nullptr;
+}
+
+} // namespace
+
+void TestDbViewer::mainWindowOfEachMenuType_data()
+{
+    QTest::addColumn<QString>("menuType");
+    QTest::addColumn<QString>("windowClass");
+    QTest::newRow("subsystems_tree") << QStringLiteral("subsystems_tree") << QStringLiteral("mainWindowTree");
+    QTest::newRow("subsystems_menu") << QStringLiteral("subsystems_menu") << QStringLiteral("mainWindowIerarhical");
+    QTest::newRow("entities") << QStringLiteral("entities") << QStringLiteral("mainWindow");
+}
+
+// Each menu type starts its own main window, and its menu opens a
+// dictionary: the tree opens a section in place and the path follows it,
+// the hierarchical menu opens the drop-down panel beside the left menu,
+// the entities' data menu lists the dictionaries.
+void TestDbViewer::mainWindowOfEachMenuType()
+{
+    QFETCH(QString, menuType);
+    QFETCH(QString, windowClass);
+    // Whatever fails, the next row starts without this row's window.
+    auto restore = qScopeGuard([this] {
+        controller->clearWindows();
+        setMenuType(QStringLiteral("subsystems"));
+    });
+    QVERIFY(setMenuType(menuType));
+    // The keys of the window (before there is one to show the help): the
+    // grave accent asks for the console in every type, F1 for the help in
+    // the two types with a window of their own.
+    controller->actions.clear();
+    QSignalSpy help(controller, &DBViewerBaseController::showHelp);
+    QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_QuoteLeft), Q_ARG(int, 0)));
+    QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_F1), Q_ARG(int, 0)));
+    QCOMPARE(controller->actions, QStringList{QStringLiteral("Console")});
+    QCOMPARE(help.count(), menuType == QLatin1String("entities") ? 0 : 1);
+    QVERIFY(controller->createGui());
+    ObjectWidget *window = controller->getMainWindowObject();
+    QVERIFY2(window && window->getWidget(), qPrintable(menuType));
+    QCOMPARE(window->getObjectClass(), windowClass);
+    QVERIFY(window->getWidget()->window()->isVisible());
+    window->getWidget()->window()->resize(1100, 700);
+    controller->actions.clear();
+    const QString stores = utf8("Склады");
+    const QStringList sections{utf8("Справочники"), utf8("Склад"), utf8("Администрирование"), utf8("Сервис")};
+    if (menuType == QLatin1String("subsystems_tree")) {
+        auto *tree = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ЛевоеМеню")));
+        auto *bar = qobject_cast<SubsystemNavigationBar *>(window->findObjectInChildObjects(utf8("ПанельНавигации")));
+        QVERIFY(tree && bar);
+        QStringList shown;
+        for (CollectionView::CollectionItem *item : tree->getCollectionItems())
+            shown << item->widgetFrame->property("text").toString();
+        QCOMPARE(shown, sections);
+        QVERIFY(tree->getWidget()->findChild<QScrollArea *>(QStringLiteral("leftCollectionScrollArea")));
+        // A section opens in place, and the path follows it.
+        CollectionView::CollectionItem *dictionaries = treeItem(tree->getCollectionItems(), sections.first());
+        QTest::mousePress(dictionaries->widgetFrame, Qt::LeftButton);
+        QVERIFY(dictionaries->expanded);
+        QVERIFY(treeItem(dictionaries->childItems, stores));
+        QCOMPARE(bar->headersCount(), 2);
+        QTest::qWait(100);
+        zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dbviewer-main-window-tree"));
+        // An element of the tree is opened by the controller, once.
+        QTest::mousePress(treeItem(dictionaries->childItems, stores)->widgetFrame, Qt::LeftButton);
+        QCOMPARE(controller->actions, QStringList{QStringLiteral("GET")});
+        QCOMPARE(controller->actionParams.first().value(QStringLiteral("execMethod")).toString(), stores);
+        // The favourites switch empties the tree for the user's favourites
+        // ("Диспетчер избранного" last) and brings the menu back.
+        QToolButton *favorites = toolButton(window, "КнопкаИзбранного");
+        QVERIFY(favorites);
+        favorites->click();
+        QVERIFY(tree->getCollectionIsFavoritesFlag());
+        QVERIFY(!tree->getCollectionItems().isEmpty());
+        QCOMPARE(tree->getCollectionItems().last()->widgetFrame->property("text").toString(),
+                 utf8("Диспетчер избранного"));
+        favorites->click();
+        QVERIFY(!tree->getCollectionIsFavoritesFlag());
+        QCOMPARE(tree->getCollectionItems().size(), sections.size());
+        // Minimised, the captions are hidden.
+        QToolButton *minimize = toolButton(window, "КнопкаСвернутьМеню");
+        QVERIFY(minimize);
+        minimize->click();
+        QVERIFY(tree->getCollectionMinimizedFlag());
+        minimize->click();
+        QVERIFY(!tree->getCollectionMinimizedFlag());
+    } else if (menuType == QLatin1String("subsystems_menu")) {
+        auto *left = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ЛевоеМеню")));
+        auto *panel = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ВыпадающееМеню")));
+        auto *tiles = qobject_cast<CollectionView *>(window->findObjectInChildObjects(utf8("ПанельМеню")));
+        QVERIFY(left && panel && tiles);
+        QCOMPARE(left->itemsCount(), sections.size());
+        QCOMPARE(tiles->itemsCount(), sections.size());
+        QVERIFY(!panel->isVisible());
+        // A section opens the drop-down panel beside the left menu with the
+        // section's header and its elements.
+        QTest::mouseClick(panelItem(left, "text", sections.first()), Qt::LeftButton);
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(panel->getDroppedScrollArea());
+        QVERIFY(panelItem(panel, "textCentral", stores));
+        QVERIFY(panel->getWidget()->x() >= left->getWidget()->x() + left->getWidget()->width());
+        QVERIFY(panel->getWidget()->findChild<QFrame *>()->height() > 100);
+        QTest::qWait(400);
+        zvformtest::savePng(window->getWidget()->window(), QStringLiteral("dbviewer-main-window-hierarchical"));
+        // An element of the panel is opened by the controller, once, and
+        // the panel goes away.
+        QTest::mouseClick(panelItem(panel, "textCentral", stores), Qt::LeftButton);
+        QCOMPARE(controller->actions, QStringList{QStringLiteral("GET")});
+        QCOMPARE(controller->actionParams.first().value(QStringLiteral("execMethod")).toString(), stores);
+        QVERIFY(!panel->isVisible());
+        // The favourites switch lists the user's favourites in the left menu.
+        QToolButton *favorites = toolButton(window, "КнопкаИзбранного");
+        QVERIFY(favorites);
+        favorites->click();
+        QVERIFY(left->getCollectionIsFavoritesFlag());
+        QVERIFY(panelItem(left, "text", utf8("Диспетчер избранного")));
+        favorites->click();
+        QCOMPARE(left->itemsCount(), sections.size());
+    } else {
+        // One data menu: a submenu per kind of object, a dictionary's entry
+        // opens it.
+        QStringList menus;
+        for (QMenu *menu : controller->getMenuList())
+            menus << menu->title();
+        QCOMPARE(menus, QStringList{utf8("Данные")});
+        QMenu *data = controller->getMenuList().first();
+        QMenu *dictionaries = nullptr;
+        QStringList kinds;
+        for (QAction *action : data->actions()) {
+            if (action->menu())
+                kinds << action->text();
+            if (action->menu() && action->text() == utf8("Справочники"))
+                dictionaries = action->menu();
+        }
+        QVERIFY2(dictionaries, qPrintable(kinds.join(QLatin1Char('|'))));
+        QVERIFY2(kinds.contains(utf8("Процедуры")), qPrintable(kinds.join(QLatin1Char('|'))));
+        QAction *storesAction = nullptr;
+        for (QAction *action : dictionaries->actions())
+            if (action->text() == stores)
+                storesAction = action;
+        QVERIFY(storesAction);
+        storesAction->trigger();
+        QCOMPARE(controller->actions, QStringList{QStringLiteral("GET")});
+        QCOMPARE(controller->actionParams.first().value(QStringLiteral("purpose")).toString(), QStringLiteral("dict_table"));
+        QVERIFY(controller->actionParams.first().value(QStringLiteral("param")).toULongLong() != 0);
+    }
+}
+
+// A menu type the program knows no window of: the user is told and the
+// start ends, the rest of the window's steps done as for any window.
+void TestDbViewer::unknownMenuTypeEndsTheStart()
+{
+    auto restore = qScopeGuard([this] {
+        controller->clearWindows();
+        setMenuType(QStringLiteral("subsystems"));
+    });
+    QVERIFY(setMenuType(QStringLiteral("subsystems_ribbon")));
+    QStringList warnings;
+    QMetaObject::Connection recorder = connect(
+        systemUtils, &SystemUtils::showErrorMessageInGui, this,
+        [&warnings](QString text, QString, QString, QString, int, int) { warnings << text; }, Qt::DirectConnection);
+    QSignalSpy collections(controller, &DBViewerBaseController::loadDefaultCollections);
+    const bool started = controller->createGui();
+    disconnect(recorder);
+    QVERIFY(!started);
+    QVERIFY(!controller->getMainWindowObject());
+    QCOMPARE(collections.count(), 1);
+    // (The form creators have said first that the template has no class.)
+    QVERIFY(!warnings.isEmpty());
+    QCOMPARE(warnings.last(), utf8("Не удалось построить главное окно программы для типа меню «subsystems_ribbon»."));
 }
 
 QTEST_MAIN(TestDbViewer)

@@ -2,7 +2,8 @@
 // ("SetFunctionalFeatures") on the demo database: which options each
 // dialog shows, the user's and the system's values landing in their rows
 // of the register, the theme re-applied on saving, the question a super
-// user is asked, and the features stored as booleans.
+// user is asked, and the features stored as booleans; the log window, the
+// script editor, the notifications list and the developers' console.
 
 #include "basebusinesslogic.h"
 #include "basebusinesslogiccreator.h"
@@ -34,10 +35,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPluginLoader>
 #include <QTextEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -90,6 +94,7 @@ private:
     BaseBusinessLogicCreator *logWindow = nullptr;
     BaseBusinessLogicCreator *notifications = nullptr;
     BaseBusinessLogicCreator *metadataExport = nullptr;
+    BaseBusinessLogicCreator *console = nullptr;
     std::unique_ptr<BaseBusinessLogic> logic;
 
     QString one(const QString &sql) { return db.query(sql).value(0); }
@@ -195,7 +200,8 @@ private slots:
         logWindow = loadCreator(QStringLiteral("logwindowprocedurebusinesslogic"));
         notifications = loadCreator(QStringLiteral("notificationlistprocedurebusinesslogic"));
         metadataExport = loadCreator(QStringLiteral("metadataexportprocedurebusinesslogic"));
-        QVERIFY(options && features && logWindow && notifications && metadataExport);
+        console = loadCreator(QStringLiteral("consoleprocedurebusinesslogic"));
+        QVERIFY(options && features && logWindow && notifications && metadataExport && console);
         QCOMPARE(options->getDestinationAlias(), QStringLiteral("SetOptions"));
         QCOMPARE(features->getDestinationAlias(), QStringLiteral("SetFunctionalFeatures"));
     }
@@ -326,6 +332,63 @@ private slots:
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("строка двух окон"),
                                      QStringLiteral("строка первого окна\nстрока двух окон")}));
+    }
+
+    // The console runs the typed line in an engine of its own that keeps
+    // what earlier lines declared, and shows the value or the error. The
+    // lines run at the script level of the user: the administrator reaches
+    // a module of level 3 ("objectGuiHelper"), a user without the
+    // administrator right does not even when he has the console (he keeps
+    // the self-guarding "objectDataHelper"); the registry's gate keeps the
+    // console itself from the storekeeper.
+    void theConsoleRunsALineAtTheUsersLevel()
+    {
+        const auto answer = [](const QString &line) {
+            const QList<QWidget *> windows = windowsTitled(QStringLiteral("Консоль"));
+            if (windows.size() != 1)
+                return QStringLiteral("<%1 console windows>").arg(windows.size());
+            QLineEdit *field = windows.first()->findChild<QLineEdit *>();
+            if (!field)
+                return QStringLiteral("<no line field>");
+            field->setText(line);
+            if (!press(QStringLiteral("Выполнить")))
+                return QStringLiteral("<no run button>");
+            auto *shown = windows.first()->findChild<QLabel *>(QStringLiteral("consoleAnswer"));
+            return shown ? shown->text() : QStringLiteral("<no answer label>");
+        };
+        const QList<QStringList> checks{
+            {QStringLiteral("var total = 40; total + 2"), QStringLiteral("42")},
+            {QStringLiteral("total * 2"), QStringLiteral("80")},
+            {QStringLiteral("scriptHelper.getModule('objectGuiHelper') ? 'given' : 'refused'"), QStringLiteral("given")},
+        };
+        run(console, QStringLiteral("Console"));
+        for (const QStringList &check : checks)
+            QCOMPARE(answer(check.at(0)), check.at(1));
+        QVERIFY2(answer(QStringLiteral("noSuchFunction()")).startsWith(QStringLiteral("Ошибка: ReferenceError")),
+                 qPrintable(answer(QStringLiteral("noSuchFunction()"))));
+        zvformtest::savePng(windowsTitled(QStringLiteral("Консоль")).first(), QStringLiteral("console-window"));
+        closeDialogs();
+
+        // The storekeeper is refused the console by the registry's gate (and
+        // its form by the GUI's); were he given the logic all the same, his
+        // lines would run at the limited level.
+        const ObjectHelper::ObjectInfo procedures(QStringLiteral("procedures"));
+        const ObjectHelper::ObjectInfo procedure =
+            objectHelper->getObjectByAlias(QStringLiteral("Console"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")), procedures);
+        QVERIFY(businessLogicHelper->refusalFor(procedure, procedures).isEmpty());
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        auto admin = qScopeGuard([] { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        QVERIFY(!businessLogicHelper->refusalFor(procedure, procedures).isEmpty());
+        logic.reset(console->create(procedure, procedures));
+        const auto line = [this](const char *text) {
+            QString value;
+            QMetaObject::invokeMethod(logic.get(), "runLine", Q_RETURN_ARG(QString, value),
+                                      Q_ARG(QString, QString::fromUtf8(text)));
+            return value;
+        };
+        QCOMPARE(line("scriptHelper.getModule('objectGuiHelper') ? 'given' : 'refused'"), QStringLiteral("refused"));
+        QCOMPARE(line("scriptHelper.getModule('objectDataHelper') ? 'given' : 'refused'"), QStringLiteral("given"));
+        QCOMPARE(line("6 * 7"), QStringLiteral("42"));
     }
 
     // Opened as the script field opens it: the text to edit is shown;

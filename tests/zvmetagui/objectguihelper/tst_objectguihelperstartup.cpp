@@ -477,16 +477,21 @@ private slots:
         QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
     }
 
-    // The message dialog of the storage: modal, one button per name, the
-    // pressed button's index back; "Да"/"Нет" give 1/0.
+    // The message dialog of the storage: modal, one button per name however
+    // many, the pressed button's index back ("Да"/"Нет" give 1/0), the icon
+    // of the message type beside the texts.
     void questionDialogAnswers_data()
     {
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<int>("press");
         QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << QStringList() << 0 << 1;
-        QTest::newRow("no") << QStringList() << 1 << 0;
-        QTest::newRow("third of three") << QStringList{"Первая", "Вторая", "Третья"} << 2 << 2;
+        QTest::addColumn<int>("messageType");
+        QTest::newRow("yes") << QStringList() << 0 << 1 << 4;
+        QTest::newRow("no") << QStringList() << 1 << 0 << 4;
+        QTest::newRow("third of three") << QStringList{"Первая", "Вторая", "Третья"} << 2 << 2 << 2;
+        QTest::newRow("fifth of five") << QStringList{"Первая", "Вторая", "Третья", "Четвёртая", "Пятая"} << 4 << 4
+                                       << 3;
+        QTest::newRow("information") << QStringList{"Понятно"} << 0 << 0 << 1;
     }
 
     void questionDialogAnswers()
@@ -494,8 +499,11 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(int, press);
         QFETCH(int, answer);
+        QFETCH(int, messageType);
         QStringList texts;
+        QStringList buttonTexts;
         bool shown = false;
+        bool icon = false;
         QTimer::singleShot(200, [&]() {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal)
@@ -507,10 +515,15 @@ private slots:
                     visible.append(button);
             }
             for (QToolButton *button : visible)
-                texts.append(button->text());
-            for (QLabel *label : modal->findChildren<QLabel *>())
+                buttonTexts.append(button->text());
+            for (QLabel *label : modal->findChildren<QLabel *>()) {
                 texts.append(label->text());
-            zvformtest::savePng(modal, QStringLiteral("guihelper-question-%1").arg(buttons.size()));
+                if (label->objectName() == QLatin1String("messageDialogIcon") && label->isVisible()
+                    && !label->pixmap(Qt::ReturnByValue).isNull())
+                    icon = true;
+            }
+            zvformtest::savePng(modal, QStringLiteral("guihelper-question-%1")
+                                           .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
             if (press < visible.size())
                 visible.at(press)->click();
             if (QApplication::activeModalWidget() == modal)
@@ -518,11 +531,98 @@ private slots:
         });
         int result = -7;
         objectGuiHelper->showQuestionMessage(QStringLiteral("Сохранить изменения?"), &result, QString(), QString(),
-                                             QStringLiteral("Вопрос"), buttons);
+                                             QStringLiteral("Вопрос"), buttons, 0, messageType);
         QVERIFY(shown);
         QVERIFY2(texts.contains(QStringLiteral("Сохранить изменения?")), qPrintable(texts.join('|')));
-        QVERIFY2(texts.contains(buttons.isEmpty() ? QStringLiteral("Да") : buttons.last()), qPrintable(texts.join('|')));
+        QCOMPARE(buttonTexts, buttons.isEmpty() ? (QStringList{"Да", "Нет"}) : buttons);
+        QVERIFY(icon);
         QCOMPARE(result, answer);
+    }
+
+    // With an auto-close time the default button counts the seconds down in
+    // its caption (the focus staying where the user put it) and is pressed
+    // when they have run out; a message without a type shows no icon, and an
+    // empty title comes from the type.
+    void messageDialogClosesItselfCountingDown()
+    {
+        QStringList seen;
+        QString title;
+        const auto look = [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            title = modal->windowTitle();
+            for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+                if (button->isVisible())
+                    seen.append(button->text());
+            }
+        };
+        // The user gives another button the focus: the count-down leaves it
+        // there.
+        QString focused;
+        QTimer::singleShot(300, [&]() {
+            look();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                for (QToolButton *button : modal->findChildren<QToolButton *>())
+                    if (button->text() == QStringLiteral("Сейчас"))
+                        button->setFocus();
+        });
+        QTimer::singleShot(1400, [&]() {
+            look();
+            if (auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget()))
+                focused = button->text();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                zvformtest::savePng(modal, QStringLiteral("guihelper-question-countdown"));
+        });
+        int result = -7;
+        objectGuiHelper->showQuestionMessage(QStringLiteral("Обновить данные?"), &result, QString(), QString(),
+                                             QString(), {"Позже", "Сейчас", "Никогда"}, 2, 4);
+        QCOMPARE(result, 0);
+        QCOMPARE(title, QStringLiteral("Вопрос"));
+        QVERIFY2(seen.contains(QStringLiteral("Позже (2)")), qPrintable(seen.join('|')));
+        QVERIFY2(seen.contains(QStringLiteral("Позже (1)")), qPrintable(seen.join('|')));
+        QVERIFY(seen.contains(QStringLiteral("Сейчас")));
+        QCOMPARE(focused, QStringLiteral("Сейчас"));
+
+        // An error message closes itself as well; without a type no icon.
+        bool icon = true;
+        QTimer::singleShot(300, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            title = modal->windowTitle();
+            icon = false;
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                if (label->objectName() == QLatin1String("messageDialogIcon") && label->isVisible())
+                    icon = true;
+        });
+        objectGuiHelper->showErrorMessage(QStringLiteral("Нет связи"), QString(), QString(), QString(), 1, 0);
+        QCOMPARE(title, QStringLiteral("Внимание"));
+        QVERIFY(!icon);
+    }
+
+    // A script asks through the module and gets the pressed button's index.
+    void scriptsAskThroughTheModule()
+    {
+        QStringList shown;
+        QTimer::singleShot(200, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            QList<QToolButton *> visible;
+            for (QToolButton *button : modal->findChildren<QToolButton *>())
+                if (button->isVisible())
+                    visible.append(button);
+            for (QToolButton *button : visible)
+                shown.append(button->text());
+            if (visible.size() > 3)
+                visible.at(3)->click();
+        });
+        const QScriptValue answer = run(QStringLiteral(
+            "scriptHelper.getModule(\"objectGuiHelper\").showQuestionMessage(\"Что сделать?\", \"\", \"\", "
+            "\"Вопрос\", [\"Сохранить\", \"Отменить\", \"Отложить\", \"Удалить\"], 0, 4)"));
+        QCOMPARE(shown, (QStringList{"Сохранить", "Отменить", "Отложить", "Удалить"}));
+        QCOMPARE(answer.toInt32(), 3);
     }
 
     // A script builds a machine: the transition with a condition fires only

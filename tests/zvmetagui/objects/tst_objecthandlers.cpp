@@ -151,6 +151,9 @@ void TestObjectHandlers::handlerNamesResolveToSlotSignalOrScript_data()
     QTest::newRow("signal") << "widgetsChanged()" << "clicked()" << "2widgetsChanged()" << false;
     QTest::newRow("script by int,int") << "run" << "valuesChanged(int,int)" << "1execScript(int,int)" << true;
     QTest::newRow("script by bool*") << "run" << "decide(bool*)" << "1execScript(bool*)" << true;
+    QTest::newRow("script by QVariant") << "run" << "menuSelected(QVariant)" << "1execScript(QVariant)" << true;
+    QTest::newRow("script by int,QVariant") << "run" << "userSignal(int,QVariant)" << "1execScript(int,QVariant)"
+                                            << true;
     QTest::newRow("script otherwise") << "run" << "somethingElse(QDate)" << "1execScript()" << true;
     QTest::newRow("nothing") << "noSuch()" << "clicked()" << "" << false;
     QTest::newRow("spaces are not taken out") << "on Close()" << "clicked()" << "" << false;
