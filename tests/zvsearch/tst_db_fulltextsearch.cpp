@@ -406,9 +406,10 @@ private slots:
     // of the others as "not shown".
     void hitsTheUserMayNotReadNeitherPushOutNorCount()
     {
-        // The order number takes part in the search for this case.
+        // The order number takes part in the search (the demo's own flag).
+        QCOMPARE(value(QStringLiteral("SELECT for_text_search FROM s_content_meta.t_table_field WHERE id = 2051")),
+                 QStringLiteral("t"));
         QVERIFY(m_db.runSql(QStringLiteral(
-            "UPDATE s_content_meta.t_table_field SET for_text_search = true WHERE id = 2051;"
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "SELECT 100 + n, 'Партия-' || n, DATE '2026-03-01', CASE WHEN n % 100 = 7 THEN 1 ELSE 2 END, false "
             "FROM generate_series(1, 300) n")));
@@ -426,10 +427,7 @@ private slots:
         QCOMPARE(ids, (QList<quint64>{107, 207, 307}));
         QCOMPARE(logic->lastFoundCount(), 3);
         QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page.right(300)));
-        QVERIFY(m_db.runSql(QStringLiteral(
-            "DELETE FROM s_content.func_orders WHERE id > 100;"
-            "UPDATE s_content_meta.t_table_field SET for_text_search = false WHERE id = 2051")));
-        reloadMetadata();
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id > 100")));
     }
 
     // "%" and "_" of the text are characters to find, not wildcards: only
