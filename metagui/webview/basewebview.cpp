@@ -471,13 +471,14 @@ void BaseWebView::loadUrl(const QUrl &url)
         webView->load(url);
         return;
     }
-    // The address is asked first; its answer says whether the server wants
-    // Negotiate. The page is loaded in every case.
+    // The address is asked first (HEAD: no body, no effect of its own); its
+    // answer says whether the server wants Negotiate. The page is loaded in
+    // every case.
     if (!probeNetwork)
         probeNetwork = new QNetworkAccessManager(this);
     QNetworkRequest probe(url);
     probe.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = probeNetwork->get(probe);
+    QNetworkReply *reply = probeNetwork->head(probe);
     const quint64 generation = loadGeneration;
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, service, generation] {
         reply->deleteLater();
@@ -489,6 +490,8 @@ void BaseWebView::loadUrl(const QUrl &url)
             webView->load(url);
             return;
         }
+        // After a redirect the token goes to the address that asked for it.
+        const QUrl challenged = reply->url().isValid() ? reply->url() : url;
         negotiate::Context context;
         const negotiate::Status acquired = context.acquireCredentials();
         QByteArray token;
@@ -497,8 +500,8 @@ void BaseWebView::loadUrl(const QUrl &url)
             made = context.initSecurityContext(service.toUtf8(), &token);
         // A continuation still carries the first token of the exchange.
         if ((made == negotiate::SEC_E_OK || made == negotiate::SEC_I_CONTINUE_NEEDED) && !token.isEmpty()) {
-            ZV_LOG(Log::Net) << "BaseWebView::Negotiate answered for" << url.host() << "service" << service;
-            QWebEngineHttpRequest request(url);
+            ZV_LOG(Log::Net) << "BaseWebView::Negotiate answered for" << challenged.host() << "service" << service;
+            QWebEngineHttpRequest request(challenged);
             request.setHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Negotiate ") + token.toBase64());
             webView->load(request);
             return;

@@ -36,6 +36,7 @@ public:
     QByteArray challenge;
     std::function<bool(const QByteArray &)> grants;
     QList<QByteArray> authorizations;
+    QList<QByteArray> methods;
 
     AuthServer()
     {
@@ -63,16 +64,20 @@ private:
                 authorization = line.mid(14).trimmed();
         }
         const bool page = lines.value(0).contains(" /page ");
-        if (page)
+        if (page) {
             authorizations.append(authorization);
+            methods.append(lines.value(0).left(lines.value(0).indexOf(' ')));
+        }
         const bool granted = page && grants && grants(authorization);
         const QByteArray body = granted ? "<html><head><title>granted</title></head><body>ok</body></html>"
                                         : "<html><head><title>refused</title></head><body>no</body></html>";
         QByteArray head = granted ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
         if (!granted && page)
             head += "WWW-Authenticate: " + challenge + "\r\n";
+        // A HEAD request gets the headers alone.
+        const bool headOnly = lines.value(0).startsWith("HEAD ");
         socket->write(head + "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n" + body);
+                      + "\r\nConnection: close\r\n\r\n" + (headOnly ? QByteArray() : body));
         socket->disconnectFromHost();
     }
 };
@@ -180,8 +185,9 @@ private slots:
         QSignalSpy failed(view.get(), &BaseWebView::authenticationFailed);
         zvtest::takeLogLines();
         QCOMPARE(titleAfterLoad(view.get(), server.url()), title);
-        // The probe went without a token.
+        // The probe (a HEAD) went without a token.
         QCOMPARE(server.authorizations.first(), QByteArray());
+        QVERIFY(server.methods.first() == "HEAD");
         if (reason.isEmpty()) {
             QByteArray token;
             for (const QByteArray &authorization : server.authorizations)
