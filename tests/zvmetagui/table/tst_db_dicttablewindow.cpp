@@ -795,7 +795,19 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
+        // Where the search's plug-in is built the command opens its window
+        // (a web page: tested with the plug-in, tst_db_fulltextsearch and
+        // tests/zvapp/list_filter_search_road.sh); without it it says so.
+        const ObjectHelper::ObjectInfo search = objectHelper->getObjectByAlias(
+            QStringLiteral("Search"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+            ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+        const bool searchBuilt =
+            businessLogicHelper
+            && businessLogicHelper->findCreator(
+                QStringLiteral("%1.Search").arg(objectHelper->fillObjectTypeAlias(search, false, DBUtils::defaultConnectionName)));
         for (const char *name : {"actionPrint", "actionSearch"}) {
+            if (searchBuilt && qstrcmp(name, "actionSearch") == 0)
+                continue;
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
