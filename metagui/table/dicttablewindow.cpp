@@ -243,22 +243,13 @@ void DictTableWindow::buildToolBar()
          }},
     };
     // The bar keeps the everyday commands; the exports and the record's
-    // periphery are drop-down menus of it.
-    const auto menuButton = [this](const char *text) {
-        auto *menu = new QMenu(toolBar);
-        auto *button = new QToolButton(toolBar);
-        button->setText(codecText(text));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        // As the bar's other buttons: the list keeps the keyboard focus
-        // (arrows, Enter, F5 go to the table, not to the first menu button).
-        button->setFocusPolicy(Qt::NoFocus);
-        toolBar->addWidget(button);
-        return menu;
-    };
-    QMenu *exports = menuButton("Экспорт");
-    QMenu *others = menuButton("Ещё");
+    // periphery are drop-down menus at its end. Each drop-down is an action
+    // of the bar with its menu, so that the bar's overflow menu offers it as
+    // a submenu when the window is too narrow for it (a button added as a
+    // widget was left out of that menu, and its commands could not be
+    // reached).
+    auto *exports = new QMenu(toolBar);
+    auto *others = new QMenu(toolBar);
     for (const auto &command : more) {
         const QByteArray name(command.name);
         QAction *action = nullptr;
@@ -273,6 +264,17 @@ void DictTableWindow::buildToolBar()
         action->setObjectName(QLatin1String(command.name));
         action->setToolTip(codecText(command.hint));
         connect(action, &QAction::triggered, this, command.run);
+    }
+    for (const auto &dropDown : {std::make_pair("Экспорт", exports), std::make_pair("Ещё", others)}) {
+        QAction *action = toolBar->addAction(codecText(dropDown.first));
+        action->setMenu(dropDown.second);
+        if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action))) {
+            button->setPopupMode(QToolButton::InstantPopup);
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            // As the bar's other buttons: the list keeps the keyboard focus
+            // (arrows, Enter, F5 go to the table, not to the first menu button).
+            button->setFocusPolicy(Qt::NoFocus);
+        }
     }
     if (auto *box = qobject_cast<QVBoxLayout *>(central->layout()))
         box->insertWidget(0, toolBar);

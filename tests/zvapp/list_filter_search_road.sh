@@ -5,8 +5,9 @@
 # number keeps that order alone, is kept for the user (psql: his row of
 # "НастройкаТаблиц") and is there again when the list opens anew; it is the
 # user's own (the other user's list is not filtered by it); "Снять фильтр"
-# takes it away for good. "Поиск" of the list (its key Ctrl+F) opens the
-# search kept to the list's table ("Поиск: Заказы покупателей"):
+# takes it away for good. "Поиск" of the list (its key Ctrl+F, and "Ещё" →
+# "Поиск" through the bar's overflow menu) opens the search kept to the
+# list's table ("Поиск: Заказы покупателей"):
 # "З-000" finds the orders the user may read and nothing of other tables,
 # and the found order's link opens its form. Screenshots go to
 # <build>/test-screenshots (listsearch-*).
@@ -169,11 +170,16 @@ waitKept 2 0 10 || fail "storekeeper: the filter is still kept after Снять 
 [ "$(keptFilters 1)" = 1 ] || fail "the administrator's kept filter went with the storekeeper's"
 noErrorBox "storekeeper filter"
 
-# "Поиск" of the list (its entry of "Ещё" lies behind the bar's overflow at
-# this width, a menu the bus does not publish): its key Ctrl+F.
+# "Ещё" → "Поиск": at this width "Ещё" is behind the bar's overflow button
+# (the first, unnamed one). Its menu is not on the bus; "Ещё" is its last
+# entry (the bar ends with "Экспорт", "Ещё"), and in "Ещё" the last two
+# entries are "Поиск", "Справка".
 ui click-cell -w "$list" 0 0 ТаблицаСправочника || fail "storekeeper: the orders table takes no click"
-xdotool key ctrl+f
-ui wait-window "$finder" -t 30 >/dev/null || fail "storekeeper: Ctrl+F opened no search of the list: $(windows)"
+ui dump -w "$list" | grep -q "push button 'Ещё'" || fail "storekeeper: the bar has no Ещё"
+ui click -w "$list" -r "push button" "" || fail "storekeeper: no overflow button on the bar"
+xdotool key Up Right
+xdotool key Up Up Return
+ui wait-window "$finder" -t 30 >/dev/null || fail "storekeeper: Ещё → Поиск opened no search of the list: $(windows)"
 ui find -w "$finder" -r text "Что найти" -t 20 >/dev/null || fail "the search window has no search field"
 search "З-000" "З-0003"
 p="$(page)"
