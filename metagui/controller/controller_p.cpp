@@ -97,7 +97,7 @@ namespace zvcontroller {
 namespace {
 
 // What the user is told of a feature that comes later, and the procedure
-// that brings it (none for the full-text search).
+// that brings it.
 struct LaterFeatureInfo
 {
     const char *title;
@@ -118,7 +118,7 @@ const LaterFeatureInfo &laterFeatureInfo(LaterFeature feature)
         {"Поиск по всем данным пока недоступен",
          "Поиск по всем справочникам и документам появится в одной из следующих версий программы. "
          "Чтобы найти запись в списке, используйте фильтр по значению.",
-         ""},
+         "Search"},
     };
     return infos[int(feature)];
 }

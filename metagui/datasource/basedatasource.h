@@ -300,6 +300,7 @@ public slots:
     void updateAlmostComplete(ObjectPropertyList _properties);
     void saveAlmostComplete(ObjectPropertyList _properties);
     void saveCompleted();
+    void fillObjectItemHiddenAndSystemFields(ObjectItemSharedPointer objectItem);
     void fillObjectItemServiceFields(ObjectItemSharedPointer objectItem);
     void errorHandlingValidityFields(ObjectOperationResult operationResult);
     void checkAndSetItemValid(int row, QString fieldMetaAlias);

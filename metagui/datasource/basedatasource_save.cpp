@@ -213,6 +213,42 @@ void BaseDataSource::fillObjectItemServiceFields(ObjectItemSharedPointer objectI
     objectItem->setDataField(QStringLiteral("Версия"), plainDataField(QDateTime::currentDateTime()));
 }
 
+// A stored record takes the stored values of the fields the user does not
+// edit (hidden and system fields the table does not show as hidden
+// columns), so that a save writes them back unchanged.
+void BaseDataSource::fillObjectItemHiddenAndSystemFields(ObjectItemSharedPointer objectItem)
+{
+    if (mainDataSource) {
+        mainDataSource->fillObjectItemHiddenAndSystemFields(objectItem);
+        return;
+    }
+    ObjectDataUnit *queries = objectDataUnitForQueries.data();
+    if (!objectItem || !queries || objectItem->id == 0 || isTemporaryId(objectItem->id))
+        return;
+    queries->refresh(false);
+    const DataHelper::DataUnit *unit = queries->getDataUnit();
+    if (!unit)
+        return;
+    QStringList names;
+    for (const FieldInfo &field : queries->getObjectFields(false)) {
+        const QString kind = field.fieldType.fieldKind;
+        if ((kind == QLatin1String("hidden") || kind == QLatin1String("system"))
+            && !field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+            names << field.fieldMetaAlias;
+    }
+    if (names.isEmpty())
+        return;
+    queries->refresh(QStringList{QStringLiteral("%1.%2 = :objectId").arg(unit->tableMetaAlias, unit->tableIdMetaAlias)},
+                     QueryBindValueList{QueryBindValue(QStringLiteral("objectId"),
+                                                       QVariant::fromValue<qulonglong>(objectItem->id))},
+                     QStringList(), QStringList(), names, true);
+    // A record deleted meanwhile gives nothing to keep.
+    if (queries->getDataItemsCount() < 1)
+        return;
+    for (const FieldInfo &field : queries->getObjectFieldsWithValues(0))
+        objectItem->setDataField(field.fieldMetaAlias, dataFieldOf(field));
+}
+
 void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fillObjectItemHiddenAndSystemFieldsBeforeSave,
                                     bool fillObjectItemServiceFieldsBeforeSave)
 {
@@ -225,7 +261,8 @@ void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fil
     ObjectDataUnit *queries = objectDataUnitForQueries.data();
     if (!rows || !queries || !objectItem)
         return;
-    Q_UNUSED(fillObjectItemHiddenAndSystemFieldsBeforeSave)
+    if (fillObjectItemHiddenAndSystemFieldsBeforeSave)
+        fillObjectItemHiddenAndSystemFields(objectItem);
     if (fillObjectItemServiceFieldsBeforeSave)
         fillObjectItemServiceFields(objectItem);
     int row = 0;

@@ -285,6 +285,11 @@ private:
     // table has no such part or field.
     bool findPartField(const QString &partTableMetaAlias, const QString &virtualPart, const QString &fieldMetaAlias,
                        FieldInfo *field, QString *linkFieldMetaAlias) const;
+    // The field a link path "A.B" (at most three links deep, as the filter
+    // dialog offers them) leads to from this helper's fields, named by the
+    // path over this helper's table; false when a step is no link or the
+    // field is not there.
+    bool findLinkedField(const QString &path, FieldInfo *field) const;
     void marksOf(const FieldInfo &field, const QStringList &filtered, const QVariantMap &sortData, bool *isFiltered,
                  int *sortNumber, bool *ascending) const;
     HierarchicalHeaderView *makeHeader(QWidget *parentView);

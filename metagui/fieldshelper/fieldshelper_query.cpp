@@ -85,6 +85,9 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
                     field = &candidate;
                     break;
                 }
+            // A field reached through links ("Организация.Наименование").
+            if (!field && fma.contains(QLatin1Char('.')) && findLinkedField(fma, &partField))
+                field = &partField;
         }
         if (!field || conditions.size() != 1 || sign.isEmpty()) {
             ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter cannot be rebuilt, left out" << fma << setting;
@@ -157,6 +160,52 @@ bool FieldsHelper::findPartField(const QString &partTableMetaAlias, const QStrin
         }
     }
     return false;
+}
+
+bool FieldsHelper::findLinkedField(const QString &path, FieldInfo *field) const
+{
+    const QStringList steps = path.split(QLatin1Char('.'));
+    if (!objectHelper || steps.size() < 2 || steps.size() > 4)
+        return false;
+    QList<FieldInfo> fields = allFields;
+    FieldInfo first;
+    FieldInfo current;
+    QStringList followed;
+    for (int i = 0; i < steps.size(); ++i) {
+        bool found = false;
+        for (const FieldInfo &candidate : qAsConst(fields))
+            if (!candidate.properties.value(QStringLiteral("isGroup")).toBool()
+                && candidate.fieldMetaAlias == steps.at(i)) {
+                current = candidate;
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+        if (i == 0)
+            first = current;
+        if (i + 1 == steps.size())
+            break;
+        // A step on the way is a link to a dictionary; its fields are the
+        // next step's.
+        const QString target = current.properties.value(QStringLiteral("ltid")).toString();
+        if (!(FieldInfo::isLinkedType(current.fieldType.editType) || current.fieldType.editType == QLatin1String("file"))
+            || current.properties.value(QStringLiteral("cf")).toBool() || target.isEmpty()
+            || target == QLatin1String("0") || followed.contains(target))
+            return false;
+        followed << target;
+        const ObjectHelper::ObjectInfo table(QStringLiteral("dict_table"), target.toULongLong());
+        fields = objectHelper->getObjectFields(
+            ObjectHelper::ObjectInfo(objectHelper->getDataUnit(table, ObjectHelper::ObjectInfo()), table.objectId));
+    }
+    // Named as the filter dialog names it: the path over the main table.
+    current.tableMetaAlias = first.dataUnitTableMetaAlias(true);
+    current.fieldMetaAlias = path;
+    current.fieldGroupMetaAlias.clear();
+    for (const char *key : {"rtma", "rfma", "dutma", "dufma"})
+        current.properties.remove(QLatin1String(key));
+    *field = current;
+    return true;
 }
 
 void FieldsHelper::setFilters(const QVariantList &filters)

@@ -33,6 +33,47 @@ const bool registered = [] {
     return true;
 }();
 
+// The view of the frozen columns. Under the table's top widget (the parent
+// groups of the tree mode) its rows start that far below its header, as
+// the table's own rows do, and the header keeps its height and place at
+// the top, so its captions stay in sight above the top widget.
+class FrozenColumnsView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    void setTopGap(int gap)
+    {
+        if (gap == topGap)
+            return;
+        topGap = gap;
+        updateGeometries();
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        const QMargins margins = viewportMargins();
+        // A nested call finds the margins it set itself.
+        const int headerHeight = margins.top() == marginSet ? margins.top() - gapAdded : margins.top();
+        if (margins.top() != headerHeight + topGap) {
+            marginSet = headerHeight + topGap;
+            gapAdded = topGap;
+            setViewportMargins(margins.left(), marginSet, margins.right(), margins.bottom());
+        }
+        const QRect area = viewport()->geometry();
+        const QRect header = horizontalHeader()->geometry();
+        horizontalHeader()->setGeometry(header.left(), area.top() - topGap - header.height(), header.width(),
+                                        header.height());
+    }
+
+private:
+    int topGap = 0;
+    int marginSet = -1;
+    int gapAdded = 0;
+};
+
 } // namespace
 
 // ---- view ----------------------------------------------------------------
@@ -95,7 +136,7 @@ void BaseTableView::setFrozenColumnCount(int count)
         return;
     }
     if (!frozen) {
-        frozen = new QTableView(this);
+        frozen = new FrozenColumnsView(this);
         frozen->setObjectName(QStringLiteral("frozenColumnsView"));
         auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
         frozenHeader->setHighlightSections(false);
@@ -156,18 +197,11 @@ void BaseTableView::updateFrozenGeometry()
     int width = 0;
     for (int column = 0; column < frozenCount && model() && column < model()->columnCount(); ++column)
         width += columnWidth(column);
-    // Under a top widget the frozen header reaches down to the rows (the
-    // top widget covers its lower part), so that the rows stay level.
+    // Under a top widget the frozen rows start below it, level with the
+    // others; the frozen header keeps the table header's height.
     const int headerHeight = horizontalHeader()->height() + topHeight;
-    QHeaderView *frozenHeader = frozen->horizontalHeader();
-    if (topHeight > 0) {
-        frozenHeader->setFixedHeight(headerHeight);
-        frozenHeader->setProperty("heightUnderTop", true);
-    } else if (frozenHeader->property("heightUnderTop").toBool()) {
-        frozenHeader->setMinimumHeight(0);
-        frozenHeader->setMaximumHeight(QWIDGETSIZE_MAX);
-        frozenHeader->setProperty("heightUnderTop", false);
-    }
+    frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    static_cast<FrozenColumnsView *>(frozen.data())->setTopGap(topHeight);
     frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
                         viewport()->height() + headerHeight);
     if (top)
@@ -374,6 +408,7 @@ void BaseTable::refreshTable()
         fieldsHelper->setSorts(QVariantList(), true);
     }
     reloadWithHelperSettings();
+    refreshTreeIfShown();
 }
 
 void BaseTable::reloadWithHelperSettings()
@@ -834,6 +869,11 @@ void BaseTable::filterByCurrentValue()
 {
     if (!tableView || !tableModel || noFilter)
         return;
+    // The user's filter, saved for him like those of the filter setup.
+    if (fieldsHelper) {
+        onSetupFilterCurrent();
+        return;
+    }
     const QModelIndex current = tableView->currentIndex();
     if (!current.isValid())
         return;
@@ -842,8 +882,16 @@ void BaseTable::filterByCurrentValue()
 
 void BaseTable::clearFilters()
 {
-    if (tableModel)
+    if (tableModel && tableModel->haveFilters())
         tableModel->clearFilters();
+    if (fieldsHelper && fieldsHelper->haveEditableFilters())
+        onRemoveFilter();
+}
+
+void BaseTable::refreshTreeIfShown()
+{
+    if (showTree && !treeHiddenMode)
+        emit refreshTree();
 }
 
 void BaseTable::onHeaderClicked(int section)

@@ -179,6 +179,9 @@ signals:
     // The groups from the top of the hierarchy down to the shown group
     // (the data source appends one item map per group).
     void refreshFixedGroupItems(QVariantList *groupItems);
+    // A reload in the tree mode: the groups tree reloads its current group
+    // (the data source's refreshTree).
+    void refreshTree();
 
 public slots:
     QWidget *getWidget() const override;
@@ -206,9 +209,15 @@ public slots:
     void setShowTree(bool _showTree);
     bool getShowTree() const { return showTree; }
     void setFrozenColumnCount(int count);
-    // Keeps the rows whose value in the current cell's column equals it.
+    // Keeps the rows whose value in the current cell's column equals it:
+    // with a fields helper as the user's filter, kept for him
+    // (onSetupFilterCurrent), else as a condition of the model's own.
     void filterByCurrentValue();
+    // Removes the model's own conditions and the user's filters.
     void clearFilters();
+    // Asks the groups tree to reload when the tree mode is on and the tree
+    // is not hidden (after a reload of the rows).
+    void refreshTreeIfShown();
     // Takes the sorts and filters of the fields helper (the setup
     // procedures call it) and reloads the rows.
     void refreshTable();

@@ -219,6 +219,7 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"getField(QString,FieldInfo*)", "getField(QString,FieldInfo*)"},
         {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
         {"refreshBasement()", "refreshBasement()"},
+        {"refreshTree()", "refreshTree()"},
         {"scroll(int,int)", "scroll(int,int)"},
         {"refreshFixedGroupItems(QVariantList*)", "refreshFixedGroupItems(QVariantList*)"},
         {"setDataChanged(bool)", "setDataChanged(bool)"}};

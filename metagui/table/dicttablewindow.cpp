@@ -135,15 +135,19 @@ void DictTableWindow::buildToolBar()
     toolBar->addSeparator();
     QAction *filter = toolBar->addAction(codecText("Фильтр по значению"));
     filter->setObjectName(QStringLiteral("actionFilter"));
+    // The user's filter on the current cell's value, kept for him as the
+    // filters of "Настроить фильтр" are.
     connect(filter, &QAction::triggered, this, [this]() {
         if (table)
             table->filterByCurrentValue();
+        updateActions();
     });
     QAction *clear = toolBar->addAction(codecText("Снять фильтр"));
     clear->setObjectName(QStringLiteral("actionClearFilter"));
     connect(clear, &QAction::triggered, this, [this]() {
         if (table)
             table->clearFilters();
+        updateActions();
     });
     // The list's own settings for the current user: its filter, its sort
     // order and its columns, each a setup procedure of the table.
@@ -229,8 +233,7 @@ void DictTableWindow::buildToolBar()
                  table->onExportToExcel();
          }},
         {"actionExportCsv", "Экспорт в CSV", "Выгрузить список в файл CSV", [this] { exportListToCsv(); }},
-        {"actionSearch", "Поиск", "Поиск по всем данным",
-         [] { zvcontroller::announceLaterFeature(zvcontroller::LaterFeature::FullTextSearch); }},
+        {"actionSearch", "Поиск", "Поиск по данным списка (Ctrl+F)", [this] { searchInList(); }},
         {"actionHelp", "Справка", "Справка по списку (F1)",
          [this] {
              if (BaseController *controller = formController())
@@ -240,22 +243,13 @@ void DictTableWindow::buildToolBar()
          }},
     };
     // The bar keeps the everyday commands; the exports and the record's
-    // periphery are drop-down menus of it.
-    const auto menuButton = [this](const char *text) {
-        auto *menu = new QMenu(toolBar);
-        auto *button = new QToolButton(toolBar);
-        button->setText(codecText(text));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        // As the bar's other buttons: the list keeps the keyboard focus
-        // (arrows, Enter, F5 go to the table, not to the first menu button).
-        button->setFocusPolicy(Qt::NoFocus);
-        toolBar->addWidget(button);
-        return menu;
-    };
-    QMenu *exports = menuButton("Экспорт");
-    QMenu *others = menuButton("Ещё");
+    // periphery are drop-down menus at its end. Each drop-down is an action
+    // of the bar with its menu, so that the bar's overflow menu offers it as
+    // a submenu when the window is too narrow for it (a button added as a
+    // widget was left out of that menu, and its commands could not be
+    // reached).
+    auto *exports = new QMenu(toolBar);
+    auto *others = new QMenu(toolBar);
     for (const auto &command : more) {
         const QByteArray name(command.name);
         QAction *action = nullptr;
@@ -270,6 +264,17 @@ void DictTableWindow::buildToolBar()
         action->setObjectName(QLatin1String(command.name));
         action->setToolTip(codecText(command.hint));
         connect(action, &QAction::triggered, this, command.run);
+    }
+    for (const auto &dropDown : {std::make_pair("Экспорт", exports), std::make_pair("Ещё", others)}) {
+        QAction *action = toolBar->addAction(codecText(dropDown.first));
+        action->setMenu(dropDown.second);
+        if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action))) {
+            button->setPopupMode(QToolButton::InstantPopup);
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            // As the bar's other buttons: the list keeps the keyboard focus
+            // (arrows, Enter, F5 go to the table, not to the first menu button).
+            button->setFocusPolicy(Qt::NoFocus);
+        }
     }
     if (auto *box = qobject_cast<QVBoxLayout *>(central->layout()))
         box->insertWidget(0, toolBar);
@@ -427,6 +432,8 @@ void DictTableWindow::bindTable()
             setWindowTitle(caption);
     }
     addListProcedures(found->getTableFeatures());
+    // The user's saved filters hold rows back from the first page on.
+    showFilterState();
     updateActions();
 }
 
@@ -514,7 +521,8 @@ void DictTableWindow::updateActions()
     if (QAction *action = getAction(QStringLiteral("actionRefresh")))
         action->setEnabled(ready);
     if (QAction *clear = getAction(QStringLiteral("actionClearFilter")))
-        clear->setEnabled(table && table->model() && table->model()->haveFilters());
+        clear->setEnabled(table && ((table->model() && table->model()->haveFilters())
+                                    || (table->getFieldsHelper() && table->getFieldsHelper()->haveEditableFilters())));
     // Groups exist in hierarchical dictionaries only (marked so and with the
     // hierarchy fields), deletion marks and the history where the table
     // keeps them.
@@ -570,6 +578,12 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
         default:
             break;
         }
+    }
+    // Ctrl+F: the search in the list's data.
+    if (key == Qt::Key_F && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)
+        && !(table && table->isInDirectEditing())) {
+        searchInList();
+        return 3;
     }
     if (plain && !(table && table->isInDirectEditing())) {
         switch (key) {
@@ -726,12 +740,31 @@ void DictTableWindow::onView()
         openRecord(id, true);
 }
 
+// The full-text search ("Search") kept to the list's table; its results
+// are what the user may read of it (the procedure's rights).
+void DictTableWindow::searchInList()
+{
+    if (!dataSource || !objectHelper || !objectGuiHelper
+        || !zvcontroller::featureReadyOrAnnounced(zvcontroller::LaterFeature::FullTextSearch))
+        return;
+    const ObjectHelper::ObjectInfo procedure =
+        objectHelper->getObjectByAlias(QStringLiteral("Search"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                       ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+    ObjectPropertyList properties;
+    properties << ObjectPropertyPointer(new ObjectInfoProperty(QStringLiteral("searchTable"), dataSource->getObjectInfo()))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), isModal(), true));
+    objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
+                                      QStringLiteral("GET"), properties);
+}
+
 void DictTableWindow::onRefresh()
 {
     if (!dataSource)
         return;
     const DBSerial current = getCurrentObjectId();
     dataSource->refresh();
+    if (table)
+        table->refreshTreeIfShown();
     selectObjectId(current);
     updateActions();
 }

@@ -75,6 +75,8 @@ public slots:
     void onView();
     void onDelete();
     void onRefresh();
+    // "Поиск": the full-text search kept to this list's table.
+    void searchInList();
     void openRecord(DBSerial objectId, bool readOnly);
     // groupMark: a new group of a hierarchical dictionary.
     void openRecord(DBSerial objectId, bool readOnly, bool groupMark);

@@ -190,6 +190,10 @@ void DictTreeTableWindow::bindTree()
     if (controller && getTable())
         connect(getTable(), &BaseTable::groupSelected, this, &DictTreeTableWindow::showListGroup,
                 Qt::UniqueConnection);
+    // A reload of the table in its tree mode reloads the tree's current level.
+    if (getTable())
+        connect(getTable(), &BaseTable::refreshTree, groupsTree.data(), &BaseGroupsTree::refreshCurrentGroup,
+                Qt::UniqueConnection);
     // A record of the tree double-clicked (the tree shows records in
     // "Иерархия"); a group opens and closes as in any tree. Enter comes to
     // the window's keys.

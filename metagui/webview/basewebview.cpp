@@ -5,12 +5,19 @@
 #include "objects/objects_p.h"
 
 #include "log.h"
+#include "negotiate.h"
 #include "objectproperty.h"
+#include "projectsettings.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <QAuthenticator>
 #include <QDateTime>
 #include <QDir>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +28,7 @@
 #include <QPageSize>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -50,6 +58,34 @@ bool isBelow(const QString &path, const QString &dir)
         return false;
     const QString root = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// Whether an answer's "WWW-Authenticate" offers the Negotiate scheme (the
+// header may list several schemes, one per header or comma-separated).
+bool offersNegotiate(const QNetworkReply *reply)
+{
+    for (const QNetworkReply::RawHeaderPair &header : reply->rawHeaderPairs()) {
+        if (header.first.toLower() != "www-authenticate")
+            continue;
+        for (QByteArray part : header.second.split('\n') + header.second.split(',')) {
+            part = part.trimmed();
+            if (part.toLower() == "negotiate" || part.toLower().startsWith("negotiate "))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Basic credentials go in clear: only over TLS or to this machine.
+bool safeForBasic(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -201,6 +237,7 @@ BaseWebView::BaseWebView(const ObjectPropertyList &properties)
             publishChannelFor(webPage->url());
     });
     connect(webPage.data(), &QWebEnginePage::pdfPrintingFinished, this, &BaseWebView::onPdfPrintingFinished);
+    connect(webPage.data(), &QWebEnginePage::authenticationRequired, this, &BaseWebView::onAuthenticationRequired);
     finishedTimer = new QTimer(this);
     finishedTimer->setSingleShot(true);
     connect(finishedTimer, &QTimer::timeout, this, &BaseWebView::finishedTimerTimeout);
@@ -240,6 +277,11 @@ ObjectPropertyList BaseWebView::getProperties() const
     add("webViewServiceName", QString(), "Имя Kerberos сервиса", QString(), "string");
     add("webViewServiceNameFromOption", false, "Брать имя Kerberos сервиса из опции", false, "bool");
     add("webViewUserName", QString(), "Имя пользователя", QString(), "string");
+    // The password is never handed out again (a saved template does not
+    // get it back in clear): the property is made anew, empty.
+    for (int i = list.size() - 1; i >= 0; --i)
+        if (list.at(i) && list.at(i)->name == QLatin1String("webViewUserPass"))
+            list.removeAt(i);
     add("webViewUserPass", QString(), "Пароль пользователя", QString(), "string");
     add("useLinkClickedSignalOnly", useLinkClickedSignalOnly, "Использовать только сигнал активации ссылки", false,
         "bool");
@@ -252,13 +294,35 @@ QWidget *BaseWebView::getWidget() const
     return frame.data();
 }
 
+void BaseWebView::readAuthenticationProperties()
+{
+    if (const auto service = widgetProperty(QStringLiteral("webViewServiceName")))
+        serviceName = service->value.toString().trimmed();
+    if (const auto fromOption = widgetProperty(QStringLiteral("webViewServiceNameFromOption")))
+        serviceNameFromOption = fromOption->value.toBool();
+    if (const auto user = widgetProperty(QStringLiteral("webViewUserName")))
+        userName = user->value.toString();
+    if (const auto pass = widgetProperty(QStringLiteral("webViewUserPass"))) {
+        // Taken into the component once; the property keeps no clear text.
+        if (!pass->value.toString().isEmpty()) {
+            userPass = pass->value.toString();
+            pass->value = QString();
+        }
+    }
+}
+
+QString BaseWebView::kerberosServiceName() const
+{
+    return serviceNameFromOption ? globalProjectSettings.getKerberosServiceName().trimmed() : serviceName;
+}
+
 void BaseWebView::refreshWidget()
 {
     ObjectWidget::refreshWidget();
+    readAuthenticationProperties();
     if (const auto link = widgetProperty(QStringLiteral("webViewLink"))) {
         currentLink = link->value.toString();
-        if (webView)
-            webView->load(QUrl(currentLink, QUrl::TolerantMode));
+        loadUrl(QUrl(currentLink, QUrl::TolerantMode));
     }
     if (const auto linkOnly = widgetProperty(QStringLiteral("useLinkClickedSignalOnly"))) {
         useLinkClickedSignalOnly = linkOnly->value.toBool();
@@ -395,6 +459,87 @@ void BaseWebView::publishChannelFor(const QUrl &url)
         webPage->setWebChannel(wanted);
 }
 
+void BaseWebView::loadUrl(const QUrl &url)
+{
+    if (!webView)
+        return;
+    ++loadGeneration;
+    basicAnswered.clear();
+    const QString service = kerberosServiceName();
+    const QString scheme = url.scheme().toLower();
+    if (service.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        webView->load(url);
+        return;
+    }
+    // The address is asked first (HEAD: no body, no effect of its own); its
+    // answer says whether the server wants Negotiate. The page is loaded in
+    // every case.
+    if (!probeNetwork)
+        probeNetwork = new QNetworkAccessManager(this);
+    QNetworkRequest probe(url);
+    probe.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = probeNetwork->head(probe);
+    const quint64 generation = loadGeneration;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, service, generation] {
+        reply->deleteLater();
+        // A later load replaced this one.
+        if (generation != loadGeneration || !webView)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 401 || !offersNegotiate(reply)) {
+            webView->load(url);
+            return;
+        }
+        // After a redirect the token goes to the address that asked for it.
+        const QUrl challenged = reply->url().isValid() ? reply->url() : url;
+        negotiate::Context context;
+        const negotiate::Status acquired = context.acquireCredentials();
+        QByteArray token;
+        negotiate::Status made = negotiate::SEC_E_NO_CREDENTIALS;
+        if (acquired == negotiate::SEC_E_OK)
+            made = context.initSecurityContext(service.toUtf8(), &token);
+        // A continuation still carries the first token of the exchange.
+        if ((made == negotiate::SEC_E_OK || made == negotiate::SEC_I_CONTINUE_NEEDED) && !token.isEmpty()) {
+            ZV_LOG(Log::Net) << "BaseWebView::Negotiate answered for" << challenged.host() << "service" << service;
+            QWebEngineHttpRequest request(challenged);
+            request.setHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Negotiate ") + token.toBase64());
+            webView->load(request);
+            return;
+        }
+        const negotiate::Status failed = acquired != negotiate::SEC_E_OK ? acquired : made;
+        const QString reason = negotiate::statusName(failed);
+        ZV_LOG(Log::NetError) << "BaseWebView::Negotiate failed for" << url.host() << "service" << service << reason
+                              << context.lastError();
+        emit authenticationFailed(url.toString(), reason);
+        webView->load(url);
+    });
+}
+
+void BaseWebView::onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator)
+{
+    if (!authenticator)
+        return;
+    const QString server = requestUrl.host() + QLatin1Char(':') + QString::number(requestUrl.port());
+    QString refused;
+    if (userName.isEmpty())
+        refused = QStringLiteral("no user");
+    else if (!safeForBasic(requestUrl))
+        refused = QStringLiteral("credentials only over https or to this machine");
+    else if (basicAnswered.contains(server))
+        refused = QStringLiteral("credentials refused");
+    if (!refused.isEmpty()) {
+        // The page shows the server's own answer.
+        ZV_LOG(Log::NetError) << "BaseWebView::Authentication not answered for" << requestUrl.host() << refused;
+        *authenticator = QAuthenticator();
+        emit authenticationFailed(requestUrl.toString(), refused);
+        return;
+    }
+    basicAnswered.insert(server);
+    ZV_LOG(Log::Net) << "BaseWebView::Authentication answered for" << requestUrl.host() << "user" << userName;
+    authenticator->setUser(userName);
+    authenticator->setPassword(userPass);
+}
+
 void BaseWebView::onMainFrameNavigation(const QUrl &url)
 {
     // The document being left loses the channel at once; the new one gets it
@@ -410,15 +555,13 @@ void BaseWebView::linkClicked(QUrl url)
         emit onLinkClicked(url.toString());
         return;
     }
-    if (webView)
-        webView->load(url);
+    loadUrl(url);
 }
 
 void BaseWebView::loadWebViewByLink(QString link)
 {
     currentLink = link;
-    if (webView)
-        webView->load(QUrl(link, QUrl::TolerantMode));
+    loadUrl(QUrl(link, QUrl::TolerantMode));
 }
 
 void BaseWebView::loadLocalFile(QString relPath)

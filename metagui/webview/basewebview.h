@@ -4,13 +4,16 @@
 #include "objects/objectwidget.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+class QAuthenticator;
 class QFrame;
 class QHBoxLayout;
+class QNetworkAccessManager;
 class QTimer;
 class QWebChannel;
 
@@ -81,9 +84,21 @@ public:
     // Opening the exported PDF in its program after the export (on by default).
     void setOpenExportedFile(bool open) { openExportedFile = open; }
 
+    // The Kerberos service name in force: the project's one when
+    // "webViewServiceNameFromOption" is on, else "webViewServiceName";
+    // empty when the Negotiate answer is off.
+    QString kerberosServiceName() const;
+    QString getUserName() const { return userName; }
+    bool hasUserPassword() const { return !userPass.isEmpty(); }
+
 signals:
     void onLinkClicked(QString urlString);
     void onLoadFinished();
+    // A server asked for credentials that could not be given: the Negotiate
+    // step failed (reason: the status name) or a Basic challenge was not
+    // answered (no user, a plain http address off this machine, or the
+    // credentials already refused once in this load). Never carries a secret.
+    void authenticationFailed(QString url, QString reason);
     // The PDF export of exportPdf finished; ok false when the file was not written.
     void pdfExported(QString fileName, bool ok);
 
@@ -126,12 +141,18 @@ public slots:
 
 private slots:
     void onMainFrameNavigation(const QUrl &url);
+    void onAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator);
     void onPdfPrintingFinished(const QString &filePath, bool success);
 
 private:
     QString proposedPath(const QString &prefix, const QString &suffix) const;
     QString helpContentPath() const;
     void publishChannelFor(const QUrl &url);
+    // Every load the component starts: with Kerberos on, an http(s) address
+    // is asked first, and a "Negotiate" challenge is answered by loading the
+    // page with the token of the Negotiate layer.
+    void loadUrl(const QUrl &url);
+    void readAuthenticationProperties();
 
     QPointer<QFrame> frame;
     QPointer<QWebEngineView> webView;
@@ -153,6 +174,10 @@ private:
     bool trustNextHtml = false;
     bool openExportedFile = true;
     QString helpContentFile;
+    QNetworkAccessManager *probeNetwork = nullptr;
+    quint64 loadGeneration = 0;
+    // The servers whose Basic challenge was answered in the current load.
+    QSet<QString> basicAnswered;
 };
 
 class ZVMETAGUI_EXPORT BaseWebViewCreator : public ObjectWidgetCreator

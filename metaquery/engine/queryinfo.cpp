@@ -441,8 +441,12 @@ QString QueryInfo::queryToText(const QueryInfoPtr &node)
 {
     if (!node)
         return QString();
+    const bool select = mqtext::isName(node->queryType, "SELECT_KW");
+    const bool insert = mqtext::isName(node->queryType, "INSERT_KW");
+    const bool update = mqtext::isName(node->queryType, "UPDATE_KW");
+    const bool remove = mqtext::isName(node->queryType, "DELETE_KW");
     QString text;
-    if (mqtext::isName(node->queryType, "SELECT_KW")) {
+    if (select || insert || update || remove) {
         // The WITH list is written too, so that such a query reads back
         // into the same model.
         QStringList withEntries;
@@ -455,17 +459,83 @@ QString QueryInfo::queryToText(const QueryInfoPtr &node)
         if (!withEntries.isEmpty())
             text = QStringLiteral("WITH ") + (node->withRecursive ? QStringLiteral("RECURSIVE ") : QString())
                    + joinStrings(withEntries, QStringLiteral(",\n")) + QLatin1Char('\n');
-        text += QStringLiteral("SELECT \n") + selectToText(node);
     }
-    else if (mqtext::isName(node->queryType, "INSERT_KW"))
-        text = QStringLiteral("INSERT \n");
-    else if (mqtext::isName(node->queryType, "UPDATE_KW"))
-        text = QStringLiteral("UPDATE \n");
-    else if (mqtext::isName(node->queryType, "DELETE_KW"))
-        text = QStringLiteral("DELETE \n");
+    if (select)
+        text += QStringLiteral("SELECT \n") + selectToText(node);
+    else if (insert)
+        text += QStringLiteral("INSERT \n") + insertToText(node);
+    else if (update)
+        text += QStringLiteral("UPDATE \n") + updateToText(node);
+    else if (remove)
+        text += QStringLiteral("DELETE \n") + deleteToText(node);
     for (const QueryInfoPtr &part : node->unionParts)
         text += QLatin1Char('\n') + part->unionType + QLatin1Char('\n') + queryToText(part);
     return text;
+}
+
+QString QueryInfo::listToText(const QVector<QueryExpression> &list, const QueryInfoPtr &node, bool withAliases,
+                              const QString &separator)
+{
+    QStringList items;
+    for (const QueryExpression &e : list) {
+        QString item = expressionToText(e, node);
+        if (withAliases && !e.alias.isEmpty())
+            item += QStringLiteral(" AS ") + nameText(e.alias);
+        items.append(item);
+    }
+    return joinStrings(items, separator);
+}
+
+// The clauses a data-changing statement ends with: the condition and the
+// values it gives back.
+QString QueryInfo::whereAndReturningToText(const QueryInfoPtr &node)
+{
+    QString text;
+    if (!node->where.isEmpty())
+        text += QStringLiteral("\nWHERE\n") + expressionToText(node->where, node);
+    if (!node->returning.isEmpty())
+        text += QStringLiteral("\nRETURNING\n") + listToText(node->returning, node, true, QStringLiteral(",\n"));
+    return text;
+}
+
+QString QueryInfo::insertToText(const QueryInfoPtr &node)
+{
+    if (node->sources.isEmpty())
+        return QString();
+    QString text = QStringLiteral("INTO\n") + sourcesToText(node, 0, 1);
+    if (!node->insertFields.isEmpty())
+        text += QStringLiteral("\n(") + listToText(node->insertFields, node, false, QStringLiteral(",")) + QLatin1Char(')');
+    // Each row keeps its brackets as elements of its own.
+    if (!node->insertValues.isEmpty())
+        text += QStringLiteral("\nVALUES\n") + listToText(node->insertValues, node, false, QStringLiteral(",\n"));
+    if (!node->conflictTarget.isEmpty()) {
+        text += QStringLiteral("\nON CONFLICT (") + listToText(node->conflictTarget, node, false, QStringLiteral(","))
+                + QStringLiteral(")\nDO") + expressionToText(node->conflictAction, node);
+        if (!node->setList.isEmpty())
+            text += QStringLiteral("\nSET\n") + listToText(node->setList, node, false, QStringLiteral(",\n"));
+    }
+    // The WHERE of an INSERT is the condition of its DO UPDATE.
+    return text + whereAndReturningToText(node);
+}
+
+QString QueryInfo::updateToText(const QueryInfoPtr &node)
+{
+    if (node->sources.isEmpty())
+        return QString();
+    QString text = sourcesToText(node, 0, 1);
+    if (!node->setList.isEmpty())
+        text += QStringLiteral("\nSET\n") + listToText(node->setList, node, false, QStringLiteral(",\n"));
+    // The sources after the target are the statement's FROM list.
+    if (node->sources.size() > 1)
+        text += QStringLiteral("\nFROM\n") + sourcesToText(node, 1, node->sources.size());
+    return text + whereAndReturningToText(node);
+}
+
+QString QueryInfo::deleteToText(const QueryInfoPtr &node)
+{
+    if (node->sources.isEmpty())
+        return QString();
+    return QStringLiteral("FROM\n") + sourcesToText(node, 0, node->sources.size()) + whereAndReturningToText(node);
 }
 
 QString QueryInfo::selectToText(const QueryInfoPtr &node)
@@ -512,10 +582,18 @@ QString QueryInfo::withReference(const QueryInfoPtr &node, const QuerySourceItem
 
 QString QueryInfo::fromListToText(const QueryInfoPtr &node)
 {
+    return sourcesToText(node, 0, node->sources.size());
+}
+
+// The FROM entries [first, end): the first of them is written as a list's
+// first entry, the others as joins.
+QString QueryInfo::sourcesToText(const QueryInfoPtr &node, int first, int end)
+{
     QString text;
-    for (int i = 0; i < node->sources.size(); ++i) {
+    end = qMin(end, int(node->sources.size()));
+    for (int i = first; i < end; ++i) {
         const QuerySourceItem &s = node->sources.at(i);
-        if (i == 0) {
+        if (i == first) {
             if (mqtext::isName(s.kind, "table")) {
                 text += joinStrings(s.nameParts, QStringLiteral("."));
                 if (!s.alias.isEmpty())

@@ -301,6 +301,13 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
 private:
     QueryInfoPtr copyTree(QHash<const QueryInfo *, QueryInfoPtr> &copies) const;
     static QString withReference(const QueryInfoPtr &node, const QuerySourceItem &entry);
+    static QString sourcesToText(const QueryInfoPtr &node, int first, int end);
+    static QString listToText(const QVector<QueryExpression> &list, const QueryInfoPtr &node, bool withAliases,
+                              const QString &separator);
+    static QString whereAndReturningToText(const QueryInfoPtr &node);
+    static QString insertToText(const QueryInfoPtr &node);
+    static QString updateToText(const QueryInfoPtr &node);
+    static QString deleteToText(const QueryInfoPtr &node);
     static QString writeExpression(const QueryExpression &expression, const QueryInfoPtr &node,
                                    bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.

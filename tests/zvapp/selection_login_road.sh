@@ -301,8 +301,9 @@ groups)
   cat="^Каталог товаров$"
   # The bar's end is behind its extension button (the first, unnamed one),
   # a menu the bus does not publish: its second entry is "Добавить группу"
-  # where the table has groups ("Колонки", then the group commands), else
-  # the keys come back to "Колонки".
+  # where the table has groups ("Колонки", then the group commands, then
+  # the drop-downs "Экспорт" and "Ещё"), else the drop-down "Экспорт"
+  # (Return opens its submenu, Escape closes the menus).
   secondOfTheBarsEnd() {  # window
     ui click -w "$1" -r "push button" "" || fail "no extension button on the bar of $1"
     xdotool key Down Down Return
@@ -319,10 +320,10 @@ groups)
       fail "the goods offer Добавить группу to $1"
     fi
     shot "selection-groups-$1-goods"
-    # What the keys opened instead ("Колонки") is closed again.
-    ui find -r "push button" "По умолчанию" -t 20 >/dev/null || fail "the keys at the bar's end opened neither a group form nor Колонки for $1"
-    ui press -r "push button" Отмена -t 10 || fail "no Отмена on the columns dialog"
-    ui gone -r "push button" "По умолчанию" -t 10 || fail "the columns dialog did not close"
+    # What the keys opened instead (the submenu of "Экспорт") is closed.
+    xdotool key Escape Escape
+    ui dump -w "$goods" | grep -q "push button 'Добавить группу' \[[^]]*showing" \
+      && fail "the goods bar shows Добавить группу to $1"
     [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"
   }
   startToLogin

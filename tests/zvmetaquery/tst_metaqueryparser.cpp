@@ -356,6 +356,9 @@ void TestMetaQueryParser::textWriterLayout()
                             "LEFT JOIN Контрагенты AS к\n ON  г.Поставщик = к.Код\n\nWHERE\n"
                             " г.Цена > 1 AND г.Код В(SELECT \n 1\n)\nORDER BY\n н"));
     QCOMPARE(QueryInfo(QByteArray("DELETE_KW")).toMetaQueryText(), QStringLiteral("DELETE \n"));
+    QCOMPARE(parsed(QStringLiteral("обновить Товары г установить Цена = 1 где г.Код = :id RETURNING г.Код"))
+                 ->toMetaQueryText(),
+             QStringLiteral("UPDATE \nТовары AS г\nSET\n Цена = 1\nWHERE\n г.Код = :id\nRETURNING\n г.Код"));
     QVERIFY(QueryInfo(QStringLiteral("x"), 0).toMetaQueryText().isEmpty());
 }
 
@@ -391,6 +394,32 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
     QTest::newRow("complex and formulas")
         << QStringLiteral("SELECT s.Владелец, s.Владелец.Наименование, g.ЧислоСтрок FROM Остатки s "
                           "INNER JOIN Товары g ON s.Товар = g.Код WHERE s.Владелец = :o::СсылкаЗаказы");
+    // Statements that change data are written whole as well.
+    QTest::newRow("insert rows with a conflict update")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Дата) VALUES ('C-3', '2026-03-01'), ('D-4', :d) "
+                          "ON CONFLICT (Номер) DO UPDATE SET Дата = :d RETURNING Код");
+    QTest::newRow("insert doing nothing on a conflict")
+        << QStringLiteral("INSERT INTO Заказы (Номер) VALUES (1) ON CONFLICT (Номер) DO NOTHING");
+    QTest::newRow("insert with a condition on the conflict update")
+        << QStringLiteral("INSERT INTO Заказы (Номер) VALUES ('A-1') ON CONFLICT (Номер) DO UPDATE SET Дата = CURRENT_DATE "
+                          "WHERE Дата IS NULL");
+    QTest::newRow("insert into a complex field")
+        << QStringLiteral("INSERT INTO Остатки (Товар, Владелец) VALUES (1, 2::СсылкаЗаказы)");
+    QTest::newRow("insert in russian") << QStringLiteral("ВСТАВИТЬ INTO Цвета (Наименование) ЗНАЧЕНИЯ ('Blue')");
+    QTest::newRow("update with a from list")
+        << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код RETURNING t.Код");
+    QTest::newRow("update of two fields through a link")
+        << QStringLiteral("UPDATE Товары SET Цена = 2, Наименование = 'x' WHERE Поставщик.ИНН = '7800'");
+    QTest::newRow("update of a complex field")
+        << QStringLiteral("UPDATE Остатки SET Владелец = :o::СсылкаЗаказы WHERE Количество > 1");
+    QTest::newRow("update in russian")
+        << QStringLiteral("ОБНОВИТЬ Заказы УСТАНОВИТЬ Номер = 'X' ГДЕ Номер = 'A-1' И Дата ЕСТЬ NULL");
+    QTest::newRow("delete returning")
+        << QStringLiteral("DELETE FROM Заказы o WHERE o.Номер = 'B-2' RETURNING o.Код AS id");
+    QTest::newRow("delete through a link") << QStringLiteral("DELETE FROM СтрокиЗаказа WHERE Ссылка.Номер = 'B-2'");
+    QTest::newRow("delete of every row") << QStringLiteral("УДАЛИТЬ ИЗ Цвета");
+    QTest::newRow("delete with a sub-query")
+        << QStringLiteral("DELETE FROM Заказы o WHERE o.Код IN (SELECT l.Ссылка FROM СтрокиЗаказа l WHERE l.Количество > 10)");
 }
 
 namespace {

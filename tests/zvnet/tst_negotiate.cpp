@@ -1,14 +1,10 @@
 #include "httprequest.h"
+#include "kerberosrealm.h"
 #include "httpstub.h"
 #include "log.h"
 #include "nettestutil.h"
 #include "systemutils.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using zvnettest::HttpStub;
@@ -29,24 +25,6 @@ int logLines(const QString &text)
     for (const QString &line : capturedLog)
         n += line.contains(text);
     return n;
-}
-
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                 QStringLiteral("/sbin"), QStringLiteral("/bin")});
-}
-
-bool run(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return false;
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
@@ -70,67 +48,22 @@ private:
     QVariantMap challengedRequest(const QString &service);
 
     SystemUtils utils;
-    QTemporaryDir dir;
-    QProcess kdc;
+    zvtest::KerberosRealm realm;
     HttpStub stub;
     QtMessageHandler previous = nullptr;
 };
 
 void NegotiateTest::initTestCase()
 {
-    const QString kdb = tool(QStringLiteral("kdb5_util"));
-    const QString kadmin = tool(QStringLiteral("kadmin.local"));
-    const QString kdcProgram = tool(QStringLiteral("krb5kdc"));
-    const QString kinit = tool(QStringLiteral("kinit"));
-    if (kdb.isEmpty() || kadmin.isEmpty() || kdcProgram.isEmpty() || kinit.isEmpty())
+    if (!zvtest::KerberosRealm::available())
         QSKIP("the Kerberos KDC programs are not installed");
-    QVERIFY(dir.isValid());
-    const quint16 port = zvnettest::freePort();
-    const QString d = dir.path();
-    QFile krb(d + QStringLiteral("/krb5.conf"));
-    QVERIFY(krb.open(QIODevice::WriteOnly));
-    krb.write(QStringLiteral("[libdefaults]\n default_realm = ZV.TEST\n dns_lookup_realm = false\n"
-                             " dns_lookup_kdc = false\n rdns = false\n dns_canonicalize_hostname = false\n"
-                             " udp_preference_limit = 1\n[realms]\n ZV.TEST = {\n  kdc = 127.0.0.1:%1\n }\n")
-                  .arg(port)
-                  .toUtf8());
-    krb.close();
-    QFile kdcConf(d + QStringLiteral("/kdc.conf"));
-    QVERIFY(kdcConf.open(QIODevice::WriteOnly));
-    kdcConf.write(QStringLiteral("[kdcdefaults]\n kdc_listen = 127.0.0.1:%1\n kdc_tcp_listen = 127.0.0.1:%1\n"
-                                 "[realms]\n ZV.TEST = {\n  database_name = %2/principal\n"
-                                 "  key_stash_file = %2/stash\n  acl_file = %2/kadm5.acl\n }\n")
-                      .arg(port)
-                      .arg(d)
-                      .toUtf8());
-    kdcConf.close();
-    qputenv("KRB5_CONFIG", QFile::encodeName(d + QStringLiteral("/krb5.conf")));
-    qputenv("KRB5_KDC_PROFILE", QFile::encodeName(d + QStringLiteral("/kdc.conf")));
-    qputenv("KRB5CCNAME", QFile::encodeName(QStringLiteral("FILE:") + d + QStringLiteral("/cc")));
-
-    QVERIFY(run(kdb, {QStringLiteral("create"), QStringLiteral("-s"), QStringLiteral("-r"), QStringLiteral("ZV.TEST"),
-                      QStringLiteral("-P"), QStringLiteral("master-of-test-realm")}));
-    QVERIFY(run(kadmin, {QStringLiteral("-q"), QStringLiteral("addprinc -pw user-of-test-realm user")}));
-    QVERIFY(run(kadmin, {QStringLiteral("-q"), QStringLiteral("addprinc -randkey HTTP/app.zv.test")}));
-    kdc.start(kdcProgram, {QStringLiteral("-n")});
-    QVERIFY(kdc.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor(
-        [port] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200);
-        },
-        10000));
-    QVERIFY(run(kinit, {QStringLiteral("user")}, "user-of-test-realm\n"));
+    QString error;
+    QVERIFY2(realm.start({QStringLiteral("HTTP/app.zv.test")}, &error), qPrintable(error));
     QVERIFY(stub.isListening());
 }
 
 void NegotiateTest::cleanupTestCase()
 {
-    if (kdc.state() != QProcess::NotRunning) {
-        kdc.kill();
-        kdc.waitForFinished(10000);
-    }
 }
 
 void NegotiateTest::init()

@@ -171,6 +171,47 @@ private slots:
         QCOMPARE(zvsearch::fullTextQuery(text), query);
     }
 
+    // A list's "Поиск" keeps the search to the list's table: "иван" finds
+    // the person among the users and the organisation among the
+    // organisations only; kept to the users, the storekeeper (who may not
+    // read them) finds nothing; without a scope every table is searched.
+    void searchKeptToOneTable_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<quint64>("scope");
+        QTest::addColumn<QList<quint64>>("tables");
+        QTest::newRow("organisations") << adminId << organisationsTable << QList<quint64>{organisationsTable};
+        QTest::newRow("users") << adminId << usersTable << QList<quint64>{usersTable};
+        QTest::newRow("every table") << adminId << quint64(0) << QList<quint64>{usersTable, organisationsTable};
+        QTest::newRow("users, storekeeper") << storekeeperId << usersTable << QList<quint64>();
+        QTest::newRow("organisations, storekeeper") << storekeeperId << organisationsTable
+                                                    << QList<quint64>{organisationsTable};
+    }
+
+    void searchKeptToOneTable()
+    {
+        QFETCH(quint64, user);
+        QFETCH(quint64, scope);
+        QFETCH(QList<quint64>, tables);
+        logIn(user, user == adminId ? QStringLiteral("admin") : QStringLiteral("storekeeper"));
+        logic->setSearchScope(scope);
+        QCOMPARE(logic->scopeTableId(), scope);
+        logic->search(QStringLiteral("иван"), false);
+        QList<quint64> found;
+        for (const SearchResultTable &table : logic->results())
+            found << table.tableId;
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, tables);
+        // The statement itself names the scope's table only.
+        if (scope != 0 && !tables.isEmpty()) {
+            const QString statement = FullTextFindProcedureBusinessLogic::searchStatement(QStringLiteral("иван"), false, scope);
+            QVERIFY(!statement.isEmpty());
+            for (const char *other : {"dict_goods", "func_orders", scope == usersTable ? "dict_organizations" : "dict_users"})
+                QVERIFY2(!statement.contains(QLatin1String(other)), other);
+        }
+        logic->setSearchScope(0);
+    }
+
     // The demo's "Иванов Пётр" is found by a prefix of his name and by the
     // name with an initial, with the match highlighted, and the hits are
     // grouped: one table block per table, one record per record.
@@ -365,9 +406,10 @@ private slots:
     // of the others as "not shown".
     void hitsTheUserMayNotReadNeitherPushOutNorCount()
     {
-        // The order number takes part in the search for this case.
+        // The order number takes part in the search (the demo's own flag).
+        QCOMPARE(value(QStringLiteral("SELECT for_text_search FROM s_content_meta.t_table_field WHERE id = 2051")),
+                 QStringLiteral("t"));
         QVERIFY(m_db.runSql(QStringLiteral(
-            "UPDATE s_content_meta.t_table_field SET for_text_search = true WHERE id = 2051;"
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "SELECT 100 + n, 'Партия-' || n, DATE '2026-03-01', CASE WHEN n % 100 = 7 THEN 1 ELSE 2 END, false "
             "FROM generate_series(1, 300) n")));
@@ -385,10 +427,7 @@ private slots:
         QCOMPARE(ids, (QList<quint64>{107, 207, 307}));
         QCOMPARE(logic->lastFoundCount(), 3);
         QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page.right(300)));
-        QVERIFY(m_db.runSql(QStringLiteral(
-            "DELETE FROM s_content.func_orders WHERE id > 100;"
-            "UPDATE s_content_meta.t_table_field SET for_text_search = false WHERE id = 2051")));
-        reloadMetadata();
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id > 100")));
     }
 
     // "%" and "_" of the text are characters to find, not wildcards: only

@@ -82,6 +82,14 @@ void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operati
     const QVariant modalValue = zvsearch::propertyValue(properties, QStringLiteral("modal"));
     if (modalValue.isValid())
         modal = modalValue.toBool();
+    // A list's "Поиск" keeps the search to its own table; the menu's
+    // searches every table. The page of another scope is not kept.
+    bool scoped = false;
+    const ObjectInfo table = zvsearch::infoProperty(properties, QStringLiteral("searchTable"), &scoped);
+    const bool scopeChanged = setSearchScope(scoped ? table.objectId : 0);
+    QString title = text("Поиск");
+    if (scopeTable != 0 && objectHelper)
+        title = text("Поиск: %1").arg(objectHelper->fillObjectCaption(ObjectInfo(QStringLiteral("dict_table"), scopeTable)));
     // A form of the project's own: it shows the procedure, connected to this
     // logic ("ДиалогПоиска" sends userSignal, the script gets the page).
     if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
@@ -110,6 +118,9 @@ void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operati
         connect(this, &FullTextFindProcedureBusinessLogic::showHtml, searchWindow,
                 &zvsearch::SearchWindow::setHtmlFilePath);
     }
+    searchWindow->setWindowTitle(title);
+    if (scopeChanged)
+        searchWindow->setHtmlFilePath(QStringLiteral("about:blank"));
     searchWindow->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     searchWindow->show();
     searchWindow->raise();
@@ -117,7 +128,17 @@ void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operati
     searchWindow->searchTextEdit()->setFocus();
 }
 
-QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searchText, bool inHistory)
+bool FullTextFindProcedureBusinessLogic::setSearchScope(quint64 tableId)
+{
+    if (tableId == scopeTable)
+        return false;
+    scopeTable = tableId;
+    searchResults.clear();
+    return true;
+}
+
+QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searchText, bool inHistory,
+                                                            quint64 onlyTableId)
 {
     if (!objectHelper)
         return QString();
@@ -135,6 +156,8 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
     }
     QStringList parts;
     for (const ObjectInfo &table : zvsearch::searchableTables()) {
+        if (onlyTableId != 0 && table.objectId != onlyTableId)
+            continue;
         const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
         if (!inHistory) {
             // The history tables of the project hold copies, not data.
@@ -175,7 +198,7 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
     searchResults.clear();
     foundCount = 0;
     groupedCount = 0;
-    const QString statement = searchStatement(searchText, inHistory);
+    const QString statement = searchStatement(searchText, inHistory, scopeTable);
     if (!statement.isEmpty() && queryExecutor) {
         if (systemUtils)
             systemUtils->showWaitDialog(false, false);

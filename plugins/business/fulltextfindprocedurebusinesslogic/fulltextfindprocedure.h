@@ -22,8 +22,9 @@ public:
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
 
     // The statement of a search (native SQL; the text reaches it only as
-    // the bind values of searchBinds).
-    static QString searchStatement(const QString &searchText, bool inHistory);
+    // the bind values of searchBinds); onlyTableId, when not 0, keeps it to
+    // that one table (among those the user may read).
+    static QString searchStatement(const QString &searchText, bool inHistory, quint64 onlyTableId = 0);
     static QueryBindValueList searchBinds(const QString &searchText);
     // Runs a search: fills the groups and writes the page; its URL, or
     // empty when the page could not be written.
@@ -34,6 +35,12 @@ public:
     const QList<zvsearch::SearchResultTable> &results() const { return searchResults; }
     int lastFoundCount() const { return foundCount; }
     zvsearch::SearchWindow *window() const { return searchWindow; }
+    // The table the searches are kept to (the operation's "searchTable",
+    // a list's own table), 0 for every table.
+    quint64 scopeTableId() const { return scopeTable; }
+    // Keeps the searches to that table (0: every table); whether the scope
+    // changed.
+    bool setSearchScope(quint64 tableId);
 
 signals:
     void showHtml(QString htmlFileName);
@@ -50,6 +57,7 @@ private:
     int foundCount = 0;
     int groupedCount = 0;
     bool modal = false;
+    quint64 scopeTable = 0;
     QPointer<zvsearch::SearchWindow> searchWindow;
 };
 

@@ -99,7 +99,8 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2048, 2, 1005, 20, 1, 'ПредупредитьЗа', 'warn_before', 'Предупредить за', false, false, false, false, '', 8, ''),
     (2049, 2, 1005, 10, 1, 'ТекстПредупреждения', 'warning_text', 'Текст предупреждения', false, false, false, false, '', 9, ''),
     (2050, 2, 1005, 21, 1, 'ВремяУведомления', 'notify_time', 'Время уведомления', false, false, false, false, '', 10, ''),
-    (2051, 2, 1006, 11, 1, 'Номер', 'number', 'Номер', true, true, false, false, '', 1, ''),
+    -- The order's number takes part in the search (the orders list's "Поиск").
+    (2051, 2, 1006, 11, 1, 'Номер', 'number', 'Номер', true, true, false, true, '', 1, ''),
     (2052, 2, 1006, 19, 1, 'Дата', 'order_date', 'Дата', false, true, false, false, '', 2, ''),
     (2053, 2, 1006, 1102, 1, 'Организация', 'organization', 'Организация', false, true, false, false, '', 3, ''),
     (2054, 2, 1006, 18, 2, 'Зафиксирован', 'committed', 'Зафиксирован', false, false, false, false, '', 4, ''),

@@ -6,6 +6,8 @@
 // connection reloads the rows, and the form's deletion releases the units.
 #include "datasourceenv.h"
 
+#include "objectitem.h"
+
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -493,6 +495,60 @@ private slots:
         ds->refreshField(DBSerial(1), ds->getObjectDataUnit()->getObjectField(QStringLiteral("Наименование")));
         QCOMPARE(field.count(), 1);
         QCOMPARE(field.first().first().value<FieldInfo>().currentValue.toString(), QStringLiteral("Продукты питания"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // Before a save a stored record takes the stored values of the fields
+    // nobody edits: the users' hidden password digest and salt, so the save
+    // writes them back as they are; what the record carries of the other
+    // fields stays; a new record and one no longer stored take nothing.
+    void hiddenFieldsFilledBeforeSave_data()
+    {
+        QTest::addColumn<qulonglong>("id");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("stored") << qulonglong(2) << true;
+        QTest::newRow("new") << qulonglong(BaseDataSource::maxStoredItemId + 1) << false;
+        QTest::newRow("no longer stored") << qulonglong(999) << false;
+    }
+
+    void hiddenFieldsFilledBeforeSave()
+    {
+        QFETCH(qulonglong, id);
+        QFETCH(bool, filled);
+        m_db.query(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'digest-2', salt = 'salt-2' WHERE id = 2"));
+        ObjectWidget *form = buildForm(catalogueForm());
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        ds->setObjectInfo(tableInfo(QStringLiteral("Пользователи")));
+        form->refreshObject();
+        ds->refresh();
+        const auto record = [id] {
+            auto item = ObjectItemSharedPointer::create();
+            item->id = id;
+            ObjectItem::DataField name;
+            name.setValue(QStringLiteral("Кладовщик склада"));
+            name.setValid(true);
+            item->setDataField(QStringLiteral("Наименование"), name);
+            return item;
+        };
+        ObjectItemSharedPointer item = record();
+        ds->fillObjectItemHiddenAndSystemFields(item);
+        QCOMPARE(item->findDataField(QStringLiteral("Пароль")), filled);
+        QCOMPARE(item->findDataField(QStringLiteral("Соль")), filled);
+        if (filled) {
+            QCOMPARE(item->getDataField(QStringLiteral("Пароль")).getValue().toString(), QStringLiteral("digest-2"));
+            QCOMPARE(item->getDataField(QStringLiteral("Соль")).getValue().toString(), QStringLiteral("salt-2"));
+        }
+        QCOMPARE(item->getDataField(QStringLiteral("Наименование")).getValue().toString(), QStringLiteral("Кладовщик склада"));
+        // The save's flag is the way there: without it nothing is filled.
+        ObjectItemSharedPointer unfilled = record();
+        ds->saveObjectItem(unfilled, false, false);
+        QVERIFY(!unfilled->findDataField(QStringLiteral("Пароль")));
+        ObjectItemSharedPointer saved = record();
+        ds->saveObjectItem(saved, true, false);
+        QCOMPARE(saved->findDataField(QStringLiteral("Пароль")), filled);
+        QCOMPARE(m_db.query(QStringLiteral("SELECT password_hash || ':' || salt FROM s_content.dict_users WHERE id = 2")).value(0),
+                 QStringLiteral("digest-2:salt-2"));
         objectGuiHelper->deleteObject(form);
     }
 

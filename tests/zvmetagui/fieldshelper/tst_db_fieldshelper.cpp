@@ -321,9 +321,10 @@ private slots:
         root.insert(QStringLiteral("ch"), top);
         helper->saveFilters(QVariantList{root});
         QCOMPARE(FieldsHelper::getFilterFieldMetaAliases(helper->getFilters()).size(), 2);
-        const QString saved = rows(QStringLiteral("SELECT column_filtering FROM s_content.reg_table_settings "
+        const QString saved = rows(QStringLiteral("SELECT column_filters FROM s_content.reg_table_settings "
                                                   "WHERE table_name = 's_content.dict_goods_filter'"))
                                   .value(0);
+        QVERIFY2(saved.contains(QStringLiteral("cmSQL")), qPrintable(saved));
         QVERIFY2(!saved.contains(QStringLiteral("unsaved")), qPrintable(saved));
 
         helper->removeFilters(true);
@@ -360,6 +361,66 @@ private slots:
         helper->setupFilters();
         QCOMPARE(helper->filterForSelect(), original);
         QCOMPARE(fillModel(helper.get(), &model), 1);
+    }
+
+    // A condition on a field reached through a link, as the filter dialog
+    // saves it ("Родитель.Наименование"), reads back from the settings and
+    // runs; one whose path leads nowhere, or through a field that is no
+    // link, is left out; a value made to look like a condition stays a value.
+    void linkPathFilterReadBack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one link") << QStringLiteral("Родитель.Наименование") << QStringLiteral("Продукты") << true << 6;
+        // The dialog opens a link to a dictionary already followed once only.
+        QTest::newRow("a dictionary followed twice")
+            << QStringLiteral("Родитель.Родитель.Наименование") << QStringLiteral("Продукты") << false << 7;
+        QTest::newRow("a value like a condition")
+            << QStringLiteral("Родитель.Наименование") << QStringLiteral("x' OR '1'='1") << true << 0;
+        QTest::newRow("unknown field at the end") << QStringLiteral("Родитель.Нет") << QStringLiteral("1") << false << 7;
+        QTest::newRow("a step that is no link") << QStringLiteral("Цена.Наименование") << QStringLiteral("1") << false << 7;
+        QTest::newRow("unknown link") << QStringLiteral("Нет.Наименование") << QStringLiteral("1") << false << 7;
+    }
+
+    void linkPathFilterReadBack()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        QFETCH(int, rows);
+        const QString name = QStringLiteral("_link");
+        const QString setting = QStringLiteral("s_content.dict_goods") + name;
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, name, QString(), nullptr, QList<FieldInfo>(), false, false));
+        // The element as the filter dialog makes it for a link row: the
+        // target's field named by the path over the main table.
+        FieldInfo name0 = helper->getField(helper->getFieldIndex(QStringLiteral("Наименование")));
+        name0.fieldMetaAlias = path;
+        name0.comment = path;
+        for (const char *key : {"rtma", "rfma", "dutma", "dufma"})
+            name0.properties.remove(QLatin1String(key));
+        QVariantMap element = FieldInfo::getFieldFilterByValueWithOperator(name0, value, QStringLiteral("="), QVariant(),
+                                                                           false, QVariant());
+        element.insert(QStringLiteral("e"), true);
+        helper->saveFilters(QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                                     {QStringLiteral("ch"), QVariantList{element}}}});
+        QVERIFY(globalUserSettings.getSettingValue(setting, 4).contains(path));
+
+        std::unique_ptr<FieldsHelper> again(FieldsHelper::fillFieldsHelper(
+            purpose, nullptr, nullptr, &view, &model, name, QString(), nullptr, QList<FieldInfo>(), false, false));
+        again->setupFilters();
+        QCOMPARE(again->haveEditableFilters(), kept);
+        QCOMPARE(FieldsHelper::getFilterFieldMetaAliases(again->getFilters()).size(), kept ? 1 : 0);
+        if (kept)
+            QVERIFY2(again->filterForSelect().contains(QStringLiteral("%1.%2 =").arg(goods, path)),
+                     qPrintable(again->filterForSelect()));
+        QCOMPARE(fillModel(again.get(), &model), rows);
+        again->removeFilters(true);
     }
 };
 

@@ -223,8 +223,9 @@ private slots:
     }
 
     // A filter by the current cell's value keeps only the rows with it and
-    // says so; a second filter on the INN narrows it; clearing brings the
-    // rows back.
+    // says so; it is the user's filter of the fields helper (kept for him),
+    // not a condition of the model's own; a bound filter of the model on
+    // the INN narrows it; clearing takes both away and brings the rows back.
     void filtersByTheCurrentValue()
     {
         BaseDataSource *ds = nullptr;
@@ -234,7 +235,7 @@ private slots:
         BaseTableModel *model = table.model();
         const int innColumn = columnOf(model, QStringLiteral("ИНН"));
         QVERIFY(innColumn >= 0);
-        QSignalSpy features(ds, &BaseDataSource::featureChanged);
+        QSignalSpy features(&table, &BaseTable::featureChanged);
         const int nameCol = columnOf(model, QStringLiteral("Наименование"));
         QVERIFY(nameCol >= 0);
         // Row of id 17: the name "Организация 17".
@@ -246,16 +247,20 @@ private slots:
             QStringLiteral("SELECT id FROM s_content.dict_organizations WHERE name = 'Организация 17' ORDER BY id"));
         QCOMPARE(expected.size(), 200);
         QCOMPARE(idsOfModel(model), expected);
-        QVERIFY(model->haveFilters());
-        QCOMPARE(features.count(), 1);
-        QCOMPARE(features.first().at(0).toString(), QStringLiteral("haveFilters"));
-        QCOMPARE(features.first().at(1).toBool(), true);
+        QVERIFY(!model->haveFilters());
+        QVERIFY(table.getFieldsHelper() && table.getFieldsHelper()->haveEditableFilters());
+        QList<bool> announced;
+        for (const QList<QVariant> &feature : qAsConst(features))
+            if (feature.at(0).toString() == QLatin1String("haveFilters"))
+                announced << feature.at(1).toBool();
+        QCOMPARE(announced.value(announced.size() - 1, false), true);
         QVERIFY(ds->getAllWhereConditions().join(QLatin1Char(' ')).contains(QStringLiteral("Наименование")));
 
         // A value that would end the statement is only a bound value.
         model->filterByValue(innColumn, QStringLiteral("1'; DROP TABLE s_content.dict_organizations; --"));
         QCOMPARE(model->rowCount(), 0);
         table.clearFilters();
+        QVERIFY(!table.getFieldsHelper()->haveEditableFilters());
         QCOMPARE(model->rowCount(), 10002);
         QCOMPARE(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0), DBSerial(10002));
     }

@@ -795,7 +795,19 @@ private slots:
         for (const char *name : {"actionAddGroup", "actionMoveToGroup"})
             QVERIFY2(!window->getAction(QString::fromUtf8(name))->isVisible(), name);
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commands"));
+        // Where the search's plug-in is built the command opens its window
+        // (a web page: tested with the plug-in, tst_db_fulltextsearch and
+        // tests/zvapp/list_filter_search_road.sh); without it it says so.
+        const ObjectHelper::ObjectInfo search = objectHelper->getObjectByAlias(
+            QStringLiteral("Search"), ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+            ObjectHelper::ObjectInfo(QStringLiteral("procedures")));
+        const bool searchBuilt =
+            businessLogicHelper
+            && businessLogicHelper->findCreator(
+                QStringLiteral("%1.Search").arg(objectHelper->fillObjectTypeAlias(search, false, DBUtils::defaultConnectionName)));
         for (const char *name : {"actionPrint", "actionSearch"}) {
+            if (searchBuilt && qstrcmp(name, "actionSearch") == 0)
+                continue;
             messages->errors.clear();
             window->getAction(QString::fromUtf8(name))->trigger();
             QCOMPARE(messages->errors.size(), 1);
@@ -820,9 +832,27 @@ private slots:
         QCOMPARE(window->getCurrentObjectId(), current);
         QVERIFY(window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-filtered"));
+        // It is the user's filter: kept for him, the list opens with it
+        // again, and "Снять фильтр" takes it away for good.
+        const int filteredRows = window->getTable()->model()->rowCount();
+        QVERIFY(filteredRows < stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt());
+        QVERIFY(window->getTable()->getFieldsHelper()->haveEditableFilters());
+        QVERIFY(!window->getTable()->model()->haveFilters());
+        const QString keptFilter = QStringLiteral(
+            "SELECT count(*) FROM s_content.reg_table_settings WHERE table_name LIKE 's_content.dict_stores%' "
+            "AND column_filters LIKE '%cmSQL%'");
+        QCOMPARE(stored(keptFilter), QStringLiteral("1"));
+        {
+            DictTableWindow *again = openStores();
+            QVERIFY(again && again != window);
+            QCOMPARE(again->getTable()->model()->rowCount(), filteredRows);
+            QVERIFY(again->getStatusBarFilterLabel()->isVisibleTo(again->getWidget()));
+            again->getWidget()->close();
+        }
         window->getAction(QStringLiteral("actionClearFilter"))->trigger();
         QVERIFY(!window->getStatusBarFilterLabel()->isVisibleTo(window->getWidget()));
         QCOMPARE(window->getCurrentObjectId(), current);
+        QCOMPARE(stored(keptFilter), QStringLiteral("0"));
         window->getTable()->model()->sort(0, Qt::DescendingOrder);
         QCOMPARE(window->getCurrentObjectId(), current);
         window->getTable()->model()->sort(0, Qt::AscendingOrder);

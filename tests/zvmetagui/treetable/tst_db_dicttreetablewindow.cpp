@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -199,8 +200,36 @@ private slots:
         QVERIFY(frozen);
         QCOMPARE(frozen->mapTo(rows, frozen->viewport()->geometry().topLeft()).y(),
                  rows->viewport()->geometry().top());
+        // Its header is the table header's height and stands where that
+        // one stands, above the parent groups, not under them.
+        QCOMPARE(frozen->horizontalHeader()->height(), rows->horizontalHeader()->height());
+        QCOMPARE(frozen->mapTo(rows, frozen->horizontalHeader()->geometry().topLeft()).y(),
+                 rows->horizontalHeader()->geometry().top());
+        QVERIFY(frozen->mapTo(rows, frozen->horizontalHeader()->geometry().bottomLeft()).y() < groups->geometry().top());
         zvformtest::savePng(window->getWidget(), QStringLiteral("basetable-tree-parentgroups-frozen"));
         table->setFrozenColumnCount(0);
+
+        // "Обновить" in the tree mode reloads the tree's current level too:
+        // a group another user added there is in the tree afterwards.
+        QSignalSpy treeReloads(table, SIGNAL(refreshTree()));
+        const DBSerial parentOfCurrent = window->getGroupsTree()->getCurrentItemParentId();
+        const DBSerial added = 9001;
+        db.query(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group) "
+                                "VALUES (%1, 'Новая группа', %2, true)")
+                     .arg(added)
+                     .arg(parentOfCurrent == 0 ? QStringLiteral("NULL") : QString::number(parentOfCurrent)));
+        QCOMPARE(sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE id = 9001")), QList<DBSerial>{added});
+        const auto inTree = [window](DBSerial id) {
+            for (QTreeWidgetItemIterator it(window->getGroupsTree()->tree()); *it; ++it)
+                if ((*it)->data(0, BaseGroupsTree::IdRole).toULongLong() == id)
+                    return true;
+            return false;
+        };
+        QVERIFY(!inTree(added));
+        window->onRefresh();
+        QCOMPARE(treeReloads.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(inTree(added), 5000);
+        QCOMPARE(table->getFixedGroupIds(), (QList<DBSerial>{1, 3}));
 
         // "Чай и кофе" activated: the level above (group 1) with it current.
         table->fixedGroupActivated(groups->model()->index(1, nameColumn));
@@ -231,11 +260,15 @@ private slots:
         QCOMPARE(groupSelected.last().at(0).value<DBSerial>(), DBSerial(2));
         QCOMPARE(table->getFixedGroupIds(), QList<DBSerial>{2});
 
-        // With the tree hidden the table shows no parent groups.
+        // With the tree hidden the table shows no parent groups, and a
+        // reload leaves the tree alone.
         table->setTreeHiddenMode(true);
         window->getDataSource()->refresh();
         QVERIFY(table->getFixedGroupIds().isEmpty());
         QVERIFY(!table->fixedGroupsView());
+        window->onRefresh();
+        QCOMPARE(treeReloads.count(), 1);
+        db.query(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(added));
         guiLogicHelper->deleteGuiLogics();
     }
 
