@@ -1,8 +1,9 @@
 // The tree mode of the table: beside a groups tree ("showTree", the tree
 // not hidden) the groups from the top of the hierarchy down to the shown
-// group stand above the records, in the parent-group colours of the theme.
-// They stay in place while the records scroll, cannot be selected, and
-// activating one shows the level above it with that group current.
+// group stand above the records (in the rows' colours unless the theme gives
+// parent groups colours of their own). They stay in place while the records
+// scroll, cannot be selected, and activating one shows the level above it
+// with that group current.
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
@@ -10,49 +11,23 @@
 
 #include "log.h"
 #include "stylehelper.h"
-#include "zvconstants.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
-#include <QRegularExpression>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
 namespace {
 
-// The text of a parent group's cell as the rows show theirs: a flag as a
-// check mark or nothing, an empty link as nothing, the first line of a view.
+// The text of a parent group's cell as the rows show theirs (the list's own
+// display text), on one line; an empty link shows nothing.
 QString cellText(const FieldInfo &column, const ObjectDataUnit::DataItem::DataField &field)
 {
     const QVariant value = field.getValue();
-    if (column.fieldType.editType == QLatin1String("bool"))
-        return value.toBool() ? QStringLiteral("\u2713") : QString();
-    if (!field.getView().isEmpty())
-        return field.getView().section(QLatin1Char('\n'), 0, 0);
-    if (value.isNull() || (FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0))
+    if (field.getView().isEmpty() && FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0)
         return QString();
-    // Dates and time stamps as the rows show them, also when the group's
-    // item brought them as ISO text.
-    if (value.type() == QVariant::Date)
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    if (value.type() == QVariant::DateTime)
-        return value.toDateTime().toString(QLatin1String(zv::dateTimeFormatRu));
-    if (value.type() == QVariant::String) {
-        const QString text = value.toString();
-        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2})?"));
-        if (iso.match(text).hasMatch()) {
-            // The seconds are enough: fractions and the zone are left out.
-            const QDateTime stamp = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-            if (stamp.isValid())
-                return stamp.toString(QLatin1String(zv::dateTimeFormatRu));
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                return date.toString(QStringLiteral("dd.MM.yyyy"));
-        }
-    }
-    return value.toString().section(QLatin1Char('\n'), 0, 0);
+    return BaseTableModel::displayText(column, value, field.getView()).section(QLatin1Char('\n'), 0, 0);
 }
 
 } // namespace
@@ -122,8 +97,10 @@ void BaseTable::refreshFixedGroups()
                                  .toString()
                            : constants.value(QLatin1String(name), QLatin1String(fallback)).toString();
     };
-    const QBrush background(QColor(constant("ParentGroupBackgroundColor", "#000000", "default")));
-    const QBrush foreground(QColor(constant("ParentGroupForegroundColor", "#FFFFFF", "default")));
+    // The rows' own colours unless the theme (or the table) gives the
+    // parent groups colours of their own.
+    const QColor background(constant("ParentGroupBackgroundColor", "", "default"));
+    const QColor foreground(constant("ParentGroupForegroundColor", "", "default"));
     const QString iconName = constant("folderOpened", "tree/folder_opened", "icons") + QStringLiteral("-disabled");
     const int columns = tableModel->columnCount();
     const int rowHeight = tableView->verticalHeader()->defaultSectionSize();
@@ -141,8 +118,10 @@ void BaseTable::refreshFixedGroups()
             auto *cell = new QStandardItem(cellText(tableModel->fields().value(column), field));
             // Enabled (it can be activated) but never selected.
             cell->setFlags(Qt::ItemIsEnabled);
-            cell->setData(background, Qt::BackgroundRole);
-            cell->setData(foreground, Qt::ForegroundRole);
+            if (background.isValid())
+                cell->setData(QBrush(background), Qt::BackgroundRole);
+            if (foreground.isValid())
+                cell->setData(QBrush(foreground), Qt::ForegroundRole);
             cell->setData(QVariant::fromValue<DBSerial>(item.getId()), BaseTableModel::IdRole);
             cell->setData(true, BaseTableModel::GroupRole);
             cell->setData(tableModel->data(tableModel->index(0, column), Qt::TextAlignmentRole),
