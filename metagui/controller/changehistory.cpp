@@ -70,6 +70,32 @@ ObjectHelper::ObjectInfo tableInfoOf(const QString &alias)
 
 } // namespace
 
+bool isHistory(const ObjectHelper::ObjectInfo &sourceObject)
+{
+    if (!objectHelper || sourceObject.objectId == 0)
+        return false;
+    const ObjectHelper::ObjectInfo history = objectHelper->getHistoryTableObjectInfo();
+    const ObjectHelper::ObjectInfo table = objectHelper->getObjectInfoOfUserDataUnitObjectInfo(sourceObject);
+    return history.objectId != 0 && table.objectId == history.objectId && table.objectPurpose == history.objectPurpose;
+}
+
+bool isHistoryField(const FieldInfo &field)
+{
+    if (!objectHelper)
+        return false;
+    const QString history = objectHelper->getHistoryTableAlias();
+    return !history.isEmpty()
+           && (field.tableMetaAlias == history || field.dataUnitTableMetaAlias(false) == history);
+}
+
+bool isHistory(const QList<FieldInfo> &fields)
+{
+    for (const FieldInfo &field : fields)
+        if (field.fieldMetaAlias == QStringLiteral("ИзмененныеДанные") && isHistoryField(field))
+            return true;
+    return false;
+}
+
 QVariantMap changedColumns(const QVariant &changedData)
 {
     QVariantMap data = changedData.type() == QVariant::String || changedData.type() == QVariant::ByteArray

@@ -2,6 +2,7 @@
 
 #include "dbserial.h"
 #include "fieldinfo.h"
+#include "objecthelper.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +28,15 @@ struct Change
     QString oldText; // the values as the lists show them
     QString newText;
 };
+
+// Whether a data source of this object (a table, or the user data unit the
+// history form opens over it) lists rows of the change history.
+bool isHistory(const ObjectHelper::ObjectInfo &sourceObject);
+// Whether the field is one of the change history's (also as a field of the
+// user data unit the history form lists).
+bool isHistoryField(const FieldInfo &field);
+// Whether the fields are the change history's.
+bool isHistory(const QList<FieldInfo> &fields);
 
 // The columns of one history row's changed data (a JSON text or the map
 // read from it): column → {"o", "n"}; empty for anything else.

@@ -7,6 +7,7 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
 #include "table/basetablemodel.h"
 
 #include "log.h"
@@ -15,6 +16,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -109,13 +111,25 @@ void BaseTable::refreshFixedGroups()
     cells->setColumnCount(columns);
     cells->setRowCount(items.size());
     QStringList rowLabels;
+    QStringList shownTexts;
     for (int row = 0; row < items.size(); ++row) {
         const ObjectDataUnit::DataItem item = items.value(quint32(row));
         fixedGroupIds << item.getId();
         rowLabels << QString();
+        QStringList texts;
         for (int column = 0; column < columns; ++column) {
             const ObjectDataUnit::DataItem::DataField field = item.getDataField(tableModel->columnAlias(column));
-            auto *cell = new QStandardItem(cellText(tableModel->fields().value(column), field));
+            FieldInfo info = tableModel->fields().value(column);
+            // A flag drawn as a check box in the rows is drawn so here too.
+            info.fieldMetaAlias = info.dataUnitFieldMetaAlias(false);
+            const QString kind = FieldsHelper::getCellWidget(info);
+            QPixmap picture;
+            const bool drawn = kind == QLatin1String("CheckBox")
+                               && FieldsHelper::cellPicture(kind, field.getValue(), info, &picture, nullptr);
+            auto *cell = new QStandardItem(drawn ? QString() : cellText(tableModel->fields().value(column), field));
+            if (drawn)
+                cell->setData(picture, Qt::DecorationRole);
+            texts << (drawn ? (field.getValue().toBool() ? QStringLiteral("[x]") : QStringLiteral("[ ]")) : cell->text());
             // Enabled (it can be activated) but never selected.
             cell->setFlags(Qt::ItemIsEnabled);
             if (background.isValid())
@@ -130,6 +144,7 @@ void BaseTable::refreshFixedGroups()
                 cell->setIcon(styleHelper->getIcon(iconName));
             cells->setItem(row, column, cell);
         }
+        shownTexts << texts.join(QLatin1Char('\t'));
     }
     cells->setVerticalHeaderLabels(rowLabels);
     for (int column = 0; column < columns; ++column)
@@ -138,7 +153,7 @@ void BaseTable::refreshFixedGroups()
     fixedGroups->horizontalScrollBar()->setValue(tableView->horizontalScrollBar()->value());
     tableView->setTopWidget(fixedGroups, rowHeight * items.size());
     fixedGroups->show();
-    ZV_LOG(Log::Objects) << "BaseTable::Parent groups" << getObjectName() << fixedGroupIds;
+    ZV_LOG(Log::Messages) << "BaseTable::Parent groups" << getObjectName() << fixedGroupIds << shownTexts;
 }
 
 void BaseTable::fixedGroupActivated(const QModelIndex &index)

@@ -503,8 +503,7 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
 
 bool BaseTableModel::isHistoryDataField(const FieldInfo &field) const
 {
-    return field.fieldMetaAlias == QLatin1String("ИзмененныеДанные") && source && objectHelper
-           && source->getTableInfo().tableMetaAlias == objectHelper->getHistoryTableAlias();
+    return field.fieldMetaAlias == QStringLiteral("ИзмененныеДанные") && changehistory::isHistoryField(field);
 }
 
 QString BaseTableModel::cellView(int row, const QString &alias) const

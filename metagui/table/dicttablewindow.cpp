@@ -749,7 +749,10 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
         return;
     // A row of the change history opens the record as it was after that
     // change, read-only.
-    if (objectId != 0 && dataSource->getTableInfo().tableMetaAlias == objectHelper->getHistoryTableAlias()) {
+    ObjectDataUnit *unit = dataSource->getObjectDataUnit();
+    if (objectId != 0
+        && (changehistory::isHistory(dataSource->getObjectInfo())
+            || (unit && changehistory::isHistory(unit->getObjectFields(false))))) {
         emit recordFormRequested(objectId, true);
         changehistory::showVersion(getWidget(), objectId);
         return;
