@@ -117,19 +117,31 @@ QString valueText(const FieldInfo &field, const QVariant &value)
     return BaseTableModel::displayText(field, value, QString());
 }
 
+
+QString columnOf(const FieldInfo &field, const QVariantMap &columns)
+{
+    // The database keeps a name written without quotes in lower case
+    // ("serialNumber" is the column "serialnumber").
+    if (field.fieldName.isEmpty() || columns.contains(field.fieldName))
+        return field.fieldName;
+    const QString folded = field.fieldName.toLower();
+    return columns.contains(folded) ? folded : field.fieldName;
+}
+
 QList<Change> changes(const QList<FieldInfo> &fields, const QVariantMap &columns)
 {
     QList<Change> result;
     QVariantMap rest = columns;
     rest.remove(QLatin1String(keyColumn));
     for (const FieldInfo &field : fields) {
-        if (field.fieldName.isEmpty() || !rest.contains(field.fieldName))
+        const QString column = columnOf(field, rest);
+        if (column.isEmpty() || !rest.contains(column))
             continue;
-        const QVariantMap change = rest.take(field.fieldName).toMap();
+        const QVariantMap change = rest.take(column).toMap();
         const QString title = !field.comment.isEmpty()       ? field.comment
                               : !field.description.isEmpty() ? field.description
                                                              : field.fieldMetaAlias;
-        result.append({field.fieldName, title, valueText(field, change.value(QStringLiteral("o"))),
+        result.append({column, title, valueText(field, change.value(QStringLiteral("o"))),
                        valueText(field, change.value(QStringLiteral("n")))});
     }
     for (auto it = rest.cbegin(); it != rest.cend(); ++it) {
@@ -291,7 +303,7 @@ Version readVersion(DBSerial historyRowId)
         const QString title = !field.comment.isEmpty()       ? field.comment
                               : !field.description.isEmpty() ? field.description
                                                              : field.fieldMetaAlias;
-        version.fields.append({title, valueText(field, record.value(field.fieldName))});
+        version.fields.append({title, valueText(field, record.value(columnOf(field, record)))});
     }
     version.changes = changes(fields, at >= 0 ? changesOfRecord.at(at) : changedColumns(own.at(6).toString()));
     return version;

@@ -42,6 +42,11 @@ bool isHistory(const QList<FieldInfo> &fields);
 // read from it): column → {"o", "n"}; empty for anything else.
 QVariantMap changedColumns(const QVariant &changedData);
 
+// The column of the field among the columns of a row or a change: its
+// database name, or that name in lower case, as the database keeps a name
+// written without quotes.
+QString columnOf(const FieldInfo &field, const QVariantMap &columns);
+
 // The changes of a history row in the order of the table's fields (columns
 // the metadata does not know after them, by name; the key column left out).
 QList<Change> changes(const QList<FieldInfo> &fields, const QVariantMap &columns);

@@ -65,22 +65,25 @@ private slots:
     void changesByTitles()
     {
         const QList<FieldInfo> fields{field("name", "Наименование", "string"), field("price", "Цена", "money"),
-                                      field("is_group", "Группа", "bool"), field("since", "Действует с", "date")};
+                                      field("is_group", "Группа", "bool"), field("since", "Действует с", "date"),
+                                      field("serialNumber", "Номер строки", "integer")};
         const QString data = QStringLiteral(
             R"({"s_content.dict_goods": {"id": {"o": 3, "n": 3}, "price": {"o": 10, "n": 12.5},)"
             R"( "name": {"o": "Чай", "n": "Чай чёрный"}, "is_group": {"o": false, "n": true},)"
-            R"( "since": {"o": null, "n": "2020-01-01"}, "odd_col": {"o": "a", "n": "b"}}})");
+            R"( "since": {"o": null, "n": "2020-01-01"}, "odd_col": {"o": "a", "n": "b"},)"
+            R"( "serialnumber": {"o": 1, "n": 2}}})");
         const QVariantMap columns = changehistory::changedColumns(data);
-        QCOMPARE(columns.size(), 6);
+        QCOMPARE(columns.size(), 7);
         const QList<changehistory::Change> list = changehistory::changes(fields, columns);
-        // The table's order, the unknown column after, the key left out.
+        // The table's order, the unknown column after, the key left out; a
+        // column of a name written without quotes found in lower case.
         QStringList titles;
         for (const auto &c : list)
             titles << c.title;
-        QCOMPARE(titles, (QStringList{"Наименование", "Цена", "Группа", "Действует с", "odd_col"}));
+        QCOMPARE(titles, (QStringList{"Наименование", "Цена", "Группа", "Действует с", "Номер строки", "odd_col"}));
         QCOMPARE(changehistory::changesText(list),
                  QStringLiteral("Наименование: Чай → Чай чёрный; Цена: 10 → 12.5; Группа: — → \u2713; "
-                                "Действует с: — → 01.01.2020; odd_col: a → b"));
+                                "Действует с: — → 01.01.2020; Номер строки: 1 → 2; odd_col: a → b"));
         // Anything that is no changed data shows as it is.
         QVERIFY(changehistory::changedColumns(QStringLiteral("not json")).isEmpty());
         QVERIFY(changehistory::changedColumns(QVariantMap{{"t", 1}}).isEmpty());
