@@ -86,10 +86,16 @@ int open(const QString &path, int settleMs, QString *error)
         if (done == child) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 return Opened;
-            if (error) {
-                const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                *error = QStringLiteral("xdg-open не открыл файл %1 (код %2)").arg(path).arg(code);
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            // xdg-open ends with 3 when it found no program for the type
+            // ("no method available"), with 4 when the program failed.
+            if (code == 3) {
+                if (error)
+                    *error = QStringLiteral("не настроена программа для открытия файлов этого типа (%1)").arg(path);
+                return NoProgram;
             }
+            if (error)
+                *error = QStringLiteral("xdg-open не открыл файл %1 (код %2)").arg(path).arg(code);
             return OpenFailed;
         }
         if (done < 0 && errno != EINTR) {

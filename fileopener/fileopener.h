@@ -10,7 +10,8 @@ enum ExitCode {
     Opened = 0,
     NoFile = 1,       // no argument, or the file does not exist or is not a file
     NoOpener = 2,     // the desktop's opener (xdg-open) is not installed
-    OpenFailed = 3    // the opener ran and failed (no program for the type, ...)
+    OpenFailed = 3,   // the opener ran and failed (the program for the type failed, ...)
+    NoProgram = 4     // no program is set up to open files of this type
 };
 
 struct Request

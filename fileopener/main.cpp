@@ -1,7 +1,8 @@
 // fileopener <path>: opens the file in the program the desktop associates
 // with its type and ends; the exit code says whether that worked (0), the
-// file is missing (1), there is no opener (2) or the opener failed (3). The
-// reason of a failure goes to standard error.
+// file is missing (1), there is no opener (2), the opener failed (3) or no
+// program is set up for the file's type (4). The reason of a failure goes to
+// standard error.
 
 #include "fileopener.h"
 

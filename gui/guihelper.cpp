@@ -57,6 +57,71 @@ QString fileOpenerProgram()
     return info.isFile() && info.isExecutable() ? path : QString();
 }
 
+// A file that could not be opened: the reason in the user's words, and
+// "Сохранить как…" to keep a copy elsewhere (the file lies in a working
+// folder). Failures that come while one is shown wait their turn, so that
+// each gets its box.
+struct OpenFailure
+{
+    QString fileName;
+    QString reason;
+};
+QList<OpenFailure> pendingOpenFailures;
+bool showingOpenFailure = false;
+
+void saveCopyAs(const QString &fileName)
+{
+    if (!systemUtils)
+        return;
+    const QFileInfo info(fileName);
+    QStringList filters;
+    if (!info.suffix().isEmpty())
+        filters << QStringLiteral("Файлы %1 (*.%1)").arg(info.suffix());
+    filters << QStringLiteral("Все файлы (*)");
+    const QString target = systemUtils->getFileName(QStringLiteral("Сохранить как"),
+                                                    QDir(systemUtils->getLastDir()).filePath(info.fileName()),
+                                                    filters.join(QStringLiteral(";;")), false);
+    if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == info.absoluteFilePath())
+        return;
+    // The save dialog asked before an existing file is replaced.
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    QFile source(fileName);
+    if (!source.copy(target)) {
+        systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл <b>%1</b>").arg(target.toHtmlEscaped()),
+                                      source.errorString(), QString(), QString(), 0, 3);
+        return;
+    }
+    systemUtils->setLastFileName(target);
+    ZV_LOG(Log::Messages) << "GuiHelper::File saved as" << target;
+}
+
+void reportOpenFailure(const QString &fileName, const QString &reason)
+{
+    pendingOpenFailures.append({fileName, reason});
+    if (showingOpenFailure || !systemUtils)
+        return;
+    showingOpenFailure = true;
+    while (!pendingOpenFailures.isEmpty()) {
+        const OpenFailure failure = pendingOpenFailures.takeFirst();
+        const bool exists = QFileInfo(failure.fileName).isFile();
+        QStringList buttons;
+        if (exists)
+            buttons << QStringLiteral("Сохранить как…#default");
+        buttons << QStringLiteral("Закрыть#escape");
+        const int answer = systemUtils->showQuestionMessage(
+            QStringLiteral("Не удалось открыть файл <b>%1</b>: %2.")
+                .arg(QFileInfo(failure.fileName).fileName().toHtmlEscaped(), failure.reason.toHtmlEscaped()),
+            exists ? QStringLiteral("Файл записан в %1; его можно сохранить в другое место.")
+                         .arg(QDir::toNativeSeparators(failure.fileName).toHtmlEscaped())
+                   : QString(),
+            QString(), QStringLiteral("Не удалось открыть файл"), buttons, 0, 3);
+        if (exists && answer == 0)
+            saveCopyAs(failure.fileName);
+    }
+    showingOpenFailure = false;
+}
+
 // Opens a local file through fileopener; its failure (a missing file, no
 // program for the type) arrives later as its exit code and is shown then.
 bool openWithFileOpener(const QString &program, const QString &fileName)
@@ -65,15 +130,15 @@ bool openWithFileOpener(const QString &program, const QString &fileName)
     process->setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
                      [process, fileName](int exitCode, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || exitCode != 0) {
-                             const QString reason = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                             ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener failed" << exitCode << reason;
-                             if (systemUtils)
-                                 systemUtils->showErrorMessage(
-                                     QStringLiteral("Не удалось открыть файл <b>%1</b>").arg(fileName.toHtmlEscaped()),
-                                     reason.toHtmlEscaped(), QString(), QString(), 0, 3);
-                         }
                          process->deleteLater();
+                         if (status == QProcess::NormalExit && exitCode == 0)
+                             return;
+                         // The opener's own words (xdg-open's English among
+                         // them) go to the log; the user reads the reason.
+                         const QString output = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                         ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener failed" << exitCode << output;
+                         reportOpenFailure(fileName, GuiHelper::fileOpenFailureReason(
+                                                         status == QProcess::NormalExit ? exitCode : -1, fileName));
                      });
     process->start(program, {fileName});
     if (!process->waitForStarted(5000)) {
@@ -564,6 +629,24 @@ void GuiHelper::getFileNames(QStringList *fileNames, QString caption, QString di
         *fileNames = result;
     if (hidden)
         WaitDialog::restoreWaitDialog();
+}
+
+QString GuiHelper::fileOpenFailureReason(int exitCode, const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QString kind = suffix.isEmpty() ? QStringLiteral("этого типа") : QStringLiteral("типа .%1").arg(suffix);
+    switch (exitCode) {
+    case 1:
+        return QStringLiteral("файл не найден");
+    case 2:
+        return QStringLiteral("не установлена программа xdg-open (пакет xdg-utils), которая открывает файлы");
+    case 3:
+        return QStringLiteral("программа, открывающая файлы %1, завершилась с ошибкой").arg(kind);
+    case 4:
+        return QStringLiteral("не настроена программа для открытия файлов %1").arg(kind);
+    default:
+        return QStringLiteral("программа открытия файлов не запустилась или завершилась аварийно");
+    }
 }
 
 void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)

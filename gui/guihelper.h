@@ -60,6 +60,11 @@ public:
     void init(const QVariantMap &params);
     void connectHelpersSignals(const QVariantMap &params);
 
+    // Why fileopener could not open the file, by its exit code (1 no file,
+    // 2 no xdg-open, 3 the program failed, 4 no program set up for the
+    // type; any other: the opener did not run), as the box says it.
+    static QString fileOpenFailureReason(int exitCode, const QString &fileName);
+
     bool isShowDebugWidgets() const { return showDebugWidgets; }
     void setShowDebugWidgets(bool show) { showDebugWidgets = show; }
     QWidget *getApplicationMainWidget() const { return applicationMainWidget; }
@@ -242,6 +247,10 @@ public slots:
     void getFileName(QString *fileName, QString caption = QString(), QString dir = QString(),
                      QString filter = QString(), bool isForOpen = false, bool isDir = false);
     void getFileNames(QStringList *fileNames, QString caption, QString dir, QString filter);
+    // Opens the file in the program the desktop associates with its type
+    // (through fileopener beside the program). A file that cannot be opened
+    // is said so in a box with the reason (fileOpenFailureReason) and
+    // "Сохранить как…", which copies it where the user chooses.
     void viewFile(QString fileName, bool *result, bool showQuestion = false);
     void debuggerCreated(QScriptEngineDebugger *scriptDebugger);
     void hideDebugger(QScriptEngineDebugger *scriptDebugger);

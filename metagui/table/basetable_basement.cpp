@@ -74,6 +74,8 @@ QTableView *BaseTable::makeStripView(QWidget *parent, const QString &objectName,
 {
     auto *view = new QTableView(parent);
     view->setObjectName(objectName);
+    // Named on the accessibility bus too: a reader finds the strip by it.
+    view->setAccessibleName(objectName);
     view->horizontalHeader()->hide();
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,58 +1,35 @@
 // The tree mode of the table: beside a groups tree ("showTree", the tree
 // not hidden) the groups from the top of the hierarchy down to the shown
-// group stand above the records, in the parent-group colours of the theme.
-// They stay in place while the records scroll, cannot be selected, and
-// activating one shows the level above it with that group current.
+// group stand above the records (in the rows' colours unless the theme gives
+// parent groups colours of their own). They stay in place while the records
+// scroll, cannot be selected, and activating one shows the level above it
+// with that group current.
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
 #include "table/basetablemodel.h"
 
 #include "log.h"
 #include "stylehelper.h"
-#include "zvconstants.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QDateTime>
-#include <QRegularExpression>
 #include <QHeaderView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
 namespace {
 
-// The text of a parent group's cell as the rows show theirs: a flag as a
-// check mark or nothing, an empty link as nothing, the first line of a view.
+// The text of a parent group's cell as the rows show theirs (the list's own
+// display text), on one line; an empty link shows nothing.
 QString cellText(const FieldInfo &column, const ObjectDataUnit::DataItem::DataField &field)
 {
     const QVariant value = field.getValue();
-    if (column.fieldType.editType == QLatin1String("bool"))
-        return value.toBool() ? QStringLiteral("\u2713") : QString();
-    if (!field.getView().isEmpty())
-        return field.getView().section(QLatin1Char('\n'), 0, 0);
-    if (value.isNull() || (FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0))
+    if (field.getView().isEmpty() && FieldInfo::isLinkedType(column.fieldType.editType) && value.toULongLong() == 0)
         return QString();
-    // Dates and time stamps as the rows show them, also when the group's
-    // item brought them as ISO text.
-    if (value.type() == QVariant::Date)
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    if (value.type() == QVariant::DateTime)
-        return value.toDateTime().toString(QLatin1String(zv::dateTimeFormatRu));
-    if (value.type() == QVariant::String) {
-        const QString text = value.toString();
-        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2})?"));
-        if (iso.match(text).hasMatch()) {
-            // The seconds are enough: fractions and the zone are left out.
-            const QDateTime stamp = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-            if (stamp.isValid())
-                return stamp.toString(QLatin1String(zv::dateTimeFormatRu));
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                return date.toString(QStringLiteral("dd.MM.yyyy"));
-        }
-    }
-    return value.toString().section(QLatin1Char('\n'), 0, 0);
+    return BaseTableModel::displayText(column, value, field.getView()).section(QLatin1Char('\n'), 0, 0);
 }
 
 } // namespace
@@ -122,8 +99,10 @@ void BaseTable::refreshFixedGroups()
                                  .toString()
                            : constants.value(QLatin1String(name), QLatin1String(fallback)).toString();
     };
-    const QBrush background(QColor(constant("ParentGroupBackgroundColor", "#000000", "default")));
-    const QBrush foreground(QColor(constant("ParentGroupForegroundColor", "#FFFFFF", "default")));
+    // The rows' own colours unless the theme (or the table) gives the
+    // parent groups colours of their own.
+    const QColor background(constant("ParentGroupBackgroundColor", "", "default"));
+    const QColor foreground(constant("ParentGroupForegroundColor", "", "default"));
     const QString iconName = constant("folderOpened", "tree/folder_opened", "icons") + QStringLiteral("-disabled");
     const int columns = tableModel->columnCount();
     const int rowHeight = tableView->verticalHeader()->defaultSectionSize();
@@ -132,17 +111,31 @@ void BaseTable::refreshFixedGroups()
     cells->setColumnCount(columns);
     cells->setRowCount(items.size());
     QStringList rowLabels;
+    QStringList shownTexts;
     for (int row = 0; row < items.size(); ++row) {
         const ObjectDataUnit::DataItem item = items.value(quint32(row));
         fixedGroupIds << item.getId();
         rowLabels << QString();
+        QStringList texts;
         for (int column = 0; column < columns; ++column) {
             const ObjectDataUnit::DataItem::DataField field = item.getDataField(tableModel->columnAlias(column));
-            auto *cell = new QStandardItem(cellText(tableModel->fields().value(column), field));
+            FieldInfo info = tableModel->fields().value(column);
+            // A flag drawn as a check box in the rows is drawn so here too.
+            info.fieldMetaAlias = info.dataUnitFieldMetaAlias(false);
+            const QString kind = FieldsHelper::getCellWidget(info);
+            QPixmap picture;
+            const bool drawn = kind == QLatin1String("CheckBox")
+                               && FieldsHelper::cellPicture(kind, field.getValue(), info, &picture, nullptr);
+            auto *cell = new QStandardItem(drawn ? QString() : cellText(tableModel->fields().value(column), field));
+            if (drawn)
+                cell->setData(picture, Qt::DecorationRole);
+            texts << (drawn ? (field.getValue().toBool() ? QStringLiteral("[x]") : QStringLiteral("[ ]")) : cell->text());
             // Enabled (it can be activated) but never selected.
             cell->setFlags(Qt::ItemIsEnabled);
-            cell->setData(background, Qt::BackgroundRole);
-            cell->setData(foreground, Qt::ForegroundRole);
+            if (background.isValid())
+                cell->setData(QBrush(background), Qt::BackgroundRole);
+            if (foreground.isValid())
+                cell->setData(QBrush(foreground), Qt::ForegroundRole);
             cell->setData(QVariant::fromValue<DBSerial>(item.getId()), BaseTableModel::IdRole);
             cell->setData(true, BaseTableModel::GroupRole);
             cell->setData(tableModel->data(tableModel->index(0, column), Qt::TextAlignmentRole),
@@ -151,6 +144,7 @@ void BaseTable::refreshFixedGroups()
                 cell->setIcon(styleHelper->getIcon(iconName));
             cells->setItem(row, column, cell);
         }
+        shownTexts << texts.join(QLatin1Char('\t'));
     }
     cells->setVerticalHeaderLabels(rowLabels);
     for (int column = 0; column < columns; ++column)
@@ -159,7 +153,7 @@ void BaseTable::refreshFixedGroups()
     fixedGroups->horizontalScrollBar()->setValue(tableView->horizontalScrollBar()->value());
     tableView->setTopWidget(fixedGroups, rowHeight * items.size());
     fixedGroups->show();
-    ZV_LOG(Log::Objects) << "BaseTable::Parent groups" << getObjectName() << fixedGroupIds;
+    ZV_LOG(Log::Messages) << "BaseTable::Parent groups" << getObjectName() << fixedGroupIds << shownTexts;
 }
 
 void BaseTable::fixedGroupActivated(const QModelIndex &index)

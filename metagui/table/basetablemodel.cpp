@@ -1,6 +1,7 @@
 // The paged table model over a data source.
 #include "table/basetablemodel.h"
 
+#include "controller/changehistory.h"
 #include "datasource/basedatasource.h"
 #include "datasource/unitrefreshscope.h"
 #include "fieldshelper/shownfields.h"
@@ -10,6 +11,7 @@
 #include "hierarchicalheader.h"
 #include "log.h"
 #include "objectdataunit.h"
+#include "objecthelper.h"
 #include "objectitem.h"
 #include "quietsection.h"
 #include "zvconstants.h"
@@ -19,6 +21,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -59,8 +62,39 @@ QString cutForCell(const FieldInfo &field, const QString &text)
     return shown + QLatin1String("...");
 }
 
-QString displayText(const FieldInfo &field, const QVariant &value, const QString &view)
+// The ISO text of a date or time stamp field ("2020-01-01", "2020-01-01
+// 10:00:00+03", "2020-01-01T10:00:00.123") as a date or a time stamp; any
+// other value, and the values of other fields, as they are.
+QVariant typedFromIsoText(const FieldInfo &field, const QVariant &value)
 {
+    const QString &kind = field.fieldType.editType;
+    const bool dateKind = kind == QLatin1String("date");
+    if (value.type() != QVariant::String
+        || !(dateKind || kind == QLatin1String("timestamp") || kind == QLatin1String("datetime")))
+        return value;
+    const QString text = value.toString().trimmed();
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2})?)?"));
+    const QRegularExpressionMatch match = iso.match(text);
+    if (!match.hasMatch())
+        return value;
+    if (dateKind || match.captured(1).isEmpty()) {
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : value;
+    }
+    // The seconds are enough: fractions and the zone are left out.
+    QString stamp = match.captured(0);
+    stamp[10] = QLatin1Char('T');
+    if (match.captured(2).isEmpty())
+        stamp += QStringLiteral(":00");
+    const QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    return time.isValid() ? QVariant(time) : value;
+}
+
+} // namespace
+
+QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &given, const QString &view)
+{
+    const QVariant value = typedFromIsoText(field, given);
     // A flag shows a check mark or nothing, whatever its view says.
     if (field.fieldType.editType == QLatin1String("bool"))
         return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();
@@ -87,7 +121,6 @@ QString displayText(const FieldInfo &field, const QVariant &value, const QString
     return value.toString();
 }
 
-} // namespace
 
 BaseTableModel::BaseTableModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -391,6 +424,10 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         const int stored = unitRow(row);
         if (unit && row >= 0 && stored < unit->getDataItemsCount())
             unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);
+        // The changed data of the change history by the fields' titles.
+        if (isHistoryDataField(field))
+            return cutForCell(field, changehistory::changesText(
+                                         source->getItemValue(stored, QStringLiteral("Псевдоним")).toString(), value));
         return cutForCell(field, displayText(field, value, view));
     }
     case Qt::EditRole:
@@ -464,6 +501,11 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
     return source ? source->getItemValue(unitRow(row), alias) : QVariant();
 }
 
+bool BaseTableModel::isHistoryDataField(const FieldInfo &field) const
+{
+    return field.fieldMetaAlias == QStringLiteral("ИзмененныеДанные") && changehistory::isHistoryField(field);
+}
+
 QString BaseTableModel::cellView(int row, const QString &alias) const
 {
     if (row == pendingRow && pendingViews.contains(alias))
@@ -480,6 +522,9 @@ QString BaseTableModel::cellView(int row, const QString &alias) const
         return displayText(field, pendingValues.value(alias), QString());
     if (isNewRow(row) || !source)
         return QString();
+    if (isHistoryDataField(field))
+        return changehistory::changesText(source->getItemValue(unitRow(row), QStringLiteral("Псевдоним")).toString(),
+                                          source->getItemValue(unitRow(row), alias));
     return displayText(field, source->getItemValue(unitRow(row), alias),
                        source->getItemView(unitRow(row), alias).toString());
 }

@@ -48,6 +48,13 @@ public:
 
     explicit BaseTableModel(QObject *parent = nullptr);
 
+    // The text a cell shows for a value and its view: a flag as a check
+    // mark or nothing, dates and time stamps in the program's format (also
+    // when they come as the driver's ISO text), the view where there is one,
+    // else the value's text. Every list of records shows its values through
+    // this (the rows, the parent groups above them, the compare window).
+    static QString displayText(const FieldInfo &field, const QVariant &value, const QString &view);
+
     void setDataSource(BaseDataSource *dataSource);
     BaseDataSource *dataSource() const { return source.data(); }
 
@@ -160,6 +167,7 @@ private:
     void applyConditions();
     QVariant cellValue(int row, const QString &alias) const;
     QString cellView(int row, const QString &alias) const;
+    bool isHistoryDataField(const FieldInfo &field) const;
     void dropPending();
     void rebuildHeader();
     void fetchAround(int row) const;

@@ -1,6 +1,8 @@
 // The list window of a dictionary: the table of its rows with the commands
 // that open, add and delete records.
 #include "table/dicttablewindow.h"
+
+#include "controller/changehistory.h"
 #include "table/listtablebinding.h"
 
 #include "controller/basecontroller.h"
@@ -778,6 +780,16 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
 {
     if (!dataSource || !objectGuiHelper || !objectHelper)
         return;
+    // A row of the change history opens the record as it was after that
+    // change, read-only.
+    ObjectDataUnit *unit = dataSource->getObjectDataUnit();
+    if (objectId != 0
+        && (changehistory::isHistory(dataSource->getObjectInfo())
+            || (unit && changehistory::isHistory(unit->getObjectFields(false))))) {
+        emit recordFormRequested(objectId, true);
+        changehistory::showVersion(getWidget(), objectId);
+        return;
+    }
     // An open in-place edit goes first; a row that cannot be saved keeps
     // the user here.
     if (table && !table->commitAllChanges())

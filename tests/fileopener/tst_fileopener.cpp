@@ -42,6 +42,8 @@ class TestFileOpener : public QObject
         env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share")); // the MIME database
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0")); // xdg-open asks the desktop entries only with one
         env.insert(QStringLiteral("ZV_STUB_OUT"), m_home.filePath(QStringLiteral("opened.txt")));
+        // No mailcap program of the machine stands in for a missing desktop entry.
+        env.insert(QStringLiteral("MAILCAPS"), m_home.filePath(QStringLiteral("mailcap")));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home.path());
         process.start(qEnvironmentVariable("ZV_BINARY_DIR") + QStringLiteral("/bin/fileopener"), arguments);
@@ -139,6 +141,10 @@ private slots:
         const QString path = write(QStringLiteral("docs/plain.txt"), "text\n");
         QCOMPARE(run({path}, &errors), int(fileopener::OpenFailed));
         QVERIFY2(errors.contains(QStringLiteral("xdg-open")), qPrintable(errors));
+        // A type no program is set up for has a code and a reason of its own.
+        const QString odd = write(QStringLiteral("docs/odd.zvnothing"), QByteArray("\x01\x02\x03", 3));
+        QCOMPARE(run({odd}, &errors), int(fileopener::NoProgram));
+        QVERIFY2(errors.contains(QStringLiteral("не настроена программа")), qPrintable(errors));
     }
 
     // Without a desktop environment xdg-open waits for the program it runs:

@@ -2,6 +2,9 @@
 // a comparison.
 #include "tablecomparedialog.h"
 
+#include "datasource/basedatasource.h"
+#include "table/basetablemodel.h"
+
 #include "calendarwidget.h"
 #include "dbutils.h"
 #include "modeltablecompare.h"
@@ -687,8 +690,15 @@ void TableCompareDialog::loadCompareModel(ModelTableCompare *model, QComboBox *t
             systemUtils->refreshWaitDialog(count, true);
         QVector<QString> row;
         row.reserve(names.size());
-        for (const QString &name : qAsConst(names))
-            row << result.getRecordView(name, record).toString();
+        // The cells as the lists show them: flags as a check mark, dates in
+        // the program's format, links by their view.
+        // A view that is only the value's own text ("false", an ISO date)
+        // is no view.
+        for (const QString &name : qAsConst(names)) {
+            const QVariant value = result.getRecordValue(name, record);
+            const QString view = result.getRecordView(name, record).toString();
+            row << BaseTableModel::displayText(FieldInfo(), value, view == value.toString() ? QString() : view);
+        }
         for (int k = 0; k < keyColumns.size(); ++k) {
             const QVariant view = result.getRecordView(names.at(keyColumns.at(k)), record);
             if (count == 1) {

@@ -6,6 +6,7 @@
 #include "reportprintjob.h"
 #include "reportprintlayout.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -350,6 +351,56 @@ private slots:
         QCOMPARE(job.painter()->font().pointSize(), 8);
         QVERIFY(layout.headersDraw(QVariantMap()));
         job.printReportsEnd();
+    }
+
+    // The cells of the last column and the last row close the table: a cell
+    // draws its right and bottom lines when it says so, its top and left
+    // ones always; its letters stand where the page placed them (a number
+    // at the right of its cell). Drawn on a picture of 4 dots per mm.
+    void framesAndLetterPlaces()
+    {
+        ReportPrintJob job;
+        ReportPrintLayout layout;
+        layout.setJob(&job);
+        QImage picture(600, 200, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QVERIFY(job.painter()->begin(&picture));
+        job.dotsPerMm = 4;
+        layout.widthCoef = 1;
+        layout.pageMarginLeft = layout.pageMarginTop = 0;
+        const auto cell = [](double left, int closing, const QString &text, double x) {
+            QVariantList marks;
+            if (!text.isEmpty())
+                marks << QVariantMap{{"l", text}, {"x", x}, {"y", 0}, {"lh", 6}};
+            return QVariantMap{{"left", left}, {"top", 10}, {"width", 40}, {"height", 20},
+                               {"letters", marks}, {"lettersNew", marks}, {"topBorder", 1},
+                               {"leftBorder", 1}, {"rightBorder", closing}, {"bottomBorder", closing},
+                               {"fontSize", 12}, {"fontFamily", "Arial"}};
+        };
+        // Closed: x 40..200, y 40..120; open: x 240..400.
+        QVERIFY(layout.drawCellForCurrentPage(cell(10, 1, "10", 30), -1));
+        QVERIFY(layout.drawCellForCurrentPage(cell(60, 0, QString(), 0), -1));
+        job.painter()->end();
+        const auto inkAt = [&picture](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (qGray(picture.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        // Lines of the closed cell: top, left, right, bottom.
+        QVERIFY(inkAt(120, 39, 120, 41));
+        QVERIFY(inkAt(39, 80, 41, 80));
+        QVERIFY(inkAt(199, 80, 201, 80));
+        QVERIFY(inkAt(120, 119, 120, 121));
+        // The open cell: top and left only.
+        QVERIFY(inkAt(320, 39, 320, 41));
+        QVERIFY(inkAt(239, 80, 241, 80));
+        QVERIFY(!inkAt(398, 50, 402, 110));
+        QVERIFY(!inkAt(250, 118, 390, 122));
+        // The number right of the cell's middle, nothing left of it.
+        QVERIFY(inkAt(165, 45, 197, 115));
+        QVERIFY(!inkAt(45, 45, 155, 115));
     }
 };
 

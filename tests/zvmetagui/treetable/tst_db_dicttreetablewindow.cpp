@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -177,10 +178,18 @@ private slots:
         const QModelIndex top = groups->model()->index(0, nameColumn);
         QCOMPARE(top.data().toString(), QStringLiteral("Продукты питания"));
         QCOMPARE(groups->model()->index(1, nameColumn).data().toString(), QStringLiteral("Чай и кофе"));
-        // The theme's parent-group colours, an icon in the first column,
-        // never selectable.
-        QCOMPARE(top.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(QStringLiteral("#000000")));
-        QCOMPARE(top.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(QStringLiteral("#FFFFFF")));
+        // The rows' own colours (the default theme gives parent groups none
+        // of their own), a time stamp as the rows show one, an icon in the
+        // first column, never selectable.
+        QVERIFY(!top.data(Qt::BackgroundRole).isValid());
+        QVERIFY(!top.data(Qt::ForegroundRole).isValid());
+        const int versionColumn = table->getColumnByAlias(QStringLiteral("Версия"));
+        if (versionColumn >= 0) {
+            const QString stamp = groups->model()->index(0, versionColumn).data().toString();
+            QVERIFY2(stamp.isEmpty()
+                         || QRegularExpression(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2}$")).match(stamp).hasMatch(),
+                     qPrintable(stamp));
+        }
         const QIcon icon = groups->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.cacheKey(), styleHelper->getIcon(QStringLiteral("tree/folder_opened-disabled")).cacheKey());

@@ -402,7 +402,12 @@ bool ReportPrintLayout::drawCell(const QVariantMap &cell, int n, double width, d
         if (r > 0)
             painter->eraseRect(QRectF(x0 + w + 1, y0 + 1, r - 2, h - 2));
     }
-    result = drawBordersReport(whole, int(num(cell, "topBorder")), int(num(cell, "leftBorder")), 0, 0, 0, Qt::black);
+    // A cell draws its top and left lines; its right and bottom ones are
+    // its neighbours' left and top lines, except where it says it draws
+    // them too ("rightBorder", "bottomBorder": the last column and the last
+    // row, which have no neighbour to close them).
+    result = drawBordersReport(whole, int(num(cell, "topBorder")), int(num(cell, "leftBorder")),
+                               int(num(cell, "rightBorder")), int(num(cell, "bottomBorder")), 0, Qt::black);
     return result;
 }
 

@@ -28,7 +28,7 @@ class ReportPrintJob;
 // Print work file: UTF-8 text, one line per table row, each line the compact
 // JSON array of the row's report cell records (keys "left", "top", "width",
 // "height", "letters", "lettersNew", "image", "backColor", "topBorder",
-// "leftBorder", "newPage", "textColor", "fontFamily", "fontSize",
+// "leftBorder", "rightBorder", "bottomBorder" (the last two optional), "newPage", "textColor", "fontFamily", "fontSize",
 // "textStyleString", "align", "vAlign", "stringInterval", "marginTop",
 // "marginLeft", "droppedCell", "leftFillWhite", "rightFillWhite", "coord").
 class ReportPrintLayout

@@ -202,6 +202,8 @@ QString ReportPrintLayout::movingCellToNextPageRight(QVariantMap &cell)
             line.insert(QStringLiteral("backColor"), QString());
             line.insert(QStringLiteral("image"), QString());
             line.insert(QStringLiteral("topBorder"), 0);
+            line.insert(QStringLiteral("rightBorder"), 0);
+            line.insert(QStringLiteral("bottomBorder"), 0);
             line.insert(QStringLiteral("width"), 0.05);
             rightPageCells[p - 1].append(line);
         }
