@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -352,6 +353,18 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QVERIFY(!mainWindow->menuBar()->isVisible());
     QTest::keyClick(mainWindow, Qt::Key_F2);
     QVERIFY(mainWindow->menuBar()->isVisible());
+    // F1 asks for the main window's help in this menu type too; with a
+    // modifier it is no help key.
+    {
+        QSignalSpy help(controller, SIGNAL(showHelp()));
+        QTest::keyClick(mainWindow, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(help.count(), 0);
+        QTest::keyClick(mainWindow, Qt::Key_F1);
+        QCOMPARE(help.count(), 1);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != mainWindow && top->isVisible() && top->inherits("zvhelp::HelpViewer"))
+                top->close();
+    }
     QTest::mouseClick(panel->itemAt(0), Qt::LeftButton);
     QCOMPARE(bar->headersCount(), 2);
     QVERIFY(panel->itemsCount() >= 3);
