@@ -61,10 +61,15 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
                                  .arg(lastDir, QStringLiteral("metadata"),
                                       QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_hh_mm")),
                                       QStringLiteral("xlsx"));
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, u("Выберите путь к файлу"), proposed,
-                                                          u("Лист Excel (*.xlsx);;Все файлы (*.*)"));
+    // The program's save dialog: over the window, and a name typed without
+    // ".xlsx" gets it.
+    const QString fileName = systemUtils ? systemUtils->getFileName(u("Выберите путь к файлу"), proposed,
+                                                                    u("Лист Excel (*.xlsx);;Все файлы (*.*)"), false,
+                                                                    false)
+                                         : QString();
     if (fileName.isEmpty())
         return;
+    systemUtils->setLastFileName(fileName);
     if (systemUtils) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(u("Загрузка кэша объектов"), 0);
