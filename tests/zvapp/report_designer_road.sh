@@ -84,12 +84,14 @@ shot "report-designer-constructor"
 pageClick queryMaster "#query" "$Q"
 waitPage queryMaster "document.activeElement && document.activeElement.id == 'query'" "the request's text takes no keys"
 xdotool key ctrl+End Return
-xdotool type --delay 30 "/* 'check' */"
-waitPage queryMaster "/check' \\*\\/\$/.test(document.getElementById('query').value)" "the typed comment is not in the request"
+# (a line comment: the meta-query language has no block comments, and the
+# constructor hands on only a text the language takes)
+pasteText "-- 'check'"
+waitPage queryMaster "/-- 'check'\$/.test(document.getElementById('query').value)" "the typed comment is not in the request"
 shot "report-designer-constructor-edited"
 pageClick queryMaster "#accept" "$Q"
 ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept"
-waitPage ReportsItem "/check' \\*\\/\$/.test(currentText())" "the request did not come back into the designer page"
+waitPage ReportsItem "/-- 'check'\$/.test(currentText())" "the request did not come back into the designer page"
 shot "report-designer-query-back"
 
 # ---- the save: the record and its part tables ------------------------------------------
@@ -123,7 +125,7 @@ shot "report-designer-saved"
 [ "$(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")" = "Остатки товаров (v2)" ] \
   || fail "the record was not saved: $(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")"
 queryAfter="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
-[ "$queryAfter" = "$queryBefore"$'\n'"/* 'check' */" ] \
+[ "$queryAfter" = "$queryBefore"$'\n'"-- 'check'" ] \
   || fail "the request did not come back intact: [$queryAfter]"
 [ "$(sql "SELECT user_id || '|' || may_view || '|' || may_edit FROM s_content.part_report_usage WHERE link = 1")" = "$usageBefore" ] \
   || fail "the usage rows changed: $(sql "SELECT count(*) FROM s_content.part_report_usage WHERE link = 1")"

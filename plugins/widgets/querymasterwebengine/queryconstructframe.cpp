@@ -149,8 +149,9 @@ QString QueryConstructFrame::saveValue(QString query, QString condition)
 {
     Q_UNUSED(condition)
     // A text the language does not take is not handed on: the page shows
-    // why, as its check does, and the dialog stays open.
-    const QString refused = reportweb::queryTextError(query);
+    // why, as its check does, and the dialog stays open. (An empty text
+    // clears the query.)
+    const QString refused = query.trimmed().isEmpty() ? QString() : reportweb::queryTextError(query);
     if (!refused.isEmpty())
         return refused;
     saveQuery = query;

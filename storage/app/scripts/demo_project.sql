@@ -233,6 +233,11 @@ INSERT INTO s_meta.t_subsystem (id, module_id, name_short, name_full, view_order
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
     (2, 4001, 4011, NULL, NULL, NULL, 'Сервис', 'Сервис', 4);
+-- The two sections' tiles are images of the platform's theme, named.
+UPDATE s_meta.t_subsystem_structure SET image = 'panel/administration', menu_image = 'panel/administration'
+ WHERE subsystem_id = 4001 AND childsubsystem_id = 4010;
+UPDATE s_meta.t_subsystem_structure SET image = 'panel/service', menu_image = 'panel/service'
+ WHERE subsystem_id = 4001 AND childsubsystem_id = 4011;
 -- ---- end of the service menu ------------------------------------------------------
 -- ---- Service: the report designer ------------------------------------------------
 -- "Сервис → Редактор отчетов": the list of reports; a report opens in the
