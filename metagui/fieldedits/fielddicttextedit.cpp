@@ -322,6 +322,16 @@ void FieldDictTextEdit::setField(FieldInfo _fieldInfo)
     } else {
         id = _fieldInfo.currentValue.toULongLong();
     }
+    // A reference set without its view (a new record placed in the group
+    // shown): the view is read for the id, under the user's rights.
+    if (!forMetaData && selectRight && id != 0 && view.isNull() && objectDataHelper
+        && _fieldInfo.fieldType.editType == QLatin1String("link")) {
+        FieldInfo shown = _fieldInfo;
+        shown.currentValue = QVariant::fromValue<quint64>(id);
+        const QString read = objectDataHelper->getLinkFieldView(shown);
+        if (!read.isEmpty())
+            view = read;
+    }
     QString text;
     if (forMetaData) {
         if (id != 0 && view.isEmpty() && objectHelper)
