@@ -574,7 +574,19 @@ QString GuiHelper::saveFileName(QWidget *parent, const QString &caption, const Q
                      [&dialog](const QString &chosen) { dialog.setDefaultSuffix(filterSuffix(chosen)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    QString chosen = dialog.selectedFiles().first();
+    // (The dialog adds its suffix only to a bare name: a typed path gets it
+    // here, with the question the dialog would have asked.)
+    const QString suffix = filterSuffix(dialog.selectedNameFilter());
+    if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) {
+        chosen += QLatin1Char('.') + suffix;
+        if (QFileInfo::exists(chosen)
+            && QMessageBox::question(parent, caption,
+                                     QStringLiteral("Файл %1 уже существует. Заменить его?").arg(chosen))
+                   != QMessageBox::Yes)
+            return QString();
+    }
+    return chosen;
 }
 
 void GuiHelper::getFileName(QString *fileName, QString caption, QString dir, QString filter, bool isForOpen,

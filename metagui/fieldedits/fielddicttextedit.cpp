@@ -9,7 +9,9 @@
 #include "advancedlineedit.h"
 #include "dbutils.h"
 #include "guihelper.h"
+#include "log.h"
 #include "objectdatahelper.h"
+#include "zvconstants.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
 #include "securityhelper.h"
@@ -324,14 +326,17 @@ void FieldDictTextEdit::setField(FieldInfo _fieldInfo)
     }
     // A reference set without its view (a new record placed in the group
     // shown): the view is read for the id, under the user's rights.
-    if (!forMetaData && selectRight && id != 0 && view.isNull() && objectDataHelper
-        && _fieldInfo.fieldType.editType == QLatin1String("link")) {
+    if (!forMetaData && selectRight && id != 0 && (view.isNull() || view == QLatin1String(zv::noRightsFieldView))
+        && objectDataHelper
+        && FieldInfo::isLinkedType(_fieldInfo.fieldType.editType)) {
         FieldInfo shown = _fieldInfo;
         shown.currentValue = QVariant::fromValue<quint64>(id);
         const QString read = objectDataHelper->getLinkFieldView(shown);
+        ZV_LOG(Log::Messages) << "FieldDictTextEdit::view read for" << id << read;
         if (!read.isEmpty())
             view = read;
     }
+    ZV_LOG(Log::Messages) << "FieldDictTextEdit::setField" << _fieldInfo.fieldMetaAlias << id << view.isNull() << view << selectRight << _fieldInfo.fieldType.editType;
     QString text;
     if (forMetaData) {
         if (id != 0 && view.isEmpty() && objectHelper)

@@ -80,6 +80,14 @@ void publishRecord(QWidget *widget, const QVariantMap &m)
 // would otherwise clip a long word at both of its ends.
 void fitCentralCaption(QWidget *tile)
 {
+    // The image in the middle of the tile, above its caption.
+    if (auto *image = tile ? tile->findChild<QLabel *>(QStringLiteral("centralItemImage")) : nullptr) {
+        QWidget *held = image;
+        while (held->parentWidget() && held->parentWidget() != tile)
+            held = held->parentWidget();
+        if (held->parentWidget() == tile && tile->layout())
+            tile->layout()->setAlignment(held, Qt::AlignHCenter);
+    }
     auto *label = tile ? tile->findChild<QLabel *>(QStringLiteral("centralItemCaption")) : nullptr;
     if (!label)
         return;

@@ -17,14 +17,14 @@ road_prologue servicepanel "$@"
 fail() { road_fail service-panel "$@"; }
 
 # The captions of the tiles of "Сервис" the user may see: the elements of
-# the menu log, in the order of the section (the tile shows the caption, the
-# menu the menu caption).
+# the menu log, in the order of the section (the menu shows the caption,
+# the tile the menu caption when there is one).
 serviceCaptions() {
   local items; items="$(awk -F'\t' '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-" { print $3 }' "$tmp/menu.log")"
-  sql "SELECT caption || E'\t' || coalesce(menu_caption, caption) FROM s_meta.t_subsystem_structure
+  sql "SELECT caption || E'\t' || coalesce(nullif(menu_caption, ''), caption) FROM s_meta.t_subsystem_structure
         WHERE subsystem_id = 4011 ORDER BY view_order" \
-    | while IFS=$'\t' read -r caption menuCaption; do
-        grep -qxF "$menuCaption" <<<"$items" && echo "$caption"
+    | while IFS=$'\t' read -r caption tileCaption; do
+        grep -qxF "$caption" <<<"$items" && echo "$tileCaption"
       done
 }
 # The y of the bottom of an element and the y of its top: "top bottom".
@@ -52,6 +52,8 @@ panelRoad() {  # user
     n=$((n + 1))
   done
   echo "$user: $n tiles in Сервис"
+  [ "$n" = "$(awk -F'\t' '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-"' "$tmp/menu.log" | wc -l)" ] \
+    || fail "Сервис of $user has $n tiles for $(awk -F'\t' '$1 == "item" && $2 == "Сервис" && NF == 3 && $3 != "-"' "$tmp/menu.log" | wc -l) menu elements"
   shot "service-panel-$user-service"
   last="${captions[$((${#captions[@]} - 1))]}"
   # More tiles than the window's height: the panel scrolls to its last one.
