@@ -9,7 +9,6 @@
 #include "advancedlineedit.h"
 #include "dbutils.h"
 #include "guihelper.h"
-#include "log.h"
 #include "objectdatahelper.h"
 #include "zvconstants.h"
 #include "objecthelper.h"
@@ -325,18 +324,15 @@ void FieldDictTextEdit::setField(FieldInfo _fieldInfo)
         id = _fieldInfo.currentValue.toULongLong();
     }
     // A reference set without its view (a new record placed in the group
-    // shown): the view is read for the id, under the user's rights.
+    // shown: its caller hands the id alone): the view is read for the id
+    // from the linked table, under the user's rights.
     if (!forMetaData && selectRight && id != 0 && (view.isNull() || view == QLatin1String(zv::noRightsFieldView))
-        && objectDataHelper
-        && FieldInfo::isLinkedType(_fieldInfo.fieldType.editType)) {
-        FieldInfo shown = _fieldInfo;
-        shown.currentValue = QVariant::fromValue<quint64>(id);
-        const QString read = objectDataHelper->getLinkFieldView(shown);
-        ZV_LOG(Log::Messages) << "FieldDictTextEdit::view read for" << id << read;
+        && objectDataHelper) {
+        const ObjectHelper::ObjectInfo linked = linkedObjectOf(lineEdit);
+        const QString read = linked.objectId != 0 ? objectDataHelper->getItemCaption(linked, id) : QString();
         if (!read.isEmpty())
             view = read;
     }
-    ZV_LOG(Log::Messages) << "FieldDictTextEdit::setField" << _fieldInfo.fieldMetaAlias << id << view.isNull() << view << selectRight << _fieldInfo.fieldType.editType;
     QString text;
     if (forMetaData) {
         if (id != 0 && view.isEmpty() && objectHelper)
