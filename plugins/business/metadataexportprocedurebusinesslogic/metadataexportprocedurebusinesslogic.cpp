@@ -3,13 +3,13 @@
 #include "metadataexportprocedurebusinesslogic.h"
 
 #include "excel/modeltoexcel.h"
+#include "guihelper.h"
 #include "metadatastructurebuilder.h"
 
 #include "objectdatahelper.h"
 #include "systemutils.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QStandardItemModel>
 
 namespace {
@@ -63,13 +63,14 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
                                       QStringLiteral("xlsx"));
     // The program's save dialog: over the window, and a name typed without
     // ".xlsx" gets it.
-    const QString fileName = systemUtils ? systemUtils->getFileName(u("Выберите путь к файлу"), proposed,
-                                                                    u("Лист Excel (*.xlsx);;Все файлы (*.*)"), false,
-                                                                    false)
-                                         : QString();
+    QString fileName;
+    if (guiHelper)
+        guiHelper->getFileName(&fileName, u("Выберите путь к файлу"), proposed,
+                               u("Лист Excel (*.xlsx);;Все файлы (*.*)"), false, false);
     if (fileName.isEmpty())
         return;
-    systemUtils->setLastFileName(fileName);
+    if (systemUtils)
+        systemUtils->setLastFileName(fileName);
     if (systemUtils) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(u("Загрузка кэша объектов"), 0);
