@@ -806,7 +806,9 @@ void DBViewerBaseController::keyPressed(int key, int modifiers)
         onExitButtonClicked(true);
         break;
     case Qt::Key_F1:
-        if (menuType == QLatin1String("subsystems_menu") || menuType == QLatin1String("subsystems_tree"))
+        // The help of the main window in every menu type, as "Помощь →
+        // Справка" shows it.
+        if ((modifiers & ~int(Qt::KeypadModifier)) == 0)
             emit showHelp();
         break;
     case Qt::Key_F2:

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScriptEngineDebugger>
 #include <QTimer>
 #include <QUrl>
@@ -604,17 +605,67 @@ void GuiHelper::hideDebugger(QScriptEngineDebugger *scriptDebugger)
 
 // ---- file dialogs and opening files ---------------------------------------------------------
 
+namespace {
+
+// The window a file dialog belongs to (it stays above it, modal to it): the
+// window that has the user now, else the program's main window.
+QWidget *fileDialogParent(QWidget *mainWidget)
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return mainWidget ? mainWidget->window() : nullptr;
+}
+
+// The extension of a filter's one pattern ("Лист Excel (*.xlsx)": "xlsx"):
+// a name typed without one gets it. None for "*.*" or several patterns.
+QString filterSuffix(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9_]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+QString GuiHelper::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(filterSuffix(filter.section(QStringLiteral(";;"), 0, 0)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(filterSuffix(chosen)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    QString chosen = dialog.selectedFiles().first();
+    // (The dialog adds its suffix only to a bare name: a typed path gets it
+    // here, with the question the dialog would have asked.)
+    const QString suffix = filterSuffix(dialog.selectedNameFilter());
+    if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) {
+        chosen += QLatin1Char('.') + suffix;
+        if (QFileInfo::exists(chosen)
+            && QMessageBox::question(parent, caption,
+                                     QStringLiteral("Файл %1 уже существует. Заменить его?").arg(chosen))
+                   != QMessageBox::Yes)
+            return QString();
+    }
+    return chosen;
+}
+
 void GuiHelper::getFileName(QString *fileName, QString caption, QString dir, QString filter, bool isForOpen,
                             bool isDir)
 {
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
+    QWidget *parent = fileDialogParent(applicationMainWidget);
     QString result;
     if (isDir)
-        result = QFileDialog::getExistingDirectory(nullptr, caption, dir, QFileDialog::ShowDirsOnly);
+        result = QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
     else if (isForOpen)
-        result = QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+        result = QFileDialog::getOpenFileName(parent, caption, dir, filter);
     else
-        result = QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+        result = saveFileName(parent, caption, dir, filter);
     if (fileName)
         *fileName = result;
     if (hidden)
@@ -624,7 +675,7 @@ void GuiHelper::getFileName(QString *fileName, QString caption, QString dir, QSt
 void GuiHelper::getFileNames(QStringList *fileNames, QString caption, QString dir, QString filter)
 {
     const bool hidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
-    const QStringList result = QFileDialog::getOpenFileNames(nullptr, caption, dir, filter);
+    const QStringList result = QFileDialog::getOpenFileNames(fileDialogParent(applicationMainWidget), caption, dir, filter);
     if (fileNames)
         *fileNames = result;
     if (hidden)

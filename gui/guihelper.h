@@ -68,6 +68,9 @@ public:
     bool isShowDebugWidgets() const { return showDebugWidgets; }
     void setShowDebugWidgets(bool show) { showDebugWidgets = show; }
     QWidget *getApplicationMainWidget() const { return applicationMainWidget; }
+    // The save dialog of every save: above parent and modal to it; a name
+    // typed without an extension gets the one of the chosen filter.
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     QWidget *setApplicationMainWidget(QWidget *widget);
 
     // The message box of the last error or question (kept until the next one).

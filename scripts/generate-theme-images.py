@@ -820,7 +820,67 @@ def detailed_progress():
     return frames
 
 
+# ---- tiles of the main window's panel (64 x 64, drawn on 32 units) ---------
+# The panel shows a menu element's own image; without one the theme's tile
+# of its kind ("panel/<purpose>"), or the tile the element's row names.
+
+def g_gear(d, c):
+    cx, cy = 16, 16
+    for k in range(8):
+        a = k * math.pi / 4
+        x, y = cx + 11 * math.cos(a), cy + 11 * math.sin(a)
+        d.ellipse(s(x - 3, y - 3, x + 3, y + 3), fill=c)
+    d.ellipse(s(6, 6, 26, 26), fill=c)
+    d.ellipse(s(12, 12, 20, 20), fill=WHITE)
+
+
+def g_shield(d, c):
+    d.polygon(s(16, 3, 27, 7, 27, 16, 16, 29, 5, 16, 5, 7), fill=c)
+    d.line(s(10, 16, 14, 20, 22, 11), fill=WHITE, width=3 * SCALE)
+
+
+def g_table(d, c):
+    d.rectangle(s(4, 6, 28, 26), fill=WHITE, outline=c, width=2 * SCALE)
+    d.rectangle(s(4, 6, 28, 11), fill=c)
+    for y in (16, 21):
+        d.line(s(4, y, 28, y), fill=c, width=SCALE)
+    for x in (12, 20):
+        d.line(s(x, 11, x, 26), fill=c, width=SCALE)
+
+
+def g_ledger(d, c):
+    for k, y in enumerate((20, 14, 8)):
+        d.rounded_rectangle(s(5 + k, y, 27 - k, y + 6), radius=2 * SCALE, fill=c if k != 1 else GREY)
+
+
+def g_run(d, c):
+    d.ellipse(s(3, 3, 29, 29), fill=c)
+    d.polygon(s(12, 9, 24, 16, 12, 23), fill=WHITE)
+
+
+def g_chart(d, c):
+    d.line(s(5, 4, 5, 27, 28, 27), fill=DARK, width=2 * SCALE)
+    for x, top, colour in ((9, 17, c), (15, 9, GREEN), (21, 13, ORANGE)):
+        d.rectangle(s(x, top, x + 4, 26), fill=colour)
+
+
+PANEL_TILES = {
+    "panel/subsystem": (g_folder(False), ORANGE),
+    "panel/administration": (g_shield, DARK),
+    "panel/service": (g_gear, GREY),
+    "panel/procedure": (g_run, GREEN),
+    "panel/dict_table": (g_table, BLUE),
+    "panel/register_table": (g_ledger, BLUE),
+    "panel/function_table": (g_document, DARK),
+    "panel/report": (g_chart, BLUE),
+}
+
+
 def main():
+    for name, (glyph, colour) in sorted(PANEL_TILES.items()):
+        img, d = canvas(32)
+        glyph(d, colour)
+        save_png(finish(img, 64), os.path.join(THEME, name + ".png"))
     for name, (glyph, colour) in sorted(THEME_ICONS.items()):
         img = icon(glyph, colour)
         save_png(img, os.path.join(THEME, name + ".png"))

@@ -190,6 +190,9 @@ public slots:
     bool commitAllChanges();
     void keyPressed(int key, int modifiers);
     int processKeyPressByChildObjectWidgets(int key, int modifiers);
+    // Ctrl+S of a record form: "Сохранить" (its button, when the form shows
+    // it enabled). True when the key was that.
+    bool saveByShortcut(int key, int modifiers);
     bool execHotKeys(int key, int modifiers);
     void findLinks(DBSerial objectId);
     void print();

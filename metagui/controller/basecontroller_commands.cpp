@@ -27,7 +27,9 @@
 #include "objectdataunit.h"
 #include "systemutils.h"
 
+#include <QKeySequence>
 #include <QSet>
+#include <QToolButton>
 
 #include <functional>
 
@@ -90,6 +92,27 @@ void BaseController::connectCommandButtons()
         else
             connect(button, &BaseToolButton::clicked, this, command.run);
     }
+}
+
+bool BaseController::saveByShortcut(int key, int modifiers)
+{
+    const QKeySequence pressed(key | (modifiers & ~int(Qt::KeypadModifier)));
+    if (!QKeySequence::keyBindings(QKeySequence::Save).contains(pressed))
+        return false;
+    BaseController *top = topController();
+    const QString name = codecText("КнопкаСохранить");
+    for (const QPointer<BaseToolButton> &button : qAsConst(top->commandButtons)) {
+        if (!button || button->getObjectName() != name)
+            continue;
+        // The button's own state says whether the form may be saved now
+        // (a read-only form hides it, a form without changes may disable it).
+        QToolButton *tool = button->getToolButton();
+        if (!tool || !tool->isEnabled() || !tool->isVisibleTo(tool->window()))
+            return true;
+        tool->click();
+        return true;
+    }
+    return false;
 }
 
 void BaseController::addRecordToFavorites()

@@ -159,7 +159,7 @@ bool BaseController::execHotKeys(int key, int modifiers)
         candidate->execHandler(candidate->getHotKeyHandler());
         return true;
     }
-    return false;
+    return saveByShortcut(key, modifiers);
 }
 
 void BaseController::keyPressed(int key, int modifiers)

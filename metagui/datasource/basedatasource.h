@@ -107,6 +107,8 @@ signals:
     void refreshedAllTree(DBSerial objectId, int column);
     void savedObjectItem(ObjectItemSharedPointer objectItem);
     void scrollToItem(DBSerial objectId, int offset);
+    // An export of the rows to a workbook ended (written: the file is there).
+    void exported(QString fileName, bool written);
     void selectItem(DBSerial objectId, int column);
     void selectGroup(DBSerial groupId);
     void selectCurrentGroup();

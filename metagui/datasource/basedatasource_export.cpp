@@ -111,6 +111,7 @@ bool BaseDataSource::exportToExcel(QString fileName, QList<FieldInfo> fieldInfos
     const bool written = ExcelBase::exportToExcel(rows, fileName, fieldInfos, fieldsHeaderItems, shown, false,
                                                   showColumnNumbers);
     ZV_LOG(Log::ObjectsData) << "BaseDataSource::Export to Excel" << fileName << written;
+    emit exported(fileName, written);
     return written;
 }
 
@@ -142,5 +143,6 @@ bool BaseDataSource::exportTreeToExcel(QString fileName, QList<FieldInfo> fieldI
     const bool written = ExcelBase::exportToExcel(tree, fileName, fieldInfos, fieldsHeaderItems, QList<uint>(), true,
                                                   showColumnNumbers);
     ZV_LOG(Log::ObjectsData) << "BaseDataSource::Export tree to Excel" << fileName << written;
+    emit exported(fileName, written);
     return written;
 }

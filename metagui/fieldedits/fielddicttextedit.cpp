@@ -10,6 +10,7 @@
 #include "dbutils.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
+#include "zvconstants.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
 #include "securityhelper.h"
@@ -321,6 +322,16 @@ void FieldDictTextEdit::setField(FieldInfo _fieldInfo)
         setChanged(true);
     } else {
         id = _fieldInfo.currentValue.toULongLong();
+    }
+    // A reference set without its view (a new record placed in the group
+    // shown: its caller hands the id alone): the view is read for the id
+    // from the linked table, under the user's rights.
+    if (!forMetaData && selectRight && id != 0 && (view.isNull() || view == QLatin1String(zv::noRightsFieldView))
+        && objectDataHelper) {
+        const ObjectHelper::ObjectInfo linked = linkedObjectOf(lineEdit);
+        const QString read = linked.objectId != 0 ? objectDataHelper->getItemCaption(linked, id) : QString();
+        if (!read.isEmpty())
+            view = read;
     }
     QString text;
     if (forMetaData) {

@@ -284,8 +284,8 @@ void BaseGroupsTree::onExportToExcel()
                                  .arg(systemUtils->getLastDir(), QStringLiteral("table"),
                                       QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_hh_mm")),
                                       QStringLiteral("xlsx"));
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, codecText("Выберите путь к файлу"), proposed,
-                                                          codecText("Лист Excel (*.xlsx);;Все файлы (*.*)"));
+    const QString fileName = systemUtils->getFileName(codecText("Выберите путь к файлу"), proposed,
+                                                      codecText("Лист Excel (*.xlsx);;Все файлы (*.*)"), false, false);
     if (fileName.isEmpty())
         return;
     systemUtils->setLastFileName(fileName);

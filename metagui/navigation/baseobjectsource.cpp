@@ -41,13 +41,20 @@ QString firstNotEmpty(const QString &a, const QString &b)
     return a.isEmpty() ? b : a;
 }
 
-// An image value re-encoded as PNG, the theme's default image when empty.
-QVariant pngOf(const QVariant &data)
+// An image value re-encoded as PNG. The value is a PNG (base64) or the name
+// of an image of the theme ("panel/service"); without either, the theme's
+// tile of the element's kind ("panel/<purpose>"), and only when the theme
+// has none of those the default image.
+QVariant pngOf(const QVariant &data, const QString &purpose = QString())
 {
     if (!guiHelper)
         return data;
-    QImage image = guiHelper->loadImageFromData(data, QStringLiteral("default_image"));
-    // Data that is no PNG shows the default image as well.
+    const QString text = data.toString();
+    QImage image = text.isEmpty() ? QImage() : guiHelper->loadImageFromData(data, QString());
+    if (image.isNull() && !text.isEmpty() && text.size() < 128 && !text.contains(QLatin1String("..")))
+        image = guiHelper->loadImageFromData(QVariant(), text);
+    if (image.isNull() && !purpose.isEmpty())
+        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("panel/") + purpose);
     if (image.isNull())
         image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
     return guiHelper->saveImageToData(image);
@@ -213,8 +220,9 @@ QVariantMap BaseObjectSource::makeMenuElementRecord(const ObjectHelper::Subsyste
         QVariant image = c.image;
         if (image.toString().isEmpty() && objectHelper)
             image = objectHelper->fillObjectImageData(c.objectInfo, false);
-        m.insert(QStringLiteral("image"), pngOf(menuImage));
-        m.insert(QStringLiteral("imageCentral"), pngOf(image));
+        const QString purpose = c.objectInfo.objectPurpose;
+        m.insert(QStringLiteral("image"), pngOf(menuImage, purpose));
+        m.insert(QStringLiteral("imageCentral"), pngOf(image, purpose));
     }
     m.insert(QStringLiteral("execMethod"),
              objectHelper ? objectHelper->fillObjectAlias(c.objectInfo, ObjectHelper::ObjectInfo()) : QString());

@@ -10,6 +10,7 @@
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -71,6 +72,63 @@ void publishRecord(QWidget *widget, const QVariantMap &m)
 {
     for (const char *key : {"param", "text", "execMethod", "purpose", "addMethod"})
         widget->setProperty(key, m.value(QLatin1String(key)));
+}
+
+// The caption of a central tile in at most two lines of the tile's width:
+// wrapped between words, a word or line longer than the room cut at its
+// end with an ellipsis (the whole caption in the tip). A centred label
+// would otherwise clip a long word at both of its ends.
+void fitCentralCaption(QWidget *tile)
+{
+    // The image in the middle of the tile, above its caption.
+    if (auto *image = tile ? tile->findChild<QLabel *>(QStringLiteral("centralItemImage")) : nullptr) {
+        QWidget *held = image;
+        while (held->parentWidget() && held->parentWidget() != tile)
+            held = held->parentWidget();
+        if (held->parentWidget() == tile && tile->layout())
+            tile->layout()->setAlignment(held, Qt::AlignHCenter);
+    }
+    auto *label = tile ? tile->findChild<QLabel *>(QStringLiteral("centralItemCaption")) : nullptr;
+    if (!label)
+        return;
+    const QString caption = label->text().simplified();
+    int room = tile->maximumWidth() < QWIDGETSIZE_MAX ? tile->maximumWidth() : tile->sizeHint().width();
+    if (QLayout *layout = tile->layout()) {
+        const QMargins margins = layout->contentsMargins();
+        room -= margins.left() + margins.right();
+    }
+    room -= 2 * label->margin() + 4;
+    if (room <= 0 || caption.isEmpty())
+        return;
+    const QFontMetrics metrics(label->font());
+    QStringList lines;
+    QString line;
+    for (const QString &word : caption.split(QLatin1Char(' '))) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(joined) <= room) {
+            line = joined;
+            continue;
+        }
+        lines << line;
+        line = word;
+    }
+    lines << line;
+    bool cut = lines.size() > 2;
+    if (cut) {
+        lines[1] = lines.mid(1).join(QLatin1Char(' '));
+        lines = lines.mid(0, 2);
+    }
+    for (QString &text : lines) {
+        const QString elided = metrics.elidedText(text, Qt::ElideRight, room);
+        cut = cut || elided != text;
+        text = elided;
+    }
+    label->setWordWrap(false);
+    label->setText(lines.join(QLatin1Char('\n')));
+    if (cut && label->toolTip().isEmpty())
+        label->setToolTip(caption);
+    // A reader of the screen hears the whole caption.
+    label->setAccessibleName(caption);
 }
 
 } // namespace
@@ -286,6 +344,19 @@ void CollectionView::makeItemsLayout()
             itemsLayout = makeFlowLayout();
             contentFrame->setLayout(itemsLayout);
             mainFrame->setObjectName(QStringLiteral("centralCollectionFrame"));
+            // Every tile within reach: the flow wraps at the panel's width
+            // and the panel scrolls when the rows need more than its height.
+            columnLayout->removeWidget(contentFrame);
+            auto *scrollArea = new QScrollArea();
+            scrollArea->setObjectName(QStringLiteral("centralCollectionScrollArea"));
+            scrollArea->setWidgetResizable(true);
+            scrollArea->setFrameShape(QFrame::NoFrame);
+            scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            scrollArea->setWidget(contentFrame);
+            columnLayout->addWidget(scrollArea, 1);
+            mainFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         } else {
             columnLayout->removeWidget(contentFrame);
             droppedScrollArea = new QScrollArea();
@@ -461,6 +532,8 @@ void CollectionView::fillCollection(QVariantList items)
         }
         widget->installEventFilter(this);
         finishFlatElement(element, widget);
+        if (!left)
+            fitCentralCaption(widget);
     }
     if (isTreeMenu() && !currentCollectionItem && !collectionMinimizedFlag) {
         if (auto *box = qobject_cast<QVBoxLayout *>(itemsLayout))

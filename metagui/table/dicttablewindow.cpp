@@ -322,6 +322,13 @@ void DictTableWindow::exportListToCsv()
                                       QString(), 0, 3);
 }
 
+void DictTableWindow::showExported(QString fileName, bool written)
+{
+    // A failed write has told the user already.
+    if (written)
+        setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
+}
+
 BaseController *DictTableWindow::formController() const
 {
     return qobject_cast<BaseController *>(
@@ -383,6 +390,7 @@ void DictTableWindow::bindTable()
     }
     dataSource = found;
     table->setDataSource(found);
+    connect(found, &BaseDataSource::exported, this, &DictTableWindow::showExported, Qt::UniqueConnection);
     // A selection or move form: the controller knows it once it ran; a
     // later run tells the window by its signal.
     if (BaseController *controller = formController()) {

@@ -91,6 +91,8 @@ protected:
     virtual DBSerial chosenObjectId() const { return getCurrentObjectId(); }
     // The open command of the list: the choice in a selection form.
     void activateCurrent();
+    // The status line after an export of the list's rows to a workbook.
+    void showExported(QString fileName, bool written);
 
 private:
     void bindTable();

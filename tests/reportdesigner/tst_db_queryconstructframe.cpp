@@ -274,6 +274,20 @@ private slots:
             QVERIFY(!answer.value(QStringLiteral("errorText")).toString().isEmpty());
     }
 
+    // A text the language refuses: the check and the accept say the same
+    // thing, and the accept hands nothing on.
+    void refusedTextHasOneMessage()
+    {
+        QueryConstructFrame frame(ObjectPropertyList(), false);
+        QSignalSpy accepted(&frame, &QueryConstructFrame::acceptSignal);
+        const QString bad = text("SELECT о.Наименование AS FROM Организации о");
+        const QString checked = frame.executeQuery(bad, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString();
+        QVERIFY2(checked.startsWith(text("Текст запроса не разобран: ")), qPrintable(checked));
+        QCOMPARE(frame.saveValue(bad, QString()), checked);
+        QCOMPARE(accepted.count(), 0);
+        QVERIFY(frame.getSaveQuery().isNull());
+    }
+
     // The catalogue lists the demo's dictionaries, registers and function
     // tables; the types begin with the three fixed ones, then the reference
     // types by name.

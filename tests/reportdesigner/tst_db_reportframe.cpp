@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(data.value(QStringLiteral("params")).toMap().size(), 0);
         const QVariantMap usage = data.value(QStringLiteral("usage")).toMap().value(QStringLiteral("0")).toMap();
         QCOMPARE(usage.value(QStringLiteral("member")).toULongLong(), 2ULL);
+        // The user is kept as his id; the page shows his name.
+        QCOMPARE(usage.value(QStringLiteral("member_view")).toString(), text("Кладовщик"));
         QCOMPARE(usage.value(QStringLiteral("view")).toBool(), true);
         QVERIFY(data.value(QStringLiteral("typesData")).toMap().contains(QStringLiteral("2")));
 

@@ -7,8 +7,9 @@
 # order "З-0001" opens with its lines, three of them are changed in the
 # table and written with one save of the order (PostgreSQL has the old
 # values until then and all three after it); in the catalogue a record
-# added while a group is shown is stored with that group as its parent and
-# is listed in it; "Вид" → "Иерархический список" shows that group's level
+# added while a group is shown shows the group by its name (the group mark
+# labelled "Это группа"), is stored by Ctrl+S with that group as its parent
+# and is listed in it; "Вид" → "Иерархический список" shows that group's level
 # with the group above its rows, and the group above leads up to the top
 # level. Screenshots go to <build>/test-screenshots.
 # Runs itself under xvfb-run when no X display is there.
@@ -246,16 +247,29 @@ xdotool key ctrl+a
 xdotool type --delay 60 "Tea road 51"
 ui text -w "^Каталог товаров: " baseFieldFrame_Наименование -t 5 | grep -qx "Tea road 51" \
   || fail "the name field does not hold the typed name"
-xdotool key Escape
-ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question for the new catalogue record: $(windows)"
-ui press -w "^Внимание$" Да || fail "no button Да on the record's save question"
+# The group is a reference shown by its name, the group mark labelled apart.
+ui find -w "^Каталог товаров: " -r label "Группа:" -t 5 >/dev/null || fail "the record form has no field Группа"
+ui find -w "^Каталог товаров: " -r label "Это группа:" -t 5 >/dev/null || fail "the group mark is not labelled Это группа"
+[ "$(ui find -w "^Каталог товаров: " -r label "~^Группа:$" -i 1 -t 1 2>/dev/null)" = "" ] \
+  || fail "two fields of the record form are labelled Группа"
+groupShown="$(ui text -w "^Каталог товаров: " baseFieldFrame_ИдентификаторРодительскойЗаписи -t 5)"
+[ "$groupShown" = "Бытовая химия" ] || fail "the record's group is shown as '$groupShown', not by its name"
+shot "documents-catalogue-new-group"
+# Ctrl+S saves as "Сохранить" does; the form stays open.
+ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the new catalogue record"
+xdotool key ctrl+s
 parent=""
 for ((i = 0; i < 80; i++)); do
   parent="$(sql "SELECT coalesce(parent_id::text, 'NULL') FROM s_content.dict_catalogue WHERE name = 'Tea road 51'")"
   [ -n "$parent" ] && break
   sleep 0.25
 done
-[ "$parent" = "$group" ] || fail "the new record's parent is '$parent', the group shown was $group"
+[ "$parent" = "$group" ] || fail "the new record's parent is '$parent', the group shown was $group (Ctrl+S)"
+ui wait-window "^Каталог товаров: " -t 10 >/dev/null || fail "the form did not stay open after Ctrl+S: $(windows)"
+ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "the saved record's form takes no keys"
+xdotool key Escape
+ui wait-gone "^Каталог товаров: " -t 10 || { closeBoxesNo; ui wait-gone "^Каталог товаров: " -t 10; } \
+  || fail "the saved record's form did not close"
 waitRow "$catalogue" ТаблицаСправочника "Tea road 51" 20 || fail "the group's list does not show the new record"
 shot "documents-catalogue-saved"
 noErrorBox "catalogue record saved"

@@ -4,8 +4,10 @@
 # "ООО «Ромашка»" lists every order of it (both, read back by psql) and a
 # link of the page opens the orders' list at the order; F1 on the record
 # form opens the help window at the organisation's article, "Помощь →
-# Справка" at the main window's article, and the window's index filter and
-# text search find the article. Screenshots go to <build>/test-screenshots
+# Справка" and F1 in the main window (as the administrator and as the
+# storekeeper) at the main window's article, and the window's index filter
+# and text search find the article; a search text of two letters is refused
+# with a Russian note, the button keeping its caption. Screenshots go to <build>/test-screenshots
 # (links-*, help-*). The web pages' links are found on the accessibility
 # bus too (Qt WebEngine publishes a page's elements when asked to).
 set -euo pipefail
@@ -170,8 +172,22 @@ shot "help-index-filter"
 ui press -w "^Справка$" -r "page tab" Поиск || fail "no tab Поиск in the help window"
 ui find -w "^Справка$" -r "page tab list" Поиск -t 10 >/dev/null || fail "the tab Поиск did not open"
 ui focus -w "^Справка$" -r text Поиск || fail "the text search has no field"
+# Two letters are too few: the window says so in Russian, the button keeps
+# its caption.
+pasteText "ИН"
+xdotool key Return
+ui find -w "^Справка$" -r label "Введите не менее трёх символов" -t 10 >/dev/null \
+  || fail "a two-letter search does not say that three letters are needed"
+ui find -w "^Справка$" -r "push button" Поиск -t 5 >/dev/null || fail "the search button lost its caption Поиск"
+[ -z "$(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -t 1 2>/dev/null || true)" ] \
+  || fail "the help window shows an English or lower-case caption: $(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -t 1)"
+shot "help-short-search"
+ui set-text -w "^Справка$" -r text Поиск "" || fail "the text search field could not be cleared"
+ui focus -w "^Справка$" -r text Поиск || fail "the text search has no field"
 pasteText "ИНН"
 xdotool key Return
+ui gone -w "^Справка$" -r label "Введите не менее трёх символов" -t 10 \
+  || fail "the note on a short search stays after a search of three letters"
 for ((i = 0; i < 40; i++)); do
   ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" && break
   sleep 0.25
@@ -181,6 +197,24 @@ ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации
   || fail "the text search for ИНН does not find the article Организации: $(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')"
 noErrorBox "help searches"
 escapeWindow "^Справка$" - "page tab list" || fail "the help window did not close on Escape"
+
+# ---- F1 in the main window: the main window's article --------------------------------
+# (as the administrator, then as the storekeeper)
+f1Help() {  # user
+  xdotool windowraise "$main"
+  focusWindow "$main"
+  xdotool key F1
+  ui wait-window "^Справка$" -t 30 >/dev/null || fail "F1 in the main window of $1 opened no help window: $(windows)"
+  ui find -w "^Справка$" -r "document web" "Работа с программой" -t 30 >/dev/null \
+    || fail "F1 in the main window of $1 did not open the main window's article"
+  shot "help-main-window-f1-$1"
+  noErrorBox "F1 in the main window of $1"
+  escapeWindow "^Справка$" - "page tab list" || fail "the help window did not close on Escape"
+}
+f1Help admin
+stopProgram
+startAndLogin storekeeper || fail "no main window of the storekeeper"
+f1Help storekeeper
 stopProgram
 
 echo "links and help road passed"

@@ -58,6 +58,11 @@ grep -q "libquerymasterwebengine.so" "$tmp/app.log" || fail "the query construct
 openReport 0 "Остатки товаров"
 shot "report-designer-stock"
 noErrorBoxesSince 0 "error boxes at the opening"
+# The usage row names its user (kept as his id), the type is the record's.
+waitPage ReportsItem "document.querySelector('#usage tbody').innerText.indexOf('Кладовщик') >= 0" \
+  "the usage row does not name the storekeeper: $(pageEval ReportsItem "document.querySelector('#usage tbody').innerText")"
+[ "$(pageEval ReportsItem "document.getElementById('report_type_view').textContent")" = "Системный отчет" ] \
+  || fail "the stock report's type: $(pageEval ReportsItem "document.getElementById('report_type_view').textContent")"
 
 # ---- the report run from the designer ---------------------------------------------------
 # The page's buttons are clicked where the page places them (see pageClick).
@@ -79,12 +84,14 @@ shot "report-designer-constructor"
 pageClick queryMaster "#query" "$Q"
 waitPage queryMaster "document.activeElement && document.activeElement.id == 'query'" "the request's text takes no keys"
 xdotool key ctrl+End Return
-xdotool type --delay 30 "/* 'check' */"
-waitPage queryMaster "/check' \\*\\/\$/.test(document.getElementById('query').value)" "the typed comment is not in the request"
+# (a line comment: the meta-query language has no block comments, and the
+# constructor hands on only a text the language takes)
+pasteText "-- 'check'"
+waitPage queryMaster "/-- 'check'\$/.test(document.getElementById('query').value)" "the typed comment is not in the request"
 shot "report-designer-constructor-edited"
 pageClick queryMaster "#accept" "$Q"
 ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept"
-waitPage ReportsItem "/check' \\*\\/\$/.test(currentText())" "the request did not come back into the designer page"
+waitPage ReportsItem "/-- 'check'\$/.test(currentText())" "the request did not come back into the designer page"
 shot "report-designer-query-back"
 
 # ---- the save: the record and its part tables ------------------------------------------
@@ -107,11 +114,18 @@ for ((i = 0; i < 80; i++)); do
 done
 alive || fail "the program ended at the save"
 noErrorBoxesSince "$boxes0" "the save failed"
+# A success reads as one: "Отчет сохранен" in the success colour (not the
+# error's red), the header with the report's name.
+waitPage ReportsItem "document.getElementById('status').textContent == 'Отчет сохранен'" "no \"Отчет сохранен\" after the save"
+[ "$(pageEval ReportsItem "document.getElementById('status').className + '|' + getComputedStyle(document.getElementById('status')).color")" \
+  = "ok|rgb(26, 127, 55)" ] || fail "the save's note is not shown as a success: $(pageEval ReportsItem "getComputedStyle(document.getElementById('status')).color")"
+[ "$(pageEval ReportsItem "document.getElementById('caption').textContent")" = "Отчет: Остатки товаров (v2)" ] \
+  || fail "the page's header after the save: $(pageEval ReportsItem "document.getElementById('caption').textContent")"
 shot "report-designer-saved"
 [ "$(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")" = "Остатки товаров (v2)" ] \
   || fail "the record was not saved: $(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")"
 queryAfter="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FROM s_content.dict_report_queries WHERE report_id = 1")"
-[ "$queryAfter" = "$queryBefore"$'\n'"/* 'check' */" ] \
+[ "$queryAfter" = "$queryBefore"$'\n'"-- 'check'" ] \
   || fail "the request did not come back intact: [$queryAfter]"
 [ "$(sql "SELECT user_id || '|' || may_view || '|' || may_edit FROM s_content.part_report_usage WHERE link = 1")" = "$usageBefore" ] \
   || fail "the usage rows changed: $(sql "SELECT count(*) FROM s_content.part_report_usage WHERE link = 1")"
@@ -127,6 +141,109 @@ closeForm() {
   fail "the report's form did not close on Escape"
 }
 closeForm
+
+# ---- the constructor: a field put in with its separator, "<>", a refused text ---------------
+openReport 0 "Остатки товаров"
+pageClick ReportsItem "#constructRequest" "$form"
+ui wait-window "$Q" -t 20 >/dev/null || fail "the query constructor did not open: $(windows)"
+waitPage queryMaster "document.getElementById('query').value != ''" "the constructor shows no request"
+# A condition with "<>" typed (pasted) as the user does.
+kept="Основной склад"
+query="SELECT Склады.Наименование AS Наименование FROM Склады AS Склады WHERE Склады.Наименование <> '$kept'"
+pageClick queryMaster "#query" "$Q"
+waitPage queryMaster "document.activeElement && document.activeElement.id == 'query'" "the request's text takes no keys"
+xdotool key ctrl+a
+pasteText "$query"
+waitPage queryMaster "document.getElementById('query').value.indexOf('<>') > 0" "the pasted request is not in the text"
+pageClick queryMaster "#check" "$Q"
+waitPage queryMaster "/^Строк: /.test(document.getElementById('answer').textContent)" "\"Проверить\" showed no rows"
+want="$(sql "SELECT count(*) FROM s_content.dict_stores WHERE name <> '$kept'")"
+got="$(pageEval queryMaster "document.getElementById('answer').textContent")"
+[ "$(head -n1 <<<"$got")" = "Строк: $want" ] || fail "\"<>\" in the check: [$got], psql counts $want"
+grep -qF "$kept" <<<"$got" && fail "the check lists the row its condition excludes: $got"
+[ -z "$(pageEval queryMaster "document.getElementById('error').textContent")" ] \
+  || fail "the check of a good request says: $(pageEval queryMaster "document.getElementById('error').textContent")"
+shot "report-designer-constructor-not-equal"
+# A field clicked with the caret at the end joins the select list.
+pageEval queryMaster "(function () { var a = document.getElementById('query'); a.focus();
+    a.selectionStart = a.selectionEnd = a.value.indexOf(' FROM'); return 'ok'; })()" >/dev/null
+pageEval queryMaster "(function () { var d = Array.prototype.find.call(document.querySelectorAll('#tables div'),
+    function (e) { return e.textContent == 'Склады'; }); if (!d) return ''; d.id = 'roadStores'; return 'ok'; })()" >/dev/null
+pageClick queryMaster "#roadStores" "$Q"
+waitPage queryMaster "Array.prototype.some.call(document.querySelectorAll('#tables div.field'), function (e) { return /\\(uuid\\)$/.test(e.textContent); })" \
+  "the stores' fields are not listed"
+pageEval queryMaster "(function () { var d = Array.prototype.find.call(document.querySelectorAll('#tables div.field'),
+    function (e) { return /\\(uuid\\)$/.test(e.textContent); }); d.id = 'roadUuid'; return 'ok'; })()" >/dev/null
+pageClick queryMaster "#roadUuid" "$Q"
+waitPage queryMaster "document.getElementById('query').value.indexOf('AS Наименование, Склады.uuid FROM') > 0" \
+  "the field went in without its comma: $(pageEval queryMaster "document.getElementById('query').value")"
+pageClick queryMaster "#check" "$Q"
+waitPage queryMaster "/^Строк: $want/.test(document.getElementById('answer').textContent)" \
+  "the request with the field put in does not run: $(pageEval queryMaster "document.getElementById('error').textContent")"
+shot "report-designer-constructor-field"
+withField="$(pageEval queryMaster "document.getElementById('query').value")"
+# A text the language does not take: one message, from both buttons; the
+# dialog stays open.
+pageClick queryMaster "#query" "$Q"
+xdotool key ctrl+a
+pasteText "SELECT Склады.Наименование AS FROM"
+waitPage queryMaster "document.getElementById('query').value == 'SELECT Склады.Наименование AS FROM'" "the bad text is not in the field"
+pageClick queryMaster "#check" "$Q"
+waitPage queryMaster "document.getElementById('error').textContent.indexOf('Текст запроса не разобран') == 0" \
+  "\"Проверить\" of a bad text: [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+checked="$(pageEval queryMaster "document.getElementById('error').textContent")"
+pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
+pageClick queryMaster "#accept" "$Q"
+waitPage queryMaster "document.getElementById('error').textContent != ''" "\"Принять\" of a bad text said nothing"
+[ "$(pageEval queryMaster "document.getElementById('error').textContent")" = "$checked" ] \
+  || fail "the two buttons say different things: [$checked] [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+ui wait-window "$Q" -t 2 >/dev/null || fail "the constructor closed on a bad text"
+shot "report-designer-constructor-refused"
+noErrorBoxesSince 0 "error boxes in the constructor"
+# The good text accepted reaches the designer as it was typed.
+pageClick queryMaster "#query" "$Q"
+xdotool key ctrl+a
+pasteText "$withField"
+waitPage queryMaster "document.getElementById('query').value.indexOf('<>') > 0" "the request is not back in the field"
+pageClick queryMaster "#accept" "$Q"
+ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept: $(pageEval queryMaster "document.getElementById('error').textContent")"
+waitPage ReportsItem "currentText() == $(printf '%s' "$withField" | python3 -c 'import json,sys; print(json.dumps(sys.stdin.read()))')" \
+  "the accepted request did not come back as typed: $(pageEval ReportsItem "currentText()")"
+noErrorBoxesSince 0 "error boxes at the accept"
+closeForm
+
+# ---- a new report: a user report ---------------------------------------------------------
+ui press -w "$L" Добавить || fail "no command Добавить on the reports list"
+form="^Редактор отчетов"
+ui wait-window "$form: " -t 30 >/dev/null || fail "no form of a new report: $(windows)"
+form="$(ui wait-window "$form: " -t 5)"
+form="^$(sed 's/[][\.*^$()|+?{}]/\\&/g' <<<"$form")$"
+waitPage ReportsItem "document.getElementById('caption').textContent == 'Новый отчет'" "a new report's page is not shown"
+[ "$(pageEval ReportsItem "document.getElementById('report_type_view').textContent")" = "Пользовательский отчет" ] \
+  || fail "a new report's type: $(pageEval ReportsItem "document.getElementById('report_type_view').textContent")"
+shot "report-designer-new"
+pageClick ReportsItem "#name_full" "$form"
+waitPage ReportsItem "document.activeElement && document.activeElement.id == 'name_full'" "the name field takes no keys"
+pasteText "Отчет кладовщика"
+waitPage ReportsItem "document.getElementById('name_full').value == 'Отчет кладовщика'" "the new report's name is not in its field"
+pageClick ReportsItem "#alias" "$form"
+waitPage ReportsItem "document.activeElement && document.activeElement.id == 'alias'" "the alias field takes no keys"
+xdotool type --delay 30 "UserReport1"
+boxes0="$(boxCount)"
+ui press -w "$form" Сохранить || fail "no command Сохранить on the new report's form"
+waitSql "SELECT count(*) FROM s_content.dict_reports WHERE name = 'Отчет кладовщика'" 1 20 \
+  || fail "the new report was not stored: $(errorBoxText "$boxes0")"
+noErrorBoxesSince "$boxes0" "the new report's save"
+[ "$(sql "SELECT t.name || '|' || coalesce(r.is_system, false) FROM s_content.dict_reports r JOIN s_content.dict_report_types t ON t.id = r.report_type WHERE r.name = 'Отчет кладовщика'")" \
+  = "Пользовательский отчет|false" ] || fail "the new report's type row: $(sql "SELECT report_type, is_system FROM s_content.dict_reports WHERE name = 'Отчет кладовщика'")"
+waitPage ReportsItem "document.getElementById('caption').textContent == 'Отчет: Отчет кладовщика'" \
+  "the header after the first save: $(pageEval ReportsItem "document.getElementById('caption').textContent")"
+[ "$(pageEval ReportsItem "document.getElementById('status').className")" = ok ] || fail "the new report's save note is not a success"
+shot "report-designer-new-saved"
+form="^Редактор отчетов: Отчет кладовщика$"
+ui wait-window "$form" -t 10 >/dev/null || fail "the saved report's form is not titled by its name: $(windows)"
+closeForm
+closeWindow "$L" || fail "the reports list did not close"
 
 # ---- a save whose parameter step the database refuses --------------------------------------
 sql "CREATE FUNCTION public.zv_refuse_param() RETURNS trigger LANGUAGE plpgsql AS \$f\$ BEGIN

@@ -42,6 +42,8 @@ Commands:
   state NAME STATE              waits until the element has STATE
                                 ("enabled", "checked", "focused", "selected",
                                 "showing", ...); "!STATE" waits until not
+  set-value NAME VALUE          sets the value of a slider or scroll bar
+                                ("max" its maximum, "min" its minimum)
   gone NAME                     waits until no showing element matches
   close-boxes [--no] [--most N] answers the open message boxes (titled
                                 "Ошибка", "Внимание", "Информация", "Вопрос",
@@ -546,6 +548,19 @@ def cmd_close_boxes(args):
         wait_for("box %r closed" % name_of(box), lambda: not showing(box), args)
 
 
+def cmd_set_value(args):
+    acc = find_one(args, args.name)
+    try:
+        value = acc.queryValue()
+    except Exception:
+        raise NotFound("%s %r has no value" % (role_of(acc), name_of(acc)))
+    wanted = {"max": value.maximumValue, "min": value.minimumValue}.get(args.value)
+    target = float(args.value) if wanted is None else wanted
+    value.currentValue = target
+    wait_for("value %s of %s" % (args.value, label(args, args.name)),
+             lambda: abs(value.currentValue - target) < 0.5, args)
+
+
 def cmd_gone(args):
     wait_for("%s gone" % label(args, args.name), lambda: not search(args, args.name), args)
 
@@ -813,6 +828,7 @@ def main():
     add("set-text", cmd_set_text, "name", "text")
     add("state", cmd_state, "name", "state")
     add("gone", cmd_gone, "name")
+    add("set-value", cmd_set_value, "name", "value")
     add("close-boxes", cmd_close_boxes, **{"--no": {"action": "store_true"},
                                            "--most": {"type": int, "default": 5}})
     add("menu", cmd_menu, ("items", {"nargs": "+"}))

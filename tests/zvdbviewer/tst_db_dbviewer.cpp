@@ -361,6 +361,18 @@ void TestDbViewer::mainWindowWithMenuPanels()
     QVERIFY(!mainWindow->menuBar()->isVisible());
     QTest::keyClick(mainWindow, Qt::Key_F2);
     QVERIFY(mainWindow->menuBar()->isVisible());
+    // F1 asks for the main window's help in this menu type too; with a
+    // modifier it is no help key.
+    // (The help window itself is not opened here: its receivers are let go
+    // first, the signal alone is counted.)
+    {
+        QObject::disconnect(controller, SIGNAL(showHelp()), nullptr, nullptr);
+        QSignalSpy help(controller, SIGNAL(showHelp()));
+        QTest::keyClick(mainWindow, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(help.count(), 0);
+        QTest::keyClick(mainWindow, Qt::Key_F1);
+        QCOMPARE(help.count(), 1);
+    }
     QTest::mouseClick(panel->itemAt(0), Qt::LeftButton);
     QCOMPARE(bar->headersCount(), 2);
     QVERIFY(panel->itemsCount() >= 3);

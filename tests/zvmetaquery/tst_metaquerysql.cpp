@@ -95,6 +95,14 @@ FROM
 s_content.goods AS goods0    
 WHERE
  goods0.price > 1 AND ( goods0.supplier_id IS NULL OR goods0.name = 'x' ) AND TRUE != FALSE)sql");
+    // SQL's "<>" is the language's "!=": the condition keeps its sense.
+    QTest::newRow("notEqualAsInSql") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование <> 'x')mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.name <> 'x')sql");
     QTest::newRow("russianNotInWhere") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ НЕ г.Цена > 1 И НЕ (г.Поставщик ЕСТЬ НЕ NULL ИЛИ г.Наименование = 'x'))mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0

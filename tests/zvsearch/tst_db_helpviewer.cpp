@@ -223,11 +223,20 @@ private slots:
 
         viewer.keywordEdit()->setText(QStringLiteral("ин"));
         viewer.clickKey();
-        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("not enough characters"));
+        // Too short: the caption stays, the window says why in Russian.
+        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("Поиск"));
+        QCOMPARE(viewer.keywordButton()->toolTip(), QStringLiteral("Введите не менее трёх символов"));
+        QCOMPARE(viewer.searchNote(), QStringLiteral("Введите не менее трёх символов"));
         QCOMPARE(viewer.keywordResults()->topLevelItemCount(), 0);
         viewer.keywordEdit()->setText(QStringLiteral("инн"));
         viewer.clickKey();
         QCOMPARE(visibleTitles(viewer.keywordResults()), QStringList{QStringLiteral("Организации")});
+        QCOMPARE(viewer.keywordButton()->text(), QStringLiteral("Поиск"));
+        QVERIFY(viewer.searchNote().isEmpty());
+        viewer.searchEdit()->setText(QStringLiteral("ин"));
+        viewer.clickSearch();
+        QCOMPARE(viewer.searchButton()->text(), QStringLiteral("Поиск"));
+        QCOMPARE(viewer.searchNote(), QStringLiteral("Введите не менее трёх символов"));
 
         // Two articles share the page: both are found in its text.
         viewer.searchEdit()->setText(QStringLiteral("ИНН у каждой"));

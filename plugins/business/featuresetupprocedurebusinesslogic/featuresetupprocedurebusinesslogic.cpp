@@ -61,6 +61,7 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
                                         fieldEdits);
         }
         dialog->refreshWidget();
+        zvvaluesetup::arrangeFieldFrames(dialog);
         dialog->showWidget();
     }
     emit dataChanged(false);

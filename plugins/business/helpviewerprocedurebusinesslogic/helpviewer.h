@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -71,6 +72,9 @@ public:
     QPushButton *keywordButton() const { return buttonKey; }
     QPushButton *searchButton() const { return buttonSearch; }
     QWebEngineView *view() const { return webView; }
+    // What the window says of a search text shorter than three characters.
+    static QString shortTextMessage();
+    QString searchNote() const;
 
 public slots:
     void findUkaz(const QString &text);
@@ -115,6 +119,8 @@ private:
     QToolButton *leftButton = nullptr;
     QToolButton *rightButton = nullptr;
     QWebEngineView *webView = nullptr;
+    // The status line's note on the last search (a text too short).
+    QLabel *searchMessage = nullptr;
 };
 
 } // namespace zvhelp

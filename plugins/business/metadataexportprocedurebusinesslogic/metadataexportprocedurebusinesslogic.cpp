@@ -3,13 +3,13 @@
 #include "metadataexportprocedurebusinesslogic.h"
 
 #include "excel/modeltoexcel.h"
+#include "guihelper.h"
 #include "metadatastructurebuilder.h"
 
 #include "objectdatahelper.h"
 #include "systemutils.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QStandardItemModel>
 
 namespace {
@@ -61,10 +61,16 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
                                  .arg(lastDir, QStringLiteral("metadata"),
                                       QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_hh_mm")),
                                       QStringLiteral("xlsx"));
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, u("Выберите путь к файлу"), proposed,
-                                                          u("Лист Excel (*.xlsx);;Все файлы (*.*)"));
+    // The program's save dialog: over the window, and a name typed without
+    // ".xlsx" gets it.
+    QString fileName;
+    if (guiHelper)
+        guiHelper->getFileName(&fileName, u("Выберите путь к файлу"), proposed,
+                               u("Лист Excel (*.xlsx);;Все файлы (*.*)"), false, false);
     if (fileName.isEmpty())
         return;
+    if (systemUtils)
+        systemUtils->setLastFileName(fileName);
     if (systemUtils) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(u("Загрузка кэша объектов"), 0);

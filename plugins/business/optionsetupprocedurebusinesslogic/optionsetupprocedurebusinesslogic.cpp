@@ -102,6 +102,7 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
             zvvaluesetup::addFieldFrame(dialog, controller, field, fieldEdits);
         }
         dialog->refreshWidget();
+        zvvaluesetup::arrangeFieldFrames(dialog);
         dialog->showWidget();
     }
     emit dataChanged(false);

@@ -6,6 +6,10 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectdatasource.h"
 
+#include <QBoxLayout>
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace zvvaluesetup {
@@ -81,12 +85,57 @@ bool addFieldFrame(ObjectWidget *dialog, BaseController *controller, const Field
     }
     frame->refreshWidget();
     dialog->addChildWidget(frame->getWidget(), frame);
+    if (QWidget *widget = frame->getWidget())
+        widget->setProperty("valueSetupField", true);
     // Made without a parent, the frame was not named for the accessibility
     // bus when it was made: it is named after its form object now.
     if (QWidget *widget = frame->getWidget(); widget && widget->accessibleName().isEmpty())
         widget->setAccessibleName(frame->getObjectName());
     edits.append(frame->getFieldEdits());
     return true;
+}
+
+void arrangeFieldFrames(ObjectWidget *dialog)
+{
+    QWidget *root = dialog ? dialog->getWidget() : nullptr;
+    if (!root)
+        return;
+    QList<QWidget *> frames;
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (child->property("valueSetupField").toBool())
+            frames.append(child);
+    }
+    QWidget *holder = frames.isEmpty() ? nullptr : frames.first()->parentWidget();
+    auto *layout = holder ? qobject_cast<QBoxLayout *>(holder->layout()) : nullptr;
+    if (!layout)
+        return;
+    auto *area = new QScrollArea(holder);
+    area->setObjectName(QStringLiteral("valueSetupFieldsArea"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(area);
+    content->setObjectName(QStringLiteral("valueSetupFields"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *frame : qAsConst(frames)) {
+        layout->removeWidget(frame);
+        frame->setSizePolicy(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        column->addWidget(frame);
+    }
+    column->addStretch(1);
+    area->setWidget(content);
+    // What stays of the dialog's layout (the command row) goes below the
+    // fields, at its own height.
+    QList<QLayoutItem *> rest;
+    while (layout->count() > 0)
+        rest.append(layout->takeAt(0));
+    layout->addWidget(area, 1);
+    for (QLayoutItem *item : qAsConst(rest)) {
+        if (QWidget *widget = item->widget())
+            widget->setSizePolicy(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        layout->addItem(item);
+    }
 }
 
 } // namespace zvvaluesetup

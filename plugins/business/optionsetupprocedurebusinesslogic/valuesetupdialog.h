@@ -36,4 +36,9 @@ BaseController *findController(ObjectWidget *dialog, const QString &name);
 bool addFieldFrame(ObjectWidget *dialog, BaseController *controller, const FieldInfo &field,
                    QList<FieldEditPointer> &edits);
 
+// Lays the dialog out once its field frames are added: the frames in a
+// scrolling area that takes the dialog's room, at their own heights, and
+// the rest of the dialog (its command row) below them, at the bottom.
+void arrangeFieldFrames(ObjectWidget *dialog);
+
 } // namespace zvvaluesetup

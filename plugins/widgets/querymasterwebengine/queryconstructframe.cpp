@@ -148,6 +148,12 @@ QString QueryConstructFrame::getSaveQuery()
 QString QueryConstructFrame::saveValue(QString query, QString condition)
 {
     Q_UNUSED(condition)
+    // A text the language does not take is not handed on: the page shows
+    // why, as its check does, and the dialog stays open. (An empty text
+    // clears the query.)
+    const QString refused = query.trimmed().isEmpty() ? QString() : reportweb::queryTextError(query);
+    if (!refused.isEmpty())
+        return refused;
     saveQuery = query;
     emit acceptSignal(saveQuery);
     emit closeSignal();
@@ -202,6 +208,13 @@ QVariantMap QueryConstructFrame::addFieldFields(QVariantMap inData, QString pare
 QVariantMap QueryConstructFrame::executeQuery(QString query, QString paramsValuesJSON)
 {
     Q_UNUSED(paramsValuesJSON)
+    const QString refused = reportweb::queryTextError(query);
+    if (!refused.isEmpty())
+        return QVariantMap{{QStringLiteral("views"), QVariantList()},
+                           {QStringLiteral("data"), QVariantList()},
+                           {QStringLiteral("types"), QVariantList()},
+                           {QStringLiteral("errorText"), refused},
+                           {QStringLiteral("errorDetailedText"), QString()}};
     bool ok = false;
     QString errorText;
     QString detail;

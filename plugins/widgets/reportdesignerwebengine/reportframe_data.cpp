@@ -19,6 +19,7 @@
 #include "translator.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -214,10 +215,25 @@ QVariantMap ReportFrame::getReportData()
             return answer;
         putRecordKeys(answer, unit);
         if (unit->getDataItemsCount() > 0) {
+            // The record's own type. A record without one (a report the
+            // user makes in the designer) is a user report unless it is
+            // marked system: it gets that type, which its save stores.
             QString typeName;
             if (ObjectDataUnit *types = reportUnit(text("Типыотчетов"))) {
-                refreshWhere(types, text("Типыотчетов.Наименование = :zvType"),
-                             {QueryBindValue(QStringLiteral("zvType"), text("Системный отчет"))});
+                const DBSerial type = value(unit, "ТипОтчета").toULongLong();
+                if (type != 0) {
+                    refreshWhere(types, text("Типыотчетов.Код = %1").arg(type));
+                } else {
+                    const bool system = value(unit, "Системный").toBool();
+                    for (const char *name : {system ? "Системный отчет" : "Пользовательский отчет", "Системный отчет"}) {
+                        refreshWhere(types, text("Типыотчетов.Наименование = :zvType"),
+                                     {QueryBindValue(QStringLiteral("zvType"), text(name))});
+                        if (types->getDataItemsCount() > 0)
+                            break;
+                    }
+                    if (types->getDataItemsCount() > 0)
+                        answer.insert(QStringLiteral("report_type"), value(types, "Код"));
+                }
                 if (types->getDataItemsCount() > 0)
                     typeName = value(types, "Наименование").toString();
             }
@@ -280,9 +296,21 @@ QVariantMap ReportFrame::getReportData()
                                         {QStringLiteral("view"), text("Просмотр")},
                                         {QStringLiteral("editing"), text("Редактирование")}},
                                        false);
+            // The users are kept as ids of the project's "Пользователи":
+            // the page shows their names.
+            QHash<DBSerial, QString> names;
+            if (ObjectDataUnit *users = usage->getDataItemsCount() > 0 ? reportUnit(text("Пользователи")) : nullptr) {
+                refreshWhere(users, QString());
+                for (int row = 0; row < users->getDataItemsCount(); ++row)
+                    names.insert(value(users, "Код", row).toULongLong(), value(users, "Наименование", row).toString());
+            }
             for (int row = 0; row < usage->getDataItemsCount(); ++row) {
                 QVariantMap map = rows.value(QString::number(row)).toMap();
-                map.insert(QStringLiteral("member_view"), usage->getObjectFieldView(text("Пользователь"), row));
+                const DBSerial member = map.value(QStringLiteral("member")).toULongLong();
+                QString view = names.value(member);
+                if (view.isEmpty())
+                    view = usage->getObjectFieldView(text("Пользователь"), row);
+                map.insert(QStringLiteral("member_view"), view);
                 rows.insert(QString::number(row), map);
             }
             answer.insert(QStringLiteral("usage"), rows);

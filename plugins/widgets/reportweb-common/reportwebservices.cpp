@@ -9,6 +9,7 @@
 #include "queryexecutor.h"
 #include "securityhelper.h"
 #include "systemutils.h"
+#include "translator.h"
 #include "webview/webpagetypes.h"
 
 #include <QDir>
@@ -181,6 +182,21 @@ QVariantList metaRows(const QString &query, bool *ok, QString *errorText, QStrin
         rows.append(row);
     }
     return rows;
+}
+
+QString queryTextError(const QString &query)
+{
+    if (query.trimmed().isEmpty())
+        return text("Текст запроса пуст");
+    if (!objectTranslator)
+        return text("Отсутствует транслятор метазапросов");
+    const Translator::ResultTranslate translated = objectTranslator->translate(query);
+    if (translated.success)
+        return QString();
+    QString reason = translated.errorText.trimmed();
+    if (reason.isEmpty())
+        reason = text("код ошибки %1").arg(translated.errorCode);
+    return text("Текст запроса не разобран: %1").arg(reason);
 }
 
 bool currentUserMayDesignReports()

@@ -57,6 +57,11 @@ void showQueryEditorHelp(bool modal);
 QVariantList metaRows(const QString &query, bool *ok, QString *errorText = nullptr,
                       QString *errorDetailedText = nullptr);
 
+// Why the meta-query language does not accept query: "Текст запроса не
+// разобран: ..." with the translator's reason, or the empty text when it
+// is accepted. The query pages' check and their accept show this one text.
+QString queryTextError(const QString &query);
+
 // The current user's right to change reports (the right "UPDATE" on the
 // dictionary "РедакторОтчетов"): native SQL runs only with it.
 bool currentUserMayDesignReports();

@@ -234,6 +234,11 @@ INSERT INTO s_meta.t_subsystem (id, module_id, name_short, name_full, view_order
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
     (2, 4001, 4011, NULL, NULL, NULL, 'Сервис', 'Сервис', 4);
+-- The two sections' tiles are images of the platform's theme, named.
+UPDATE s_meta.t_subsystem_structure SET image = 'panel/administration', menu_image = 'panel/administration'
+ WHERE subsystem_id = 4001 AND childsubsystem_id = 4010;
+UPDATE s_meta.t_subsystem_structure SET image = 'panel/service', menu_image = 'panel/service'
+ WHERE subsystem_id = 4001 AND childsubsystem_id = 4011;
 -- ---- end of the service menu ------------------------------------------------------
 -- ---- Service: the report designer ------------------------------------------------
 -- "Сервис → Редактор отчетов": the list of reports; a report opens in the
@@ -359,12 +364,16 @@ INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, nam
                             write_history, write_version, purpose, view_order) VALUES
     (1065, 2, 1, 'КаталогТоваров', 'dict_catalogue', 'Каталог товаров', 'dict_catalogue', false, true,
      'hierarchical', 65);
+-- The group a record lies in is a reference to the catalogue itself: the
+-- form shows the group by its name.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (1165, 2, 26, 1065, 'СсылкаНаКаталогТоваров', 'link', 'Ссылка на группу каталога', 'bigint');
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, necessary_field, unique_field, for_text_search, purpose, view_order,
                                   delete_action) VALUES
     (2191, 2, 1065, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
-    (2192, 2, 1065, 15, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, false, false, false, '', 2, ''),
-    (2193, 2, 1065, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, false, false, false, '', 3, ''),
+    (2192, 2, 1065, 1165, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, false, false, false, '', 2, ''),
+    (2193, 2, 1065, 18, 1, 'ПризнакГруппы', 'is_group', 'Это группа', false, false, false, false, '', 3, ''),
     (2194, 2, 1065, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, false, false, false, '', 4, ''),
     (2195, 2, 1065, 15, 2, 'ПорядковыйНомер', 'serial_number', 'Порядковый номер', false, false, false, false, '', 5, ''),
     (2196, 2, 1065, 21, 2, 'Версия', 'version_stamp', 'Версия записи', false, false, false, false, '', 6, ''),

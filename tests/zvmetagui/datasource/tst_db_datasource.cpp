@@ -317,11 +317,13 @@ private slots:
         ds->search(text, 0, 0, &result);
         QVERIFY(!result);
         QCOMPARE(refreshData.count(), 1);
-        // Only the names can hold these texts: the other shown fields are
-        // numbers, marks and times.
+        // Only the names can hold these texts: a record's own and its
+        // group's (the group is shown by its name); the other shown fields
+        // are numbers, marks and times.
         const QList<DBSerial> expected = idsBySql(
-            QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE upper(name) LIKE upper('%' || ? || '%') ORDER BY id"),
-            {text});
+            QStringLiteral("SELECT c.id FROM s_content.dict_catalogue c LEFT JOIN s_content.dict_catalogue g ON g.id = c.parent_id "
+                           "WHERE upper(c.name) LIKE upper('%' || ? || '%') OR upper(g.name) LIKE upper('%' || ? || '%') ORDER BY c.id"),
+            {text, text});
         QCOMPARE(idsOf(ds), expected);
         const QString conditions = ds->getAllWhereConditions().join(QLatin1Char('\n'));
         QVERIFY2(conditions.contains(QStringLiteral(":searchText")), qPrintable(conditions));

@@ -41,6 +41,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QTimer>
+#include <QLabel>
+#include <QFileDialog>
 #include <QApplication>
 #include <QClipboard>
 #include <QStandardItem>
@@ -213,6 +216,42 @@ private slots:
             guiLogicHelper->deleteGuiLogics();
         delete relay;
         delete messages;
+    }
+
+    // "Экспорт в Excel": the save dialog's name typed without an extension
+    // gets ".xlsx", the workbook is written there and the status line says
+    // so.
+    void excelExportSaysWhereInTheStatusLine()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        QTemporaryDir dir;
+        const QString typed = dir.filePath(QStringLiteral("stores"));
+        QTimer answer;
+        answer.setInterval(20);
+        bool asked = false;
+        connect(&answer, &QTimer::timeout, this, [typed, &asked]() {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->selectFile(typed);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        answer.start();
+        // The program's file dialog (this set-up does not join the system
+        // utilities to the GUI helper).
+        const QMetaObject::Connection dialogs = connect(systemUtils, &SystemUtils::getFileNameInGui, guiHelper,
+                                                        &GuiHelper::getFileName, Qt::DirectConnection);
+        QVERIFY(window->getAction(QStringLiteral("actionExportExcel")));
+        window->getAction(QStringLiteral("actionExportExcel"))->trigger();
+        disconnect(dialogs);
+        answer.stop();
+        QVERIFY(asked);
+        QVERIFY(QFile::exists(typed + QStringLiteral(".xlsx")));
+        QVERIFY(!QFile::exists(typed));
+        auto *status = window->getWidget()->window()->findChild<QLabel *>(QStringLiteral("statusBarLabel"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Список выгружен в файл %1.xlsx").arg(typed));
     }
 
     // "SHOW" of the dictionary builds the window with its table over the
