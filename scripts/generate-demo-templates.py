@@ -34,7 +34,8 @@ def stock_template():
     """The stock of one store under a title the user enters ("Заголовок"):
     a row per goods ("товары", the store's stock
     rows) followed by the orders of those goods ("заказы", a child request
-    keyed by the goods' code), a delete-marked row and a total below."""
+    keyed by the goods' code, their quantities in a column of their own), a
+    delete-marked row and the total of the stock below."""
     book = openpyxl.Workbook()
     book.properties.created = FIXED
     book.properties.modified = FIXED
@@ -43,8 +44,9 @@ def stock_template():
     sheet.title = "Остатки"
     sheet["A1"] = "@Заголовок: #{склад.Наименование}#"
     sheet["A1"].font = Font(bold=True, size=14)
-    sheet.merge_cells("A1:C1")
-    for column, caption in zip("ABC", ("Товар", "Количество", "Заказ")):
+    sheet.merge_cells("A1:D1")
+    # The stock in B, the ordered quantities in D: the total sums the stock.
+    for column, caption in zip("ABCD", ("Товар", "Количество", "Заказ", "В заказе")):
         sheet[column + "2"] = caption
         sheet[column + "2"].font = Font(bold=True)
     sheet["A3"] = "#{товары.Товар}#"
@@ -52,8 +54,8 @@ def stock_template():
     sheet["B3"] = "#{товары.Количество}#"
     sheet["A4"] = "    заказ"
     sheet["A4"].comment = Comment("Начало блока(заказы) Конец блока(заказы) Конец блока(товары)", "demo")
-    sheet["B4"] = "#{заказы.Количество}#"
     sheet["C4"] = "#{заказы.Заказ}#"
+    sheet["D4"] = "#{заказы.Количество}#"
     sheet["A5"] = "#{УДАЛ}#"
     sheet["B5"] = "строка шаблона, которой нет в отчете"
     sheet["A6"] = "Итого"
@@ -62,6 +64,7 @@ def stock_template():
     sheet.column_dimensions["A"].width = 28
     sheet.column_dimensions["B"].width = 14
     sheet.column_dimensions["C"].width = 14
+    sheet.column_dimensions["D"].width = 14
     raw = io.BytesIO()
     book.save(raw)
     # Packed again with fixed entry times.

@@ -111,13 +111,13 @@ HOME="$tmp" soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44
 csv="$tmp/csv/$(basename "${book%.xlsx}").csv"
 [ -s "$csv" ] || fail "no CSV of the workbook"
 cp "$csv" "$shots/template-print.csv" 2>/dev/null || true
-expected='Остатки на сегодня: Склад №2,,
-Товар,Количество,Заказ
-Кофе молотый,5,
-    заказ,2,З-0001
-Чай чёрный,10,
-    заказ,10,З-0001
-Итого,27,'
+expected='Остатки на сегодня: Склад №2,,,
+Товар,Количество,Заказ,В заказе
+Кофе молотый,5,,
+    заказ,,З-0001,2
+Чай чёрный,10,,
+    заказ,,З-0001,10
+Итого,15,,'
 actual="$(sed 's/\r$//' "$csv")"
 [ "$actual" = "$expected" ] || fail "the workbook's rows differ:
 $actual"
