@@ -269,8 +269,23 @@ bool BaseAppController::connectToDB(QVariantMap *errors)
 
 bool BaseAppController::reconnectToDB()
 {
-    if (dbUtils->isConnected(DBUtils::defaultConnectionName))
+    // The settings now name another database: it is tried on a connection
+    // of its own first, so a refused switch leaves the open connection as
+    // it was and working (no statement of the program meets a closed
+    // default connection and tries to reopen it).
+    if (dbUtils->isConnected(DBUtils::defaultConnectionName)) {
+        const QString checkError = dbUtils->checkDB(
+            globalProjectSettings.getDbDriver(), globalProjectSettings.getDbHostName(),
+            globalProjectSettings.getDbPort(), globalProjectSettings.getDbDatabaseName(), newUser.userName,
+            newUser.password);
+        if (!checkError.isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << "BaseAppController::Reconnect refused, the connection stays"
+                                       << globalProjectSettings.getDbDatabaseName();
+            showCritical(dbErrorText, dbErrorInformative, checkError);
+            return false;
+        }
         dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
     return connectToDB(nullptr);
 }
 
