@@ -679,7 +679,10 @@ void BaseAppController::hasDuplicateConnection(DBSerial userId, bool *result)
 
 void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
 {
-    Q_UNUSED(hostName)
+    // The failures recorded for the machine they came from: this one's own
+    // (no name given), or a remote client's, which a login server writes
+    // under the client's address.
+    const QString source = hostName.isEmpty() ? globalProjectSettings.getHost().hostName : hostName;
     if (!attempts || !enableCheckLastConnectionErrors())
         return;
     checkAndRefreshUserLogDictObjectDataUnitForQueries();
@@ -689,7 +692,7 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
         QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя > :dateTime"),
                     QStringLiteral("ЖурналДействийПользователей.ИмяУзла = :localHostName")},
         QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-180)),
-                           QueryBindValue(QStringLiteral("localHostName"), globalProjectSettings.getHost().hostName)},
+                           QueryBindValue(QStringLiteral("localHostName"), source)},
         QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя %1").arg(QStringLiteral("ASC NULLS FIRST"))},
         QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("system"),
                     QStringLiteral("hidden"), QStringLiteral("viewfield"), QStringLiteral("editfield"),
