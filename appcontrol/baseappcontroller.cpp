@@ -409,8 +409,13 @@ bool BaseAppController::openDB()
             } while (newUser.id == 0);
             usersHelper->close(loginServerAddr);
             // A login server that hands out no database account leaves the
-            // connection to the account of this program's own settings.
-            if (newUser.userName.isEmpty() && haveStored) {
+            // connection to the account of this program's own settings (over
+            // a local socket, a host that is a directory, the server may know
+            // that account by the peer's and need no password).
+            if (newUser.userName.isEmpty()
+                && (haveStored
+                    || (!globalProjectSettings.getDbUserName().isEmpty()
+                        && globalProjectSettings.getDbHostName().startsWith(QLatin1Char('/'))))) {
                 newUser.userName = globalProjectSettings.getDbUserName();
                 newUser.password = globalProjectSettings.getDbPassword();
             }

@@ -133,8 +133,15 @@ QString LoginServer::connectionAddress(const QString &connectionName) const
     if (!netServer)
         return QString();
     for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true)) {
-        if (info.name == connectionName)
-            return info.address;
+        if (info.name != connectionName)
+            continue;
+        // A listener on every address sees an IPv4 peer as "::ffff:a.b.c.d":
+        // the peer is counted and recorded under its IPv4 address, the same
+        // whichever way the server listens.
+        QHostAddress peer(info.address);
+        bool mapped = false;
+        const quint32 v4 = peer.protocol() == QAbstractSocket::IPv6Protocol ? peer.toIPv4Address(&mapped) : 0;
+        return mapped ? QHostAddress(v4).toString() : info.address;
     }
     return QString();
 }
