@@ -269,8 +269,23 @@ bool BaseAppController::connectToDB(QVariantMap *errors)
 
 bool BaseAppController::reconnectToDB()
 {
-    if (dbUtils->isConnected(DBUtils::defaultConnectionName))
+    // The settings now name another database: it is tried on a connection
+    // of its own first, so a refused switch leaves the open connection as
+    // it was and working (no statement of the program meets a closed
+    // default connection and tries to reopen it).
+    if (dbUtils->isConnected(DBUtils::defaultConnectionName)) {
+        const QString checkError = dbUtils->checkDB(
+            globalProjectSettings.getDbDriver(), globalProjectSettings.getDbHostName(),
+            globalProjectSettings.getDbPort(), globalProjectSettings.getDbDatabaseName(), newUser.userName,
+            newUser.password);
+        if (!checkError.isEmpty()) {
+            ZV_LOG(Log::ErrorMessages) << "BaseAppController::Reconnect refused, the connection stays"
+                                       << globalProjectSettings.getDbDatabaseName();
+            showCritical(dbErrorText, dbErrorInformative, checkError);
+            return false;
+        }
         dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
     return connectToDB(nullptr);
 }
 
@@ -394,8 +409,13 @@ bool BaseAppController::openDB()
             } while (newUser.id == 0);
             usersHelper->close(loginServerAddr);
             // A login server that hands out no database account leaves the
-            // connection to the account of this program's own settings.
-            if (newUser.userName.isEmpty() && haveStored) {
+            // connection to the account of this program's own settings (over
+            // a local socket, a host that is a directory, the server may know
+            // that account by the peer's and need no password).
+            if (newUser.userName.isEmpty()
+                && (haveStored
+                    || (!globalProjectSettings.getDbUserName().isEmpty()
+                        && globalProjectSettings.getDbHostName().startsWith(QLatin1Char('/'))))) {
                 newUser.userName = globalProjectSettings.getDbUserName();
                 newUser.password = globalProjectSettings.getDbPassword();
             }
@@ -664,7 +684,10 @@ void BaseAppController::hasDuplicateConnection(DBSerial userId, bool *result)
 
 void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
 {
-    Q_UNUSED(hostName)
+    // The failures recorded for the machine they came from: this one's own
+    // (no name given), or a remote client's, which a login server writes
+    // under the client's address.
+    const QString source = hostName.isEmpty() ? globalProjectSettings.getHost().hostName : hostName;
     if (!attempts || !enableCheckLastConnectionErrors())
         return;
     checkAndRefreshUserLogDictObjectDataUnitForQueries();
@@ -674,7 +697,7 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
         QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя > :dateTime"),
                     QStringLiteral("ЖурналДействийПользователей.ИмяУзла = :localHostName")},
         QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-180)),
-                           QueryBindValue(QStringLiteral("localHostName"), globalProjectSettings.getHost().hostName)},
+                           QueryBindValue(QStringLiteral("localHostName"), source)},
         QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя %1").arg(QStringLiteral("ASC NULLS FIRST"))},
         QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("system"),
                     QStringLiteral("hidden"), QStringLiteral("viewfield"), QStringLiteral("editfield"),

@@ -7,7 +7,12 @@
 #include "systemutils.h"
 #include "usershelper.h"
 
+#include "projectsettings.h"
+
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
 
 LoginServer::LoginServer(QObject *parent) : QObject(parent) {}
 
@@ -34,8 +39,56 @@ void LoginServer::setConnectionLimits(int total, int perAddress)
     maxPerAddress = perAddress;
 }
 
+namespace {
+
+// Why the certificate and key files cannot serve TLS; empty when they can.
+QString tlsFilesError(const QString &certificate, const QString &key)
+{
+    if (certificate.isEmpty() || key.isEmpty())
+        return QStringLiteral("Для TLS нужны оба файла: сертификат (loginServerCertificateFile) и закрытый ключ "
+                              "(loginServerKeyFile)");
+    QFile certificateFile(certificate);
+    if (!certificateFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("Не удалось открыть файл сертификата %1: %2")
+            .arg(certificate, certificateFile.errorString());
+    if (QSslCertificate::fromDevice(&certificateFile, QSsl::Pem).isEmpty())
+        return QStringLiteral("В файле %1 нет сертификата в формате PEM").arg(certificate);
+    QFile keyFile(key);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("Не удалось открыть файл закрытого ключа %1: %2").arg(key, keyFile.errorString());
+    const QByteArray pem = keyFile.readAll();
+    bool readable = false;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+        if (!QSslKey(pem, algorithm, QSsl::Pem, QSsl::PrivateKey).isNull()) {
+            readable = true;
+            break;
+        }
+    }
+    if (!readable)
+        return QStringLiteral("В файле %1 нет закрытого ключа в формате PEM без пароля").arg(key);
+    return QString();
+}
+
+} // namespace
+
 bool LoginServer::init()
 {
+    lastError.clear();
+    // TLS: the files given in code, else those of the project settings. A
+    // server told to use TLS whose files do not serve it does not start: it
+    // never falls back to clear text.
+    if (certificateFile.isEmpty() && privateKeyFile.isEmpty()) {
+        certificateFile = globalProjectSettings.getLoginServerCertificateFile();
+        privateKeyFile = globalProjectSettings.getLoginServerKeyFile();
+    }
+    if (!certificateFile.isEmpty() || !privateKeyFile.isEmpty()) {
+        const QString error = tlsFilesError(certificateFile, privateKeyFile);
+        if (!error.isEmpty()) {
+            lastError = QStringLiteral("Сервер авторизации не запущен: %1").arg(error);
+            ZV_LOG(Log::ErrorMessages) << "LoginServer::Not started, TLS files unusable:" << error;
+            return false;
+        }
+    }
     serverName = objectHelper
                      ? objectHelper->getOptionValue(QStringLiteral("ИмяСервераАвторизации"), QVariant()).toString()
                      : QString();
@@ -56,7 +109,10 @@ bool LoginServer::init()
         perAddress =
             objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации"), QVariant())
                 .toInt();
-    netServer->setConnectionLimits(total, perAddress);
+    // An option may lower the engine's cap, not raise it past what the
+    // process's descriptors allow.
+    const int ceiling = NetServer::defaultMaxConnections();
+    netServer->setConnectionLimits(qMin(total, ceiling), qMin(perAddress, ceiling));
     // Passwords and the database account travel in these commands: in clear
     // they stay on this machine.
     if (!usesTls())
@@ -77,8 +133,15 @@ QString LoginServer::connectionAddress(const QString &connectionName) const
     if (!netServer)
         return QString();
     for (const NetServer::ConnectionInfo &info : netServer->GetConnections(true)) {
-        if (info.name == connectionName)
-            return info.address;
+        if (info.name != connectionName)
+            continue;
+        // A listener on every address sees an IPv4 peer as "::ffff:a.b.c.d":
+        // the peer is counted and recorded under its IPv4 address, the same
+        // whichever way the server listens.
+        QHostAddress peer(info.address);
+        bool mapped = false;
+        const quint32 v4 = peer.protocol() == QAbstractSocket::IPv6Protocol ? peer.toIPv4Address(&mapped) : 0;
+        return mapped ? QHostAddress(v4).toString() : info.address;
     }
     return QString();
 }

@@ -24,18 +24,25 @@ public:
     explicit LoginServer(QObject *parent = nullptr);
     ~LoginServer() override;
 
+    // Reads the options and settings and starts listening. False, with the
+    // reason in getLastError(), when TLS files are named (in code or in the
+    // settings "loginServerCertificateFile"/"loginServerKeyFile") and
+    // cannot serve: no server then, rather than one in clear.
     bool init();
+    QString getLastError() const { return lastError; }
     bool destroy();
     void setClientAccount(const QString &userName, const QString &password);
     // Serve the login commands over TLS with this certificate and private
-    // key (PEM files); call before init. Without it the server listens on
+    // key (PEM files, the key without a pass phrase); call before init.
+    // Without it the project settings name the files. Without it the server listens on
     // 127.0.0.1 only and checks no login of a peer beyond the loopback: the
     // password and the database account never travel in clear.
     void setTls(const QString &certificateFile, const QString &privateKeyFile);
     // The caps on connections in all and per source address (0: the
     // options "МаксимумСоединенийСервераАвторизации" and
     // "МаксимумСоединенийСАдресаСервераАвторизации", else the net engine's
-    // defaults); call before init.
+    // defaults; never above the engine's descriptor share); call before
+    // init.
     void setConnectionLimits(int total, int perAddress);
     bool usesTls() const { return !certificateFile.isEmpty(); }
 
@@ -63,4 +70,5 @@ private:
     QString privateKeyFile;
     int maxTotal = 0;
     int maxPerAddress = 0;
+    QString lastError;
 };

@@ -73,6 +73,9 @@ QString UsersHelper::encodeString(const QString &text)
 
 QString UsersHelper::decodeString(const QString &text)
 {
+    // No value (a server that hands out no account sends none).
+    if (text.isEmpty())
+        return QString();
     return QString::fromUtf8(qUncompress(QByteArray::fromBase64(text.toLatin1())));
 }
 
@@ -145,17 +148,39 @@ void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
 
 void UsersHelper::setLoginServerTls(bool useTls, const QList<QSslCertificate> &caCertificates)
 {
+    loginServerTlsSet = true;
     loginServerTls = useTls;
     loginServerCa = caCertificates;
 }
 
-void UsersHelper::ensureLoginClient(const QString &loginServerAddr)
+bool UsersHelper::ensureLoginClient(const QString &loginServerAddr)
 {
     if (loginClient)
-        return;
+        return true;
+    bool useTls = loginServerTls;
+    QList<QSslCertificate> trusted = loginServerCa;
+    if (!loginServerTlsSet) {
+        // The project settings: "loginServerTls", and "loginServerCaFile"
+        // (certificates trusted besides the system's; naming one means TLS).
+        // A file that gives no certificate is an error, never a quiet
+        // fall-back to the system's set or to clear text.
+        const QString caFile = globalProjectSettings.getLoginServerCaFile();
+        useTls = globalProjectSettings.getLoginServerTls() || !caFile.isEmpty();
+        if (!caFile.isEmpty()) {
+            trusted = QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+            if (trusted.isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << "UsersHelper::Can't read the login server's certificates" << caFile;
+                setLastErrorMap(QStringLiteral("Не удалось прочитать сертификаты сервера авторизации"),
+                                QStringLiteral("Проверьте настройку loginServerCaFile"),
+                                QStringLiteral("Файл сертификатов: %1").arg(caFile));
+                return false;
+            }
+        }
+    }
     loginClient = new LoginClient();
-    loginClient->setTls(loginServerTls, loginServerCa);
+    loginClient->setTls(useTls, trusted);
     loginClient->init(loginServerAddr);
+    return true;
 }
 
 UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthorization,
@@ -169,7 +194,10 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                           << "disableErrorWindows" << disableErrorWindows;
 
     if (!loginServerAddr.isEmpty()) {
-        ensureLoginClient(loginServerAddr);
+        if (!ensureLoginClient(loginServerAddr)) {
+            working.clear();
+            return working;
+        }
         if (loginClient->waitConnection())
             working = loginClient->checkUser(working, modeAuthorization);
         else
@@ -230,7 +258,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             working.clear();
         } else if (result.isEmpty()) {
             globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
-                                              QStringLiteral("Не найден"));
+                                              QStringLiteral("Не найден"), clientAddr);
             setLastErrorMap(wrongLoginText, QString(), QString());
             ++count;
             working.clear();
@@ -268,7 +296,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                 // A user without a stored hash cannot log in with any password.
                 if (stored.isEmpty() || !sameText(passwordHash(salt, working.password), stored)) {
                     globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
-                                                      working.viewName);
+                                                      working.viewName, clientAddr);
                     ++count;
                     setLastErrorMap(wrongLoginText, QString(), QString());
                     working.clear();
@@ -276,7 +304,8 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             }
 
             if (working.id != 0 && dbUtils && dbUtils->hasDuplicateConnection(working.id)) {
-                globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName, working.viewName);
+                globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName, working.viewName,
+                                                  clientAddr);
                 QVariantMap attributes;
                 attributes.insert(QStringLiteral("users"), QVariantList{QVariant::fromValue<quint64>(working.id)});
                 const quint64 eventId = BaseBusinessLogic::addWarningEvent(
@@ -307,7 +336,8 @@ void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, Q
     users.clear();
     params.clear();
     if (!loginServerAddr.isEmpty()) {
-        ensureLoginClient(loginServerAddr);
+        if (!ensureLoginClient(loginServerAddr))
+            return;
         if (loginClient->waitConnection()) {
             users = loginClient->getUsers();
             // The server sends the logins only where its project shows them:

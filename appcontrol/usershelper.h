@@ -33,7 +33,8 @@ public:
     QVariantMap getLastErrorMap() const { return lastErrorMap; }
     bool hasLoginClient() const { return loginClient != nullptr; }
     // The login client talks TLS to the login server (set before the first
-    // getUsers or checkUser with an address).
+    // getUsers or checkUser with an address). Without this call the project
+    // settings decide ("loginServerTls", "loginServerCaFile").
     void setLoginServerTls(bool useTls, const QList<QSslCertificate> &caCertificates = QList<QSslCertificate>());
 
     // The value encoding of the login commands: UTF-8, qCompress, base64.
@@ -49,7 +50,9 @@ public:
     static void addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
 private:
-    void ensureLoginClient(const QString &loginServerAddr);
+    // False (the reason in the error map) when the settings name a
+    // certificate file that gives no certificate.
+    bool ensureLoginClient(const QString &loginServerAddr);
     void setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText);
     void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
@@ -59,6 +62,7 @@ private:
     void recordAttempt(const QString &clientAddr, bool failed);
 
     LoginClient *loginClient = nullptr;
+    bool loginServerTlsSet = false;
     bool loginServerTls = false;
     QList<QSslCertificate> loginServerCa;
     QVariantMap lastErrorMap;

@@ -232,9 +232,13 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         // The new session has none of the old one's settings.
         forgetSession();
         m_db.close();
-        if (m_db.open())
+        // The answer is whether the session is back: a connection that
+        // cannot be opened again (the server gone, the database dropped)
+        // must not be taken for a restored one and its statement tried
+        // again for ever.
+        result = m_db.isValid() && m_db.open();
+        if (result)
             afterOpen();
-        result = true;
     } else if (name == QLatin1String("isHaveTransaction")) {
         result = m_haveTransaction;
     } else if (name == QLatin1String("startTransaction")) {

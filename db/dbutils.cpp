@@ -24,6 +24,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTextCodec>
+#include <QThread>
 #include <QVector>
 
 DBUtils *dbUtils = nullptr;
@@ -273,10 +274,32 @@ bool DBUtils::reconnectDB(QString connectionName)
                                          QString(), QString(), QString(), QStringList(), 0, 4, true)
                                    : 1;
     if (answer != 0) {
-        runSimpleOperation(QStringLiteral("reconnectDB"), connectionName);
-        emit reconnectedDB();
+        // A bounded number of tries, a short pause between them (a server
+        // that restarts takes a moment). A session that cannot be had again,
+        // or that is lost again at once after every reopening (no statement
+        // going through in between), ends the statement with an error
+        // instead of a loop.
+        bool reopened = false;
+        const bool lostAgain = m_reconnectsWithoutSuccess.loadRelaxed() >= maxReconnectTries;
+        for (int attempt = 1; !lostAgain && attempt <= maxReconnectTries && !reopened; ++attempt) {
+            reopened = runSimpleOperation(QStringLiteral("reconnectDB"), connectionName);
+            if (!reopened && attempt < maxReconnectTries)
+                QThread::msleep(250UL * attempt);
+        }
         m_reconnecting = false;
-        return true;
+        if (reopened) {
+            m_reconnectsWithoutSuccess.fetchAndAddRelaxed(1);
+            emit reconnectedDB();
+            return true;
+        }
+        m_reconnectsWithoutSuccess.storeRelaxed(0);
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Reconnection failed, connection" << connectionName
+                                   << (lostAgain ? "lost again after every reopening" : "not reopened")
+                                   << "tries" << maxReconnectTries;
+        if (systemUtils)
+            systemUtils->showErrorMessage(fromUtf8("Не удалось восстановить соединение с базой данных"), QString(),
+                                          fromUtf8("Попыток соединения: %1").arg(maxReconnectTries), QString(), 0, 3);
+        return false;
     }
     m_reconnectRefused = true;
     QCoreApplication::quit();
@@ -311,8 +334,10 @@ bool DBUtils::handleAttempt(DBOperationPointer operation, bool &result, QSqlQuer
                             bool isShowErrorMessageOnError, const QString &connectionName)
 {
     result = execDBOperation(operation);
-    if (result)
+    if (result) {
+        m_reconnectsWithoutSuccess.storeRelaxed(0);
         return false;
+    }
     return handleFailure(query, kind, isShowErrorMessageOnError, connectionName);
 }
 
@@ -385,8 +410,10 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
         QVariantMap results;
         if (execDBOperation(
                 DBOperation::createOperation(QStringLiteral("prepareAndExecQuery"), connectionName, params, &query),
-                results))
+                results)) {
+            m_reconnectsWithoutSuccess.storeRelaxed(0);
             return true;
+        }
         const AttemptKind kind =
             results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
                                                                                              : PrepareAttempt;

@@ -5,6 +5,7 @@
 #include "dboperation.h"
 #include "querybindvalue.h"
 
+#include <QAtomicInt>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -179,6 +180,12 @@ private:
 
     bool m_reconnectRefused = false;
     bool m_reconnecting = false;
+    // Reopenings since the last statement that went through: a connection
+    // lost again after maxReconnectTries of them is given up (the statement
+    // fails) rather than reopened for ever. A reconnection tries to open
+    // the session maxReconnectTries times.
+    QAtomicInt m_reconnectsWithoutSuccess;
+    static constexpr int maxReconnectTries = 3;
     QMap<QString, QString> m_errorCodes;
 };
 

@@ -24,7 +24,8 @@ using namespace zvguicontrol;
 namespace {
 
 const char *const projectElements[] = {"projectName", "packageName", "productName", "hostName", "port", "driver",
-                                       "databaseName", "userName", "password", "loginServerAddr", "appServerUrl",
+                                       "databaseName", "userName", "password", "loginServerAddr", "loginServerTls",
+                                       "loginServerCaFile", "appServerUrl",
                                        "kerberosServiceName", "modeAuthorization", "commonGroupName",
                                        "developGroupName", "platformGroupName", "lastUserName", "halcyonDataDir",
                                        "appDataDir", "postgresDir", "temporaryDir", "useDefaultTemporaryDir",
@@ -107,6 +108,8 @@ ProjectSettings BaseGuiController::getDefaultProjectSettings()
     settings.userName = loaded.getDbUserName();
     settings.password = loaded.getDbPassword();
     settings.loginServerAddr = loaded.getLoginServerAddr();
+    settings.loginServerTls = loaded.getLoginServerTls();
+    settings.loginServerCaFile = loaded.getLoginServerCaFile();
     settings.modeAuthorization = loaded.getModeAuthorization();
     settings.commonGroupName =
         loaded.getDbCommonGroupName().isEmpty() ? QStringLiteral("common_group") : loaded.getDbCommonGroupName();
@@ -317,6 +320,10 @@ void BaseGuiController::setConnectionSettings(const ProjectSettings &settings)
     globalProjectSettings.setDbUserName(settings.userName);
     globalProjectSettings.setDbPassword(settings.password);
     globalProjectSettings.setLoginServerAddr(settings.loginServerAddr);
+    // The login server of the project and how it is reached (its trusted
+    // certificates a path, never the certificate itself).
+    globalProjectSettings.setLoginServerTls(settings.loginServerTls);
+    globalProjectSettings.setLoginServerCaFile(settings.loginServerCaFile);
     globalProjectSettings.setAppServerExist(settings.appServerUrl, settings.kerberosServiceName);
     globalProjectSettings.setModeAuthorization(settings.modeAuthorization);
     globalProjectSettings.setDbCommonGroupName(settings.commonGroupName);

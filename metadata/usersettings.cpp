@@ -521,12 +521,12 @@ const QString userLogAliasField = QStringLiteral("ПсевдонимОбъект
 } // namespace
 
 void UserSettings::writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
-                                  const QString &objectView)
+                                  const QString &objectView, const QString &sourceHost)
 {
     if (!userLogOn())
         return;
     ZV_LOG(Log::Messages) << "UserSettings::Write to user log" << action << objectAlias << objectUuid << objectView;
-    QPointer<ObjectDataUnit> unit = fillUserLogRow(action, objectAlias, objectUuid, objectView);
+    QPointer<ObjectDataUnit> unit = fillUserLogRow(action, objectAlias, objectUuid, objectView, sourceHost);
     if (!unit)
         return;
     quint64 id = 0;
@@ -572,7 +572,8 @@ void UserSettings::amendUserLogRow(const ObjectDataHelper::CompanionRow &row, co
 }
 
 QPointer<ObjectDataUnit> UserSettings::fillUserLogRow(const QString &action, const QString &objectAlias,
-                                                      const QString &objectUuid, const QString &objectView)
+                                                      const QString &objectUuid, const QString &objectView,
+                                                      const QString &sourceHost)
 {
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
     if (!unit || !objectDataHelper)
@@ -584,7 +585,7 @@ QPointer<ObjectDataUnit> UserSettings::fillUserLogRow(const QString &action, con
     const HostInfo host = globalProjectSettings.getHost();
     unit->setObjectFieldValue(QStringLiteral("ДатаИВремя"), QStringLiteral("now"), 0, false);
     unit->setObjectFieldValue(QStringLiteral("Действие"), action, 0, false);
-    unit->setObjectFieldValue(QStringLiteral("ИмяУзла"), host.hostName, 0, false);
+    unit->setObjectFieldValue(QStringLiteral("ИмяУзла"), sourceHost.isEmpty() ? host.hostName : sourceHost, 0, false);
     unit->setObjectFieldValue(QStringLiteral("ИмяПользователя"), host.userName, 0, false);
     unit->setObjectFieldValue(QStringLiteral("Пользователь"),
                               QVariant::fromValue<quint64>(globalProjectSettings.getUser().id), 0, false);

@@ -55,8 +55,12 @@ struct ZVMETADATA_EXPORT UserSettings
 
     bool connectUser(const UserInfo &user, const QString &organizationName, const QString &projectName);
     void disconnectUser();
+    // sourceHost: the machine the action came from when it is not this one
+    // (a login server writes a remote client's failed login under the
+    // client's address, so it never counts against this machine's own
+    // logins); empty for this machine.
     void writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
-                        const QString &objectView);
+                        const QString &objectView, const QString &sourceHost = QString());
     // The log's row of a record about to be inserted, made as writeToUserLog
     // makes it, to be written by the record's own INSERT with the new
     // record's uuid (ObjectDataHelper::CompanionRow). False (row left
@@ -90,7 +94,8 @@ private:
     // The log unit's one row with the fields every write sets; null when
     // there is no log unit.
     QPointer<ObjectDataUnit> fillUserLogRow(const QString &action, const QString &objectAlias,
-                                            const QString &objectUuid, const QString &objectView);
+                                            const QString &objectUuid, const QString &objectView,
+                                            const QString &sourceHost = QString());
 };
 
 ZVMETADATA_EXPORT extern UserSettings globalUserSettings;

@@ -94,6 +94,10 @@ void ProjectSettings::fromMap(const QVariantMap &map)
     userName = str("userName");
     password = str("password");
     loginServerAddr = str("loginServerAddr");
+    loginServerTls = map.value(QStringLiteral("loginServerTls")).toBool();
+    loginServerCaFile = su->fixPath(str("loginServerCaFile"));
+    loginServerCertificateFile = su->fixPath(str("loginServerCertificateFile"));
+    loginServerKeyFile = su->fixPath(str("loginServerKeyFile"));
     appServerUrl = str("appServerUrl");
     kerberosServiceName = str("kerberosServiceName");
     modeAuthorization = str("modeAuthorization");
@@ -129,6 +133,10 @@ QVariantMap ProjectSettings::toMap() const
     map.insert(QStringLiteral("userName"), userName);
     map.insert(QStringLiteral("password"), password);
     map.insert(QStringLiteral("loginServerAddr"), loginServerAddr);
+    map.insert(QStringLiteral("loginServerTls"), loginServerTls);
+    map.insert(QStringLiteral("loginServerCaFile"), su->fixPath(loginServerCaFile));
+    map.insert(QStringLiteral("loginServerCertificateFile"), su->fixPath(loginServerCertificateFile));
+    map.insert(QStringLiteral("loginServerKeyFile"), su->fixPath(loginServerKeyFile));
     map.insert(QStringLiteral("appServerUrl"), appServerUrl);
     map.insert(QStringLiteral("kerberosServiceName"), kerberosServiceName);
     map.insert(QStringLiteral("modeAuthorization"), modeAuthorization);
@@ -408,6 +416,27 @@ void ProjectSettings::loadSettings(const QString &organization, const QString &a
             const QString v = reader.text(group, "loginServerAddr");
             ZV_LOG(Log::Force) << "ProjectSettings::setLoginServerAddr" << v;
             setLoginServerAddr(v);
+        }
+        if (wanted("loginServerTls")) {
+            const bool v = reader.text(group, "loginServerTls", QStringLiteral("false")) == QLatin1String("true");
+            ZV_LOG(Log::Force) << "ProjectSettings::setLoginServerTls" << v;
+            setLoginServerTls(v);
+        }
+        // The files' paths are logged, never their contents.
+        if (wanted("loginServerCaFile")) {
+            const QString v = su->fixPath(reader.text(group, "loginServerCaFile"));
+            ZV_LOG(Log::Force) << "ProjectSettings::setLoginServerCaFile" << v;
+            setLoginServerCaFile(v);
+        }
+        if (wanted("loginServerCertificateFile")) {
+            const QString v = su->fixPath(reader.text(group, "loginServerCertificateFile"));
+            ZV_LOG(Log::Force) << "ProjectSettings::setLoginServerCertificateFile" << v;
+            setLoginServerCertificateFile(v);
+        }
+        if (wanted("loginServerKeyFile")) {
+            const QString v = su->fixPath(reader.text(group, "loginServerKeyFile"));
+            ZV_LOG(Log::Force) << "ProjectSettings::setLoginServerKeyFile" << v;
+            setLoginServerKeyFile(v);
         }
     }
 

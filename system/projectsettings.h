@@ -67,6 +67,14 @@ struct ZVSYSTEM_EXPORT ProjectSettings
     QString userName;
     QString password;
     QString loginServerAddr;
+    // TLS of the login commands: the client's switch and the certificates
+    // it trusts besides the system's (a PEM file), the server's certificate
+    // and private key (PEM files). Paths only: the key itself is never kept
+    // in the settings or the database.
+    bool loginServerTls = false;
+    QString loginServerCaFile;
+    QString loginServerCertificateFile;
+    QString loginServerKeyFile;
     QString appServerUrl;
     QString kerberosServiceName;
     QString appUuid;
@@ -108,6 +116,10 @@ struct ZVSYSTEM_EXPORT ProjectSettings
     QString getDbUserName() const { return userName; }
     QString getDbPassword() const { return password; }
     QString getLoginServerAddr() const { return loginServerAddr; }
+    bool getLoginServerTls() const { return loginServerTls; }
+    QString getLoginServerCaFile() const { return loginServerCaFile; }
+    QString getLoginServerCertificateFile() const { return loginServerCertificateFile; }
+    QString getLoginServerKeyFile() const { return loginServerKeyFile; }
     QString getAppServerUrl() const { return appServerUrl; }
     QString getKerberosServiceName() const { return kerberosServiceName; }
     QString getAppUuid() const { return appUuid; }
@@ -137,6 +149,10 @@ struct ZVSYSTEM_EXPORT ProjectSettings
     void setDbDevelopGroupName(const QString &value) { developGroupName = value; }
     void setDbPlatformGroupName(const QString &value) { platformGroupName = value; }
     void setLoginServerAddr(const QString &value) { loginServerAddr = value; }
+    void setLoginServerTls(bool value) { loginServerTls = value; }
+    void setLoginServerCaFile(const QString &value) { loginServerCaFile = value; }
+    void setLoginServerCertificateFile(const QString &value) { loginServerCertificateFile = value; }
+    void setLoginServerKeyFile(const QString &value) { loginServerKeyFile = value; }
     void setModeAuthorization(const QString &value) { modeAuthorization = value; }
     // Also gives the process a new application-server id (8 characters).
     void setAppServerExist(const QString &url, const QString &kerberosService);

@@ -30,6 +30,8 @@ FieldComplexEdit::FieldComplexEdit(const FieldInfo &_fieldInfo, ChangesChecker *
     if (styleHelper)
         typeButton->setIcon(styleHelper->getIcon(QStringLiteral("menu/complex_select_type")));
     typeButton->setToolTip(QStringLiteral("Выбрать тип значения из списка"));
+    // An icon-only button is named for assistive tools by its tool tip.
+    typeButton->setAccessibleName(typeButton->toolTip());
     typeButton->setMinimumWidth(24);
     typeButton->setCursor(Qt::ArrowCursor);
     typeButton->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -13,6 +13,7 @@
 #include "loginclient.h"
 #include "loginserver.h"
 #include "logmask.h"
+#include "../zvnet/nettestutil.h"
 #include "netserver.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
@@ -25,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -140,6 +142,10 @@ private slots:
     void aLoginAtTheMostVerboseLevelLogsNoSecret();
     void aHiddenUserListIsNotSent();
     void connectionCapsFromTheSettings();
+    void remoteFailuresLockOutOnlyTheirSource();
+    void tlsFromTheProjectSettings_data();
+    void tlsFromTheProjectSettings();
+    void clientTlsFromTheProjectSettings();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
@@ -376,7 +382,15 @@ void TestLoginServer::aHiddenUserListIsNotSent()
 // unset, they are the net engine's defaults.
 void TestLoginServer::connectionCapsFromTheSettings()
 {
-    QCOMPARE(loginServer->getNetServer()->maxConnections(), NetServer::defaultMaxConnections());
+    // The platform's options: 256 in all and 32 from one address, never
+    // above the engine's share of the descriptors.
+    QCOMPARE(objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСервераАвторизации"), QVariant()).toInt(),
+             256);
+    QCOMPARE(
+        objectHelper->getOptionValue(QStringLiteral("МаксимумСоединенийСАдресаСервераАвторизации"), QVariant()).toInt(),
+        32);
+    QCOMPARE(loginServer->getNetServer()->maxConnections(), qMin(256, NetServer::defaultMaxConnections()));
+    QCOMPARE(loginServer->getNetServer()->maxConnectionsPerAddress(), qMin(32, NetServer::defaultMaxConnections()));
     const quint16 ownPort = zvtest::freePort();
     objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
     LoginServer capped;
@@ -409,6 +423,159 @@ void TestLoginServer::connectionCapsFromTheSettings()
     }
     QCOMPARE(open_, (QList<bool>{true, true, false, true, false}));
     qDeleteAll(sockets);
+}
+
+namespace {
+
+int userLogFailures(const QString &host)
+{
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    query.prepare(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE host_name = :host "
+                                 "AND action = 'Ошибка входа в систему'"));
+    query.bindValue(QStringLiteral(":host"), host);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+// A remote guesser's wrong passwords are recorded under its own address:
+// it blocks itself, while the users of the server's machine itself still
+// log in (their count is this machine's entries only).
+void TestLoginServer::remoteFailuresLockOutOnlyTheirSource()
+{
+    const QString guesser = QStringLiteral("127.0.0.11");
+    RawPeer peer(guesser, QStringLiteral("Guesser2"), port);
+    QVERIFY(peer.connected);
+    QTest::qWait(200);
+    for (int i = 0; i < 3; ++i)
+        peer.checkUser(QStringLiteral("admin"), QStringLiteral("remote-guess-%1").arg(i));
+    QVERIFY(peer.waitForResults(3));
+    QVERIFY(timeOf(RawPeer::errorOf(peer.answers.at(2)), "blockFinishTime").isValid());
+
+    QCOMPARE(userLogFailures(guesser), 3);
+    QCOMPARE(userLogFailures(globalProjectSettings.getHost().hostName), 0);
+    QCOMPARE(dbUtils->getLastConnectionErrors(guesser), 3);
+    QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 0);
+
+    // The local login of the same user goes through, with no block.
+    UserInfo local;
+    local.appName = QStringLiteral("admin");
+    local.password = demoPassword;
+    const UserInfo accepted = usersHelper->checkUser(local, QStringLiteral("app"), QString(), QString(), true);
+    QCOMPARE(accepted.id, quint64(1));
+    QVERIFY(!usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
+    // The guesser stays blocked, even with the right password.
+    peer.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(peer.waitForResults(4));
+    QVERIFY(!peer.answers.at(3).ExistsArgument(QStringLiteral("Id")));
+}
+
+// The server's TLS files come from the project settings; files that cannot
+// serve TLS stop the start with a clear reason, and nothing listens.
+void TestLoginServer::tlsFromTheProjectSettings_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("usable") << "good.crt" << "good.key" << QString();
+    QTest::newRow("missing certificate") << "absent.crt" << "good.key" << QStringLiteral("absent.crt");
+    QTest::newRow("not a certificate") << "garbage.crt" << "good.key" << QStringLiteral("нет сертификата");
+    QTest::newRow("missing key") << "good.crt" << "absent.key" << QStringLiteral("absent.key");
+    QTest::newRow("not a key") << "good.crt" << "garbage.crt" << QStringLiteral("нет закрытого ключа");
+    QTest::newRow("certificate only") << "good.crt" << QString() << QStringLiteral("оба файла");
+    QTest::newRow("key only") << QString() << "good.key" << QStringLiteral("оба файла");
+}
+
+void TestLoginServer::tlsFromTheProjectSettings()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, key);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString certificateFile;
+    QString keyFile;
+    QVERIFY2(zvnettest::makeCertificate(dir.path(), &certificateFile, &keyFile), "openssl failed");
+    QVERIFY(QFile::copy(certificateFile, dir.filePath(QStringLiteral("good.crt"))));
+    QVERIFY(QFile::copy(keyFile, dir.filePath(QStringLiteral("good.key"))));
+    QFile garbage(dir.filePath(QStringLiteral("garbage.crt")));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+    garbage.close();
+    const auto path = [&dir](const QString &name) { return name.isEmpty() ? QString() : dir.filePath(name); };
+    globalProjectSettings.setLoginServerCertificateFile(path(certificate));
+    globalProjectSettings.setLoginServerKeyFile(path(key));
+    const quint16 ownPort = zvtest::freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
+    LoginServer server;
+    const bool started = server.init();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    globalProjectSettings.setLoginServerCertificateFile(QString());
+    globalProjectSettings.setLoginServerKeyFile(QString());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), ownPort);
+    const bool listening = probe.waitForConnected(3000);
+    if (reason.isEmpty()) {
+        QVERIFY2(started, qPrintable(server.getLastError()));
+        QVERIFY(server.usesTls());
+        QVERIFY(listening);
+        QVERIFY(server.getLastError().isEmpty());
+    } else {
+        QVERIFY(!started);
+        QVERIFY(!server.getNetServer());
+        QVERIFY(!listening);
+        QVERIFY2(server.getLastError().startsWith(QStringLiteral("Сервер авторизации не запущен")),
+                 qPrintable(server.getLastError()));
+        QVERIFY2(server.getLastError().contains(reason), qPrintable(server.getLastError()));
+    }
+}
+
+// The users helper's client takes TLS from the project settings: with the
+// server's certificate as the trusted file it gets the logins over TLS; a
+// trusted file that gives no certificate is an error before any connection.
+void TestLoginServer::clientTlsFromTheProjectSettings()
+{
+    QTemporaryDir dir;
+    QString certificateFile;
+    QString keyFile;
+    QVERIFY2(zvnettest::makeCertificate(dir.path(), &certificateFile, &keyFile), "openssl failed");
+    const quint16 ownPort = zvtest::freePort();
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), ownPort);
+    globalProjectSettings.setLoginServerCertificateFile(certificateFile);
+    globalProjectSettings.setLoginServerKeyFile(keyFile);
+    LoginServer server;
+    QVERIFY2(server.init(), qPrintable(server.getLastError()));
+    globalProjectSettings.setLoginServerCertificateFile(QString());
+    globalProjectSettings.setLoginServerKeyFile(QString());
+    QVERIFY(server.usesTls());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(ownPort);
+
+    globalProjectSettings.setLoginServerTls(true);
+    globalProjectSettings.setLoginServerCaFile(dir.filePath(QStringLiteral("absent.pem")));
+    QStringList users;
+    QVariantMap params;
+    usersHelper->getUsers(address, users, params);
+    QVERIFY(!usersHelper->hasLoginClient());
+    QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Не удалось прочитать сертификаты сервера авторизации"));
+    QVERIFY(usersHelper->getLastErrorMap().value(QStringLiteral("detailedText")).toString().contains(
+        QStringLiteral("absent.pem")));
+    UserInfo typed;
+    typed.appName = QStringLiteral("admin");
+    typed.password = demoPassword;
+    QCOMPARE(usersHelper->checkUser(typed, QStringLiteral("app"), address, QString(), true).id, quint64(0));
+    QVERIFY(!usersHelper->hasLoginClient());
+
+    globalProjectSettings.setLoginServerCaFile(certificateFile);
+    params.clear();
+    usersHelper->getUsers(address, users, params);
+    QVERIFY2(params.contains(QStringLiteral("hideUserList")),
+             qPrintable(usersHelper->getLastErrorMap().value(QStringLiteral("detailedText")).toString()));
+    const UserInfo accepted = usersHelper->checkUser(typed, QStringLiteral("app"), address, QString(), true);
+    QCOMPARE(accepted.id, quint64(1));
+    usersHelper->close(address);
+    globalProjectSettings.setLoginServerTls(false);
+    globalProjectSettings.setLoginServerCaFile(QString());
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
 }
 
 QTEST_GUILESS_MAIN(TestLoginServer)

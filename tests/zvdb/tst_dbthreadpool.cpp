@@ -362,13 +362,17 @@ void DBThreadPoolTest::reconnectionQuestion()
         },
         Qt::DirectConnection);
     QSignalSpy reconnected(dbUtils, &DBUtils::reconnectedDB);
-    // Agreed: true and the signal, even though nothing could be reopened.
-    QVERIFY(dbUtils->reconnectDB(QStringLiteral("gone")));
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    // Agreed, but nothing can be reopened: after the bounded tries the
+    // answer is false, with one error and no signal (it was true, so the
+    // caller tried its statement again for ever).
+    QVERIFY(!dbUtils->reconnectDB(QStringLiteral("gone")));
     disconnect(answer);
     QCOMPARE(asked, 1);
     QVERIFY(!nestedAnswer);
     QVERIFY(reconnectingWhileAsked);
-    QCOMPARE(reconnected.count(), 1);
+    QCOMPARE(reconnected.count(), 0);
+    QCOMPARE(shown.count(), 1);
     QVERIFY(!dbUtils->isReconnecting());
     QVERIFY(!dbUtils->isConnected(QStringLiteral("gone")));
     dbUtils->closeDB(QStringLiteral("gone"));

@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -84,6 +85,7 @@ private slots:
     void columnNamesAreReadWhileNotificationsArrive();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
+    void aReconnectionThatCannotSucceedEndsWithAnError();
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
@@ -1063,6 +1065,38 @@ void DBUtilsTest::endedBackendReconnectsOnNextQueryAndKeepsItsChannels()
     m_db.runSql(QStringLiteral("SELECT pg_notify('zvtest_renewed', 'back')"));
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, 30000);
     QCOMPARE(notified.first().at(2).toMap().value(QStringLiteral("payload")).toString(), QStringLiteral("back"));
+    dbUtils->closeDB(name);
+}
+
+// The database of a connection is dropped under it: the question is asked
+// once, the reopening is tried a bounded number of times, and the statement
+// fails with one error message instead of trying again for ever.
+void DBUtilsTest::aReconnectionThatCannotSucceedEndsWithAnError()
+{
+    zvtest::TestDatabase gone(QStringLiteral("zvdbgone"));
+    QString error;
+    QVERIFY2(gone.create(&error), qPrintable(error));
+    const QString name = QStringLiteral("dropped");
+    QVERIFY2(zvdbtest::openConnection(gone.name(), name, &error), qPrintable(error));
+    QCOMPARE(valueOf(QStringLiteral("SELECT 1"), name).toInt(), 1);
+    QVERIFY2(gone.drop(&error), qPrintable(error));
+
+    QSignalSpy reconnected(dbUtils, &DBUtils::reconnectedDB);
+    QSignalSpy asked(systemUtils, &SystemUtils::showQuestionMessageInGui);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query = queryOn(name);
+    QVERIFY(!dbUtils->execQuery(QStringLiteral("SELECT 1"), query, true, name));
+    dbUtils->clearQuery(query, name);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(reconnected.count(), 0);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(0).toString(), QStringLiteral("Не удалось восстановить соединение с базой данных"));
+    QVERIFY(!dbUtils->isReconnecting(name));
+    // The other connections are untouched.
+    QCOMPARE(valueOf(QStringLiteral("SELECT 2")).toInt(), 2);
     dbUtils->closeDB(name);
 }
 

@@ -334,6 +334,55 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                                        QStringLiteral("idx_period_2 По периоду для поля 2 period_2 ASC NULLS FIRST")}));
     }
 
+    // The demo's deliveries hold the complex "ОбъектУчета" (an organisation
+    // or goods) in "Контрагент": the generator writes it as one link column
+    // per member type, in member order, each with its own foreign key to the
+    // member's table, its index and its comment; the stored table has them
+    // so, and a value of either member goes into its own column.
+    void complexFieldIsOneLinkColumnPerMember()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"));
+        const OH::MetaBaseTable *deliveries = schema.findTable(1091);
+        QVERIFY(deliveries);
+        QStringList columns;
+        for (const OH::MetaBaseField &field : deliveries->fields) {
+            if (field.alias == QStringLiteral("Контрагент"))
+                columns.append(QStringLiteral("%1 %2 %3 %4").arg(field.name, field.typeTableName, field.comment,
+                                                                 field.complexPart ? "part" : "whole"));
+        }
+        QCOMPARE(columns, QStringList({QStringLiteral("counterpart_1 dict_organizations Контрагент часть 1 part"),
+                                       QStringLiteral("counterpart_2 dict_goods Контрагент часть 2 part")}));
+        const QString creation = creationScript(schema);
+        for (const QString &expected :
+             {QStringLiteral("counterpart_1 s_content.t_link,\nCONSTRAINT t_counterpart_1_fkey FOREIGN KEY (counterpart_1) "
+                             "REFERENCES s_content.dict_organizations (id)"),
+              QStringLiteral("counterpart_2 s_content.t_link,\nCONSTRAINT t_counterpart_2_fkey FOREIGN KEY (counterpart_2) "
+                             "REFERENCES s_content.dict_goods (id)"),
+              QStringLiteral("ON s_content.dict_deliveries (counterpart_1)"),
+              QStringLiteral("ON s_content.dict_deliveries (counterpart_2)"),
+              QStringLiteral("COMMENT ON COLUMN s_content.dict_deliveries.counterpart_2 IS 'Контрагент часть 2';")})
+            QVERIFY2(creation.contains(expected), qPrintable(expected));
+        QVERIFY(!creation.contains(QStringLiteral("dict_deliveries.counterpart ")));
+
+        QCOMPARE(db.query(QStringLiteral(
+                     "SELECT a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || "
+                     "coalesce((SELECT c.confrelid::regclass::text FROM pg_constraint c WHERE c.conrelid = a.attrelid "
+                     "AND c.contype = 'f' AND c.conkey = ARRAY[a.attnum]), '-') FROM pg_attribute a "
+                     "WHERE a.attrelid = 's_content.dict_deliveries'::regclass AND a.attname LIKE 'counterpart%' "
+                     "ORDER BY 1")),
+                 QStringList({QStringLiteral("counterpart_1 s_content.t_link s_content.dict_organizations"),
+                              QStringLiteral("counterpart_2 s_content.t_link s_content.dict_goods")}));
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_deliveries (name, counterpart_2) "
+                                          "SELECT 'Комплексная', id FROM s_content.dict_goods ORDER BY id LIMIT 1"),
+                           &error),
+                 qPrintable(error));
+        QVERIFY(!db.runSql(QStringLiteral("INSERT INTO s_content.dict_deliveries (name, counterpart_1) "
+                                          "VALUES ('Нет такой', 987654321)")));
+    }
+
     void demoCreationScriptBuildsTheContent()
     {
         zvtest::TestDatabase db(QStringLiteral("zvschema"));

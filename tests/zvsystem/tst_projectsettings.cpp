@@ -158,7 +158,7 @@ private slots:
         s.logLevel = 3;
         s.useDefaultTemporaryDir = false;
         QVariantMap map = s.toMap();
-        QCOMPARE(map.size(), 29);
+        QCOMPARE(map.size(), 33);
         QCOMPARE(map.value("logLevel").toInt(), 0);
         QCOMPARE(map.value("temporaryDir").toString(), QStringLiteral("C:/tmp"));
         QCOMPARE(map.value("port").type(), QVariant::Int);
@@ -320,6 +320,35 @@ private slots:
         QCOMPARE(s.modeAuthorization, QStringLiteral("os"));
         QCOMPARE(s.exportExtension, QStringLiteral("7z"));
         QCOMPARE(s.archiveExtension, QStringLiteral("sql"));
+    }
+
+    // The login commands' TLS: the client's switch and trusted file, the
+    // server's certificate and key, from the common group or the
+    // program's override; paths only, kept through the map form.
+    void loginServerTlsKeys()
+    {
+        writeRegistry({{"System/loginServerTls", "true"},
+                       {"System/loginServerCaFile", "/etc/zv/ca.pem"},
+                       {"System/loginServerCertificateFile", "/etc/zv/common.crt"},
+                       {"LoginServerSystem/loginServerCertificateFile", "/etc/zv/login.crt"},
+                       {"LoginServerSystem/loginServerKeyFile", "/etc/zv/login.key"}});
+        load("LoginServer");
+        const ProjectSettings &s = globalProjectSettings;
+        QCOMPARE(s.getLoginServerTls(), true);
+        QCOMPARE(s.getLoginServerCaFile(), QStringLiteral("/etc/zv/ca.pem"));
+        QCOMPARE(s.getLoginServerCertificateFile(), QStringLiteral("/etc/zv/login.crt"));
+        QCOMPARE(s.getLoginServerKeyFile(), QStringLiteral("/etc/zv/login.key"));
+        const ProjectSettings copy(s.toMap());
+        QCOMPARE(copy.getLoginServerTls(), true);
+        QCOMPARE(copy.getLoginServerCaFile(), s.getLoginServerCaFile());
+        QCOMPARE(copy.getLoginServerCertificateFile(), s.getLoginServerCertificateFile());
+        QCOMPARE(copy.getLoginServerKeyFile(), s.getLoginServerKeyFile());
+        // Unset: no TLS, no files.
+        writeRegistry({});
+        load("Other");
+        QCOMPARE(s.getLoginServerTls(), false);
+        QVERIFY(s.getLoginServerCaFile().isEmpty() && s.getLoginServerCertificateFile().isEmpty()
+                && s.getLoginServerKeyFile().isEmpty());
     }
 
     void missingKeysOfTheCommonGroupsReset()

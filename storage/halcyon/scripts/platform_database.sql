@@ -2703,4 +2703,18 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (62501, 1, 18, 'СкрыватьСписокПользователей', 'Скрывать список пользователей при входе', 'true', false, true);
 -- ---- end of login window: the user list ----
+-- ---- login server: connection caps ----
+-- The login server's caps on open connections, in all and from one source
+-- address (the excess is closed right after it is accepted). 0 stands for
+-- the net engine's own share of the process's descriptors (and a quarter
+-- of it per address); a value above that share is lowered to it. One
+-- desktop program holds one connection while it logs in, so a terminal
+-- server with many users is the address that needs the most.
+-- Ids 62510-62519 belong to this block.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62510, 1, 15, 'МаксимумСоединенийСервераАвторизации', 'Наибольшее число соединений сервера авторизации',
+     '256', false, true),
+    (62511, 1, 15, 'МаксимумСоединенийСАдресаСервераАвторизации',
+     'Наибольшее число соединений сервера авторизации с одного адреса', '32', false, true);
+-- ---- end of login server: connection caps ----
 COMMIT;
