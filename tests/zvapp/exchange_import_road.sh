@@ -23,14 +23,6 @@ fail() { road_fail exchange-import "$@"; }
 goodsRows="SELECT string_agg(name || '=' || coalesce(price::text, '-') || '=' || is_group, ';' ORDER BY name) FROM s_content.dict_goods"
 
 # The file dialog titled $1: the path put into "Имя файла:", Return.
-fileDialog() {  # path
-  local d="^Выберите путь к файлу$"
-  ui wait-window "$d" -t 20 >/dev/null || fail "no file dialog: $(windows)"
-  ui set-text -w "$d" -r text "Имя файла:" "$1" || fail "no file name field in the dialog"
-  ui focus -w "$d" -r text "Имя файла:" || fail "the file name field takes no keys"
-  xdotool key Return
-  ui wait-gone "$d" -t 20 || fail "the file dialog stayed open"
-}
 
 # The newest window titled $2: a window that refused its file stays open
 # under the same title, and the program's windows are on the bus in the
@@ -124,7 +116,7 @@ L="^Загрузка данных$"
 pickFile() {  # path
   nudge
   newest press "$L" "..." || fail "no file button in the import window"
-  fileDialog "$1"
+  fileDialog "^Выберите путь к файлу$" "$1"
   [ "$(newest text "$L")" = "$1" ] || fail "the import window does not hold the file $1: $(newest text "$L")"
 }
 
@@ -147,7 +139,7 @@ shot "exchange-import-export-protocol"
 ui press -w "$W" Архивировать || fail "no check box Архивировать"
 ui state -w "$W" Архивировать checked -t 5 || fail "Архивировать is not ticked"
 ui press -w "$W" "..." || fail "no file button in the export window"
-fileDialog "$tmp/out/goods.zip"
+fileDialog "^Выберите путь к файлу$" "$tmp/out/goods.zip"
 pressAndWait Выгрузить "$W"
 shot "exchange-import-exported"
 echo "$boxText" | grep -q "Выгрузка выполнена успешно!" || fail "the export did not succeed: $boxText"
@@ -290,7 +282,7 @@ ui find -w "$F" -r "combo box" "Объект выгрузки:" -t 20 >/dev/null
 pickObject "Организации"
 shot "exchange-import-fast-orgs"
 ui press -w "$F" "..." || fail "no file button in the fast export window"
-fileDialog "$tmp/out/fast.zip"
+fileDialog "^Выберите путь к файлу$" "$tmp/out/fast.zip"
 shot "exchange-import-fast-ready"
 pressAndWait Выгрузить "$F"
 shot "exchange-import-fast-done"

@@ -42,14 +42,6 @@ while True:
 PY
 }
 
-# The file dialog titled $1: the path put into "Имя файла:", Return.
-fileDialog() {  # title pattern, path
-  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog: $(windows)"
-  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog"
-  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
-  xdotool key Return
-  ui wait-gone "$1" -t 20 || fail "the file dialog stayed open"
-}
 
 # The protocol field of the export window: its text typed (pasted), and the
 # first match of the list that opens taken with Down and Return (the list

@@ -18,32 +18,10 @@ source "$src/tests/zvapp/road_lib.sh"
 road_prologue report "$@"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fail() { road_fail report "$@"; }
-noErrorBox() {  # where
-  noErrorWindow "$1"
-  [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
-  return 0
-}
-# The file dialog titled $1: the path put into "Имя файла:", Return.
-fileDialog() {  # title pattern, path
-  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog $1: $(windows)"
-  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog $1"
-  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
-  xdotool key Return
-  ui wait-gone "$1" -t 20 || fail "the file dialog $1 stayed open"
-}
 road_web_pages
 E="^Исполнитель отчетов$"
 
-# The desktop's program for PDF files: a stub that writes down what it opens.
-mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
-cat > "$tmp/stub/pdfviewer" <<STUB
-#!/bin/sh
-printf '%s\n' "\$1" >> "$tmp/opened.txt"
-STUB
-chmod 755 "$tmp/stub/pdfviewer"
-printf '[Desktop Entry]\nType=Application\nName=PDF stub\nExec=%s %%f\nMimeType=application/pdf;\n' \
-  "$tmp/stub/pdfviewer" > "$XDG_DATA_HOME/applications/zvpdfstub.desktop"
-printf '[Default Applications]\napplication/pdf=zvpdfstub.desktop\n' > "$XDG_DATA_HOME/applications/defaults.list"
+pdfViewerStub
 
 startAndLogin admin || fail "no main window"
 noErrorBox "login"

@@ -190,6 +190,37 @@ noErrorWindow() {  # where [another title part]
   return 0
 }
 
+# A road's error boxes and windows: none since the road began (where: what
+# the road was doing).
+noErrorBox() {  # where
+  noErrorWindow "$1"
+  [ -z "$(errorBoxesSince 0)" ] || fail "$1: error boxes: $(errorBoxesSince 0)"
+  return 0
+}
+
+# The file dialog titled $1: the path put into "Имя файла:", Return.
+fileDialog() {  # title pattern, path
+  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog $1: $(windows)"
+  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog $1"
+  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
+  xdotool key Return
+  ui wait-gone "$1" -t 20 || fail "the file dialog $1 stayed open"
+}
+
+# The desktop's program for PDF files: a stub that writes each file it is
+# given into $tmp/opened.txt.
+pdfViewerStub() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
+  cat > "$tmp/stub/pdfviewer" <<STUB
+#!/bin/sh
+printf '%s\n' "\$1" >> "$tmp/opened.txt"
+STUB
+  chmod 755 "$tmp/stub/pdfviewer"
+  printf '[Desktop Entry]\nType=Application\nName=PDF stub\nExec=%s %%f\nMimeType=application/pdf;\n' \
+    "$tmp/stub/pdfviewer" > "$XDG_DATA_HOME/applications/zvpdfstub.desktop"
+  printf '[Default Applications]\napplication/pdf=zvpdfstub.desktop\n' > "$XDG_DATA_HOME/applications/defaults.list"
+}
+
 # Answers the message boxes that are open with their accepting button
 # ("ОК", "Да"), at most $1.
 closeBoxes() { ui close-boxes --most "${1:-5}" -t 10 >/dev/null || true; }

@@ -74,14 +74,6 @@ waitTick() {  # window pattern, row, mark
   done
   fail "row $2 of the chooser is marked '$mark', not $3: $(checkedRows "$1" | head -n 8 | tr '\t\n' '=;')"
 }
-# The file dialog titled $1: the path put into "Имя файла:", Return.
-fileDialog() {  # title pattern, path
-  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog: $(windows)"
-  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog"
-  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
-  xdotool key Return
-  ui wait-gone "$1" -t 20 || fail "the file dialog stayed open"
-}
 # The separator question: "|;|" typed, OK.
 separator() {
   local s="^Выбор разделителя\.$"

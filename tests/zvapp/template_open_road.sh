@@ -24,13 +24,6 @@ export MAILCAPS="$tmp/mailcap" BROWSER=""
 mkdir -p "$XDG_DATA_HOME/applications" "$tmp/saved"
 B="^Не удалось открыть файл$"
 
-fileDialog() {  # title pattern, path
-  ui wait-window "$1" -t 20 >/dev/null || fail "no file dialog $1: $(windows)"
-  ui set-text -w "$1" -r text "Имя файла:" "$2" || fail "no file name field in the dialog $1"
-  ui focus -w "$1" -r text "Имя файла:" || fail "the file name field takes no keys"
-  xdotool key Return
-  ui wait-gone "$1" -t 20 || fail "the file dialog $1 stayed open"
-}
 
 printedAs() {  # user
   local user="$1" R="^Склады: Склад №2" C="^Выбор отчетов для печати$" P="^Параметры шаблона$" row i

@@ -455,14 +455,13 @@ void TestDbViewer::mainWindowOfEachMenuType()
     });
     QVERIFY(setMenuType(menuType));
     // The keys of the window (before there is one to show the help): the
-    // grave accent asks for the console in every type, F1 for the help in
-    // the two types with a window of their own.
+    // grave accent asks for the console and F1 for the help in every type.
     controller->actions.clear();
     QSignalSpy help(controller, &DBViewerBaseController::showHelp);
     QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_QuoteLeft), Q_ARG(int, 0)));
     QVERIFY(QMetaObject::invokeMethod(controller, "keyPressed", Q_ARG(int, Qt::Key_F1), Q_ARG(int, 0)));
     QCOMPARE(controller->actions, QStringList{QStringLiteral("Console")});
-    QCOMPARE(help.count(), menuType == QLatin1String("entities") ? 0 : 1);
+    QCOMPARE(help.count(), 1);
     QVERIFY(controller->createGui());
     ObjectWidget *window = controller->getMainWindowObject();
     QVERIFY2(window && window->getWidget(), qPrintable(menuType));
