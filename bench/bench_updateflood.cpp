@@ -87,30 +87,16 @@ int main(int argc, char *argv[])
     std::printf("bench_updateflood: %d lookups per state per round, %d rounds\n", lookups,
                 benchtiming::defaultRounds());
     QVector<double> ratios;
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> sent{0};
-    std::vector<std::thread> flooders;
-    std::vector<int> sockets;
+    // The last round's flooders stay connected for the SIGTERM below.
+    NonReadingFlood flood;
+    std::atomic<qint64> &sent = flood.sent;
     for (int round = 0; round < benchtiming::defaultRounds(); ++round) {
         QVector<qint64> idle, busy;
         for (int i = 0; i < lookups; ++i)
             idle.append(roundTrip(client, QStringLiteral("steady")));
-        stop = false;
-        for (int f = 0; f < 4; ++f) {
-            const int fd = rawConnect("127.0.0.1", quint16(port), 200);
-            int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-            const QByteArray name = "F" + QByteArray::number(round) + "_" + QByteArray::number(f);
-            rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
-            sockets.push_back(fd);
-            flooders.emplace_back([fd, name, &stop, &sent] {
-                const QByteArray ask = rawLine(name, "upd", "", "", "cGetServerProductsInfo");
-                while (!stop) {
-                    if (rawSend(fd, ask))
-                        ++sent;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            });
+        if (!flood.start(quint16(port), "F" + QByteArray::number(round) + "_", "upd", "cGetServerProductsInfo")) {
+            std::fprintf(stderr, "the flooders could not connect\n");
+            return 1;
         }
         // The flooders' queues fill first.
         QTest::qWait(2000);
@@ -137,15 +123,7 @@ int main(int argc, char *argv[])
         peakRss = qMax(peakRss, procStatus(host.processId(), "VmRSS"));
         const bool last = round + 1 == benchtiming::defaultRounds();
         if (!last) {
-            stop = true;
-            for (int fd : sockets)
-                ::shutdown(fd, SHUT_RDWR);
-            for (std::thread &t : flooders)
-                t.join();
-            for (int fd : sockets)
-                ::close(fd);
-            flooders.clear();
-            sockets.clear();
+            flood.end();
         }
         const double idleMedian = benchtiming::median(idle);
         const double busyMedian = benchtiming::median(busy);
@@ -163,12 +141,6 @@ int main(int argc, char *argv[])
     // Ended while the last round's flooders are still connected and asking.
     const qint64 stopMs = terminateHost(host);
     std::printf("SIGTERM to exit with the flooders connected: %lld ms\n", stopMs);
-    stop = true;
-    for (int fd : sockets)
-        ::shutdown(fd, SHUT_RDWR);
-    for (std::thread &t : flooders)
-        t.join();
-    for (int fd : sockets)
-        ::close(fd);
+    flood.end();
     return unanswered == 0 ? 0 : 2;
 }

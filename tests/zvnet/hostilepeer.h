@@ -10,6 +10,10 @@
 #include <QString>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -169,5 +173,57 @@ inline qint64 terminateHost(QProcess &host, int waitMs = 20000)
         return -1;
     return timer.elapsed();
 }
+
+// Peers that register and then send one command every 10 ms and never read
+// (a small receive buffer, so their unread answers pile up at the server).
+// They stop, and their sockets close, when the flood ends or goes.
+struct NonReadingFlood
+{
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};
+    std::vector<std::thread> flooders;
+    std::vector<int> sockets;
+
+    // count peers named prefix0, prefix1 … sending command to receiver;
+    // false when one cannot connect or register.
+    bool start(quint16 port, const QByteArray &prefix, const QByteArray &receiver, const QByteArray &command,
+               int count = 4)
+    {
+        stop = false;
+        for (int f = 0; f < count; ++f) {
+            const int fd = rawConnect("127.0.0.1", port, 200);
+            if (fd < 0)
+                return false;
+            int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+            const QByteArray name = prefix + QByteArray::number(f);
+            sockets.push_back(fd);
+            if (!rawSend(fd, rawLine(name, "-", "x", "REG", "REG")))
+                return false;
+            flooders.emplace_back([this, fd, name, receiver, command] {
+                const QByteArray ask = rawLine(name, receiver, "", "", command);
+                while (!stop) {
+                    if (rawSend(fd, ask))
+                        ++sent;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        }
+        return true;
+    }
+    void end()
+    {
+        stop = true;
+        for (int fd : sockets)
+            ::shutdown(fd, SHUT_RDWR);
+        for (std::thread &t : flooders)
+            t.join();
+        for (int fd : sockets)
+            ::close(fd);
+        flooders.clear();
+        sockets.clear();
+    }
+    ~NonReadingFlood() { end(); }
+};
 
 } // namespace zvnettest

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace zvupdatetest;
+using zvnettest::NonReadingFlood;
 using zvnettest::procStatus;
 using zvnettest::rawConnect;
 using zvnettest::rawLine;
@@ -51,44 +52,9 @@ void UpdateFloodTest::productsFloodDoesNotStarveOthers()
     const qint64 baseRss = procStatus(host.processId(), "VmRSS");
 
     // The flooders end with the test, whatever way it ends.
-    struct Flood
-    {
-        std::atomic<bool> stop{false};
-        std::atomic<qint64> sent{0};
-        std::vector<std::thread> flooders;
-        std::vector<int> sockets;
-        ~Flood()
-        {
-            stop = true;
-            for (int fd : sockets)
-                ::shutdown(fd, SHUT_RDWR);
-            for (std::thread &t : flooders)
-                t.join();
-            for (int fd : sockets)
-                ::close(fd);
-        }
-    } flood;
-    std::atomic<bool> &stop = flood.stop;
+    NonReadingFlood flood;
     std::atomic<qint64> &sent = flood.sent;
-    std::vector<std::thread> &flooders = flood.flooders;
-    std::vector<int> &sockets = flood.sockets;
-    for (int f = 0; f < 4; ++f) {
-        const int fd = rawConnect("127.0.0.1", quint16(port), 200);
-        QVERIFY(fd >= 0);
-        int small = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        const QByteArray name = "Flood" + QByteArray::number(f);
-        QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG")));
-        sockets.push_back(fd);
-        flooders.emplace_back([fd, name, &stop, &sent] {
-            const QByteArray ask = rawLine(name, "upd", "", "", "cGetServerProductsInfo");
-            while (!stop) {
-                if (rawSend(fd, ask))
-                    ++sent;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
+    QVERIFY(flood.start(quint16(port), "Flood", "upd", "cGetServerProductsInfo"));
     QTest::qWait(1000);
 
     // Eight lookups, one connection each, a second apart.
