@@ -2,10 +2,17 @@
 // What the template fillers share inside the plug-in: the XML text
 // escapes and the marks that keep inserted values from being read again.
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
 namespace templatefill {
+
+// Whether an XML part of a template's archive may be read: the template
+// comes from outside, so each part passes the outside-XML rules first (no
+// DTD at all, as package parts never carry one; bounded nesting and size;
+// well-formed). False with the reason, in words for the user.
+bool checkPart(const QByteArray &xml, QString *reason);
 
 // Text for an XML text node or attribute; control characters other than
 // tab and line ends (not allowed in XML 1.0) are dropped.
