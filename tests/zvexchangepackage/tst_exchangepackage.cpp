@@ -112,7 +112,7 @@ private slots:
             QDataStream stream(&hostile, QIODevice::WriteOnly);
             stream.setVersion(QDataStream::Qt_5_10);
             stream << QStringLiteral("org") << quint32(QMetaType::QVariant) << quint8(0)
-                   << quint32(QMetaType::QVariantList) << quint8(0) << quint32(0x45000002);
+                   << quint32(QMetaType::QVariantList) << quint8(0) << quint32(0x7FFFFFFF);
             hostile.append(QByteArray(150, 'x'));
             QList<ParameterFile::Record> back;
             QVERIFY(!ParameterFile::read(hostile, &back));

@@ -509,8 +509,8 @@ void CommandTest::variantArgumentsDeclaringHugeListsAreRefused_data()
         << variant(QMetaType::QVariantList, count(1) + variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
     // A variant of type "variant" is read by Qt's own reader, which
     // reserves room for the inner list's count.
-    QTest::newRow("list of 2^31 in a variant")
-        << variant(QMetaType::QVariant, variant(QMetaType::QVariantList, count(0x80000000u)));
+    QTest::newRow("list of 2^31 - 1 in a variant")
+        << variant(QMetaType::QVariant, variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
     QTest::newRow("user type") << variant(QMetaType::User, QByteArray("\0\0\0\4Evil", 8));
     QTest::newRow("cut") << variant(QMetaType::QVariantList, count(3) + variant(QMetaType::Int, count(1)));
 }
