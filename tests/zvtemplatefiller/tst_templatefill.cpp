@@ -306,6 +306,13 @@ private slots:
         climbing.replace("worksheets/sheet1.xml", "../../../../x/sheet1.xml");
         QTest::newRow("sheet above the archive")
             << "xl/_rels/workbook.xml.rels" << climbing << "ссылка ../../../../x/sheet1.xml ведет за пределы книги";
+        // Found by the fuzzer: the filled workbook's copy of this part ended
+        // at the first zero, and the filler wrote a broken workbook.
+        QByteArray zeros = plain.value("xl/_rels/workbook.xml.rels");
+        zeros.replace("Id=\"rId2\"", QByteArray("Id\0\0\0=\"rId2\"", 12));
+        QTest::newRow("zeros in the relationships")
+            << "xl/_rels/workbook.xml.rels" << zeros
+            << "часть xl/_rels/workbook.xml.rels книги отклонена: Символ с кодом 0 в XML не допускается";
         QTest::newRow("row 2147483647")
             << "xl/worksheets/sheet1.xml"
             << workbookParts("<row r=\"2147483647\"><c t=\"s\"><v>0</v></c></row>").value("xl/worksheets/sheet1.xml")
