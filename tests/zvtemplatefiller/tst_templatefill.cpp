@@ -376,6 +376,31 @@ private slots:
         QCOMPARE(filled.cells().size(), 2);
     }
 
+    // The sheet's data is where a reader finds it: the same words in a
+    // comment before it were taken for it, and the filled sheet was cut
+    // inside the comment.
+    void sheetDataIsFoundByTheReader()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts = workbookParts(QByteArray());
+        parts.insert("xl/worksheets/sheet1.xml",
+                     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                     "<!-- <sheetData/> --><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>"
+                     "</worksheet>");
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, none, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+    }
+
     // The Word filler reads its parts under the same rules.
     void hostileDocumentIsRefused_data()
     {

@@ -238,24 +238,44 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     }
 
     // The sheet: the rows are read into the model, the rest kept as text.
+    // Where sheetData stands is asked of a reader, so that the same words
+    // in a comment or a text before it are not taken for it.
     const QString xml = QString::fromUtf8(*sheet);
-    const int dataStart = xml.indexOf(QLatin1String("<sheetData"));
+    int dataStart = -1;
+    int openEnd = -1;
+    int dataEnd = -1;
+    int closeEnd = -1;
+    {
+        QXmlStreamReader locator(xml);
+        locator.setNamespaceProcessing(false);
+        int depth = 0;
+        int dataDepth = -1;
+        while (!locator.atEnd() && closeEnd < 0) {
+            locator.readNext();
+            if (locator.isStartElement()) {
+                ++depth;
+                if (dataDepth < 0 && depth == 2 && localIs(locator.qualifiedName(), "sheetData")) {
+                    dataDepth = depth;
+                    openEnd = int(locator.characterOffset());
+                    dataStart = xml.lastIndexOf(QLatin1Char('<'), openEnd - 1);
+                }
+            } else if (locator.isEndElement()) {
+                if (depth == dataDepth) {
+                    closeEnd = int(locator.characterOffset());
+                    // A self-closed element ends where it opened.
+                    dataEnd = closeEnd == openEnd ? openEnd : xml.lastIndexOf(QLatin1String("</"), closeEnd - 1);
+                }
+                --depth;
+            }
+        }
+    }
     if (dataStart < 0)
         return fail(QStringLiteral("на листе нет данных (sheetData)"));
-    const int openEnd = xml.indexOf(QLatin1Char('>'), dataStart);
-    if (openEnd < 0)
+    if (closeEnd < 0 || dataEnd < openEnd)
         return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
     prefix = xml.left(dataStart);
-    QString rowsXml;
-    if (xml.at(openEnd - 1) == QLatin1Char('/')) {
-        suffix = xml.mid(openEnd + 1);
-    } else {
-        const int dataEnd = xml.indexOf(QLatin1String("</sheetData>"), openEnd);
-        if (dataEnd < 0)
-            return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
-        rowsXml = xml.mid(openEnd + 1, dataEnd - openEnd - 1);
-        suffix = xml.mid(dataEnd + int(qstrlen("</sheetData>")));
-    }
+    const QString rowsXml = xml.mid(openEnd, dataEnd - openEnd);
+    suffix = xml.mid(closeEnd);
 
     // Rows and cells past the last ones a sheet has are damage: the filler
     // and the row shifts work with row numbers, and a sheet names at most
