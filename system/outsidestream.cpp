@@ -87,7 +87,9 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
     }
     // A variant of type "variant" would be read by Qt's own variant reader,
     // past the checks above; no writer of these streams makes one.
-    if (typeId == QMetaType::QVariant || typeId >= QMetaType::FirstGuiType || !QMetaType::isRegistered(int(typeId)))
+    // "void" holds no value (and Qt warns of every variant made of it).
+    if (typeId == QMetaType::QVariant || typeId == QMetaType::Void || typeId >= QMetaType::FirstGuiType
+        || !QMetaType::isRegistered(int(typeId)))
         return false;
     QVariant value(int(typeId), nullptr);
     if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)
