@@ -60,8 +60,6 @@ ALLOWED = [
     ("plugins/business/exchangepackagebusinesslogic/exchangejournal.cpp",
      "return !flat.isEmpty() && document->setContent(flat);",
      "the journal row's own parameter list, written by the export"),
-    ("data/fieldinfo_values.cpp", "QXmlStreamReader reader(html);",
-     "a field's own rich text, taken to plain text; no DOM, no DTD honoured beyond Qt's own limit"),
     ("metagui/widgets/taskinfo.cpp", "QXmlStreamReader reader(bytes);",
      "the task chart's own record text, written by the platform"),
     # Drag and drop inside the program: only strings are read, which Qt
