@@ -4,6 +4,7 @@
 // read back by openpyxl.
 
 #include "templatefill.h"
+#include "templatefill_p.h"
 #include "templatewords.h"
 #include "xlsxsheetmodel.h"
 #include "zip.h"
@@ -374,6 +375,15 @@ private slots:
         QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
         QCOMPARE(filled.cellText(XlsxSheetModel::MaxRow, XlsxSheetModel::MaxColumn), QStringLiteral("Основной"));
         QCOMPARE(filled.cells().size(), 2);
+    }
+
+    // A part larger than a form's part can be is refused before it is read.
+    void aPartPastTheSizeIsRefused()
+    {
+        QString reason;
+        QVERIFY(templatefill::checkPart("<sst>" + QByteArray(1000, ' ') + "</sst>", &reason));
+        QVERIFY(!templatefill::checkPart("<sst>" + QByteArray(templatefill::MaxPartSize, ' ') + "</sst>", &reason));
+        QCOMPARE(reason, QStringLiteral("часть больше %1 байт").arg(templatefill::MaxPartSize));
     }
 
     // The sheet's data is where a reader finds it: the same words in a

@@ -66,7 +66,10 @@ bool checkPart(const QByteArray &xml, QString *reason)
     OutsideXml::Limits limits;
     // The fillers' readers take prefixes as they stand.
     limits.namespaceProcessing = false;
-    if (OutsideXml::declaresDtd(xml, false))
+    limits.maxSize = MaxPartSize;
+    if (xml.size() > MaxPartSize)
+        error.message = QStringLiteral("часть больше %1 байт").arg(MaxPartSize);
+    else if (OutsideXml::declaresDtd(xml, false))
         error.message = OutsideXml::dtdRefusedMessage();
     else if (OutsideXml::check(xml, &error, limits))
         return true;

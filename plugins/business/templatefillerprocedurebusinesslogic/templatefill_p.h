@@ -11,7 +11,10 @@ namespace templatefill {
 // Whether an XML part of a template's archive may be read: the template
 // comes from outside, so each part passes the outside-XML rules first (no
 // DTD at all, as package parts never carry one; bounded nesting and size;
-// well-formed). False with the reason, in words for the user.
+// well-formed; at most MaxPartSize bytes, as a form's part is no data dump
+// and the fillers hold each part several times over). False with the
+// reason, in words for the user.
+constexpr int MaxPartSize = 64 << 20;
 bool checkPart(const QByteArray &xml, QString *reason);
 
 // Text for an XML text node or attribute; control characters other than
