@@ -7,6 +7,7 @@
 #include "templatefill_p.h"
 #include "templatewords.h"
 #include "xlsxsheetmodel.h"
+#include "unzip.h"
 #include "zip.h"
 
 #include <QProcess>
@@ -375,6 +376,51 @@ private slots:
         QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
         QCOMPARE(filled.cellText(XlsxSheetModel::MaxRow, XlsxSheetModel::MaxColumn), QStringLiteral("Основной"));
         QCOMPARE(filled.cells().size(), 2);
+    }
+
+    // Found by the fuzzer: the block marks were the only comments, so the
+    // filled workbook drops its comments part, and the entries naming it
+    // went by the file name's end: a part named "1.xml" took the sheet's
+    // own relationship ("worksheets/sheet1.xml") and its content type
+    // with it, and the workbook had no sheet.
+    void droppedCommentsTakeOnlyTheirOwnEntries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts = workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        parts.insert("[Content_Types].xml",
+                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"sheet\"/>"
+                     "<Override PartName=\"/xl/1.xml\" ContentType=\"comments\"/></Types>");
+        parts.insert("xl/worksheets/_rels/sheet1.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/comments\" Target=\"../1.xml\"/></Relationships>");
+        parts.insert("xl/1.xml", "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<authors><author>a</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                                 "<text><t>Начало блока(нет)</t></text></comment></commentList></comments>");
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, none, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+        QVERIFY(!filled.hasComment(1, 1));
+        QVector<QPair<QString, QByteArray>> files;
+        QVERIFY(UnZip::readFiles(path, &files));
+        QByteArray types;
+        for (const auto &file : files) {
+            QVERIFY(file.first != QLatin1String("xl/1.xml"));
+            if (file.first == QLatin1String("[Content_Types].xml"))
+                types = file.second;
+        }
+        QVERIFY2(types.contains("/xl/worksheets/sheet1.xml") && !types.contains("/xl/1.xml"), types.constData());
     }
 
     // A part larger than a form's part can be is refused before it is read.

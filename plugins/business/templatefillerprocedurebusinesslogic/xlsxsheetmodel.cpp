@@ -144,6 +144,34 @@ QMap<QString, QPair<QString, QString>> readRelationships(const QByteArray &xml)
     return out;
 }
 
+// A relationships or content-types part without the entries that name one
+// of the paths (archive paths): a relationship by its target resolved from
+// baseDir, an override by its part name.
+QString withoutEntries(const QString &xml, const QString &baseDir, const QStringList &paths)
+{
+    static const QRegularExpression entry(QStringLiteral("<(Relationship|Override)\\b[^>]*/>"));
+    static const QRegularExpression named(QStringLiteral("\\b(Target|PartName)=\"([^\"]*)\""));
+    QString out;
+    int position = 0;
+    auto entries = entry.globalMatch(xml);
+    while (entries.hasNext()) {
+        const QRegularExpressionMatch element = entries.next();
+        const QRegularExpressionMatch name = named.match(element.captured(0));
+        if (!name.hasMatch())
+            continue;
+        const QString value = templatefill::xmlUnescape(name.captured(2));
+        const QString part = name.captured(1) == QLatin1String("PartName")
+                                 ? (value.startsWith(QLatin1Char('/')) ? value.mid(1) : value)
+                                 : resolveTarget(baseDir, value);
+        if (part.isEmpty() || !paths.contains(part))
+            continue;
+        out += xml.midRef(position, element.capturedStart() - position);
+        position = element.capturedEnd();
+    }
+    out += xml.midRef(position);
+    return out;
+}
+
 bool isPlainNumber(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^-?(0|[1-9]\\d{0,14})(\\.\\d{1,15})?$"));
@@ -926,18 +954,16 @@ bool XlsxSheetModel::save(const QString &fileName, QString *error) const
             data = xml.toUtf8();
         } else if (path == QLatin1String("xl/_rels/workbook.xml.rels") || path == QLatin1String("[Content_Types].xml")
                    || (dropComments && path == sheetRelsPath)) {
-            QString xml = QString::fromUtf8(data);
-            QStringList gone{QStringLiteral("calcChain.xml")};
+            // The entries naming a part that is gone, matched by the whole
+            // path they name (a part named "1.xml" is not "sheet1.xml").
+            QStringList gone{calcChain};
             if (dropComments)
-                gone << commentsPath.section(QLatin1Char('/'), -1) << vmlPath.section(QLatin1Char('/'), -1);
-            for (const QString &name : qAsConst(gone)) {
-                if (name.isEmpty())
-                    continue;
-                const QRegularExpression entry(
-                    QStringLiteral("<(Relationship|Override)\\b[^>]*\"[^\"]*%1\"[^>]*/>").arg(QRegularExpression::escape(name)));
-                xml.remove(entry);
-            }
-            data = xml.toUtf8();
+                gone << commentsPath << vmlPath;
+            gone.removeAll(QString());
+            const QString base = path == sheetRelsPath ? dirOf(sheetPath)
+                                 : path == QLatin1String("[Content_Types].xml") ? QString()
+                                                                                 : QStringLiteral("xl");
+            data = withoutEntries(QString::fromUtf8(data), base, gone).toUtf8();
         }
         out.append({path, data});
     }
