@@ -315,6 +315,11 @@ private slots:
         QTest::newRow("zeros in the relationships")
             << "xl/_rels/workbook.xml.rels" << zeros
             << "часть xl/_rels/workbook.xml.rels книги отклонена: Символ с кодом 0 в XML не допускается";
+        // Found by the fuzzer too: a byte of no UTF-8 character behind the
+        // root passed the reader and came back as U+FFFD, after the root.
+        QTest::newRow("a byte of no UTF-8 character")
+            << "xl/_rels/workbook.xml.rels" << plain.value("xl/_rels/workbook.xml.rels") + "\xE8"
+            << "часть xl/_rels/workbook.xml.rels книги отклонена: текст не в кодировке UTF-8";
         QTest::newRow("row 2147483647")
             << "xl/worksheets/sheet1.xml"
             << workbookParts("<row r=\"2147483647\"><c t=\"s\"><v>0</v></c></row>").value("xl/worksheets/sheet1.xml")

@@ -7,6 +7,7 @@
 #include "outsidexml.h"
 
 #include <QMetaType>
+#include <QTextCodec>
 
 namespace templatefill {
 
@@ -67,8 +68,16 @@ bool checkPart(const QByteArray &xml, QString *reason)
     // The fillers' readers take prefixes as they stand.
     limits.namespaceProcessing = false;
     limits.maxSize = MaxPartSize;
+    // The fillers read and write the parts as UTF-8: a part that is not
+    // (a byte of no character, one cut short at the end, which the reader
+    // leaves unread) would be written back as another text.
+    QTextCodec::ConverterState state;
+    if (xml.size() <= MaxPartSize)
+        QTextCodec::codecForMib(106)->toUnicode(xml.constData(), xml.size(), &state);
     if (xml.size() > MaxPartSize)
         error.message = QStringLiteral("часть больше %1 байт").arg(MaxPartSize);
+    else if (state.invalidChars > 0 || state.remainingChars > 0)
+        error.message = QStringLiteral("текст не в кодировке UTF-8");
     else if (OutsideXml::declaresDtd(xml, false))
         error.message = OutsideXml::dtdRefusedMessage();
     else if (OutsideXml::check(xml, &error, limits))
