@@ -25,8 +25,9 @@ READERS = {
     "xml": re.compile(r"\bQXmlStreamReader\s+\w+\s*[({;]|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
                       r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s+\w+"),
     # A stream opened for reading: on a byte array (read-only or as the
-    # sole argument) or on a device; writers say WriteOnly.
-    "stream": re.compile(r"\bQDataStream\s+\w+\s*\((?![^)]*WriteOnly)[^)]*\)"),
+    # sole argument) or on a device, named or a temporary, or declared to
+    # be given a device later; writers say WriteOnly.
+    "stream": re.compile(r"\bQDataStream\s*(\w+\s*)?\((?![^)]*WriteOnly)[^)]*\)|\bQDataStream\s+\w+\s*;"),
 }
 GUARDS = {
     # templatefill::checkPart is the template filler's call of
