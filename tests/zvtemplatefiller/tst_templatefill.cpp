@@ -437,18 +437,33 @@ private slots:
         QCOMPARE(reason, QStringLiteral("часть больше %1 байт").arg(templatefill::MaxPartSize));
     }
 
-    // The sheet's data is where a reader finds it: the same words in a
-    // comment before it were taken for it, and the filled sheet was cut
-    // inside the comment.
-    void sheetDataIsFoundByTheReader()
+    // The sheet's data and its merged ranges are where a reader finds them:
+    // the same words in a comment before the data were taken for it (the
+    // filled sheet was cut inside the comment), and the first end of a
+    // mergeCells for the end of the merged ranges (found by the fuzzer: a
+    // mergeCells inside the one of the sheet left the rest unclosed).
+    void sheetPartsAreFoundByTheReader_data()
     {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("merged");
+        const QByteArray root = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        const QByteArray data = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>";
+        QTest::newRow("sheetData named in a comment") << root + "<!-- <sheetData/> -->" + data + "</worksheet>" << "";
+        QTest::newRow("mergeCells inside mergeCells")
+            << root + data
+                   + "<mergeCells count=\"2\"><x><mergeCells><mergeCell ref=\"C1:D1\"/></mergeCells></x>"
+                     "<mergeCell ref=\"A3:B4\"/></mergeCells></worksheet>"
+            << "A3:B4";
+    }
+
+    void sheetPartsAreFoundByTheReader()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, merged);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         Parts parts = workbookParts(QByteArray());
-        parts.insert("xl/worksheets/sheet1.xml",
-                     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                     "<!-- <sheetData/> --><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>"
-                     "</worksheet>");
+        parts.insert("xl/worksheets/sheet1.xml", sheet);
         const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
         QVERIFY(!path.isEmpty());
         QVariantList none;
@@ -460,6 +475,16 @@ private slots:
         XlsxSheetModel filled;
         QVERIFY2(filled.load(path, &failure), qPrintable(failure));
         QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+        QVector<QPair<QString, QByteArray>> files;
+        QVERIFY(UnZip::readFiles(path, &files));
+        for (const auto &file : files) {
+            if (file.first != QLatin1String("xl/worksheets/sheet1.xml"))
+                continue;
+            const QByteArray written = file.second;
+            QCOMPARE(written.count("<mergeCell "), merged.isEmpty() ? 0 : 1);
+            if (!merged.isEmpty())
+                QVERIFY2(written.contains("<mergeCell ref=\"" + merged.toUtf8() + "\"/>"), written.constData());
+        }
     }
 
     // The Word filler reads its parts under the same rules.

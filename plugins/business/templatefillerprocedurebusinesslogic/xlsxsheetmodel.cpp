@@ -266,32 +266,46 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     }
 
     // The sheet: the rows are read into the model, the rest kept as text.
-    // Where sheetData stands is asked of a reader, so that the same words
-    // in a comment or a text before it are not taken for it.
+    // Where sheetData and mergeCells (children of the root) stand is asked
+    // of a reader, so that the same words in a comment, a text or an
+    // element of another name are not taken for them.
     const QString xml = QString::fromUtf8(*sheet);
     int dataStart = -1;
     int openEnd = -1;
     int dataEnd = -1;
     int closeEnd = -1;
+    int mergeStart = -1;
+    int mergeEnd = -1;
+    QStringList mergeRefs;
     {
         QXmlStreamReader locator(xml);
         locator.setNamespaceProcessing(false);
         int depth = 0;
-        int dataDepth = -1;
-        while (!locator.atEnd() && closeEnd < 0) {
+        bool inData = false;
+        bool inMerges = false;
+        while (!locator.atEnd()) {
             locator.readNext();
             if (locator.isStartElement()) {
                 ++depth;
-                if (dataDepth < 0 && depth == 2 && localIs(locator.qualifiedName(), "sheetData")) {
-                    dataDepth = depth;
+                if (depth == 2 && dataStart < 0 && localIs(locator.qualifiedName(), "sheetData")) {
+                    inData = true;
                     openEnd = int(locator.characterOffset());
                     dataStart = xml.lastIndexOf(QLatin1Char('<'), openEnd - 1);
+                } else if (depth == 2 && mergeStart < 0 && localIs(locator.qualifiedName(), "mergeCells")) {
+                    inMerges = true;
+                    mergeStart = xml.lastIndexOf(QLatin1Char('<'), int(locator.characterOffset()) - 1);
+                } else if (depth == 3 && inMerges && localIs(locator.qualifiedName(), "mergeCell")) {
+                    mergeRefs << locator.attributes().value(QStringLiteral("ref")).toString();
                 }
             } else if (locator.isEndElement()) {
-                if (depth == dataDepth) {
+                if (depth == 2 && inData) {
+                    inData = false;
                     closeEnd = int(locator.characterOffset());
                     // A self-closed element ends where it opened.
                     dataEnd = closeEnd == openEnd ? openEnd : xml.lastIndexOf(QLatin1String("</"), closeEnd - 1);
+                } else if (depth == 2 && inMerges) {
+                    inMerges = false;
+                    mergeEnd = int(locator.characterOffset());
                 }
                 --depth;
             }
@@ -375,23 +389,22 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     if (reader.hasError())
         return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
 
-    // Merged ranges: taken out of the rest and written back in their place.
+    // Merged ranges: taken out of the rest and written back in their place
+    // (mergeCells follows sheetData; one before it is left as it is).
     merges.clear();
-    static const QRegularExpression mergeBlock(QStringLiteral("<mergeCells\\b[^>]*?(/>|>.*?</mergeCells>)"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression mergeRef(QStringLiteral("<mergeCell\\b[^>]*\\bref=\"([A-Za-z]+\\d+):([A-Za-z]+\\d+)\""));
-    const QRegularExpressionMatch block = mergeBlock.match(suffix);
-    if (block.hasMatch()) {
-        auto refs = mergeRef.globalMatch(block.captured(0));
-        while (refs.hasNext()) {
-            const QRegularExpressionMatch ref = refs.next();
-            const QPair<int, int> from = parseReference(ref.captured(1));
-            const QPair<int, int> to = parseReference(ref.captured(2));
+    if (mergeStart >= closeEnd && mergeEnd > mergeStart) {
+        static const QRegularExpression range(QStringLiteral("^([A-Za-z]+\\d+):([A-Za-z]+\\d+)$"));
+        for (const QString &ref : qAsConst(mergeRefs)) {
+            const QRegularExpressionMatch match = range.match(ref);
+            if (!match.hasMatch())
+                continue;
+            const QPair<int, int> from = parseReference(match.captured(1));
+            const QPair<int, int> to = parseReference(match.captured(2));
             if (from.first <= 0 || to.first <= 0)
-                return outside(QStringLiteral("объединение %1:%2").arg(ref.captured(1), ref.captured(2)));
+                return outside(QStringLiteral("объединение %1").arg(ref));
             merges.append(qMakePair(from, to));
         }
-        suffix.replace(block.capturedStart(0), block.capturedLength(0), QStringLiteral("\x01MERGES\x01"));
+        suffix.replace(mergeStart - closeEnd, mergeEnd - mergeStart, QStringLiteral("\x01MERGES\x01"));
     }
 
     // The sheet's comments and their drawing.
