@@ -70,10 +70,15 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
             s >> key;
             if (s.status() != QDataStream::Ok || !readVariant(s, item, depth + 1, maxDepth))
                 return false;
+            // No writer of these streams repeats a key (a variant map keeps
+            // one value a key); Qt would keep both, and give them back in
+            // the other order each time the value is written and read.
+            if (typeId == QMetaType::QVariantMap ? map.contains(key) : hash.contains(key))
+                return false;
             if (typeId == QMetaType::QVariantMap)
-                map.insertMulti(key, item);
+                map.insert(key, item);
             else
-                hash.insertMulti(key, item);
+                hash.insert(key, item);
         }
         v = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
         return true;

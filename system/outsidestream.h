@@ -16,8 +16,8 @@ namespace OutsideStream {
 
 // Reads one QVariant as QDataStream writes it. False on damage: a count
 // larger than what is left, deeper nesting than maxDepth, a type that is
-// not a core type (or a variant of type "variant"), or a stream that ends
-// inside the value.
+// not a core type (or a variant of type "variant"), a map or hash that
+// repeats a key, or a stream that ends inside the value.
 ZVSYSTEM_EXPORT bool readVariant(QDataStream &stream, QVariant &value, int maxDepth = 100);
 
 } // namespace OutsideStream

@@ -511,6 +511,21 @@ void CommandTest::variantArgumentsDeclaringHugeListsAreRefused_data()
     // reserves room for the inner list's count.
     QTest::newRow("list of 2^31 - 1 in a variant")
         << variant(QMetaType::QVariant, variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
+    // Found by the parameter file's fuzzer: a key twice came back in the
+    // other order each time the value was written and read.
+    const auto text = [](const QString &s) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_10);
+        out << s;
+        return bytes;
+    };
+    QTest::newRow("hash with a key twice")
+        << variant(QMetaType::QVariantHash, count(2) + text("k") + variant(QMetaType::Int, count(1)) + text("k")
+                                                + variant(QMetaType::Int, count(2)));
+    QTest::newRow("map with a key twice")
+        << variant(QMetaType::QVariantMap, count(2) + text("k") + variant(QMetaType::Int, count(1)) + text("k")
+                                               + variant(QMetaType::Int, count(2)));
     QTest::newRow("user type") << variant(QMetaType::User, QByteArray("\0\0\0\4Evil", 8));
     QTest::newRow("cut") << variant(QMetaType::QVariantList, count(3) + variant(QMetaType::Int, count(1)));
 }
