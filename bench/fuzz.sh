@@ -6,18 +6,21 @@
 # seconds defaults to 60 per target; the targets default to all of them:
 #   fuzz_metaquery_parser fuzz_zip_reader fuzz_dbf_reader fuzz_xlsx_reader
 #   fuzz_command_parser fuzz_template_reader fuzz_exchange_xml
+#   fuzz_package_manifest fuzz_parameter_file fuzz_template_xml
 # Text seeds are in bench/fuzz-corpus (the meta-query parser) and
 # bench/fuzz-seeds/<target>; binary seeds (archives, tables, workbooks) are
 # made here with Python. A finding is kept as "crash-*" (or "timeout-*",
 # "oom-*") in ZV_FUZZ_ARTIFACTS (default: the build directory), never in the
-# source tree. ZV_FUZZ_JOBS (default 1) runs that many fuzzing processes.
+# source tree. ZV_FUZZ_JOBS (default 1) runs that many fuzzing processes;
+# ZV_FUZZ_BUILD_JOBS (default 4) is the build's job count; ZV_FUZZ_SKIP_BUILD=1
+# runs what is built.
 # Not part of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-60}"
 shift || true
 ALL=(fuzz_metaquery_parser fuzz_zip_reader fuzz_dbf_reader fuzz_xlsx_reader fuzz_command_parser
-     fuzz_template_reader fuzz_exchange_xml)
+     fuzz_template_reader fuzz_exchange_xml fuzz_package_manifest fuzz_parameter_file fuzz_template_xml)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 BUILD_DIR="${ZV_FUZZ_BUILD_DIR:-build-fuzz}"
@@ -28,10 +31,14 @@ if ! command -v clang++ >/dev/null; then
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
-cmake --build "$BUILD_DIR" -j"${ZV_FUZZ_BUILD_JOBS:-4}" --target "${TARGETS[@]}"
+# Runs side by side start with ZV_FUZZ_SKIP_BUILD=1 after one build: each
+# build relinks the libraries, under a run that is starting.
+if [ "${ZV_FUZZ_SKIP_BUILD:-0}" != 1 ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
+  cmake --build "$BUILD_DIR" -j"${ZV_FUZZ_BUILD_JOBS:-4}" --target "${TARGETS[@]}"
+fi
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

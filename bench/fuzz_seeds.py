@@ -10,7 +10,8 @@ import zipfile
 
 root = sys.argv[1]
 targets = ["fuzz_metaquery_parser", "fuzz_zip_reader", "fuzz_dbf_reader", "fuzz_xlsx_reader",
-           "fuzz_command_parser", "fuzz_template_reader", "fuzz_exchange_xml"]
+           "fuzz_command_parser", "fuzz_template_reader", "fuzz_exchange_xml", "fuzz_package_manifest",
+           "fuzz_parameter_file", "fuzz_template_xml"]
 for t in targets:
     os.makedirs(os.path.join(root, t), exist_ok=True)
 
@@ -99,3 +100,62 @@ memo = fpt(64, [b"a memo", b"another memo"])
 pad = max(len(table), len(memo))
 put("fuzz_dbf_reader", "table.bin", table.ljust(pad, b"\0") + memo.ljust(pad, b"\0"))
 put("fuzz_dbf_reader", "small-blocks.bin", table.ljust(pad, b"\0") + fpt(1, [b"m"]).ljust(pad, b"\0"))
+
+
+# Exchange parameter files: records of (name, value as a variant, text) as
+# QDataStream 5.10 writes them; texts in UTF-16 with their byte length.
+def qstring(text):
+    data = text.encode("utf-16-be")
+    return struct.pack(">I", len(data)) + data
+
+
+def variant(type_id, body):
+    return struct.pack(">IB", type_id, 0) + body
+
+
+def record(name, value, text):
+    return qstring(name) + value + qstring(text)
+
+
+put("fuzz_parameter_file", "texts.par",
+    record("client", variant(10, qstring("O'Brien «Ромашка»")), "O'Brien") + record("empty", variant(10, qstring("")), ""))
+put("fuzz_parameter_file", "ids.par",
+    record("ids", variant(9, struct.pack(">I", 2) + variant(4, struct.pack(">q", 7)) + variant(4, struct.pack(">q", 9))),
+           "7, 9")
+    + record("flag", variant(1, b"\x01"), "true"))
+put("fuzz_parameter_file", "map.par",
+    record("m", variant(8, struct.pack(">I", 1) + qstring("a") + variant(11, struct.pack(">I", 1) + qstring("b"))), "m")
+    + record("d", variant(14, struct.pack(">I", 2461394)), "2026-12-19"))
+
+# The template filler's parts: the first byte picks the part (its value
+# modulo 7: 0 shared strings, 1 sheet, 2 workbook relationships, 3 sheet
+# relationships, 4 comments, 5 Word document, 6 Word comments).
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+template_parts = [
+    (0, "strings", f'<sst xmlns="{MAIN}"><si><t>#{{g.name}}#</t></si><si><r><t>@</t></r><r><t>Склад</t></r>'
+                   '<rPh><t>x</t></rPh></si></sst>'),
+    (1, "sheet", f'<worksheet xmlns="{MAIN}"><sheetData><row r="1"><c r="A1" t="s"><v>1</v></c></row>'
+                 '<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2"><f>SUM(A1:A2)</f></c></row>'
+                 '<row r="5"><c r="XFD5" t="inlineStr"><is><t>#{g.sum$}#</t></is></c></row></sheetData>'
+                 '<mergeCells count="1"><mergeCell ref="A5:B6"/></mergeCells></worksheet>'),
+    (2, "workbook-rels", f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/worksheet" '
+                         f'Target="/xl/worksheets/sheet1.xml"/><Relationship Id="rId2" Type="{REL}/sharedStrings" '
+                         'Target="./sharedStrings.xml"/></Relationships>'),
+    (3, "sheet-rels", f'<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/comments" '
+                      f'Target="../comments1.xml"/><Relationship Id="rId2" Type="{REL}/vmlDrawing" '
+                      'Target="../drawings/vmlDrawing1.vml"/></Relationships>'),
+    (4, "comments", f'<comments xmlns="{MAIN}"><authors><author>a</author></authors><commentList>'
+                    '<comment ref="A1" authorId="0"><text><t>Начало блока(g)</t></text></comment>'
+                    '<comment ref="A2" authorId="0"><text><r><t>Конец блока(g)</t></r></text></comment>'
+                    '</commentList></comments>'),
+    (5, "document", f'<w:document {W}><w:body><w:p><w:r><w:t>#{{g.name}}# @Склад</w:t></w:r></w:p>'
+                    '<w:p><w:commentRangeStart w:id="2"/><w:r><w:t xml:space="preserve">#{&amp;}# #{g.sum$}#</w:t>'
+                    '</w:r><w:commentRangeEnd w:id="2"/><w:r><w:commentReference w:id="2"/></w:r></w:p>'
+                    '</w:body></w:document>'),
+    (6, "word-comments", f'<w:comments {W}><w:comment w:id="1"><w:p><w:r><w:t>Начало блока#(g)</w:t></w:r></w:p>'
+                         '</w:comment><w:comment w:id="2"><w:p><w:r><w:t>Начало блока(g)</w:t></w:r></w:p>'
+                         '</w:comment></w:comments>'),
+]
+for choice, name, xml in template_parts:
+    put("fuzz_template_xml", name + ".bin", bytes([choice]) + xml.encode("utf-8"))

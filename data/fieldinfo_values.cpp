@@ -2,6 +2,7 @@
 // forms, and the reading of dates, times, numbers and booleans from text.
 
 #include "fieldinfo.h"
+#include "outsidexml.h"
 
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -523,6 +524,10 @@ QString FieldInfo::getPlainText(const QString &html)
         reader.readNext();
         if (reader.hasError())
             break;
+        // A field's text may have come in with an exchange file: a DTD of
+        // its own would have its entities expanded here without end.
+        if (OutsideXml::declaresSomething(reader))
+            return QString();
         if (reader.isCharacters())
             result += reader.text();
     }

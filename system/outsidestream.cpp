@@ -70,10 +70,15 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
             s >> key;
             if (s.status() != QDataStream::Ok || !readVariant(s, item, depth + 1, maxDepth))
                 return false;
+            // No writer of these streams repeats a key (a variant map keeps
+            // one value a key); Qt would keep both, and give them back in
+            // the other order each time the value is written and read.
+            if (typeId == QMetaType::QVariantMap ? map.contains(key) : hash.contains(key))
+                return false;
             if (typeId == QMetaType::QVariantMap)
-                map.insertMulti(key, item);
+                map.insert(key, item);
             else
-                hash.insertMulti(key, item);
+                hash.insert(key, item);
         }
         v = typeId == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
         return true;
@@ -85,7 +90,11 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
         v = QVariant();
         return true;
     }
-    if (typeId >= QMetaType::FirstGuiType || !QMetaType::isRegistered(int(typeId)))
+    // A variant of type "variant" would be read by Qt's own variant reader,
+    // past the checks above; no writer of these streams makes one.
+    // "void" holds no value (and Qt warns of every variant made of it).
+    if (typeId == QMetaType::QVariant || typeId == QMetaType::Void || typeId >= QMetaType::FirstGuiType
+        || !QMetaType::isRegistered(int(typeId)))
         return false;
     QVariant value(int(typeId), nullptr);
     if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)

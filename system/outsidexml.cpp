@@ -10,6 +10,11 @@ QString dtdRefusedMessage()
     return QStringLiteral("Объявление типа документа (DTD) в XML не допускается");
 }
 
+QString nulMessage()
+{
+    return QStringLiteral("Символ с кодом 0 в XML не допускается");
+}
+
 QString depthMessage(int maxDepth)
 {
     return QStringLiteral("Вложенность элементов XML больше %1").arg(maxDepth);
@@ -77,6 +82,27 @@ bool checkReader(QXmlStreamReader &reader, Error *error, const Limits &limits)
     return true;
 }
 
+// XML has no character 0, but Qt's reader lets one pass inside a tag, and
+// QString::fromUtf8 of such a text ends at it: a checked text would then be
+// read as another, cut one. In a text of an ASCII-compatible encoding a
+// zero byte is that character; one in UTF-16 or UTF-32 (a zero among the
+// first two bytes) is part of the encoding and is left to the reader.
+bool asciiCompatible(const char *head, qint64 size)
+{
+    return size < 2 || (head[0] != 0 && head[1] != 0 && !(uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE)
+                        && !(uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF));
+}
+
+bool failNul(Error *error, int line)
+{
+    if (error) {
+        error->message = nulMessage();
+        error->line = line;
+        error->column = 0;
+    }
+    return false;
+}
+
 template<typename Text>
 bool readDocumentText(QDomDocument *document, const Text &xml, bool namespaceProcessing,
                       Error *error, const Limits &limits)
@@ -103,6 +129,9 @@ bool readDocumentText(QDomDocument *document, const Text &xml, bool namespacePro
 
 bool check(const QByteArray &xml, Error *error, const Limits &limits)
 {
+    const int nul = asciiCompatible(xml.constData(), xml.size()) ? xml.indexOf('\0') : -1;
+    if (nul >= 0)
+        return failNul(error, xml.left(nul).count('\n') + 1);
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
@@ -110,6 +139,9 @@ bool check(const QByteArray &xml, Error *error, const Limits &limits)
 
 bool check(const QString &xml, Error *error, const Limits &limits)
 {
+    const int nul = xml.indexOf(QChar(0));
+    if (nul >= 0)
+        return failNul(error, xml.leftRef(nul).count(QLatin1Char('\n')) + 1);
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);
@@ -117,6 +149,24 @@ bool check(const QString &xml, Error *error, const Limits &limits)
 
 bool check(QIODevice *device, Error *error, const Limits &limits)
 {
+    // A file is looked through for a zero byte first, a piece at a time,
+    // and read from where it stood.
+    if (!device->isSequential()) {
+        const qint64 start = device->pos();
+        const QByteArray head = device->peek(2);
+        if (asciiCompatible(head.constData(), head.size())) {
+            int lines = 1;
+            for (QByteArray piece = device->read(1 << 20); !piece.isEmpty(); piece = device->read(1 << 20)) {
+                const int nul = piece.indexOf('\0');
+                if (nul >= 0) {
+                    device->seek(start);
+                    return failNul(error, lines + piece.left(nul).count('\n'));
+                }
+                lines += piece.count('\n');
+            }
+        }
+        device->seek(start);
+    }
     QXmlStreamReader reader(device);
     reader.setNamespaceProcessing(limits.namespaceProcessing);
     return checkReader(reader, error, limits);

@@ -36,8 +36,9 @@ struct Error
 };
 
 // Checks the whole text; false with error filled on a DTD that declares
-// anything, on deeper nesting
-// or a larger size than the limits allow, and on malformed XML.
+// anything, on deeper nesting or a larger size than the limits allow, on a
+// character 0 (which Qt's reader lets pass inside a tag) and on malformed
+// XML.
 ZVSYSTEM_EXPORT bool check(const QByteArray &xml, Error *error = nullptr,
                            const Limits &limits = Limits());
 ZVSYSTEM_EXPORT bool check(const QString &xml, Error *error = nullptr,
@@ -79,5 +80,6 @@ ZVSYSTEM_EXPORT bool declaresDtd(const QByteArray &xml, bool bareAllowed = true)
 // The messages of the refusals, for readers that report them their own way.
 ZVSYSTEM_EXPORT QString dtdRefusedMessage();
 ZVSYSTEM_EXPORT QString depthMessage(int maxDepth);
+ZVSYSTEM_EXPORT QString nulMessage();
 
 } // namespace OutsideXml

@@ -233,6 +233,33 @@ echo "$boxText" | grep -q "НЕ прошел валидацию по XSD схе�
 closeBoxes 3
 [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = 0 ] || fail "the package against the schema loaded goods"
 
+# ---- a manifest declaring an entity is refused as damaged when chosen -------------------
+# 844 KB using a 3,000-character entity 280,000 times: it expanded past 2 GB
+# and aborted the program as soon as the package was chosen.
+bomb="$tmp/out/bomb.zip"
+/usr/bin/python3 - "$package" "$bomb" <<'PY' || fail "the package with the hostile manifest could not be made"
+import sys, zipfile
+src, dst = sys.argv[1], sys.argv[2]
+manifest = ('<?xml version="1.0"?>\n<!DOCTYPE manifest [<!ENTITY e "' + 'x' * 3000 + '">]>\n<manifest><packageInfo>'
+            + '&e;' * 280000 + '</packageInfo></manifest>').encode()
+with zipfile.ZipFile(src) as z, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as out:
+    for info in z.infolist():
+        out.writestr(info, manifest if info.filename == 'manifest.xml' else z.read(info.filename))
+PY
+operation "Загрузка данных" 2
+boxes0="$(boxCount)"
+pickFile "$bomb"
+for ((i = 0; i < 120; i++)); do
+  [ "$(boxCount)" -gt "$boxes0" ] && break
+  sleep 0.25
+done
+shot "exchange-import-bomb-refused"
+boxText="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+echo "$boxText" | grep -q "Файл описания пакета manifest.xml в архиве $bomb поврежден: Объявление типа документа (DTD) в XML не допускается" \
+  || fail "the hostile manifest was not refused as damaged: $boxText"
+closeBoxes 3
+kill -0 "$pid" 2>/dev/null || fail "the program is gone after the hostile manifest"
+
 # ---- the fast export of two dictionaries into one package ------------------------------
 sql "INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Сахар', 3.25, false), ('Соль', 12.50, false)" >/dev/null
 operation "Быстрая выгрузка данных" 1

@@ -417,6 +417,11 @@ private slots:
         QCOMPARE(FieldInfo::getPlainText("<html><style>p{}</style><p>t</p></html>"), QStringLiteral("p{}t"));
         QCOMPARE(FieldInfo::getPlainText("plain text"), QString());
         QCOMPARE(FieldInfo::getPlainText("<p>a</p><p>b</p>"), QStringLiteral("a"));
+        // An entity of the text's own is not expanded: the text reads as none.
+        QString bomb = QStringLiteral("<!DOCTYPE p [<!ENTITY e \"%1\">]><p>").arg(QString(4000, QLatin1Char('x')));
+        for (int i = 0; i < 1000; ++i)
+            bomb += QStringLiteral("&e;");
+        QCOMPARE(FieldInfo::getPlainText(bomb + QStringLiteral("</p>")), QString());
     }
 
     void dateParsing_data()

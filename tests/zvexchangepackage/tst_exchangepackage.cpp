@@ -8,9 +8,11 @@
 #include "packagecheck.h"
 #include "parameterfile.h"
 #include "selectionquery.h"
+#include "zip.h"
 
 #include <QDataStream>
 #include <QDomDocument>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +105,18 @@ private slots:
             QVERIFY2(!ParameterFile::read(hostile, &back), qPrintable(QString::number(type)));
             QVERIFY(back.isEmpty());
         }
+        // The same list wrapped in a variant of type "variant": the stream
+        // reads it through the variant's own reader, which reserves too.
+        {
+            QByteArray hostile;
+            QDataStream stream(&hostile, QIODevice::WriteOnly);
+            stream.setVersion(QDataStream::Qt_5_10);
+            stream << QStringLiteral("org") << quint32(QMetaType::QVariant) << quint8(0)
+                   << quint32(QMetaType::QVariantList) << quint8(0) << quint32(0x7FFFFFFF);
+            hostile.append(QByteArray(150, 'x'));
+            QList<ParameterFile::Record> back;
+            QVERIFY(!ParameterFile::read(hostile, &back));
+        }
         QVariant deep = QStringLiteral("x");
         for (int i = 0; i < 40; ++i)
             deep = QVariantList{deep};
@@ -151,6 +165,65 @@ private slots:
                                                                  {QStringLiteral("exfiles/exchange.xml")}, QString());
         QVERIFY(!xml.contains("csvSeparator"));
         QCOMPARE(ExchangePackage::entryName(QStringLiteral("/tmp/w/exchange.xml")), QStringLiteral("exfiles/exchange.xml"));
+    }
+
+    // A manifest comes from outside: one that declares an entity and uses
+    // it 280,000 times (it expanded to gigabytes), one of 40,000 nested
+    // elements (the DOM recursion ran out of stack) and one past the size
+    // a manifest may have are refused as damaged, with the reason, before
+    // a DOM is built; the package's data file is not listed.
+    void hostileManifestIsRefusedAsDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QString>("reason");
+        QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE manifest [<!ENTITY e \"" + QByteArray(4000, 'x')
+                          + "\">]>\n<manifest><files><file><file>exfiles/a.xml</file></file></files><packageInfo>";
+        for (int i = 0; i < 280000; ++i)
+            bomb += "&e;";
+        bomb += "</packageInfo></manifest>";
+        QTest::newRow("entity used 280,000 times") << bomb << QStringLiteral("(DTD) в XML не допускается");
+        QByteArray deep = "<manifest><files><file><file>exfiles/a.xml</file></file></files>";
+        deep += QByteArray("<a>").repeated(40000) + QByteArray("</a>").repeated(40000) + "</manifest>";
+        QTest::newRow("40,000 levels") << deep << QStringLiteral("Вложенность элементов XML больше 256");
+        // Letters that do not pack well, so the archive's own ratio limit
+        // lets the entry through and the manifest's size is what refuses it.
+        QByteArray large = "<manifest><files><file><file>exfiles/a.xml</file></file></files><!-- ";
+        QRandomGenerator random(7);
+        while (large.size() <= LoadPackage::MaxManifestSize)
+            large += char('a' + random.bounded(26));
+        large += " --></manifest>";
+        QTest::newRow("larger than a manifest") << large
+                                                << QStringLiteral("файл больше %1 байт").arg(LoadPackage::MaxManifestSize);
+        QTest::newRow("not closed") << QByteArray("<manifest><files><file><file>exfiles/a.xml</file></file>")
+                                    << QStringLiteral("(строка 1");
+    }
+
+    void hostileManifestIsRefusedAsDamaged()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString zip = dir.filePath(QStringLiteral("package.zip"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(Zip::writeFiles(zip, {{QStringLiteral("exfiles/a.xml"), QByteArray("<FileExchange/>")},
+                                      {QStringLiteral("manifest.xml"), manifest}}));
+        QString error;
+        const QList<LoadFileManifestInfo> files = LoadPackage::listFiles(zip, tmp, &error);
+        QVERIFY(files.isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден: ").arg(zip)),
+                 qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+
+        // The same package with an honest manifest lists its file.
+        QVERIFY(Zip::writeFiles(zip, {{QStringLiteral("exfiles/a.xml"), QByteArray("<FileExchange/>")},
+                                      {QStringLiteral("manifest.xml"),
+                                       ExchangePackage::manifestDocument({}, QString(), QStringLiteral("xml"),
+                                                                         {QStringLiteral("exfiles/a.xml")}, QString())}}));
+        const QList<LoadFileManifestInfo> honest = LoadPackage::listFiles(zip, tmp, &error);
+        QCOMPARE(honest.size(), 1);
+        QVERIFY(honest.first().filePath.endsWith(QStringLiteral("exfiles/a.xml")));
     }
 
     void exportCombinations_data()

@@ -507,6 +507,25 @@ void CommandTest::variantArgumentsDeclaringHugeListsAreRefused_data()
     QTest::newRow("map of 2^31") << variant(QMetaType::QVariantMap, count(0x80000000u));
     QTest::newRow("nested list of 2^31")
         << variant(QMetaType::QVariantList, count(1) + variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
+    // A variant of type "variant" is read by Qt's own reader, which
+    // reserves room for the inner list's count.
+    QTest::newRow("list of 2^31 - 1 in a variant")
+        << variant(QMetaType::QVariant, variant(QMetaType::QVariantList, count(0x7FFFFFFFu)));
+    // Found by the parameter file's fuzzer: a key twice came back in the
+    // other order each time the value was written and read.
+    const auto text = [](const QString &s) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_10);
+        out << s;
+        return bytes;
+    };
+    QTest::newRow("hash with a key twice")
+        << variant(QMetaType::QVariantHash, count(2) + text("k") + variant(QMetaType::Int, count(1)) + text("k")
+                                                + variant(QMetaType::Int, count(2)));
+    QTest::newRow("map with a key twice")
+        << variant(QMetaType::QVariantMap, count(2) + text("k") + variant(QMetaType::Int, count(1)) + text("k")
+                                               + variant(QMetaType::Int, count(2)));
     QTest::newRow("user type") << variant(QMetaType::User, QByteArray("\0\0\0\4Evil", 8));
     QTest::newRow("cut") << variant(QMetaType::QVariantList, count(3) + variant(QMetaType::Int, count(1)));
 }

@@ -48,6 +48,10 @@ private slots:
             << QByteArray("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>") << OutsideXml::dtdRefusedMessage() << 1;
         QTest::newRow("40,000 levels") << nested(40000) << OutsideXml::depthMessage(256) << 1;
         QTest::newRow("one level too deep") << nested(257) << OutsideXml::depthMessage(256) << 1;
+        // Qt's reader takes these zeros inside a tag for nothing, and a
+        // text made of the bytes ends at the first of them.
+        QTest::newRow("zeros inside a tag")
+            << QByteArray("<r>\n<a b\0\0\0=\"1\"/></r>", 21) << OutsideXml::nulMessage() << 2;
     }
 
     void refusals()

@@ -4,8 +4,11 @@
 // read back by openpyxl.
 
 #include "templatefill.h"
+#include "templatefill_p.h"
 #include "templatewords.h"
 #include "xlsxsheetmodel.h"
+#include "unzip.h"
+#include "zip.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,6 +47,45 @@ class TestTemplateFill : public QObject
         for (const auto &cell : cells)
             out.insert(QString::fromUtf8(cell.first), cell.second);
         return out;
+    }
+
+    using Parts = QMap<QString, QByteArray>;
+
+    // The parts of a one-sheet workbook; a test swaps or adds its own.
+    static Parts workbookParts(const QByteArray &sheetData)
+    {
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const QByteArray relations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        return Parts{
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+            {"xl/workbook.xml", "<workbook " + main + " xmlns:r=\"" + relations.chopped(1)
+                                    + "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"" + relations + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId2\" Type=\"" + relations + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+             "</Relationships>"},
+            {"xl/sharedStrings.xml", "<sst " + main + "><si><t>Склад: @Склад</t></si></sst>"},
+            {"xl/worksheets/sheet1.xml", "<worksheet " + main + "><sheetData>" + sheetData + "</sheetData></worksheet>"}};
+    }
+
+    static QString writeArchive(const QTemporaryDir &dir, const QString &name, const Parts &parts)
+    {
+        QVector<QPair<QString, QByteArray>> files;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+            files.append({it.key(), it.value()});
+        const QString path = dir.filePath(name);
+        return Zip::writeFiles(path, files) ? path : QString();
+    }
+
+    static QByteArray entityBomb(const QByteArray &root)
+    {
+        QByteArray xml = "<!DOCTYPE " + root + " [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><" + root + ">";
+        for (int i = 0; i < 1000; ++i)
+            xml += "&e;";
+        return xml + "</" + root + ">";
     }
 
 private slots:
@@ -237,6 +279,261 @@ private slots:
             "comments 0",
             "checked 1"};
         QVERIFY2(document == expected, qPrintable(document.join(QLatin1Char('\n'))));
+    }
+
+    // A template comes from outside. Each of these was a fault of the
+    // filler: an entity in the shared strings expanded to gigabytes, a
+    // relationship climbing above the archive crashed the path resolution,
+    // a row or a cell past the end of a sheet made the filler walk rows
+    // times columns for minutes. Each is refused with its reason.
+    void hostileWorkbookIsRefused_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("reason");
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const Parts plain = workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        QTest::newRow("entity in the shared strings")
+            << "xl/sharedStrings.xml" << entityBomb("sst")
+            << "часть xl/sharedStrings.xml книги отклонена: Объявление типа документа (DTD) в XML не допускается";
+        QTest::newRow("bare doctype in the sheet")
+            << "xl/worksheets/sheet1.xml" << QByteArray("<!DOCTYPE worksheet>") + plain.value("xl/worksheets/sheet1.xml")
+            << "часть xl/worksheets/sheet1.xml книги отклонена: Объявление типа документа (DTD) в XML не допускается";
+        QTest::newRow("40,000 levels in the sheet")
+            << "xl/worksheets/sheet1.xml"
+            << "<worksheet " + main + "><sheetData/>" + QByteArray("<x>").repeated(40000)
+                   + QByteArray("</x>").repeated(40000) + "</worksheet>"
+            << "часть xl/worksheets/sheet1.xml книги отклонена: Вложенность элементов XML больше 256";
+        QByteArray climbing = plain.value("xl/_rels/workbook.xml.rels");
+        climbing.replace("worksheets/sheet1.xml", "../../../../x/sheet1.xml");
+        QTest::newRow("sheet above the archive")
+            << "xl/_rels/workbook.xml.rels" << climbing << "ссылка ../../../../x/sheet1.xml ведет за пределы книги";
+        // Found by the fuzzer: the filled workbook's copy of this part ended
+        // at the first zero, and the filler wrote a broken workbook.
+        QByteArray zeros = plain.value("xl/_rels/workbook.xml.rels");
+        zeros.replace("Id=\"rId2\"", QByteArray("Id\0\0\0=\"rId2\"", 12));
+        QTest::newRow("zeros in the relationships")
+            << "xl/_rels/workbook.xml.rels" << zeros
+            << "часть xl/_rels/workbook.xml.rels книги отклонена: Символ с кодом 0 в XML не допускается";
+        // Found by the fuzzer too: a byte of no UTF-8 character behind the
+        // root passed the reader and came back as U+FFFD, after the root.
+        QTest::newRow("a byte of no UTF-8 character")
+            << "xl/_rels/workbook.xml.rels" << plain.value("xl/_rels/workbook.xml.rels") + "\xE8"
+            << "часть xl/_rels/workbook.xml.rels книги отклонена: текст не в кодировке UTF-8";
+        QTest::newRow("row 2147483647")
+            << "xl/worksheets/sheet1.xml"
+            << workbookParts("<row r=\"2147483647\"><c t=\"s\"><v>0</v></c></row>").value("xl/worksheets/sheet1.xml")
+            << "строка 2147483647 за пределами листа (в листе 1048576 строк и 16384 столбцов)";
+        QTest::newRow("row 99999999999")
+            << "xl/worksheets/sheet1.xml"
+            << workbookParts("<row r=\"99999999999\"/>").value("xl/worksheets/sheet1.xml")
+            << "строка 99999999999 за пределами листа";
+        QTest::newRow("cell ZZZ1048576")
+            << "xl/worksheets/sheet1.xml"
+            << workbookParts("<row r=\"1\"><c r=\"ZZZ1048576\" t=\"s\"><v>0</v></c></row>").value("xl/worksheets/sheet1.xml")
+            << "ячейка ZZZ1048576 за пределами листа";
+        QTest::newRow("merged range past the last row")
+            << "xl/worksheets/sheet1.xml"
+            << "<worksheet " + main + "><sheetData/><mergeCells count=\"1\"><mergeCell ref=\"A1:B2000000\"/></mergeCells></worksheet>"
+            << "объединение A1:B2000000 за пределами листа";
+    }
+
+    void hostileWorkbookIsRefused()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts = workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        parts.insert(part, xml);
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY(!templatefill::fillXlsx(path, none, context, nullptr, &failure));
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+    }
+
+    // The last cell a sheet has is a cell like any other: the filler goes
+    // through the cells the sheet has, so one at XFD1048576 is filled (and
+    // the walk does not pass the 17 billion numbers before it).
+    void theLastCellOfASheetIsFilled()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = writeArchive(
+            dir, QStringLiteral("шаблон.xlsx"),
+            workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                          "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>#{Склад}#</t></is></c></row>"));
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, none, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+        QCOMPARE(filled.cellText(XlsxSheetModel::MaxRow, XlsxSheetModel::MaxColumn), QStringLiteral("Основной"));
+        QCOMPARE(filled.cells().size(), 2);
+    }
+
+    // Found by the fuzzer: the block marks were the only comments, so the
+    // filled workbook drops its comments part, and the entries naming it
+    // went by the file name's end: a part named "1.xml" took the sheet's
+    // own relationship ("worksheets/sheet1.xml") and its content type
+    // with it, and the workbook had no sheet.
+    void droppedCommentsTakeOnlyTheirOwnEntries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts = workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        parts.insert("[Content_Types].xml",
+                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"sheet\"/>"
+                     "<Override PartName=\"/xl/1.xml\" ContentType=\"comments\"/></Types>");
+        parts.insert("xl/worksheets/_rels/sheet1.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/comments\" Target=\"../1.xml\"/></Relationships>");
+        parts.insert("xl/1.xml", "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<authors><author>a</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                                 "<text><t>Начало блока(нет)</t></text></comment></commentList></comments>");
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, none, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+        QVERIFY(!filled.hasComment(1, 1));
+        QVector<QPair<QString, QByteArray>> files;
+        QVERIFY(UnZip::readFiles(path, &files));
+        QByteArray types;
+        for (const auto &file : files) {
+            QVERIFY(file.first != QLatin1String("xl/1.xml"));
+            if (file.first == QLatin1String("[Content_Types].xml"))
+                types = file.second;
+        }
+        QVERIFY2(types.contains("/xl/worksheets/sheet1.xml") && !types.contains("/xl/1.xml"), types.constData());
+    }
+
+    // A part larger than a form's part can be is refused before it is read.
+    void aPartPastTheSizeIsRefused()
+    {
+        QString reason;
+        QVERIFY(templatefill::checkPart("<sst>" + QByteArray(1000, ' ') + "</sst>", &reason));
+        QVERIFY(!templatefill::checkPart("<sst>" + QByteArray(templatefill::MaxPartSize, ' ') + "</sst>", &reason));
+        QCOMPARE(reason, QStringLiteral("часть больше %1 байт").arg(templatefill::MaxPartSize));
+    }
+
+    // The sheet's data and its merged ranges are where a reader finds them:
+    // the same words in a comment before the data were taken for it (the
+    // filled sheet was cut inside the comment), and the first end of a
+    // mergeCells for the end of the merged ranges (found by the fuzzer: a
+    // mergeCells inside the one of the sheet left the rest unclosed).
+    void sheetPartsAreFoundByTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("merged");
+        const QByteArray root = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        const QByteArray data = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>";
+        QTest::newRow("sheetData named in a comment") << root + "<!-- <sheetData/> -->" + data + "</worksheet>" << "";
+        QTest::newRow("mergeCells inside mergeCells")
+            << root + data
+                   + "<mergeCells count=\"2\"><x><mergeCells><mergeCell ref=\"C1:D1\"/></mergeCells></x>"
+                     "<mergeCell ref=\"A3:B4\"/></mergeCells></worksheet>"
+            << "A3:B4";
+    }
+
+    void sheetPartsAreFoundByTheReader()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, merged);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts = workbookParts(QByteArray());
+        parts.insert("xl/worksheets/sheet1.xml", sheet);
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.xlsx"), parts);
+        QVERIFY(!path.isEmpty());
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, none, context, nullptr, &failure), qPrintable(failure));
+        XlsxSheetModel filled;
+        QVERIFY2(filled.load(path, &failure), qPrintable(failure));
+        QCOMPARE(filled.cellText(1, 1), QStringLiteral("Склад: Основной"));
+        QVector<QPair<QString, QByteArray>> files;
+        QVERIFY(UnZip::readFiles(path, &files));
+        for (const auto &file : files) {
+            if (file.first != QLatin1String("xl/worksheets/sheet1.xml"))
+                continue;
+            const QByteArray written = file.second;
+            QCOMPARE(written.count("<mergeCell "), merged.isEmpty() ? 0 : 1);
+            if (!merged.isEmpty())
+                QVERIFY2(written.contains("<mergeCell ref=\"" + merged.toUtf8() + "\"/>"), written.constData());
+        }
+    }
+
+    // The Word filler reads its parts under the same rules.
+    void hostileDocumentIsRefused_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("entity in the document")
+            << "word/document.xml" << entityBomb("w:document")
+            << "часть word/document.xml документа отклонена: Объявление типа документа (DTD) в XML не допускается";
+        QTest::newRow("entity in the comments")
+            << "word/comments.xml" << entityBomb("w:comments")
+            << "часть word/comments.xml документа отклонена: Объявление типа документа (DTD) в XML не допускается";
+        QTest::newRow("40,000 levels")
+            << "word/document.xml" << QByteArray("<w:p>").repeated(40000) + QByteArray("</w:p>").repeated(40000)
+            << "часть word/document.xml документа отклонена: Вложенность элементов XML больше 256";
+        QTest::newRow("not closed") << "word/document.xml" << QByteArray("<w:document><w:body>")
+                                    << "часть word/document.xml документа отклонена: ";
+    }
+
+    void hostileDocumentIsRefused()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Parts parts{{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>@Склад</w:t></w:r></w:p>"
+                                          "</w:body></w:document>"},
+                    {"word/comments.xml", "<w:comments xmlns:w=\"w\"/>"}};
+        parts.insert(part, xml);
+        const QString path = writeArchive(dir, QStringLiteral("шаблон.docx"), parts);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY(!templatefill::fillDocx(path, {}, context, &failure));
+        QVERIFY2(failure.startsWith(reason), qPrintable(failure));
+        // The refused template is left as it was.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void aDamagedWorkbookIsRefused()

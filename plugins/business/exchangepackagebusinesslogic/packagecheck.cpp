@@ -1,6 +1,7 @@
 #include "packagecheck.h"
 
 #include "exchangedata.h"
+#include "outsidexml.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
 #include "unzip.h"
@@ -134,15 +135,28 @@ PreparedFiles prepareFiles(const QString &path, const QString &tmpDir)
     return prepared;
 }
 
-bool readManifest(const QString &path, QList<LoadFileManifestInfo> *files)
+bool readManifest(const QString &path, QList<LoadFileManifestInfo> *files, QString *reason)
 {
     files->clear();
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("файл не открывается"));
+    // A manifest lists a few files: anything larger is not one, and is not
+    // read into memory to find that out.
+    const QByteArray text = file.read(MaxManifestSize + 1);
+    if (text.size() > MaxManifestSize)
+        return refuse(QStringLiteral("файл больше %1 байт").arg(MaxManifestSize));
     QDomDocument document;
-    if (!document.setContent(&file))
-        return false;
+    OutsideXml::Error error;
+    OutsideXml::Limits limits;
+    limits.maxSize = MaxManifestSize;
+    if (!OutsideXml::readDocument(&document, text, false, &error, limits))
+        return refuse(QStringLiteral("%1 (строка %2, позиция %3)").arg(error.message).arg(error.line).arg(error.column));
     for (QDomElement group = document.documentElement().firstChildElement(); !group.isNull();
          group = group.nextSiblingElement()) {
         if (group.tagName() != QLatin1String("files"))
@@ -179,9 +193,12 @@ QList<LoadFileManifestInfo> listFiles(const QString &path, const QString &tmpDir
         return files;
     }
     if (!prepared.manifestPath.isEmpty()) {
-        if (!readManifest(prepared.manifestPath, &files) || files.isEmpty()) {
+        QString damage;
+        if (!readManifest(prepared.manifestPath, &files, &damage) || files.isEmpty()) {
             if (error)
-                *error = QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден или пуст.").arg(path);
+                *error = damage.isEmpty()
+                             ? QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден или пуст.").arg(path)
+                             : QStringLiteral("Файл описания пакета manifest.xml в архиве %1 поврежден: %2.").arg(path, damage);
             files.clear();
             return files;
         }

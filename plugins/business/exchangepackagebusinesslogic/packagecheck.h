@@ -54,9 +54,15 @@ struct PreparedFiles
 // or ".csv" are the files to import, "manifest.xml" the manifest.
 PreparedFiles prepareFiles(const QString &path, const QString &tmpDir);
 
-// Reads the entries of "files" of a manifest. False when the file cannot be
-// opened or parsed.
-bool readManifest(const QString &path, QList<LoadFileManifestInfo> *files);
+// The largest manifest read.
+constexpr int MaxManifestSize = 2 << 20;
+
+// Reads the entries of "files" of a manifest. The manifest comes from
+// outside: it is read under the outside-XML rules (no DTD, bounded nesting)
+// and at most MaxManifestSize bytes. False when the file cannot be opened,
+// is larger or is refused by those rules; reason gets why, in words for
+// the user.
+bool readManifest(const QString &path, QList<LoadFileManifestInfo> *files, QString *reason = nullptr);
 
 // The whole choice of a file: prepared, listed from the manifest (entries
 // matched to their prepared paths and protocols, XML files validated

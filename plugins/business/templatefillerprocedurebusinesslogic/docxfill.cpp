@@ -11,7 +11,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QXmlStreamReader>
 
 namespace templatefill {
 
@@ -76,10 +75,21 @@ struct Docx
         }
         bool found = false;
         for (const auto &file : qAsConst(files)) {
-            if (file.first == QLatin1String("word/document.xml")) {
+            const bool isDocument = file.first == QLatin1String("word/document.xml");
+            if (!isDocument && file.first != QLatin1String("word/comments.xml"))
+                continue;
+            // The parts come from outside: refused unless they pass the
+            // outside-XML rules, before any text of theirs is worked on.
+            QString reason;
+            if (!checkPart(file.second, &reason)) {
+                if (failure)
+                    *failure = QStringLiteral("часть %1 документа отклонена: %2").arg(file.first, reason);
+                return false;
+            }
+            if (isDocument) {
                 document = QString::fromUtf8(file.second);
                 found = true;
-            } else if (file.first == QLatin1String("word/comments.xml")) {
+            } else {
                 commentsXml = QString::fromUtf8(file.second);
             }
         }

@@ -4,7 +4,10 @@
 #include "templatewords.h"
 #include "xlsxsheetmodel.h"
 
+#include "outsidexml.h"
+
 #include <QMetaType>
+#include <QTextCodec>
 
 namespace templatefill {
 
@@ -57,6 +60,34 @@ QVariantList rowsOf(const QVariantMap &instance)
 }
 
 } // namespace
+
+bool checkPart(const QByteArray &xml, QString *reason)
+{
+    OutsideXml::Error error;
+    OutsideXml::Limits limits;
+    // The fillers' readers take prefixes as they stand.
+    limits.namespaceProcessing = false;
+    limits.maxSize = MaxPartSize;
+    // The fillers read and write the parts as UTF-8: a part that is not
+    // (a byte of no character, one cut short at the end, which the reader
+    // leaves unread) would be written back as another text.
+    QTextCodec::ConverterState state;
+    if (xml.size() <= MaxPartSize)
+        QTextCodec::codecForMib(106)->toUnicode(xml.constData(), xml.size(), &state);
+    if (xml.size() > MaxPartSize)
+        error.message = QStringLiteral("часть больше %1 байт").arg(MaxPartSize);
+    else if (state.invalidChars > 0 || state.remainingChars > 0)
+        error.message = QStringLiteral("текст не в кодировке UTF-8");
+    else if (OutsideXml::declaresDtd(xml, false))
+        error.message = OutsideXml::dtdRefusedMessage();
+    else if (OutsideXml::check(xml, &error, limits))
+        return true;
+    if (reason)
+        *reason = error.line > 0
+                      ? QStringLiteral("%1 (строка %2, позиция %3)").arg(error.message).arg(error.line).arg(error.column)
+                      : error.message;
+    return false;
+}
 
 bool searchActualRequest(const QVariantList &requestsList, const QVariantMap &request, QString &requestUuid,
                          QVariant &parentKeyValue)
@@ -255,14 +286,18 @@ struct XlsxRun
             sheet.setCellValue(row, column, out);
     }
 
-    void scanRows()
+    // Walks the rows the sheet has (not every number up to its last row:
+    // a template may name row 1,048,576), filling blocks as it meets their
+    // marks. False when the copies of the blocks would grow the sheet past
+    // its last row.
+    bool scanRows(QString *failure)
     {
         int lastRow = sheet.lastRow();
-        const int lastColumn = sheet.lastColumn();
         int row = 0;
-        bool more = lastRow > 0;
-        while (more) {
-            ++row;
+        while (lastRow > 0) {
+            row = sheet.nextRow(row);
+            if (row <= 0 || row > lastRow)
+                break;
             if (context.progress)
                 context.progress(row);
             const QString comment = sheet.commentText(row, 1);
@@ -283,7 +318,7 @@ struct XlsxRun
                 if (current < size || size == 0) {
                     int blockEnd = -1;
                     const QString endMark = QStringLiteral("Конец блока(%1)").arg(alias);
-                    for (int r = row; r <= lastRow; ++r) {
+                    for (int r = row; r > 0 && r <= lastRow; r = sheet.nextRow(r)) {
                         if (sheet.commentText(r, 1).contains(endMark)) {
                             blockEnd = r;
                             break;
@@ -295,8 +330,11 @@ struct XlsxRun
                             sheet.deleteRows(row, blockEnd);
                             lastRow -= height;
                             --row;
-                            more = row < lastRow;
                             continue;
+                        }
+                        if (lastRow > XlsxSheetModel::MaxRow - height) {
+                            *failure = QStringLiteral("заполненный лист длиннее %1 строк").arg(XlsxSheetModel::MaxRow);
+                            return false;
                         }
                         sheet.copyRowsBelow(row, blockEnd);
                         lastRow += height;
@@ -310,30 +348,25 @@ struct XlsxRun
                 --row;
             } else if (sheet.commentText(row, 1).startsWith(blockStart)) {
                 sheet.clearComment(row, 1);
-                for (int column = 1; column <= lastColumn; ++column)
-                    if (sheet.hasCell(row, column))
-                        scanCell(row, column, blockUuid);
+                const QList<int> columns = sheet.columns(row);
+                for (const int column : columns)
+                    scanCell(row, column, blockUuid);
             }
-            more = row < lastRow;
         }
+        return true;
     }
 
     void unshieldAll()
     {
-        const int lastRow = sheet.lastRow();
-        const int lastColumn = sheet.lastColumn();
-        for (int row = 1; row <= lastRow; ++row) {
-            for (int column = 1; column <= lastColumn; ++column) {
-                if (!sheet.hasCell(row, column))
-                    continue;
-                const QString text = sheet.cellText(row, column);
-                if (!text.contains(shieldedHash) && !text.contains(shieldedAt))
-                    continue;
-                if (sheet.cellHasFormula(row, column))
-                    sheet.setCellFormula(row, column, unshieldText(text));
-                else
-                    sheet.setCellValue(row, column, unshieldText(text));
-            }
+        const auto cells = sheet.cells();
+        for (const auto &at : cells) {
+            const QString text = sheet.cellText(at.first, at.second);
+            if (!text.contains(shieldedHash) && !text.contains(shieldedAt))
+                continue;
+            if (sheet.cellHasFormula(at.first, at.second))
+                sheet.setCellFormula(at.first, at.second, unshieldText(text));
+            else
+                sheet.setCellValue(at.first, at.second, unshieldText(text));
         }
     }
 
@@ -363,25 +396,22 @@ struct XlsxRun
         QVariantMap names;
         for (auto parameter = context.paramsViews.cbegin(); parameter != context.paramsViews.cend(); ++parameter)
             names.insert(parameter.key(), parameter.value().toString());
-        const int lastRow = sheet.lastRow();
-        const int lastColumn = sheet.lastColumn();
-        for (int row = 1; row <= lastRow; ++row) {
-            for (int column = 1; column <= lastColumn; ++column) {
-                if (!sheet.hasCell(row, column))
-                    continue;
-                const QString text = sheet.cellText(row, column);
-                if (!text.contains(openMark) && !text.contains(QLatin1Char('@')))
-                    continue;
-                const bool formula = sheet.cellHasFormula(row, column);
-                QVariant whole;
-                const QString out = replaceInText(text, values, names, &whole, formula);
-                if (out == text)
-                    continue;
-                if (formula)
-                    sheet.setCellFormula(row, column, out);
-                else
-                    sheet.setCellValue(row, column, whole.isValid() ? whole : QVariant(out));
-            }
+        const auto cells = sheet.cells();
+        for (const auto &at : cells) {
+            const int row = at.first;
+            const int column = at.second;
+            const QString text = sheet.cellText(row, column);
+            if (!text.contains(openMark) && !text.contains(QLatin1Char('@')))
+                continue;
+            const bool formula = sheet.cellHasFormula(row, column);
+            QVariant whole;
+            const QString out = replaceInText(text, values, names, &whole, formula);
+            if (out == text)
+                continue;
+            if (formula)
+                sheet.setCellFormula(row, column, out);
+            else
+                sheet.setCellValue(row, column, whole.isValid() ? whole : QVariant(out));
         }
     }
 };
@@ -398,7 +428,12 @@ bool fillXlsx(const QString &fileName, const QVariantList &resultsList, FillCont
     XlsxRun run(context, found);
     if (!run.sheet.load(fileName, failure))
         return false;
-    run.scanRows();
+    QString tooLong;
+    if (!run.scanRows(&tooLong)) {
+        if (failure)
+            *failure = tooLong;
+        return false;
+    }
     run.replaceEverywhere(resultsList);
     run.unshieldAll();
     // The block marks have done their work: the filled sheet keeps only

@@ -2,10 +2,20 @@
 // What the template fillers share inside the plug-in: the XML text
 // escapes and the marks that keep inserted values from being read again.
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
 namespace templatefill {
+
+// Whether an XML part of a template's archive may be read: the template
+// comes from outside, so each part passes the outside-XML rules first (no
+// DTD at all, as package parts never carry one; bounded nesting and size;
+// well-formed; at most MaxPartSize bytes, as a form's part is no data dump
+// and the fillers hold each part several times over). False with the
+// reason, in words for the user.
+constexpr int MaxPartSize = 64 << 20;
+bool checkPart(const QByteArray &xml, QString *reason);
 
 // Text for an XML text node or attribute; control characters other than
 // tab and line ends (not allowed in XML 1.0) are dropped.

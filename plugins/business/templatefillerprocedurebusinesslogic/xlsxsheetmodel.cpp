@@ -33,14 +33,19 @@ int columnNumber(const QString &letters)
     return column;
 }
 
-// "AB12" -> (12, 28); (0, 0) when it is no cell reference.
+// "AB12" -> (12, 28); (0, 0) when it is no cell reference, (-1, -1) when
+// it is one past the last row or column a sheet has.
 QPair<int, int> parseReference(const QString &reference)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d+)$"));
     const QRegularExpressionMatch match = pattern.match(reference);
     if (!match.hasMatch())
         return {0, 0};
-    return {match.captured(2).toInt(), columnNumber(match.captured(1))};
+    const qint64 row = match.capturedRef(2).size() > 8 ? XlsxSheetModel::MaxRow + 1 : match.capturedRef(2).toLongLong();
+    const int column = columnNumber(match.captured(1));
+    if (row > XlsxSheetModel::MaxRow || column > XlsxSheetModel::MaxColumn)
+        return {-1, -1};
+    return {int(row), column};
 }
 
 QString reference(int row, int column)
@@ -98,17 +103,21 @@ QString dirOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-// A relationship target relative to the part's folder, as an archive path.
+// A relationship target relative to the part's folder, as an archive path;
+// empty when it climbs above the archive's root.
 QString resolveTarget(const QString &baseDir, const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
         return target.mid(1);
     QStringList parts = baseDir.isEmpty() ? QStringList() : baseDir.split(QLatin1Char('/'));
     for (const QString &part : target.split(QLatin1Char('/'))) {
-        if (part == QLatin1String(".."))
+        if (part == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return QString();
             parts.removeLast();
-        else if (part != QLatin1String("."))
+        } else if (part != QLatin1String(".")) {
             parts << part;
+        }
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -135,6 +144,34 @@ QMap<QString, QPair<QString, QString>> readRelationships(const QByteArray &xml)
     return out;
 }
 
+// A relationships or content-types part without the entries that name one
+// of the paths (archive paths): a relationship by its target resolved from
+// baseDir, an override by its part name.
+QString withoutEntries(const QString &xml, const QString &baseDir, const QStringList &paths)
+{
+    static const QRegularExpression entry(QStringLiteral("<(Relationship|Override)\\b[^>]*/>"));
+    static const QRegularExpression named(QStringLiteral("\\b(Target|PartName)=\"([^\"]*)\""));
+    QString out;
+    int position = 0;
+    auto entries = entry.globalMatch(xml);
+    while (entries.hasNext()) {
+        const QRegularExpressionMatch element = entries.next();
+        const QRegularExpressionMatch name = named.match(element.captured(0));
+        if (!name.hasMatch())
+            continue;
+        const QString value = templatefill::xmlUnescape(name.captured(2));
+        const QString part = name.captured(1) == QLatin1String("PartName")
+                                 ? (value.startsWith(QLatin1Char('/')) ? value.mid(1) : value)
+                                 : resolveTarget(baseDir, value);
+        if (part.isEmpty() || !paths.contains(part))
+            continue;
+        out += xml.midRef(position, element.capturedStart() - position);
+        position = element.capturedEnd();
+    }
+    out += xml.midRef(position);
+    return out;
+}
+
 bool isPlainNumber(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^-?(0|[1-9]\\d{0,14})(\\.\\d{1,15})?$"));
@@ -155,15 +192,34 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     files.clear();
     if (!UnZip::readFiles(fileName, &files))
         return fail(QStringLiteral("файл %1 не является книгой xlsx (архив не читается)").arg(fileName));
-    auto find = [this](const QString &path) -> const QByteArray * {
-        for (const auto &file : qAsConst(files))
-            if (file.first == path)
-                return &file.second;
+    // Every part read here comes from outside: it passes the outside-XML
+    // rules (no DTD at all, as package parts never carry one; bounded
+    // nesting) before its reader sees it. A part refused stops the load.
+    QString refused;
+    auto find = [this, &refused](const QString &path) -> const QByteArray * {
+        for (const auto &file : qAsConst(files)) {
+            if (file.first != path)
+                continue;
+            QString reason;
+            if (!templatefill::checkPart(file.second, &reason)) {
+                refused = QStringLiteral("часть %1 книги отклонена: %2").arg(path, reason);
+                return nullptr;
+            }
+            return &file.second;
+        }
         return nullptr;
+    };
+    const auto resolved = [&refused](const QString &baseDir, const QString &target) {
+        const QString path = resolveTarget(baseDir, target);
+        if (path.isEmpty() && refused.isEmpty())
+            refused = QStringLiteral("ссылка %1 ведет за пределы книги").arg(target);
+        return path;
     };
 
     const QByteArray *workbook = find(QStringLiteral("xl/workbook.xml"));
-    const QByteArray *workbookRels = find(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const QByteArray *workbookRels = workbook ? find(QStringLiteral("xl/_rels/workbook.xml.rels")) : nullptr;
+    if (!refused.isEmpty())
+        return fail(refused);
     if (!workbook || !workbookRels)
         return fail(QStringLiteral("в книге нет части xl/workbook.xml"));
     QString firstSheetId;
@@ -184,8 +240,10 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     const auto workbookRelations = readRelationships(*workbookRels);
     if (firstSheetId.isEmpty() || !workbookRelations.contains(firstSheetId))
         return fail(QStringLiteral("в книге нет листа"));
-    sheetPath = resolveTarget(QStringLiteral("xl"), workbookRelations.value(firstSheetId).second);
-    const QByteArray *sheet = find(sheetPath);
+    sheetPath = resolved(QStringLiteral("xl"), workbookRelations.value(firstSheetId).second);
+    const QByteArray *sheet = sheetPath.isEmpty() ? nullptr : find(sheetPath);
+    if (!refused.isEmpty())
+        return fail(refused);
     if (!sheet)
         return fail(QStringLiteral("в книге нет части %1").arg(sheetPath));
 
@@ -193,7 +251,8 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     for (auto it = workbookRelations.cbegin(); it != workbookRelations.cend(); ++it) {
         if (it.value().first != QLatin1String("sharedStrings"))
             continue;
-        if (const QByteArray *strings = find(resolveTarget(QStringLiteral("xl"), it.value().second))) {
+        const QString path = resolved(QStringLiteral("xl"), it.value().second);
+        if (const QByteArray *strings = path.isEmpty() ? nullptr : find(path)) {
             QXmlStreamReader reader(*strings);
             reader.setNamespaceProcessing(false);
             while (!reader.atEnd()) {
@@ -202,26 +261,71 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
                     sharedStrings << readText(reader);
             }
         }
+        if (!refused.isEmpty())
+            return fail(refused);
     }
 
     // The sheet: the rows are read into the model, the rest kept as text.
+    // Where sheetData and mergeCells (children of the root) stand is asked
+    // of a reader, so that the same words in a comment, a text or an
+    // element of another name are not taken for them.
     const QString xml = QString::fromUtf8(*sheet);
-    const int dataStart = xml.indexOf(QLatin1String("<sheetData"));
+    int dataStart = -1;
+    int openEnd = -1;
+    int dataEnd = -1;
+    int closeEnd = -1;
+    int mergeStart = -1;
+    int mergeEnd = -1;
+    QStringList mergeRefs;
+    {
+        QXmlStreamReader locator(xml);
+        locator.setNamespaceProcessing(false);
+        int depth = 0;
+        bool inData = false;
+        bool inMerges = false;
+        while (!locator.atEnd()) {
+            locator.readNext();
+            if (locator.isStartElement()) {
+                ++depth;
+                if (depth == 2 && dataStart < 0 && localIs(locator.qualifiedName(), "sheetData")) {
+                    inData = true;
+                    openEnd = int(locator.characterOffset());
+                    dataStart = xml.lastIndexOf(QLatin1Char('<'), openEnd - 1);
+                } else if (depth == 2 && mergeStart < 0 && localIs(locator.qualifiedName(), "mergeCells")) {
+                    inMerges = true;
+                    mergeStart = xml.lastIndexOf(QLatin1Char('<'), int(locator.characterOffset()) - 1);
+                } else if (depth == 3 && inMerges && localIs(locator.qualifiedName(), "mergeCell")) {
+                    mergeRefs << locator.attributes().value(QStringLiteral("ref")).toString();
+                }
+            } else if (locator.isEndElement()) {
+                if (depth == 2 && inData) {
+                    inData = false;
+                    closeEnd = int(locator.characterOffset());
+                    // A self-closed element ends where it opened.
+                    dataEnd = closeEnd == openEnd ? openEnd : xml.lastIndexOf(QLatin1String("</"), closeEnd - 1);
+                } else if (depth == 2 && inMerges) {
+                    inMerges = false;
+                    mergeEnd = int(locator.characterOffset());
+                }
+                --depth;
+            }
+        }
+    }
     if (dataStart < 0)
         return fail(QStringLiteral("на листе нет данных (sheetData)"));
-    const int openEnd = xml.indexOf(QLatin1Char('>'), dataStart);
+    if (closeEnd < 0 || dataEnd < openEnd)
+        return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
     prefix = xml.left(dataStart);
-    QString rowsXml;
-    if (openEnd > 0 && xml.at(openEnd - 1) == QLatin1Char('/')) {
-        suffix = xml.mid(openEnd + 1);
-    } else {
-        const int dataEnd = xml.indexOf(QLatin1String("</sheetData>"), openEnd);
-        if (dataEnd < 0)
-            return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
-        rowsXml = xml.mid(openEnd + 1, dataEnd - openEnd - 1);
-        suffix = xml.mid(dataEnd + int(qstrlen("</sheetData>")));
-    }
+    const QString rowsXml = xml.mid(openEnd, dataEnd - openEnd);
+    suffix = xml.mid(closeEnd);
 
+    // Rows and cells past the last ones a sheet has are damage: the filler
+    // and the row shifts work with row numbers, and a sheet names at most
+    // MaxRow rows and MaxColumn columns.
+    const QString beyond = QStringLiteral("%1 за пределами листа (в листе %2 строк и %3 столбцов)");
+    const auto outside = [&](const QString &what) {
+        return fail(beyond.arg(what).arg(MaxRow).arg(MaxColumn));
+    };
     rows.clear();
     QXmlStreamReader reader(QStringLiteral("<d>") + rowsXml + QStringLiteral("</d>"));
     reader.setNamespaceProcessing(false);
@@ -233,14 +337,23 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
             continue;
         if (localIs(reader.qualifiedName(), "row")) {
             const QXmlStreamAttributes attributes = reader.attributes();
-            const int r = attributes.value(QStringLiteral("r")).toInt();
-            currentRow = r > 0 ? r : currentRow + 1;
+            const QStringRef number = attributes.value(QStringLiteral("r"));
+            const qint64 r = number.size() > 8 ? qint64(MaxRow) + 1 : number.toLongLong();
+            if (r > MaxRow)
+                return outside(QStringLiteral("строка %1").arg(number));
+            if (r <= 0 && currentRow >= MaxRow)
+                return outside(QStringLiteral("строка %1").arg(currentRow + 1));
+            currentRow = r > 0 ? int(r) : currentRow + 1;
             nextColumn = 1;
             rows[currentRow].attributes = attributesXml(attributes, {QStringLiteral("r"), QStringLiteral("spans")});
         } else if (localIs(reader.qualifiedName(), "c")) {
             const QXmlStreamAttributes attributes = reader.attributes();
             Cell cell;
             const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("r")).toString());
+            if (at.first < 0)
+                return outside(QStringLiteral("ячейка %1").arg(attributes.value(QStringLiteral("r"))));
+            if (at.second <= 0 && nextColumn > MaxColumn)
+                return outside(QStringLiteral("столбец %1").arg(nextColumn));
             cell.column = at.second > 0 ? at.second : nextColumn;
             nextColumn = cell.column + 1;
             cell.style = attributes.value(QStringLiteral("s")).toString();
@@ -276,19 +389,22 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     if (reader.hasError())
         return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
 
-    // Merged ranges: taken out of the rest and written back in their place.
+    // Merged ranges: taken out of the rest and written back in their place
+    // (mergeCells follows sheetData; one before it is left as it is).
     merges.clear();
-    static const QRegularExpression mergeBlock(QStringLiteral("<mergeCells\\b[^>]*?(/>|>.*?</mergeCells>)"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression mergeRef(QStringLiteral("<mergeCell\\b[^>]*\\bref=\"([A-Za-z]+\\d+):([A-Za-z]+\\d+)\""));
-    const QRegularExpressionMatch block = mergeBlock.match(suffix);
-    if (block.hasMatch()) {
-        auto refs = mergeRef.globalMatch(block.captured(0));
-        while (refs.hasNext()) {
-            const QRegularExpressionMatch ref = refs.next();
-            merges.append(qMakePair(parseReference(ref.captured(1)), parseReference(ref.captured(2))));
+    if (mergeStart >= closeEnd && mergeEnd > mergeStart) {
+        static const QRegularExpression range(QStringLiteral("^([A-Za-z]+\\d+):([A-Za-z]+\\d+)$"));
+        for (const QString &ref : qAsConst(mergeRefs)) {
+            const QRegularExpressionMatch match = range.match(ref);
+            if (!match.hasMatch())
+                continue;
+            const QPair<int, int> from = parseReference(match.captured(1));
+            const QPair<int, int> to = parseReference(match.captured(2));
+            if (from.first <= 0 || to.first <= 0)
+                return outside(QStringLiteral("объединение %1").arg(ref));
+            merges.append(qMakePair(from, to));
         }
-        suffix.replace(block.capturedStart(0), block.capturedLength(0), QStringLiteral("\x01MERGES\x01"));
+        suffix.replace(mergeStart - closeEnd, mergeEnd - mergeStart, QStringLiteral("\x01MERGES\x01"));
     }
 
     // The sheet's comments and their drawing.
@@ -301,11 +417,13 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
         const auto relations = readRelationships(*sheetRels);
         for (auto it = relations.cbegin(); it != relations.cend(); ++it) {
             if (it.value().first == QLatin1String("comments"))
-                commentsPath = resolveTarget(dirOf(sheetPath), it.value().second);
+                commentsPath = resolved(dirOf(sheetPath), it.value().second);
             else if (it.value().first == QLatin1String("vmlDrawing"))
-                vmlPath = resolveTarget(dirOf(sheetPath), it.value().second);
+                vmlPath = resolved(dirOf(sheetPath), it.value().second);
         }
     }
+    if (!refused.isEmpty())
+        return fail(refused);
     if (!commentsPath.isEmpty()) {
         if (const QByteArray *commentsXml = find(commentsPath)) {
             QXmlStreamReader commentsReader(*commentsXml);
@@ -319,6 +437,8 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
                 } else if (localIs(commentsReader.qualifiedName(), "comment")) {
                     const QXmlStreamAttributes attributes = commentsReader.attributes();
                     const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("ref")).toString());
+                    if (at.first < 0)
+                        return outside(QStringLiteral("примечание %1").arg(attributes.value(QStringLiteral("ref"))));
                     const int author = attributes.value(QStringLiteral("authorId")).toInt();
                     Comment comment;
                     comment.author = author >= 0 && author < authors.size() ? authors.at(author) : QString();
@@ -328,6 +448,8 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
                 }
             }
         }
+        if (!refused.isEmpty())
+            return fail(refused);
     }
     return true;
 }
@@ -348,6 +470,31 @@ int XlsxSheetModel::lastColumn() const
     for (auto it = comments.cbegin(); it != comments.cend(); ++it)
         last = std::max(last, it.key().second);
     return last;
+}
+
+int XlsxSheetModel::nextRow(int after) const
+{
+    const auto row = rows.upperBound(after);
+    int next = row == rows.cend() ? 0 : row.key();
+    const auto comment = comments.lowerBound({after + 1, 0});
+    if (comment != comments.cend() && (next == 0 || comment.key().first < next))
+        next = comment.key().first;
+    return next;
+}
+
+QList<int> XlsxSheetModel::columns(int row) const
+{
+    const auto r = rows.constFind(row);
+    return r == rows.cend() ? QList<int>() : r->cells.keys();
+}
+
+QVector<QPair<int, int>> XlsxSheetModel::cells() const
+{
+    QVector<QPair<int, int>> out;
+    for (auto r = rows.cbegin(); r != rows.cend(); ++r)
+        for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c)
+            out.append({r.key(), c.key()});
+    return out;
 }
 
 bool XlsxSheetModel::hasCell(int row, int column) const
@@ -611,7 +758,11 @@ void XlsxSheetModel::copyRowsBelow(int first, int last)
         return;
     const int height = last - first + 1;
     shiftAll(Shift::Insert, first, last, height);
-    for (int r = first; r <= last; ++r) {
+    // The rows the block has, not every number in it.
+    QList<int> present;
+    for (auto row = rows.lowerBound(first); row != rows.cend() && row.key() <= last; ++row)
+        present << row.key();
+    for (const int r : qAsConst(present)) {
         const auto source = rows.constFind(r);
         if (source != rows.cend()) {
             Row copy = source.value();
@@ -816,18 +967,16 @@ bool XlsxSheetModel::save(const QString &fileName, QString *error) const
             data = xml.toUtf8();
         } else if (path == QLatin1String("xl/_rels/workbook.xml.rels") || path == QLatin1String("[Content_Types].xml")
                    || (dropComments && path == sheetRelsPath)) {
-            QString xml = QString::fromUtf8(data);
-            QStringList gone{QStringLiteral("calcChain.xml")};
+            // The entries naming a part that is gone, matched by the whole
+            // path they name (a part named "1.xml" is not "sheet1.xml").
+            QStringList gone{calcChain};
             if (dropComments)
-                gone << commentsPath.section(QLatin1Char('/'), -1) << vmlPath.section(QLatin1Char('/'), -1);
-            for (const QString &name : qAsConst(gone)) {
-                if (name.isEmpty())
-                    continue;
-                const QRegularExpression entry(
-                    QStringLiteral("<(Relationship|Override)\\b[^>]*\"[^\"]*%1\"[^>]*/>").arg(QRegularExpression::escape(name)));
-                xml.remove(entry);
-            }
-            data = xml.toUtf8();
+                gone << commentsPath << vmlPath;
+            gone.removeAll(QString());
+            const QString base = path == sheetRelsPath ? dirOf(sheetPath)
+                                 : path == QLatin1String("[Content_Types].xml") ? QString()
+                                                                                 : QStringLiteral("xl");
+            data = withoutEntries(QString::fromUtf8(data), base, gone).toUtf8();
         }
         out.append({path, data});
     }

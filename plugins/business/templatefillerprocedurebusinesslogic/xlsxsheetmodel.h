@@ -17,6 +17,12 @@
 class XlsxSheetModel
 {
 public:
+    // The last row and column a sheet has ("XFD1048576"): a workbook
+    // naming a row, a cell, a comment or a merged range past them is
+    // refused as damaged.
+    static constexpr int MaxRow = 1048576;
+    static constexpr int MaxColumn = 16384;
+
     struct Cell
     {
         int column = 0;
@@ -41,7 +47,8 @@ public:
         QString text;
     };
 
-    // Reads the workbook; false with the reason in error.
+    // Reads the workbook; false with the reason in error. Each XML part it
+    // reads passes the outside-XML rules first (templatefill::checkPart).
     bool load(const QString &fileName, QString *error);
     // Writes the workbook back (recalculated when opened, no stale
     // calculation chain); false with the reason in error.
@@ -49,6 +56,14 @@ public:
 
     int lastRow() const;
     int lastColumn() const;
+    // The first row after the given one that has cells or a comment; 0
+    // when there is none. Walks of the sheet go through the rows it has,
+    // not through every number up to the last one.
+    int nextRow(int after) const;
+    // The columns of the cells of a row, in order.
+    QList<int> columns(int row) const;
+    // Every cell as (row, column), in sheet order.
+    QVector<QPair<int, int>> cells() const;
     bool hasCell(int row, int column) const;
     // The cell's text: its formula when it has one, else its value as text.
     QString cellText(int row, int column) const;

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Every reader of XML or of a binary data stream in the libraries and the
+plug-ins goes through the platform's guards of outside input: XML through
+OutsideXml (system/outsidexml.h: no DTD that declares anything, bounded
+nesting and size), data streams through OutsideStream
+(system/outsidestream.h: counts bounded by the bytes left, core types only).
+
+A reader "goes through" its guard when the guard is called in the same
+top-level definition (the function, or the class or struct, around it).
+Readers of files the platform writes and reads itself, and readers handed
+to a reader that checks, are listed in ALLOWED below with the reason; an
+entry that no longer matches a reader is an error too, so the list stays
+true. Usage: outside_readers.py <source root>
+"""
+import os
+import re
+import sys
+
+# The folders scanned: every library and plug-in; not the tests, the
+# benchmarks and fuzzers, the build trees or the guards themselves.
+SKIPPED_DIRS = {"tests", "bench", "docs", "scripts", "cmake", "resources", "data/demo"}
+GUARD_FILES = {"system/outsidexml.cpp", "system/outsidestream.cpp"}
+
+READERS = {
+    "xml": re.compile(r"\bQXmlStreamReader\s+\w+\s*[({;]|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
+                      r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s+\w+"),
+    # A stream opened for reading: on a byte array (read-only or as the
+    # sole argument) or on a device, named or a temporary, or declared to
+    # be given a device later; writers say WriteOnly.
+    "stream": re.compile(r"\bQDataStream\s*(\w+\s*)?\((?![^)]*WriteOnly)[^)]*\)|\bQDataStream\s+\w+\s*;"),
+}
+GUARDS = {
+    # templatefill::checkPart is the template filler's call of
+    # OutsideXml::check for the parts of a template's archive.
+    "xml": re.compile(r"\bOutsideXml::|\btemplatefill::checkPart\("),
+    "stream": re.compile(r"\bOutsideStream::"),
+}
+
+# (file, the reader's line as it stands, why it needs no guard of its own).
+ALLOWED = [
+    # The platform's own files: written by the platform, kept with it.
+    ("data/datahelper.cpp", "if (!document.setContent(&file, &error, &line, &column)) {",
+     "the data storage descriptions shipped in the models folder"),
+    ("data/fieldinfo_filters.cpp", "if (!document.setContent(&file, &error, &line, &column)) {",
+     "the operators of data types shipped in the models folder"),
+    ("db/dbutils.cpp", "if (!document.setContent(file.readAll(), &message, &line, &column)) {",
+     "the database error codes shipped in the models folder"),
+    ("exportimport/exportimporthelper_git.cpp",
+     "if (!document.setContent(&file, &parseError, &line, &column)) {",
+     "the modules paths file of the data storage, kept with the platform's settings"),
+    ("guicontrol/baseguicontroller_lists.cpp", "if (document.setContent(&file, &message, &line, &column))",
+     "the user's own list settings, written by the platform"),
+    ("metaquery/translator_load.cpp", "QXmlStreamReader xml(&device);",
+     "the data unit file the translator writes for itself"),
+    ("plugins/business/classifierbuilderbusinesslogic/classifiercreation.cpp",
+     "if (!base.open(QIODevice::ReadOnly) || !document.setContent(&base))",
+     "the item form template shipped in the templates folder"),
+    ("plugins/business/classifierbuilderbusinesslogic/classifiercreation.cpp",
+     "document.setContent(QStringLiteral(\"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><gui version=\\\"0.1\\\">\"",
+     "a literal text of the program"),
+    ("plugins/business/exchangepackagebusinesslogic/exchangejournal.cpp",
+     "return !flat.isEmpty() && document->setContent(flat);",
+     "the journal row's own parameter list, written by the export"),
+    ("metagui/widgets/taskinfo.cpp", "QXmlStreamReader reader(bytes);",
+     "the task chart's own record text, written by the platform"),
+    # Drag and drop inside the program: only strings are read, which Qt
+    # reads in bounded chunks (no count is reserved ahead).
+    ("gui/hierarchicaltable.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
+     "strings of the program's own drag, read one at a time"),
+    ("metagui/objects/objectwidget_effects.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
+     "strings of the program's own drag, read one at a time"),
+    ("plugins/widgets/filtereditorframe/filtereditorframe_elements.cpp",
+     "QDataStream stream(&bytes, QIODevice::ReadOnly);", "one string of the program's own drag"),
+    ("plugins/widgets/sortorderframe/sortorderframe.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
+     "three strings of the program's own drag"),
+    # Readers handed on to a reader that checks the DTD itself.
+    ("plugins/business/exchangepackagebusinesslogic/loadrun.cpp", "QXmlStreamReader reader(&xml);",
+     "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
+    ("plugins/business/exchangepackagebusinesslogic/loadrun.cpp", "QXmlStreamReader reader;",
+     "handed to the exchange import, which refuses a DTD (exchange/exchangeimport.cpp)"),
+    ("plugins/business/exchangepackagebusinesslogic/packagecheck.cpp", "QXmlStreamReader reader(&file);",
+     "handed to ExchangeData::readInfoFileExchange, which refuses a DTD (exchange/exchangeheader.cpp)"),
+    ("exchange/exchangeimport.cpp", "QXmlStreamReader reader(&file);",
+     "handed to downloadXMLDataOnRules2, which refuses a DTD before the root"),
+    ("exchange/scriptexchangedata.cpp", "QXmlStreamReader rulesReader(xml);",
+     "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
+    ("exchange/scriptexchangedata.cpp", "QXmlStreamReader reader(xml);",
+     "handed to downloadXMLDataOnRules2, which refuses a DTD (exchange/exchangeimport.cpp)"),
+    ("exchange/scriptexchangedata.cpp", "QXmlStreamReader reader(&file);",
+     "handed to getRulesExchangeOnXML or downloadXMLDataOnRules2, which refuse a DTD"),
+    # The command protocol's line reader refuses any DTD at all itself
+    # (seekBody answers SeekResult::Dtd), stricter than the guard.
+    ("net/command.cpp", "QXmlStreamReader r;", "refuses any DTD itself (the header reader)"),
+    ("net/command.cpp", "QXmlStreamReader r(bytes);", "refuses any DTD itself (seekBody)"),
+    # The XSD validator runs Xerces under its security manager (entity
+    # expansion limit, no external DTD, no default entity resolution) and
+    # refuses external declarations first; the exchange passes the document
+    # through OutsideXml::check before it validates (exchange/exchangedata_hash.cpp).
+    ("metadata/xsdvalidatorwrapper.cpp", "QXmlStreamReader reader(text);",
+     "looks at the prolog only, for external declarations"),
+    ("metadata/xsdvalidatorwrapper.cpp", "XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);",
+     "Xerces under its security manager, external declarations refused"),
+    # Workbook parts: the package reader refuses any part that carries a DTD
+    # when it loads the archive (libext/xlsx/xlsxxml.cpp), before these
+    # readers see the parts.
+    ("libext/xlsx/xlsxcellxml.cpp", "QXmlStreamReader s(item);", "a part checked at load"),
+    ("libext/xlsx/xlsxworksheet.cpp", "QXmlStreamReader r(data);", "a part checked at load"),
+    ("libext/xlsx/xlsxxml.cpp", "QXmlStreamReader r(xmlText);", "a part checked at load"),
+    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader r(d->parts.value(d->sharedStringsPart));",
+     "a part checked at load"),
+    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader r(d->parts.value(d->workbookPart));", "a part checked at load"),
+    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader views(f.xml);", "a part checked at load"),
+    ("libext/xlsx/xlsxstyles.cpp", "QXmlStreamReader r(data);", "a part checked at load"),
+    ("libext/xlsx/xlsxsheetreader.cpp", "QXmlStreamReader r(workbook);",
+     "the workbook part, refused by declaresDtd in openSheet before it is read"),
+    ("libext/xlsx/xlsxsheetreader.cpp", "QXmlStreamReader reader;", "entered through OutsideXml::enterRoot"),
+    # The template filler reads the parts its load checked with
+    # templatefill::checkPart.
+    ("plugins/business/templatefillerprocedurebusinesslogic/xlsxsheetmodel.cpp", "QXmlStreamReader reader(xml);",
+     "relationships found through the load's checked part lookup"),
+    ("plugins/business/templatefillerprocedurebusinesslogic/xlsxsheetmodel.cpp",
+     "QXmlStreamReader reader(QStringLiteral(\"<d>\") + rowsXml + QStringLiteral(\"</d>\"));",
+     "the rows of the checked sheet part"),
+]
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build")
+                         and os.path.normpath(os.path.join(relative, d)) not in SKIPPED_DIRS)
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")):
+                path = os.path.normpath(os.path.join(relative, name))
+                if path not in GUARD_FILES:
+                    yield path
+
+
+def definitions(lines):
+    """For each line, the span (first, last) of the top-level definition
+    around it: from the last line that opens one at the left margin to the
+    next line that closes one there."""
+    spans = [None] * len(lines)
+    start = None
+    for i, line in enumerate(lines):
+        if line.rstrip() == "{" or re.match(r"^(struct|class)\b[^;]*\{\s*$", line):
+            start = i
+        elif line.startswith("}") and start is not None and not line.startswith("} // namespace"):
+            for k in range(start, i + 1):
+                spans[k] = (start, i)
+            start = None
+    return spans
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    allowed = {(path, code): reason for path, code, reason in ALLOWED}
+    used = set()
+    failures = []
+    sites = 0
+    for path in source_files(root):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            lines = f.read().split("\n")
+        spans = definitions(lines)
+        for number, line in enumerate(lines):
+            code = line.strip()
+            # Comments, includes and the lines of a string literal (a
+            # script's text) hold no reader.
+            if code.startswith(("//", "#include", '"')):
+                continue
+            for kind, reader in READERS.items():
+                if not reader.search(code):
+                    continue
+                sites += 1
+                if (path, code) in allowed:
+                    used.add((path, code))
+                    continue
+                span = spans[number] or (number, number)
+                body = "\n".join(lines[span[0]:span[1] + 1])
+                if not GUARDS[kind].search(body):
+                    failures.append(f"{path}:{number + 1}: {kind} reader without its guard: {code}")
+    for path, code, reason in ALLOWED:
+        if (path, code) not in used:
+            failures.append(f"{path}: allowed reader no longer found: {code}")
+    for failure in failures:
+        print(failure)
+    print(f"{sites} readers of XML and data streams looked at")
+    print(f"{sites - len([f for f in failures if 'without' in f])} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
