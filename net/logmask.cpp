@@ -47,19 +47,17 @@ QString decodedFieldName(const QString &raw)
     return name;
 }
 
-// name=value fields of a form body or a query whose name, once decoded,
-// holds a secret word: the value is masked.
-QString maskFormFields(const QString &text)
+// Every match of pattern whose name (capture 1) the test calls secret has
+// its value (capture 2) replaced by "***".
+template <typename SecretName>
+QString maskMatchedValues(const QString &text, const QRegularExpression &pattern, SecretName secret)
 {
-    static const QRegularExpression field(QStringLiteral("(?:^|[&?;\\s])([^\"&=\\s<>]+)=([^&\\s]*)"));
     QString result;
     int last = 0;
-    QRegularExpressionMatchIterator it = field.globalMatch(text);
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const QString raw = m.captured(1);
-        const bool encoded = raw.contains(QLatin1Char('%')) || raw.contains(QLatin1Char('+'));
-        if (m.capturedStart(2) < last || !encoded || !isSecretName(decodedFieldName(raw)))
+        if (m.capturedStart(2) < last || !secret(m.captured(1)))
             continue;
         result += text.midRef(last, m.capturedStart(2) - last);
         result += QStringLiteral("***");
@@ -71,31 +69,29 @@ QString maskFormFields(const QString &text)
     return result;
 }
 
+// name=value fields of a form body or a query whose name, once decoded,
+// holds a secret word: the value is masked.
+QString maskFormFields(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("(?:^|[&?;\\s])([^\"&=\\s<>]+)=([^&\\s]*)"));
+    return maskMatchedValues(text, field, [](const QString &raw) {
+        const bool encoded = raw.contains(QLatin1Char('%')) || raw.contains(QLatin1Char('+'));
+        return encoded && isSecretName(decodedFieldName(raw));
+    });
+}
+
 // JSON members whose name is written with \u escapes ("\u0070assword"),
 // also inside an attribute (&quot; for quotes): the name is read as a JSON
 // reader reads it.
 QString maskEscapedJsonNames(const QString &text, const QRegularExpression &member)
 {
     static const QRegularExpression escape(QStringLiteral("\\\\u([0-9a-fA-F]{4})"));
-    QString result;
-    int last = 0;
-    QRegularExpressionMatchIterator it = member.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        QString name = m.captured(1);
+    return maskMatchedValues(text, member, [](QString name) {
         QRegularExpressionMatch e;
         while ((e = escape.match(name)).hasMatch())
             name.replace(e.capturedStart(), e.capturedLength(), QChar(e.captured(1).toUShort(nullptr, 16)));
-        if (m.capturedStart(2) < last || !isSecretName(name))
-            continue;
-        result += text.midRef(last, m.capturedStart(2) - last);
-        result += QStringLiteral("***");
-        last = m.capturedEnd(2);
-    }
-    if (last == 0)
-        return text;
-    result += text.midRef(last);
-    return result;
+        return isSecretName(name);
+    });
 }
 
 QString maskEscapedJsonNames(const QString &text)
