@@ -78,7 +78,7 @@ QStringList ArbitraryUploadObjectWidget::offeredDictionaries()
         }
     }
     if (dbUtils) {
-        QSqlQuery query;
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
         if (dbUtils->execQuery(QStringLiteral("SELECT alias FROM s_content_meta.t_table WHERE module_id IN "
                                               "(SELECT id FROM s_content_meta.t_module WHERE name_short = 'USERDATA')"),
                                QueryBindValueList(), query, true, DBUtils::defaultConnectionName))
