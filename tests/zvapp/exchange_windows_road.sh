@@ -13,9 +13,9 @@
 # tab shows its list.
 #
 # "cancel": the project allows every object (option
-# "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), 30,000 goods and the
-# organizations fast-exported into one package of two files; both emptied
-# (psql); "Загрузка данных" of the package, "Отмена" pressed on the wait
+# "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), the goods and the
+# organizations fast-exported into one package of two files, its goods file
+# made 30,000 goods long (Python); both dictionaries emptied (psql); "Загрузка данных" of the package, "Отмена" pressed on the wait
 # dialog while the goods load: the run stops with an information box, the
 # organizations (the second file) are not loaded, and the goods are either
 # all there (the cancel came between the files) or none (it came inside
@@ -211,19 +211,13 @@ prepareBigParameter() {
 
 prepareAllObjects() {
   sql "UPDATE s_content_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры';
-       UPDATE s_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры';
-       INSERT INTO s_content.dict_goods (name, price, is_group)
-       SELECT 'Товар ' || n, n % 1000, false FROM generate_series(1, 30000) AS n" >/dev/null
+       UPDATE s_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры'" >/dev/null
 }
 
 cancelPart() {
   beforeLogin=prepareAllObjects
   startAndLogin admin || fail "no login or main window"
   mkdir -p "$tmp/out"
-  local goods orgs
-  goods="$(sql "SELECT count(*) FROM s_content.dict_goods")"
-  orgs="$(sql "SELECT count(*) FROM s_content.dict_organizations")"
-  [ "$goods" -ge 30000 ] && [ "$orgs" -gt 0 ] || fail "the goods ($goods) or the organizations ($orgs) are not there"
   openJournal
   operation "Быстрая выгрузка данных" 1
   ui set-text -w "$F" "Объект выгрузки:" "Номенклатура" || fail "no object field"
@@ -242,6 +236,28 @@ cancelPart() {
   package="$(ls "$tmp"/out/two*.zip 2>/dev/null | head -n1)"
   [ -n "$package" ] || fail "no package: $(ls "$tmp/out")"
   unzip -l "$package" | grep -q " exfiles/exfile_2.xml$" || fail "the package has no second file: $(unzip -l "$package")"
+  # The goods file made large: its one record (the list's current row is
+  # the tab's pick) written as 30,000 goods of their own, so that the
+  # import takes long enough for a press of "Отмена".
+  /usr/bin/python3 - "$package" <<'PY' || fail "the package could not be made large"
+import re, sys, uuid, zipfile
+path = sys.argv[1]
+with zipfile.ZipFile(path) as z:
+    entries = [(info, z.read(info.filename)) for info in z.infolist()]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+    for info, data in entries:
+        if info.filename == 'exfiles/exfile_1.xml':
+            text = data.decode('utf-8')
+            record = ('<Номенклатура><УУИД>%s</УУИД><Наименование>Товар %d</Наименование><Родитель></Родитель>'
+                      '<Цена>%d</Цена><ЭтоГруппа>false</ЭтоГруппа></Номенклатура>\n')
+            goods = ''.join(record % (uuid.uuid4(), n, n % 1000) for n in range(1, 30001))
+            text, count = re.subn(r'<content>.*</content>', lambda m: '<content>\n' + goods + '</content>', text, flags=re.S)
+            assert count == 1, 'no content in the goods file'
+            data = text.encode('utf-8')
+        out.writestr(info, data)
+PY
+  local goods
+  goods=30000
   closeWindow "$F" || true
 
   sql "TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, s_content.dict_organizations CASCADE" \
