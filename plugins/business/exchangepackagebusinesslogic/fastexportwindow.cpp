@@ -59,9 +59,9 @@ TabCornerWidgetPrivate::TabCornerWidgetPrivate(QWidget *parent) : QWidget(parent
     connect(removeButton, &QToolButton::clicked, this, &TabCornerWidgetPrivate::removeClicked);
 }
 
-// The entries "Таблица=<alias>" of the dictionaries the fast export offers
-// when the project does not allow every object: the classifier dictionaries
-// of the catalogue and the tables of the user-data module.
+// The aliases of the dictionaries the fast export offers when the project
+// does not allow every object: the classifier dictionaries of the
+// catalogue and the tables of the user-data module.
 QStringList ArbitraryUploadObjectWidget::offeredDictionaries()
 {
     QStringList aliases;
