@@ -98,7 +98,13 @@ filterPart() {
   dialogOf "$orgs" "Настроить фильтр" "Редактор фильтров: Организации"
   doubleClickRow "$filterOrgs" ДеревоОсновногоСправочника ИНН
   ui find -w "$filterOrgs" -r label ИНН -t 10 >/dev/null || fail "no condition of ИНН after the double click"
-  doubleClickRow "$filterOrgs" ДеревоОпций "ИНН основной организации"
+  # The options are many: the tree finds the row by its first letters, Enter
+  # takes it (as a double click does).
+  ui click-cell -w "$filterOrgs" 0 0 ДеревоОпций || fail "the options tree could not be clicked"
+  xdotool type --delay 60 "ИНН осн"
+  waitFor "ИНН основной организации" 10 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$filterOrgs' ДеревоОпций -t 5 | cut -f1 | head -n1" \
+    || fail "the options tree did not find the row: $(ui selected -w "$filterOrgs" ДеревоОпций -t 5)"
+  xdotool key Return
   waitFor "Значение опции «ИНН основной организации»" 10 lastText "$filterOrgs" \
     || fail "the condition's value is not the option: $(lastText "$filterOrgs")"
   ui find -w "$filterOrgs" -r "push button" "Убрать опцию" -t 10 >/dev/null || fail "no button to take the option away"
@@ -189,9 +195,19 @@ columnsPart() {
   storedBefore="$(sql "SELECT count(*) || ':' || coalesce(string_agg(column_visibility || column_order, ''), '')
                        FROM s_content.reg_table_settings WHERE user_id = $admin")"
   dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
-  for row in 0 1; do
-    ui click-cell -w "$columnsDialog" "$row" 0 ДеревоОтображаемыхПолей || fail "the row $row could not be clicked"
-    xdotool key space
+  tickOf() { ui checked -w "$columnsDialog" -t 5 2>/dev/null | grep -x "$1	." | cut -f2; }
+  for name in Наименование ИНН; do
+    # The row made current, then Space; once more when the key came before
+    # the row was current.
+    for ((try = 0; try < 3; try++)); do
+      [ "$(tickOf "$name")" = 0 ] && break
+      ui click-cell -w "$columnsDialog" "$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей "$name")" 0 ДеревоОтображаемыхПолей \
+        || fail "the row $name could not be clicked"
+      waitFor "$name" 5 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$columnsDialog' ДеревоОтображаемыхПолей -t 5 | cut -f1 | head -n1" || true
+      xdotool key space
+      waitFor 0 5 tickOf "$name" || true
+    done
+    [ "$(tickOf "$name")" = 0 ] || fail "the tick of $name did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"
   done
   shot "filtercolumns-columns-none"
   boxes="$(boxCount)"

@@ -9,6 +9,7 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QTreeWidget>
@@ -158,6 +159,11 @@ void FilterSetupProcedureBusinessLogic::wireDialog()
         tree->setDragEnabled(false);
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem *item, int) { addOptionToFilter(item); });
+        // Enter on a row found by typing its first letters, as a double click.
+        connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item, int) {
+            if (QApplication::mouseButtons() == Qt::NoButton)
+                addOptionToFilter(item);
+        });
     }
 }
 

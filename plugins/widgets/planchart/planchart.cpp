@@ -18,6 +18,7 @@
 #include "ganttgrid.h"
 #include "ganttview.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1064,10 +1065,19 @@ void PlanChart::priveiwDiagramm()
 namespace {
 
 // Where the pages of a chart of the given width end: each page takes at
-// most its width of the scene; a page that would end inside a bar or its
-// label ends before that bar instead, unless that leaves less than half a
-// page (a bar longer than a page is cut anyway).
-QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, const QList<QPair<qreal, qreal>> &bars)
+// most its width of the scene. A page end that would cut a bar's caption
+// moves to the caption's start, so that the caption prints whole on the
+// next page, unless that leaves less than half a page; bars themselves go
+// on from page to page.
+struct BarExtent
+{
+    qreal left = 0;     // the bar with its caption
+    qreal right = 0;
+    qreal barLeft = 0;  // the bar alone
+    qreal barRight = 0;
+};
+
+QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, const QList<BarExtent> &bars)
 {
     QList<qreal> ends;
     qreal from = start;
@@ -1077,9 +1087,15 @@ QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, con
         bool moved = true;
         while (moved && to < end) {
             moved = false;
-            for (const QPair<qreal, qreal> &bar : bars) {
-                if (bar.first > from && bar.first < to && bar.second > to && bar.first - from >= room / 2) {
-                    to = bar.first;
+            for (const BarExtent &bar : bars) {
+                // A caption right of its bar, or left of it, crossing the end.
+                qreal captionStart = -1;
+                if (bar.barRight < to && bar.right > to)
+                    captionStart = bar.barRight;
+                else if (bar.left < to && bar.barLeft > to)
+                    captionStart = bar.left;
+                if (captionStart > from && captionStart < to && captionStart - from >= room / 2) {
+                    to = captionStart;
                     moved = true;
                 }
             }
@@ -1125,11 +1141,14 @@ void PlanChart::printPreview(QPrinter *printer)
             ? qBound(40 * mm, (treeHeader ? treeHeader->length() : treeView->width()) * scale, body.width() * 0.4)
             : 0.;
 
-    QList<QPair<qreal, qreal>> bars;
+    QList<BarExtent> bars;
     for (QGraphicsItem *item : scene->items()) {
-        if (dynamic_cast<KDGantt::GraphicsItem *>(item)) {
-            const QRectF r = item->sceneBoundingRect();
-            bars << qMakePair(r.left(), r.right());
+        if (auto *bar = dynamic_cast<KDGantt::GraphicsItem *>(item)) {
+            if (!bar->isVisible())
+                continue;
+            const QRectF whole = bar->sceneBoundingRect();
+            const QRectF alone = bar->mapRectToScene(bar->rect());
+            bars << BarExtent{whole.left(), whole.right(), alone.left(), alone.right()};
         }
     }
     const qreal firstWidth = (body.width() - treeWidth) / scale;
@@ -1156,16 +1175,19 @@ void PlanChart::printPreview(QPrinter *printer)
         painter.translate(body.topLeft());
         painter.scale(scale, scale);
         const qreal width = treeWidth / scale;
+        // The list's font at its size on the screen: the painter's scale
+        // makes it the size of the chart's rows.
         QFont font = treeView->font();
+        font.setPixelSize(qMax(1, QFontInfo(treeView->font()).pixelSize()));
         painter.setPen(QPen(Qt::gray, 0));
         painter.drawRect(QRectF(0, 0, width, headerHeight));
         painter.setPen(Qt::black);
         font.setBold(true);
-        painter.setFont(QFont(font, painter.device()));
+        painter.setFont(font);
         const QString caption = model ? model->headerData(0, Qt::Horizontal).toString() : QString();
         painter.drawText(QRectF(4, 0, width - 8, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, caption);
         font.setBold(false);
-        painter.setFont(QFont(font, painter.device()));
+        painter.setFont(font);
         const QFontMetricsF metrics(painter.font());
         QAbstractItemModel *rows = treeView->model();
         QModelIndex index = rows ? rows->index(0, 0) : QModelIndex();
@@ -1193,15 +1215,21 @@ void PlanChart::printPreview(QPrinter *printer)
         painter.setClipRect(target);
         chart->print(&painter, from, to - from, target, false, true);
         painter.restore();
+        // The style draws the scale's header cells whole, past the slice's
+        // ends: what lies beside the slice is painted over.
+        painter.fillRect(QRectF(page.left(), page.top(), target.left() - page.left(), target.bottom() - page.top()),
+                         Qt::white);
+        painter.fillRect(QRectF(target.right(), page.top(), page.right() - target.right(), target.bottom() - page.top()),
+                         Qt::white);
     };
 
     qreal from = sceneRect.left();
     for (int n = 0; n < ends.size(); ++n) {
         if (n > 0)
             printer->newPage();
+        drawSlice(from, ends.at(n), body.left() + (n == 0 ? treeWidth : 0));
         if (n == 0)
             drawTree();
-        drawSlice(from, ends.at(n), body.left() + (n == 0 ? treeWidth : 0));
         decorate(n + 1);
         from = ends.at(n);
     }
