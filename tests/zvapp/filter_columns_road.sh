@@ -196,19 +196,17 @@ columnsPart() {
                        FROM s_content.reg_table_settings WHERE user_id = $admin")"
   dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
   tickOf() { ui checked -w "$columnsDialog" -t 5 2>/dev/null | grep -x "$1	." | cut -f2; }
-  for name in Наименование ИНН; do
-    # The row made current, then Space; once more when the key came before
-    # the row was current.
-    for ((try = 0; try < 3; try++)); do
-      [ "$(tickOf "$name")" = 0 ] && break
-      ui click-cell -w "$columnsDialog" "$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей "$name")" 0 ДеревоОтображаемыхПолей \
-        || fail "the row $name could not be clicked"
-      waitFor "$name" 5 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$columnsDialog' ДеревоОтображаемыхПолей -t 5 | cut -f1 | head -n1" || true
-      xdotool key space
-      waitFor 0 5 tickOf "$name" || true
-    done
-    [ "$(tickOf "$name")" = 0 ] || fail "the tick of $name did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"
-  done
+  # Наименование, the first row: made current by a click, Space; then ИНН,
+  # the row below it: Down, Space.
+  ui click-cell -w "$columnsDialog" "$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей Наименование)" 0 ДеревоОтображаемыхПолей \
+    || fail "the row Наименование could not be clicked"
+  xdotool key space
+  waitFor 0 10 tickOf Наименование || fail "the tick of Наименование did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"
+  xdotool key Down
+  waitFor ИНН 10 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$columnsDialog' ДеревоОтображаемыхПолей -t 5 | cut -f1 | head -n1" \
+    || fail "Down did not make ИНН current"
+  xdotool key space
+  waitFor 0 10 tickOf ИНН || fail "the tick of ИНН did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"
   shot "filtercolumns-columns-none"
   boxes="$(boxCount)"
   ui press -w "$columnsDialog" Применить || fail "no button Применить"
@@ -216,7 +214,7 @@ columnsPart() {
     [ "$(boxCount)" -gt "$boxes" ] && break
     sleep 0.25
   done
-  box="$(tail -n +"$((boxes + 1))" "$tmp/boxes.log" | cut -f4 | tr '\n' ' ')"
+  box="$(tail -n +"$((boxes + 1))" "$tmp/boxes.log" | cut -f3 | tr '\n' ' ')"
   [[ "$box" == *"Выберите как минимум одно поле для отображения!"* ]] \
     || fail "no refusal of a list without columns: '$box'"
   shot "filtercolumns-columns-refused"
