@@ -5,7 +5,8 @@
 # takes the option "ИНН основной организации" from the options tree (a
 # double click); the stored filter refers to the option (psql) and the list
 # shows the rows SQL counts with the option's value; in the goods' dialog
-# the opened link row "Родитель" keeps the goods' field group "Основное".
+# the opened link row "Родитель" keeps the goods' field group "Основное";
+# the connections' list shows an interval of 3661 seconds as "01:01:01".
 # Part "columns" (administrator, then storekeeper): unticking every column
 # is refused with "Выберите как минимум одно поле для отображения!" and
 # stores nothing (psql); "ИНН" moved up is stored and the list shows it
@@ -159,8 +160,18 @@ filterPart() {
   shot "filtercolumns-link-groups"
   alive || fail "the program is gone after the link row opened"
   closeDialog "$filterGoods" Отмена
-  noErrorBox "the filter part"
   echo "link groups: the opened Родитель shows the goods' group Основное with its fields"
+  # ---- an interval in a list reads as time, not as seconds -------------------
+  [ "$(sql "SELECT poll_interval FROM s_content.dict_server_links WHERE id = 1")" = 3661 ] \
+    || fail "the demo connection's interval is not 3661 seconds"
+  menu "Сервис" "Подключения к серверам" || fail "no menu element Сервис → Подключения к серверам"
+  ui wait-window "^Подключения к серверам$" -t 20 >/dev/null || fail "the connections did not open: $(windows)"
+  cells="$(ui cells -w "^Подключения к серверам$" ТаблицаСправочника -t 20 | head -n1)"
+  [[ "$cells" == *"01:01:01"* ]] || fail "the list does not show the interval as 01:01:01: $cells"
+  [[ "$cells" != *3661* ]] || fail "the list shows the interval in seconds: $cells"
+  shot "filtercolumns-interval"
+  noErrorBox "the filter part"
+  echo "interval: the list shows 3661 seconds as 01:01:01"
   stopProgram
 }
 
