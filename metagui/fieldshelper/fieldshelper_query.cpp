@@ -113,6 +113,14 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
                                                          QStringLiteral("option"),
                                                          option.typeInfo.fieldType.editType);
         } else {
+            // A typed value is the user's text: one that would read as an
+            // option's reference in the query is left out.
+            const QString typed = condition.value(QStringLiteral("v")).toString();
+            if (objectHelper && objectHelper->insertOptionValuesToString(typed) != typed) {
+                ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter value names an option, left out" << fma
+                                           << setting;
+                continue;
+            }
             rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
                 *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
                 false, condition.value(QStringLiteral("ev")));

@@ -56,7 +56,7 @@ void addOption(const QString &name, const QString &caption, const QString &editT
     objectHelper->addOption(option);
 }
 
-QString optionFilterSetting(const QString &fma, const QString &reference)
+QString optionFilterSetting(const QString &fma, const QString &reference, bool option = true)
 {
     const QVariantMap element{
         {QStringLiteral("fma"), fma},
@@ -65,8 +65,9 @@ QString optionFilterSetting(const QString &fma, const QString &reference)
         {QStringLiteral("fieldO"), QStringLiteral("equal")},
         {QStringLiteral("cmSQL"), QStringLiteral("TRUE")},
         {QStringLiteral("cpSQL"), QStringLiteral("TRUE")},
-        {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), reference},
-                                                       {QStringLiteral("cet"), QStringLiteral("option")}}}}};
+        {QStringLiteral("c"), QVariantList{option ? QVariantMap{{QStringLiteral("v"), reference},
+                                                                {QStringLiteral("cet"), QStringLiteral("option")}}
+                                                  : QVariantMap{{QStringLiteral("v"), reference}}}}};
     const QVariantMap root{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
                            {QStringLiteral("ch"), QVariantList{element}}};
     return QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("filters"), QVariantList{root}}})
@@ -213,6 +214,35 @@ private slots:
         QVERIFY(!applyOption(form.editor, QStringLiteral("ТестПоставщик")));
     }
 
+    // A value typed as "@<name>@" is the user's text, not the option: the
+    // condition counts the rows holding that text (none), not those holding
+    // the hidden option's value.
+    void typedReferenceIsText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a hidden option") << "@ТестСкрытая@";
+        QTest::newRow("a visible option") << "@ТестПоставщик@";
+        QTest::newRow("inside other text") << "x@ТестСкрытая@y";
+    }
+
+    void typedReferenceIsText()
+    {
+        QFETCH(QString, typed);
+        EditorForm form(editorProperties());
+        ObjectWidget *main = mainBlock(form.editor);
+        QVERIFY(main && dropOn(main->getWidget(), fieldData(suppliers, QStringLiteral("Наименование"))));
+        ObjectWidget *element = elementsOf(main).value(0);
+        element->setValue(QStringLiteral("value"), QString(), typed);
+        const QString condition =
+            element->getValue(QStringLiteral("filterInfo"), QString()).toMap().value(QStringLiteral("cmSQL")).toString();
+        QCOMPARE(metaCount(condition), 0);
+        QCOMPARE(sqlCount(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = '%1'").arg(typed)), 0);
+        // Text with an "@" that names no option stays one literal.
+        element->setValue(QStringLiteral("value"), QString(), QStringLiteral("O'Neil@почта"));
+        QVERIFY(element->getValue(QStringLiteral("filterInfo"), QString()).toMap().value(QStringLiteral("cmSQL"))
+                    .toString().endsWith(QStringLiteral("'O''Neil@почта'")));
+    }
+
     // A saved option condition comes back into the editor as the option,
     // not as the text of its reference.
     void editorRestoresTheOption()
@@ -241,20 +271,23 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("option");
         QTest::newRow("text option") << "Наименование" << "@ТестПоставщик@"
-                                     << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Альфа'";
+                                     << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Альфа'" << true;
         QTest::newRow("a quote in the value") << "Наименование" << "@ТестКавычка@"
-                                              << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'O''Neil'";
+                                              << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'O''Neil'" << true;
         QTest::newRow("number option") << "Рейтинг" << "@ТестРейтинг@"
-                                       << "SELECT count(*) FROM s_content.dict_suppliers WHERE rating = 4";
+                                       << "SELECT count(*) FROM s_content.dict_suppliers WHERE rating = 4" << true;
         QTest::newRow("hidden option") << "Наименование" << "@ТестСкрытая@"
-                                       << "SELECT count(*) FROM s_content.dict_suppliers";
+                                       << "SELECT count(*) FROM s_content.dict_suppliers" << true;
         QTest::newRow("unknown option") << "Наименование" << "@НетТакойОпции@"
-                                        << "SELECT count(*) FROM s_content.dict_suppliers";
+                                        << "SELECT count(*) FROM s_content.dict_suppliers" << true;
         QTest::newRow("two references") << "Наименование" << "@ТестПоставщик@ OR @ТестСкрытая@"
-                                        << "SELECT count(*) FROM s_content.dict_suppliers";
+                                        << "SELECT count(*) FROM s_content.dict_suppliers" << true;
         QTest::newRow("no reference") << "Наименование" << "Альфа"
-                                      << "SELECT count(*) FROM s_content.dict_suppliers";
+                                      << "SELECT count(*) FROM s_content.dict_suppliers" << true;
+        QTest::newRow("a typed value naming a hidden option") << "Наименование" << "@ТестСкрытая@"
+                                                              << "SELECT count(*) FROM s_content.dict_suppliers" << false;
     }
 
     void savedOptionConditionsAreRebuilt()
@@ -262,6 +295,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, reference);
         QFETCH(QString, sql);
+        QFETCH(bool, option);
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
             objectHelper->getObjectByAlias(suppliers, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
@@ -276,7 +310,7 @@ private slots:
             unit->getDataPurpose(), nullptr, nullptr, &view, &model, suffix, QString(), nullptr, QList<FieldInfo>(),
             false, false));
         QVERIFY(helper);
-        globalUserSettings.setSettingValue(helper->getSetting(), optionFilterSetting(field, reference), 4);
+        globalUserSettings.setSettingValue(helper->getSetting(), optionFilterSetting(field, reference, option), 4);
         helper->setupFilters();
         const QString condition = helper->filterForSelect();
         QCOMPARE(metaCount(condition.isEmpty() ? QStringLiteral("TRUE") : condition), sqlCount(sql));

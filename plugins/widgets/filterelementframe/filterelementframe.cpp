@@ -239,7 +239,13 @@ QString FilterElementFrame::literal(const QString &text)
 {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    QString result = QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    // What the user typed is his text: an "@<name>@" in it must not become
+    // the value of an option (the query executor replaces such references,
+    // hidden options too), so each "@" then stands in a literal of its own.
+    if (objectHelper && objectHelper->insertOptionValuesToString(result) != result)
+        result.replace(QLatin1Char('@'), QStringLiteral("'||'@'||'"));
+    return result;
 }
 
 QString FilterElementFrame::containsPattern(const QString &text)
