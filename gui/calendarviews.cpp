@@ -5,10 +5,23 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPropertyAnimation>
 #include <QToolButton>
 
 namespace {
+
+// The calendar speaks the program's language whatever the system's locale.
+const QLocale &calendarLocale()
+{
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian;
+}
+
+QString capitalised(const QString &text)
+{
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
+}
 
 QDate clampedDay(int year, int month, int day)
 {
@@ -177,7 +190,7 @@ CalendarMonthView::CalendarMonthView(QWidget *parent)
 {
     setObjectName(QStringLiteral("CalendarMonthView"));
     for (int d = 1; d <= 7; ++d) {
-        auto *head = new QTableWidgetItem(QDate::shortDayName(d, QDate::StandaloneFormat));
+        auto *head = new QTableWidgetItem(capitalised(calendarLocale().standaloneDayName(d, QLocale::ShortFormat)));
         head->setTextAlignment(Qt::AlignCenter);
         setHorizontalHeaderItem(d - 1, head);
     }
@@ -260,7 +273,7 @@ CalendarYearView::CalendarYearView(QWidget *parent)
 {
     setObjectName(QStringLiteral("CalendarYearView"));
     for (int m = 1; m <= 12; ++m)
-        item((m - 1) / 4, (m - 1) % 4)->setText(QDate::shortMonthName(m, QDate::StandaloneFormat));
+        item((m - 1) / 4, (m - 1) % 4)->setText(capitalised(calendarLocale().standaloneMonthName(m, QLocale::ShortFormat)));
     horizontalHeader()->hide();
     verticalHeader()->hide();
 }
@@ -454,7 +467,8 @@ void CalendarNavigator::updateButtons()
     bool previousOff = false;
     bool nextOff = false;
     if (currentState == 0) {
-        viewBtn->setText(QLocale().toString(curDate, QStringLiteral("MMMM yyyy")));
+        viewBtn->setText(QStringLiteral("%1 %2").arg(capitalised(calendarLocale().standaloneMonthName(curDate.month())))
+                            .arg(curDate.year()));
         previousOff = minOk && minDate.year() >= curDate.year() && minDate.month() >= curDate.month();
         nextOff = maxOk && maxDate.year() <= curDate.year() && maxDate.month() <= curDate.month();
     } else if (currentState == 1) {

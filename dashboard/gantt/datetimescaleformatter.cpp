@@ -1,5 +1,7 @@
 #include "datetimescaleformatter.h"
 
+#include "ganttglobal.h"
+
 namespace KDGantt {
 
 class DateTimeScaleFormatter::Private
@@ -70,7 +72,7 @@ QString DateTimeScaleFormatter::format(const QDateTime &datetime) const
     const QString longForm = QStringLiteral("%1/%2").arg(week, 2, 10, QLatin1Char('0')).arg(weekYear);
     result.replace(QLatin1String("ww"), longForm);
     result.replace(QLatin1Char('w'), shortForm);
-    return datetime.toLocalTime().toString(result);
+    return ganttLocale().toString(datetime.toLocalTime(), result);
 }
 
 QString DateTimeScaleFormatter::text(const QDateTime &datetime) const

@@ -31,6 +31,21 @@ StyleOptionGanttItem &StyleOptionGanttItem::operator=(const StyleOptionGanttItem
     return *this;
 }
 
+QLocale ganttLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QString ganttDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString ganttDateTime(const QDateTime &dateTime)
+{
+    return dateTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
 QString ganttText(const char *utf8)
 {
     if (systemUtils) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
 // The vocabulary every part of the Gantt engine shares: the item data roles
 // (a contract with the plan-chart plug-in, numbers must not change), the item
 // types, spans, and the style option an item hands to the painting delegate.
@@ -114,6 +118,11 @@ public:
 // Russian texts of the engine are UTF-8 literals turned into strings through
 // the system's codec (plain UTF-8 decoding before the system utilities exist).
 ZVDASHBOARD_EXPORT QString ganttText(const char *utf8);
+// The scale's names of days and months and its dates are the program's
+// (Russian, "dd.MM.yyyy"), whatever the system's locale.
+ZVDASHBOARD_EXPORT QLocale ganttLocale();
+ZVDASHBOARD_EXPORT QString ganttDate(const QDate &date);
+ZVDASHBOARD_EXPORT QString ganttDateTime(const QDateTime &dateTime);
 
 ZVDASHBOARD_EXPORT QDebug operator<<(QDebug dbg, const Span &span);
 ZVDASHBOARD_EXPORT QDebug operator<<(QDebug dbg, const DateTimeSpan &span);

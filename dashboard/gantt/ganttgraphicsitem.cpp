@@ -108,7 +108,11 @@ void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QS
         return;
     }
     const QVariant &label = caption->label;
-    if (label.isValid())
+    if (m_fact)
+        // The row's caption goes with its plan bar: a fact bar beside it
+        // would write it a second time over or next to the first.
+        *labelPosition = StyleOptionGanttItem::LabelHidden;
+    else if (label.isValid())
         *labelPosition = label.toInt();
     else if (m_incoming.size() >= m_outgoing.size())
         *labelPosition = StyleOptionGanttItem::LabelRight;

@@ -44,7 +44,7 @@ bool HeaderWidget::event(QEvent *event)
         if (auto *grid = qobject_cast<DateTimeGrid *>(view()->grid())) {
             auto *e = static_cast<QHelpEvent *>(event);
             const QPointF scenePos = view()->mapToScene(QPoint(e->x(), 0));
-            setToolTip(grid->mapFromChart(scenePos.x()).toDateTime().toString(Qt::TextDate));
+            setToolTip(ganttDateTime(grid->mapFromChart(scenePos.x()).toDateTime()));
         }
     }
     return QWidget::event(event);
@@ -310,7 +310,7 @@ bool GraphicsView::event(QEvent *event)
         if (auto *grid = qobject_cast<DateTimeGrid *>(this->grid())) {
             auto *e = static_cast<QHelpEvent *>(event);
             const QPointF scenePos = mapToScene(QPoint(e->x(), 0));
-            setToolTip(grid->mapFromChart(scenePos.x()).toDateTime().toString(Qt::TextDate));
+            setToolTip(ganttDateTime(grid->mapFromChart(scenePos.x()).toDateTime()));
         }
     } else if (event->type() == QEvent::Wheel) {
         if (zoomWheel(static_cast<QWheelEvent *>(event)))

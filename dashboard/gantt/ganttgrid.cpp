@@ -681,7 +681,7 @@ void DateTimeGrid::paintUserDefinedHeader(QPainter *painter, const QRectF &heade
         opt.textAlignment = formatter->alignment();
         opt.text = formatter->text(dt);
         if (formatter->range() == DateTimeScaleFormatter::Hour)
-            opt.text = dt.date().toString(Qt::TextDate) + QLatin1Char(' ') + formatter->text(dt)
+            opt.text = ganttDate(dt.date()) + QLatin1Char(' ') + formatter->text(dt)
                        + ganttText("ч.");
         style->drawControl(QStyle::CE_Header, &opt, painter, widget);
         if (next <= dt)
@@ -718,7 +718,7 @@ void DateTimeGrid::paint10MinutesScaleHeader(QPainter *painter, const QRectF &he
         });
     FunctionTextFormatter upper(
         [](const QDateTime &dt) {
-            return dt.date().toString(Qt::TextDate) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("h"))
+            return ganttDate(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("h"))
                    + ganttText("ч.");
         },
         [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &) {
@@ -735,7 +735,7 @@ void DateTimeGrid::paintHourScaleHeader(QPainter *painter, const QRectF &headerR
                                 [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &) {
                                     return bottomHalf(h, x - off + 1, w / 24.).toAlignedRect();
                                 });
-    FunctionTextFormatter upper([](const QDateTime &dt) { return dt.date().toString(Qt::TextDate); },
+    FunctionTextFormatter upper([](const QDateTime &dt) { return ganttDate(dt.date()); },
                                 [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &) {
                                     return topHalf(h, x - off, w).toRect();
                                 });
@@ -746,7 +746,10 @@ void DateTimeGrid::paintHourScaleHeader(QPainter *painter, const QRectF &headerR
 void DateTimeGrid::paintDayScaleHeader(QPainter *painter, const QRectF &headerRect, const QRectF &exposedRect,
                                        qreal offset, QWidget *widget)
 {
-    FunctionTextFormatter lower([](const QDateTime &dt) { return dt.toString(QStringLiteral("ddd")).left(1); },
+    FunctionTextFormatter lower([](const QDateTime &dt) {
+        const QString day = ganttLocale().standaloneDayName(dt.date().dayOfWeek(), QLocale::ShortFormat);
+        return day.left(1).toUpper() + day.mid(1);
+    },
                                 [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &) {
                                     return bottomHalf(h, x - off + 1, w).toAlignedRect();
                                 });
@@ -771,7 +774,7 @@ void DateTimeGrid::paintWeekScaleHeader(QPainter *painter, const QRectF &headerR
                                 });
     FunctionTextFormatter upper(
         [](const QDateTime &dt) {
-            return QLocale().monthName(dt.date().month(), QLocale::LongFormat) + QLatin1Char('/')
+            return ganttLocale().standaloneMonthName(dt.date().month(), QLocale::LongFormat) + QLatin1Char('/')
                    + QString::number(dt.date().year());
         },
         [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &dt) {
@@ -786,7 +789,7 @@ void DateTimeGrid::paintMonthScaleHeader(QPainter *painter, const QRectF &header
 {
     FunctionTextFormatter lower(
         [](const QDateTime &dt) {
-            return QLocale().monthName(dt.date().month(), QLocale::ShortFormat) + QLatin1Char('/')
+            return ganttLocale().standaloneMonthName(dt.date().month(), QLocale::ShortFormat) + QLatin1Char('/')
                    + QString::number(dt.date().year());
         },
         [](qreal x, qreal off, qreal w, const QRectF &h, const QDateTime &dt) {

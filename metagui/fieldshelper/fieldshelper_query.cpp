@@ -94,9 +94,37 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
             continue;
         }
         const QVariantMap condition = conditions.first().toMap();
-        QVariantMap rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
-            *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
-            false, condition.value(QStringLiteral("ev")));
+        QVariantMap rebuilt;
+        if (condition.value(QStringLiteral("cet")).toString() == QLatin1String("option")) {
+            // The value of a project option, kept as its reference
+            // "@<name>@": only an option the user may see is rebuilt.
+            const QString reference = condition.value(QStringLiteral("v")).toString();
+            const QString name = reference.mid(1, reference.size() - 2);
+            const bool wellFormed = reference.size() > 2 && reference.startsWith(QLatin1Char('@'))
+                                    && reference.endsWith(QLatin1Char('@')) && !name.contains(QLatin1Char('@'));
+            if (!wellFormed || !objectHelper || !objectHelper->haveOption(name)
+                || objectHelper->getOptionCache(name).isHiddenForUser) {
+                ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter on an option cannot be rebuilt, left out"
+                                           << fma << reference << setting;
+                continue;
+            }
+            const ObjectHelper::OptionCache option = objectHelper->getOptionCache(name);
+            rebuilt = FieldInfo::getRepresentativeFilter(*field, reference, condition.value(QStringLiteral("ev")), sign,
+                                                         QStringLiteral("option"),
+                                                         option.typeInfo.fieldType.editType);
+        } else {
+            // A typed value is the user's text: one that would read as an
+            // option's reference in the query is left out.
+            const QString typed = condition.value(QStringLiteral("v")).toString();
+            if (objectHelper && objectHelper->insertOptionValuesToString(typed) != typed) {
+                ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter value names an option, left out" << fma
+                                           << setting;
+                continue;
+            }
+            rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
+                *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
+                false, condition.value(QStringLiteral("ev")));
+        }
         if (!part.isEmpty()) {
             const QString mainTable = dataHelper ? dataHelper->findDataUnit(purpose).tableMetaAlias : QString();
             for (const QString &key : {keyCmSql, keyCpSql})

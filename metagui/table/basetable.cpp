@@ -346,6 +346,7 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
     if (fieldsHelper && tableModel->columnCount() > 0) {
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
+        applyHelperColumnOrder();
     }
 }
 

@@ -473,6 +473,7 @@ private:
     bool beforeHeaderSort(int section);
     void afterHeaderSort(int section);
     void applyHelperColumns();
+    void applyHelperColumnOrder();
     void updateFrozenBasement();
     QPointer<QTableView> frozenBasement;
     int frozenBottomMargin = 0;

@@ -132,6 +132,30 @@ void BaseTable::applyHelperColumns()
                 frozen->setColumnHidden(column, !it.value());
         }
     }
+    applyHelperColumnOrder();
+}
+
+// The columns in the order the user stored ("Колонки"): the displayed
+// fields one after the other, behind the frozen columns, which keep their
+// places; the other columns follow.
+void BaseTable::applyHelperColumnOrder()
+{
+    if (!fieldsHelper || !tableModel || !tableView)
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    const int frozenCount = tableView->frozenColumnCount();
+    int target = frozenCount;
+    for (const FieldInfo &field : fieldsHelper->getDisplayedFieldsList()) {
+        const int column = tableModel->columnOfAlias(field.fieldMetaAlias);
+        if (column < frozenCount)
+            continue;
+        const int from = header->visualIndex(column);
+        if (from < 0)
+            continue;
+        if (from != target)
+            header->moveSection(from, target);
+        ++target;
+    }
 }
 
 // ---- the filter by the current value -----------------------------------------------------------

@@ -92,9 +92,40 @@ QVariant typedFromIsoText(const FieldInfo &field, const QVariant &value)
 
 } // namespace
 
+// An interval's seconds as the interval editor splits them (a year of 372
+// days, a month of 31): the whole years, months and days, then the time of
+// day, "1 г. 2 мес. 3 дн. 04:05:06"; empty when the value is no count of
+// seconds.
+static QString intervalText(const QVariant &value)
+{
+    bool ok = false;
+    quint64 rest = value.toString().trimmed().toULongLong(&ok, 10);
+    if (!ok)
+        return QString();
+    static const struct { quint64 seconds; const char *unit; } units[] = {
+        {32140800ULL, "г."}, {2678400ULL, "мес."}, {86400ULL, "дн."}};
+    QStringList parts;
+    for (const auto &unit : units) {
+        if (rest >= unit.seconds)
+            parts << QStringLiteral("%1 %2").arg(rest / unit.seconds).arg(QString::fromUtf8(unit.unit));
+        rest %= unit.seconds;
+    }
+    parts << QStringLiteral("%1:%2:%3")
+                 .arg(rest / 3600, 2, 10, QLatin1Char('0'))
+                 .arg(rest % 3600 / 60, 2, 10, QLatin1Char('0'))
+                 .arg(rest % 60, 2, 10, QLatin1Char('0'));
+    return parts.join(QLatin1Char(' '));
+}
+
 QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &given, const QString &view)
 {
     const QVariant value = typedFromIsoText(field, given);
+    // An interval is stored in seconds and read as years to seconds.
+    if (field.fieldType.editType == QLatin1String("interval") && !value.isNull()) {
+        const QString text = intervalText(value);
+        if (!text.isEmpty())
+            return text;
+    }
     // A flag shows a check mark or nothing, whatever its view says.
     if (field.fieldType.editType == QLatin1String("bool"))
         return value.toBool() || view == QLatin1String("true") ? QStringLiteral("\u2713") : QString();

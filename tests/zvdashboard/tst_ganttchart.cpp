@@ -931,11 +931,11 @@ void TestGanttChart::toolTips()
     const QPoint p = pointOf(item, QPointF(0, 5));
     QHelpEvent chartTip(QEvent::ToolTip, p, gfx()->viewport()->mapToGlobal(p));
     QApplication::sendEvent(gfx(), &chartTip);
-    QCOMPARE(gfx()->toolTip(), gantttest::at(1, 9).toString(Qt::TextDate));
+    QCOMPARE(gfx()->toolTip(), gantttest::at(1, 9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     HeaderWidget *header = gfx()->headerWidget();
     QHelpEvent headerTip(QEvent::ToolTip, QPoint(p.x(), 5), header->mapToGlobal(QPoint(p.x(), 5)));
     QApplication::sendEvent(header, &headerTip);
-    QCOMPARE(header->toolTip(), gantttest::at(1, 9).toString(Qt::TextDate));
+    QCOMPARE(header->toolTip(), gantttest::at(1, 9).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
 }
 
 QTEST_MAIN(TestGanttChart)

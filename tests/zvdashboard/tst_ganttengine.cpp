@@ -669,6 +669,18 @@ void TestGanttEngine::headerRows()
             weeks << s.text;
     QCOMPARE(weeks.first(), QStringLiteral("31.12.23(52)"));
     QCOMPARE(weeks.at(1), QStringLiteral("07.01.24(1)"));
+    // The days under the weeks by their Russian names, one after the other,
+    // whatever the system locale.
+    QStringList days;
+    for (const auto &s : sections)
+        if (!s.text.contains(QLatin1Char('(')))
+            days << s.text;
+    const QStringList week{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+    QVERIFY(days.size() >= 8);
+    const int first = week.indexOf(days.first());
+    QVERIFY2(first >= 0, qPrintable(days.join(QLatin1Char(' '))));
+    for (int i = 0; i < days.size(); ++i)
+        QCOMPARE(days.at(i), week.at((first + i) % 7));
 
     // A user-defined upper row of hours reads the date, the hour and "ч.".
     grid.setScale(DateTimeGrid::UserDefinedScale);
@@ -680,7 +692,7 @@ void TestGanttEngine::headerRows()
     for (const auto &s : sections)
         if (s.text.endsWith(QStringLiteral("ч.")))
             hours << s.text;
-    const QString day = QDate(2024, 1, 1).toString(Qt::TextDate);
+    const QString day = QStringLiteral("01.01.2024");
     QCOMPARE(hours, (QStringList{day + QStringLiteral(" 0ч."), day + QStringLiteral(" 1ч.")}));
     QCOMPARE(sections.size(), 100 + 2);
 
@@ -692,7 +704,7 @@ void TestGanttEngine::headerRows()
     QVERIFY(sections.last().text.contains(QStringLiteral("/2024"))); // weeks above days
     grid.setDayWidth(t * 24 + 1);
     sections = headerSections(grid, 100);
-    QCOMPARE(sections.last().text, QDate(2024, 1, 1).toString(QStringLiteral("dddd")));
+    QCOMPARE(sections.last().text, QStringLiteral("понедельник"));
 }
 
 void TestGanttEngine::rowControllers()

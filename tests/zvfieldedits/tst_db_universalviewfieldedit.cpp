@@ -211,6 +211,76 @@ private slots:
         QCOMPARE(stored(1, QStringLiteral("us_view_size")), QStringLiteral("1500 × 800 мм"));
     }
 
+    // "Длина [l:1:5000] × ширина [w:1:5000] мм": a number outside the
+    // bounds, or none, marks its input and leaves the value, the view and
+    // the stored record as they were; leaving the input puts back its last
+    // number within the bounds (not a "0" outside them); letters never get
+    // in.
+    void inputsKeepToTheirBounds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<QString>("shown");
+        // A value put into the input as it is (a stored value, a script).
+        QTest::newRow("above the maximum") << "99999" << false << "99999";
+        QTest::newRow("below the minimum") << "0" << true << "0";
+        QTest::newRow("nothing") << "" << true << "";
+        // The letter is refused, the digits after a leading zero get in.
+        QTest::newRow("a hexadecimal number") << "0x99999" << true << "99999";
+    }
+
+    void inputsKeepToTheirBounds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, keys);
+        QFETCH(QString, shown);
+        Form f;
+        QVERIFY(openForm(f, 1));
+        const QString storedValue = stored(1, QStringLiteral("us_value_size"));
+        const QString storedView = stored(1, QStringLiteral("us_view_size"));
+        const QString value = f.value->getValue().toString();
+        const QString view = f.view->getField().currentValue.toString();
+        QCOMPARE(value, storedValue);
+        AdvancedLineEdit *width = input(f.view, QStringLiteral("w"));
+        QVERIFY(width);
+        const QString before = width->text();
+        if (keys) {
+            retype(width, typed);
+        } else {
+            width->setText(typed);
+            emit width->textEdited(typed);
+        }
+        QCOMPARE(width->text(), shown);
+        QCOMPARE(width->property("isValid").toBool(), false);
+        QCOMPARE(width->toolTip(), QStringLiteral("Введите число от 1 до 5000"));
+        // The value holds the last width within the bounds: the one before
+        // when the input got its text at once, else the last one typed.
+        const auto widthOf = [](const QString &text) { return text.section(QLatin1Char('x'), 1, 1).toInt(); };
+        const QString held = f.value->getValue().toString();
+        QVERIFY2(widthOf(held) >= 1 && widthOf(held) <= 5000, qPrintable(held));
+        if (!keys) {
+            QCOMPARE(held, value);
+            QCOMPARE(f.view->getField().currentValue.toString(), view);
+        }
+        auto *save = qobject_cast<TestPushButton *>(f.form->findObjectInChildObjects(QStringLiteral("saveButton")));
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QCOMPARE(stored(1, QStringLiteral("us_value_size")), held);
+        if (!keys)
+            QCOMPARE(stored(1, QStringLiteral("us_view_size")), storedView);
+        // Leaving the input puts back its last number within the bounds.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(width, &out);
+        QCOMPARE(width->property("isValid").toBool(), true);
+        QCOMPARE(width->text().toInt(), widthOf(held));
+        if (!keys)
+            QCOMPARE(width->text(), before);
+        QCOMPARE(f.value->getValue().toString(), held);
+        // A number within the bounds is taken at once.
+        retype(width, QStringLiteral("5000"));
+        QCOMPARE(width->property("isValid").toBool(), true);
+        QCOMPARE(f.value->getValue().toString(), value.section(QLatin1Char('x'), 0, 0) + QStringLiteral("x5000"));
+    }
+
     // A changed setting rebuilds the row from the other setting's script.
     void anotherSettingRebuildsTheRow()
     {

@@ -178,6 +178,67 @@ private slots:
         QVERIFY(!canExpandLink(deeper.at(2))); // Склад: stores again
     }
 
+    // Opening a link to the goods keeps their field groups: "Основное"
+    // with a subgroup "Цены", a field outside any group, a group holding
+    // nothing (left out) and a field naming a group the goods do not
+    // describe (it hangs under the link row). Groups come before the
+    // fields and the rows hang where a tree looks for them.
+    void linkedFieldsKeepTheirGroups()
+    {
+        FieldInfo goods = mainRow(makeField(QStringLiteral("Товар"), QStringLiteral("Товар"), QStringLiteral("link"), 1,
+                                            QStringLiteral("9")));
+        const auto goodsField = [](const QString &alias, const QString &group, int order) {
+            FieldInfo field = makeField(alias, alias, QStringLiteral("string"), order);
+            field.tableMetaAlias = QStringLiteral("Номенклатура");
+            field.fieldGroupMetaAlias = group;
+            return field;
+        };
+        const auto groupOf = [](const QString &alias, const QString &parent, int order) {
+            FieldInfo group;
+            group.fieldMetaAlias = alias;
+            group.comment = alias;
+            group.tableMetaAlias = QStringLiteral("Номенклатура");
+            group.fieldGroupMetaAlias = parent;
+            group.viewOrder = order;
+            return group;
+        };
+        const QList<FieldInfo> fields{goodsField(QStringLiteral("Наименование"), QStringLiteral("Основное"), 1),
+                                      goodsField(QStringLiteral("Цена"), QStringLiteral("Цены"), 2),
+                                      goodsField(QStringLiteral("Код"), QString(), 3),
+                                      goodsField(QStringLiteral("Вес"), QStringLiteral("Нет такой"), 4)};
+        const QList<FieldInfo> groups{groupOf(QStringLiteral("Цены"), QStringLiteral("Основное"), 1),
+                                      groupOf(QStringLiteral("Основное"), QString(), 2),
+                                      groupOf(QStringLiteral("Прочее"), QString(), 3)};
+        const QList<FieldInfo> children = prepareLinkedFields(goods, fields, QStringList(), groups);
+        QStringList shape;
+        for (const FieldInfo &entry : children)
+            shape << QStringLiteral("%1<%2|%3|%4").arg(entry.properties.value(QStringLiteral("treeItemName")).toString(),
+                                                        entry.properties.value(QStringLiteral("treeItemGroupName")).toString(),
+                                                        entry.properties.value(QStringLiteral("caption")).toString(),
+                                                        entry.fieldMetaAlias);
+        QCOMPARE(shape, (QStringList{"Товар.Основное<Товар|Товар.Основное|Основное",
+                                     "Товар.Цены<Товар.Основное|Товар.Цены|Цены",
+                                     "Товар.Наименование<Товар.Основное|Товар.Наименование|Товар.Наименование",
+                                     "Товар.Цена<Товар.Цены|Товар.Цена|Товар.Цена",
+                                     "Товар.Код<Товар|Товар.Код|Товар.Код",
+                                     "Товар.Вес<Товар|Товар.Вес|Товар.Вес"}));
+        QVERIFY(children.at(0).properties.value(QStringLiteral("isGroup")).toBool());
+        QVERIFY(!children.at(2).properties.value(QStringLiteral("isGroup")).toBool());
+        // A group's own aliases stay; its fields take the main table's.
+        QCOMPARE(children.at(0).tableMetaAlias, QStringLiteral("Номенклатура"));
+        QCOMPARE(children.at(2).tableMetaAlias, QStringLiteral("Организации"));
+        // As tree rows every row finds its parent among the rows before it.
+        int counter = 10;
+        QSet<QString> seen{QStringLiteral("Товар")};
+        for (const QVariant &value : makeFieldTreeItems(children, counter)) {
+            const QVariantMap row = value.toMap();
+            QVERIFY2(seen.contains(row.value(QStringLiteral("group")).toString()),
+                     qPrintable(row.value(QStringLiteral("name")).toString()));
+            seen.insert(row.value(QStringLiteral("name")).toString());
+        }
+        QCOMPARE(counter, 16);
+    }
+
     void rowIdsAndPlaceholders()
     {
         QList<FieldInfo> fields;

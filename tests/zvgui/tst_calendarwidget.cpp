@@ -75,7 +75,13 @@ void TestCalendarWidget::monthGridOfFebruary2024()
     QCOMPARE(month->item(4, 4)->text(), QStringLiteral("1"));
     QCOMPARE(month->item(5, 6)->text(), QStringLiteral("10"));
     QCOMPARE(month->currentItem()->data(Qt::UserRole).toDate(), QDate(2024, 2, 14));
-    QCOMPARE(button(picker, "view-button")->text(), QLocale().toString(QDate(2024, 2, 1), QStringLiteral("MMMM yyyy")));
+    // The program's language whatever the system's locale (the tests run
+    // under C.UTF-8): the month's name and the day names are Russian.
+    QCOMPARE(button(picker, "view-button")->text(), QStringLiteral("Февраль 2024"));
+    QStringList days;
+    for (int d = 0; d < month->columnCount(); ++d)
+        days << month->horizontalHeaderItem(d)->text();
+    QCOMPARE(days, (QStringList{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"}));
     picker.resize(360, 420);
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));

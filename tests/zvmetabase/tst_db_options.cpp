@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 36);  // the demo's options, the mail and login ones among them (the login server's two connection caps too), the scheduler's, the registry export's two, the theme, the service tools' two, the classifier builder's three and the exchange procedure's five
+    QCOMPARE(objectHelper->getOptions().size(), 37);  // the demo's options (the filter's INN option too), the mail and login ones among them (the login server's two connection caps too), the scheduler's, the registry export's two, the theme, the service tools' two, the classifier builder's three and the exchange procedure's five
 }
 
 void DbOptionsTest::cleanupTestCase()

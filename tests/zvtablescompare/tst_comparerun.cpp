@@ -192,6 +192,25 @@ private slots:
         QVERIFY(!r.data(r.index(0, 2), Qt::DisplayRole).isValid());
     }
 
+    // The window shows a flag's word and an ISO date in the program's words;
+    // the comparison reads the cells' own texts.
+    void cellsShowInTheProgramsWords()
+    {
+        ModelTableCompare l;
+        ModelTableCompare r;
+        setFields(&l, 0, {QStringLiteral("flag"), QStringLiteral("date")});
+        setFields(&r, 0, {QStringLiteral("flag"), QStringLiteral("date")});
+        l.rows = {{"A", "true", "2020-01-01"}};
+        r.rows = {{"A", "false", "2020-01-01T10:00:00"}};
+        Compare().run(&l, &r, true);
+        QCOMPARE(l.rowInfo(0).state, int(StateModified));
+        QCOMPARE(l.data(l.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Да"));
+        QCOMPARE(r.data(r.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Нет"));
+        QCOMPARE(l.data(l.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01.01.2020"));
+        QCOMPARE(r.data(r.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("01.01.2020 10:00:00"));
+        QCOMPARE(l.rows.at(0).at(1), QStringLiteral("true"));
+    }
+
     // Rows with fewer cells than their fields (or none) are compared like
     // rows of empty cells and read without a fault.
     void shorterRowsCompare()

@@ -148,6 +148,11 @@ private slots:
         QCOMPARE(pageValue(f.edit->page(), QStringLiteral("editor.getTheme()")).toString(),
                  QStringLiteral("ace/theme/chrome"));
         QCOMPARE(pageValue(f.edit->page(), QStringLiteral("editor.getReadOnly()")).toBool(), false);
+        // What a read-only editor says to a key press is Russian.
+        QCOMPARE(pageValue(f.edit->page(), QStringLiteral("ace.require('ace/config')"
+                                                          ".nls('editor.tooltip.disable-editing', 'Editing is disabled')"))
+                     .toString(),
+                 QStringLiteral("Редактирование запрещено"));
         QCOMPARE(f.edit->getValue().toString(), script);
         QVERIFY(!f.edit->hasChanges());
         zvwebtest::settle(500);

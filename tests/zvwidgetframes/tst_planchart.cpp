@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPrinter>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -358,6 +359,12 @@ private slots:
                 planBars += plan && plan->isVisible() && plan->rect().width() >= 0;
                 KDGantt::GraphicsItem *fact = scene->findFactItem(row);
                 factBars += fact && fact->isVisible();
+                // One caption a row: the plan bar's; the fact bar writes none.
+                if (fact && fact->isVisible()) {
+                    QCOMPARE(fact->styleOption().labelPosition, int(KDGantt::StyleOptionGanttItem::LabelHidden));
+                    QVERIFY(plan->styleOption().labelPosition != int(KDGantt::StyleOptionGanttItem::LabelHidden));
+                    QCOMPARE(plan->styleOption().text, row.data(Qt::DisplayRole).toString());
+                }
             }
         }
         QCOMPARE(planBars, 12);
@@ -508,6 +515,47 @@ private slots:
         const QString texts = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         for (int n = 1; n <= count; ++n)
             QVERIFY2(texts.contains(u("Стр. %1").arg(n)), qPrintable(texts.left(400)));
+        // The task list on the first page at a readable size: every name of
+        // the plan, each word inside the frame (10 mm from the edges).
+        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                                QStringLiteral("1"), QStringLiteral("-l"),
+                                                                QStringLiteral("1"), path, QStringLiteral("-")});
+        const qreal margin = 10 * 72 / 25.4;
+        QRegularExpressionMatchIterator words =
+            QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                              "yMax=\"([\\d.]+)\">([^<]*)</word>"))
+                .globalMatch(boxes);
+        QStringList names;
+        while (words.hasNext()) {
+            const QRegularExpressionMatch word = words.next();
+            const QRectF box(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
+                             QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()));
+            QVERIFY2(QRectF(margin, margin, 842 - 2 * margin, 595 - 2 * margin).contains(box),
+                     qPrintable(word.captured(5)));
+            names << word.captured(5);
+            if (word.captured(5) == u("Согласование"))
+                QVERIFY2(box.width() > 40 && box.height() > 6, "the task list is squeezed");
+        }
+        for (const char *name : {"Подготовка", "Согласование", "Документация", "Обучение"})
+            QVERIFY2(names.contains(u(name)), qPrintable(names.join(QLatin1Char(' '))));
+        // Nothing of the chart lies outside the frame on any page (the
+        // scale's header cells ran past it): the margins stay white.
+        for (int n = 1; n <= count; ++n) {
+            const QString prefix = QDir(outputDir()).filePath(QStringLiteral("widgetframes-plan-chart-page"));
+            run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-f"),
+                                             QString::number(n), QStringLiteral("-l"), QString::number(n),
+                                             QStringLiteral("-singlefile"), QStringLiteral("-png"), path, prefix});
+            const QImage image(prefix + QStringLiteral(".png"));
+            QVERIFY(!image.isNull());
+            const int edge = qRound(9 * 36 / 25.4);
+            int marked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if ((x < edge || y < edge || x >= image.width() - edge || y >= image.height() - edge)
+                        && qGray(image.pixel(x, y)) < 250)
+                        ++marked;
+            QVERIFY2(marked == 0, qPrintable(QStringLiteral("page %1: %2 dark pixels in the margin").arg(n).arg(marked)));
+        }
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QMetaObject>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -142,7 +143,7 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
             // with its placeholder waits closed until the user opens it.
             for (QTreeWidgetItemIterator it(tree); *it; ++it) {
                 QTreeWidgetItem *item = *it;
-                if (!item->data(0, Qt::CheckStateRole).isNull())
+                if (!item->data(0, Qt::CheckStateRole).isNull() && !(item->flags() & Qt::ItemIsUserCheckable))
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 if (item->childCount() == 1
                     && item->child(0)->data(0, Qt::UserRole + 70).toString().startsWith(QLatin1String("dummy_")))
@@ -152,6 +153,11 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
         QObject::connect(tree->model(), &QAbstractItemModel::columnsInserted, tree, hide);
         QObject::connect(tree->model(), &QAbstractItemModel::headerDataChanged, tree, hide);
         QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree, hide);
+        // The tree sets a row's flags and tick after inserting it: the last
+        // row of a fill is seen once the fill is over (it could never be
+        // unticked).
+        QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree,
+                         [tree, hide]() { QTimer::singleShot(0, tree, hide); });
         hide();
     }
     return tree;

@@ -136,39 +136,90 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
     return groups + result;
 }
 
+// Parents ahead of their subgroups, then by view order: a tree finds a
+// row's group among the rows before it.
+inline void sortGroupsForTree(QList<FieldInfo> &groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const FieldInfo &a, const FieldInfo &b) {
+        const bool aTop = a.fieldGroupMetaAlias.isEmpty();
+        const bool bTop = b.fieldGroupMetaAlias.isEmpty();
+        if (aTop != bTop)
+            return aTop;
+        return FieldInfo::lessThenByOrder(a, b);
+    });
+}
+
 // The fields of the dictionary a link refers to, prepared as children of
 // the link row: names, meta aliases and captions grow by one step, the
 // table meta alias stays the main table's, the path of followed
-// dictionaries grows by the link's own.
+// dictionaries grows by the link's own. The linked dictionary's field
+// groups that hold a field (or a used subgroup) come along as rows named
+// "<link row>.<group>", ahead of the fields, which hang under them.
 inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<FieldInfo> &linkedFields,
-                                            const QStringList &displayed)
+                                            const QStringList &displayed,
+                                            const QList<FieldInfo> &linkedGroups = QList<FieldInfo>())
 {
     QList<FieldInfo> result;
     if (!canExpandLink(link))
         return result;
     const QString parentName = link.properties.value(QStringLiteral("treeItemName")).toString();
     const QString parentCaption = captionOf(link).trimmed();
+    const auto rowOfGroup = [&parentName](const QString &group) {
+        return group.isEmpty() ? parentName : joined(parentName, group);
+    };
     QStringList chain = linkChain(link);
     chain << link.properties.value(QStringLiteral("ltid")).toString();
+    const auto inherit = [&link](FieldInfo &entry) {
+        for (const char *key : {"dictPartTableMetaAlias", "linkFieldMetaAlias", "dictVirtualPartTableMetaAlias"}) {
+            if (link.properties.contains(QLatin1String(key)))
+                entry.properties.insert(QLatin1String(key), link.properties.value(QLatin1String(key)));
+        }
+    };
+    QSet<QString> knownGroups;
+    for (const FieldInfo &group : linkedGroups)
+        knownGroups.insert(group.fieldMetaAlias);
+    QSet<QString> usedGroups;
     for (FieldInfo field : linkedFields) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         setDisplayedOrder(field, displayed);
         field.properties.insert(QStringLiteral("caption"), joined(parentCaption, field.comment.trimmed()));
         field.tableMetaAlias = link.tableMetaAlias;
-        field.properties.insert(QStringLiteral("treeItemGroupName"), parentName);
+        // A field of a group the dictionary does not describe hangs under
+        // the link row itself.
+        if (!knownGroups.contains(field.fieldGroupMetaAlias))
+            field.fieldGroupMetaAlias.clear();
+        if (!field.fieldGroupMetaAlias.isEmpty())
+            usedGroups.insert(field.fieldGroupMetaAlias);
+        field.properties.insert(QStringLiteral("treeItemGroupName"), rowOfGroup(field.fieldGroupMetaAlias));
         field.properties.insert(QStringLiteral("treeItemName"), joined(parentName, field.fieldMetaAlias));
         field.fieldMetaAlias = joined(link.fieldMetaAlias, field.fieldMetaAlias);
-        field.fieldGroupMetaAlias.clear();
         field.properties.insert(QStringLiteral("linkChain"), chain);
-        for (const char *key : {"dictPartTableMetaAlias", "linkFieldMetaAlias", "dictVirtualPartTableMetaAlias"}) {
-            if (link.properties.contains(QLatin1String(key)))
-                field.properties.insert(QLatin1String(key), link.properties.value(QLatin1String(key)));
-        }
+        inherit(field);
         result << field;
     }
     std::stable_sort(result.begin(), result.end(), FieldInfo::lessThenByOrder);
-    return result;
+    // A group that is the parent of another group stays too.
+    for (const FieldInfo &group : linkedGroups) {
+        if (!group.fieldGroupMetaAlias.isEmpty())
+            usedGroups.insert(group.fieldGroupMetaAlias);
+    }
+    QList<FieldInfo> groups;
+    for (FieldInfo group : linkedGroups) {
+        if (!usedGroups.contains(group.fieldMetaAlias))
+            continue;
+        if (!knownGroups.contains(group.fieldGroupMetaAlias))
+            group.fieldGroupMetaAlias.clear();
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        setDisplayedOrder(group, displayed);
+        group.properties.insert(QStringLiteral("treeItemGroupName"), rowOfGroup(group.fieldGroupMetaAlias));
+        group.properties.insert(QStringLiteral("treeItemName"), joined(parentName, group.fieldMetaAlias));
+        group.properties.insert(QStringLiteral("caption"), joined(parentCaption, group.comment.trimmed()));
+        inherit(group);
+        groups << group;
+    }
+    sortGroupsForTree(groups);
+    return groups + result;
 }
 
 // ---- the part-tables tree of the filter editor ----------------------------------------------------
@@ -254,14 +305,7 @@ inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const 
         markVirtual(group);
         kept << group;
     }
-    // Parents ahead of their subgroups.
-    std::stable_sort(kept.begin(), kept.end(), [](const FieldInfo &a, const FieldInfo &b) {
-        const bool aTop = a.fieldGroupMetaAlias.isEmpty();
-        const bool bTop = b.fieldGroupMetaAlias.isEmpty();
-        if (aTop != bTop)
-            return aTop;
-        return FieldInfo::lessThenByOrder(a, b);
-    });
+    sortGroupsForTree(kept);
     return kept + result;
 }
 

@@ -9,6 +9,7 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QTreeWidget>
@@ -154,6 +155,16 @@ void FilterSetupProcedureBusinessLogic::wireDialog()
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem *item, int) { addOperatorToFilter(item); });
     }
+    if (QTreeWidget *tree = treeOf(dialog, text(optionTreeName))) {
+        tree->setDragEnabled(false);
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem *item, int) { addOptionToFilter(item); });
+        // Enter on a row found by typing its first letters, as a double click.
+        connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item, int) {
+            if (QApplication::mouseButtons() == Qt::NoButton)
+                addOptionToFilter(item);
+        });
+    }
 }
 
 // A double click on a field row adds a condition for the field, opening a
@@ -275,6 +286,23 @@ void FilterSetupProcedureBusinessLogic::addOperatorToFilter(QTreeWidgetItem *ite
     }
 }
 
+// A double click on an option row makes the option the value of the
+// condition the user works in (the editor checks the option).
+void FilterSetupProcedureBusinessLogic::addOptionToFilter(QTreeWidgetItem *item)
+{
+    ObjectWidget *editor = partOf(dialog, text(editorName));
+    if (!item || !editor)
+        return;
+    const QString name = item->data(0, treeNameRole).toString();
+    bool applied = false;
+    QMetaObject::invokeMethod(editor, "applyOptionToCurrentElement", Q_RETURN_ARG(bool, applied),
+                              Q_ARG(QString, name));
+    if (!applied && systemUtils)
+        systemUtils->showWarningMessage(text("Опция задает значение условия на поле."),
+                                        text("Добавьте условие двойным щелчком по полю слева, затем выберите опцию."),
+                                        QString(), text("Значение из опции"));
+}
+
 void FilterSetupProcedureBusinessLogic::addDataToFilter(const QVariantMap &data)
 {
     ObjectWidget *editor = partOf(dialog, text(editorName));
@@ -356,14 +384,15 @@ QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const
     const DBSerial tableId = link.properties.value(QStringLiteral("ltid")).toULongLong();
     const QString purpose =
         objectHelper->getDataUnit(ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), tableId), ObjectHelper::ObjectInfo());
-    QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectHelper::ObjectInfo(purpose, tableId));
+    const ObjectHelper::ObjectInfo linked(purpose, tableId);
+    QList<FieldInfo> fields = objectHelper->getObjectFields(linked);
     QStringList displayed;
     if (dataHelper && dataHelper->findDataUnit(purpose).tableMetaAlias == mainTableMetaAlias) {
         for (const FieldInfo &field : helper->getDisplayedFieldsList())
             displayed << field.fieldMetaAlias;
         fields = helper->getReloadedFields(fields);
     }
-    return prepareLinkedFields(link, fields, displayed);
+    return prepareLinkedFields(link, fields, displayed, objectHelper->getObjectFieldGroups(linked));
 }
 
 void FilterSetupProcedureBusinessLogic::onAfterExpandLinkField(FieldInfo linkFieldFieldInfo,

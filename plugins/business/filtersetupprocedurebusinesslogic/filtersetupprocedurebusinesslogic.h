@@ -46,6 +46,7 @@ private:
     void wireFieldTree(const QString &treeName);
     void addFieldToFilter(QTreeWidgetItem *item, const QString &treeName);
     void addOperatorToFilter(QTreeWidgetItem *item);
+    void addOptionToFilter(QTreeWidgetItem *item);
     void addDataToFilter(const QVariantMap &data);
 
     // The operator tree (grouping operators, then the custom condition) and

@@ -5,6 +5,7 @@
 #include "fieldsetuprows.h"
 
 #include "log.h"
+#include "systemutils.h"
 #include "usersettings.h"
 
 #include <QJsonDocument>
@@ -125,6 +126,14 @@ void VisibleFieldsSetupProcedureBusinessLogic::saveDisplayedFields()
         QTreeWidgetItem *item = tree->topLevelItem(i);
         aliases << item->data(0, treeNameRole).toString();
         visible << (item->checkState(0) == Qt::Checked);
+    }
+    // A list without a column shows nothing: the choice is refused, nothing
+    // is stored and the dialog stays open with the user's ticks.
+    if (!visible.contains(true)) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(text("Выберите как минимум одно поле для отображения!"), QString(), QString(),
+                                          QString(), 0, 3);
+        return;
     }
     fieldsHelper->saveDisplayedFieldsAndGroups(displayedFieldsMap(aliases, visible), QVariantMap());
     for (int i = 0; i < aliases.size(); ++i)

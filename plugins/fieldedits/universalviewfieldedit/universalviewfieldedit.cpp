@@ -11,6 +11,7 @@
 #include "querybindvalue.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
+#include "validators.h"
 #include "systemutils.h"
 #include "widgets/listwidget.h"
 
@@ -56,6 +57,51 @@ void removeWidgetOf(QHBoxLayout *layout, FieldEdit *edit)
 {
     if (layout && edit && edit->widget())
         layout->removeWidget(edit->widget());
+}
+
+// The last text of an integer input that lay within its bounds.
+const char *const acceptedText = "usAcceptedText";
+
+// An integer input of the row keeps to its bounds: text it cannot take
+// back (a number outside them when the input is left) returns to its
+// last number within them, never to a "0" that may itself lie outside.
+class BoundedIntValidator : public IntValidator
+{
+public:
+    BoundedIntValidator(const QString &format, QLineEdit *line) : IntValidator(format, line), line(line) {}
+
+    void fixup(QString &input) const override
+    {
+        int pos = 0;
+        if (validate(input, pos) != Acceptable && line)
+            input = line->property(acceptedText).toString();
+    }
+
+private:
+    QPointer<QLineEdit> line;
+};
+
+bool withinBounds(const QLineEdit *line)
+{
+    const QValidator *validator = line ? line->validator() : nullptr;
+    QString text = line ? line->text() : QString();
+    int pos = 0;
+    return validator && !text.isEmpty() && validator->validate(text, pos) == QValidator::Acceptable;
+}
+
+// Marks an input whose number lies outside its bounds and says which
+// numbers it takes.
+void markBounds(QLineEdit *line, bool ok)
+{
+    if (!line || line->property("isValid").toBool() == ok)
+        return;
+    line->setProperty("isValid", ok);
+    const auto *validator = dynamic_cast<const IntValidator *>(line->validator());
+    const QPair<QString, QString> range = validator ? validator->getRange() : QPair<QString, QString>();
+    const QString hint = ok ? QString() : QStringLiteral("Введите число от %1 до %2").arg(range.first, range.second);
+    line->setToolTip(hint);
+    line->setAccessibleDescription(hint);
+    line->setStyleSheet(ok ? QString() : QStringLiteral("color: rgb(200, 0, 0);"));
 }
 
 } // namespace
@@ -469,6 +515,22 @@ void UniversalStorageViewFieldEdit::calculateValue()
             calculatedValue = text;
         }
     } else {
+        // An input outside its bounds keeps the value as it was: nothing
+        // is calculated from it until it is corrected.
+        inputsOutOfBounds = false;
+        for (const QPointer<QWidget> &part : partWidgets) {
+            auto *line = qobject_cast<AdvancedLineEdit *>(part.data());
+            if (!line)
+                continue;
+            const bool ok = withinBounds(line);
+            markBounds(line, ok);
+            if (ok)
+                line->setProperty(acceptedText, line->text());
+            else
+                inputsOutOfBounds = true;
+        }
+        if (inputsOutOfBounds)
+            return;
         QVariantMap values;
         for (const QPointer<QWidget> &part : partWidgets) {
             auto *line = qobject_cast<AdvancedLineEdit *>(part.data());
@@ -497,6 +559,8 @@ QVariant UniversalStorageViewFieldEdit::getCalculatedValue()
 void UniversalStorageViewFieldEdit::calculateView()
 {
     calculateValue();
+    if (inputsOutOfBounds)
+        return;
     if (placeholderType == QLatin1String("arbitrary")) {
         if (childFieldEdit)
             calculatedView = childFieldEdit->getView();
@@ -617,6 +681,11 @@ void UniversalStorageViewFieldEdit::buildIntegerInput(const QVariantMap &part)
     } else {
         line->setText(part.value(QStringLiteral("value")).toString());
     }
+    delete line->validator();
+    line->setValidator(new BoundedIntValidator(format, line));
+    line->setProperty("isValid", true);
+    if (withinBounds(line))
+        line->setProperty(acceptedText, line->text());
     if (changesChecker)
         changesChecker->addLineEdit(line, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);
     line->setReadOnly(readOnly);
@@ -626,6 +695,9 @@ void UniversalStorageViewFieldEdit::buildIntegerInput(const QVariantMap &part)
     containerLayout->addWidget(line);
     partWidgets.append(line);
     connect(line, &QLineEdit::textEdited, this, [this](const QString &) { calculateView(); });
+    // Leaving an input puts a number outside its bounds back (the
+    // validator's fixup) and clears its mark.
+    connect(line, &QLineEdit::editingFinished, this, [this]() { calculateView(); });
 }
 
 void UniversalStorageViewFieldEdit::clear()

@@ -121,6 +121,8 @@ private:
     QPointer<FieldEdit> settingFieldEdit;
     QVariant calculatedValue;
     QString calculatedView;
+    // An integer input of the row holds a number outside its bounds.
+    bool inputsOutOfBounds = false;
     QString inputFormat;
     QString outputFormat;
     QString scriptText;

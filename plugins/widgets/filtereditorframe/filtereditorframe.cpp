@@ -5,6 +5,7 @@
 #include "objecthelper.h"
 #include "stylehelper.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QVBoxLayout>
 
@@ -48,6 +49,16 @@ FilterEditorFrame::FilterEditorFrame(const ObjectPropertyList &properties)
     connect(this, &FilterEditorFrame::leaveFromTrashBox, this, &FilterEditorFrame::on_leaveFromTrashBox);
 
     FilterEditorFrame::setProperties(properties);
+    // The condition the user works in is the one an option goes to.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (QWidget *widget = now; widget; widget = widget->parentWidget()) {
+            ObjectWidget *element = registry.value(widget).data();
+            if (element && isFilterElement(element)) {
+                currentElement = element;
+                return;
+            }
+        }
+    });
 
     const QString caption =
         quickFiltersMode ? QString() : ObjectBase::getRequirementCaption(operatorAnd, ObjectBase::getAllOperators());

@@ -91,6 +91,10 @@ public slots:
     void addFilterElementFromData(QVariantMap mimeData);
     void afterExpandFilterEditorTreeItem(QVariantMap treeItemData);
     void onAddNewFieldInfoList(QList<FieldInfo> fieldInfoList);
+    // Gives the current condition (the one the user last worked in, else
+    // the last one added) the value of a project option; false when there
+    // is no such condition or it does not take the option.
+    bool applyOptionToCurrentElement(QString optionName);
 
     // The main block, whether a mouse drag is going on, and the condition
     // that the load button offers the saved filters by (for the hosting
@@ -160,6 +164,7 @@ private:
     bool dragging = false;
     QPointer<QFrame> dragFrame;
     ObjectWidgetPointer draggedElement;
+    ObjectWidgetPointer currentElement;
 };
 
 class FilterEditorFrameCreator : public ObjectWidgetCreator

@@ -158,7 +158,17 @@ ObjectWidget *FilterEditorFrame::createFilterElement(const FieldInfo &fieldInfo,
     emit changeFilterElementDragPillowLabelCursor(element, QCursor(Qt::OpenHandCursor));
     if (widget)
         registry.insert(widget, element);
+    currentElement = element;
     return element;
+}
+
+bool FilterEditorFrame::applyOptionToCurrentElement(QString optionName)
+{
+    ObjectWidget *element = currentElement.data();
+    if (optionName.isEmpty() || !element || !registry.contains(element->getWidget()) || !isFilterElement(element))
+        return false;
+    element->setValue(QStringLiteral("option"), QString(), optionName);
+    return element->getValue(QStringLiteral("option"), QString()).toString() == optionName;
 }
 
 QList<ObjectWidgetPointer> FilterEditorFrame::childElementsOf(ObjectWidget *block) const

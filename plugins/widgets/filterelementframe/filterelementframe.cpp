@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -26,6 +27,18 @@ QVariant ownValue(const ObjectPropertyList &list, const QString &name, bool *fou
 const char *const operatorEquals = "equal";
 const char *const operatorContains = "contains";
 const char *const operatorArbitrary = "arbitrary";
+// The edit type of a condition element whose value is an option.
+const char *const optionConditionType = "option";
+
+QString optionReference(const QString &name)
+{
+    return QStringLiteral("@%1@").arg(name);
+}
+
+QString shownOption(const QString &caption)
+{
+    return QStringLiteral("Значение опции «%1»").arg(caption);
+}
 
 } // namespace
 
@@ -54,6 +67,17 @@ FilterElementFrame::FilterElementFrame(const ObjectPropertyList &properties)
     layout->addWidget(captionLabel);
     layout->addWidget(operatorBox);
     layout->addWidget(valueEdit, 1);
+    clearOptionButton = new QToolButton(frame);
+    clearOptionButton->setObjectName(QStringLiteral("clearOptionButton"));
+    clearOptionButton->setText(QStringLiteral("×"));
+    clearOptionButton->setToolTip(QStringLiteral("Ввести значение вместо опции"));
+    clearOptionButton->setAccessibleName(QStringLiteral("Убрать опцию"));
+    clearOptionButton->setVisible(false);
+    layout->addWidget(clearOptionButton);
+    connect(clearOptionButton.data(), &QToolButton::clicked, this, [this]() {
+        clearOption();
+        emit dataChanged(true);
+    });
     connect(operatorBox.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int) { emit dataChanged(true); });
     connect(valueEdit.data(), &QLineEdit::textEdited, this, [this](const QString &) { emit dataChanged(true); });
@@ -140,19 +164,88 @@ void FilterElementFrame::refreshWidget()
     operatorBox->setCurrentIndex(index < 0 ? 0 : index);
     operatorBox->blockSignals(false);
     value = take("filterFormatContent");
-    if (found)
-        valueEdit->setText(value.toList().value(0).toMap().value(QStringLiteral("v")).toString());
+    if (found) {
+        const QVariantMap content = value.toList().value(0).toMap();
+        const QString text = content.value(QStringLiteral("v")).toString();
+        // A saved option value comes back as its reference "@<name>@".
+        const bool option = content.value(QStringLiteral("cet")).toString() == QLatin1String(optionConditionType)
+                            && text.size() > 2 && text.startsWith(QLatin1Char('@')) && text.endsWith(QLatin1Char('@'));
+        if (!option || !setOption(text.mid(1, text.size() - 2))) {
+            clearOption();
+            valueEdit->setText(option ? QString() : text);
+        }
+    }
     setObjectProperty(QStringLiteral("fieldMetaAlias"), fieldMetaAlias);
     captionLabel->setText(caption);
     operatorBox->setEnabled(editable);
+    valueEdit->setReadOnly(!editable || !optionName.isEmpty());
+    clearOptionButton->setEnabled(editable);
+}
+
+QString FilterElementFrame::offeredOptionEditType(const QString &name, bool *offered, QString *caption)
+{
+    *offered = false;
+    if (!objectHelper || name.isEmpty() || !objectHelper->haveOption(name))
+        return QString();
+    const ObjectHelper::OptionCache option = objectHelper->getOptionCache(name);
+    if (option.isHiddenForUser)
+        return QString();
+    *offered = true;
+    if (caption)
+        *caption = option.comment.isEmpty() ? option.name : option.comment;
+    return option.typeInfo.fieldType.editType;
+}
+
+QString FilterElementFrame::optionCondition(const QString &column, const QString &operatorAlias,
+                                            const QString &name, const QString &editType)
+{
+    const bool queryOption = editType == QLatin1String("query") || editType == QLatin1String("querycondition");
+    const QString reference = optionReference(name);
+    const QString value = queryOption ? reference : QStringLiteral("'%1'").arg(reference);
+    if (operatorAlias == QLatin1String(operatorContains))
+        return QStringLiteral("%1 ILIKE '%' || %2 || '%'").arg(column, value);
+    return QStringLiteral("%1 = %2").arg(column, value);
+}
+
+bool FilterElementFrame::setOption(const QString &name)
+{
+    bool offered = false;
+    QString shown;
+    const QString editType = offeredOptionEditType(name, &offered, &shown);
+    if (!offered || arbitrary)
+        return false;
+    optionName = name;
+    optionCaption = shown;
+    optionEditType = editType;
+    valueEdit->setText(shownOption(optionCaption));
+    valueEdit->setReadOnly(true);
+    clearOptionButton->setVisible(true);
+    return true;
+}
+
+void FilterElementFrame::clearOption()
+{
+    if (optionName.isEmpty())
+        return;
+    optionName.clear();
+    optionCaption.clear();
+    optionEditType.clear();
+    valueEdit->clear();
     valueEdit->setReadOnly(!editable);
+    clearOptionButton->setVisible(false);
 }
 
 QString FilterElementFrame::literal(const QString &text)
 {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    QString result = QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    // What the user typed is his text: an "@<name>@" in it must not become
+    // the value of an option (the query executor replaces such references,
+    // hidden options too), so each "@" then stands in a literal of its own.
+    if (objectHelper && objectHelper->insertOptionValuesToString(result) != result)
+        result.replace(QLatin1Char('@'), QStringLiteral("'||'@'||'"));
+    return result;
 }
 
 QString FilterElementFrame::containsPattern(const QString &text)
@@ -168,6 +261,8 @@ QString FilterElementFrame::containsPattern(const QString &text)
 
 QString FilterElementFrame::currentValue() const
 {
+    if (!optionName.isEmpty())
+        return optionReference(optionName);
     return valueEdit ? valueEdit->text() : QString();
 }
 
@@ -175,7 +270,13 @@ void FilterElementFrame::setValue(const QString &name, const QString &param, con
 {
     Q_UNUSED(param)
     if (name == QLatin1String("value")) {
+        clearOption();
         valueEdit->setText(value.toString());
+    } else if (name == QLatin1String("option")) {
+        // An option the user may not see, or a free condition, keeps the
+        // element as it was.
+        if (!editable || !setOption(value.toString()))
+            return;
     } else if (name == QLatin1String("operator")) {
         const int index = operatorBox->findData(value.toString());
         if (index >= 0)
@@ -197,6 +298,8 @@ QVariant FilterElementFrame::getValue(const QString &name, const QString &param)
         return prefilled;
     if (name == QLatin1String("value"))
         return currentValue();
+    if (name == QLatin1String("option"))
+        return optionName;
     if (name != QLatin1String("filterInfo"))
         return QVariant();
     const QString value = currentValue();
@@ -208,6 +311,13 @@ QVariant FilterElementFrame::getValue(const QString &name, const QString &param)
     if (operatorAlias == QLatin1String(operatorArbitrary)) {
         condition = value;
         shown = value;
+    } else if (!optionName.isEmpty()) {
+        condition = optionCondition(column, operatorAlias, optionName, optionEditType);
+        shown = QStringLiteral("%1 %2 %3")
+                    .arg(caption,
+                         operatorAlias == QLatin1String(operatorContains) ? QStringLiteral("содержит")
+                                                                          : QStringLiteral("="),
+                         shownOption(optionCaption));
     } else if (operatorAlias == QLatin1String(operatorContains)) {
         condition = QStringLiteral("%1 LIKE %2").arg(column, containsPattern(value));
         shown = QStringLiteral("%1 содержит \"%2\"").arg(caption, value);
@@ -234,7 +344,12 @@ QVariant FilterElementFrame::getValue(const QString &name, const QString &param)
     info.insert(QStringLiteral("p"), prefilled);
     info.insert(QStringLiteral("uuid"), uuid);
     info.insert(QStringLiteral("fieldO"), operatorAlias);
-    info.insert(QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), value}}});
+    QVariantMap content{{QStringLiteral("v"), value}};
+    if (!optionName.isEmpty()) {
+        content.insert(QStringLiteral("cet"), QLatin1String(optionConditionType));
+        content.insert(QStringLiteral("ev"), optionCaption);
+    }
+    info.insert(QStringLiteral("c"), QVariantList{content});
     info.insert(QStringLiteral("nsdb"), notForSaveInDB);
     return info;
 }

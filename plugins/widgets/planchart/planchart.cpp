@@ -18,6 +18,7 @@
 #include "ganttgrid.h"
 #include "ganttview.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1061,76 +1062,180 @@ void PlanChart::priveiwDiagramm()
     dialog.exec();
 }
 
+namespace {
+
+// Where the pages of a chart of the given width end: each page takes at
+// most its width of the scene. A page end that would cut a bar's caption
+// moves to the caption's start, so that the caption prints whole on the
+// next page, unless that leaves less than half a page; bars themselves go
+// on from page to page.
+struct BarExtent
+{
+    qreal left = 0;     // the bar with its caption
+    qreal right = 0;
+    qreal barLeft = 0;  // the bar alone
+    qreal barRight = 0;
+};
+
+QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, const QList<BarExtent> &bars)
+{
+    QList<qreal> ends;
+    qreal from = start;
+    qreal room = firstWidth;
+    while (from < end - 0.5 && room > 0) {
+        qreal to = qMin(from + room, end);
+        bool moved = true;
+        while (moved && to < end) {
+            moved = false;
+            for (const BarExtent &bar : bars) {
+                // A caption right of its bar, or left of it, crossing the end.
+                qreal captionStart = -1;
+                if (bar.barRight < to && bar.right > to)
+                    captionStart = bar.barRight;
+                else if (bar.left < to && bar.barLeft > to)
+                    captionStart = bar.left;
+                if (captionStart > from && captionStart < to && captionStart - from >= room / 2) {
+                    to = captionStart;
+                    moved = true;
+                }
+            }
+        }
+        ends << to;
+        from = to;
+        room = width;
+    }
+    return ends;
+}
+
+} // namespace
+
+// The chart on landscape pages inside a frame with the page number below:
+// the first page holds the task list (its rows level with the bars) and
+// the first slice of the time line, the next pages the rest of it. Every
+// page shows the scale's header; one scale keeps the rows' heights the same
+// on every page and the whole chart's height on the page.
 void PlanChart::printPreview(QPrinter *printer)
 {
-    if (!printer)
+    if (!printer || !view)
         return;
     KDGantt::GraphicsView *chart = view->graphicsView();
-    QGraphicsScene *scene = chart->scene();
-    const qreal m = printer->resolution() / 25.4;
-    const QRect page = printer->pageLayout().fullRectPixels(printer->resolution());
-    const qreal sx = treeView && treeView->width() > 0 ? 120 * m / treeView->width() : 1.;
-    const qreal sy = treeView && treeView->height() > 0 ? 80 * m / treeView->height() : 1.;
-    const qreal k = m / 3.7807;
-    const qreal w1 = page.adjusted(int(sy * 135 / 6.51 * m), int(10 * m), int(-10 * m), int(-10 * m)).width() / k;
-    const QRect target1 = page.adjusted(int(130 * m), int(10 * m), int(-10.5 * m), int(-10 * m));
-    const qreal wN = page.adjusted(int(10 * m), int(10 * m), int(-10 * m), int(-10 * m)).width() / k;
-    const QRect targetN = page.adjusted(int(10.5 * m), int(10.5 * m), int(-10.5 * m), int(-10.5 * m));
-    const QRect frameRect = page.adjusted(int(10 * m), int(10 * m), int(-10 * m), int(-10 * m));
-    const qreal left = scene->sceneRect().left();
+    QGraphicsScene *scene = chart ? chart->scene() : nullptr;
+    if (!scene)
+        return;
+    const qreal mm = printer->resolution() / 25.4;
+    const QRectF page = printer->pageLayout().fullRectPixels(printer->resolution());
+    const QRectF frame = page.adjusted(10 * mm, 10 * mm, -10 * mm, -10 * mm);
+    const qreal footer = 7 * mm;
+    const QRectF body = frame.adjusted(2 * mm, 2 * mm, -2 * mm, -footer - 1 * mm);
 
-    const auto decorate = [&](QPainter &painter, int n) {
-        painter.drawRect(frameRect);
-        const int lineY = int(frameRect.bottom() - 6 * m);
-        painter.drawLine(frameRect.left(), lineY, frameRect.right(), lineY);
-        painter.setFont(QFont(QStringLiteral("Times"), 12, QFont::Normal, false));
-        const int x = frameRect.left() + frameRect.width() / 2;
-        painter.drawText(QRect(QPoint(x, lineY), QPoint(int(x + 20 * m), frameRect.bottom())),
-                         text("Стр. %1").arg(n));
-        painter.fillRect(QRect(page.left(), page.top(), int(9 * m + m / 1.1), int(30 * m)), Qt::white);
-        painter.fillRect(QRect(int(page.right() - 9 * m - m / 1.1), page.top(), int(9 * m), int(30 * m)), Qt::white);
-    };
+    const QRectF sceneRect = scene->sceneRect();
+    const qreal headerHeight = view->rowController() ? view->rowController()->headerHeight() : 0;
+    const qreal chartHeight = qMax<qreal>(1, sceneRect.height() + headerHeight);
+    // The screen's size on paper, smaller when the chart is higher than the page.
+    const qreal screenDpi = chart->logicalDpiX() > 0 ? chart->logicalDpiX() : 96;
+    const qreal scale = qMin(printer->resolution() / screenDpi, body.height() / chartHeight);
 
-    QPainter painter(printer);
-    painter.save();
-    chart->print(&painter, left, w1, target1, false, true);
-    if (treeView) {
-        painter.scale(sx, sy);
-        QHeaderView *header = treeView->header();
-        header->render(&painter, QPoint(int(10 * m / sx), int(10 * m / sy)), QRegion(),
-                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        int y = header->height();
-        const int visible = treeView->height() - treeView->horizontalScrollBar()->height();
-        for (int i = 0; i < model->rowCount(); ++i) {
-            if (model->columnCount() >= 13)
-                treeView->scrollTo(model->index(i, 12));
-            const int h = treeView->sizeHintForRow(i);
-            const QRect band = y + h > visible ? QRect(0, visible - h, treeView->width(), h)
-                                               : QRect(0, y, treeView->width(), h);
-            treeView->render(&painter, QPoint(int(10 * m / sx), int(y + 10 * m / sy)), QRegion(band),
-                             QWidget::DrawWindowBackground | QWidget::DrawChildren);
-            y += h;
+    QHeaderView *treeHeader = treeView ? treeView->header() : nullptr;
+    const qreal treeWidth =
+        treeView && !treeView->isHidden()
+            ? qBound(40 * mm, (treeHeader ? treeHeader->length() : treeView->width()) * scale, body.width() * 0.4)
+            : 0.;
+
+    QList<BarExtent> bars;
+    for (QGraphicsItem *item : scene->items()) {
+        if (auto *bar = dynamic_cast<KDGantt::GraphicsItem *>(item)) {
+            if (!bar->isVisible())
+                continue;
+            const QRectF whole = bar->sceneBoundingRect();
+            const QRectF alone = bar->mapRectToScene(bar->rect());
+            bars << BarExtent{whole.left(), whole.right(), alone.left(), alone.right()};
         }
     }
-    painter.restore();
-    decorate(painter, 1);
+    const qreal firstWidth = (body.width() - treeWidth) / scale;
+    const QList<qreal> ends = pageEnds(sceneRect.left(), sceneRect.right(), firstWidth, body.width() / scale, bars);
 
-    const qreal sceneWidth = scene->sceneRect().width();
-    if (sceneWidth > w1) {
-        qreal rest = sceneWidth - w1;
-        int p = 2;
-        while (rest >= wN) {
-            printer->newPage();
-            chart->print(&painter, left + w1 + (p - 2) * wN, wN, targetN, false, true);
-            decorate(painter, p);
-            rest -= wN;
-            ++p;
+    QPainter painter(printer);
+    const auto decorate = [&](int n) {
+        painter.save();
+        painter.setPen(QPen(Qt::black, qMax<qreal>(1, 0.2 * mm)));
+        painter.drawRect(frame);
+        const qreal lineY = frame.bottom() - footer;
+        painter.drawLine(QPointF(frame.left(), lineY), QPointF(frame.right(), lineY));
+        painter.setFont(QFont(QStringLiteral("Times"), 12));
+        painter.drawText(QRectF(frame.left(), lineY, frame.width(), footer), Qt::AlignCenter, text("Стр. %1").arg(n));
+        painter.restore();
+    };
+    // The task list: its caption over the header, each shown row's text
+    // (indented by its level) at the row's height in the scene.
+    const auto drawTree = [&]() {
+        if (!treeView || treeWidth <= 0)
+            return;
+        painter.save();
+        painter.setClipRect(QRectF(body.left(), body.top(), treeWidth, body.height()));
+        painter.translate(body.topLeft());
+        painter.scale(scale, scale);
+        const qreal width = treeWidth / scale;
+        // The list's font at its size on the screen: the painter's scale
+        // makes it the size of the chart's rows.
+        QFont font = treeView->font();
+        font.setPixelSize(qMax(1, QFontInfo(treeView->font()).pixelSize()));
+        painter.setPen(QPen(Qt::gray, 0));
+        painter.drawRect(QRectF(0, 0, width, headerHeight));
+        painter.setPen(Qt::black);
+        font.setBold(true);
+        painter.setFont(font);
+        const QString caption = model ? model->headerData(0, Qt::Horizontal).toString() : QString();
+        painter.drawText(QRectF(4, 0, width - 8, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, caption);
+        font.setBold(false);
+        painter.setFont(font);
+        const QFontMetricsF metrics(painter.font());
+        QAbstractItemModel *rows = treeView->model();
+        QModelIndex index = rows ? rows->index(0, 0) : QModelIndex();
+        const qreal origin = index.isValid() ? treeView->visualRect(index).top() : 0;
+        for (; index.isValid(); index = treeView->indexBelow(index)) {
+            const QRect r = treeView->visualRect(index);
+            int depth = 0;
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                ++depth;
+            const qreal y = headerHeight + r.top() - origin;
+            const qreal x = 4 + depth * treeView->indentation();
+            painter.setPen(QPen(Qt::lightGray, 0));
+            painter.drawLine(QPointF(0, y + r.height()), QPointF(width, y + r.height()));
+            painter.setPen(Qt::black);
+            const QString shown = metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width - x - 4);
+            painter.drawText(QRectF(x, y, width - x - 4, r.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
         }
-        if (rest > 0) {
+        painter.setPen(QPen(Qt::gray, 0));
+        painter.drawLine(QPointF(width, 0), QPointF(width, chartHeight));
+        painter.restore();
+    };
+    const auto drawSlice = [&](qreal from, qreal to, qreal left) {
+        const QRectF target(left, body.top(), (to - from) * scale, chartHeight * scale);
+        painter.save();
+        painter.setClipRect(target);
+        chart->print(&painter, from, to - from, target, false, true);
+        painter.restore();
+        // The style draws the scale's header cells whole, past the slice's
+        // ends: what lies beside the slice is painted over.
+        painter.fillRect(QRectF(page.left(), page.top(), target.left() - page.left(), target.bottom() - page.top()),
+                         Qt::white);
+        painter.fillRect(QRectF(target.right(), page.top(), page.right() - target.right(), target.bottom() - page.top()),
+                         Qt::white);
+    };
+
+    qreal from = sceneRect.left();
+    for (int n = 0; n < ends.size(); ++n) {
+        if (n > 0)
             printer->newPage();
-            chart->print(&painter, left + w1 + (p - 2) * wN, wN, targetN, false, true);
-            decorate(painter, p);
-        }
+        drawSlice(from, ends.at(n), body.left() + (n == 0 ? treeWidth : 0));
+        if (n == 0)
+            drawTree();
+        decorate(n + 1);
+        from = ends.at(n);
+    }
+    if (ends.isEmpty()) {
+        drawTree();
+        decorate(1);
     }
 }
 

@@ -712,6 +712,10 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
     (6820, 2, 11, 'ПодписьВОтчетах', 'Подпись в отчетах', '', false, false),
     (6821, 2, 15, 'ДнейХраненияЖурналаЗадачи', 'Дней хранения журнала демонстрационной задачи', '30', false, true);
+-- An option a list's filter takes as its value (the filter editor's
+-- options tree): the INN of the organisation the demo works for.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (6822, 2, 11, 'ИННОсновнойОрганизации', 'ИНН основной организации', '7701000002', false, false);
 -- ---- end of service tools: tasks, options, features, log window ----------------
 -- ---- plain field editors: metadata ------------------------------------------
 -- Connections to servers ("Сервис" → "Подключения к серверам"): an IPv4

@@ -52,6 +52,12 @@ private slots:
         QTest::newRow("text like a date") << "string" << QVariant("2020-01-01") << "" << "2020-01-01";
         QTest::newRow("link by its view") << "link" << QVariant(7) << "Чай" << "Чай";
         QTest::newRow("typed flag without kind") << "" << QVariant(false) << "" << "";
+        QTest::newRow("interval of an hour") << "interval" << QVariant(3600) << "3600" << "01:00:00";
+        QTest::newRow("interval of days") << "interval" << QVariant("90061") << "" << "1 дн. 01:01:01";
+        QTest::newRow("interval of years")
+            << "interval" << QVariant(quint64(32140800ULL + 2 * 2678400ULL + 5)) << "" << "1 г. 2 мес. 00:00:05";
+        QTest::newRow("interval of nothing") << "interval" << QVariant(0) << "" << "00:00:00";
+        QTest::newRow("interval not a number") << "interval" << QVariant("долго") << "" << "долго";
     }
     void displayText()
     {
