@@ -5,10 +5,13 @@
 // them, put at the places the layout found, with the links drawn to them.
 // Each size runs ZV_BENCH_ROUNDS times (default 3; the fastest counts); the
 // ratio to the bare scene and the growth of the time per doubling of the
-// nodes are printed. Up to ZV_BENCH_CHECK nodes (default 1,250) every
+// nodes are printed, and the time the diagram then takes to clear itself
+// before the next build (after the event loop ran once, as in the
+// program). Up to ZV_BENCH_CHECK nodes (default 1,250) every
 // shape's offset is compared with a plain layout of the same tree: each
 // candidate position tested against every rectangle taken before, as the
-// formers are described; exits 1 when one differs.
+// formers are described; exits 1 when one differs. ZV_BENCH_FORMER runs one
+// former only (its key), for a profile.
 //   bench_modulediagram [nodes...]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "modulediagram.h"
 
@@ -69,7 +72,9 @@ double bareMs(const QVector<SceneItem *> &shapes)
         }
     }
     scene.setSceneRect(scene.itemsBoundingRect().adjusted(-100, -100, 100, 100));
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QCoreApplication::processEvents();
+    return ms;
 }
 
 // The plain layout the formers are checked against: every candidate tested
@@ -201,7 +206,10 @@ int main(int argc, char **argv)
     const char *formers[] = {ModuleDiagramKeys::FormerArchimedeanSpiral, ModuleDiagramKeys::FormerFibonacciSpiral,
                              ModuleDiagramKeys::FormerTree, ModuleDiagramKeys::FormerTreeHorizontal};
     int status = 0;
+    const QByteArray onlyFormer = qgetenv("ZV_BENCH_FORMER");  // one former's key, for a profile
     for (const char *former : formers) {
+        if (!onlyFormer.isEmpty() && onlyFormer != former)
+            continue;
         double previous = 0;
         int previousSize = 0;
         for (int n : sizes) {
@@ -210,14 +218,21 @@ int main(int argc, char **argv)
             ModuleDiagramItemSettings defaults = ModuleDiagramItemSettings::defaults();
             defaults.formerType = QLatin1String(former);
             view.setItemSettingList({}, defaults);
-            double ms = -1, bare = -1;
+            double ms = -1, bare = -1, cleared = -1;
             QString check;
             for (int round = 0; round < rounds; ++round) {
-                view.setModel(QSharedPointer<ModuleDiagramItem>());
                 QElapsedTimer timer;
                 timer.start();
+                view.setModel(QSharedPointer<ModuleDiagramItem>());
+                const double clearing = timer.nsecsElapsed() / 1e6;
+                if (round > 0)
+                    cleared = cleared < 0 ? clearing : std::min(cleared, clearing);
+                timer.restart();
                 view.setModel(root);
                 const double built = timer.nsecsElapsed() / 1e6;
+                // As in the program, the event loop runs once the diagram is
+                // built (the scene polishes its new items), not timed.
+                QCoreApplication::processEvents();
                 auto *scene = static_cast<ModuleDiagramScene *>(view.scene());
                 QVector<SceneItem *> shapes;
                 walk(scene->rootShape(), &shapes);
@@ -239,13 +254,14 @@ int main(int argc, char **argv)
                     }
                 }
             }
-            std::printf("%-26s %5d nodes: %9.1f ms, bare %7.2f ms, ratio %7.1f%s; %s\n", former, n, ms, bare, ms / bare,
+            std::printf("%-26s %5d nodes: %9.1f ms, bare %7.2f ms, ratio %7.1f%s; cleared in %.1f ms; %s\n", former, n,
+                        ms, bare, ms / bare,
                         previous > 0 ? qPrintable(QStringLiteral(", growth x%1 per doubling")
                                                       .arg(std::pow(ms / previous,
                                                                     1 / std::log2(double(n) / previousSize)),
                                                            0, 'f', 2))
                                      : "",
-                        qPrintable(check));
+                        cleared, qPrintable(check));
             std::fflush(stdout);
             previous = ms;
             previousSize = n;

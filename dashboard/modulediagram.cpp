@@ -846,11 +846,23 @@ void ModuleDiagramScene::clearShapes()
     shapeByUuid.clear();
     SceneItem *oldRoot = root;
     root = nullptr;
-    delete oldRoot;
-    const QList<QGraphicsItem *> rest = items();
-    for (QGraphicsItem *item : rest)
-        if (item->scene() == this && !item->parentItem())
-            delete item;
+    // The tree is taken apart first, so that every shape is deleted alone:
+    // the scene's items go first added first (the scene finds an item in
+    // its list of top-level items by a search from the front, so a shape
+    // deleted deep in a tree, behind the links added before it, cost a walk
+    // over them), the hidden shapes after them.
+    QList<SceneItem *> hidden;
+    QList<SceneItem *> pending;
+    if (oldRoot)
+        pending << oldRoot;
+    while (!pending.isEmpty()) {
+        SceneItem *shape = pending.takeLast();
+        pending += shape->takeChildren();
+        if (shape->scene() != this)
+            hidden << shape;
+    }
+    clear();
+    qDeleteAll(hidden);
 }
 
 void ModuleDiagramScene::setRoot(SceneItem *shape)

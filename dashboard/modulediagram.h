@@ -132,6 +132,13 @@ public:
     bool isShown() const { return shown; }
     void addChild(SceneItem *child);
     QList<SceneItem *> children() const { return childItems; }
+    // The children handed over to the caller (who deletes them now).
+    QList<SceneItem *> takeChildren()
+    {
+        QList<SceneItem *> taken;
+        taken.swap(childItems);
+        return taken;
+    }
     int childCount() const { return childItems.size(); }
     void addLink(SceneItemLink *link) { links.insert(link); }
     void removeLink(SceneItemLink *link) { links.remove(link); }
