@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -71,6 +72,7 @@ private slots:
     void cyclicGraphIsDrawnOnce();
     void hiddenChildrenAndSceneRect();
     void nodeOfTwoParentsDrawnOnce();
+    void rebuildDeletesEveryShape();
     void clickSelectsAndDoubleClickActivates();
     void widgetDefaults();
 };
@@ -358,6 +360,40 @@ void TestModuleDiagram::hiddenChildrenAndSceneRect()
     view.setModel(root);
     QCOMPARE(view.diagram()->shownShapes().size(), 1);
     QCOMPARE(view.diagram()->sceneRect(), QRectF(-180, -130, 360, 260));
+}
+
+// A rebuild deletes every shape of the old diagram, hidden ones and those
+// deep in the tree too, and leaves no item of it in the scene.
+void TestModuleDiagram::rebuildDeletesEveryShape()
+{
+    auto root = QSharedPointer<ModuleDiagramItem>::create();
+    auto parent = root;
+    for (int level = 0; level < 4; ++level) {
+        auto shown = QSharedPointer<ModuleDiagramItem>::create();
+        auto hidden = QSharedPointer<ModuleDiagramItem>::create();
+        hidden->type = QStringLiteral("A");
+        ModuleDiagramItem::link(parent, shown);
+        ModuleDiagramItem::link(parent, hidden);
+        parent = shown;
+    }
+    ModuleDiagramView view;
+    view.setItemSettingList({entry("A", "", QString(), false)}, ModuleDiagramItemSettings::defaults());
+    view.setModel(root);
+    QList<QPointer<SceneItem>> shapes;
+    std::function<void(SceneItem *)> walk = [&](SceneItem *shape) {
+        shapes << shape;
+        for (SceneItem *child : shape->children())
+            walk(child);
+    };
+    walk(view.diagram()->rootShape());
+    QCOMPARE(shapes.size(), 9);
+    QCOMPARE(view.diagram()->shownShapes().size(), 5);
+    view.setModel(QSharedPointer<ModuleDiagramItem>());
+    for (const QPointer<SceneItem> &shape : qAsConst(shapes))
+        QVERIFY(shape.isNull());
+    QVERIFY(view.diagram()->items().isEmpty());
+    view.setModel(root);
+    QCOMPARE(view.diagram()->shownShapes().size(), 5);
 }
 
 void TestModuleDiagram::nodeOfTwoParentsDrawnOnce()
