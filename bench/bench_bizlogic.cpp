@@ -98,6 +98,10 @@ void dropLogLines(int i, QElapsedTimer &timer, qint64 &skipped)
     skipped += timer.nsecsElapsed() - start;
 }
 
+// Inserts that did not answer "SUCCESS" with a new id, bare ones that
+// failed: the bench exits 1 when there is one.
+int failedInserts = 0;
+
 double directInserts(ObjectDataUnit *unit, int count, int from)
 {
     QElapsedTimer timer;
@@ -107,8 +111,11 @@ double directInserts(ObjectDataUnit *unit, int count, int from)
         dropLogLines(i, timer, skipped);
         quint64 id = 0;
         dbUtils->startTransaction();
-        objectDataHelper->insertObject(unit->getDataPurpose(), id, supplierFields(unit, from + i), false);
+        const ObjectOperationResult result =
+            objectDataHelper->insertObject(unit->getDataPurpose(), id, supplierFields(unit, from + i), false);
         dbUtils->commitTransaction();
+        if (result.result != QLatin1String("SUCCESS") || id == 0)
+            ++failedInserts;
     }
     return (timer.nsecsElapsed() - skipped) / 1e6;
 }
@@ -121,7 +128,9 @@ double logicInserts(ObjectDataUnit *unit, int count, int from)
     for (int i = 0; i < count; ++i) {
         dropLogLines(i, timer, skipped);
         quint64 id = 0;
-        BaseBusinessLogic::insertObject(unit, id, supplierFields(unit, from + i));
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, id, supplierFields(unit, from + i));
+        if (result.result != QLatin1String("SUCCESS") || id == 0)
+            ++failedInserts;
     }
     return (timer.nsecsElapsed() - skipped) / 1e6;
 }
@@ -176,8 +185,10 @@ struct BareInsert
             query.bindValue(4, QStringLiteral(""));
             if (withLog)
                 query.bindValue(5, name);
-            if (!query.exec() || !query.next())
+            if (!query.exec() || !query.next()) {
                 out << "bare insert failed: " << query.lastError().text() << "\n";
+                ++failedInserts;
+            }
             db.commit();
         }
         return timer.nsecsElapsed() / 1e6;
@@ -491,11 +502,15 @@ int main(int argc, char **argv)
         }
     }
     visitCost(bare);
+    const auto verdict = [] {
+        out << "failed inserts: " << failedInserts << "\n";
+        return failedInserts == 0 ? 0 : 1;
+    };
     if (!only.isEmpty())
-        return 0;
+        return verdict();
     setSubscriptions(db, suppliers.objectId, 1);
     memoryPerRecord(unit, serial);
     setSubscriptions(db, suppliers.objectId, 0);
     registryGrowth(suppliers);
-    return 0;
+    return verdict();
 }

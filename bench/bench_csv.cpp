@@ -2,7 +2,8 @@
 // and doubled quotes inside, CR LF records, Cyrillic UTF-8) through the
 // exchange's stream reader against a bare loop reading the same file line
 // by line and splitting each line at the separator (which does not unquote
-// nor join records). Prints the times and the ratio; nothing is asserted.
+// nor join records). Prints the times and the ratio; exits 1 unless both
+// readers give every record written with its five values.
 //
 //   bench_csv [megabytes]
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.csv"));
+    qint64 records = 0;
     {
         CsvModelStreamWriter writer(path, QStringLiteral(";"), QStringLiteral("\""), "\r\n");
         if (!writer.open())
@@ -30,7 +32,7 @@ int main(int argc, char **argv)
                              QStringLiteral("Цена"), QStringLiteral("Дата")});
         const qint64 target = megabytes * 1024 * 1024;
         qint64 written = 0;
-        for (int i = 0; written < target; ++i) {
+        for (int i = 0; written < target; ++i, ++records) {
             const QStringList row{QString::number(i), QStringLiteral("Товар \"№%1\"; «ёлка»").arg(i),
                                   i % 5 == 0 ? QStringLiteral("строка \"%1\"\nвторая").arg(i)
                                              : QStringLiteral("описание товара %1").arg(i),
@@ -93,5 +95,10 @@ int main(int argc, char **argv)
     std::printf("CsvStreamReader (csvHelper):  %6lld ms  %.1f MB/s  ratio %.2f  (%lld rows)\n",
                 static_cast<long long>(scriptMs), size / 1048576.0 / qMax<qint64>(scriptMs, 1) * 1000,
                 double(scriptMs) / qMax<qint64>(bareMs, 1), static_cast<long long>(scriptRows));
-    return 0;
+    // Both readers give every record written, each with its five values
+    // (the script's reader gives the header line as a row too).
+    const bool right = rows == records && scriptRows == records + 1 && readerValues == records * 5;
+    std::printf("records written %lld: %s\n", static_cast<long long>(records),
+                right ? "every reader gave them all" : "A READER DIFFERS");
+    return right ? 0 : 1;
 }

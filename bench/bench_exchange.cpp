@@ -4,7 +4,7 @@
 // records (default 100,000; uploadDataOnQueriesToStream, pages of 5,000 or
 // the second argument's count, rules generated from the metabase, version
 // 2.1 records into a file) against COPY (SELECT ...) TO STDOUT of the same
-// rows by psql; prints both times, their ratio, the CPU time of this
+// rows read to the end on a libpq connection opened before the timing; prints both times, their ratio, the CPU time of this
 // process and the peak resident memory, which stays flat while the rows
 // grow. The larger file is checked against the same export through Qt's XML
 // writer on a string (the export writes the text of the objects itself; on
@@ -13,7 +13,7 @@
 // Import: a version 2.1 file of objects/10 and of objects stores (default
 // 50,000, the third argument), found by name in batches and inserted in one
 // transaction, against COPY ... FROM STDIN of the same names into the same
-// table; the stores written are checked against the file (count and names).
+// table on that connection; the stores written are checked against the file (count and names).
 // ZV_BENCH_ONLY=export (or import) runs one of the two, the export without
 // the check through Qt's writer (for profiling).
 // Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <libpq-fe.h>
 #include <QTextStream>
 
 #include <algorithm>
@@ -77,21 +79,74 @@ QByteArray contentOf(const QByteArray &xml)
     return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
 }
 
-qint64 runPsql(const QProcessEnvironment &environment, const QString &sql, const QByteArray &input)
+// COPY on a libpq connection of its own, opened before the timing as the
+// export's connection is (no process start in the figure): the rows of a
+// COPY ... TO STDOUT read to the end, or the input of a COPY ... FROM STDIN
+// sent. Milliseconds; -1 when the COPY fails.
+class Copier
 {
-    QProcess psql;
-    psql.setProcessEnvironment(environment);
-    psql.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-c"), sql});
-    psql.waitForStarted(-1);
-    if (!input.isEmpty())
-        psql.write(input);
-    psql.closeWriteChannel();
-    psql.waitForFinished(-1);
-    return timer.elapsed();
-}
+public:
+    explicit Copier(const QProcessEnvironment &environment)
+    {
+        const QByteArray host = environment.value(QStringLiteral("PGHOST")).toUtf8();
+        const QByteArray port = environment.value(QStringLiteral("PGPORT")).toUtf8();
+        const QByteArray user = environment.value(QStringLiteral("PGUSER")).toUtf8();
+        const QByteArray password = environment.value(QStringLiteral("PGPASSWORD")).toUtf8();
+        const QByteArray database = environment.value(QStringLiteral("PGDATABASE")).toUtf8();
+        const char *keys[] = {"host", "port", "user", "password", "dbname", "client_encoding", nullptr};
+        const char *values[] = {host.constData(), port.constData(), user.constData(),
+                                password.isEmpty() ? nullptr : password.constData(), database.constData(), "UTF8",
+                                nullptr};
+        connection = PQconnectdbParams(keys, values, 0);
+    }
+    ~Copier() { PQfinish(connection); }
+    bool ok() const { return PQstatus(connection) == CONNECTION_OK; }
+
+    qint64 copyOut(const QString &sql, qint64 *bytes)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        *bytes = 0;
+        PGresult *result = PQexec(connection, sql.toUtf8().constData());
+        const bool started = PQresultStatus(result) == PGRES_COPY_OUT;
+        PQclear(result);
+        if (!started)
+            return -1;
+        char *buffer = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(connection, &buffer, 0)) > 0) {
+            *bytes += n;
+            PQfreemem(buffer);
+        }
+        return finish(n == -1) ? timer.elapsed() : -1;
+    }
+
+    qint64 copyIn(const QString &sql, const QByteArray &input)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        PGresult *result = PQexec(connection, sql.toUtf8().constData());
+        const bool started = PQresultStatus(result) == PGRES_COPY_IN;
+        PQclear(result);
+        if (!started)
+            return -1;
+        const bool sent = PQputCopyData(connection, input.constData(), input.size()) == 1;
+        return finish(PQputCopyEnd(connection, nullptr) == 1 && sent) ? timer.elapsed() : -1;
+    }
+
+private:
+    bool finish(bool ended)
+    {
+        bool done = ended;
+        while (PGresult *result = PQgetResult(connection)) {
+            done = done && PQresultStatus(result) == PGRES_COMMAND_OK;
+            PQclear(result);
+        }
+        return done;
+    }
+
+    PGconn *connection = nullptr;
+};
 
 struct Measured
 {
@@ -129,6 +184,11 @@ int main(int argc, char **argv)
         return 1;
     const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
     const QProcessEnvironment environment = server.clientEnvironment(db.name());
+    Copier copier(environment);
+    if (!copier.ok()) {
+        out << "no libpq connection for COPY\n";
+        return 1;
+    }
     createExchangeData();
     QTemporaryDir dir;
     bool same = true;
@@ -162,10 +222,14 @@ int main(int argc, char **argv)
         const double exportCpu = cpuMs() - cpuBefore;
         file.close();
         const long after = peakKilobytes();
-        const qint64 copyMs = runPsql(environment,
-                                      QStringLiteral("COPY (SELECT id, uuid, name, parent, price, is_group FROM "
-                                                     "s_content.dict_goods ORDER BY id) TO STDOUT"),
-                                      QByteArray());
+        qint64 copiedBytes = 0;
+        const qint64 copyMs = copier.copyOut(QStringLiteral("COPY (SELECT id, uuid, name, parent, price, is_group FROM "
+                                                            "s_content.dict_goods ORDER BY id) TO STDOUT"),
+                                             &copiedBytes);
+        if (copyMs < 0 || copiedBytes <= 0) {
+            out << "COPY TO STDOUT failed\n";
+            return 1;
+        }
         const QStringList count = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods"));
         out << "export of " << count.value(0) << " rows, code " << code << ", file " << QFileInfo(file).size()
             << " bytes\n";
@@ -235,8 +299,11 @@ int main(int argc, char **argv)
         const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
         const qint64 importMs = timer.elapsed();
         const double importCpu = cpuMs() - cpuBefore;
-        const qint64 copyInMs = runPsql(environment, QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"),
-                                        copyInput);
+        const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyInput);
+        if (copyInMs < 0) {
+            out << "COPY FROM STDIN failed\n";
+            return 1;
+        }
         const QStringList stored = db.query(
             QStringLiteral("SELECT count(*), md5(string_agg(name, E'\\n' ORDER BY name COLLATE \"C\")) FROM "
                            "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")

@@ -1,6 +1,7 @@
 // Making text editors through the field-editor registry against making the
 // same number of bare line edits. Prints each time and the ratio to the
-// bare baseline; run offscreen: QT_QPA_PLATFORM=offscreen bench_fieldedits
+// bare baseline; exits 1 unless every editor made holds the field's value.
+// Run offscreen: QT_QPA_PLATFORM=offscreen bench_fieldedits
 #include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "objectguihelper/objectguihelper.h"
@@ -80,7 +81,23 @@ int main(int argc, char **argv)
             edit->setField(field);
         }
     });
-    std::printf("%d text editors through the registry: %.2f ms; %d bare QLineEdit: %.2f ms; ratio %.2f\n", editors,
-                registry / 1e6, editors, bare / 1e6, double(registry) / double(bare));
-    return 0;
+    // One more round, not timed: every editor made holds the field's value.
+    int holding = 0;
+    {
+        QWidget host;
+        new QVBoxLayout(&host);
+        ChangesChecker checker;
+        for (int i = 0; i < editors; ++i) {
+            FieldEdit *edit = FieldEditCreator::createFieldEdit(field, &checker, &host);
+            if (!edit)
+                continue;
+            host.layout()->addWidget(edit->widget());
+            edit->setField(field);
+            holding += edit->getValue() == field.currentValue ? 1 : 0;
+        }
+    }
+    std::printf("%d text editors through the registry: %.2f ms; %d bare QLineEdit: %.2f ms; ratio %.2f; editors "
+                "holding the value: %d\n",
+                editors, registry / 1e6, editors, bare / 1e6, double(registry) / double(bare), holding);
+    return holding == editors ? 0 : 1;
 }

@@ -94,6 +94,7 @@ int main(int argc, char **argv)
     }
     dataHelper->addDataUnit(unit);
 
+    int wrong = 0;  // rounds whose header or row came out otherwise
     // Header: the view, its model and 300 captions in both runs.
     const qint64 plainHeader = best([&]() {
         QTableView view;
@@ -112,8 +113,10 @@ int main(int argc, char **argv)
         view.setModel(&model);
         FieldsHelper *helper = FieldsHelper::fillFieldsHelper(purpose, nullptr, nullptr, &view, &model, QString(),
                                                               QString(), nullptr, QList<FieldInfo>(), false, false);
-        if (helper->columnCount() != fieldCount)
+        if (helper->columnCount() != fieldCount) {
             std::printf("unexpected column count %d\n", helper->columnCount());
+            ++wrong;
+        }
         delete helper;
     });
     report("fields helper, 300 fields in 30 groups", plainHeader, helperHeader);
@@ -150,9 +153,14 @@ int main(int argc, char **argv)
             view.openPersistentEditor(model.index(0, c));
         delegate.installEventFilters();
         delegate.commitChanges(true);
+        // Every cell keeps its value through the commit.
+        for (int c = 0; c < rowCells; ++c)
+            if (model.data(model.index(0, c), FieldCellRoles::ValueRole) != QStringLiteral("значение %1").arg(c))
+                ++wrong;
         for (int c = 0; c < rowCells; ++c)
             view.closePersistentEditor(model.index(0, c));
     });
     report("field delegate, a 40-cell row opened and committed", bareRow, delegateRow);
-    return 0;
+    std::printf("headers and cells that came out otherwise: %d\n", wrong);
+    return wrong == 0 ? 0 : 1;
 }

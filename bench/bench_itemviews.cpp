@@ -1,6 +1,7 @@
 // Sorting 100,000 rows of a HierarchicalTableWidget (items ordered by their
 // stored value, 64-bit, double and text columns) against QTableWidget's own
-// sort of the same values held as display data, in the same run.
+// sort of the same values held as display data, in the same run; both must
+// end with the same values in every row of the sorted column (exits 1).
 // Run by hand: bench_itemviews (offscreen unless QT_QPA_PLATFORM says otherwise).
 #include "hierarchicaltable.h"
 
@@ -66,11 +67,20 @@ int main(int argc, char **argv)
             bare.setItem(r, c, plain);
         }
     const char *names[] = {"64-bit", "double", "text"};
+    bool same = true;
     for (int c = 0; c < 3; ++c) {
         const double a = sortOnce(&ours, c);
         const double b = sortOnce(&bare, c);
-        std::printf("sort %d rows, %-6s column: HierarchicalTableWidget %8.1f ms, QTableWidget %8.1f ms, ratio %.2f\n",
-                    Rows, names[c], a, b, a / b);
+        // Both end in descending order of the column's values.
+        int misplaced = 0;
+        for (int r = 0; r < Rows; ++r)
+            misplaced += ours.item(r, c)->data(HierarchicalRoles::ValueRole) == bare.item(r, c)->data(Qt::DisplayRole)
+                             ? 0
+                             : 1;
+        same = same && misplaced == 0;
+        std::printf("sort %d rows, %-6s column: HierarchicalTableWidget %8.1f ms, QTableWidget %8.1f ms, ratio %.2f; "
+                    "%d rows differ\n",
+                    Rows, names[c], a, b, a / b, misplaced);
     }
-    return 0;
+    return same ? 0 : 1;
 }

@@ -3,11 +3,15 @@
 // user is checked: the project settings with the update check (no update
 // server: the check must fail fast), then the main window with the user's
 // name and the menu of his subsystems, painted once (grabbed); the windows
-// are cleared after each round. The baseline, on a connection of its own:
-// the rows that window shows, read whole — the user's row by login, the
-// project settings, and the menu structure under the project's menu
-// subsystem. Needs the test server (ZV_TEST_DB_* as
-// scripts/pg-throwaway.sh exports them); runs offscreen; ZV_BENCH_ROUNDS.
+// are cleared after each round. The baseline does the same work bare: on a
+// connection of its own it reads the rows that window shows, whole — the
+// user's row by login, the project settings, and the menu structure under
+// the project's menu subsystem — and shows them in a plain QMainWindow (the
+// user's login in a label, a menu per subsystem with an entry per row),
+// painted once (grabbed) and deleted. Exits 1 when the main window is not
+// shown or the bare window has no menu entry. Needs the test server
+// (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports them); runs offscreen;
+// ZV_BENCH_ROUNDS.
 #include "benchtiming.h"
 
 #include "guicontroltestenv.h"
@@ -19,6 +23,9 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -93,8 +100,11 @@ int main(int argc, char **argv)
         controller->clearWindows();
     });
     int bareRows = 0;
+    int bareEntries = 0;
     const int baseline = runs.add([&] {
         bareRows = 0;
+        QString login;
+        QMap<QString, QStringList> menus;  // subsystem to its entries
         for (const char *sql : {"SELECT * FROM s_content.dict_users WHERE login = 'admin'",
                                 "SELECT * FROM s_content_meta.t_project_settings",
                                 "SELECT s.*, c.* FROM s_content_meta.t_subsystem_structure s "
@@ -105,23 +115,50 @@ int main(int argc, char **argv)
             QSqlQuery query(bare);
             query.setForwardOnly(true);
             query.exec(QString::fromUtf8(sql));
-            const int columns = query.record().count();
+            const QSqlRecord record = query.record();
+            const int columns = record.count();
+            const int loginColumn = record.indexOf(QStringLiteral("login"));
+            const int subsystemColumn = record.indexOf(QStringLiteral("subsystem_id"));
+            const int captionColumn = record.indexOf(QStringLiteral("caption"));
+            const int nameColumn = record.indexOf(QStringLiteral("name_full"));
             while (query.next()) {
                 for (int c = 0; c < columns; ++c)
                     query.value(c);
+                if (loginColumn >= 0)
+                    login = query.value(loginColumn).toString();
+                if (subsystemColumn >= 0) {
+                    const QString caption = query.value(captionColumn).toString();
+                    menus[query.value(subsystemColumn).toString()]
+                        << (caption.isEmpty() ? query.value(nameColumn).toString() : caption);
+                }
                 ++bareRows;
             }
         }
+        auto *plain = new QMainWindow();
+        plain->setCentralWidget(new QLabel(login));
+        bareEntries = 0;
+        for (auto it = menus.cbegin(); it != menus.cend(); ++it) {
+            QMenu *menu = plain->menuBar()->addMenu(it.key());
+            for (const QString &entry : it.value()) {
+                menu->addAction(entry);
+                ++bareEntries;
+            }
+        }
+        plain->show();
+        QApplication::processEvents();
+        const QPixmap painted = plain->grab();
+        Q_UNUSED(painted)
+        delete plain;
     });
     runs.run(benchtiming::defaultRounds());
     out << "bench_login_window: " << benchtiming::defaultRounds() << " rounds, the demo database\n";
     out << "  project settings with the update check, main window with name and menu, painted: " << runs.best(window)
         << " us\n";
-    out << "  bare SQL of the same rows (" << bareRows << " rows: user, project settings, menu):        "
+    out << "  bare SQL of the same rows (" << bareRows << " rows: user, project settings, menu), plain window: "
         << runs.best(baseline) << " us\n";
     out << "  ratio " << benchtiming::ratio(runs.best(window), runs.best(baseline)) << " (median of the rounds' ratios "
         << QString::number(runs.roundRatio(window, baseline), 'f', 2) << ")\n";
-    out << "  main window shown: " << (shown ? "yes" : "NO") << '\n';
+    out << "  main window shown: " << (shown ? "yes" : "NO") << ", bare window menu entries: " << bareEntries << '\n';
     controller->destroyFinished();
-    return shown ? 0 : 1;
+    return shown && bareEntries > 0 ? 0 : 1;
 }

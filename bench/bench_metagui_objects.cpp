@@ -134,9 +134,12 @@ int main(int argc, char **argv)
 
     const QByteArray plain = formText().toUtf8();
     const qint64 byHand = timeIt(buildByHand);
-    const qint64 fromTemplate = timeIt([&plain] {
+    int wrong = 0;
+    const qint64 fromTemplate = timeIt([&plain, &wrong] {
         ObjectBaseTemplate *root = ObjectBaseTemplate::parseObjectTemplate(plain);
         ObjectWidget *form = ObjectWidgetCreator::createObjectWidget(root, ObjectPropertyList(), nullptr, nullptr, true);
+        if (!form)
+            ++wrong;
         objectGuiHelper->deleteObject(form);
     });
     report("201-object template, parse + build + delete", fromTemplate, byHand);
@@ -153,6 +156,8 @@ int main(int argc, char **argv)
             form->addCallHandler(QStringLiteral("clicked()"), caller, QStringLiteral("widgetsChanged()"),
                                  QStringLiteral("f%1").arg(h / buttonsPerFrame % frames));
             senders.append(form->findObjectInChildObjects(caller));
+            if (!senders.last())
+                ++wrong;
         }
         QElapsedTimer timer;
         timer.start();
@@ -165,7 +170,8 @@ int main(int argc, char **argv)
         objectGuiHelper->deleteObject(form);
     }
     report("500 call handlers, connectCallHandlers", connecting, direct);
-    return 0;
+    std::printf("forms not built or buttons not found: %d\n", wrong);
+    return wrong == 0 ? 0 : 1;
 }
 
 #include "bench_metagui_objects.moc"

@@ -1,6 +1,13 @@
 // Translations per second of typical meta queries (tokenize, parse, resolve
 // names and generate SQL), with and without companion columns and access
-// conditions, against a bare lookup of the kept SQL of the same texts.
+// conditions, against a bare pass doing the same kinds of work on the same
+// texts: each text split into words, numbers and signs by a plain scanner,
+// each word looked up in a hash of the names (the fixture's table and field
+// names as the texts write them, to an SQL name), and an output text
+// written from the pieces. A bare lookup of the kept SQL of the texts (what
+// a cache hit would cost) is printed beside it. Every translation's SQL is
+// compared with the first one made of the same text in the same variant:
+// exits 1 when one differs or fails.
 //   bench_metaquery [rounds]   (default 2000 rounds of the ten queries)
 #include "metaqueryfixture.h"
 
@@ -62,6 +69,7 @@ Figure measure(int rounds, Work work)
 
 Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
 {
+    QHash<const char *, QString> first;
     return measure(rounds, [&](const char *query) {
         QueryInfoPtr root;
         ErrorCode e = core.parseText(QString::fromUtf8(query), root);
@@ -70,8 +78,70 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         // The stock register is closed to the fixture's user (error 31).
         if (e.failed() && e.code != 31)
             ++failures;
+        const QString sql = e.failed() ? QString::number(e.code) : root->sqlText;
+        const auto made = first.constFind(query);
+        if (made == first.cend())
+            first.insert(query, sql);
+        else if (made.value() != sql)
+            ++failures;
         if (root)
             root->releaseLinks();
+    });
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The bare pass: words, numbers and signs of the text, each word through
+// the hash of names, the pieces written out.
+Figure barePass(int rounds, qint64 *written)
+{
+    QHash<QString, QString> names;
+    int next = 0;
+    for (const char *query : typicalQueries) {
+        const QString text = QString::fromUtf8(query);
+        for (int i = 0; i < text.size();) {
+            if (!isWordChar(text.at(i))) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < text.size() && isWordChar(text.at(j)))
+                ++j;
+            const QString word = text.mid(i, j - i);
+            if (!word.at(0).isDigit() && !names.contains(word))
+                names.insert(word, QStringLiteral("t%1.f_%2").arg(next % 7).arg(next));
+            ++next;
+            i = j;
+        }
+    }
+    *written = 0;
+    return measure(rounds, [&](const char *query) {
+        const QString text = QString::fromUtf8(query);
+        QString out;
+        out.reserve(text.size() * 2);
+        for (int i = 0; i < text.size();) {
+            const QChar c = text.at(i);
+            if (c.isSpace()) {
+                ++i;
+                continue;
+            }
+            if (!isWordChar(c)) {
+                out += c;
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < text.size() && isWordChar(text.at(j)))
+                ++j;
+            const QString word = text.mid(i, j - i);
+            out += names.value(word, word);
+            out += QLatin1Char(' ');
+            i = j;
+        }
+        *written += out.size();
     });
 }
 
@@ -109,7 +179,11 @@ int main(int argc, char **argv)
     TranslatorCore core;
     mqfixture::fill(core);
     int failures = 0;
-    const Figure bare = bareLookup(core, rounds);
+    const Figure lookup = bareLookup(core, rounds);
+    qint64 written = 0;
+    const Figure bare = barePass(rounds, &written);
+    if (written <= 0)
+        ++failures;
     const Figure simple = translate(core, rounds, true, failures);
     const Figure companions = translate(core, rounds, false, failures);
     mqfixture::applyAccess(core);
@@ -117,14 +191,15 @@ int main(int argc, char **argv)
     const Figure rightsSimple = translate(core, rounds, true, failures);
 
     out << "translations per second (wall clock) and per CPU second of the thread (per core);\n"
-        << "ratio: the time of one translation against the bare lookup of its kept SQL\n";
+        << "ratio: the time of one translation against the bare pass over its text (words, names, output)\n";
     auto line = [&](const char *name, const Figure &f) {
         out << QString::fromLatin1(name).leftJustified(32) << QString::number(qRound(f.perSecond)).rightJustified(9)
             << " /s " << QString::number(qRound(f.perCpuSecond)).rightJustified(9) << " /CPU s  "
             << QString::number(1e6 / f.perCpuSecond, 'f', 2).rightJustified(7) << " us  ratio "
             << QString::number(bare.perCpuSecond / f.perCpuSecond, 'f', 1) << "x\n";
     };
-    line("bare lookup of kept SQL", bare);
+    line("bare pass (words, names, text)", bare);
+    line("bare lookup of kept SQL", lookup);
     line("simple SQL, full access", simple);
     line("companion columns", companions);
     line("companion columns and rights", rights);
@@ -133,6 +208,6 @@ int main(int argc, char **argv)
                                 qMin(rights.perCpuSecond, rightsSimple.perCpuSecond));
     out << "slowest variant per core: " << qRound(slowest) << " /CPU s (goal 50000: "
         << (slowest >= 50000 ? "met" : "not met") << ")\n";
-    out << "failed translations: " << failures << "\n";
+    out << "failed or changed translations: " << failures << "\n";
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Hiding empty containers in a form's template tree: hideEmptyObjectTemplates
 // on chains of 22 and 64 levels (each level a follower and a widget holding
-// the next level) against a bare walk that visits every node once.
+// the next level) against a bare walk that visits every node once. Exits 1
+// when a follower is not as the sibling it names, an empty container is
+// left shown, or the walk misses a node.
 #include "objectbasetemplate.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,25 @@ int bareWalk(ObjectBaseTemplate *n)
     return visited;
 }
 
+// After hiding: every follower as the sibling it names, empty containers
+// hidden. The number of nodes that are not.
+int wrongAfterHiding(ObjectBaseTemplate *n)
+{
+    int wrong = 0;
+    const QList<ObjectBaseTemplate *> children = n->getChildObjectTemplates();
+    for (ObjectBaseTemplate *child : children) {
+        if (child->isContainer() && child->getChildObjectTemplates().isEmpty() && child->isVisible())
+            ++wrong;
+        if (!child->getObjectParentName().isEmpty()) {
+            for (ObjectBaseTemplate *sibling : children)
+                if (sibling->getObjectName() == child->getObjectParentName() && sibling->isVisible() != child->isVisible())
+                    ++wrong;
+        }
+        wrong += wrongAfterHiding(child);
+    }
+    return wrong;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,6 +69,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int rounds = 2000;
+    bool right = true;
     for (const int depth : {22, 64}) {
         ObjectBaseTemplate root;
         root.setObjectType(QStringLiteral("widget"));
@@ -57,6 +79,7 @@ int main(int argc, char **argv)
         for (int r = 0; r < rounds; ++r)
             root.hideEmptyObjectTemplates(nullptr);
         const double hide = timer.nsecsElapsed() / 1000.0 / rounds;
+        const int wrong = wrongAfterHiding(&root);
         timer.restart();
         int visited = 0;
         for (int r = 0; r < rounds; ++r)
@@ -64,9 +87,10 @@ int main(int argc, char **argv)
         const double bare = timer.nsecsElapsed() / 1000.0 / rounds;
         out << "depth " << depth << ": " << QString::number(hide, 'f', 2) << " us, bare walk "
             << QString::number(bare, 'f', 2) << " us (" << visited / rounds << " nodes), ratio "
-            << QString::number(hide / bare, 'f', 2) << "\n";
+            << QString::number(hide / bare, 'f', 2) << "; nodes wrong after hiding " << wrong << "\n";
+        right = right && wrong == 0 && visited / rounds == 2 * depth + 2;
         for (ObjectBaseTemplate *child : root.getChildObjectTemplates())
             ObjectBaseTemplate::deleteTree(child);
     }
-    return 0;
+    return right ? 0 : 1;
 }

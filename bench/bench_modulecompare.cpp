@@ -1,11 +1,16 @@
-// Comparing a module of 20,000 metabase rows (fields of one table) by uuid:
-// the module metadata loader reading both sides (the module of the database
-// and a copy of its rows as the other side is the same work as loading it
-// twice) plus ModuleComparator::compare, against one bare
-// "FULL JOIN ... USING (uuid)" of the module's rows with that copy, read row
-// by row with every column over a plain Qt SQL connection. Prints the times
-// and their ratios. Needs the test server (ZV_TEST_DB_*) and ZV_SOURCE_DIR /
-// ZV_STORAGE_DIR pointing at the tree and the build's storage copy.
+// Comparing a module of 20,000 metabase rows (fields of one table) with a
+// changed copy by uuid: the module metadata loader reading both sides (the
+// copy is the module loaded a second time and then changed as the bare
+// copy is: one row of a hundred renamed, one of a thousand gone; the change
+// is not timed) plus ModuleComparator::compare, against one bare
+// "FULL JOIN ... ON a.uuid = b.uuid" of the module's rows with the same
+// changed copy, read row by row with every column of both sides over a
+// plain Qt SQL connection. The comparator's actions must be the join's rows:
+// an update for each row on both sides, a delete for each row the copy
+// lacks, no insert; exits 1 when they are not. Prints the medians of five
+// rounds and their ratios. Needs the test server (ZV_TEST_DB_*) and
+// ZV_SOURCE_DIR / ZV_STORAGE_DIR pointing at the tree and the build's
+// storage copy.
 #include "modulemetadata.h"
 
 #include "benchdemodb.h"
@@ -70,7 +75,9 @@ int main(int argc, char **argv)
     QVector<qint64> compareTimes;
     QVector<qint64> bareTimes;
     int actions = 0;
+    int actionKinds[4] = {0, 0, 0, 0};
     qint64 bareCells = 0;
+    int bothSides = 0, currentOnly = 0, copyOnly = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -82,25 +89,54 @@ int main(int argc, char **argv)
             return 1;
         }
         loadTimes.append(timer.nsecsElapsed());
+        // The incoming side made into the copy the bare join reads.
+        metadata::MetadataEntity &fields = incoming.getModel()->entities[QStringLiteral("t_table_field")];
+        const QVector<QString> order = fields.elements.value(QStringLiteral("view_order"));
+        QVector<int> kept;
+        for (int row = 0; row < fields.size; ++row) {
+            const int n = order.value(row).toInt();
+            if (n % 1000 != 7)
+                kept << row;
+            if (n % 100 == 0)
+                fields.elements[QStringLiteral("name_full")][row] += QLatin1Char('*');
+        }
+        for (auto column = fields.elements.begin(); column != fields.elements.end(); ++column) {
+            QVector<QString> values;
+            values.reserve(kept.size());
+            for (int row : qAsConst(kept))
+                values << column.value().value(row);
+            column.value() = values;
+        }
+        fields.size = kept.size();
         timer.restart();
         const auto list = metadata::ModuleComparator::compare(current.getModel(), incoming.getModel(),
                                                               QStringLiteral("uuid"));
         compareTimes.append(timer.nsecsElapsed());
         actions = list->size();
+        for (int kind = 1; kind <= 3; ++kind)
+            actionKinds[kind] = int(std::count_if(list->cbegin(), list->cend(), [kind](const auto &a) {
+                return a.action == kind;
+            }));
 
         timer.restart();
         QSqlQuery query(bare);
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT * FROM (SELECT * FROM s_meta.t_table_field WHERE module_id = 50) a "
-                                       "FULL JOIN public.bench_copy b USING (uuid)"))) {
+        if (!query.exec(QStringLiteral("SELECT a.*, b.* FROM (SELECT * FROM s_meta.t_table_field WHERE module_id = 50) a "
+                                       "FULL JOIN public.bench_copy b ON a.uuid = b.uuid"))) {
             out << "bare query failed\n";
             return 1;
         }
         const int columns = query.record().count();
+        const int side = columns / 2;
+        const int uuidColumn = query.record().indexOf(QStringLiteral("uuid"));
         bareCells = 0;
+        bothSides = currentOnly = copyOnly = 0;
         while (query.next()) {
             for (int i = 0; i < columns; ++i)
                 bareCells += query.value(i).toString().size() > 0 ? 1 : 0;
+            const bool inCurrent = !query.value(uuidColumn).isNull();
+            const bool inCopy = !query.value(side + uuidColumn).isNull();
+            ++(inCurrent && inCopy ? bothSides : inCurrent ? currentOnly : copyOnly);
         }
         bareTimes.append(timer.nsecsElapsed());
     }
@@ -112,8 +148,14 @@ int main(int argc, char **argv)
                .arg(load, 0, 'f', 1)
                .arg(compare, 0, 'f', 1)
                .arg(load + compare, 0, 'f', 1);
-    out << QStringLiteral("bare FULL JOIN USING (uuid): %1 ms\n").arg(bareMs, 0, 'f', 1);
+    out << QStringLiteral("bare FULL JOIN ON uuid: %1 ms\n").arg(bareMs, 0, 'f', 1);
     out << QStringLiteral("ratio (loader+comparator / bare): %1\n").arg((load + compare) / bareMs, 0, 'f', 2);
     out << QStringLiteral("ratio (comparator alone / bare): %1\n").arg(compare / bareMs, 0, 'f', 2);
-    return 0;
+    // The module's t_table row is an update too (t_module is matched apart).
+    const bool same = actionKinds[1] == copyOnly && actionKinds[3] == currentOnly && actionKinds[2] == bothSides + 1;
+    out << QStringLiteral("actions: %1 updates, %2 inserts, %3 deletes; join: %4 on both sides, %5 copy only, %6 "
+                          "module only: %7\n")
+               .arg(actionKinds[2]).arg(actionKinds[1]).arg(actionKinds[3]).arg(bothSides).arg(copyOnly)
+               .arg(currentOnly).arg(same ? QStringLiteral("the same") : QStringLiteral("DIFFERENT"));
+    return same ? 0 : 1;
 }

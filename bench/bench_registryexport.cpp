@@ -1,24 +1,33 @@
 // The registry export of many Form 1 records (each with one object and one
 // author, four memo texts) into FoxPro tables, record by record as a list
-// export runs it (open, duplicate scan over every name so far, largest
-// ROWID, snapshot, append), against a bare loop appending the same records
-// and memos with the DBF layer alone. Prints the times, the ratio and the
-// time per record of the first and the last tenth (the duplicate scan
-// grows with the table); nothing is asserted.
+// export runs it (open, duplicate check, largest ROWID, snapshot, append),
+// against python3-dbf appending the same records and memos to the same
+// empty tables (its time taken inside its own process, no interpreter
+// start), and against a bare loop of the platform's DBF layer alone, in the
+// same run. Each round runs the three; the fastest rounds and the median of
+// the rounds' ratios are printed (ZV_BENCH_ROUNDS, default 3), the time per
+// record of the first and the last tenth of the export, and the growth of
+// each time per decade. After the rounds python3-dbf reads the export's
+// tables and its own back and compares every record: exits 1 when they
+// differ, 2 when a record is not written.
 //
-//   bench_registryexport [records]
+//   bench_registryexport [records...]   (default 2000 20000)
 
 #include "registryexport.h"
 
 #include "qdbftable.h"
 
+#include "benchtiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -118,75 +127,171 @@ public:
     bool organisation(const QVariant &, zvregistry::SourceRow *) override { return false; }
 };
 
+const char *python = "/usr/bin/python3";
+
+// The same records as Rows below, appended by python3-dbf.
+const char *bare = R"PY(
+import sys, time, dbf
+d, n = sys.argv[1], int(sys.argv[2])
+start = time.perf_counter()
+f = dbf.Table(d + "/FORMA1.DBF")
+o = dbf.Table(d + "/OIS.DBF")
+a = dbf.Table(d + "/Authors.DBF")
+for t in (f, o, a):
+    t.open(dbf.READ_WRITE)
+for i in range(1, n + 1):
+    f.append((i, "Результат интеллектуальной деятельности №%d" % i,
+              "Описание результата №%d: способ, устройство, «ёмкость»" % i, "NIR-%d" % i))
+    o.append((i, "Патент №%d" % i, "Российская Федерация"))
+    a.append((i, "Иванов Иван Иванович"))
+for t in (f, o, a):
+    t.close()
+print(time.perf_counter() - start)
+)PY";
+
+const char *compare = R"PY(
+import sys, dbf
+def rows(path):
+    t = dbf.Table(path)
+    t.open(dbf.READ_ONLY)
+    out = [tuple(v.rstrip() if isinstance(v, str) else v for v in r) for r in t]
+    t.close()
+    return out
+count = 0
+for name in ("FORMA1.DBF", "OIS.DBF", "Authors.DBF"):
+    a, b = rows(sys.argv[1] + "/" + name), rows(sys.argv[2] + "/" + name)
+    if a != b:
+        diff = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+        print("%s differs at record %d: %r / %r" % (name, diff + 1, a[diff] if diff < len(a) else None,
+                                                   b[diff] if diff < len(b) else None))
+        sys.exit(0)
+    count += len(a)
+print("same: %d records in the three tables" % count)
+)PY";
+
+QString runPython(const char *script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QString::fromLatin1(python), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return QStringLiteral("FAILED: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
+
+// The same records through the DBF layer alone, into open tables.
+double layerSeconds(const QString &dir, Rows &rows, int records, QTextCodec *cp1251)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QDbf::QDbfTable forma1, ois, authors;
+    forma1.open(dir + "/FORMA1.DBF", QDbf::QDbfTable::ReadWrite);
+    ois.open(dir + "/OIS.DBF", QDbf::QDbfTable::ReadWrite);
+    authors.open(dir + "/Authors.DBF", QDbf::QDbfTable::ReadWrite);
+    for (QDbf::QDbfTable *t : {&forma1, &ois, &authors})
+        t->setMemoCodec(cp1251);
+    for (int i = 1; i <= records; ++i) {
+        zvregistry::SourceRow row;
+        rows.form1Row(quint64(i), &row);
+        QDbf::QDbfRecord r = forma1.getEmptyRecord();
+        r.setValue(0, i);
+        r.setValue(1, forma1.writeFptFileMemoString(row.view(u("НаименованиеРезультата"))));
+        r.setValue(2, forma1.writeFptFileMemoString(row.view(u("КраткоеОписаниеРезультата"))));
+        r.setValue(3, row.view(u("ШифрРаботы")));
+        forma1.addRecord(r);
+        QDbf::QDbfRecord o = ois.getEmptyRecord();
+        o.setValue(0, i);
+        o.setValue(1, ois.writeFptFileMemoString(u("Патент №%1").arg(i)));
+        o.setValue(2, ois.writeFptFileMemoString(u("Российская Федерация")));
+        ois.addRecord(o);
+        QDbf::QDbfRecord a = authors.getEmptyRecord();
+        a.setValue(0, i);
+        a.setValue(1, u("Иванов Иван Иванович"));
+        authors.addRecord(a);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int records = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {2000, 20000};
+    const int rounds = benchtiming::defaultRounds();
     QTextCodec *cp1251 = QTextCodec::codecForName("windows-1251");
     Rows rows;
-
-    // Bare: the same records and memos appended to open tables.
-    QTemporaryDir bareDir;
-    if (!makeRegistry(bareDir.path()))
-        return 1;
-    QElapsedTimer timer;
-    timer.start();
-    {
-        QDbf::QDbfTable forma1, ois, authors;
-        forma1.open(bareDir.path() + "/FORMA1.DBF", QDbf::QDbfTable::ReadWrite);
-        ois.open(bareDir.path() + "/OIS.DBF", QDbf::QDbfTable::ReadWrite);
-        authors.open(bareDir.path() + "/Authors.DBF", QDbf::QDbfTable::ReadWrite);
-        for (QDbf::QDbfTable *t : {&forma1, &ois, &authors})
-            t->setMemoCodec(cp1251);
-        for (int i = 1; i <= records; ++i) {
-            zvregistry::SourceRow row;
-            rows.form1Row(quint64(i), &row);
-            QDbf::QDbfRecord r = forma1.getEmptyRecord();
-            r.setValue(0, i);
-            r.setValue(1, forma1.writeFptFileMemoString(row.view(u("НаименованиеРезультата"))));
-            r.setValue(2, forma1.writeFptFileMemoString(row.view(u("КраткоеОписаниеРезультата"))));
-            r.setValue(3, row.view(u("ШифрРаботы")));
-            forma1.addRecord(r);
-            QDbf::QDbfRecord o = ois.getEmptyRecord();
-            o.setValue(0, i);
-            o.setValue(1, ois.writeFptFileMemoString(u("Патент №%1").arg(i)));
-            o.setValue(2, ois.writeFptFileMemoString(u("Российская Федерация")));
-            ois.addRecord(o);
-            QDbf::QDbfRecord a = authors.getEmptyRecord();
-            a.setValue(0, i);
-            a.setValue(1, u("Иванов Иван Иванович"));
-            authors.addRecord(a);
+    int status = 0;
+    double previousExport = 0, previousBare = 0;
+    int previousSize = 0;
+    for (const int records : sizes) {
+        QVector<double> exports, bares, layers, ratios, layerRatios;
+        double firstTenth = 0, lastTenth = 0;
+        QString same;
+        for (int round = 0; round < rounds; ++round) {
+            QTemporaryDir exportDir, bareDir, layerDir;
+            if (!makeRegistry(exportDir.path()) || !makeRegistry(bareDir.path()) || !makeRegistry(layerDir.path()))
+                return 2;
+            zvregistry::Exporter exporter(rows, exportDir.path() + "/FORMA1.DBF", cp1251);
+            const int tenth = qMax(1, records / 10);
+            qint64 firstTenthNs = 0, lastTenthStart = 0;
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 1; i <= records; ++i) {
+                if (i == records - tenth + 1)
+                    lastTenthStart = timer.nsecsElapsed();
+                if (exporter.exportRecord(quint64(i)).result != zvregistry::Outcome::Written) {
+                    std::fprintf(stderr, "record %d not written\n", i);
+                    return 2;
+                }
+                if (i == tenth)
+                    firstTenthNs = timer.nsecsElapsed();
+            }
+            const double exportSeconds = timer.nsecsElapsed() / 1e9;
+            const QString bareText = runPython(bare, {bareDir.path(), QString::number(records)});
+            bool number = false;
+            const double bareSeconds = bareText.toDouble(&number);
+            if (!number) {
+                std::fprintf(stderr, "python3-dbf failed: %s\n", qPrintable(bareText));
+                return 2;
+            }
+            const double layer = layerSeconds(layerDir.path(), rows, records, cp1251);
+            exports << exportSeconds;
+            bares << bareSeconds;
+            layers << layer;
+            ratios << exportSeconds / bareSeconds;
+            layerRatios << exportSeconds / layer;
+            if (round == 0 || exportSeconds <= *std::min_element(exports.cbegin(), exports.cend())) {
+                firstTenth = firstTenthNs / 1e6 / tenth;
+                lastTenth = (exportSeconds * 1e9 - lastTenthStart) / 1e6 / tenth;
+            }
+            if (round == rounds - 1)
+                same = runPython(compare, {exportDir.path(), bareDir.path()});
         }
+        const double exportSeconds = *std::min_element(exports.cbegin(), exports.cend());
+        const double bareSeconds = *std::min_element(bares.cbegin(), bares.cend());
+        const double layer = *std::min_element(layers.cbegin(), layers.cend());
+        if (!same.startsWith(QLatin1String("same")))
+            status = 1;
+        std::printf("%6d records (one object and one author each, four memos): export %.3f s, python3-dbf %.3f s, "
+                    "ratio %.2f (median of the rounds %.2f); DBF layer alone %.3f s, ratio %.2f (median %.2f)\n",
+                    records, exportSeconds, bareSeconds, exportSeconds / bareSeconds, benchtiming::median(ratios),
+                    layer, exportSeconds / layer, benchtiming::median(layerRatios));
+        std::printf("        per record, first tenth %.3f ms, last tenth %.3f ms; tables %s\n", firstTenth, lastTenth,
+                    qPrintable(same));
+        if (previousSize > 0) {
+            const double decades = std::log10(double(records) / previousSize);
+            std::printf("        growth per decade from %d records: export x%.1f, python3-dbf x%.1f\n", previousSize,
+                        std::pow(exportSeconds / previousExport, 1 / decades),
+                        std::pow(bareSeconds / previousBare, 1 / decades));
+        }
+        std::fflush(stdout);
+        previousExport = exportSeconds;
+        previousBare = bareSeconds;
+        previousSize = records;
     }
-    const qint64 bareMs = timer.elapsed();
-
-    // The export, one record at a time.
-    QTemporaryDir exportDir;
-    if (!makeRegistry(exportDir.path()))
-        return 1;
-    zvregistry::Exporter exporter(rows, exportDir.path() + "/FORMA1.DBF", cp1251);
-    const int tenth = qMax(1, records / 10);
-    qint64 firstTenthMs = 0, lastTenthStart = 0;
-    int failures = 0;
-    timer.restart();
-    for (int i = 1; i <= records; ++i) {
-        if (i == records - tenth + 1)
-            lastTenthStart = timer.elapsed();
-        if (exporter.exportRecord(quint64(i)).result != zvregistry::Outcome::Written)
-            ++failures;
-        if (i == tenth)
-            firstTenthMs = timer.elapsed();
-    }
-    const qint64 exportMs = timer.elapsed();
-    const qint64 lastTenthMs = exportMs - lastTenthStart;
-
-    std::printf("records: %d (one object and one author each, four memos)\n", records);
-    std::printf("bare DBF appends:   %lld ms\n", static_cast<long long>(bareMs));
-    std::printf("registry export:    %lld ms (%d not written)\n", static_cast<long long>(exportMs), failures);
-    std::printf("ratio export/bare:  %.1f\n", bareMs > 0 ? double(exportMs) / double(bareMs) : 0.0);
-    std::printf("per record, first tenth: %.2f ms, last tenth: %.2f ms\n", double(firstTenthMs) / tenth,
-                double(lastTenthMs) / tenth);
-    return failures == 0 ? 0 : 2;
+    return status;
 }

@@ -1,11 +1,15 @@
 // Relaying a large file block through the command protocol's server.
 //
 // A 14 MB raw block travels as one command line. Two figures, each against
-// a bare byte copy of the same line done in the same run:
+// a bare baseline doing the same work in the same run:
 //  - the server's relay step alone: read the header of the received line,
-//    change the receiver, write the line for the next connection;
+//    change the receiver, write the line for the next connection; against a
+//    bare byte copy of the same line;
 //  - the whole trip from client A through a server on 127.0.0.1 to client B
-//    (sending, relaying and B's full read of the arguments).
+//    (sending, relaying and B's full read of the arguments); against the
+//    same line sent from a plain socket through a plain relay (every byte
+//    read and written on) on 127.0.0.1 to a plain socket that reads all of
+//    it. Both trips must deliver the block unchanged (exits 1).
 // Run by hand: build/bench/bench_relay [rounds]
 
 #include "command.h"
@@ -15,6 +19,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,6 +100,54 @@ bool waitFor(const std::function<bool()> &done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
+
+// The bare trip: plain sockets and a plain relay that reads what A sends
+// and writes it on to B.
+struct BareTrip
+{
+    QTcpServer relay;
+    QTcpSocket a, b;
+    QTcpSocket *fromA = nullptr;
+    QTcpSocket *toB = nullptr;
+    QByteArray got;
+
+    bool open()
+    {
+        if (!relay.listen(QHostAddress::LocalHost))
+            return false;
+        QObject::connect(&relay, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *peer = relay.nextPendingConnection()) {
+                if (!toB) {
+                    toB = peer;
+                } else {
+                    fromA = peer;
+                    QObject::connect(fromA, &QTcpSocket::readyRead, [this] { toB->write(fromA->readAll()); });
+                }
+            }
+        });
+        QObject::connect(&b, &QTcpSocket::readyRead, [this] { got += b.readAll(); });
+        b.connectToHost(QHostAddress::LocalHost, relay.serverPort());
+        if (!waitFor([this] { return toB != nullptr; }, 10000))
+            return false;
+        a.connectToHost(QHostAddress::LocalHost, relay.serverPort());
+        return waitFor([this] { return fromA != nullptr && a.state() == QAbstractSocket::ConnectedState; }, 10000);
+    }
+
+    // Milliseconds until B has the whole line; -1 when it does not come
+    // whole or unchanged.
+    double send(const QByteArray &line)
+    {
+        got.clear();
+        got.reserve(line.size());
+        QElapsedTimer t;
+        t.start();
+        a.write(line);
+        if (!waitFor([&] { return got.size() >= line.size(); }, 60000))
+            return -1;
+        const double ms = t.nsecsElapsed() / 1e6;
+        return got == line ? ms : -1;
+    }
+};
 
 } // namespace
 
@@ -179,9 +233,24 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double tripCopy = median(tripCopyMs), trip = median(tripMs);
-    std::printf("whole trip:  bare copy %.2f ms, A -> server -> B %.2f ms, ratio %.2f\n", tripCopy, trip,
-                trip / tripCopy);
+    BareTrip bareTrip;
+    if (!bareTrip.open()) {
+        std::printf("the bare relay did not connect\n");
+        return 1;
+    }
+    std::vector<double> bareTripMs;
+    for (int i = 0; i < rounds; ++i) {
+        const double ms = bareTrip.send(line);
+        if (ms < 0) {
+            std::printf("the bare trip did not deliver the line\n");
+            return 1;
+        }
+        bareTripMs.push_back(ms);
+    }
+    const double trip = median(tripMs), bareTripTime = median(bareTripMs);
+    std::printf("whole trip:  bare relay of the same line %.2f ms, A -> server -> B %.2f ms, ratio %.2f (a bare "
+                "copy of it %.2f ms)\n",
+                bareTripTime, trip, trip / bareTripTime, median(tripCopyMs));
     a.Exit();
     b.Exit();
     waitFor([] { return false; }, 200);

@@ -2,7 +2,8 @@
 // memory per word of HunspellUtils::addWordToDic against a bare baseline
 // doing the same work (append the line to the file, teach the engine the
 // word), for 1,000 and 10,000 words. Linear growth shows as ratios that stay
-// flat as the list grows.
+// flat as the list grows. Exits 1 unless every word added is in the list
+// file and known to the checker.
 #include "hunspellutils.h"
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
                     (dicts + QStringLiteral("ru_RU.dic")).toUtf8().constData());
 
     double small = 0;
+    bool right = true;
     for (const int count : {1000, 10000}) {
         const qint64 before = residentKb();
         const double ours = library(storage.path() + QStringLiteral("/words%1.dic").arg(count), count);
@@ -101,6 +103,17 @@ int main(int argc, char **argv)
             small = ours;
         else
             out << "time per word at 10,000 against 1,000: " << QString::number(ours / small, 'f', 2) << "\n";
+        // Every word is in the list file and known to the checker.
+        QFile list(storage.path() + QStringLiteral("/words%1.dic").arg(count));
+        int listed = 0;
+        if (list.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : list.readAll().split('\n'))
+                listed += line.trimmed().startsWith(word(0).left(5).toUtf8()) ? 1 : 0;
+        int known = 0;
+        for (int i = 0; i < count; ++i)
+            known += HunspellUtils::instance()->spell(word(i)) ? 1 : 0;
+        out << "  words in the list file " << listed << ", known to the checker " << known << "\n";
+        right = right && listed == count && known == count;
     }
-    return 0;
+    return right ? 0 : 1;
 }

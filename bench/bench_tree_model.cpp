@@ -203,5 +203,16 @@ int main(int argc, char *argv[])
     out << "check/uncheck a group of 10,000: " << checkTree << " vs setCheckState per child " << checkBareTime
         << "  ratio " << ratio(checkTree, checkBareTime) << "\n";
     out << "(checksum " << sink << ")\n";
-    return 0;
+    // Not timed: the tree and the bare model hold the same groups, and each
+    // finds every id looked up.
+    int foundTree = 0, foundBare = 0;
+    for (quint64 id : wanted) {
+        foundTree += tree.findItemById(id) ? 1 : 0;
+        foundBare += bareIds.value(id) ? 1 : 0;
+    }
+    const bool right = foundTree == wanted.size() && foundBare == wanted.size()
+                       && tree.rowCount() == bare.rowCount();
+    out << "ids found " << foundTree << " / " << foundBare << " of " << wanted.size() << ", groups " << tree.rowCount()
+        << " / " << bare.rowCount() << (right ? "" : " DIFFERENT") << "\n";
+    return right ? 0 : 1;
 }

@@ -522,13 +522,175 @@ SceneItemFormer::~SceneItemFormer() = default;
 bool SceneItemFormer::collide(const QList<QRectF> &a, const QList<QRectF> &b)
 {
     for (const QRectF &x : a)
-        for (const QRectF &y : b) {
-            const QRectF shared = x.intersected(y);
-            if ((shared.width() > 0 && shared.height() > 0) || x.contains(y) || y.contains(x))
+        for (const QRectF &y : b)
+            if (SubtreeCollision::meet(x, y))
                 return true;
-        }
     return false;
 }
+
+// ---------------------------------------------------------------- collision of subtrees
+
+bool SubtreeCollision::meet(const QRectF &x, const QRectF &y)
+{
+    const QRectF shared = x.intersected(y);
+    return (shared.width() > 0 && shared.height() > 0) || x.contains(y) || y.contains(x);
+}
+
+// Edges of a rectangle as numbers, whatever the sign of its size.
+struct SubtreeCollision::Box
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+
+    static Box of(const QRectF &r)
+    {
+        const QRectF n = r.normalized();
+        return Box{n.left(), n.top(), n.right(), n.bottom()};
+    }
+    Box translated(const QPointF &p) const { return Box{left + p.x(), top + p.y(), right + p.x(), bottom + p.y()}; }
+    void unite(const Box &o)
+    {
+        left = std::min(left, o.left);
+        top = std::min(top, o.top);
+        right = std::max(right, o.right);
+        bottom = std::max(bottom, o.bottom);
+    }
+    // Touching counts: a rectangle inside both may meet another.
+    bool touches(const Box &o) const
+    {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+
+namespace {
+
+// Boxes are taken wider by this much than their rectangles, so that the
+// sums of offsets made in another order never leave a rectangle outside
+// its subtree's box.
+constexpr double BoxMargin = 1.0;
+
+} // namespace
+
+struct SubtreeCollision::Boxes
+{
+    QHash<const SceneItem *, Box> bySubtree;
+};
+
+SubtreeCollision::SubtreeCollision()
+    : boxes(new Boxes)
+{
+}
+
+SubtreeCollision::~SubtreeCollision() = default;
+
+void SubtreeCollision::addRect(const QRectF &rect)
+{
+    rects << rect;
+}
+
+void SubtreeCollision::addSubtree(const SceneItem *item)
+{
+    if (item)
+        subtrees << item;
+}
+
+// The box of a subtree around its shape's centre: every rectangle of it,
+// hidden shapes included, with the margin.
+SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item, QHash<const SceneItem *, Box> &cache)
+{
+    const auto found = cache.constFind(item);
+    if (found != cache.cend())
+        return found.value();
+    QRectF own = item->boundingRect();
+    own.moveCenter(QPointF());
+    Box box = Box::of(own);
+    for (const SceneItem *child : item->childItems)
+        box.unite(subtreeBox(child, cache).translated(child->offset()));
+    box = Box{box.left - BoxMargin, box.top - BoxMargin, box.right + BoxMargin, box.bottom + BoxMargin};
+    cache.insert(item, box);
+    return box;
+}
+
+bool SubtreeCollision::rectMeetsSubtree(const QRectF &rect, const Box &rectBox, const SceneItem *item,
+                                        const QPointF &origin, Hit *hit) const
+{
+    const QPointF centre = origin + item->itemOffset;
+    if (!rectBox.touches(subtreeBox(item, boxes->bySubtree).translated(centre)))
+        return false;
+    QRectF own = item->boundingRect();
+    own.moveCenter(centre);
+    if (meet(rect, own)) {
+        if (hit)
+            *hit = Hit{rect, own};
+        return true;
+    }
+    for (const SceneItem *child : item->childItems)
+        if (rectMeetsSubtree(rect, rectBox, child, centre, hit))
+            return true;
+    return false;
+}
+
+bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset,
+                                    QVector<const SceneItem *> near, Hit *hit) const
+{
+    const QPointF centre = origin + offset;
+    const Box box = subtreeBox(item, boxes->bySubtree).translated(centre);
+    // The taken subtrees whose boxes this subtree's box touches.
+    for (int i = near.size() - 1; i >= 0; --i) {
+        if (!box.touches(subtreeBox(near.at(i), boxes->bySubtree).translated(near.at(i)->itemOffset)))
+            near.remove(i);
+    }
+    bool anyRect = false;
+    for (const QRectF &r : rects)
+        anyRect = anyRect || box.touches(Box::of(r));
+    if (near.isEmpty() && !anyRect)
+        return false;
+    QRectF own = item->boundingRect();
+    own.moveCenter(centre);
+    const Box ownBox = Box::of(own);
+    if (anyRect) {
+        for (const QRectF &r : rects) {
+            if (meet(own, r)) {
+                if (hit)
+                    *hit = Hit{own, r};
+                return true;
+            }
+        }
+    }
+    for (const SceneItem *taken : qAsConst(near))
+        if (rectMeetsSubtree(own, ownBox, taken, QPointF(), hit))
+            return true;
+    for (const SceneItem *child : item->childItems)
+        if (subtreeMeets(child, centre, child->itemOffset, near, hit))
+            return true;
+    return false;
+}
+
+bool SubtreeCollision::collides(const SceneItem *item, const QPointF &offset, Hit *hit) const
+{
+    return subtreeMeets(item, QPointF(), offset, subtrees, hit);
+}
+
+// ---------------------------------------------------------------- formers
+
+namespace {
+
+// How far a row of candidates 10 apart along one axis can go on from the
+// one whose rectangle x meets y with a shared area and still meet it: the
+// steps that surely collide, to be skipped without a test.
+int stepsStillMeeting(const SubtreeCollision::Hit &hit, bool alongX)
+{
+    const QRectF shared = hit.mine.intersected(hit.taken);
+    if (!(shared.width() > 0 && shared.height() > 0))
+        return 0;
+    const QRectF x = hit.mine.normalized();
+    const QRectF y = hit.taken.normalized();
+    const double room = alongX ? y.right() - x.left() : y.bottom() - x.top();
+    const double slack = 1e-6 * (1 + std::abs(y.right()) + std::abs(x.left()) + std::abs(y.bottom()) + std::abs(x.top()));
+    const double steps = std::floor((room - slack) / 10);
+    return steps >= 1 ? int(std::min(steps, 1e9)) : 0;
+}
+
+} // namespace
 
 SceneItemFormerSpiral::SceneItemFormerSpiral(const QString &name, double angleStep)
     : SceneItemFormer(name)
@@ -540,19 +702,20 @@ QPointF SceneItemFormerSpiral::placeItem(SceneItem *item)
 {
     if (!item)
         return QPointF();
-    QList<QRectF> taken;
+    // Taken: the parent's rectangle, then the subtrees placed so far.
+    SubtreeCollision taken;
     if (parentItem)
-        taken << parentItem->boundingRect();
+        taken.addRect(parentItem->boundingRect());
     for (SceneItem *shape : qAsConst(placed))
-        taken << shape->subtreeRects();
+        taken.addSubtree(shape);
     for (int n = startIndex + 1;; ++n) {
         if (placed.contains(n))
             continue;
         const double angle = n * angleStep;
         const double r = radius(angle);
         const QPointF candidate(r * std::cos(angle), r * std::sin(angle));
-        item->setOffset(candidate);
-        if (!collide(item->subtreeRects(), taken)) {
+        if (!taken.collides(item, candidate)) {
+            item->setOffset(candidate);
             placed.insert(n, item);
             return candidate;
         }
@@ -579,15 +742,21 @@ SceneItemFormerTree::SceneItemFormerTree()
 {
 }
 
-namespace {
-QList<QRectF> takenBy(const QList<SceneItem *> &items)
+// The first candidate from start on, 10 apart along one axis, at which the
+// item's subtree meets none of the placed ones; the candidates that surely
+// collide with the rectangle met are skipped.
+QPointF SceneItemFormerTree::firstFree(SceneItem *item, QPointF candidate, bool alongX) const
 {
-    QList<QRectF> taken;
-    for (SceneItem *shape : items)
-        taken << shape->subtreeRects();
-    return taken;
+    SubtreeCollision taken;
+    for (SceneItem *shape : placedItems)
+        taken.addSubtree(shape);
+    SubtreeCollision::Hit hit;
+    while (taken.collides(item, candidate, &hit)) {
+        const int steps = 1 + stepsStillMeeting(hit, alongX);
+        (alongX ? candidate.rx() : candidate.ry()) += 10.0 * steps;
+    }
+    return candidate;
 }
-} // namespace
 
 QPointF SceneItemFormerTree::placeItem(SceneItem *item)
 {
@@ -600,13 +769,7 @@ QPointF SceneItemFormerTree::placeItem(SceneItem *item)
                - placedItems.first()->offset().x();
     };
     const double before = extent();
-    const QList<QRectF> taken = takenBy(placedItems);
-    QPointF candidate(0, 100);
-    item->setOffset(candidate);
-    while (collide(item->subtreeRects(), taken)) {
-        candidate.rx() += 10;
-        item->setOffset(candidate);
-    }
+    item->setOffset(firstFree(item, QPointF(0, 100), true));
     placedItems << item;
     const int shift = int(extent() - before) / 2;
     for (SceneItem *shape : qAsConst(placedItems))
@@ -630,13 +793,8 @@ QPointF SceneItemFormerTreeHorizontal::placeItem(SceneItem *item)
                - placedItems.first()->offset().y();
     };
     const double before = extent();
-    const QList<QRectF> taken = takenBy(placedItems);
-    QPointF candidate((parentItem ? parentItem->boundingRect().width() : 0) + 50, 0);
-    item->setOffset(candidate);
-    while (collide(item->subtreeRects(), taken)) {
-        candidate.ry() += 10;
-        item->setOffset(candidate);
-    }
+    const QPointF start((parentItem ? parentItem->boundingRect().width() : 0) + 50, 0);
+    item->setOffset(firstFree(item, start, false));
     placedItems << item;
     const int shift = int(extent() - before) / 2;
     for (SceneItem *shape : qAsConst(placedItems))
@@ -672,27 +830,39 @@ void ModuleDiagramScene::addShape(SceneItem *shape)
     if (!shape)
         return;
     shapes << shape;
+    if (!shapeByUuid.contains(shape->uuid()))
+        shapeByUuid.insert(shape->uuid(), shape);
     addItem(shape);
 }
 
 SceneItem *ModuleDiagramScene::findShape(const QUuid &uuid) const
 {
-    for (SceneItem *shape : shapes)
-        if (shape->uuid() == uuid)
-            return shape;
-    return nullptr;
+    return shapeByUuid.value(uuid);
 }
 
 void ModuleDiagramScene::clearShapes()
 {
     shapes.clear();
+    shapeByUuid.clear();
     SceneItem *oldRoot = root;
     root = nullptr;
-    delete oldRoot;
-    const QList<QGraphicsItem *> rest = items();
-    for (QGraphicsItem *item : rest)
-        if (item->scene() == this && !item->parentItem())
-            delete item;
+    // The tree is taken apart first, so that every shape is deleted alone:
+    // the scene's items go first added first (the scene finds an item in
+    // its list of top-level items by a search from the front, so a shape
+    // deleted deep in a tree, behind the links added before it, cost a walk
+    // over them), the hidden shapes after them.
+    QList<SceneItem *> hidden;
+    QList<SceneItem *> pending;
+    if (oldRoot)
+        pending << oldRoot;
+    while (!pending.isEmpty()) {
+        SceneItem *shape = pending.takeLast();
+        pending += shape->takeChildren();
+        if (shape->scene() != this)
+            hidden << shape;
+    }
+    clear();
+    qDeleteAll(hidden);
 }
 
 void ModuleDiagramScene::setRoot(SceneItem *shape)

@@ -6,7 +6,10 @@
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QHash>
 #include <QMap>
+#include <QScopedPointer>
+#include <QVector>
 #include <QSet>
 #include <QSharedPointer>
 #include <QUuid>
@@ -93,10 +96,12 @@ private:
 // ---------------------------------------------------------------- shapes and links
 
 class SceneItemLink;
+class SubtreeCollision;
 
 class ZVDASHBOARD_EXPORT SceneItem : public QGraphicsObject
 {
     Q_OBJECT
+    friend class SubtreeCollision;
 
 public:
     explicit SceneItem(const QString &itemType, QGraphicsItem *parent = nullptr);
@@ -127,6 +132,13 @@ public:
     bool isShown() const { return shown; }
     void addChild(SceneItem *child);
     QList<SceneItem *> children() const { return childItems; }
+    // The children handed over to the caller (who deletes them now).
+    QList<SceneItem *> takeChildren()
+    {
+        QList<SceneItem *> taken;
+        taken.swap(childItems);
+        return taken;
+    }
     int childCount() const { return childItems.size(); }
     void addLink(SceneItemLink *link) { links.insert(link); }
     void removeLink(SceneItemLink *link) { links.remove(link); }
@@ -247,6 +259,46 @@ ZVDASHBOARD_EXPORT SceneItemLink *createSceneItemLink(const QString &key);
 
 // ---------------------------------------------------------------- layout formers
 
+// The formers' collision test: whether the rectangles of a subtree meet
+// rectangles and subtrees taken before. A subtree's
+// rectangles are found through boxes around its shapes' subtrees, so a
+// test looks only at the shapes near the ones it is asked about; the
+// rectangles it compares are made as subtreeRects makes them.
+class SubtreeCollision
+{
+public:
+    // A pair that met: a rectangle of the subtree tested and a taken one.
+    struct Hit
+    {
+        QRectF mine;
+        QRectF taken;
+    };
+
+    SubtreeCollision();
+    ~SubtreeCollision();
+    // A rectangle taken as it is, in the parent's frame.
+    void addRect(const QRectF &rect);
+    // A placed subtree, at the offset of its shape.
+    void addSubtree(const SceneItem *item);
+    // The item's subtree with the item at offset (its own offset not used).
+    bool collides(const SceneItem *item, const QPointF &offset, Hit *hit = nullptr) const;
+    // Two rectangles meet when they share an area or one holds the other.
+    static bool meet(const QRectF &x, const QRectF &y);
+
+private:
+    struct Box;
+    struct Boxes;
+    static Box subtreeBox(const SceneItem *item, QHash<const SceneItem *, Box> &cache);
+    bool subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset,
+                      QVector<const SceneItem *> near, Hit *hit) const;
+    bool rectMeetsSubtree(const QRectF &rect, const Box &rectBox, const SceneItem *item, const QPointF &origin,
+                          Hit *hit) const;
+
+    QVector<QRectF> rects;
+    QVector<const SceneItem *> subtrees;
+    QScopedPointer<Boxes> boxes;
+};
+
 class ZVDASHBOARD_EXPORT SceneItemFormer
 {
 public:
@@ -308,6 +360,7 @@ public:
 
 protected:
     explicit SceneItemFormerTree(const QString &name) : SceneItemFormer(name) {}
+    QPointF firstFree(SceneItem *item, QPointF candidate, bool alongX) const;
     QList<SceneItem *> placedItems;
 };
 
@@ -351,6 +404,7 @@ private:
     SceneItem *root = nullptr;
     bool moved = false;
     QList<SceneItem *> shapes;
+    QHash<QUuid, SceneItem *> shapeByUuid;  // the first shown shape of each uuid
     bool selectionEnabled = true;
 };
 

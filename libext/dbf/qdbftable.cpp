@@ -1,5 +1,6 @@
 #include "qdbftable.h"
 
+#include <QAtomicPointer>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,10 @@ struct QDbfTable::Private
 
     QTextCodec *codec = nullptr;
     QTextCodec *memoCodec = nullptr;
+    // The code page the header's language driver names, looked up once per
+    // header read (a look-up by name for every decoded field cost more than
+    // the decoding).
+    QTextCodec *driverCodec = nullptr;
 
     bool readHeader();
     bool readRecord(int index);
@@ -78,8 +83,8 @@ QTextCodec *QDbfTable::Private::textCodec() const
 {
     if (codec)
         return codec;
-    if (QTextCodec *c = QDbfTable::codecForLanguageDriver(languageDriver))
-        return c;
+    if (driverCodec)
+        return driverCodec;
     return QDbfTable::defaultCodec();
 }
 
@@ -96,6 +101,7 @@ bool QDbfTable::Private::readHeader()
     headerLength = qFromLittleEndian<quint16>(h + 8);
     recordLength = qFromLittleEndian<quint16>(h + 10);
     languageDriver = h[29];
+    driverCodec = QDbfTable::codecForLanguageDriver(languageDriver);
     if (headerLength < kHeaderSize + 1 || recordLength < 1)
         return false;
 
@@ -399,7 +405,9 @@ QTextCodec *QDbfTable::defaultCodec()
 
 void QDbfTable::setDefaultCodec(QTextCodec *codec) { g_defaultCodec = codec; }
 
-QTextCodec *QDbfTable::codecForLanguageDriver(quint8 driver)
+namespace {
+
+QTextCodec *lookUpLanguageDriver(quint8 driver)
 {
     const char *name = nullptr;
     switch (driver) {
@@ -429,6 +437,22 @@ QTextCodec *QDbfTable::codecForLanguageDriver(quint8 driver)
     default: return nullptr;
     }
     return QTextCodec::codecForName(name);
+}
+
+} // namespace
+
+QTextCodec *QDbfTable::codecForLanguageDriver(quint8 driver)
+{
+    // A look-up by name walks every codec's aliases; codecs live as long as
+    // the program, so each driver's is looked up once.
+    static QAtomicPointer<QTextCodec> codecs[256];
+    static QAtomicInt looked[256];
+    if (looked[driver].loadAcquire())
+        return codecs[driver].loadAcquire();
+    QTextCodec *codec = lookUpLanguageDriver(driver);
+    codecs[driver].storeRelease(codec);
+    looked[driver].storeRelease(1);
+    return codec;
 }
 
 QTextCodec *QDbfTable::memoCodec() const

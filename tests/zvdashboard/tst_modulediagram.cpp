@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
 
 using namespace ModuleDiagramKeys;
 using zvdiagramtest::graphFromJson;
@@ -62,11 +65,14 @@ private slots:
     void shapeGeometry();
     void formerOffsets_data();
     void formerOffsets();
+    void subtreesOfUnevenWidth_data();
+    void subtreesOfUnevenWidth();
     void thirtyNodesByEachFormer_data();
     void thirtyNodesByEachFormer();
     void cyclicGraphIsDrawnOnce();
     void hiddenChildrenAndSceneRect();
     void nodeOfTwoParentsDrawnOnce();
+    void rebuildDeletesEveryShape();
     void clickSelectsAndDoubleClickActivates();
     void widgetDefaults();
 };
@@ -186,6 +192,74 @@ void TestModuleDiagram::formerOffsets()
     }
 }
 
+// Subtrees of uneven width side by side: every shape's offset as the
+// step-by-step search of the formers finds it (the trees skip the
+// candidates that surely collide with a rectangle met, the spirals look
+// only at the shapes near each candidate).
+void TestModuleDiagram::subtreesOfUnevenWidth_data()
+{
+    QTest::addColumn<QString>("former");
+    QTest::addColumn<QString>("offsets");
+    QTest::newRow("tree") << QString::fromLatin1(FormerTree) << QStringLiteral("root 0.0000 0.0000; a -400.0000 100.0000; a0 -320.0000 100.0000; a1 -160.0000 100.0000; "
+                          "a2 0.0000 100.0000; a3 160.0000 100.0000; b 0.0000 100.0000; b0 -80.0000 100.0000; "
+                          "b00 -480.0000 100.0000; b01 -320.0000 100.0000; b02 -160.0000 100.0000; "
+                          "b03 0.0000 100.0000; b04 160.0000 100.0000; b05 320.0000 100.0000; c 240.0000 100.0000; "
+                          "c0 -160.0000 100.0000; c1 0.0000 100.0000");
+    QTest::newRow("horizontal tree") << QString::fromLatin1(FormerTreeHorizontal) << QStringLiteral("root 0.0000 0.0000; a 210.0000 -152.0000; a0 210.0000 -120.0000; a1 210.0000 -60.0000; "
+                          "a2 210.0000 0.0000; a3 210.0000 60.0000; b 210.0000 -2.0000; b0 210.0000 -30.0000; "
+                          "b00 210.0000 -180.0000; b01 210.0000 -120.0000; b02 210.0000 -60.0000; "
+                          "b03 210.0000 0.0000; b04 210.0000 60.0000; b05 210.0000 120.0000; c 210.0000 93.0000; "
+                          "c0 210.0000 -60.0000; c1 210.0000 0.0000");
+    QTest::newRow("archimedean") << QString::fromLatin1(FormerArchimedeanSpiral) << QStringLiteral("root 0.0000 0.0000; a -15.1537 85.9407; a0 12.1229 68.7526; a1 -164.0073 -59.6938; "
+                          "a2 -147.0700 -123.4064; a3 -39.3995 -223.4458; b 130.8997 -226.7249; b0 -15.1537 85.9407; "
+                          "b00 12.1229 68.7526; b01 -164.0073 -59.6938; b02 -147.0700 -123.4064; "
+                          "b03 -39.3995 -223.4458; b04 130.8997 -226.7249; b05 278.8124 -101.4794; "
+                          "c 183.2596 317.4149; c0 12.1229 68.7526; c1 -164.0073 -59.6938");
+    QTest::newRow("fibonacci") << QString::fromLatin1(FormerFibonacciSpiral) << QStringLiteral("root 0.0000 0.0000; a 65.4316 63.1865; a0 65.4316 63.1865; a1 17.6371 125.4942; "
+                          "a2 -146.0364 141.0257; a3 -242.2544 78.7132; b -331.6722 -107.7668; b0 65.4316 63.1865; "
+                          "b00 65.4316 63.1865; b01 17.6371 125.4942; b02 -146.0364 141.0257; b03 -242.2544 78.7132; "
+                          "b04 -292.7113 10.2217; b05 -320.2837 -56.4747; c -314.7568 -303.9571; c0 65.4316 63.1865; "
+                          "c1 17.6371 125.4942");
+}
+
+void TestModuleDiagram::subtreesOfUnevenWidth()
+{
+    QFETCH(QString, former);
+    QFETCH(QString, offsets);
+    // n0 has a, b, c; a has 4 leaves, b has one child with 6 leaves, c has 2.
+    QString json = QStringLiteral(R"({"nodes": [{"id": "n0", "title": "root", "type": "t"})");
+    QStringList links;
+    const auto node = [&](const QString &id, const QString &parent) {
+        json += QStringLiteral(R"(, {"id": "%1", "title": "%1", "type": "t"})").arg(id);
+        links << QStringLiteral(R"(["%1", "%2"])").arg(parent, id);
+    };
+    node("a", "n0");
+    node("b", "n0");
+    node("c", "n0");
+    for (int i = 0; i < 4; ++i)
+        node(QStringLiteral("a%1").arg(i), "a");
+    node("b0", "b");
+    for (int i = 0; i < 6; ++i)
+        node(QStringLiteral("b0%1").arg(i), "b0");
+    for (int i = 0; i < 2; ++i)
+        node(QStringLiteral("c%1").arg(i), "c");
+    json += QStringLiteral(R"(], "links": [%1]})").arg(links.join(QLatin1String(", ")));
+    const auto nodes = graphFromJson(json.toUtf8());
+    ModuleDiagramView view;
+    ModuleDiagramItemSettings defaults = ModuleDiagramItemSettings::defaults();
+    defaults.formerType = former;
+    view.setItemSettingList({}, defaults);
+    view.setModel(nodes.value(QStringLiteral("n0")));
+    QStringList placed;
+    std::function<void(SceneItem *)> walk = [&](SceneItem *shape) {
+        placed << QStringLiteral("%1 %2 %3").arg(shape->getTitle()).arg(shape->offset().x(), 0, 'f', 4).arg(shape->offset().y(), 0, 'f', 4);
+        for (SceneItem *child : shape->children())
+            walk(child);
+    };
+    walk(view.diagram()->rootShape());
+    QCOMPARE(placed.join(QLatin1String("; ")), offsets);
+}
+
 void TestModuleDiagram::thirtyNodesByEachFormer_data()
 {
     QTest::addColumn<QString>("former");
@@ -286,6 +360,40 @@ void TestModuleDiagram::hiddenChildrenAndSceneRect()
     view.setModel(root);
     QCOMPARE(view.diagram()->shownShapes().size(), 1);
     QCOMPARE(view.diagram()->sceneRect(), QRectF(-180, -130, 360, 260));
+}
+
+// A rebuild deletes every shape of the old diagram, hidden ones and those
+// deep in the tree too, and leaves no item of it in the scene.
+void TestModuleDiagram::rebuildDeletesEveryShape()
+{
+    auto root = QSharedPointer<ModuleDiagramItem>::create();
+    auto parent = root;
+    for (int level = 0; level < 4; ++level) {
+        auto shown = QSharedPointer<ModuleDiagramItem>::create();
+        auto hidden = QSharedPointer<ModuleDiagramItem>::create();
+        hidden->type = QStringLiteral("A");
+        ModuleDiagramItem::link(parent, shown);
+        ModuleDiagramItem::link(parent, hidden);
+        parent = shown;
+    }
+    ModuleDiagramView view;
+    view.setItemSettingList({entry("A", "", QString(), false)}, ModuleDiagramItemSettings::defaults());
+    view.setModel(root);
+    QList<QPointer<SceneItem>> shapes;
+    std::function<void(SceneItem *)> walk = [&](SceneItem *shape) {
+        shapes << shape;
+        for (SceneItem *child : shape->children())
+            walk(child);
+    };
+    walk(view.diagram()->rootShape());
+    QCOMPARE(shapes.size(), 9);
+    QCOMPARE(view.diagram()->shownShapes().size(), 5);
+    view.setModel(QSharedPointer<ModuleDiagramItem>());
+    for (const QPointer<SceneItem> &shape : qAsConst(shapes))
+        QVERIFY(shape.isNull());
+    QVERIFY(view.diagram()->items().isEmpty());
+    view.setModel(root);
+    QCOMPARE(view.diagram()->shownShapes().size(), 5);
 }
 
 void TestModuleDiagram::nodeOfTwoParentsDrawnOnce()

@@ -371,6 +371,46 @@ private slots:
         QCOMPARE(dump(QStringLiteral("FORMA1.DBF")).size(), 3);
     }
 
+    // The names read for the duplicate check are kept from one export to
+    // the next only while the registry is as that export left it: a
+    // registry put in its place between two exports is read again, and its
+    // record with the next result's name makes that one a duplicate.
+    void aRegistryChangedBetweenExportsIsReadAgain()
+    {
+        QVERIFY(makeRegistry(QStringLiteral("cp1251")));
+        MemorySource source = threeResults();
+        Exporter exporter(source, forma1());
+        QCOMPARE(int(exporter.exportRecord(11).result), int(Outcome::Written));
+        const QJsonArray existing{QJsonArray{4, u("Программа расчёта"), "", "", "", QJsonValue(), QJsonValue(),
+                                             QJsonValue(), ""}};
+        QVERIFY(makeRegistry(QStringLiteral("cp1251"), existing));
+        QCOMPARE(int(exporter.exportRecord(12).result), int(Outcome::Duplicate));
+        const Outcome next = exporter.exportRecord(11);
+        QCOMPARE(int(next.result), int(Outcome::Written));
+        QCOMPARE(next.rowId, 5);
+        QCOMPARE(int(exporter.exportRecord(11).result), int(Outcome::Duplicate));
+    }
+
+    // A refusal in a registry of many records (the export keeps a file's
+    // header and what lies from its next append on, not the whole file):
+    // the files are still byte for byte as before.
+    void aRefusalInALargeRegistryLeavesItUnchanged()
+    {
+        QJsonArray existing;
+        for (int i = 1; i <= 1500; ++i)
+            existing << QJsonArray{i, u("Запись %1").arg(i), u("Описание %1").arg(i), "", "", QJsonValue(),
+                                   QJsonValue(), QJsonValue(), ""};
+        QVERIFY(makeRegistry(QStringLiteral("cp1251"), existing,
+                             {QStringLiteral("FORMA1.DBF"), QStringLiteral("OIS.DBF"), QStringLiteral("Authors.DBF")},
+                             QString::fromLatin1(forma1Fields), QStringLiteral("ROWID N(10,0); NAIM_OIS M; NHA N(1,0)")));
+        QVERIFY(QFileInfo(forma1()).size() > 64 * 1024);
+        const QHash<QString, QByteArray> before = registryBytes();
+        MemorySource source = threeResults();
+        const Outcome outcome = Exporter(source, forma1()).exportRecord(11);
+        QCOMPARE(int(outcome.result), int(Outcome::Failed));
+        QCOMPARE(registryBytes(), before);
+    }
+
     // Declining the question leaves the registry as it was.
     void declinedExportWritesNothing()
     {

@@ -16,3 +16,5 @@ for row in sheet.iter_rows():
     for c in row:
         if c.comment:
             print("comment", c.coordinate, c.comment.text)
+for name in openpyxl.load_workbook(sys.argv[1]).defined_names.definedName:
+    print("name", name.name, name.attr_text)

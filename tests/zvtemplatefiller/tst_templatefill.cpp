@@ -233,6 +233,46 @@ private slots:
         QVERIFY2(sheet == expected, qPrintable(sheet.join(QLatin1Char('\n'))));
     }
 
+    // A one-row block filled three times: the row's own sum keeps to its
+    // row in every copy (it grew over the copies below before), the totals
+    // above and below cover the rows filled, the reference to the total and
+    // the defined names follow it, the block's merged pair is copied and
+    // the range below moves.
+    void aBlockKeepsItsFormulasOverTheCopies()
+    {
+        if (!QFileInfo::exists(python()))
+            QSKIP("python3 with openpyxl is needed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("блок.xlsx"));
+        QCOMPARE(runPython({script("makeblock.py"), path}), QStringList());
+        QVariantList rows;
+        for (int i = 1; i <= 3; ++i)
+            rows << row({{"Код", i}, {"Наименование", QStringLiteral("товар %1").arg(i)}, {"Количество", i * 3}});
+        QVariantList requests{QVariantMap{{"alias", "r"}, {"is_head", true}, {"uuid", "r"}, {"current_row", 0},
+                                          {"queryResult", rows}}};
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        QStringList errors;
+        QString failure;
+        QVERIFY2(templatefill::fillXlsx(path, requests, context, &errors, &failure), qPrintable(failure));
+        QCOMPARE(errors, QStringList());
+        const QStringList sheet = runPython({script("readsheet.py"), path});
+        const QStringList expected{
+            "2||||=SUM(D5:D7)|=D9",
+            "5|товар 1|1|3|=B5*C5|||=D5+$D$2+Лист1!C5+'Лист1'!B$5|=SUM(B5:D5)",
+            "6|товар 2|2|6|=B6*C6|||=D6+$D$2+Лист1!C6+'Лист1'!B$5|=SUM(B6:D6)",
+            "7|товар 3|3|9|=B7*C7|||=D7+$D$2+Лист1!C7+'Лист1'!B$5|=SUM(B7:D7)",
+            "9|Итого|||=SUM(D5:D7)",
+            "merged E5:F5",
+            "merged A9:C10",
+            "merged E6:F6",
+            "merged E7:F7",
+            "name Итог 'Лист1'!$D$9",
+            "name Блок Лист1!$A$5:$H$7"};
+        QVERIFY2(sheet == expected, qPrintable(sheet.join(QLatin1Char('\n'))));
+    }
+
     // A Word document: the placeholder split over runs is filled, the row
     // block repeats per row with its letters, the text block of a request
     // without rows is deleted, the text block repeats, the check box named

@@ -8,9 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTextCodec>
+#include <QtEndian>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace zvregistry {
 
@@ -160,9 +168,9 @@ int yearOf(const QVariant &value)
 // name as given when there is none.
 QString siblingPath(const QDir &dir, const QString &name)
 {
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    if (entries.contains(name))
+    if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
@@ -170,17 +178,32 @@ QString siblingPath(const QDir &dir, const QString &name)
     return dir.filePath(name);
 }
 
-// The bytes of a set of files before a change, to put them back when the
-// change fails half-way: the registry gets the whole export or nothing.
+// What a set of files held before a change, to put them back when the
+// change fails half-way: the registry gets the whole export or nothing. An
+// export only appends records and memo blocks and rewrites the headers,
+// so a file's length, its first bytes and its bytes from the place of the
+// next append are kept, not the whole file (an export of many records
+// would copy the registry once per record).
 class FileSnapshot
 {
 public:
-    void take(const QString &path)
+    enum Kind { Table, Memo };
+
+    void take(const QString &path, Kind kind)
     {
         QFile file(path);
-        Entry entry{path, QByteArray(), file.exists()};
-        if (entry.existed && file.open(QIODevice::ReadOnly))
-            entry.bytes = file.readAll();
+        Entry entry;
+        entry.path = path;
+        entry.existed = file.exists();
+        if (entry.existed && file.open(QIODevice::ReadOnly)) {
+            entry.size = file.size();
+            const QByteArray header = file.peek(32);
+            entry.head = file.read(headLength(header, kind));
+            // The head and the tail together hold the whole file.
+            entry.tailFrom = qBound<qint64>(entry.head.size(), appendPlace(header, entry.size, kind), entry.size);
+            if (file.seek(entry.tailFrom))
+                entry.tail = file.readAll();
+        }
         entries << entry;
     }
     void restore() const
@@ -191,20 +214,111 @@ public:
                 continue;
             }
             QFile file(entry.path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(entry.bytes);
+            if (!file.open(QIODevice::ReadWrite))
+                continue;
+            file.resize(entry.size);
+            if (file.seek(entry.tailFrom))
+                file.write(entry.tail);
+            if (file.seek(0))
+                file.write(entry.head);
         }
     }
 
 private:
+    // What an append rewrites at the start of a file: a table's header
+    // (its record count and date), a memo file's header block (the next free
+    // block).
+    static qint64 headLength(const QByteArray &header, Kind kind)
+    {
+        if (kind == Memo)
+            return 512;
+        if (header.size() < 12)
+            return header.size();
+        return qMax<qint64>(32, qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(header.constData()) + 8));
+    }
+
+    // Where the next append writes: a table's record after the records its
+    // header counts (at most those there), a memo after the last whole block;
+    // 0 when the header says nothing sensible (the whole file is kept).
+    static qint64 appendPlace(const QByteArray &head, qint64 size, Kind kind)
+    {
+        const auto *h = reinterpret_cast<const uchar *>(head.constData());
+        if (kind == Table) {
+            if (head.size() < 12)
+                return 0;
+            const qint64 count = qFromLittleEndian<quint32>(h + 4);
+            const qint64 headerLength = qFromLittleEndian<quint16>(h + 8);
+            const qint64 recordLength = qFromLittleEndian<quint16>(h + 10);
+            if (recordLength <= 0 || headerLength <= 0 || headerLength > size)
+                return 0;
+            const qint64 there = (size - headerLength) / recordLength;
+            return headerLength + qMin(count, there) * recordLength;
+        }
+        if (head.size() < 8)
+            return 0;
+        const qint64 blockSize = qFromBigEndian<quint32>(h + 4);
+        return blockSize > 0 ? (size / blockSize) * blockSize : 0;
+    }
+
     struct Entry
     {
         QString path;
-        QByteArray bytes;
-        bool existed;
+        bool existed = false;
+        qint64 size = 0;
+        QByteArray head;
+        qint64 tailFrom = 0;
+        QByteArray tail;
     };
     QList<Entry> entries;
 };
+
+// The size, identity and time of change of a file, to tell whether it is
+// as it was.
+struct FileStamp
+{
+    qint64 size = -1;
+    qint64 changed = 0;  // nanoseconds where the system keeps them
+    qint64 node = 0;
+    bool operator==(const FileStamp &other) const
+    {
+        return size == other.size && changed == other.changed && node == other.node;
+    }
+};
+
+FileStamp stampOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileStamp();
+    return FileStamp{qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     qint64(status.st_ino)};
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileStamp();
+    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch(), 0};
+#endif
+}
+
+// What the duplicate check and the next ROWID need of FORMA1.DBF: the
+// names of its records and its largest ROWID. Kept from one export to the
+// next (a list export runs one per record) while the table and its memo
+// file are as the last export left them, so that each export reads only
+// what it appends instead of every record again.
+struct RegistryScan
+{
+    QString path;
+    QTextCodec *memoCodec = nullptr;
+    FileStamp table;
+    FileStamp memo;
+    int records = -1;
+    QSet<QString> names;
+    int largestRowId = 0;
+};
+
+QMutex scanLock;
+RegistryScan lastScan;
 
 } // namespace
 
@@ -467,20 +581,51 @@ Outcome Exporter::exportRecord(quint64 id)
     outcome.registrySize = tables.forma1.size();
     // One pass: the names' memo blocks for the duplicate check and the
     // largest ROWID; then the names, read with the memo file opened once.
-    QVariantList nameBlocks;
-    int largestRowId = 0;
-    if (tables.forma1.first()) {
-        do {
-            const QDbf::QDbfRecord record = tables.forma1.record();
-            const int nameIndex = record.indexOf(QStringLiteral("NCA"));
-            if (nameIndex >= 0)
-                nameBlocks << record.value(nameIndex);
-            const int rowIdIndex = record.indexOf(QStringLiteral("ROWID"));
-            if (rowIdIndex >= 0)
-                largestRowId = qMax(largestRowId, record.value(rowIdIndex).toInt());
-        } while (tables.forma1.next());
+    // A table as the last export here left it is not read again.
+    const QString tablePath = QFileInfo(paths.forma1).absoluteFilePath();
+    const FileStamp tableStamp = stampOf(paths.forma1);
+    const QString memoPath = tables.forma1.memoFileName();
+    const FileStamp memoStamp = stampOf(memoPath);
+    // The scan is taken out while this export works on it and put back
+    // when it ends (dropped when the files were written and put back).
+    RegistryScan scan;
+    bool scanHolds = true;
+    {
+        QMutexLocker locker(&scanLock);
+        if (lastScan.path == tablePath && lastScan.memoCodec == tables.forma1.memoCodec()
+            && lastScan.table == tableStamp && lastScan.memo == memoStamp
+            && lastScan.records == tables.forma1.size()) {
+            scan = std::move(lastScan);
+            lastScan = RegistryScan();
+        }
     }
-    const bool duplicate = tables.forma1.readFptFileMemoStrings(nameBlocks).contains(outcome.name);
+    const auto keepScan = qScopeGuard([&scan, &scanHolds] {
+        QMutexLocker locker(&scanLock);
+        lastScan = scanHolds ? std::move(scan) : RegistryScan();
+    });
+    if (scan.records < 0) {
+        QVariantList nameBlocks;
+        if (tables.forma1.first()) {
+            do {
+                const QDbf::QDbfRecord record = tables.forma1.record();
+                const int nameIndex = record.indexOf(QStringLiteral("NCA"));
+                if (nameIndex >= 0)
+                    nameBlocks << record.value(nameIndex);
+                const int rowIdIndex = record.indexOf(QStringLiteral("ROWID"));
+                if (rowIdIndex >= 0)
+                    scan.largestRowId = qMax(scan.largestRowId, record.value(rowIdIndex).toInt());
+            } while (tables.forma1.next());
+        }
+        const QStringList names = tables.forma1.readFptFileMemoStrings(nameBlocks);
+        scan.names = QSet<QString>(names.cbegin(), names.cend());
+        scan.path = tablePath;
+        scan.memoCodec = tables.forma1.memoCodec();
+        scan.table = tableStamp;
+        scan.memo = memoStamp;
+        scan.records = tables.forma1.size();
+    }
+    const int largestRowId = scan.largestRowId;
+    const bool duplicate = scan.names.contains(outcome.name);
     if (duplicate) {
         outcome.result = Outcome::Duplicate;
         return outcome;
@@ -504,17 +649,31 @@ Outcome Exporter::exportRecord(quint64 id)
     say("Добавление записи в файл КОВАР");
     FileSnapshot snapshot;
     for (const QDbf::QDbfTable *table : {&tables.forma1, &tables.ois, &tables.authors}) {
-        snapshot.take(table->fileName());
-        snapshot.take(table->memoFileName());
+        snapshot.take(table->fileName(), FileSnapshot::Table);
+        snapshot.take(table->memoFileName(), FileSnapshot::Memo);
     }
     const int rowId = largestRowId + 1;
     QDbf::QDbfRecord record = tables.forma1.getEmptyRecord();
     QString reason;
     const bool written = fillForma1(tables, record, row, id, rowId, &reason) && append(tables.forma1, record, &reason)
                          && writeObjects(tables, id, rowId, &reason);
+    if (written) {
+        // The new record as the next export's scan would read it.
+        const int nameIndex = record.indexOf(QStringLiteral("NCA"));
+        if (nameIndex >= 0)
+            scan.names.insert(tables.forma1.readFptFileMemoString(record.value(nameIndex)));
+        if (record.indexOf(QStringLiteral("ROWID")) >= 0)
+            scan.largestRowId = qMax(scan.largestRowId, rowId);
+        scan.records = tables.forma1.size();
+    }
     tables.forma1.close();
     tables.ois.close();
     tables.authors.close();
+    if (written) {
+        scan.table = stampOf(paths.forma1);
+        scan.memo = stampOf(memoPath);
+    }
+    scanHolds = written;
     if (!written) {
         snapshot.restore();
         outcome.result = Outcome::Failed;

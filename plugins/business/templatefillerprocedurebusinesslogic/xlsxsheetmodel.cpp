@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <limits>
 
 using templatefill::xmlEscape;
 
@@ -388,10 +389,18 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
     }
     if (reader.hasError())
         return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
+    rowsByReach.clear();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        indexRow(it.key(), it.value());
+    namesTaken = false;
+    workbookPieces.clear();
+    nameFormulas.clear();
 
     // Merged ranges: taken out of the rest and written back in their place
     // (mergeCells follows sheetData; one before it is left as it is).
     merges.clear();
+    mergesByRow.clear();
+    mergesLeft = 0;
     if (mergeStart >= closeEnd && mergeEnd > mergeStart) {
         static const QRegularExpression range(QStringLiteral("^([A-Za-z]+\\d+):([A-Za-z]+\\d+)$"));
         for (const QString &ref : qAsConst(mergeRefs)) {
@@ -402,7 +411,7 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
             const QPair<int, int> to = parseReference(match.captured(2));
             if (from.first <= 0 || to.first <= 0)
                 return outside(QStringLiteral("объединение %1").arg(ref));
-            merges.append(qMakePair(from, to));
+            addMerge(Merge{from, to});
         }
         suffix.replace(mergeStart - closeEnd, mergeEnd - mergeStart, QStringLiteral("\x01MERGES\x01"));
     }
@@ -524,7 +533,14 @@ bool XlsxSheetModel::cellHasFormula(int row, int column) const
 
 void XlsxSheetModel::setCellFormula(int row, int column, const QString &formula)
 {
-    Cell &cell = rows[row].cells[column];
+    Row &r = rows[row];
+    const int reach = formulaReach(formula, sheetName);
+    if (reach > r.reach) {
+        unindexRow(row, r);
+        r.reach = reach;
+        rowsByReach.insert({reach, row});
+    }
+    Cell &cell = r.cells[column];
     cell.column = column;
     cell.hasFormula = true;
     cell.formula = formula;
@@ -559,25 +575,132 @@ void XlsxSheetModel::clearComment(int row, int column)
 
 // ---- references ------------------------------------------------------------------------------------
 
-QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
-                                     const QString &ownName, bool ownSheet)
+namespace {
+
+// A reference in a formula: an optional sheet ("Лист1!", "'Мой лист'!"),
+// a cell ("$C$3") and optionally ":" and a second cell; the positions are
+// those in the formula's text.
+struct FormulaRef
 {
-    // A reference: an optional sheet, a cell, optionally ":" and a second
-    // cell. Names of functions ("LOG10(") and of other sheets are left.
-    static const QRegularExpression pattern(
-        QStringLiteral("((?:'(?:[^']|'')+'|[A-Za-z_\\x{0400}-\\x{04FF}][\\w\\.\\x{0400}-\\x{04FF}]*)!)?"
-                       "(\\$?)([A-Z]{1,3})(\\$?)(\\d+)(?::(\\$?)([A-Z]{1,3})(\\$?)(\\d+))?"));
-    QString out;
+    int start = 0;       // the sheet, or the cell when there is none
+    int cell = 0;        // the cell, after the sheet
+    int digits1 = 0;     // the first row number
+    int end1 = 0;        // after it
+    int digits2 = -1;    // the second row number of a range, -1 for a cell
+    int end = 0;         // after the reference
+    bool ours = true;    // a reference to the sheet shifted
+    bool abs1 = false;   // "$" before the row numbers
+    bool abs2 = false;
+    int row1 = 0;        // as read, 0 when it is no number a row can have
+    int row2 = 0;
+};
+
+bool isSheetStart(ushort u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || (u >= 0x400 && u <= 0x4FF);
+}
+
+bool isSheetChar(ushort u)
+{
+    return isSheetStart(u) || (u >= '0' && u <= '9') || u == '.';
+}
+
+bool isDigit(ushort u)
+{
+    return u >= '0' && u <= '9';
+}
+
+// A cell at p: "$", one to three capitals, "$", digits. End and the place
+// of the digits, or -1.
+int cellAt(const QString &f, int p, int *digits, bool *absolute)
+{
+    const int n = f.size();
+    int q = p;
+    if (q < n && f.at(q) == QLatin1Char('$'))
+        ++q;
+    int letters = 0;
+    while (q < n && letters < 3 && f.at(q).unicode() >= 'A' && f.at(q).unicode() <= 'Z') {
+        ++q;
+        ++letters;
+    }
+    if (letters == 0)
+        return -1;
+    *absolute = q < n && f.at(q) == QLatin1Char('$');
+    if (*absolute)
+        ++q;
+    *digits = q;
+    while (q < n && isDigit(f.at(q).unicode()))
+        ++q;
+    return q > *digits ? q : -1;
+}
+
+// The sheet written before a cell at i ("name!" or "'name'!"): the end of
+// the "!" part, or -1.
+int sheetAt(const QString &f, int i)
+{
+    const int n = f.size();
+    const ushort u = f.at(i).unicode();
+    if (u == '\'') {
+        int j = i + 1;
+        int characters = 0;
+        while (j < n) {
+            if (f.at(j) != QLatin1Char('\'')) {
+                ++j;
+                ++characters;
+            } else if (j + 1 < n && f.at(j + 1) == QLatin1Char('\'')) {
+                j += 2;
+                ++characters;
+            } else {
+                break;
+            }
+        }
+        if (j >= n || characters == 0 || j + 1 >= n || f.at(j + 1) != QLatin1Char('!'))
+            return -1;
+        return j + 2;
+    }
+    if (!isSheetStart(u))
+        return -1;
+    int j = i + 1;
+    while (j < n && isSheetChar(f.at(j).unicode()))
+        ++j;
+    return j < n && f.at(j) == QLatin1Char('!') ? j + 1 : -1;
+}
+
+bool validUtf16(const QString &f)
+{
+    const int n = f.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = f.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= n || !f.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The references of a formula from left to right. Text literals ("..."
+// with "" inside) are skipped; a name that goes on into letters, digits,
+// "_" or "." before or after, or a function name ("LOG10("), is no
+// reference. With ownSheet a reference without a sheet is to the sheet
+// named ownName.
+std::vector<FormulaRef> formulaRefs(const QString &f, const QString &ownName, bool ownSheet)
+{
+    std::vector<FormulaRef> refs;
+    const int n = f.size();
+    if (!validUtf16(f))
+        return refs;
     int i = 0;
-    const int at = last + 1;  // where the copies of an insertion go
-    const int height = last - first + 1;
-    while (i < formula.size()) {
-        const QChar c = formula.at(i);
-        if (c == QLatin1Char('"')) {  // a text literal, "" inside
+    while (i < n) {
+        const QChar c = f.at(i);
+        if (c == QLatin1Char('"')) {
             int j = i + 1;
-            while (j < formula.size()) {
-                if (formula.at(j) == QLatin1Char('"')) {
-                    if (j + 1 < formula.size() && formula.at(j + 1) == QLatin1Char('"')) {
+            while (j < n) {
+                if (f.at(j) == QLatin1Char('"')) {
+                    if (j + 1 < n && f.at(j + 1) == QLatin1Char('"')) {
                         j += 2;
                         continue;
                     }
@@ -585,47 +708,91 @@ QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int fir
                 }
                 ++j;
             }
-            out += formula.midRef(i, j - i + 1);
             i = j + 1;
             continue;
         }
-        const QChar before = i > 0 ? formula.at(i - 1) : QChar();
-        if (before.isLetterOrNumber() || before == QLatin1Char('_') || before == QLatin1Char('.')) {
-            out += c;
+        if (i > 0) {
+            const QChar before = f.at(i - 1);
+            if (before.isLetterOrNumber() || before == QLatin1Char('_') || before == QLatin1Char('.')) {
+                ++i;
+                continue;
+            }
+        }
+        FormulaRef ref;
+        ref.start = i;
+        int sheetEnd = sheetAt(f, i);
+        int end = sheetEnd > 0 ? cellAt(f, sheetEnd, &ref.digits1, &ref.abs1) : -1;
+        if (end < 0) {
+            sheetEnd = -1;
+            end = cellAt(f, i, &ref.digits1, &ref.abs1);
+        }
+        if (end < 0) {
             ++i;
             continue;
         }
-        const QRegularExpressionMatch match = pattern.match(formula, i, QRegularExpression::NormalMatch,
-                                                            QRegularExpression::AnchoredMatchOption);
-        const int end = match.hasMatch() ? match.capturedEnd(0) : i;
-        const QChar after = end < formula.size() ? formula.at(end) : QChar();
-        if (!match.hasMatch() || after == QLatin1Char('(') || after.isLetterOrNumber() || after == QLatin1Char('_')) {
-            out += c;
+        ref.end1 = end;
+        if (end < n && f.at(end) == QLatin1Char(':')) {
+            int digits = 0;
+            bool absolute = false;
+            const int second = cellAt(f, end + 1, &digits, &absolute);
+            if (second > 0) {
+                ref.digits2 = digits;
+                ref.abs2 = absolute;
+                end = second;
+            }
+        }
+        const QChar after = end < n ? f.at(end) : QChar();
+        if (after == QLatin1Char('(') || after.isLetterOrNumber() || after == QLatin1Char('_')) {
             ++i;
             continue;
         }
-        QString sheet = match.captured(1);
-        if (!sheet.isEmpty()) {
-            sheet.chop(1);
+        ref.end = end;
+        ref.cell = sheetEnd < 0 ? i : sheetEnd;
+        if (sheetEnd < 0) {
+            ref.ours = ownSheet;
+        } else {
+            QString sheet = f.mid(i, sheetEnd - i - 1);
             if (sheet.startsWith(QLatin1Char('\'')))
                 sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            ref.ours = sheet == ownName;
         }
-        const bool ours = sheet.isEmpty() ? ownSheet : sheet == ownName;
-        if (!ours) {
-            out += match.captured(0);
-            i = end;
+        ref.row1 = f.midRef(ref.digits1, ref.end1 - ref.digits1).toInt();
+        ref.row2 = ref.digits2 < 0 ? ref.row1 : f.midRef(ref.digits2, end - ref.digits2).toInt();
+        if (ref.digits2 < 0)
+            ref.abs2 = ref.abs1;
+        refs.push_back(ref);
+        i = end;
+    }
+    return refs;
+}
+
+// The formula with its references shifted. grow: a range that ends inside
+// the block of an insertion and starts at or above it grows with the copies
+// (false for the block's own formulas).
+QString shiftRefs(const QString &formula, const std::vector<FormulaRef> &refs, XlsxSheetModel::Shift kind, int first,
+                  int last, int count, bool grow)
+{
+    using Shift = XlsxSheetModel::Shift;
+    QString out;
+    out.reserve(formula.size() + 8);
+    int position = 0;
+    const int at = last + 1;  // where the copies of an insertion go
+    const int height = last - first + 1;
+    for (const FormulaRef &ref : refs) {
+        out += formula.midRef(position, ref.start - position);
+        position = ref.end;
+        if (!ref.ours) {
+            out += formula.midRef(ref.start, ref.end - ref.start);
             continue;
         }
-        const bool range = !match.captured(7).isEmpty();
-        int r1 = match.captured(5).toInt();
-        int r2 = range ? match.captured(9).toInt() : r1;
-        const bool abs1 = !match.captured(4).isEmpty();
-        const bool abs2 = range ? !match.captured(8).isEmpty() : abs1;
+        const bool range = ref.digits2 >= 0;
+        int r1 = ref.row1;
+        int r2 = ref.row2;
         bool broken = false;
         if (kind == Shift::Insert) {
             const int n1 = r1 >= at ? r1 + count : r1;
             int n2 = r2 >= at ? r2 + count : r2;
-            if (range && r2 < at && r2 >= first && r2 <= last && r1 <= first)
+            if (grow && range && r2 < at && r2 >= first && r2 <= last && r1 <= first)
                 n2 = r2 + count;
             r1 = n1;
             r2 = n2;
@@ -649,107 +816,225 @@ QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int fir
                 }
             }
         } else {  // offset of a copied cell
-            if (!abs1)
+            if (!ref.abs1)
                 r1 += count;
-            if (range && !abs2)
+            if (range && !ref.abs2)
                 r2 += count;
             if (!range)
                 r2 = r1;
         }
         if (broken || r1 < 1 || r2 < 1) {
-            out += match.captured(1) + QStringLiteral("#REF!");
+            out += formula.midRef(ref.start, ref.cell - ref.start);  // the sheet stays
+            out += QLatin1String("#REF!");
         } else {
-            out += match.captured(1) + match.captured(2) + match.captured(3) + match.captured(4) + QString::number(r1);
-            if (range)
-                out += QLatin1Char(':') + match.captured(6) + match.captured(7) + match.captured(8) + QString::number(r2);
+            out += formula.midRef(ref.start, ref.digits1 - ref.start);
+            out += QString::number(r1);
+            if (range) {
+                out += formula.midRef(ref.end1, ref.digits2 - ref.end1);
+                out += QString::number(r2);
+            }
         }
-        i = end;
     }
+    out += formula.midRef(position);
     return out;
+}
+
+} // namespace
+
+QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
+                                     const QString &ownName, bool ownSheet)
+{
+    return shiftRefs(formula, formulaRefs(formula, ownName, ownSheet), kind, first, last, count, true);
+}
+
+int XlsxSheetModel::formulaReach(const QString &formula, const QString &ownName)
+{
+    int reach = 0;
+    for (const FormulaRef &ref : formulaRefs(formula, ownName, true)) {
+        if (!ref.ours)
+            continue;
+        // A shift writes every row number anew: one it would write
+        // otherwise than it is read counts as reaching every row.
+        const bool plain = ref.row1 >= 1 && ref.row2 >= 1 && formula.at(ref.digits1) != QLatin1Char('0')
+                           && (ref.digits2 < 0 || formula.at(ref.digits2) != QLatin1Char('0'));
+        if (!plain)
+            return std::numeric_limits<int>::max();
+        reach = std::max({reach, ref.row1, ref.row2});
+    }
+    return reach;
+}
+
+void XlsxSheetModel::indexRow(int row, Row &r)
+{
+    int reach = 0;
+    for (const Cell &cell : qAsConst(r.cells))
+        if (cell.hasFormula)
+            reach = std::max(reach, formulaReach(cell.formula, sheetName));
+    r.reach = reach;
+    if (reach > 0)
+        rowsByReach.insert({reach, row});
+}
+
+void XlsxSheetModel::unindexRow(int row, const Row &r)
+{
+    if (r.reach > 0)
+        rowsByReach.erase({r.reach, row});
+}
+
+void XlsxSheetModel::indexMerge(int index)
+{
+    const Merge &merge = merges.at(index);
+    const int r1 = merge.from.first;
+    const int r2 = merge.to.first;
+    const bool fragile = r2 < r1 || (r1 == r2 && merge.from.second == merge.to.second);
+    mergesByRow.insert({fragile ? std::numeric_limits<int>::max() : std::max(r1, r2), index});
+}
+
+void XlsxSheetModel::addMerge(const Merge &merge)
+{
+    merges.append(merge);
+    ++mergesLeft;
+    indexMerge(merges.size() - 1);
 }
 
 void XlsxSheetModel::shiftAll(Shift kind, int first, int last, int count)
 {
     const int height = last - first + 1;
-    const auto moveRow = [&](int r) {  // -1: gone
-        if (kind == Shift::Insert)
-            return r > last ? r + count : r;
-        if (r >= first && r <= last)
-            return -1;
-        return r > last ? r - height : r;
-    };
-    QMap<int, Row> moved;
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-        const int r = moveRow(it.key());
-        if (r < 0)
-            continue;
-        for (Cell &cell : it.value().cells) {
+    const bool insert = kind == Shift::Insert;
+    const auto shiftRow = [&](Row &row, bool grow) {
+        for (Cell &cell : row.cells) {
             if (!cell.hasFormula)
                 continue;
-            const QString shifted = shiftFormula(cell.formula, kind, first, last, count, sheetName, true);
+            const QString shifted = shiftRefs(cell.formula, formulaRefs(cell.formula, sheetName, true), kind, first,
+                                              last, count, grow);
             if (shifted != cell.formula) {
                 cell.formula = shifted;
                 cell.changed = true;
             }
         }
-        moved.insert(r, it.value());
-    }
-    rows = moved;
+    };
 
-    QMap<QPair<int, int>, Comment> movedComments;
-    for (auto it = comments.cbegin(); it != comments.cend(); ++it) {
-        const int r = moveRow(it.key().first);
-        if (r > 0)
-            movedComments.insert({r, it.key().second}, it.value());
+    // Rows that stay where they are but whose formulas name the rows that
+    // move: found by their reach, not by a walk over the sheet. The block's
+    // own ranges do not grow with its copies.
+    const int staying = insert ? last : first - 1;
+    QVector<int> reaching;
+    for (auto it = rowsByReach.lower_bound({first, std::numeric_limits<int>::min()}); it != rowsByReach.end(); ++it)
+        if (it->second <= staying)
+            reaching.append(it->second);
+    for (const int r : qAsConst(reaching)) {
+        const auto row = rows.find(r);
+        unindexRow(r, row.value());
+        shiftRow(row.value(), !(insert && r >= first));
+        indexRow(r, row.value());
     }
-    comments = movedComments;
+
+    // The rows below move (a deletion drops its own); their formulas shift.
+    QVector<QPair<int, Row>> below;
+    for (auto it = insert ? rows.upperBound(last) : rows.lowerBound(first); it != rows.end();) {
+        unindexRow(it.key(), it.value());
+        if (insert || it.key() > last)
+            below.append({it.key(), it.value()});
+        it = rows.erase(it);
+    }
+    for (auto &entry : below) {
+        const int r = insert ? entry.first + count : entry.first - height;
+        shiftRow(entry.second, true);
+        const auto row = rows.insert(r, entry.second);
+        indexRow(r, row.value());
+    }
+
+    QVector<QPair<QPair<int, int>, Comment>> movedComments;
+    for (auto it = comments.lowerBound({insert ? last + 1 : first, std::numeric_limits<int>::min()});
+         it != comments.end();) {
+        if (insert || it.key().first > last)
+            movedComments.append({it.key(), it.value()});
+        it = comments.erase(it);
+    }
+    for (const auto &entry : qAsConst(movedComments))
+        comments.insert({insert ? entry.first.first + count : entry.first.first - height, entry.first.second},
+                        entry.second);
 
     // Merged ranges as areas of rows: an insertion below moves what lies
     // below, widens what spans it; a deletion takes what lies inside.
-    QVector<QPair<QPair<int, int>, QPair<int, int>>> movedMerges;
-    for (auto merge : qAsConst(merges)) {
-        int r1 = merge.first.first;
-        int r2 = merge.second.first;
-        if (kind == Shift::Insert) {
+    QVector<int> touched;
+    for (auto it = mergesByRow.lower_bound({insert ? last + 1 : first, std::numeric_limits<int>::min()});
+         it != mergesByRow.end();)
+    {
+        touched.append(it->second);
+        it = mergesByRow.erase(it);
+    }
+    for (const int index : qAsConst(touched)) {
+        Merge &merge = merges[index];
+        int r1 = merge.from.first;
+        int r2 = merge.to.first;
+        if (insert) {
             if (r1 > last)
                 r1 += count;
             if (r2 > last)
                 r2 += count;
         } else {
-            if (r1 >= first && r2 <= last)
+            bool drop = r1 >= first && r2 <= last;
+            if (!drop) {
+                r1 = r1 > last ? r1 - height : (r1 >= first ? first : r1);
+                r2 = r2 > last ? r2 - height : (r2 >= first ? first - 1 : r2);
+                drop = r2 < r1 || (r1 == r2 && merge.from.second == merge.to.second);
+            }
+            if (drop) {
+                merge.gone = true;
+                --mergesLeft;
                 continue;
-            r1 = r1 > last ? r1 - height : (r1 >= first ? first : r1);
-            r2 = r2 > last ? r2 - height : (r2 >= first ? first - 1 : r2);
-            if (r2 < r1 || (r1 == r2 && merge.first.second == merge.second.second))
-                continue;
+            }
         }
-        merge.first.first = r1;
-        merge.second.first = r2;
-        movedMerges.append(merge);
+        merge.from.first = r1;
+        merge.to.first = r2;
+        indexMerge(index);
     }
-    merges = movedMerges;
 
-    // The workbook's defined names that point into this sheet.
-    for (auto &file : files) {
-        if (file.first != QLatin1String("xl/workbook.xml"))
-            continue;
-        QString xml = QString::fromUtf8(file.second);
-        static const QRegularExpression definedName(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
-                                                    QRegularExpression::DotMatchesEverythingOption);
-        QString out;
-        int position = 0;
-        auto names = definedName.globalMatch(xml);
-        while (names.hasNext()) {
-            const QRegularExpressionMatch name = names.next();
-            out += xml.midRef(position, name.capturedStart(2) - position);
-            QString text = name.captured(2);
-            text = templatefill::xmlUnescape(text);
-            out += xmlEscape(shiftFormula(text, kind, first, last, count, sheetName, false));
-            position = name.capturedEnd(2);
+    shiftNames(kind, first, last, count);
+}
+
+void XlsxSheetModel::shiftNames(Shift kind, int first, int last, int count)
+{
+    // The workbook's defined names that point into this sheet, taken apart
+    // once and written back on save.
+    if (!namesTaken) {
+        namesTaken = true;
+        workbookPieces.clear();
+        nameFormulas.clear();
+        for (const auto &file : qAsConst(files)) {
+            if (file.first != QLatin1String("xl/workbook.xml"))
+                continue;
+            const QString xml = QString::fromUtf8(file.second);
+            static const QRegularExpression definedName(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
+                                                        QRegularExpression::DotMatchesEverythingOption);
+            int position = 0;
+            auto names = definedName.globalMatch(xml);
+            while (names.hasNext()) {
+                const QRegularExpressionMatch name = names.next();
+                workbookPieces.append(xml.mid(position, name.capturedStart(2) - position));
+                nameFormulas.append(templatefill::xmlUnescape(name.captured(2)));
+                position = name.capturedEnd(2);
+            }
+            workbookPieces.append(xml.mid(position));
+            break;
         }
-        out += xml.midRef(position);
-        file.second = out.toUtf8();
     }
+    for (QString &formula : nameFormulas)
+        formula = templatefill::xmlUnescape(xmlEscape(shiftFormula(formula, kind, first, last, count, sheetName, false)));
+}
+
+QByteArray XlsxSheetModel::workbookText(const QByteArray &read) const
+{
+    if (!namesTaken || workbookPieces.isEmpty())
+        return read;
+    QString out;
+    for (int i = 0; i < workbookPieces.size(); ++i) {
+        out += workbookPieces.at(i);
+        if (i < nameFormulas.size())
+            out += xmlEscape(nameFormulas.at(i));
+    }
+    return out.toUtf8();
 }
 
 void XlsxSheetModel::copyRowsBelow(int first, int last)
@@ -774,21 +1059,33 @@ void XlsxSheetModel::copyRowsBelow(int first, int last)
                 // A copy is a formula of its own, not one of a shared group.
                 cell.formulaAttributes.clear();
             }
-            rows.insert(r + height, copy);
+            const auto row = rows.insert(r + height, copy);
+            indexRow(r + height, row.value());
         }
     }
     QMap<QPair<int, int>, Comment> copies;
-    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
-        if (it.key().first >= first && it.key().first <= last)
-            copies.insert({it.key().first + height, it.key().second}, it.value());
+    for (auto it = comments.lowerBound({first, std::numeric_limits<int>::min()});
+         it != comments.cend() && it.key().first <= last; ++it)
+        copies.insert({it.key().first + height, it.key().second}, it.value());
     for (auto it = copies.cbegin(); it != copies.cend(); ++it)
         comments.insert(it.key(), it.value());
-    const auto sourceMerges = merges;
-    for (auto merge : sourceMerges) {
-        if (merge.first.first >= first && merge.second.first <= last) {
-            merge.first.first += height;
-            merge.second.first += height;
-            merges.append(merge);
+    // The block's merged ranges, in their order: those whose larger row is
+    // in the block, and those kept by the largest key.
+    QVector<int> inside;
+    for (auto it = mergesByRow.lower_bound({first, std::numeric_limits<int>::min()});
+         it != mergesByRow.end() && it->first <= last; ++it)
+        inside.append(it->second);
+    for (auto it = mergesByRow.lower_bound({std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
+         it != mergesByRow.end(); ++it)
+        if (it->first > last)
+            inside.append(it->second);
+    std::sort(inside.begin(), inside.end());
+    for (const int index : qAsConst(inside)) {
+        Merge merge = merges.at(index);
+        if (merge.from.first >= first && merge.to.first <= last) {
+            merge.from.first += height;
+            merge.to.first += height;
+            addMerge(merge);
         }
     }
 }
@@ -861,12 +1158,13 @@ QByteArray XlsxSheetModel::writeSheet() const
     out += QLatin1String("</sheetData>");
     QString rest = suffix;
     QString mergeXml;
-    if (!merges.isEmpty()) {
-        mergeXml = QStringLiteral("<mergeCells count=\"%1\">").arg(merges.size());
+    if (mergesLeft > 0) {
+        mergeXml = QStringLiteral("<mergeCells count=\"%1\">").arg(mergesLeft);
         for (const auto &merge : merges)
-            mergeXml += QStringLiteral("<mergeCell ref=\"%1:%2\"/>")
-                            .arg(reference(merge.first.first, merge.first.second),
-                                 reference(merge.second.first, merge.second.second));
+            if (!merge.gone)
+                mergeXml += QStringLiteral("<mergeCell ref=\"%1:%2\"/>")
+                                .arg(reference(merge.from.first, merge.from.second),
+                                     reference(merge.to.first, merge.to.second));
         mergeXml += QLatin1String("</mergeCells>");
     }
     rest.replace(QStringLiteral("\x01MERGES\x01"), mergeXml);
@@ -948,7 +1246,7 @@ bool XlsxSheetModel::save(const QString &fileName, QString *error) const
         } else if (!vmlPath.isEmpty() && path == vmlPath) {
             data = writeVml();
         } else if (path == QLatin1String("xl/workbook.xml")) {
-            QString xml = QString::fromUtf8(data);
+            QString xml = QString::fromUtf8(workbookText(data));
             static const QRegularExpression calc(QStringLiteral("<calcPr\\b([^>]*?)/?>"));
             const QRegularExpressionMatch match = calc.match(xml);
             if (match.hasMatch()) {

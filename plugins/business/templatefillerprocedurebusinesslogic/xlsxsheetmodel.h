@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <set>
+#include <utility>
+
 // The first sheet of an xlsx workbook as rows of cells, with its cell
 // comments, merged ranges and the workbook's defined names, and the row
 // operations a template filler needs: inserting a copy of a run of rows
@@ -40,6 +43,10 @@ public:
     {
         QString attributes;  // of <row> without r and spans, as XML
         QMap<int, Cell> cells;
+        // The last row the row's formulas name on this sheet (never less:
+        // a value written over a formula leaves it as it was); a shift of
+        // the rows from a later one leaves the row's formulas as they are.
+        int reach = 0;
     };
     struct Comment
     {
@@ -84,10 +91,13 @@ public:
     }
 
     // Copies rows first..last below last: the rows from last + 1 down move
-    // by the block's height, and ranges that end inside the block and start
-    // at or above its first row grow with it (a sum below a block covers
-    // the copies). Cells, comments and merged ranges of the block are
-    // copied; relative references in the copied formulas move with them.
+    // by the block's height, and ranges outside the block that end inside
+    // it and start at or above its first row grow with it (a sum below a
+    // block covers the copies; the block's own formulas keep their ranges).
+    // Cells, comments and merged ranges of the block are copied; relative
+    // references in the copied formulas move with them. Its cost is that
+    // of the block, the rows below it and the formulas that name them, not
+    // of the whole sheet.
     void copyRowsBelow(int first, int last);
     // Deletes rows first..last; the rows below move up. References into the
     // deleted rows become #REF! (a range loses the deleted part).
@@ -97,6 +107,10 @@ public:
     enum class Shift { Insert, Delete, Offset };
     static QString shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
                                 const QString &sheetName = QString(), bool ownSheet = true);
+    // The last row the formula's references to this sheet name; the
+    // largest int when a reference is written in a form a shift rewrites
+    // (a leading zero, a row 0).
+    static int formulaReach(const QString &formula, const QString &sheetName = QString());
 
 private:
     QString sheetPath;
@@ -109,11 +123,35 @@ private:
     QMap<int, Row> rows;
     QMap<QPair<int, int>, Comment> comments;  // (row, column)
     QStringList authors;
-    QVector<QPair<QPair<int, int>, QPair<int, int>>> merges;  // ((row, col), (row, col))
+    struct Merge
+    {
+        QPair<int, int> from;  // (row, column) as read
+        QPair<int, int> to;
+        bool gone = false;     // dropped by a deletion (the order of the rest is kept)
+    };
+    QVector<Merge> merges;
+    int mergesLeft = 0;
+    // (key row, index) of the merged ranges left: the larger of their rows,
+    // or the largest int for a range any deletion drops (a single cell,
+    // rows given bottom first).
+    std::set<std::pair<int, int>> mergesByRow;
+    // (reach, row) of the rows with formulas.
+    std::set<std::pair<int, int>> rowsByReach;
+    // The workbook's defined names, taken apart at the first shift: the
+    // text around them and their formulas (unescaped); written back on save.
+    bool namesTaken = false;
+    QStringList workbookPieces;
+    QStringList nameFormulas;
     QVector<QPair<QString, QByteArray>> files;  // the archive, in its order
     QStringList sharedStrings;
 
     void shiftAll(Shift kind, int first, int last, int count);
+    void shiftNames(Shift kind, int first, int last, int count);
+    QByteArray workbookText(const QByteArray &read) const;
+    void indexRow(int row, Row &r);
+    void unindexRow(int row, const Row &r);
+    void addMerge(const Merge &merge);
+    void indexMerge(int index);
     QByteArray writeSheet() const;
     QByteArray writeComments() const;
     QByteArray writeVml() const;
