@@ -300,7 +300,9 @@ QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quin
             item.referenceCount = total;
             for (const zvsearch::FoundLink &link : links) {
                 SearchResultReference reference;
+                reference.tablePurpose = link.tablePurpose;
                 reference.tableId = link.tableId;
+                reference.itemPurpose = link.itemPurpose;
                 reference.itemId = link.itemId;
                 reference.tableAlias = link.tableAlias;
                 reference.caption = link.itemCaption + text(" из ") + link.tableCaption;

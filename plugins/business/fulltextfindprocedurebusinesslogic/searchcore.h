@@ -138,14 +138,39 @@ QList<quint64> filterVisibleItems(const SearchResultTable &table);
 // "tableNoViewAccess", "itemNoSelectAccess", "itemNoViewAccess".
 QStringList checkRecordAccess(const QString &tableAlias, const QString &itemPurpose, quint64 itemId);
 
+// The wait dialog of a long search: a progress text with its total, and
+// one answer per unit of work whether to go on (false: the user cancelled).
+// Either function may be empty.
+struct SearchProgress
+{
+    std::function<void(const QString &, qint64)> setup;
+    std::function<bool(qint64)> step;
+
+    void begin(const QString &text, qint64 total) const
+    {
+        if (setup)
+            setup(text, total);
+    }
+    bool goOn(qint64 current) const { return !step || step(current); }
+};
+// The progress of SystemUtils' wait dialog.
+SearchProgress waitDialogProgress();
+
 // The statement parts that find the records referring to record recordId
 // of the table: one per link field (of a table, of a complex field's member,
-// of a part table's row) that points to that table; item_id is the
-// referring record (for a part-table row its owner).
-QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId);
+// of a part table's row, of the rows of a table that only virtual part
+// tables show) that points to that table; item_id is the referring record
+// (for a part-table row its owner), table_purpose and item_purpose are
+// those of the referring table (a dictionary, a register or a function
+// table) and of its records. *cancelled (when given) tells a cancel in the
+// progress; the parts are then empty.
+QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress = {},
+                           bool *cancelled = nullptr);
 // Runs them (at most 100 of at most 1100 rows become links); total is the
-// number of rows the statement returned.
-QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total);
+// number of rows the statement returned. A cancel gives no links and sets
+// *cancelled.
+QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total,
+                                      const SearchProgress &progress = {}, bool *cancelled = nullptr);
 
 // The result page of the full-text search (with the references asked for);
 // every text of the data is escaped. notShown: the rows found beyond the
