@@ -25,6 +25,7 @@
 ReportPrint::ReportPrint(QObject *parent, ReportExecutorWidget *widget)
     : QObject(parent), reportWidget(widget)
 {
+    registerPageTypes();
 }
 
 ReportPrint::~ReportPrint()
