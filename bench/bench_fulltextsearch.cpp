@@ -62,7 +62,12 @@ bool fill(zvtest::TestDatabase &db, int size, QString *error)
                          "INSERT INTO s_content.dict_organizations (id, name, inn) "
                          "SELECT 900000 + n, 'Незабудка ' || n, 'M' || n FROM generate_series(1, %2) n "
                          "ON CONFLICT DO NOTHING;"
-                         "VACUUM ANALYZE s_content.dict_organizations;")
+                         // The rows the GIN indexes keep pending go into them
+                         // (as a vacuum does), then the statistics.
+                         "SELECT gin_clean_pending_list(c.oid) FROM pg_class c JOIN pg_index i ON i.indexrelid = c.oid "
+                         "JOIN pg_am a ON a.oid = c.relam WHERE a.amname = 'gin' "
+                         "AND i.indrelid = 's_content.dict_organizations'::regclass;"
+                         "ANALYZE s_content.dict_organizations;")
                          .arg(size)
                          .arg(markedRows),
                      error);

@@ -341,7 +341,7 @@ private slots:
         }
         QCOMPARE(parts.size(), 1);
         const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-            zvsearch::joinParts(parts), QueryExecutor::QueryParams(1, 10), true,
+            zvsearch::joinSearchParts(parts, true), QueryExecutor::QueryParams(1, 10), true,
             FullTextFindProcedureBusinessLogic::searchBinds(QStringLiteral("450")), QueryBindValueList(), false, false,
             DBUtils::defaultConnectionName);
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));

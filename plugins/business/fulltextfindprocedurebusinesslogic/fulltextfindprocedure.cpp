@@ -178,7 +178,7 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
                 parts << part;
         }
     }
-    return zvsearch::joinParts(parts);
+    return zvsearch::joinSearchParts(parts, withFullText);
 }
 
 QueryBindValueList FullTextFindProcedureBusinessLogic::searchBinds(const QString &searchText)

@@ -30,7 +30,9 @@ const QRegularExpression &nonWordCharacter()
     return re;
 }
 
-// The parts of the full-text terms shared by every statement part.
+// The highlighted text and the rank of a found value: computed once per
+// row of the whole statement (over the parts' found rows), so that a part
+// is the bare indexed match of its column and nothing more.
 QString headline(const QString &value, bool withFullText)
 {
     if (!withFullText)
@@ -41,16 +43,16 @@ QString headline(const QString &value, bool withFullText)
         .arg(value, startMark(), stopMark());
 }
 
+// The match of a column: its words (the GIN index of its tsvector) or a
+// fragment of its text (the GIN index of its trigrams); the expressions are
+// those of the indexes the platform makes for a searched column.
 QString matchCondition(const QString &value, bool withFullText)
 {
     if (!withFullText)
         return QStringLiteral(" %1 ILIKE :search_text").arg(value);
-    return QStringLiteral(" (to_tsvector('russian', %1) @@ search_query\n OR %1 ILIKE :search_text)").arg(value);
-}
-
-QString queryFrom(bool withFullText)
-{
-    return withFullText ? QStringLiteral(",\n to_tsquery('russian', :search_query) search_query") : QString();
+    return QStringLiteral(" (to_tsvector('russian', %1) @@ to_tsquery('russian', :search_query)\n OR %1 ILIKE "
+                          ":search_text)")
+        .arg(value);
 }
 
 QString technicalColumns(quint64 tableId, const FieldInfo &column, const QString &comment)
@@ -156,9 +158,9 @@ QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText)
     // search must not break the whole statement.
     const QString value = QStringLiteral("CAST(t.%1 AS text)").arg(column.fieldName);
     QString part = technicalColumns(tableId, column, column.comment)
-                   + QStringLiteral(" t.id AS item_id,\n t.uuid AS item_uuid,\n") + headline(value, withFullText)
+                   + QStringLiteral(" t.id AS item_id,\n t.uuid AS item_uuid,\n %1 AS found_value\n").arg(value)
                    + QStringLiteral("FROM\n %1.%2 t").arg(schemaOf(column), column.tableName)
-                   + queryFrom(withFullText) + QStringLiteral("\nWHERE\n") + matchCondition(value, withFullText);
+                   + QStringLiteral("\nWHERE\n") + matchCondition(value, withFullText);
     if (column.tableName == QLatin1String("location_classifiers")) {
         part += QStringLiteral("\n AND\n t.id_classifier = (SELECT\n dict_classifiers.id as dict_classifiers_id\n"
                                " FROM %1.dict_classifiers\n WHERE dict_classifiers.metaview = %2)")
@@ -177,12 +179,25 @@ QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QStrin
     // The old and the new value of the column in one text.
     const QString value = QStringLiteral("concat_ws(' → ', %1->>'o', %1->>'n')").arg(change);
     return technicalColumns(tableId, column, column.comment + text(" (история)"))
-           + QStringLiteral(" h.id_record AS item_id,\n h.uuid AS item_uuid,\n") + headline(value, withFullText)
+           + QStringLiteral(" h.id_record AS item_id,\n h.uuid AS item_uuid,\n %1 AS found_value\n").arg(value)
            + QStringLiteral("FROM\n %1.%2 h").arg(schemaOf(historyTable), historyTable.tableName)
-           + queryFrom(withFullText)
            + QStringLiteral("\nWHERE\n h.alias = %1\n AND (%2) IS NOT NULL\n AND")
                  .arg(literal(searchedTable.tableMetaAlias), change)
            + matchCondition(value, withFullText);
+}
+
+QString joinSearchParts(const QStringList &parts, bool withFullText)
+{
+    if (parts.isEmpty())
+        return QString();
+    // The parts' rows are distinct on their value as on its highlighted
+    // text and rank (one value of one column of one record per row).
+    return QStringLiteral("NATIVE SELECT\n f.table_id, f.table_alias, f.table_system_name, f.column_alias, "
+                          "f.column_system_name, f.field_comment, f.item_id, f.item_uuid,\n")
+           + headline(QStringLiteral("f.found_value"), withFullText) + QStringLiteral("FROM (\n")
+           + parts.join(QStringLiteral("\nUNION\n")) + QStringLiteral("\n) f")
+           + (withFullText ? QStringLiteral(", to_tsquery('russian', :search_query) search_query") : QString())
+           + QStringLiteral("\nLIMIT 1100");
 }
 
 QString joinParts(const QStringList &parts)

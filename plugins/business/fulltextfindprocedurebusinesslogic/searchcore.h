@@ -102,7 +102,8 @@ QString searchPattern(const QString &text);
 bool isPlainName(const QString &name);
 // A value between single quotes of a statement, its quotes doubled.
 QString literal(const QString &value);
-// The statement part of one searchable column of the current data; the
+// The statement part of one searchable column of the current data: the
+// technical columns, item_id, item_uuid and the found value as text; the
 // search values are the bind values ":search_query" and ":search_text".
 // Empty when a name of the column cannot stand in a statement.
 QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText);
@@ -118,6 +119,10 @@ bool isSearchable(const FieldInfo &column);
 // The parts joined into one statement for the query executor ("NATIVE ",
 // UNION, the row cap); empty when there is no part.
 QString joinParts(const QStringList &parts);
+// The search's statement over its parts: their rows with the highlighted
+// text (matches between startMark and stopMark) and the rank of the found
+// value, at most 1100 rows; empty when there is no part.
+QString joinSearchParts(const QStringList &parts, bool withFullText);
 
 // The tables the search runs over: dictionaries, registers and function
 // tables, without those the current user may not read (SELECT).
