@@ -158,6 +158,18 @@ int main(int argc, char **argv)
                 << "\n";
             return 1;
         }
+        if (qEnvironmentVariableIsSet("ZV_BENCH_PARTS")) {
+            const QString sent = report.replaceParamsValues(report.getRequests(), params).value(queryName).toString();
+            const qint64 rowsOnly = benchtiming::bestMicros([&]() {
+                queryExecutor->execQueryRows([](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &) {},
+                                             bareText, QueryExecutor::QueryParams(5), false, bind);
+            }, rounds);
+            const qint64 jsonOnly = benchtiming::bestMicros([&]() {
+                json = QJsonDocument::fromVariant(answer).toJson(QJsonDocument::Compact);
+            }, rounds);
+            out << "  parts: executor rows alone " << ms(rowsOnly) << " ms, the answer's JSON text " << ms(jsonOnly)
+                << " ms (" << sent.size() << " characters of query)\n";
+        }
         pageTimes << page;
         bareTimes << bareTime;
         out << "\nrows: " << views.size() << " (" << json.size() / 1024 << " KiB of JSON, the same as before)\n";

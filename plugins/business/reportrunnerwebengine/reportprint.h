@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -225,6 +226,10 @@ public slots:
     static void registerPageTypes();
 
 private:
+    // The rows of a query as the page takes them: a JSON object per record,
+    // its fields' values by alias (what the web channel makes of runRows'
+    // rows, made as the rows arrive).
+    QJsonArray jsonRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap runRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap userParamsOfSet(const QString &settingCode);
     // A path the page may use: one this object issued inside the run
