@@ -1,12 +1,16 @@
 // The full-text search over a large dictionary: the search's own statement
 // (every searchable column of every table, the UNION the procedure "Search"
-// runs through the query executor) against a bare QSqlQuery of the indexed
-// single-table query that finds the same rows of the large table, at two
-// sizes a decade apart (100,000 and 1,000,000 organisations by default, or
-// the sizes given as arguments), for a word ("Незабуд": words and
-// fragments) and for a fragment inside a word ("абудк": the trigrams only).
-// The growth per decade is the time at the larger size over the time at the
-// smaller one (1 is flat, 10 linear).
+// runs through the query executor) against the bare indexed query doing the
+// same work in the same run: the same statement prepared and run through a
+// bare QSqlQuery with the same bound values. Beside it the large table's
+// own indexed query alone (its match, and its rows highlighted), and the
+// statement with the indexes switched off (the whole columns read, as the
+// search did before its columns were indexed). Two sizes a decade apart
+// (100,000 and 1,000,000 organisations by default, or the sizes given as
+// arguments), for a word ("Незабуд": words and fragments) and for a
+// fragment inside a word ("абудк": the trigrams only). The growth per
+// decade is the time at the larger size over the time at the smaller one
+// (1 is flat, 10 linear).
 //
 // The check: the rows the search finds (table, record, highlighted text,
 // rank) are the rows the same statement finds with the indexes switched off
@@ -20,6 +24,7 @@
 
 #include "fulltextfindprocedure.h"
 #include "queryexecutor.h"
+#include "searchcore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -182,23 +187,54 @@ int main(int argc, char **argv)
                 out << "the search found nothing for " << text << ": " << error << "\n";
                 return 1;
             }
+            // The bare indexed query of the large table: its found rows
+            // read (the match alone), and the same rows with their
+            // highlighted text and rank (the same work the search does for
+            // them; "OFFSET 0" keeps the match a query of its own, so the
+            // highlight is made for the found rows only).
+            const QString match = QStringLiteral(
+                "SELECT t.id, CAST(t.name AS text) AS v FROM s_content.dict_organizations t "
+                "WHERE to_tsvector('russian', CAST(t.name AS text)) @@ to_tsquery('russian', :search_query) "
+                "OR CAST(t.name AS text) ILIKE :search_text");
+            QSqlQuery matchQuery(bare);
+            matchQuery.setForwardOnly(true);
+            matchQuery.prepare(match);
             QSqlQuery bareQuery(bare);
             bareQuery.setForwardOnly(true);
             bareQuery.prepare(QStringLiteral(
-                "SELECT t.id, t.name FROM s_content.dict_organizations t "
-                "WHERE to_tsvector('russian', CAST(t.name AS text)) @@ to_tsquery('russian', :search_query) "
-                "OR CAST(t.name AS text) ILIKE :search_text"));
-            QSet<QString> bareIds;
-            const qint64 bareTime = benchtiming::bestMicros([&]() {
+                "SELECT f.id, ts_headline('russian', f.v, q, 'StartSel = \"%1\", StopSel = \"%2\", "
+                "HighlightAll = true'), ts_rank(to_tsvector('russian', f.v), q) FROM (%3 OFFSET 0) f, "
+                "to_tsquery('russian', :search_query) q")
+                                  .arg(zvsearch::startMark(), zvsearch::stopMark(), match));
+            const auto readAll = [&binds](QSqlQuery &query, QSet<QString> *ids) {
                 for (const QueryBindValue &bind : binds)
-                    bareQuery.bindValue(QLatin1Char(':') + bind.name(), bind.value());
-                bareQuery.exec();
-                bareIds.clear();
-                while (bareQuery.next()) {
-                    bareIds.insert(bareQuery.value(0).toString());
-                    bareQuery.value(1).toString();
+                    query.bindValue(QLatin1Char(':') + bind.name(), bind.value());
+                query.exec();
+                ids->clear();
+                while (query.next()) {
+                    ids->insert(query.value(0).toString());
+                    query.value(1).toString();
+                    query.value(2).toDouble();
                 }
-            }, rounds);
+            };
+            QSet<QString> bareIds, matchIds;
+            const qint64 matchTime = benchtiming::bestMicros([&]() { readAll(matchQuery, &matchIds); }, rounds);
+            const qint64 bareTime = benchtiming::bestMicros([&]() { readAll(bareQuery, &bareIds); }, rounds);
+            if (matchIds != bareIds) {
+                out << "the bare queries found other rows for " << text << "\n";
+                return 1;
+            }
+            // The same statement through a bare QSqlQuery: what the
+            // platform's query executor adds.
+            QStringList direct;
+            const qint64 statementBare =
+                benchtiming::bestMicros([&]() { direct = bareRows(bare, statement, binds, &error); }, rounds);
+            if (direct != found) {
+                out << "the statement through a bare QSqlQuery found other rows for " << text << "\n";
+                return 1;
+            }
+            if (qEnvironmentVariableIsSet("ZV_BENCH_SHOW_STATEMENT"))
+                out << statement << "\n";
             // The same statement reading every row (no index).
             QSqlQuery(bare).exec(QStringLiteral("SET enable_bitmapscan = off"));
             QSqlQuery(bare).exec(QStringLiteral("SET enable_indexscan = off"));
@@ -219,19 +255,23 @@ int main(int argc, char **argv)
                 return 1;
             }
             searchTimes[text] << search;
-            bareTimes[text] << bareTime;
+            bareTimes[text] << statementBare;
             out << "  \"" << text << "\": " << found.size() << " rows (" << foundIds.size()
                 << " of the large table), the same without indexes\n";
-            out << "    bare indexed query (QSqlQuery):         " << ms(bareTime) << " ms\n";
+            out << "    bare indexed match (QSqlQuery):         " << ms(matchTime) << " ms\n";
+            out << "    bare indexed query, highlighted:        " << ms(bareTime) << " ms\n";
             out << "    search statement (query executor):      " << ms(search) << " ms\n";
+            out << "    search statement (bare QSqlQuery):      " << ms(statementBare) << " ms\n";
             out << "    search statement without indexes:       " << ms(unindexed) << " ms\n";
-            out << "    ratio search / bare: " << QString::number(double(search) / double(bareTime), 'f', 2) << "\n";
+            out << "    ratio search / bare statement: " << QString::number(double(search) / double(statementBare), 'f', 2)
+                << " (against the large table's highlighted query alone "
+                << QString::number(double(search) / double(bareTime), 'f', 2) << ")\n";
         }
     }
     out << "\ngrowth per decade (" << sizes[1] << " rows against " << sizes[0] << "; 1 flat, 10 linear):\n";
     for (const QString &text : texts) {
         out << "  \"" << text << "\": search "
-            << QString::number(double(searchTimes[text][1]) / double(searchTimes[text][0]), 'f', 2) << ", bare "
+            << QString::number(double(searchTimes[text][1]) / double(searchTimes[text][0]), 'f', 2) << ", bare statement "
             << QString::number(double(bareTimes[text][1]) / double(bareTimes[text][0]), 'f', 2) << "\n";
     }
     out << "load average: " << loadAverage() << "\n";
