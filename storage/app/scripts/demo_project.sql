@@ -814,7 +814,7 @@ INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description, 
      'НоменклатураШирокий');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
-    (2, 4003, NULL, NULL, NULL, 3102, 'Номенклатура (широкий)', 'Номенклатура (широкий)', 5);
+    (2, 4003, NULL, NULL, NULL, 3102, 'Номенклатура (широкий)', 'Номенклатура (широкий)', 7102);
 -- ---- end of the wide goods report: reach ----
 DO $publish$
 BEGIN
