@@ -429,6 +429,9 @@ private slots:
             ids << item.itemId;
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<quint64>{107, 207, 307}));
+        // An order is a record of a function table: its links say so.
+        QVERIFY2(page.contains(QStringLiteral("href=\"file:///#function_table-1006#function_item-107#off\"")),
+                 qPrintable(page.left(2000)));
         QCOMPARE(logic->lastFoundCount(), 3);
         QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page.right(300)));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id > 100")));
