@@ -2,6 +2,7 @@
 // the update scripts.
 #include "objecthelper.h"
 #include "objecthelper_p.h"
+#include "objecthelper_schema_fts.h"
 
 #include "projectsettings.h"
 #include "systemutils.h"
@@ -175,7 +176,7 @@ QString ObjectHelper::MetaBaseStatements::versionTrigger(const QString &schema, 
 QString ObjectHelper::MetaBaseStatements::ftsIndex(const QString &schema, const QString &tableName,
                                                    const QString &columnName, const QString &ftsConfiguration)
 {
-    return QStringLiteral("CREATE INDEX fts_index_%2_%3 ON %1.%2 USING GIST(to_tsvector('%4', %3));")
+    return QStringLiteral("CREATE INDEX fts_index_%2_%3 ON %1.%2 USING GIN(to_tsvector('%4', %3));")
         .arg(schema, tableName, columnName, literal(ftsConfiguration));
 }
 
@@ -366,8 +367,10 @@ void ObjectHelper::MetaBaseStatements::appendTableCreation(ObjectHelper &helper,
     comment(QStringLiteral("COMMENT ON COLUMN %1.%2.uuid IS 'Уникальный идентификатор';").arg(schema, name));
 
     for (const MetaBaseField &field : table.fields) {
-        if (field.forTextSearch)
+        if (field.forTextSearch) {
             add(ftsIndex(schema, name, field.name, ftsConfiguration));
+            add(metabaseschema::trigramIndex(schema, name, field.name));
+        }
         if (field.typeTableId != 0)
             add(linkIndex(schema, name, field.name));
         else if (viewIndexed(helper, table, field))

@@ -5,6 +5,7 @@
 #include "objecthelper.h"
 
 #include "log.h"
+#include "objecthelper_schema_fts.h"
 #include "projectsettings.h"
 #include "systemutils.h"
 
@@ -361,8 +362,10 @@ private:
                         0);
             }
         }
-        if (field.forTextSearch)
+        if (field.forTextSearch) {
             add(Statements::ftsIndex(table.schema, table.name, field.name, fts), id);
+            add(metabaseschema::trigramIndex(table.schema, table.name, field.name), id);
+        }
         if (Statements::viewIndexed(*helper, table, field))
             add(Statements::viewIndex(table.schema, table.name, field.name), id);
         comment(Statements::commentColumn(table.schema, table.name, field.name, field.comment), id);
@@ -484,12 +487,18 @@ private:
             if (old.forTextSearch != field.forTextSearch) {
                 const DBSerial id = fieldChange(QStringLiteral("Изменен признак поля для полнотекстового поиска"),
                                                 yesNo(old.forTextSearch), yesNo(field.forTextSearch));
-                if (old.forTextSearch)
+                if (old.forTextSearch) {
                     add(QStringLiteral("DROP INDEX IF EXISTS %1.fts_index_%2_%3;")
                             .arg(oldTable.schema, oldTable.name, old.name),
                         id);
-                if (field.forTextSearch)
+                    add(QStringLiteral("DROP INDEX IF EXISTS %1.trgm_index_%2_%3;")
+                            .arg(oldTable.schema, oldTable.name, old.name),
+                        id);
+                }
+                if (field.forTextSearch) {
                     add(Statements::ftsIndex(table.schema, table.name, field.name, fts), id);
+                    add(metabaseschema::trigramIndex(table.schema, table.name, field.name), id);
+                }
             }
             // The view column's index follows the column's flag.
             const bool viewIndexed = Statements::viewIndexed(*helper, table, old);

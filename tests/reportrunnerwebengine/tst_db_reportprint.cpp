@@ -55,6 +55,38 @@ QStringList rowsOf(const QVariantMap &answer, const QString &query, const QStrin
     return values;
 }
 
+// A slot called as the web channel calls it for the page: found by its
+// signature among the public slots, the arguments converted to the
+// parameters' types, the answer as the JSON the page receives.
+QString pageCall(QObject *object, const char *signature, const QVariantList &args)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
+    if (index < 0)
+        return QStringLiteral("<no slot>");
+    const QMetaMethod method = meta->method(index);
+    if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Public)
+        return QStringLiteral("<not a public slot>");
+    if (method.returnType() == QMetaType::UnknownType)
+        return QStringLiteral("<answer of an unknown type>");
+    QVariantList values;
+    QGenericArgument arguments[10];
+    for (int i = 0; i < args.size() && i < 10; ++i) {
+        QVariant value = args.at(i);
+        if (!value.convert(method.parameterType(i)))
+            return QStringLiteral("<argument %1 not taken>").arg(i);
+        values.append(value);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        arguments[i] = QGenericArgument(QMetaType::typeName(method.parameterType(i)), values.at(i).constData());
+    QVariant result(method.returnType(), nullptr);
+    if (!method.invoke(object, Qt::DirectConnection, QGenericReturnArgument(method.typeName(), result.data()),
+                       arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5],
+                       arguments[6], arguments[7], arguments[8], arguments[9]))
+        return QStringLiteral("<not called>");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{QJsonValue::fromVariant(result)}).toJson(QJsonDocument::Compact));
+}
+
 QStringList linesOf(const QString &path)
 {
     QFile file(path);
@@ -237,6 +269,82 @@ private slots:
 
     // The print work file: one compact JSON array per row, empty cells
     // dropped (a top border of 1 keeps a cell, 2 does not).
+    // The page reaches the report's print layout on its object: the page
+    // setup, its own cell tests, the colour and text conversions of the
+    // drawing and the page edges, with answers it can read (numbers, texts,
+    // the margins as JSON text).
+    void layoutSlotsAnswerThePage_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("json");
+        const QVariantMap empty{{QStringLiteral("left"), 0}};
+        const QVariantMap text{{QStringLiteral("letters"), QVariantList{QVariantMap{{QStringLiteral("l"), QStringLiteral("QQ==")}}}}};
+        QTest::newRow("paper A3") << QByteArray("getPageSize(QString)") << QVariantList{QStringLiteral("A3")}
+                                  << QStringLiteral("[\"8\"]");
+        QTest::newRow("paper a4 in lower case") << QByteArray("getPageSize(QString)") << QVariantList{QStringLiteral("a4")}
+                                                << QStringLiteral("[\"0\"]");
+        QTest::newRow("landscape") << QByteArray("getPageOrientation(QString)") << QVariantList{QStringLiteral("L")}
+                                   << QStringLiteral("[\"1\"]");
+        QTest::newRow("margins, a negative one raised")
+            << QByteArray("getPageMargins(double,double,double,double)") << QVariantList{-1.0, 5.0, 10.0, 0.0}
+            << QStringLiteral("[\"{\\\"bottom\\\":0,\\\"left\\\":0,\\\"right\\\":10,\\\"top\\\":5}\"]");
+        QTest::newRow("page of 189.99") << QByteArray("getPageNumberForCoordWidh(double)") << QVariantList{189.99}
+                                        << QStringLiteral("[0]");
+        QTest::newRow("page of an edge") << QByteArray("getPageNumberForCoordWidh(double)") << QVariantList{190.0}
+                                         << QStringLiteral("[1]");
+        QTest::newRow("right edge of page 2") << QByteArray("getWidthForPageNumberRight(int)") << QVariantList{2}
+                                              << QStringLiteral("[570]");
+        QTest::newRow("all following empty") << QByteArray("isAllFollowingCellEmpty(QVariantMap,QVariantList,int)")
+                                             << QVariantList{empty, QVariantList{text, empty}, 0} << QStringLiteral("[true]");
+        QTest::newRow("a text follows") << QByteArray("isAllFollowingCellEmpty(QVariantMap,QVariantList,int)")
+                                        << QVariantList{empty, QVariantList{empty, text}, 0} << QStringLiteral("[false]");
+        QTest::newRow("colour") << QByteArray("getColorByStringColor(QString)")
+                                << QVariantList{QStringLiteral("rgb(255, 0, 0)")} << QStringLiteral("[\"#ff0000\"]");
+        QTest::newRow("colour name") << QByteArray("getColorByStringColor(QString)") << QVariantList{QStringLiteral("red")}
+                                     << QStringLiteral("[\"#ffffff\"]");
+        QTest::newRow("page text") << QByteArray("processingTextReport(QString)")
+                                   << QVariantList{QString::fromLatin1(QByteArray("\nA&nbsp;B&lt;&C&gt;").toBase64())}
+                                   << QStringLiteral("[\"A B\\\"C\\\"\"]");
+        QTest::newRow("no cell drawn outside a print run") << QByteArray("drawCellForCurrentPage(QVariantMap,int)")
+                                                           << QVariantList{text, -1} << QStringLiteral("[false]");
+        QTest::newRow("no page to the right queued") << QByteArray("rightSplittingPagesPrint()") << QVariantList{}
+                                                     << QStringLiteral("[false]");
+    }
+
+    void layoutSlotsAnswerThePage()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, json);
+        ReportPrint report(nullptr, nullptr);
+        report.layout.contentRect = QRectF(10, 10, 190, 277);
+        QCOMPARE(pageCall(&report, signature.constData(), args), json);
+    }
+
+    // The pages to the right through the page's object: a cell crossing
+    // the first edge is split there, and its right part is queued for the
+    // page to the right (one edge at 190 mm); the rectangle and point
+    // answers (null for the page) serve the dialog.
+    void cellsSplitAtThePageEdge()
+    {
+        ReportPrint report(nullptr, nullptr);
+        report.layout.contentRect = QRectF(10, 10, 190, 277);
+        QVariantMap cell{{QStringLiteral("left"), 150.0}, {QStringLiteral("width"), 100.0}, {QStringLiteral("topBorder"), 1}};
+        QVariantList row{cell};
+        QVERIFY(report.splitLongCellsToRight(cell, row));
+        QCOMPARE(cell.value(QStringLiteral("width")).toDouble(), 40.0);
+        QCOMPARE(row.size(), 2);
+        QVariantMap right = row.at(1).toMap();
+        QCOMPARE(right.value(QStringLiteral("left")).toDouble(), 190.0);
+        QCOMPARE(report.movingCellToNextPageRight(right), QStringLiteral("continue"));
+        QCOMPARE(report.movingCellToNextPageRight(cell), QStringLiteral("false"));
+        QCOMPARE(report.layout.rightPageCells.value(1).size(), 1);
+        QCOMPARE(report.getCoordinatesCellForTable({{QStringLiteral("coord"), QStringLiteral("R12C3")}}), QPoint(3, 12));
+        // Outside a print run the content stays as it was.
+        QCOMPARE(report.refreshPageSize(false), QRectF(10, 10, 190, 277));
+    }
+
     void printWorkFileRows()
     {
         QTemporaryDir run;

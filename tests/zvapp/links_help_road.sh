@@ -99,7 +99,8 @@ noErrorBox "references"
 p="$(newest foundLinksResults.html)"
 [ -n "$p" ] || fail "no references page written"
 for id in $orders; do
-  grep -q "href=\"file:///#dict_table-1006#dict_item-$id#on\"" "$p" || fail "order $id is not on the references page: $(cat "$p")"
+  # An order is a record of a function table, not of a dictionary.
+  grep -q "href=\"file:///#function_table-1006#function_item-$id#on\"" "$p" || fail "order $id is not on the references page: $(cat "$p")"
 done
 grep -q 'З-0002' "$p" || fail "the new order's caption is not on the page"
 
@@ -132,6 +133,27 @@ echo "link opened: Заказы покупателей at '$selected'"
 # (A list opened from a link stays open on Escape: its controller hands the
 # key to the one that opened it.)
 ui focus -w "^Заказы покупателей$" ТаблицаСправочника -t 5 >/dev/null 2>&1 && xdotool key Escape
+
+# The record link ("off") of the order opens the order's own form (the
+# function table's, with its command "Уведомления"), not a dictionary's.
+opened=""
+for attempt in 1 2 3; do
+  [ -z "$opened" ] || break
+  read -r lx ly <<< "$(webLink "^Ссылки на объект" '"З-0002"' 20)"
+  [ -n "${ly:-}" ] || fail "the references page has no record link З-0002"
+  ui focus -w "^Ссылки на объект" -r "document web" - -t 10 >/dev/null || true
+  xdotool mousemove --sync "$lx" "$ly" click 1
+  ui wait-window "^Заказы покупателей: З-0002$" -t 20 >/dev/null && opened=1
+  [ "$(boxCount)" -gt 0 ] && fail "the order's record link opened a box: $(cat "$tmp/boxes.log")"
+done
+[ -n "$opened" ] || fail "the order's record link opened no order form: $(windows)"
+ui find -w "^Заказы покупателей: З-0002$" Уведомления -t 20 >/dev/null \
+  || fail "the order opened from the references page has no command Уведомления (not the order's form)"
+shot "links-order-form"
+noErrorBox "order record link"
+ui focus -w "^Заказы покупателей: З-0002$" Уведомления -t 5 >/dev/null 2>&1 && xdotool key Escape
+ui wait-gone "^Заказы покупателей: З-0002$" -t 5 || closeBoxesNo
+ui wait-gone "^Заказы покупателей: З-0002$" -t 10 || fail "the order's form did not close on Escape"
 escapeWindow "^Ссылки на объект" - "document web" || fail "the references window did not close on Escape"
 
 # ---- F1 on the record form: the help window at the organisation's article ----------

@@ -412,7 +412,9 @@ private slots:
                               "SIMPLE ON UPDATE CASCADE ON DELETE NO ACTION,",
                               "version_stamp s_content.t_timestamp DEFAULT now(),"}));
         QVERIFY(add.contains(
-            "CREATE INDEX fts_index_dict_a_name ON s_content.dict_a USING GIST(to_tsvector('russian', name));"));
+            "CREATE INDEX fts_index_dict_a_name ON s_content.dict_a USING GIN(to_tsvector('russian', name));"));
+        QVERIFY(add.contains("CREATE INDEX trgm_index_dict_a_name ON s_content.dict_a USING "
+                             "GIN((CAST(name AS text)) s_content.gin_trgm_ops);"));
         const QStringList comments = texts(result.commentChanges);
         QVERIFY(comments.contains("COMMENT ON TABLE s_content.dict_a IS 'Owner''s table';"));
         QVERIFY(comments.contains("COMMENT ON COLUMN s_content.dict_a.name IS 'It''s a name';"));
@@ -923,7 +925,9 @@ private slots:
         QCOMPARE(texts(result.addChanges),
                  QStringList({"ALTER TABLE s_content.dict_a ADD COLUMN title s_content.t_text;",
                               "CREATE INDEX fts_index_dict_a_title ON s_content.dict_a USING "
-                              "GIST(to_tsvector('russian', title));"}));
+                              "GIN(to_tsvector('russian', title));",
+                              "CREATE INDEX trgm_index_dict_a_title ON s_content.dict_a USING "
+                              "GIN((CAST(title AS text)) s_content.gin_trgm_ops);"}));
         QCOMPARE(result.changesLog.at(0).newValue, QStringLiteral("тип \"t_text\""));
         QCOMPARE(result.changesLog.at(1).oldValue, QStringLiteral("тип \"link\", ссылка на таблицу \"dict_owner\""));
         QCOMPARE(result.changesLog.at(1).comment, QStringLiteral("Удаление"));

@@ -6,6 +6,9 @@
 
 #include "fulltextfindprocedure.h"
 #include "searchcore.h"
+#ifdef ZV_HAVE_REFERENCES_FINDER
+#include "referencesfinderprocedure.h"
+#endif
 
 #include "datahelper.h"
 #include "objectdatahelper.h"
@@ -17,6 +20,7 @@
 #include "translator.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -337,7 +341,7 @@ private slots:
         }
         QCOMPARE(parts.size(), 1);
         const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-            zvsearch::joinParts(parts), QueryExecutor::QueryParams(1, 10), true,
+            zvsearch::joinSearchParts(parts, true), QueryExecutor::QueryParams(1, 10), true,
             FullTextFindProcedureBusinessLogic::searchBinds(QStringLiteral("450")), QueryBindValueList(), false, false,
             DBUtils::defaultConnectionName);
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));
@@ -425,6 +429,9 @@ private slots:
             ids << item.itemId;
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<quint64>{107, 207, 307}));
+        // An order is a record of a function table: its links say so.
+        QVERIFY2(page.contains(QStringLiteral("href=\"file:///#function_table-1006#function_item-107#off\"")),
+                 qPrintable(page.left(2000)));
         QCOMPARE(logic->lastFoundCount(), 3);
         QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page.right(300)));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id > 100")));
@@ -509,6 +516,129 @@ private slots:
         QVERIFY(line);
     }
 
+    // Each referring record carries its own table's purpose and that of its
+    // records: a function table's orders, a register's rows, a dictionary's
+    // deliveries, a part table's lines under their function-table order.
+    void referringRecordsCarryTheirTablesPurposes_data()
+    {
+        QTest::addColumn<quint64>("table");
+        QTest::addColumn<quint64>("record");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("orders of an organisation")
+            << organisationsTable << quint64(1) << QStringLiteral("function_table 1006 function_item 1 direct");
+        QTest::newRow("deliveries of an organisation")
+            << organisationsTable << quint64(1) << QStringLiteral("dict_table 1091 dict_item 1 direct");
+        QTest::newRow("stock rows of an order")
+            << ordersTable << quint64(1) << QStringLiteral("register_table 1008 register_item %1 direct");
+        QTest::newRow("order lines of goods")
+            << goodsTable << quint64(2) << QStringLiteral("function_table 1006 function_item 1 part");
+    }
+
+    void referringRecordsCarryTheirTablesPurposes()
+    {
+        QFETCH(quint64, table);
+        QFETCH(quint64, record);
+        QFETCH(QString, expected);
+        if (expected.contains(QStringLiteral("%1")))
+            expected = expected.arg(value(QStringLiteral("SELECT min(id) FROM s_content.reg_stock WHERE registrar = 1")));
+        int total = 0;
+        QStringList found;
+        for (const zvsearch::FoundLink &link :
+             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), table), record, &total))
+            found << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(link.tablePurpose)
+                         .arg(link.tableId)
+                         .arg(link.itemPurpose)
+                         .arg(link.itemId)
+                         .arg(link.isPartTable ? QStringLiteral("part") : QStringLiteral("direct"));
+        QVERIFY2(found.contains(expected), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
+    // A table kept only for virtual part tables ("forvirtualonly") is not
+    // searched as a table of its own: its rows are found through the
+    // virtual part table that shows them, reported under their owner with
+    // the virtual part table's caption. Cancelling the search in the wait
+    // dialog, while the statement is built or while rows are gathered,
+    // gives no links (and the references finder writes no page).
+    void virtualPartRowsAndCancel()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content_meta.t_table (id, module_id, table_type_id, alias, name_short, "
+                                 "name_full, name_entity, purpose, view_order) VALUES "
+                                 "(1950, 2, 1, 'ЗаметкиЗаказов', 'dict_order_notes', 'Заметки заказов', "
+                                 "'dict_order_notes', 'forvirtualonly', 95), "
+                                 "(1951, 2, 5, 'Заметки', 'virtual_order_notes', 'Заметки к заказу', "
+                                 "'virtual_order_notes', '', 96);"
+                                 "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, "
+                                 "field_type_id, alias, name_short, name_full, view_field, necessary_field, "
+                                 "unique_field, for_text_search, purpose, view_order, delete_action) VALUES "
+                                 "(2951, 2, 1950, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, "
+                                 "false, '', 1, ''), "
+                                 "(2952, 2, 1950, 1106, 1, 'Заказ', 'order_ref', 'Заказ', false, false, false, false, "
+                                 "'', 2, ''), "
+                                 "(2953, 2, 1950, 1103, 1, 'Номенклатура', 'goods', 'Товар заметки', false, false, "
+                                 "false, false, '', 3, ''), "
+                                 "(2954, 2, 1951, 1106, 3, 'Ссылка', 'link', 'Заказ', false, false, false, false, '', "
+                                 "0, '');"
+                                 "UPDATE s_content_meta.t_table SET link_field_id = 2952 WHERE id = 1951;"
+                                 "CREATE TABLE s_content.dict_order_notes (id bigserial PRIMARY KEY, uuid text NOT NULL "
+                                 "DEFAULT gen_random_uuid()::text, name text, order_ref bigint, goods bigint);"
+                                 "INSERT INTO s_content.dict_order_notes (id, name, order_ref, goods) VALUES "
+                                 "(1, 'Хрупкое', 2, 3);"),
+                             &error),
+                 qPrintable(error));
+        reloadMetadata();
+        const auto cleanUp = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id BETWEEN 2951 AND 2954;"
+                                       "DELETE FROM s_content_meta.t_table WHERE id IN (1950, 1951);"
+                                       "DROP TABLE IF EXISTS s_content.dict_order_notes;"));
+            reloadMetadata();
+        });
+        const ObjectInfo goods(QStringLiteral("dict_table"), goodsTable);
+        int total = 0;
+        QStringList found;
+        for (const zvsearch::FoundLink &link : zvsearch::findReferringRecords(goods, 3, &total))
+            found << QStringLiteral("%1 %2 %3 %4 %5/%6")
+                         .arg(link.tablePurpose)
+                         .arg(link.tableId)
+                         .arg(link.itemPurpose)
+                         .arg(link.itemId)
+                         .arg(link.isPartTable ? link.partTableCaption : QStringLiteral("direct"), link.fieldComment);
+        QVERIFY2(found.contains(QStringLiteral("function_table 1006 function_item 2 Заметки к заказу/Товар заметки")),
+                 qPrintable(found.join(QStringLiteral("; "))));
+        for (const QString &entry : found)
+            QVERIFY2(!entry.contains(QStringLiteral(" 1950 ")), qPrintable(entry));
+
+        // Count the progress steps of a whole search, then cancel at the
+        // first one (building the statement) and at the last (gathering).
+        int steps = 0;
+        zvsearch::SearchProgress counting;
+        counting.step = [&steps](qint64) { return ++steps, true; };
+        const int expectedRows = zvsearch::findReferringRecords(goods, 3, &total, counting).size();
+        QVERIFY(expectedRows > 0);
+        for (int cancelAt : {1, steps}) {
+            int step = 0;
+            zvsearch::SearchProgress cancelling;
+            cancelling.step = [&step, cancelAt](qint64) { return ++step < cancelAt; };
+            bool cancelled = false;
+            QVERIFY(zvsearch::findReferringRecords(goods, 3, &total, cancelling, &cancelled).isEmpty());
+            QVERIFY2(cancelled, qPrintable(QString::number(cancelAt)));
+            QCOMPARE(total, 0);
+        }
+#ifdef ZV_HAVE_REFERENCES_FINDER
+        ReferencesFinderProcedureBusinessLogic finder{ObjectInfo(QStringLiteral("procedure")), ObjectInfo()};
+        finder.setRecord(ObjectInfo(QStringLiteral("dict_item"), 3), goods);
+        const QString url = finder.findReferences(zvsearch::SearchProgress());
+        QVERIFY2(pageOf(url).contains(QStringLiteral("Заметки к заказу")), qPrintable(pageOf(url)));
+        QVERIFY(QFile::remove(QUrl(url).toLocalFile()));
+        zvsearch::SearchProgress cancelNow;
+        cancelNow.step = [](qint64) { return false; };
+        QVERIFY(finder.findReferences(cancelNow).isEmpty());
+        QVERIFY(!QFile::exists(QUrl(url).toLocalFile()));
+#endif
+    }
+
     // On the references page a record the user may not read is listed
     // without a link ("Нет доступа"); readable ones link to the table at the
     // record and to the record. Nothing refers: the page says so.
@@ -525,8 +655,12 @@ private slots:
         const QString adminPage = zvsearch::buildLinksPage(
             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 2, &total),
             total, QString(), zvsearch::checkRecordAccess);
-        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#dict_table-1006#dict_item-2#on\"")), qPrintable(adminPage));
-        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#dict_table-1006#dict_item-2#off\"")), qPrintable(adminPage));
+        // An order is a record of a function table: its links open it under
+        // the function table's logic and form.
+        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#function_table-1006#function_item-2#on\"")),
+                 qPrintable(adminPage));
+        QVERIFY2(adminPage.contains(QStringLiteral("href=\"file:///#function_table-1006#function_item-2#off\"")),
+                 qPrintable(adminPage));
         const QString none = zvsearch::buildLinksPage(
             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), usersTable), 6400, &total), total,
             QString(), zvsearch::checkRecordAccess);

@@ -178,7 +178,7 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
                 parts << part;
         }
     }
-    return zvsearch::joinParts(parts);
+    return zvsearch::joinSearchParts(parts, withFullText);
 }
 
 QueryBindValueList FullTextFindProcedureBusinessLogic::searchBinds(const QString &searchText)
@@ -239,6 +239,11 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
                 const QList<quint64> ids = zvsearch::filterVisibleItems(found.value(tableId));
                 visible.insert(tableId, QSet<quint64>(ids.begin(), ids.end()));
             }
+            // A result's links open it as a record of its own table (an order
+            // under the function table's logic and form, not a dictionary's).
+            QHash<quint64, QString> purposes;
+            for (const ObjectInfo &searched : zvsearch::searchableTables())
+                purposes.insert(searched.objectId, searched.objectPurpose);
             QHash<quint64, SearchResultTable> tables;
             for (int i = 0; i < rows; ++i) {
                 const QVariant &row = result.records.at(i);
@@ -256,6 +261,9 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
                 if (!tables.contains(tableId)) {
                     SearchResultTable table;
                     table.tableId = tableId;
+                    const QString purpose = purposes.value(tableId);
+                    if (!purpose.isEmpty())
+                        table.objectPurpose = purpose;
                     table.caption = objectHelper->fillObjectCaption(tableInfo, false, DBUtils::defaultConnectionName);
                     table.alias = objectHelper->fillObjectAlias(tableInfo, ObjectInfo(), false,
                                                                 DBUtils::defaultConnectionName);
@@ -263,6 +271,10 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
                 }
                 SearchResultItem item;
                 item.itemId = itemId;
+                const QString itemPurpose =
+                    objectHelper->getTableItemPurpose(ObjectInfo(tables.value(tableId).objectPurpose, tableId));
+                if (!itemPurpose.isEmpty())
+                    item.objectPurpose = itemPurpose;
                 item.caption = ObjectDataHelper::getItemCaption(tableInfo, item.itemId);
                 SearchResultPosition position;
                 position.fieldComment = result.getRecordValue(5, row).toString();
@@ -300,7 +312,9 @@ QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quin
             item.referenceCount = total;
             for (const zvsearch::FoundLink &link : links) {
                 SearchResultReference reference;
+                reference.tablePurpose = link.tablePurpose;
                 reference.tableId = link.tableId;
+                reference.itemPurpose = link.itemPurpose;
                 reference.itemId = link.itemId;
                 reference.tableAlias = link.tableAlias;
                 reference.caption = link.itemCaption + text(" из ") + link.tableCaption;

@@ -30,7 +30,9 @@ const QRegularExpression &nonWordCharacter()
     return re;
 }
 
-// The parts of the full-text terms shared by every statement part.
+// The highlighted text and the rank of a found value: computed once per
+// row of the whole statement (over the parts' found rows), so that a part
+// is the bare indexed match of its column and nothing more.
 QString headline(const QString &value, bool withFullText)
 {
     if (!withFullText)
@@ -41,16 +43,16 @@ QString headline(const QString &value, bool withFullText)
         .arg(value, startMark(), stopMark());
 }
 
+// The match of a column: its words (the GIN index of its tsvector) or a
+// fragment of its text (the GIN index of its trigrams); the expressions are
+// those of the indexes the platform makes for a searched column.
 QString matchCondition(const QString &value, bool withFullText)
 {
     if (!withFullText)
         return QStringLiteral(" %1 ILIKE :search_text").arg(value);
-    return QStringLiteral(" (to_tsvector('russian', %1) @@ search_query\n OR %1 ILIKE :search_text)").arg(value);
-}
-
-QString queryFrom(bool withFullText)
-{
-    return withFullText ? QStringLiteral(",\n to_tsquery('russian', :search_query) search_query") : QString();
+    return QStringLiteral(" (to_tsvector('russian', %1) @@ to_tsquery('russian', :search_query)\n OR %1 ILIKE "
+                          ":search_text)")
+        .arg(value);
 }
 
 QString technicalColumns(quint64 tableId, const FieldInfo &column, const QString &comment)
@@ -156,9 +158,9 @@ QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText)
     // search must not break the whole statement.
     const QString value = QStringLiteral("CAST(t.%1 AS text)").arg(column.fieldName);
     QString part = technicalColumns(tableId, column, column.comment)
-                   + QStringLiteral(" t.id AS item_id,\n t.uuid AS item_uuid,\n") + headline(value, withFullText)
+                   + QStringLiteral(" t.id AS item_id,\n t.uuid AS item_uuid,\n %1 AS found_value\n").arg(value)
                    + QStringLiteral("FROM\n %1.%2 t").arg(schemaOf(column), column.tableName)
-                   + queryFrom(withFullText) + QStringLiteral("\nWHERE\n") + matchCondition(value, withFullText);
+                   + QStringLiteral("\nWHERE\n") + matchCondition(value, withFullText);
     if (column.tableName == QLatin1String("location_classifiers")) {
         part += QStringLiteral("\n AND\n t.id_classifier = (SELECT\n dict_classifiers.id as dict_classifiers_id\n"
                                " FROM %1.dict_classifiers\n WHERE dict_classifiers.metaview = %2)")
@@ -177,12 +179,25 @@ QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QStrin
     // The old and the new value of the column in one text.
     const QString value = QStringLiteral("concat_ws(' → ', %1->>'o', %1->>'n')").arg(change);
     return technicalColumns(tableId, column, column.comment + text(" (история)"))
-           + QStringLiteral(" h.id_record AS item_id,\n h.uuid AS item_uuid,\n") + headline(value, withFullText)
+           + QStringLiteral(" h.id_record AS item_id,\n h.uuid AS item_uuid,\n %1 AS found_value\n").arg(value)
            + QStringLiteral("FROM\n %1.%2 h").arg(schemaOf(historyTable), historyTable.tableName)
-           + queryFrom(withFullText)
            + QStringLiteral("\nWHERE\n h.alias = %1\n AND (%2) IS NOT NULL\n AND")
                  .arg(literal(searchedTable.tableMetaAlias), change)
            + matchCondition(value, withFullText);
+}
+
+QString joinSearchParts(const QStringList &parts, bool withFullText)
+{
+    if (parts.isEmpty())
+        return QString();
+    // The parts' rows are distinct on their value as on its highlighted
+    // text and rank (one value of one column of one record per row).
+    return QStringLiteral("NATIVE SELECT\n f.table_id, f.table_alias, f.table_system_name, f.column_alias, "
+                          "f.column_system_name, f.field_comment, f.item_id, f.item_uuid,\n")
+           + headline(QStringLiteral("f.found_value"), withFullText) + QStringLiteral("FROM (\n")
+           + parts.join(QStringLiteral("\nUNION\n")) + QStringLiteral("\n) f")
+           + (withFullText ? QStringLiteral(", to_tsquery('russian', :search_query) search_query") : QString())
+           + QStringLiteral("\nLIMIT 1100");
 }
 
 QString joinParts(const QStringList &parts)
@@ -477,22 +492,45 @@ namespace zvsearch {
 
 namespace {
 
-QString referencePart(quint64 ownerTableId, const FieldInfo &field, const QString &comment, const QString &itemColumn,
+// The progress texts of the reference search.
+QString tablesText() { return text("Получение списка таблиц для поиска"); }
+QString buildingText() { return text("Формирование запроса для поиска"); }
+QString runningText() { return text("Выполнение запроса поиска"); }
+QString gatheringText() { return text("Отображение результатов поиска"); }
+
+// The referring table as the statement reports it.
+struct Owner
+{
+    quint64 id = 0;
+    QString purpose;
+    QString itemPurpose;
+};
+
+QString referencePart(const Owner &owner, const FieldInfo &field, const QString &comment, const QString &itemColumn,
                       const QString &partTableCaption, quint64 recordId)
 {
     if (!isPlainName(field.tableName) || !isPlainName(field.fieldName) || !isPlainName(itemColumn))
         return QString();
+    // Each piece is filled on its own: a value put in is never read again
+    // for place markers.
     QString part = QStringLiteral("SELECT\n '%1' AS table_id,\n %2 AS field_comment,\n r.%3 AS item_id,\n"
-                                  " %4 AS part_table_caption,\n %5 AS is_part_table\nFROM\n %6.%7 r\nWHERE\n"
-                                  " r.%8 = %9")
-                       .arg(QString::number(ownerTableId), literal(comment), itemColumn, literal(partTableCaption),
+                                  " %4 AS part_table_caption,\n %5 AS is_part_table,\n %6 AS table_purpose,\n"
+                                  " %7 AS item_purpose\n")
+                       .arg(QString::number(owner.id), literal(comment), itemColumn, literal(partTableCaption),
                             partTableCaption.isNull() ? QStringLiteral("false") : QStringLiteral("true"),
-                            schemaOf(field), field.tableName, field.fieldName, QString::number(recordId));
+                            literal(owner.purpose), literal(owner.itemPurpose))
+                   + QStringLiteral("FROM\n %1.%2 r\nWHERE\n r.%3 = %4")
+                         .arg(schemaOf(field), field.tableName, field.fieldName, QString::number(recordId));
     if (partTableCaption.isNull() && field.tableName == QLatin1String("location_classifiers"))
         part += QStringLiteral("\n AND r.id_classifier = (SELECT dict_classifiers.id FROM %1.dict_classifiers"
                                " WHERE dict_classifiers.metaview = %2)")
                     .arg(schemaOf(field), literal(field.tableMetaAlias));
     return part;
+}
+
+bool onlyForVirtualParts(const FieldInfo &description)
+{
+    return description.properties.value(QStringLiteral("ps")).toString().contains(QStringLiteral("forvirtualonly"));
 }
 
 // The members of a field that hold links to the target table.
@@ -524,9 +562,23 @@ QList<FieldInfo> linksTo(const FieldInfo &field, quint64 targetId, const QString
 
 } // namespace
 
-QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId)
+SearchProgress waitDialogProgress()
+{
+    SearchProgress progress;
+    progress.setup = [](const QString &progressText, qint64 total) {
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(progressText, total);
+    };
+    progress.step = [](qint64 current) { return !systemUtils || systemUtils->refreshWaitDialog(current, true); };
+    return progress;
+}
+
+QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress,
+                           bool *cancelled)
 {
     QStringList parts;
+    if (cancelled)
+        *cancelled = false;
     if (!objectHelper)
         return parts;
     const FieldInfo target = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("dict_table"),
@@ -534,20 +586,63 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId)
                                                      ObjectInfo(), true);
     if (target.tableName.isEmpty())
         return parts;
+    progress.begin(tablesText(), 0);
     const QList<ObjectInfo> tables = objectHelper->findObjectsChilds(
         {ObjectInfo(QStringLiteral("dict_tables")), ObjectInfo(QStringLiteral("register_tables")),
          ObjectInfo(QStringLiteral("function_tables"))},
         {ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("register_table")),
          ObjectInfo(QStringLiteral("function_table"))},
         false);
-    for (const ObjectInfo &table : tables) {
-        const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
-        if (description.properties.value(QStringLiteral("ps")).toString().contains(QStringLiteral("forvirtualonly")))
-            continue;
-        for (const FieldInfo &field : description.childFields) {
+    progress.begin(buildingText(), tables.size());
+    qint64 step = 0;
+    const auto stop = [&]() {
+        if (progress.goOn(step))
+            return false;
+        parts.clear();
+        if (cancelled)
+            *cancelled = true;
+        return true;
+    };
+    // The link fields of the rows of one part table (or of the table a
+    // virtual part table shows) to the target, reported under the owner.
+    const auto partTableParts = [&](const Owner &owner, const QList<FieldInfo> &fields, const QString &ownerColumn,
+                                    const QString &caption) {
+        for (const FieldInfo &field : fields) {
+            if (stop())
+                return false;
+            if (field.fieldName == ownerColumn
+                || (field.fieldName == QLatin1String("link") && field.fieldMetaAlias == text("Ссылка")))
+                continue;
             for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
-                const QString part = referencePart(table.objectId, member, field.comment, QStringLiteral("id"),
-                                                   QString(), recordId);
+                const QString part = referencePart(owner, member, field.comment, ownerColumn, caption, recordId);
+                if (!part.isEmpty())
+                    parts << part;
+            }
+        }
+        return true;
+    };
+    const auto captionOf = [](const ObjectInfo &object, const FieldInfo &description) {
+        QString caption = objectHelper->fillObjectCaption(object, false, DBUtils::defaultConnectionName);
+        if (caption.isEmpty())
+            caption = description.tableMetaAlias;
+        if (caption.isNull())
+            caption = QStringLiteral("");
+        return caption;
+    };
+    for (const ObjectInfo &table : tables) {
+        ++step;
+        if (stop())
+            return parts;
+        const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
+        if (onlyForVirtualParts(description))
+            continue;
+        const Owner owner{table.objectId, table.objectPurpose, objectHelper->getTableItemPurpose(table)};
+        for (const FieldInfo &field : description.childFields) {
+            if (stop())
+                return parts;
+            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
+                const QString part = referencePart(owner, member, field.comment, QStringLiteral("id"), QString(),
+                                                   recordId);
                 if (!part.isEmpty())
                     parts << part;
             }
@@ -556,47 +651,65 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId)
             ObjectInfo(QStringLiteral("part_tables"), table.objectId), ObjectInfo(QStringLiteral("part_table")), false,
             DBUtils::defaultConnectionName);
         for (const ObjectInfo &partTable : partTables) {
+            if (stop())
+                return parts;
             const FieldInfo partDescription = objectHelper->getObject(QString(), partTable, table, true);
             // The column that links a row to its owner record.
-            const FieldInfo owner = objectHelper->getLinkField(table, partTable);
-            const QString ownerColumn = owner.fieldName.isEmpty() ? QStringLiteral("link") : owner.fieldName;
-            QString caption = objectHelper->fillObjectCaption(partTable, false, DBUtils::defaultConnectionName);
-            if (caption.isEmpty())
-                caption = partDescription.tableMetaAlias;
-            if (caption.isNull())
-                caption = QStringLiteral("");
-            for (const FieldInfo &field : partDescription.childFields) {
-                if (field.fieldName == ownerColumn || (field.fieldName == QLatin1String("link")
-                                                       && field.fieldMetaAlias == text("Ссылка")))
-                    continue;
-                for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
-                    const QString part =
-                        referencePart(table.objectId, member, field.comment, ownerColumn, caption, recordId);
-                    if (!part.isEmpty())
-                        parts << part;
-                }
-            }
+            const FieldInfo ownerField = objectHelper->getLinkField(table, partTable);
+            const QString ownerColumn = ownerField.fieldName.isEmpty() ? QStringLiteral("link") : ownerField.fieldName;
+            if (!partTableParts(owner, partDescription.childFields, ownerColumn, captionOf(partTable, partDescription)))
+                return parts;
+        }
+        // A virtual part table shows the rows of another table that link
+        // to the owner; a table kept only for such parts is searched here,
+        // its rows reported under their owner. (The rows of any other
+        // linked table are found when that table itself is walked.)
+        const QList<ObjectInfo> virtualParts = objectHelper->findObjectChilds(
+            ObjectInfo(QStringLiteral("virtual_part_tables"), table.objectId),
+            ObjectInfo(QStringLiteral("virtual_part_table")), false, DBUtils::defaultConnectionName);
+        for (const ObjectInfo &virtualPart : virtualParts) {
+            if (stop())
+                return parts;
+            const ObjectInfo linked = objectHelper->getLinkTable(table, virtualPart);
+            if (linked.objectId == 0 || linked.objectPurpose == virtualPart.objectPurpose)
+                continue;
+            const FieldInfo linkedDescription = objectHelper->getObject(QString(), linked, ObjectInfo(), true);
+            if (!onlyForVirtualParts(linkedDescription))
+                continue;
+            const FieldInfo ownerField = objectHelper->getLinkField(table, virtualPart);
+            if (ownerField.fieldName.isEmpty() || ownerField.fieldName == QLatin1String("link"))
+                continue;
+            const FieldInfo virtualDescription = objectHelper->getObject(QString(), virtualPart, table, true);
+            if (!partTableParts(owner, linkedDescription.childFields, ownerField.fieldName,
+                                captionOf(virtualPart, virtualDescription)))
+                return parts;
         }
     }
     return parts;
 }
 
-QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total)
+QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total,
+                                      const SearchProgress &progress, bool *cancelled)
 {
     QList<FoundLink> links;
     if (total)
         *total = 0;
-    const QString statement = joinParts(referenceParts(tableInfo, recordId));
-    if (statement.isEmpty() || !queryExecutor)
+    bool stopped = false;
+    const QString statement = joinParts(referenceParts(tableInfo, recordId, progress, &stopped));
+    if (cancelled)
+        *cancelled = stopped;
+    if (stopped || statement.isEmpty() || !queryExecutor)
         return links;
+    progress.begin(runningText(), 0);
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 5), true, QueryBindValueList(),
+        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 7), true, QueryBindValueList(),
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     if (!result.result)
         return links;
     if (total)
         *total = result.records.size();
     const int shown = std::min(100, int(result.records.size()));
+    progress.begin(gatheringText(), shown);
     for (int i = 0; i < shown; ++i) {
         const QVariant &row = result.records.at(i);
         FoundLink link;
@@ -605,11 +718,21 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
         link.itemId = result.getRecordValue(2, row).toULongLong();
         link.partTableCaption = result.getRecordValue(3, row).toString();
         link.isPartTable = result.getRecordValue(4, row).toBool();
-        const ObjectInfo table(QStringLiteral("dict_table"), link.tableId);
+        link.tablePurpose = result.getRecordValue(5, row).toString();
+        link.itemPurpose = result.getRecordValue(6, row).toString();
+        const ObjectInfo table(link.tablePurpose, link.tableId);
         link.tableAlias = objectHelper->fillObjectAlias(table, ObjectInfo(), false, DBUtils::defaultConnectionName);
         link.tableCaption = objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName);
         link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
         links << link;
+        if (!progress.goOn(i)) {
+            links.clear();
+            if (total)
+                *total = 0;
+            if (cancelled)
+                *cancelled = true;
+            return links;
+        }
     }
     return links;
 }

@@ -102,7 +102,8 @@ QString searchPattern(const QString &text);
 bool isPlainName(const QString &name);
 // A value between single quotes of a statement, its quotes doubled.
 QString literal(const QString &value);
-// The statement part of one searchable column of the current data; the
+// The statement part of one searchable column of the current data: the
+// technical columns, item_id, item_uuid and the found value as text; the
 // search values are the bind values ":search_query" and ":search_text".
 // Empty when a name of the column cannot stand in a statement.
 QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText);
@@ -118,6 +119,10 @@ bool isSearchable(const FieldInfo &column);
 // The parts joined into one statement for the query executor ("NATIVE ",
 // UNION, the row cap); empty when there is no part.
 QString joinParts(const QStringList &parts);
+// The search's statement over its parts: their rows with the highlighted
+// text (matches between startMark and stopMark) and the rank of the found
+// value, at most 1100 rows; empty when there is no part.
+QString joinSearchParts(const QStringList &parts, bool withFullText);
 
 // The tables the search runs over: dictionaries, registers and function
 // tables, without those the current user may not read (SELECT).
@@ -138,14 +143,39 @@ QList<quint64> filterVisibleItems(const SearchResultTable &table);
 // "tableNoViewAccess", "itemNoSelectAccess", "itemNoViewAccess".
 QStringList checkRecordAccess(const QString &tableAlias, const QString &itemPurpose, quint64 itemId);
 
+// The wait dialog of a long search: a progress text with its total, and
+// one answer per unit of work whether to go on (false: the user cancelled).
+// Either function may be empty.
+struct SearchProgress
+{
+    std::function<void(const QString &, qint64)> setup;
+    std::function<bool(qint64)> step;
+
+    void begin(const QString &text, qint64 total) const
+    {
+        if (setup)
+            setup(text, total);
+    }
+    bool goOn(qint64 current) const { return !step || step(current); }
+};
+// The progress of SystemUtils' wait dialog.
+SearchProgress waitDialogProgress();
+
 // The statement parts that find the records referring to record recordId
 // of the table: one per link field (of a table, of a complex field's member,
-// of a part table's row) that points to that table; item_id is the
-// referring record (for a part-table row its owner).
-QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId);
+// of a part table's row, of the rows of a table that only virtual part
+// tables show) that points to that table; item_id is the referring record
+// (for a part-table row its owner), table_purpose and item_purpose are
+// those of the referring table (a dictionary, a register or a function
+// table) and of its records. *cancelled (when given) tells a cancel in the
+// progress; the parts are then empty.
+QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress = {},
+                           bool *cancelled = nullptr);
 // Runs them (at most 100 of at most 1100 rows become links); total is the
-// number of rows the statement returned.
-QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total);
+// number of rows the statement returned. A cancel gives no links and sets
+// *cancelled.
+QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total,
+                                      const SearchProgress &progress = {}, bool *cancelled = nullptr);
 
 // The result page of the full-text search (with the references asked for);
 // every text of the data is escaped. notShown: the rows found beyond the

@@ -33,8 +33,9 @@ void ReferencesFinderProcedureBusinessLogic::executeOperation(const QString &ope
     const QVariant modalValue = zvsearch::propertyValue(properties, QStringLiteral("modal"));
     if (modalValue.isValid())
         modal = modalValue.toBool();
+    // The search may be cancelled in the wait dialog: no page, no window.
     if (systemUtils)
-        systemUtils->showWaitDialog(false, false);
+        systemUtils->showWaitDialog(true, false);
     const QString url = findReferences();
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
@@ -75,10 +76,22 @@ void ReferencesFinderProcedureBusinessLogic::executeOperation(const QString &ope
 
 QString ReferencesFinderProcedureBusinessLogic::findReferences()
 {
+    return findReferences(zvsearch::waitDialogProgress());
+}
+
+QString ReferencesFinderProcedureBusinessLogic::findReferences(const zvsearch::SearchProgress &progress)
+{
     int total = 0;
-    const QList<zvsearch::FoundLink> links = tableInfo.objectId == 0 || recordInfo.objectId == 0
-                                                 ? QList<zvsearch::FoundLink>()
-                                                 : zvsearch::findReferringRecords(tableInfo, recordInfo.objectId, &total);
+    bool cancelled = false;
+    const QList<zvsearch::FoundLink> links =
+        tableInfo.objectId == 0 || recordInfo.objectId == 0
+            ? QList<zvsearch::FoundLink>()
+            : zvsearch::findReferringRecords(tableInfo, recordInfo.objectId, &total, progress, &cancelled);
+    if (cancelled) {
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+        return QString();
+    }
     return zvsearch::writePage(QStringLiteral("foundLinksResults.html"),
                                zvsearch::buildLinksPage(links, total, zvsearch::styleSheetText(),
                                                         zvsearch::checkRecordAccess));

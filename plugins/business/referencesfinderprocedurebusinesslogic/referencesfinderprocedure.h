@@ -21,8 +21,16 @@ public:
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
 
     // Writes the page of the references of recordInfo; its URL, or empty
-    // when it could not be written.
+    // when it could not be written or the user cancelled the search in the
+    // wait dialog (then no page is written).
     QString findReferences();
+    QString findReferences(const zvsearch::SearchProgress &progress);
+    // The record and its table, as the operation's properties give them.
+    void setRecord(const ObjectInfo &record, const ObjectInfo &table)
+    {
+        recordInfo = record;
+        tableInfo = table;
+    }
     zvsearch::SearchWindow *window() const { return linksWindow; }
 
 public slots:

@@ -25,6 +25,7 @@
 ReportPrint::ReportPrint(QObject *parent, ReportExecutorWidget *widget)
     : QObject(parent), reportWidget(widget)
 {
+    registerPageTypes();
 }
 
 ReportPrint::~ReportPrint()
@@ -245,6 +246,39 @@ QVariantMap ReportPrint::runRows(const QString &text, const QueryBindValueList &
     return QVariantMap{{QStringLiteral("rows"), rows}};
 }
 
+QJsonArray ReportPrint::jsonRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error)
+{
+    *ok = false;
+    QJsonArray rows;
+    if (!queryExecutor)
+        return rows;
+    // The fields in the order of their aliases (the keys of a row's map);
+    // each row's values taken from its compact cells as they arrive.
+    QStringList aliases;
+    int stride = 1;
+    const QueryExecutor::QueryResult result = queryExecutor->execQueryRows(
+        [&](const QueryExecutor::QueryResult &answer, QueryExecutor::QueryResult::CompactRow &row) {
+            if (aliases.isEmpty()) {
+                aliases = answer.queryParams.fieldNames;
+                stride = answer.compactStride();
+            }
+            QJsonObject object;
+            for (int field = 0; field < aliases.size(); ++field)
+                object.insert(aliases.at(field), QJsonValue::fromVariant(row.at(field * stride)));
+            rows.append(object);
+        },
+        text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
+        DBUtils::defaultConnectionName);
+    if (!result.result) {
+        if (error)
+            *error = QStringLiteral("Ошибка при выполнении запроса: %1 %2\nТекст запроса: %3")
+                         .arg(result.errorStr, result.errorDetailStr, text);
+        return QJsonArray();
+    }
+    *ok = true;
+    return rows;
+}
+
 QVariantMap ReportPrint::executeQuery(QString query, QString paramsValuesJSON)
 {
     Q_UNUSED(paramsValuesJSON)
@@ -284,12 +318,16 @@ QVariantMap ReportPrint::getDataQueries(QString pPrams)
             [this](const QString &name, const QString &text) { return getDataQuery(name, text); });
         return QVariantMap{{QStringLiteral("hasReportFile"), true}};
     }
+    // The rows go to the page as JSON made as they arrive (the web channel
+    // takes a JSON array as it is): the same text as the row maps gave.
     QVariantMap result;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
         const QString text = it.value().toString();
-        const QVariantMap answer = getDataQuery(it.key(), text);
-        result.insert(it.key(), QVariantMap{{QStringLiteral("textQuery"), text},
-                                            {QStringLiteral("dataQuery"), answer.value(it.key())}});
+        bool ok = false;
+        QString error;
+        const QJsonArray rows = jsonRows(text, issuedBinds.value(text), &ok, &error);
+        const QVariant answer = ok ? QVariant(QVariantMap{{QStringLiteral("views"), rows}}) : QVariant();
+        result.insert(it.key(), QVariantMap{{QStringLiteral("textQuery"), text}, {QStringLiteral("dataQuery"), answer}});
     }
     return result;
 }

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -24,6 +25,15 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+
+// The page setup's types as slot answers: the web channel hands the page
+// what QVariant::toString gives of them (registerPageTypes): the enums as
+// their numbers, margins or a list of edges as JSON text, a colour as
+// "#rrggbb". (A rectangle or a point reaches the page as null: the page
+// takes the content width from getWidthForPageNumberRight(0).)
+Q_DECLARE_METATYPE(QPrinter::PageSize)
+Q_DECLARE_METATYPE(QPrinter::Orientation)
+Q_DECLARE_METATYPE(QMarginsF)
 
 class QWebEnginePage;
 class QWebEngineView;
@@ -129,6 +139,53 @@ public slots:
     void startGetDocPdfArrayFromIndexMatrixEnd();
     double recalculateCompressionWidthByCell(QVariantMap cell);
 
+    // ---- pagination, drawing and the pages to the right ------------------------------------------
+    // The report's print layout as the page may call it (the dialog's
+    // print run calls the same): the page setup, the width coefficient,
+    // printing a row or the work file, the page's own cell tests, drawing
+    // a cell on the current printed page (nothing outside a print run),
+    // the page edges and the splitting of cells at them. Geometry is in
+    // the units of the report's cells; "left" + "width" beyond a page edge
+    // continues on the pages to the right.
+    QPrinter::PageSize getPageSize(QString pageTypeSize);
+    QPrinter::Orientation getPageOrientation(QString pageTypeOrientation);
+    QMarginsF getPageMargins(double marginLeft, double marginTop, double marginRight, double marginBottom);
+    QPrinter::Orientation getOrientationPage();
+    QRectF refreshPageSize(bool needUpdateSizeParam = true);
+    double recalculateCompressionByWidthCoef();
+    bool printReportStartInit();
+    bool printReportWorkDataFile();
+    bool printReportEndInit();
+    QString printDataPortion(QVariantList &cells, int currentRowNumber, int allRowCount);
+    bool cellCarryDownPrint(QVariantList cells);
+    QPoint getCoordinatesCellForTable(QVariantMap cell);
+    bool isAllFollowingCellEmpty(QVariantMap cell, QVariantList cells, int namberFirstCell);
+
+    bool drawCellForCurrentPage(QVariantMap cell, int numberRightSplittingPage = -1);
+    bool drawCellForCurrentPageGoose(QVariantMap cell, int numberRightSplittingPage = -1);
+    bool drawFontReport(QRectF rect, QString backColorStr);
+    bool drawFillRectangle(QRectF rect, QColor color);
+    bool drawBordersReport(QRectF rect, int borderTop = 0, int borderLeft = 0, int borderRight = 0,
+                           int borderBottom = 0, int widthBorder = 0, QColor borderColor = Qt::black);
+    QColor getColorByStringColor(QString colorString);
+    bool drawTextReport(QRectF rect, QVariantList letters, bool dropped, QString alignmentH = QStringLiteral("left"),
+                        QString alignmentV = QStringLiteral("top"), QString fontFamily = QStringLiteral("Arial"),
+                        double fontSize = 8.0, QString textStyleString = QString(), QString textColorStr = QString(),
+                        double stringInterval = 5.0, double marginTop = 3.0, double marginLeft = 2.0);
+    QString processingTextReport(QString textTeport);
+    bool setDescendingDiagonalHeader(QString headerString, QLineF &descendingDiagonal);
+    bool headersDraw(QVariantMap cell);
+
+    int getPageNumberForCoordWidh(double coordWidh);
+    double getWidthForPageNumberRight(int pageNumber);
+    int getPageNumberForCoordWidhForStakeout(double coordWidh);
+    double getWidthForPageNumberRightForStakeout(int pageNumber);
+    QList<double> processingStakeoutSettings(QVariantList printData, int currentRowNumber = 0, int allRowCount = 0,
+                                             double carryPercentage = 0.25);
+    bool splitLongCellsToRight(QVariantMap &cell, QVariantList &cells);
+    QString movingCellToNextPageRight(QVariantMap &cell);
+    bool rightSplittingPagesPrint();
+
     void returnExcelDataEnd(QString objNumber);
     void returnExcelData(QString objNumber, QVariantMap excelData);
     QVariantMap getRequests();
@@ -165,7 +222,14 @@ public slots:
     QVariantMap getUserParamStructureById(QString settingCode);
     QVariantMap getUserDefaultParamStructure();
 
+    // Registers the answers' types and their text forms (once per process).
+    static void registerPageTypes();
+
 private:
+    // The rows of a query as the page takes them: a JSON object per record,
+    // its fields' values by alias (what the web channel makes of runRows'
+    // rows, made as the rows arrive).
+    QJsonArray jsonRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap runRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap userParamsOfSet(const QString &settingCode);
     // A path the page may use: one this object issued inside the run

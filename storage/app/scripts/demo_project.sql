@@ -808,6 +808,18 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 37007, NULL, NULL, 'Протоколы обмена', 'Протоколы обмена', 7600);
 -- ---- end of classifier and XSD procedures: reach ----
+-- ---- the wide goods report: reach ----
+-- "Склад → Номенклатура (широкий)": the goods report wider than an A4 page
+-- (report 3 below); its printout goes on over pages to the right, each of
+-- them under the title "Номенклатура (продолжение, лист N)". The
+-- storekeeper may run it as he runs the stock report.
+INSERT INTO s_meta.t_report (id, module_id, name_short, name_full, description, report_alias) VALUES
+    (3102, 2, 'НоменклатураШирокий', 'Номенклатура (широкий)', 'Номенклатура на странице шире А4',
+     'НоменклатураШирокий');
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4003, NULL, NULL, NULL, 3102, 'Номенклатура (широкий)', 'Номенклатура (широкий)', 7102);
+-- ---- end of the wide goods report: reach ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1193,6 +1205,10 @@ SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('ПересчетОстатков'), ('ОтчетОстатки'), ('ИспользоватьСклады')) e(entity)
  WHERE a.abbreviation = 'VIEW';
+-- ---- the wide goods report: the storekeeper runs it as the stock report ----
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, 'НоменклатураШирокий', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
+-- ---- end of the wide goods report: the storekeeper's right ----
 -- ---- Stock comparison of two stores: the storekeeper may open it -------------
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'СравнениеОстатков', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
@@ -1591,7 +1607,7 @@ INSERT INTO s_content.dict_reports (id, name, alias, definition, template_text, 
      '{"field": "Наименование", "caption": "Наименование", "width": 90}, '
      '{"field": "Цена", "caption": "Цена", "width": 30, "number": true}]}', 'Товар', '1'),
     (3, 'Номенклатура (широкий)', 'НоменклатураШирокий', 'Номенклатура на странице шире А4',
-     '{"title": "Номенклатура", "query": "Товары", "orientation": "L", "columns": ['
+     '{"title": "Номенклатура", "query": "Товары", "orientation": "L", "continuedTitle": true, "columns": ['
      '{"field": "Код", "caption": "Код", "width": 30, "number": true}, '
      '{"field": "Наименование", "caption": "Наименование", "width": 70}, '
      '{"field": "Группа", "caption": "Группа", "width": 60}, '

@@ -47,6 +47,10 @@ CREATE SCHEMA s_meta;
 CREATE SCHEMA s_content_meta;
 CREATE SCHEMA s_service;
 CREATE SCHEMA s_content;
+-- Trigrams (pg_trgm, a trusted extension) serve the full-text search's
+-- fragment match and the classifier builder's similarity; the content
+-- tables' indexes made below use its operator class.
+CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA s_content;
 
 COMMENT ON SCHEMA s_meta IS 'Editing metabase and project settings';
 COMMENT ON SCHEMA s_content_meta IS 'Live metabase read by the running programs';
@@ -1150,7 +1154,11 @@ BEGIN
                 AND (b.name_short <> 'complex' OR ct.type_id IS NOT NULL)
               ORDER BY tf.name_short, ct.type_order LOOP
         IF f.for_text_search AND NOT f.is_link THEN
-            EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIST(to_tsvector(''russian'', %3$s))',
+            -- The search finds the column's words (its tsvector) and any
+            -- fragment of its text (its trigrams, for the ILIKE) by index.
+            EXECUTE format('CREATE INDEX fts_index_%2$s_%3$s ON %1$s.%2$s USING GIN(to_tsvector(''russian'', %3$s))',
+                           t.name_schema, t.name_short, f.name_short);
+            EXECUTE format('CREATE INDEX trgm_index_%2$s_%3$s ON %1$s.%2$s USING GIN((CAST(%3$s AS text)) s_content.gin_trgm_ops)',
                            t.name_schema, t.name_short, f.name_short);
         END IF;
         -- A link column is indexed: deleting or changing a linked row looks
