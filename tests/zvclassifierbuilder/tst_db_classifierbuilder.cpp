@@ -518,11 +518,13 @@ private slots:
             QCOMPARE(columns.value(2), QStringLiteral("tp_classification_euc"));
             QVERIFY(!columns.value(3).isEmpty());
             made << columns.value(3);
-            QCOMPARE(m_db.query(u("SELECT alias || '=' || name_short || '=' || coalesce(default_value, '') FROM "
-                                  "s_content_meta.t_table_field WHERE table_id = %1 ORDER BY view_order, id")
+            QCOMPARE(m_db.query(u("SELECT alias || '=' || name_short || '=' || coalesce(column_caption, name_full) || '=' || "
+                                  "coalesce(default_value, '') FROM s_content_meta.t_table_field WHERE table_id = %1 ORDER BY "
+                                  "view_order, id")
                                     .arg(columns.value(0))),
-                     (QStringList{u("Ссылка=link="), u("СПК_Значение=value_id=;КонтрагентыПроверки,КлассификаторОКПО"),
-                                  u("Примечание=note=")}));
+                     (QStringList{u("Ссылка=link=Позиция="),
+                                  u("СПК_Значение=value_id=Значение классификации=;КонтрагентыПроверки,КлассификаторОКПО"),
+                                  u("Примечание=note=Примечание=")}));
             if (round == 0)
                 QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.tp_classification_euc (link, value_id) VALUES "
                                                    "(7330, 7321), (7321, 7325)")));
