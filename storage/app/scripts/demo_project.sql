@@ -1699,6 +1699,11 @@ INSERT INTO s_content.dict_template_executor_params (executor_id, name, param_al
     (6801, 'Заголовок', 'Заголовок', true, 'Остатки склада', 'КраткоеНаименование#Остатки склада#{}');
 SELECT setval(pg_get_serial_sequence('s_content.dict_template_executors', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_template_executors), 1));
+-- The storekeeper reads the executors, as every platform dictionary.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true FROM s_service.access_actions a,
+       (VALUES ('dict_template_executors'), ('dict_template_executor_params')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
 -- ---- end of template executors: rows ----
 -- The storekeeper runs the reports: he reads their queries and parameters
 -- and keeps parameter sets of his own (the executor limits every change of
