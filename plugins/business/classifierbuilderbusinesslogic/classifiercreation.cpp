@@ -335,6 +335,8 @@ bool ClassifierBuilderBusinessLogic::formRows(quint64 partTableId, const QString
                                                                            : unit->getObjectFieldValue(aliases.at(c), i));
                     rows << row;
                 }
+                ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::the rows of the part table" << partTableId
+                                      << "from the form:" << rows.size();
                 return true;
             }
         }
