@@ -196,6 +196,41 @@ private slots:
         QCOMPARE(executorParam(QStringLiteral("Заголовок")), before);
     }
 
+    // A parameter of several values (the list editor) is written back as
+    // the list's JSON text, in the value section and as the view alike.
+    void aListParameterKeepsItsValues()
+    {
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_template_executors (id, name, template_id) VALUES (6802, 'Список', 6701);"
+            "INSERT INTO s_content.dict_template_executor_params (executor_id, name, param_alias, required, value_view, "
+            "param_type) VALUES (6802, 'Склад', 'Документ', true, 'Склад №2', 'СсылкаНаСклады#2#{}'), "
+            "(6802, 'Заголовок', 'Заголовок', true, 'Остатки', 'КраткоеНаименование#Остатки#{}'), "
+            "(6802, 'Отметки', 'Отметки', false, '', 'КраткоеНаименование#[\"Молоко\",\"Сыр\"]#{\"ml\":true}');")));
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        const QString kind = run(procedure, {value(QStringLiteral("executorId"), QVariant::fromValue<quint64>(6802))}, [&]() {
+            FieldEdit *marks = editOf(procedure, QStringLiteral("Отметки"));
+            if (!marks)
+                return QStringLiteral("no list field");
+            const QString name = QString::fromLatin1(marks->metaObject()->className());
+            confirm(procedure);
+            return name;
+        });
+        QCOMPARE(kind, QStringLiteral("FieldMultiLineEdit"));
+        const QStringList row = db.query(QStringLiteral("SELECT param_type || '|' || value_view FROM "
+                                                        "s_content.dict_template_executor_params WHERE executor_id = 6802 "
+                                                        "AND param_alias = 'Отметки'"))
+                                    .value(0)
+                                    .split(QLatin1Char('|'));
+        const QStringList parts = row.value(0).split(QLatin1Char('#'));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(0), QStringLiteral("КраткоеНаименование"));
+        QCOMPARE(parts.at(2), QStringLiteral("{\"ml\":true}"));
+        QVERIFY2(parts.at(1).contains(QStringLiteral("Молоко")) && parts.at(1).contains(QStringLiteral("Сыр")),
+                 qPrintable(parts.at(1)));
+        QCOMPARE(row.value(1), parts.at(1));
+    }
+
     void cleanupTestCase()
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
