@@ -261,9 +261,11 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "КаталогАтрибутовЕМД,РегламентОбмена,ПравилаКонвертацииРегламента,"
                        "Избранное,РедакторОтчетов,ТипыШаблонов,КонструкторШаблонов,КонструкторШаблоновЗапросы,"
                        "КонструкторШаблоновПараметры,СоответствиеПечатныхФормСправочникам,Запросы,ПараметрыЗапросов,"
-                       "НастройкиОтчетовСистемный,ОбязательныеПараметры,ПользовательскиеЗначенияПараметров,Типыотчетов,"
+                       "НастройкиОтчетовСистемный,ОбязательныеПараметры,ПользовательскиеЗначенияПараметров,"
+                       "ИсполнительШаблонов,ИсполнительШаблоновПараметры,Типыотчетов,"
                        "ИспользованиеПользовательскихОтчетов,СоответствиеАдресовИФайловСправки,УчастникиОбмена,"
-                       "ПолучателиСобытия,ТипКлассификатора,ПоляКлассификатора,БазовыеПоля"};
+                       "ПолучателиСобытия,ТипКлассификатора,ПоляКлассификатора,БазовыеПоля,Классификация154,"
+                       "ДоступныеКлассификаторы"};
     QTest::newRow("part tables of the platform belong to their owners")
         << "SELECT string_agg(t.alias || '>' || o.alias, ',' ORDER BY t.id) FROM s_content_meta.t_table t "
            "JOIN s_content_meta.t_table_field f ON f.id = t.link_field_id JOIN s_content_meta.t_type ty ON ty.id = f.type_id "
@@ -274,7 +276,8 @@ void TestPlatformDatabase::seedRowsOfTheMetabase_data()
                        "ПереченьПолей>НастройкаКонтрольныхСумм,ПравилаКонвертацииРегламента>РегламентОбмена,"
                        "ПараметрыЗапросов>РедакторОтчетов,ОбязательныеПараметры>НастройкиОтчетовСистемный,"
                        "ИспользованиеПользовательскихОтчетов>РедакторОтчетов,ПолучателиСобытия>События,"
-                       "ПоляКлассификатора>КаталогКлассификаторов,БазовыеПоля>КаталогКлассификаторов"};
+                       "ПоляКлассификатора>КаталогКлассификаторов,БазовыеПоля>КаталогКлассификаторов,"
+                       "Классификация154>ПозицииКлассификаторов,ДоступныеКлассификаторы>КаталогКлассификаторов"};
 }
 
 void TestPlatformDatabase::seedRowsOfTheMetabase()
@@ -554,7 +557,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"89", "2", "18", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"91", "2", "20", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the

@@ -15,6 +15,9 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "fieldedits/fieldedit.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "securityhelper.h"
@@ -57,6 +60,14 @@ public slots:
     {
         (type == 3 ? errors : infos) << (informativeText.isEmpty() ? text : text + QLatin1Char('/') + informativeText);
     }
+};
+
+// The catalogue form as the procedure reads it: its field editors.
+class FormStandIn : public ObjectWidget
+{
+public:
+    QList<FieldEditPointer> edits;
+    QList<FieldEditPointer> getFieldEdits() const override { return edits; }
 };
 
 // The duplicate window whose reading of the foreign keys fails.
@@ -417,6 +428,169 @@ private slots:
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7313_check_null'")),
                  QStringLiteral("1"));
+    }
+
+    // Started from the catalogue form, the definition is what the form's
+    // editors hold, unsaved edits included (names trimmed), and the record
+    // is written with the values the dictionary was made of.
+    void theFormsUnsavedValuesAreUsed()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type) VALUES (7317, 'Склады хранения', 'Сохранённое имя', 'СохранённыйПсевдоним', "
+            "'ПозицииКлассификаторов', 'Не создан', 1);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, is_view) VALUES "
+            "(7317, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+        FormStandIn form;
+        const auto edit = [&form](const QString &alias, const QVariant &v) {
+            FieldInfo field;
+            field.fieldMetaAlias = alias;
+            field.currentValue = v;
+            auto *e = new FieldEdit(field, nullptr, nullptr);
+            e->setParent(&form);
+            form.edits << e;
+        };
+        edit(u("НаименованиеКлассификатора"), u("  Склады хранения "));
+        edit(u("НаименованиеПолное"), u(" Места хранения из формы "));
+        edit(u("ПсевдонимПредставления"), u(" МестаХранения "));
+        auto l = logic();
+        Boxes boxes;
+        l->executeOperation(QStringLiteral("GET"),
+                            {ObjectPropertyPointer(new ObjectWidgetProperty(QStringLiteral("rootObjectWidget"), &form)),
+                             ObjectPropertyPointer(new ObjectInfoProperty(
+                                 QStringLiteral("rootObjectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 7317)))});
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+            QCOMPARE(one(u("SELECT name_full || '|' || description FROM %1.t_table WHERE alias = 'МестаХранения'").arg(schema)),
+                     u("Склады хранения|Места хранения из формы"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'СохранённыйПсевдоним'")), QStringLiteral("0"));
+        QCOMPARE(one(QStringLiteral("SELECT name || '|' || full_name || '|' || metaview || '|' || state FROM "
+                                    "s_content.dict_classifiers WHERE id = 7317")),
+                 u("Склады хранения|Места хранения из формы|МестаХранения|Создан"));
+    }
+
+    // Free classification: refused while an available classifier is not
+    // created; made, the dictionary has the part table "Классификация" after
+    // the template (its own link, the value field offering the available
+    // classifiers); made again it is a new one over the same rows; without
+    // the flag it is gone with the rows of this classifier's positions only.
+    void freeClassificationFollowsTheFlag()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type, arbitrary) VALUES (7314, 'Виды продукции', 'Виды продукции', 'ВидыПродукции', "
+            "'ПозицииКлассификаторов', 'Не создан', 1, true), (7318, 'Не созданный', 'Не созданный', 'НеСозданный', "
+            "'ПозицииКлассификаторов', 'Не создан', 1, false);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, is_view) VALUES "
+            "(7314, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);"
+            "INSERT INTO s_content.part_available_classifiers (link, classifier_id) VALUES (7314, 7311), (7314, 7318);"
+            "INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES "
+            "(7330, 7314, '1', 'Молочная продукция');")));
+        const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+        const QString tablesBefore = one(QStringLiteral("SELECT count(*) FROM s_meta.t_table"));
+        auto l = logic();
+        {
+            Boxes boxes;
+            l->createClassifierById(7314);
+            const QString message = u("В списке доступных классификаторов выбраны не созданные:<br><b>НеСозданный</b>");
+            QCOMPARE(l->errorText(), message);
+            QCOMPARE(boxes.errors, QStringList{message});
+            QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_meta.t_table")), tablesBefore);
+        }
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.part_available_classifiers SET classifier_id = 7313 "
+                                           "WHERE link = 7314 AND classifier_id = 7318")));
+        const QString parts = u("SELECT t.id || '|' || t.alias || '|' || t.name_short || '|' || t.untouchable FROM %1.t_table t "
+                                "JOIN %1.t_table_field f ON f.table_id = t.id AND f.name_short = 'link' JOIN %1.t_type ty ON "
+                                "ty.id = f.type_id JOIN %1.t_table d ON d.id = ty.table_id WHERE d.alias = 'ВидыПродукции'");
+        QStringList made;
+        for (int round = 0; round < 2; ++round) {
+            Boxes boxes;
+            l->createClassifierById(7314);
+            QCOMPARE(boxes.errors, QStringList());
+            QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+            const QStringList part = m_db.query(parts.arg(QStringLiteral("s_meta")));
+            QCOMPARE(m_db.query(parts.arg(QStringLiteral("s_content_meta"))), part);
+            QCOMPARE(part.size(), 1);
+            const QStringList columns = part.first().split(QLatin1Char('|'));
+            QCOMPARE(columns.value(1), u("ВидыПродукции_Классификация154"));
+            QCOMPARE(columns.value(2), QStringLiteral("tp_classification_euc"));
+            QVERIFY(!columns.value(3).isEmpty());
+            made << columns.value(3);
+            QCOMPARE(m_db.query(u("SELECT alias || '=' || name_short || '=' || coalesce(column_caption, name_full) || '=' || "
+                                  "coalesce(default_value, '') FROM s_content_meta.t_table_field WHERE table_id = %1 ORDER BY "
+                                  "view_order, id")
+                                    .arg(columns.value(0))),
+                     (QStringList{u("Ссылка=link=Позиция="),
+                                  u("СПК_Значение=value_id=Значение классификации=;КонтрагентыПроверки,КлассификаторОКПО"),
+                                  u("Примечание=note=Примечание=")}));
+            if (round == 0)
+                QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.tp_classification_euc (link, value_id) VALUES "
+                                                   "(7330, 7321), (7321, 7325)")));
+        }
+        QVERIFY(made.at(0) != made.at(1));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.tp_classification_euc")), QStringLiteral("2"));
+        // The rows are read through the part table of the dictionary.
+        ObjectDataUnit *unit =
+            objectDataHelper->getContentDataUnitOnMetaAlias(u("Справочник.ВидыПродукции.ВидыПродукции_Классификация154"), true);
+        QVERIFY(unit);
+        unit->refresh(QStringList{u("ВидыПродукции_Классификация154.Ссылка = 7330")}, QStringList(), QStringList(),
+                      QStringList(), true);
+        QCOMPARE(unit->getDataItemsCount(), 1);
+        QCOMPARE(unit->getObjectFieldView(u("СПК_Значение"), 0), u("ООО Ромашка"));
+
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET arbitrary = false WHERE id = 7314")));
+        Boxes boxes;
+        l->createClassifierById(7314);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(parts.arg(QStringLiteral("s_meta"))), QStringList());
+        QCOMPARE(m_db.query(parts.arg(QStringLiteral("s_content_meta"))), QStringList());
+        QCOMPARE(m_db.query(QStringLiteral("SELECT link || '>' || value_id FROM s_content.tp_classification_euc")),
+                 QStringList{QStringLiteral("7321>7325")});
+        QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'Классификация154'")), QStringLiteral("1"));
+    }
+
+    // The positions' creation and change marks, taken over by a classifier,
+    // are named in "НастройкаВеденияИсторииИзменений"; a re-creation under
+    // another alias moves that row to the new alias. Without such fields no
+    // row is written.
+    void historySettingsNameTheMarkFields()
+    {
+        const QString rows = QStringLiteral("SELECT entity_alias || '|' || coalesce(created_field, '') || '|' || "
+                                            "coalesce(creator_field, '') || '|' || coalesce(edited_field, '') FROM "
+                                            "s_content.dict_history_settings WHERE entity_alias LIKE 'Справочник.СИстори%' "
+                                            "ORDER BY id");
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "ALTER TABLE s_content.location_classifiers ADD COLUMN created_at timestamp, ADD COLUMN created_by bigint;"
+            "INSERT INTO s_meta.t_table_field (module_id, table_id, type_id, field_type_id, alias, name_short, name_full, "
+            "view_order) VALUES (1, 37017, 19, 1, 'ДатаСоздания', 'created_at', 'Дата создания', 90), "
+            "(1, 37017, 150, 1, 'СозданоПользователем', 'created_by', 'Создано пользователем', 91);"
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type) VALUES (7315, 'История', 'С историей', 'СИсторией', 'ПозицииКлассификаторов', "
+            "'Не создан', 1), (7316, 'Без истории', 'Без истории', 'БезИстории', 'ПозицииКлассификаторов', "
+            "'Не создан', 1);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, is_view) VALUES "
+            "(7315, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true), "
+            "(7315, 'Создан', 'ДатаСоздания', 'Служебные реквизиты', 'На форме', false), "
+            "(7315, 'Автор', 'СозданоПользователем', 'Служебные реквизиты', 'На форме', false), "
+            "(7316, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true);")));
+        const QString before = one(QStringLiteral("SELECT count(*) FROM s_content.dict_history_settings"));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7316);
+        QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_history_settings")), before);
+
+        l->createClassifierById(7315);
+        QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсторией|ДатаСоздания|СозданоПользователем|")});
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'СИсториейНовый' WHERE id = 7315")));
+        l->createClassifierById(7315);
+        QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(m_db.query(rows), QStringList{u("Справочник.СИсториейНовый|ДатаСоздания|СозданоПользователем|")});
+        QCOMPARE(boxes.errors, QStringList());
     }
 
     // Merging "ООО «Ромашка»" into "ООО Ромашка": archived with a successor

@@ -219,11 +219,11 @@ private slots:
                                       "dict_exchange_regulations", "dict_favorites", "dict_reports",
                                       "dict_template_types", "dict_print_templates", "dict_print_template_queries",
                                       "dict_print_template_params", "dict_print_form_mapping", "dict_report_queries",
-                                      "dict_report_settings", "dict_template_user_values", "dict_report_types", "reg_help_mapping",
+                                      "dict_report_settings", "dict_template_user_values", "dict_template_executors", "dict_template_executor_params", "dict_report_types", "reg_help_mapping",
                                       "dict_exchange_participants", "dict_classifier_types", "part_is_field_types", "part_protocol_parameters",
                                       "part_protocol_packageinfo", "part_checksum_fields", "part_regulation_rules",
                                       "part_report_query_params", "part_report_setting_params", "part_report_usage",
-                                      "part_event_recipients", "part_classifier_fields", "part_classifier_base_fields", "part_order_lines",
+                                      "part_event_recipients", "part_classifier_fields", "part_classifier_base_fields", "tp_classification_euc", "part_available_classifiers", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
                                       "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
         for (int i = 0; i < schema.tables.size(); ++i)
@@ -268,7 +268,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 116);
+        QCOMPARE(schema.tables.size(), 120);
         QCOMPARE(schema.types.size(), 30);
 
         // A connection that does not open leaves the schema untouched.

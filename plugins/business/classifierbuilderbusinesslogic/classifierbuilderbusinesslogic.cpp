@@ -10,6 +10,8 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "objects/objectholdingproperties.h"
+#include "objects/objectwidget.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -80,7 +82,12 @@ void ClassifierBuilderBusinessLogic::executeOperation(const QString &operation, 
                 recordId = info->objectInfo.objectId;
         }
         ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::createClassifierOperation2 record" << recordId;
+        // Started from the open form, its values count, not only the stored
+        // ones (a script without the form creates from the stored record).
+        if (const auto root = findPropertyAs<ObjectWidgetProperty>(properties, QStringLiteral("rootObjectWidget")))
+            form = root->heldObjectWidget.data();
         createClassifierById(recordId);
+        form.clear();
     } else if (kind == QLatin1String("duplicateClassifierOperation")) {
         duplicateClassifier(properties);
     } else if (kind == QLatin1String("deleteClassifierOperation")) {
@@ -238,7 +245,12 @@ void ClassifierBuilderBusinessLogic::forgetDictionary(const QString &alias)
         return;
     const ObjectInfo dictionary = objectHelper->getObjectByAlias(
         u("Справочник.") + alias, ObjectInfo(QStringLiteral("dict_table")), ObjectInfo(QStringLiteral("dict_tables")));
-    if (dictionary.objectId == 0)
+    forgetObject(dictionary);
+}
+
+void ClassifierBuilderBusinessLogic::forgetObject(const ObjectInfo &dictionary)
+{
+    if (dictionary.objectId == 0 || !objectHelper)
         return;
     if (guiLogicHelper)
         guiLogicHelper->deleteGuiLogicsOfObject(dictionary);

@@ -4,7 +4,10 @@
 #include "classifierdefinition.h"
 #include "dictbusinesslogic.h"
 
+#include <QPointer>
 #include <QVariantList>
+
+class ObjectWidget;
 
 // The procedure "CreateClassifier": from a record of the classifier
 // catalogue ("Справочник.КаталогКлассификаторов") it makes, or makes again,
@@ -30,6 +33,9 @@ public:
     bool addClassifierToMainInformationStructure(const QString &alias);
     void reloadMetadataCaches();
     void forgetDictionary(const QString &alias);
+    // The logics and data units made for one object (a dictionary, a part
+    // table) as it was.
+    void forgetObject(const ObjectInfo &object);
 
     QString resultText() const { return lastOperationResult.result; }
     QString errorText() const { return lastOperationResult.errorMessage; }
@@ -38,6 +44,10 @@ private:
     // Reading and checking (false after a refusal, already reported).
     bool readDefinition(zvclassifier::ClassifierInfo &info);
     bool loadPositions();
+    // The definition as the open form holds it: header values from its
+    // editors, rows from its part tables (those it has).
+    void readForm(zvclassifier::ClassifierInfo &info);
+    bool formRows(quint64 partTableId, const QStringList &names, const QStringList &aliases, QList<QVariantMap> &rows);
     bool buildFieldList(zvclassifier::ClassifierInfo &info, const QList<QVariantMap> &baseRows,
                         const QList<QVariantMap> &fieldRows);
     // The creation in one transaction; false after a handled failure.
@@ -48,6 +58,16 @@ private:
     void writeFilters(const zvclassifier::ClassifierInfo &info);
     bool addTableToSubscription(const QString &subscription, quint64 tableId);
     bool writeHistorySettings(const zvclassifier::ClassifierInfo &info);
+    // Free classification: the rows of the positions in the shared part
+    // table go when the classifier no longer allows it; when it does, its
+    // dictionary gets the part table "Классификация" after the template
+    // "Классификация154". False after a handled failure.
+    bool removeClassificationPartTables(const zvclassifier::ClassifierInfo &info);
+    bool deleteFreeClassificationData(const zvclassifier::ClassifierInfo &info);
+    bool createClassificationPartTable(zvclassifier::ClassifierInfo &info);
+    // ";alias1,alias2" of the classifiers listed; empty for none. Sets the
+    // failure when one of them is not created yet.
+    QString buildAvailableClassifiersValue(const QList<quint64> &codes);
     bool writeTemplate(const zvclassifier::ClassifierInfo &info, QString &stagedFile, QString &finalFile);
     QString buildItemTemplate(const zvclassifier::ClassifierInfo &info) const;
 
@@ -76,6 +96,10 @@ private:
     QMap<QString, quint64> classifierTypeCodes;
     QString savedMetaSchema;
     bool schemaSwitched = false;
+    // The catalogue form the creation was started from: its editors and
+    // part tables give the definition, unsaved edits included.
+    QPointer<ObjectWidget> form;
+    bool fromForm = false; // the definition read is the form's
     bool inCreation = false; // the creation's transaction is open
     bool broken = false;     // a statement of it failed
 };

@@ -7,7 +7,15 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "objects/objectwidget.h"
 #include "systemutils.h"
+#include "table/basetable.h"
+
+#include <QToolBar>
+// After what its inline accessors need.
+#include "parttable/parttablewidget.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -88,6 +96,7 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
     }
     positionsFields.clear();
     fieldTypeIds.clear();
+    fromForm = false;
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
 
@@ -129,8 +138,12 @@ void ClassifierBuilderBusinessLogic::createClassifierById(quint64 recordId)
         objectHelper->setCurrentMetaSchema(savedMetaSchema);
         schemaSwitched = false;
     }
+    if (info.partTableId != 0 && !grantClassifierAccess(info.alias + QLatin1Char('_') + u("Классификация154")))
+        ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add access on the classification part table failed";
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Reload cache...";
     forgetDictionary(info.alias);
+    if (info.partTableId != 0)
+        forgetObject(ObjectInfo(QStringLiteral("part_table"), info.partTableId, 0, QVariantMap()));
     reloadMetadataCaches();
     ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::Add classifier to information structure";
     if (!addClassifierToMainInformationStructure(info.alias))
@@ -159,6 +172,8 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
         info.tableUuid = r.value(5).toString();
         info.uuid = r.value(6).toString();
     }
+    if (form)
+        readForm(info);
     if (info.name.isEmpty())
         return refuse(u("Необходимо заполнить поле <b>Наименование классификатора</b>"), true);
     if (info.fullName.isEmpty())
@@ -201,21 +216,37 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
                                 QStringLiteral("placement"), QStringLiteral("required"), QStringLiteral("key"),
                                 QStringLiteral("view")};
     QList<QVariantMap> fieldRows, baseRows;
+    const bool formFields =
+        form && formRows(62302, fieldNames,
+                         {u("Код"), u("НаименованиеПоляКлассификатора"), u("ПсевдонимПоля"), u("ТипПоля"),
+                          u("ТипПоляКлассификатор"), u("Видимость"), u("ГруппаПоля"), u("СистемнаяИнформация"),
+                          u("ОбязательноДляЗаполнения"), u("УникальныйКлючКлассификатора"), u("ПолеПредставления"),
+                          u("НаименованиеПоляПк")},
+                         fieldRows);
+    const bool formBase = form && formRows(62303, baseNames,
+                                           {u("Наименование"), u("Псевдоним"), u("Группа"), u("Видимость"),
+                                            u("ОбязательноДляЗаполнения"), u("УникальныйКлючКлассификатора"),
+                                            u("ПолеПредставления")},
+                                           baseRows);
     rows.clear();
-    if (!exec(QStringLiteral("SELECT id, name, alias, field_type, linked_classifier, placement, field_group, "
+    if (!formFields && !exec(QStringLiteral("SELECT id, name, alias, field_type, linked_classifier, placement, field_group, "
                              "system_info, required, unique_key, is_view, column_caption "
                              "FROM s_content.part_classifier_fields WHERE link = :id ORDER BY id"),
               {QueryBindValue(QStringLiteral("id"), info.id)}, &rows))
         return refuse(u("Ошибка получения модуля справочника Поля Классификатора"));
-    for (const QVariantList &r : rows)
-        fieldRows << rowMap(fieldNames, r);
+    if (!formFields) {
+        for (const QVariantList &r : rows)
+            fieldRows << rowMap(fieldNames, r);
+    }
     rows.clear();
-    if (!exec(QStringLiteral("SELECT name, alias, field_group, placement, required, unique_key, is_view "
+    if (!formBase && !exec(QStringLiteral("SELECT name, alias, field_group, placement, required, unique_key, is_view "
                              "FROM s_content.part_classifier_base_fields WHERE link = :id ORDER BY id"),
               {QueryBindValue(QStringLiteral("id"), info.id)}, &rows))
         return refuse(u("Ошибка получения модуля справочника Базовые Поля"));
-    for (const QVariantList &r : rows)
-        baseRows << rowMap(baseNames, r);
+    if (!formBase) {
+        for (const QVariantList &r : rows)
+            baseRows << rowMap(baseNames, r);
+    }
     if (!buildFieldList(info, baseRows, fieldRows))
         return false;
 
@@ -233,7 +264,86 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
               {QueryBindValue(QStringLiteral("alias"), info.alias)})
                 .toInt() > 0)
         return refuse(u("Классификатор <b>%1</b> уже создан.").arg(info.alias));
+    if (info.arbitraryClassification) {
+        rows.clear();
+        QList<QVariantMap> available;
+        if (form && formRows(62305, {QStringLiteral("classifier")}, {u("ДоступныеКлассификаторы")}, available)) {
+            for (const QVariantMap &r : qAsConst(available)) {
+                if (const quint64 code = toId(r.value(QStringLiteral("classifier"))))
+                    info.availableClassifiers << code;
+            }
+        } else {
+            if (!exec(QStringLiteral("SELECT classifier_id FROM s_content.part_available_classifiers WHERE link = :id "
+                                     "ORDER BY id"),
+                      {QueryBindValue(QStringLiteral("id"), info.id)}, &rows))
+                return refuse(u("Ошибка получения модуля справочника Доступные Классификаторы"));
+            for (const QVariantList &r : rows) {
+                if (const quint64 code = toId(r.value(0)))
+                    info.availableClassifiers << code;
+            }
+        }
+    }
     return true;
+}
+
+void ClassifierBuilderBusinessLogic::readForm(ClassifierInfo &info)
+{
+    // The header as the form's editors hold it; a field the form does not
+    // show keeps its stored value. The dictionary's uuid is the stored one.
+    const auto edited = [this](const char *alias, QVariant &value) {
+        auto *edit = qobject_cast<FieldEdit *>(form->getFieldEdit(u(alias)));
+        if (!edit)
+            return false;
+        value = edit->getValue();
+        return true;
+    };
+    QVariant v;
+    if (edited("НаименованиеКлассификатора", v))
+        info.name = v.toString().trimmed();
+    if (edited("НаименованиеПолное", v))
+        info.fullName = v.toString().trimmed();
+    if (edited("ПсевдонимПредставления", v))
+        info.alias = v.toString().trimmed();
+    if (edited("ТипКлассификатора", v))
+        info.typeId = toId(v);
+    if (edited("ПроизвольнаяКлассификация", v))
+        info.arbitraryClassification = v.toBool();
+    fromForm = true;
+}
+
+bool ClassifierBuilderBusinessLogic::formRows(quint64 partTableId, const QStringList &names, const QStringList &aliases,
+                                              QList<QVariantMap> &rows)
+{
+    // The part table's widget of the form, by the part table its data
+    // source reads; its rows as the form holds them.
+    QList<ObjectWidget *> pending{form.data()};
+    while (!pending.isEmpty()) {
+        ObjectWidget *widget = pending.takeFirst();
+        if (!widget)
+            continue;
+        if (auto *part = qobject_cast<PartTableWidget *>(widget)) {
+            BaseDataSource *source = part->getDataSource();
+            if (source && source->getObjectInfo().objectId == partTableId) {
+                ObjectDataUnit *unit = source->getObjectDataUnit();
+                if (!unit)
+                    return false;
+                for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+                    QVariantMap row;
+                    for (int c = 0; c < names.size() && c < aliases.size(); ++c)
+                        row.insert(names.at(c), aliases.at(c) == u("Код") ? QVariant::fromValue<quint64>(
+                                                                                 unit->getObjectDataItem(i, 100).getId())
+                                                                           : unit->getObjectFieldValue(aliases.at(c), i));
+                    rows << row;
+                }
+                ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic::the rows of the part table" << partTableId
+                                      << "from the form:" << rows.size();
+                return true;
+            }
+        }
+        for (const ObjectWidgetPointer &child : widget->getChildObjectWidgets())
+            pending << child.data();
+    }
+    return false;
 }
 
 bool ClassifierBuilderBusinessLogic::loadPositions()
@@ -536,9 +646,21 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
     writeFilters(info);
     addTableToSubscription(QStringLiteral("saveClassifierRecord"), info.dictionaryId);
     addTableToSubscription(QStringLiteral("deleteClassifierRecord"), info.dictionaryId);
+    // The part table of a creation before goes; a classifier with free
+    // classification gets it anew (the rows stay in the shared table), one
+    // without loses the rows of its positions.
+    if (!removeClassificationPartTables(info))
+        return false;
+    if (info.arbitraryClassification ? !createClassificationPartTable(info) : !deleteFreeClassificationData(info))
+        return false;
 
     if (!value(QStringLiteral("SELECT s_content_meta.f_copy_table(:id)"),
                {QueryBindValue(QStringLiteral("id"), info.dictionaryId)})
+             .toBool())
+        return fail(u("Ошибка копирования справочника классификатора"));
+    if (info.partTableId != 0 &&
+        !value(QStringLiteral("SELECT s_content_meta.f_copy_table(:id)"),
+               {QueryBindValue(QStringLiteral("id"), info.partTableId)})
              .toBool())
         return fail(u("Ошибка копирования справочника классификатора"));
 
@@ -561,6 +683,16 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                       "Проверьте уникальность ключевых полей в данных классификатора."));
 
     QList<QVariantList> updated;
+    // Made from the form, the record keeps the values the dictionary was
+    // made of (the form shows the stored record again afterwards).
+    if (fromForm &&
+        !exec(QStringLiteral("UPDATE s_content.dict_classifiers SET name = :name, full_name = :full, metaview = :alias, "
+                             "classifier_type = :type, arbitrary = :arbitrary WHERE id = :id"),
+              {QueryBindValue(QStringLiteral("name"), info.name), QueryBindValue(QStringLiteral("full"), info.fullName),
+               QueryBindValue(QStringLiteral("alias"), info.alias), QueryBindValue(QStringLiteral("type"), info.typeId),
+               QueryBindValue(QStringLiteral("arbitrary"), info.arbitraryClassification),
+               QueryBindValue(QStringLiteral("id"), info.id)}))
+        return fail(u("Ошибка записи УУИД-а классификатора"));
     if (!exec(QStringLiteral("UPDATE s_content.dict_classifiers SET table_uuid = :uuid, state = :state WHERE id = :id "
                              "RETURNING id"),
               {QueryBindValue(QStringLiteral("uuid"), info.tableUuid), QueryBindValue(QStringLiteral("state"), u("Создан")),
@@ -837,6 +969,151 @@ bool ClassifierBuilderBusinessLogic::writeHistorySettings(const ClassifierInfo &
                   .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
               binds))
         return fail(u("Ошибка записи в справочник <b>Настройка ведения истории изменений</b>"));
+    return true;
+}
+
+// ---- free classification ----------------------------------------------------------------
+
+namespace {
+
+const QString classificationTemplate = QString::fromUtf8("Классификация154");
+
+} // namespace
+
+bool ClassifierBuilderBusinessLogic::removeClassificationPartTables(const ClassifierInfo &info)
+{
+    // The part tables hang off the dictionary by their link field typed
+    // with its link type; their shared content table stays (the template
+    // names it too).
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT DISTINCT f.table_id FROM s_meta.t_table_field f JOIN s_meta.t_type ty ON ty.id = "
+                             "f.type_id JOIN s_meta.t_table t ON t.id = f.table_id JOIN s_meta.t_table_type tt ON tt.id = "
+                             "t.table_type_id WHERE f.name_short = 'link' AND tt.name_short = 'part' AND ty.table_id = :id "
+                             "AND t.name_short = (SELECT name_short FROM s_meta.t_table WHERE alias = :template) ORDER BY 1"),
+              {QueryBindValue(QStringLiteral("id"), info.dictionaryId),
+               QueryBindValue(QStringLiteral("template"), classificationTemplate)},
+              &rows))
+        return fail(u("Ошибка создания табличной части <b>Классификация</b>"));
+    for (const QVariantList &r : rows) {
+        if (!value(QStringLiteral("SELECT s_content_meta.f_del_table(:id)"), {QueryBindValue(QStringLiteral("id"), r.value(0))})
+                 .toBool())
+            return fail(u("Ошибка создания табличной части <b>Классификация</b>"));
+    }
+    return true;
+}
+
+bool ClassifierBuilderBusinessLogic::deleteFreeClassificationData(const ClassifierInfo &info)
+{
+    // The classification rows of this classifier's positions, in the
+    // content table of the template part table.
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT name_schema, name_short FROM s_meta.t_table WHERE alias = :template"),
+              {QueryBindValue(QStringLiteral("template"), classificationTemplate)}, &rows))
+        return fail(u("Ошибка получения модуля справочника <b>ПозицииКлассификаторов</b>"));
+    if (rows.isEmpty())
+        return true;
+    const QString schema = rows.first().value(0).toString();
+    const QString table = rows.first().value(1).toString();
+    if (!isPlainName(schema) || !isPlainName(table))
+        return fail(u("Ошибка получения модуля справочника <b>ПозицииКлассификаторов</b>"));
+    if (!exec(QStringLiteral("DELETE FROM %1.%2 WHERE link IN (SELECT id FROM s_content.location_classifiers WHERE "
+                             "id_classifier = :id)")
+                  .arg(schema, table),
+              {QueryBindValue(QStringLiteral("id"), info.id)}))
+        return fail(u("Ошибка удаления данных произвольной классификации"));
+    return true;
+}
+
+QString ClassifierBuilderBusinessLogic::buildAvailableClassifiersValue(const QList<quint64> &codes)
+{
+    if (codes.isEmpty())
+        return QString();
+    QStringList ids;
+    for (quint64 code : codes)
+        ids << QString::number(code);
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT metaview, state FROM s_content.dict_classifiers WHERE id IN (%1) ORDER BY id")
+                  .arg(ids.join(QStringLiteral(", "))),
+              {}, &rows))
+        return QString();
+    QStringList aliases, notCreated;
+    for (const QVariantList &r : rows) {
+        const QString alias = r.value(0).toString();
+        if (r.value(1).toString() == u("Не создан"))
+            notCreated << alias;
+        aliases << alias;
+    }
+    if (!notCreated.isEmpty())
+        setFailure(u("В списке доступных классификаторов выбраны не созданные:<br><b>%1</b>")
+                       .arg(notCreated.join(QStringLiteral("<br>"))));
+    return aliases.isEmpty() ? QString() : QLatin1Char(';') + aliases.join(QLatin1Char(','));
+}
+
+bool ClassifierBuilderBusinessLogic::createClassificationPartTable(ClassifierInfo &info)
+{
+    QList<QVariantList> rows;
+    if (!exec(QStringLiteral("SELECT t.id, t.alias, t.name_short, t.name_entity, t.name_schema FROM s_meta.t_table t JOIN "
+                             "s_meta.t_table_type tt ON tt.id = t.table_type_id WHERE t.alias = :template AND tt.name_short = "
+                             "'part'"),
+              {QueryBindValue(QStringLiteral("template"), classificationTemplate)}, &rows) ||
+        rows.isEmpty() || rows.first().value(1).toString().isEmpty())
+        return fail(u("Ошибка получения псевдонима табличной части <b>Классификация</b>"));
+    const quint64 templateId = toId(rows.first().value(0));
+    const QString templateAlias = rows.first().value(1).toString();
+
+    info.partTableId = toId(value(
+        QStringLiteral("INSERT INTO s_meta.t_table (module_id, table_type_id, alias, name_short, name_full, name_entity, "
+                       "name_schema, description, untouchable, purpose, write_version) SELECT :module, t.table_type_id, "
+                       ":alias, t.name_short, :name, t.name_entity, t.name_schema, :name, :untouchable, "
+                       "'useitemsbuffer_directedit_formeditrestricted', true FROM s_meta.t_table t WHERE t.id = :template "
+                       "RETURNING id"),
+        {QueryBindValue(QStringLiteral("module"), moduleId),
+         QueryBindValue(QStringLiteral("alias"), info.alias + QLatin1Char('_') + templateAlias),
+         QueryBindValue(QStringLiteral("name"), u("Классификация")),
+         QueryBindValue(QStringLiteral("untouchable"), QUuid::createUuid().toString(QUuid::WithoutBraces)),
+         QueryBindValue(QStringLiteral("template"), templateId)}));
+    if (info.partTableId == 0)
+        return fail(u("Ошибка создания табличной части <b>Классификация</b>"));
+    // The owner link: the template's, typed with the dictionary's link type.
+    const quint64 linkId = toId(value(
+        QStringLiteral("INSERT INTO s_meta.t_table_field (table_id, module_id, type_id, field_type_id, alias, name_short, "
+                       "name_full, description, column_caption, view_order, delete_action) SELECT :part, :module, "
+                       "(SELECT id FROM s_meta.t_type WHERE table_id = :dictionary AND name_short = 'link' ORDER BY id "
+                       "LIMIT 1), f.field_type_id, f.alias, f.name_short, f.name_full, f.description, f.column_caption, "
+                       "f.view_order, f.delete_action FROM s_meta.t_table_field f WHERE f.table_id = :template AND "
+                       "f.name_short = 'link' RETURNING id"),
+        {QueryBindValue(QStringLiteral("part"), info.partTableId), QueryBindValue(QStringLiteral("module"), moduleId),
+         QueryBindValue(QStringLiteral("dictionary"), info.dictionaryId),
+         QueryBindValue(QStringLiteral("template"), templateId)}));
+    if (linkId == 0 || !exec(QStringLiteral("UPDATE s_meta.t_table SET link_field_id = :link WHERE id = :part"),
+                             {QueryBindValue(QStringLiteral("link"), linkId),
+                              QueryBindValue(QStringLiteral("part"), info.partTableId)}))
+        return fail(u("Ошибка чистки полей табличной части <b>Классификация</b>"));
+
+    const QString available = buildAvailableClassifiersValue(info.availableClassifiers);
+    if (lastOperationResult.result == QLatin1String("FAIL"))
+        return fail(lastOperationResult.errorMessage);
+    info.availableClassifiers.clear();
+
+    // Every other field of the template, with its formula; the value
+    // field offers the positions of the available classifiers.
+    QList<QVariantList> copied;
+    if (!exec(QStringLiteral("INSERT INTO s_meta.t_table_field (table_id, module_id, type_id, field_type_id, alias, "
+                             "name_short, name_full, description, column_caption, calc_field, formula, view_field, "
+                             "view_order, default_value, delete_action) SELECT :part, :module, f.type_id, f.field_type_id, "
+                             "f.alias, f.name_short, coalesce(f.description, f.name_full), coalesce(f.description, f.name_full), "
+                             "coalesce(f.column_caption, f.description, f.name_full), f.calc_field, f.formula, "
+                             "f.view_field, f.view_order, CASE WHEN f.alias = :value AND :available <> '' THEN :available "
+                             "ELSE f.default_value END, f.delete_action FROM s_meta.t_table_field f WHERE f.table_id = "
+                             ":template AND f.name_short <> 'link' AND f.alias NOT IN ('Код', 'УУИД', 'Версия', 'Ссылка', "
+                             "'ПометкаУдаления') ORDER BY f.view_order, f.id RETURNING id"),
+              {QueryBindValue(QStringLiteral("part"), info.partTableId), QueryBindValue(QStringLiteral("module"), moduleId),
+               QueryBindValue(QStringLiteral("value"), u("СПК_Значение")),
+               QueryBindValue(QStringLiteral("available"), available),
+               QueryBindValue(QStringLiteral("template"), templateId)},
+              &copied) ||
+        copied.isEmpty())
+        return fail(u("Ошибка создания поля табличной части классификатора"));
     return true;
 }
 

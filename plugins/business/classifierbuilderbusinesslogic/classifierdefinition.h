@@ -55,6 +55,7 @@ struct ClassifierInfo
     int id = 0; // code of the catalogue record
     quint64 typeId = 0;
     quint64 dictionaryId = 0;
+    quint64 partTableId = 0; // the part table "Классификация" made for free classification
     bool arbitraryClassification = false;
     QString name;
     QString fullName;
@@ -66,6 +67,7 @@ struct ClassifierInfo
     QList<ClassifierFieldInfo> fields;
     QList<ClassifierFieldInfo> baseFields;
     QStringList usedColumns;
+    QList<quint64> availableClassifiers; // catalogue codes of the classifiers free classification may use
 };
 
 // The positions aliases never handed to a classifier field.

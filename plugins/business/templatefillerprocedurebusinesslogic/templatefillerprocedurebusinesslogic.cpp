@@ -3,6 +3,7 @@
 #include "basebusinesslogic.h"
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldmultilineedit.h"
 #include "objectbasetemplate.h"
 #include "objectdataunit.h"
 #include "objects/objectbasecreator.h"
@@ -138,6 +139,12 @@ void TemplateFillerProcedureBusinessLogic::executeOperation(const QString &opera
     executorId = propertyValue(properties, QStringLiteral("executorId")).toULongLong();
     writtenFileName.clear();
     parameterFieldEdits.clear();
+    // A run from the list of the executors: its command gives the current
+    // record (with the chosen ones, "selectedItemsIds") and no template.
+    if (uploadId == 0 && executorId == 0 && findPropertyAs<ObjectQVariantProperty>(properties, QStringLiteral("selectedItemsIds")))
+        executorId = currentObjectId;
+    if (uploadId == 0 && executorId != 0 && !loadExecutor(properties))
+        return;
     if (useUserCustomSettings)
         fillUsersParams();
     if (offlineMode || !showParams) {
@@ -148,6 +155,97 @@ void TemplateFillerProcedureBusinessLogic::executeOperation(const QString &opera
 }
 
 // ---- the parameters ---------------------------------------------------------------------------------
+
+bool TemplateFillerProcedureBusinessLogic::loadExecutor(const ObjectPropertyList &properties)
+{
+    // An executor record keeps a template with values of its parameters of
+    // its own: the run fills that template with them, and what the user
+    // enters becomes the executor's values (unless the caller says
+    // otherwise). The ids go into the queries as numbers.
+    if (!queryExecutor || !systemUtils)
+        return false;
+    const auto run = [this](const QString &text) {
+        return queryExecutor->execQuery(text, QueryExecutor::QueryParams(5), false, QueryBindValueList(),
+                                        QueryBindValueList(), !offlineMode);
+    };
+    const QueryExecutor::QueryResult head = run(
+        QStringLiteral("SELECT исп.Наименование AS Наименование, исп.Шаблон AS Шаблон, исп.Шаблон.ФайлШаблона AS Файл, "
+                       "исп.Шаблон.ТипШаблона AS Тип FROM ИсполнительШаблонов исп WHERE исп.Код = %1")
+            .arg(executorId));
+    if (!head.result)
+        return false;
+    const quint64 templateId =
+        head.records.isEmpty() ? 0 : head.getRecordValue(QStringLiteral("Шаблон"), head.records.first()).toULongLong();
+    if (templateId == 0) {
+        fail(QStringLiteral("У исполнителя шаблонов не указан шаблон"));
+        return false;
+    }
+    uploadId = head.getRecordValue(QStringLiteral("Файл"), head.records.first()).toULongLong();
+    templateTypeId = head.getRecordValue(QStringLiteral("Тип"), head.records.first()).toULongLong();
+
+    const QueryExecutor::QueryResult requests = run(
+        QStringLiteral("SELECT зап.Код AS Код, зап.ПсевдонимЗапроса AS Псевдоним, зап.ГлавныйЗапрос AS Главный, зап.ТекстЗапроса AS "
+                       "Текст, зап.ПсевдонимОсновногоЗапроса AS Основной, зап.ПсевдонимКлючевогоПоляОсновногоЗапроса AS Ключ, "
+                       "зап.ПсевдонимПараметраКлючевогоПоля AS Параметр FROM КонструкторШаблоновЗапросы зап WHERE зап.Ссылка = %1 "
+                       "ORDER BY зап.Код")
+            .arg(templateId));
+    if (!requests.result)
+        return false;
+    requestsList.clear();
+    for (const QVariant &record : requests.records) {
+        const auto value = [&](const char *column) {
+            return requests.getRecordValue(QString::fromUtf8(column), record);
+        };
+        requestsList.append(QVariantMap{{QStringLiteral("id"), value("Код")},
+                                        {QStringLiteral("alias"), value("Псевдоним").toString()},
+                                        {QStringLiteral("is_head"), value("Главный").toBool()},
+                                        {QStringLiteral("text"), value("Текст").toString()},
+                                        {QStringLiteral("alias_head"), value("Основной").toString()},
+                                        {QStringLiteral("alias_key_head"), value("Ключ").toString()},
+                                        {QStringLiteral("alias_key"), value("Параметр").toString()},
+                                        {QStringLiteral("current_row"), 0}});
+    }
+
+    const QueryExecutor::QueryResult parameters = run(
+        QStringLiteral("SELECT пар.Код AS Код, пар.ПсевдонимПараметра AS Псевдоним, пар.НаименованиеПараметра AS Наименование, "
+                       "пар.УХ_З_Запись AS Тип, пар.УХ_П_Запись AS Представление, пар.Обязательный AS Обязательный "
+                       "FROM ИсполнительШаблоновПараметры пар WHERE пар.Ссылка = %1 ORDER BY пар.Код")
+            .arg(executorId));
+    if (!parameters.result)
+        return false;
+    paramsList.clear();
+    for (const QVariant &record : parameters.records) {
+        const auto value = [&](const char *column) {
+            return parameters.getRecordValue(QString::fromUtf8(column), record);
+        };
+        paramsList.append(QVariantMap{{QStringLiteral("id"), value("Код")},
+                                      {QStringLiteral("alias"), value("Псевдоним").toString()},
+                                      {QStringLiteral("name"), value("Наименование").toString()},
+                                      {QStringLiteral("param_type"), value("Тип").toString()},
+                                      {QStringLiteral("default_view"), value("Представление").toString()},
+                                      {QStringLiteral("is_required"), value("Обязательный").toBool()}});
+    }
+
+    const auto given = [&](const char *name) { return propertyValue(properties, QString::fromLatin1(name)).isValid(); };
+    if (!given("objectTableAlias"))
+        objectTableAlias = QStringLiteral("ИсполнительШаблонов");
+    currentObjectId = executorId;
+    if (!given("replaceNewParamsInExecutor"))
+        replaceNewParamsInExecutor = true;
+    if (!given("useUserCustomSettings"))
+        useUserCustomSettings = false;
+    if (!given("showFileDialog"))
+        showFileDialog = false;
+    if (offlineFileName.isEmpty() && objectDataHelper) {
+        // The document goes to the temporary directory under the upload's
+        // own name (its file-name part only).
+        const QFileInfo upload(objectDataHelper->getUploadName(uploadId).section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1));
+        offlineFileName = QStringLiteral("%1/%2_%3.%4")
+                              .arg(systemUtils->getTmpDir(true), upload.completeBaseName(), systemUtils->generateUuid(),
+                                   upload.suffix());
+    }
+    return true;
+}
 
 void TemplateFillerProcedureBusinessLogic::fillUsersParams()
 {
@@ -252,6 +350,58 @@ void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectProp
     dialog->showWidget();
 }
 
+bool TemplateFillerProcedureBusinessLogic::replaceParamsInExecutor(FieldEdit *edit, const QString &alias)
+{
+    // The executor's records of the parameter get the entered value (the
+    // value section of their type text) and its view.
+    const QString dictionaryAlias = QStringLiteral("ИсполнительШаблоновПараметры");
+    ObjectDataUnit *unit = nullptr;
+    if (objectHelper && objectDataHelper) {
+        const ObjectHelper::ObjectInfo dictionary = objectHelper->getObjectByAlias(
+            dictionaryAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        if (dictionary.objectId != 0)
+            unit = objectDataHelper->getContentDataUnit(dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    }
+    if (!unit) {
+        fail(QStringLiteral("Ошибка получения модуля данных '%1'").arg(dictionaryAlias));
+        return false;
+    }
+    unit->refresh(QStringList{QStringLiteral("%1.Ссылка = %2").arg(dictionaryAlias).arg(executorId)}, QStringList(),
+                  QStringList(), QStringList(), true);
+    const bool multiple = edit->getFieldInfo().toMap().value(QStringLiteral("p")).toMap().value(QStringLiteral("ml")).toBool();
+    auto *multiLine = qobject_cast<FieldMultiLineEdit *>(edit);
+    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+        systemUtils->refreshWaitDialog(-1, true);
+        if (unit->getObjectFieldValue(QStringLiteral("ПсевдонимПараметра"), i).toString() != alias)
+            continue;
+        QStringList parts = unit->getObjectFieldValue(QStringLiteral("УХ_З_Запись"), i).toString().split(QLatin1Char('#'));
+        if (parts.size() < 2)
+            continue;
+        QString view;
+        if (multiple) {
+            // A list of values keeps its JSON text in both places.
+            if (!multiLine)
+                continue;
+            parts[1] = multiLine->getField(true).toMap().value(QStringLiteral("cvl")).toString();
+            view = parts.at(1);
+        } else {
+            parts[1] = edit->getValue().toString();
+            view = edit->getView();
+        }
+        unit->setObjectFieldValue(QStringLiteral("УХ_П_Запись"), view, i, false);
+        unit->setObjectFieldValue(QStringLiteral("УХ_З_Запись"), parts.join(QLatin1Char('#')), i, false);
+        const quint64 id = unit->getObjectDataItem(i, 100).getId();
+        const ObjectOperationResult result =
+            objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(i), false);
+        // The report is made all the same; the log keeps the refusal.
+        if (result.result != QLatin1String("SUCCESS"))
+            ZV_LOG(Log::ErrorMessages) << "TemplateFillerProcedureBusinessLogic::the executor's parameter" << alias
+                                       << "was not written:" << result.errorMessage;
+    }
+    return true;
+}
+
 bool TemplateFillerProcedureBusinessLogic::saveUsersParams(const QStringList &valuesStructure)
 {
     ObjectDataUnit *unit = savedValuesUnit(currentObjectId, objectTableAlias);
@@ -351,6 +501,8 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
                 constBindValues.append(QueryBindValue(alias, edit->getValue()));
                 addReplaceValue(replaceValues, alias, edit->getValue());
             }
+            if (replaceNewParamsInExecutor && !replaceParamsInExecutor(edit, alias))
+                return;
             valuesStructure << QString::fromUtf8(
                 QJsonDocument(QJsonObject{{QStringLiteral("alias"), alias},
                                           {QStringLiteral("view"), QJsonValue::fromVariant(edit->getValueForShow())},

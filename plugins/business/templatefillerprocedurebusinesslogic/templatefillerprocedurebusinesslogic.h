@@ -5,6 +5,8 @@
 #include "objects/objectwidget.h"
 #include "querybindvalue.h"
 
+class FieldEdit;
+
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -30,6 +32,9 @@ public:
     // The parameters dialog of the last run that showed one.
     ObjectWidget *currentDialog() const { return parametersDialog.data(); }
     const QVariantList &currentParams() const { return paramsList; }
+    // The field edits of the dialog's parameter frames, in the parameters'
+    // order (emptied once a run took their values).
+    const QList<QObject *> &currentFieldEdits() const { return parameterFieldEdits; }
 
 private slots:
     void fillUsersParams();
@@ -44,6 +49,12 @@ private slots:
 private:
     void showParametersDialog(const ObjectPropertyList &properties);
     bool saveUsersParams(const QStringList &valuesStructure);
+    // Writes the value of one parameter field into the executor's parameter
+    // records of its alias; false when the run must stop.
+    bool replaceParamsInExecutor(FieldEdit *edit, const QString &alias);
+    // The run's template, requests and parameters from an executor record
+    // ("ИсполнительШаблонов"); false when the record names no template.
+    bool loadExecutor(const ObjectPropertyList &properties);
     bool execHeadRequest(int position, QVariantList &requestsResultsList, const QueryBindValueList &constBindValues,
                          const QueryBindValueList &replaceValues);
     bool createReportExcel(const QString &fileName, const QVariantList &requestsResultsList,

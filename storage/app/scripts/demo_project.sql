@@ -820,6 +820,12 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4003, NULL, NULL, NULL, 3102, 'Номенклатура (широкий)', 'Номенклатура (широкий)', 7102);
 -- ---- end of the wide goods report: reach ----
+-- ---- template executors: menu ----
+-- "Сервис → Исполнители шаблонов" (the executors' rows are below).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 38601, NULL, NULL, 'Исполнители шаблонов', 'Исполнители шаблонов', 6150);
+-- ---- end of template executors: menu ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1700,6 +1706,25 @@ INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity,
 SELECT 2, a.id, 6701, 'dict_template_user_values', true
   FROM s_service.access_actions a WHERE a.abbreviation IN ('SELECT', 'INSERT', 'UPDATE');
 -- ---- end of the office templates ---------------------------------------------------
+-- ---- template executors: rows ----
+-- "Сервис → Исполнители шаблонов": the executor "Остатки Склада №2" fills
+-- the workbook "Остатки склада" with values of its own (the store, the
+-- title); "Отчеты по шаблонам" on its row asks for them, and what is
+-- entered there is the executor's value the next time.
+INSERT INTO s_content.dict_template_executors (id, name, template_id) VALUES
+    (6801, 'Остатки Склада №2', 6701);
+INSERT INTO s_content.dict_template_executor_params (executor_id, name, param_alias, required, value_view,
+                                                     param_type) VALUES
+    (6801, 'Склад', 'Документ', true, 'Склад №2', 'СсылкаНаСклады#2#{}'),
+    (6801, 'Заголовок', 'Заголовок', true, 'Остатки склада', 'КраткоеНаименование#Остатки склада#{}');
+SELECT setval(pg_get_serial_sequence('s_content.dict_template_executors', 'id'),
+              greatest((SELECT max(id) FROM s_content.dict_template_executors), 1));
+-- The storekeeper reads the executors, as every platform dictionary.
+INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
+SELECT 2, a.id, e.entity, true FROM s_service.access_actions a,
+       (VALUES ('dict_template_executors'), ('dict_template_executor_params')) e(entity)
+ WHERE a.abbreviation = 'SELECT';
+-- ---- end of template executors: rows ----
 -- The storekeeper runs the reports: he reads their queries and parameters
 -- and keeps parameter sets of his own (the executor limits every change of
 -- a set to the current user's).
@@ -1760,6 +1785,24 @@ function createClassifier() {
 }
 $zv$);
 -- ---- end of classifier builder: rows ----
+-- ---- free classification: rows ----
+-- "Виды продукции" allows free classification: its positions may be
+-- classified by positions of "Контрагенты" (created first). Not created yet.
+INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, classifier_type,
+                                        arbitrary) VALUES
+    (7300, 'Виды продукции', 'Классификатор видов продукции', 'ВидыПродукции', 'ПозицииКлассификаторов', 'Не создан', 1,
+     true);
+INSERT INTO s_content.part_classifier_base_fields (id, link, name, alias, field_group, placement, required, unique_key,
+                                                   is_view) VALUES
+    (7303, 7300, 'Наименование', 'Наименование', 'Основные реквизиты', 'На форме и в списке', true, false, true);
+INSERT INTO s_content.part_available_classifiers (link, classifier_id) VALUES (7300, 7301);
+INSERT INTO s_content.location_classifiers (id, id_classifier, position_code, name) VALUES
+    (7304, 7300, '1', 'Молочная продукция');
+SELECT setval('s_content.dict_classifiers_id_seq', greatest((SELECT max(id) FROM s_content.dict_classifiers), 1)),
+       setval('s_content.part_classifier_base_fields_id_seq',
+              greatest((SELECT max(id) FROM s_content.part_classifier_base_fields), 1)),
+       setval('s_content.location_classifiers_id_seq', greatest((SELECT max(id) FROM s_content.location_classifiers), 1));
+-- ---- end of free classification: rows ----
 -- ---- notifications of an order ----
 -- The order form (template "ЭлементФункциональнойЗадачи.Заказы") has the
 -- command "Уведомления": the events of the stored order that concern the

@@ -1937,6 +1937,35 @@ INSERT INTO s_meta.t_procedure (id, module_id, name_short, name_full, descriptio
 -- End of the GUI helper dictionaries and procedures.
 -- ---------------------------------------------------------------------------
 
+-- ---- template executors ----
+-- An executor ("ИсполнительШаблонов") keeps a template of
+-- "КонструкторШаблонов" with values of its parameters of its own
+-- ("ИсполнительШаблоновПараметры": the parameter's alias and name, its type
+-- text "<common type>#<value>#<options>" in УХ_З_Запись and the value's view
+-- in УХ_П_Запись). The list's command "Отчеты по шаблонам" fills the
+-- template of the current executor with them; the values entered in the
+-- parameters dialog become the executor's. Ids 38600-38699.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order,
+                            purpose) VALUES
+    (38601, 1, 1, 'ИсполнительШаблонов', 'dict_template_executors', 'Исполнители шаблонов', 'dict_template_executors',
+     0, 'listProcedure:ReportsFromTemplatesExecutor'),
+    (38602, 1, 1, 'ИсполнительШаблоновПараметры', 'dict_template_executor_params', 'Параметры исполнителей шаблонов',
+     'dict_template_executor_params', 0, '');
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (38611, 1, 26, 38601, 'СсылкаНаИсполнительШаблонов', 'link', 'Ссылка на исполнителя шаблонов', 'bigint');
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (38621, 1, 38601, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
+    (38622, 1, 38601, 38104, 1, 'Шаблон', 'template_id', 'Шаблон', false, 2, 'CASCADE'),
+
+    (38631, 1, 38602, 38611, 1, 'Ссылка', 'executor_id', 'Исполнитель', false, 1, 'CASCADE'),
+    (38632, 1, 38602, 11, 1, 'НаименованиеПараметра', 'name', 'Наименование параметра', true, 2, ''),
+    (38633, 1, 38602, 11, 1, 'ПсевдонимПараметра', 'param_alias', 'Псевдоним параметра', false, 3, ''),
+    (38634, 1, 38602, 18, 1, 'Обязательный', 'required', 'Обязательный', false, 4, ''),
+    (38635, 1, 38602, 10, 1, 'УХ_П_Запись', 'value_view', 'Значение', false, 5, ''),
+    (38636, 1, 38602, 10, 1, 'УХ_З_Запись', 'param_type', 'Тип и значение параметра', false, 6, '');
+-- ---- end of template executors ----
+
 -- ---- search and help procedures ----
 -- "Search": the search over the data of every table the user may read
 -- (plug-in fulltextfindprocedurebusinesslogic); "Help_": the help window
@@ -2445,6 +2474,27 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (62372, 1, 118, 10, 1, 'Комментарий', 'comment', 'Комментарий', false, 7, '');
 UPDATE s_meta.t_table SET link_field_id = 62340 WHERE id = 62302;
 UPDATE s_meta.t_table SET link_field_id = 62360 WHERE id = 62303;
+-- Free classification: a classifier that allows it ("ПроизвольнаяКлассификация")
+-- gets a part table "Классификация" made after the template part table
+-- "Классификация154" of the positions (the rows of every classifier share
+-- its content table tp_classification_euc: a position, the position of an
+-- available classifier it is classified by, a note); the catalogue lists
+-- the classifiers available for it in "ДоступныеКлассификаторы" (created
+-- ones only).
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
+    (62304, 1, 4, 'Классификация154', 'tp_classification_euc', 'Классификация', 'tp_classification_euc', 0),
+    (62305, 1, 4, 'ДоступныеКлассификаторы', 'part_available_classifiers', 'Доступные классификаторы',
+     'part_available_classifiers', 0);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, view_order, delete_action) VALUES
+    (62324, 1, 62304, 37117, 3, 'Ссылка', 'link', 'Позиция', false, 0, 'CASCADE'),
+    (62325, 1, 62304, 37117, 1, 'СПК_Значение', 'value_id', 'Значение классификации', true, 1, 'CASCADE'),
+    (62326, 1, 62304, 11, 1, 'Примечание', 'note', 'Примечание', false, 2, ''),
+    (62327, 1, 62305, 37112, 3, 'Ссылка', 'link', 'Классификатор', false, 0, 'CASCADE'),
+    (62328, 1, 62305, 37112, 1, 'ДоступныеКлассификаторы', 'classifier_id', 'Доступный классификатор', true, 1,
+     'CASCADE');
+UPDATE s_meta.t_table SET link_field_id = 62324 WHERE id = 62304;
+UPDATE s_meta.t_table SET link_field_id = 62327 WHERE id = 62305;
 -- The role groups that manage and read classifiers and the main
 -- information structure, by uuid; a project gives them values.
 INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES

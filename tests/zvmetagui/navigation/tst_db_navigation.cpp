@@ -415,12 +415,12 @@ private slots:
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
         // The four sections "Справочники" (seven dictionaries), "Склад" (six
         // elements, "Поставки" among them), "Администрирование" (one) and
-        // "Сервис" (nineteen: search, plan of works, report designer, Form 1,
+        // "Сервис" (twenty: search, plan of works, report designer, Form 1,
         // the four service exports, tasks, the demo task's journal, options,
         // features, the log, task settings, exchange, the classifier catalogue,
-        // the exchange protocols, the units' comparison and the server
-        // connections).
-        QCOMPARE(levels.size(), 4 + 7 + 6 + 1 + 19);
+        // the exchange protocols, the units' comparison, the server
+        // connections and the template executors).
+        QCOMPARE(levels.size(), 4 + 7 + 6 + 1 + 20);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
