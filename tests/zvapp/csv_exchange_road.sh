@@ -89,8 +89,8 @@ importPart() {
   # The fixture and its windows-1251 copy; what Python's csv module reads
   # from each: "INN=name" by INN, line breaks as \n.
   csv="$tmp/organisations-quoted.csv"
-  printf '%s\n' 'Наименование;ИНН' '"ООО ""Кавычки""";7701000001' '"Торговый дом ""Север; Юг""";7701000002' \
-    '"ЗАО ""Перенос' 'строки""";7701000003' > "$csv"
+  printf '%s\n' 'Наименование;ИНН' '"ООО ""Кавычки""";7799000001' '"Торговый дом ""Север; Юг""";7799000002' \
+    '"ЗАО ""Перенос' 'строки""";7799000003' > "$csv"
   iconv -f UTF-8 -t WINDOWS-1251 "$csv" > "$tmp/organisations-1251.csv" || fail "no windows-1251 copy"
   pythonRows() {  # file, encoding
     /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -103,7 +103,7 @@ PY
   }
   stored() {
     sql "SELECT coalesce(string_agg(inn || '=' || replace(name, E'\n', '\\n'), '|' ORDER BY inn), '')
-           FROM s_content.dict_organizations WHERE inn LIKE '77010000%'"
+           FROM s_content.dict_organizations WHERE inn LIKE '77990000%'"
   }
   want="$(pythonRows "$csv" utf-8)" || fail "Python did not read the fixture"
   [ "$(pythonRows "$tmp/organisations-1251.csv" cp1251)" = "$want" ] || fail "Python reads the copy otherwise"
@@ -141,7 +141,7 @@ PY
   importFile "$csv" 0 "Данные успешно импортированы"
   got="$(stored)"
   [ "$got" = "$want" ] || fail "psql reads $got, Python $want"
-  sql "DELETE FROM s_content.dict_organizations WHERE inn LIKE '77010000%'" >/dev/null || fail "no cleanup"
+  sql "DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'" >/dev/null || fail "no cleanup"
 
   # The windows-1251 copy read as UTF-8: an error, nothing written.
   boxes0="$(boxCount)"

@@ -171,11 +171,15 @@ private:
         QApplication::processEvents();
     }
 
-    // The organisations of the fixture's INNs: "INN=name", by INN.
+    // The organisations of the fixture's INNs: "INN=name", by INN (a line
+    // break of a name as "\n", psql's rows are lines).
     QStringList fixtureOrganisations()
     {
-        return m_db.query(QStringLiteral("SELECT inn || '=' || name FROM s_content.dict_organizations "
-                                         "WHERE inn LIKE '77010000%' ORDER BY inn"));
+        QStringList rows = m_db.query(QStringLiteral("SELECT inn || '=' || replace(name, E'\\n', '\\n') FROM "
+                                                     "s_content.dict_organizations WHERE inn LIKE '77990000%' ORDER BY inn"));
+        for (QString &row : rows)
+            row.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return rows;
     }
 
     // A file of organisations whose names hold doubled quotes, a quoted
@@ -192,15 +196,15 @@ private:
     static QString fixtureText()
     {
         return u("Наименование;ИНН\n"
-                 "\"ООО \"\"Кавычки\"\"\";7701000001\n"
-                 "\"Торговый дом \"\"Север; Юг\"\"\";7701000002\n"
-                 "\"ЗАО \"\"Перенос\nстроки\"\"\";7701000003\n");
+                 "\"ООО \"\"Кавычки\"\"\";7799000001\n"
+                 "\"Торговый дом \"\"Север; Юг\"\"\";7799000002\n"
+                 "\"ЗАО \"\"Перенос\nстроки\"\"\";7799000003\n");
     }
 
     static QStringList fixtureRows()
     {
-        return {u("7701000001=ООО \"Кавычки\""), u("7701000002=Торговый дом \"Север; Юг\""),
-                u("7701000003=ЗАО \"Перенос\nстроки\"")};
+        return {u("7799000001=ООО \"Кавычки\""), u("7799000002=Торговый дом \"Север; Юг\""),
+                u("7799000003=ЗАО \"Перенос\nстроки\"")};
     }
 
     static QString readText(const QString &path)
@@ -384,21 +388,25 @@ private slots:
             {QStringLiteral("cp1251.csv"), QTextCodec::codecForName("windows-1251")->fromUnicode(text),
              QByteArray("windows-1251")}};
         for (const auto &file : files) {
-            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77010000%'")));
+            QString error;
+            QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'"),
+                                 &error),
+                     qPrintable(error));
             const QString path = writeFixture(std::get<0>(file), std::get<1>(file));
             QVERIFY(!path.isEmpty());
             Boxes boxes;
             importThroughTheWindow(path, QStringLiteral(";"), 7801, std::get<2>(file));
             QCOMPARE(boxes.errors, QStringList());
             QCOMPARE(boxes.infos, QStringList{u("Данные успешно импортированы.")});
-            QCOMPARE(fixtureOrganisations(), fixtureRows());
+            QVERIFY2(fixtureOrganisations() == fixtureRows(),
+                     qPrintable(std::get<0>(file) + QLatin1Char(' ') + fixtureOrganisations().join(QLatin1Char('|'))));
         }
         // Again: the organisations are found by their names and kept.
         Boxes again;
         importThroughTheWindow(dir.filePath(QStringLiteral("utf8.csv")), QStringLiteral(";"), 7801);
         QCOMPARE(again.errors, QStringList());
         QCOMPARE(fixtureOrganisations(), fixtureRows());
-        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77010000%'")));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'")));
     }
 
     // A file that cannot be read as it is told is a failure, and nothing of
@@ -410,8 +418,8 @@ private slots:
         const QString text = fixtureText();
         const QString cp1251 =
             writeFixture(QStringLiteral("wrong.csv"), QTextCodec::codecForName("windows-1251")->fromUnicode(text));
-        const QString open = writeFixture(QStringLiteral("open.csv"), u("Наименование;ИНН\n\"ООО Открытая;7701000009\n"
-                                                                        "ООО Другая;7701000008\n").toUtf8());
+        const QString open = writeFixture(QStringLiteral("open.csv"), u("Наименование;ИНН\n\"ООО Открытая;7799000009\n"
+                                                                        "ООО Другая;7799000008\n").toUtf8());
         const QString utf8 = writeFixture(QStringLiteral("plain.csv"), text.toUtf8());
         struct Case
         {
@@ -445,22 +453,30 @@ private slots:
         boxes.errors.clear();
         // A protocol the export cannot write is told before the file and
         // the separator are asked for, with what it lacks: unknown, without
-        // a main entity (the demo's XML protocol), with an entity that is no
-        // classifier of the catalogue (the demo's CSV import protocol).
+        // a main entity (the demo's XML protocols).
         const QList<QPair<quint64, QString>> refused{
             {999999, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>999999</b> не "
                        "указана основная сущность: выгружать в CSV нечего.")},
             {1, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Обмен номенклатурой</b> "
                   "не указана основная сущность: выгружать в CSV нечего.")},
-            {7801, u("Ошибка получения псевдонима сущности информационной структуры/Основная сущность "
-                     "<b>Организации</b> протокола обмена <b>Организации из файла CSV</b> не описана в каталоге "
-                     "классификаторов: таблица ее данных неизвестна.")}};
+            {7701, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Перенос "
+                     "номенклатуры</b> не указана основная сущность: выгружать в CSV нечего.")}};
         for (const auto &protocol : refused) {
             boxes.errors.clear();
             // No file name: a save dialog would block the run.
             run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), protocol.first)});
             QCOMPARE(boxes.errors, QStringList{u("Ошибка выгрузки данных.\n") + protocol.second});
         }
+        // The demo's CSV import protocol writes the organisations only while
+        // the catalogue presents them (the tests' classifier 6501).
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Нет' WHERE id = 6501")));
+        boxes.errors.clear();
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 7801)});
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Организации' WHERE id = 6501")));
+        QCOMPARE(boxes.errors,
+                 QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры/"
+                               "Основная сущность <b>Организации</b> протокола обмена <b>Организации из файла CSV</b> "
+                               "не описана в каталоге классификаторов: таблица ее данных неизвестна.")});
         QVERIFY(boxes.infos.isEmpty());
         boxes.errors.clear();
         importThroughTheWindow(dir.filePath(QStringLiteral("missing.csv")), QStringLiteral(";"));

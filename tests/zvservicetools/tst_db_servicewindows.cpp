@@ -375,17 +375,26 @@ private slots:
         QVERIFY(press(QStringLiteral("Обычный размер")));
         QCOMPARE(view->font().pointSize(), 8);
 
+        // The name proposed, in the directory used last.
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("journal.txt"));
-        QTimer::singleShot(200, [path] {
+        systemUtils->setLastFileName(dir.filePath(QStringLiteral("before.txt")));
+        QString asked;
+        auto *answer = new QTimer(this);
+        connect(answer, &QTimer::timeout, this, [answer, &asked] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            dialog->selectFile(path);
+            answer->stop();
+            asked = dialog->windowTitle();
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
+        answer->start(50);
         QVERIFY(press(QStringLiteral("Сохранить в файл")));
-        QFile saved(path);
+        delete answer;
+        QCOMPARE(asked, QStringLiteral("Выберите путь к файлу"));
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("log_*.txt")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QFile saved(dir.filePath(written.first()));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), lines.join(QLatin1Char('\n')));
 
