@@ -58,8 +58,14 @@ importPart() {
     || fail "the list does not show the demo's regulation: $(ui cells -w "$R" ТаблицаСправочника | tr '\n' ';')"
   ui click-cell -w "$R" 0 0 ТаблицаСправочника --double || fail "no first row in the regulations"
   ui wait-window "^Регламенты обмена: " -t 30 >/dev/null || fail "no form of the regulation: $(windows)"
-  ui find -w "^Регламенты обмена: " -r "table cell" "Организации из файла CSV" -t 20 >/dev/null \
-    || fail "the regulation's form does not show the protocol of its rule"
+  rules=""
+  for ((i = 0; i < 40; i++)); do
+    rules="$(ui cells -w "^Регламенты обмена: " -t 5 2>/dev/null)"
+    printf '%s\n' "$rules" | grep -q $'\tОрганизации из файла CSV$' && break
+    sleep 0.25
+  done
+  printf '%s\n' "$rules" | grep -q $'\tОрганизации из файла CSV$' \
+    || fail "the regulation's form does not show the protocol of its rule: $(printf '%s' "$rules" | tr '\t\n' '=;')"
   shot "csv-exchange-regulation"
   ui focus -w "^Регламенты обмена: " baseFieldFrame_Наименование || fail "no name field in the regulation's form"
   xdotool key Escape
@@ -112,19 +118,23 @@ PY
   I="^Импорт данных из csv\.$"
   # One import in the window: the file, the encoding ($2 Down keys from
   # UTF-8), "Импорт", the separator ";" as proposed; waits for the box $3.
-  importFile() {  # file, downs, box text
+  importFile() {  # file, downs, box text, screenshot
     local boxes0 k
     boxes0="$(boxCount)"
     ui set-text -w "$I" -r text Файл "$1" || fail "no file field in the import window"
-    ui focus -w "$I" -r "combo box" "Кодировка файла" || fail "no encoding list in the import window"
-    xdotool key Up Up
+    # The list (named by the encoding it shows) is reached from the file
+    # field with the keyboard: the file button, then the list.
+    ui focus -w "$I" -r text Файл || fail "the file field takes no focus"
+    xdotool key Tab Tab Up Up
     for ((k = 0; k < $2; k++)); do xdotool key Down; done
+    ui find -w "$I" -r "combo box" "$([ "$2" = 0 ] && echo "~^UTF-8" || echo windows-1251)" -t 10 >/dev/null \
+      || fail "the encoding is not chosen: $(ui dump -w "$I" 2>&1 | grep 'combo box' | tr '\n' ';')"
     ui press -w "$I" Импорт || fail "no button Импорт in the import window"
     ui wait-window "^Выбор разделителя\.$" -t 20 >/dev/null || fail "no separator question: $(windows)"
     [ "$(ui text -w "^Выбор разделителя\.$" -r text "Введите разделитель")" = ";" ] || fail "the separator proposed is not ;"
     ui press -w "^Выбор разделителя\.$" OK || fail "no button OK in the separator question"
     waitBox "$3" 30 || fail "no box \"$3\": $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
-    shot "csv-exchange-import-$(basename "$1" .csv)"
+    shot "csv-exchange-import-$4"
     closeBoxes 2
   }
 
@@ -138,20 +148,20 @@ PY
   shot "csv-exchange-import-window"
   noErrorBoxesSince "$boxes0" "the import window"
 
-  importFile "$csv" 0 "Данные успешно импортированы"
+  importFile "$csv" 0 "Данные успешно импортированы" utf8
   got="$(stored)"
   [ "$got" = "$want" ] || fail "psql reads $got, Python $want"
   sql "DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'" >/dev/null || fail "no cleanup"
 
   # The windows-1251 copy read as UTF-8: an error, nothing written.
   boxes0="$(boxCount)"
-  importFile "$tmp/organisations-1251.csv" 0 "не является текстом в кодировке UTF-8"
+  importFile "$tmp/organisations-1251.csv" 0 "не является текстом в кодировке UTF-8" 1251-as-utf8
   [ -n "$(errorBoxesSince "$boxes0")" ] || fail "the wrong encoding is not an error box"
   grep -q "Данные успешно импортированы" <(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log") && fail "the wrong encoding reported a success"
   [ -z "$(stored)" ] || fail "the wrong encoding wrote $(stored)"
 
   # ... and as windows-1251: the rows Python reads.
-  importFile "$tmp/organisations-1251.csv" 1 "Данные успешно импортированы"
+  importFile "$tmp/organisations-1251.csv" 1 "Данные успешно импортированы" 1251
   got="$(stored)"
   [ "$got" = "$want" ] || fail "psql reads $got from the windows-1251 copy, Python $want"
   closeWindow "$I" || fail "the import window did not close"

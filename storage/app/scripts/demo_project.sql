@@ -804,6 +804,14 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 37007, NULL, NULL, 'Протоколы обмена', 'Протоколы обмена', 7600);
 -- ---- end of classifier and XSD procedures: reach ----
+-- ---- CSV import by regulation: the menu ----
+-- "Сервис → Регламенты обмена" and "Сервис → Участники обмена" (the rows
+-- themselves are in the block "CSV import by regulation" below).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37901, NULL, NULL, 'Регламенты обмена', 'Регламенты обмена', 6505),
+    (2, 4011, NULL, 61510, NULL, NULL, 'Участники обмена', 'Участники обмена', 6506);
+-- ---- end of CSV import by regulation: the menu ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1545,7 +1553,9 @@ INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group
 -- found by their names and updated, the others added) by the regulation
 -- "Организации из файла CSV"; the participants are the window's providers.
 -- "Сервис → Регламенты обмена" and "Сервис → Участники обмена" keep them
--- (the administrator's; the storekeeper has neither). Ids 7800-7899.
+-- (the administrator's; the storekeeper has neither; their menu rows are
+-- in the block "CSV import by regulation: the menu", before the metadata is
+-- published). Ids 7800-7899.
 INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
                                                main_entity_id, add_rules_to_file, text_fields_to_base64, before_export,
                                                before_import, after_export, after_import, file_name_script,
@@ -1574,10 +1584,6 @@ INSERT INTO s_content.dict_exchange_participants (id, name) VALUES
     (7802, 'Бухгалтерия партнера');
 SELECT setval(pg_get_serial_sequence('s_content.dict_exchange_regulations', 'id'), 7801),
        setval(pg_get_serial_sequence('s_content.dict_exchange_participants', 'id'), 7802);
-INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
-                                          caption, menu_caption, view_order) VALUES
-    (2, 4011, NULL, 37901, NULL, NULL, 'Регламенты обмена', 'Регламенты обмена', 6505),
-    (2, 4011, NULL, 61510, NULL, NULL, 'Участники обмена', 'Участники обмена', 6506);
 -- ---- end of CSV import by regulation ----
 -- ---- Classifier and XSD procedures: the classifiers' rows ----
 -- The catalogue records and their positions. The code of a unit is its
