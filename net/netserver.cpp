@@ -507,24 +507,36 @@ bool NetServer::SendCommand(const Command &cmd, const QString &receiver)
     return queued;
 }
 
-qint64 NetServer::queuedBytes(const QString &connectionName)
+NetServerConnection *NetServer::useConnection(const QString &connectionName)
 {
-    NetServerConnection *target = nullptr;
-    {
-        QMutexLocker lock(&connectionsMutex);
-        for (NetServerConnection *c : connections) {
-            if (c->name == connectionName) {
-                target = c;
-                ++target->users;
-                break;
-            }
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections)) {
+        if (c->name == connectionName) {
+            ++c->users;
+            return c;
         }
     }
+    return nullptr;
+}
+
+qint64 NetServer::queuedBytes(const QString &connectionName)
+{
+    NetServerConnection *target = useConnection(connectionName);
     if (!target)
         return -1;
     const qint64 bytes = target->queuedBytes();
     --target->users;
     return bytes;
+}
+
+bool NetServer::dropConnection(const QString &connectionName)
+{
+    NetServerConnection *target = useConnection(connectionName);
+    if (!target)
+        return false;
+    target->AbortConnection();
+    --target->users;
+    return true;
 }
 
 void NetServer::connectionSendError(Command cmd)

@@ -40,6 +40,9 @@ public:
     // its socket; -1 when there is no such connection. An owner that must
     // not feed a peer which reads nothing asks before it answers.
     qint64 queuedBytes(const QString &connectionName);
+    // Drops the connection of that name at once (an owner's own judgement
+    // that the peer does not read); false when there is none.
+    bool dropConnection(const QString &connectionName);
     void SetHostInfoUsed(bool used);
     void SetLifeTimersStartTime(int seconds);
     // The longest line a connection reads (bytes, without the line feed);
@@ -151,6 +154,9 @@ private:
     QString ConnectionGetAddr(const QString &name, bool resolveHost);
     QString ConnectionGetId(QAbstractSocket *socket);
     QList<NetServerConnection *> ConnectionGetSock(const QString &pattern);
+    // The connection of that name counted as used (the caller lowers
+    // `users` when done, and it is not deleted meanwhile), or nullptr.
+    NetServerConnection *useConnection(const QString &connectionName);
     void ConnectionHaveUnregCommand(const QString &name);
     bool ConnectionRemove(const QString &name);
     bool ConnectionRename(const QString &oldName, const QString &newName);

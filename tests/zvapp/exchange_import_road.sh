@@ -55,7 +55,15 @@ while True:
 PY
 }
 
+# The fast export below takes the demo's own dictionaries: the project
+# allows every object.
+allObjects() {
+  sql "UPDATE s_content_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры';
+       UPDATE s_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры'" >/dev/null
+}
+beforeLogin=allObjects
 startAndLogin admin || fail "no login or main window"
+beforeLogin=
 ui menu-items -w "$mainTitle" Сервис | grep -qx "Обмен данными" \
   || fail "no element \"Обмен данными\" in \"Сервис\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
 mkdir -p "$tmp/out"
@@ -265,13 +273,10 @@ sql "INSERT INTO s_content.dict_goods (name, price, is_group) VALUES ('Саха�
 operation "Быстрая выгрузка данных" 1
 F="^Быстрая выгрузка данных$"
 shot "exchange-import-fast-window"
-# The tab's dictionary: the list of objects opened, the name typed (the
-# list goes to the item), Return; the tab shows the object's list.
+# The tab's dictionary: its alias put into the newest tab's object field
+# (the alias picker's line); the tab shows the object's list.
 pickObject() {  # object
-  ui press -w "$F" -r "combo box" "Объект выгрузки:" || fail "no object choice in the tab"
-  sleep 0.5
-  xdotool type --delay 60 "$1"
-  xdotool key Return
+  ui set-text -w "$F" -i -1 "Объект выгрузки:" "$1" || fail "no object field in the tab"
   ui find -w "$F" -r "page tab" "$1" -t 20 >/dev/null || fail "the tab is not the object \"$1\": $(windows)"
   ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of \"$1\""
 }
@@ -305,7 +310,7 @@ for ((i = 0; i < 80; i++)); do
 done
 shot "exchange-import-fast-unfiltered"
 ui press -w "$F" "+" || fail "no button + for a tab"
-ui find -w "$F" -r "combo box" "Объект выгрузки:" -t 20 >/dev/null || fail "\"+\" added no tab"
+ui find -w "$F" -i 1 "Объект выгрузки:" -t 20 >/dev/null || fail "\"+\" added no tab"
 pickObject "Организации"
 shot "exchange-import-fast-orgs"
 ui press -w "$F" "..." || fail "no file button in the fast export window"

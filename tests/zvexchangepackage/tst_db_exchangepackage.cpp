@@ -32,7 +32,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -44,6 +48,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -426,6 +432,105 @@ private slots:
         editor.clean();
         QCOMPARE(editor.getValue(), QVariant(QVariantList()));
         QCOMPARE(editor.getView(), QString());
+    }
+
+    // A big editor (formatted text) does not sit in its cell: the cell shows
+    // the value's text with the edit icon, a press opens the editor in its
+    // pop-up, confirming writes the typed value into the row and closes the
+    // cell, cancelling gives the editor back the value it had. The value
+    // dialog's rows of such a type are wrapped the same way.
+    void bigEditorsOpenInTheirPopup()
+    {
+        // The platform's own editors, as the program registers them.
+        if (FieldEditCreator::getAllFieldEditTypes().isEmpty())
+            FieldEditCreator::loadInternalFieldEditCreators();
+        const QString typeAlias = QStringLiteral("ФорматированныйТекст");
+        const FieldInfo field = ParametersViewWidget::valueField(typeAlias);
+        {
+            std::unique_ptr<FieldEdit> probe(FieldEditCreator::createFieldEdit(field, nullptr, nullptr, false));
+            QVERIFY2(probe && probe->isBigEditor(), qPrintable(field.fieldType.editType + QLatin1Char('|') + field.fieldType.typeAlias
+                                                               + QLatin1Char('|') + FieldEditCreator::getAllFieldEditTypes().join(',')));
+        }
+        ParametersViewWidget panel;
+        panel.setProtocol(1, QVariantMap());
+        QStandardItemModel *model = panel.getModel();
+        QVERIFY(model && model->rowCount() == 2);
+        model->item(0, 0)->setData(typeAlias, ParametersViewWidget::ParameterTypeAliasRole);
+        panel.resize(700, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto *view = panel.findChild<QTableView *>(QStringLiteral("tvParameters"));
+        QVERIFY(view);
+        auto *delegate = qobject_cast<ParameterValueDelegate *>(view->itemDelegateForColumn(2));
+        QVERIFY(delegate);
+        const QModelIndex cell = model->index(0, 2);
+
+        // Opens the cell's editor and its pop-up; the pop-up's editor.
+        auto openPopup = [&](QFrame **popup) -> QTextEdit * {
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            auto *frame = view->findChild<QFrame *>(QStringLiteral("directEditFrame"));
+            if (!frame)
+                return nullptr;
+            auto *mask = frame->findChild<QLabel *>(QStringLiteral("containerFrameLabelMask"));
+            *popup = frame->findChild<QFrame *>(QStringLiteral("frameBigEditor"));
+            if (!mask || !*popup || (*popup)->isVisible() || !((*popup)->windowFlags() & Qt::SplashScreen))
+                return nullptr;
+            QTest::mouseClick(mask, Qt::LeftButton);
+            if (!(*popup)->isVisible())
+                return nullptr;
+            return (*popup)->findChild<QTextEdit *>();
+        };
+        QFrame *popup = nullptr;
+        QTextEdit *text = openPopup(&popup);
+        QVERIFY(text);
+        QVERIFY(text->isVisible());
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("Export note"));
+        QTest::mouseClick(popup->findChild<QToolButton *>(QStringLiteral("editOkBigEditButton")), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<QFrame *>(QStringLiteral("directEditFrame")));
+        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("Export note"));
+        QVERIFY(model->item(0, 0)->data(ParametersViewWidget::ParameterValueSetRole).toBool());
+        QVERIFY(panel.getParameterValues(false).value(QStringLiteral("client")).toString().contains(QStringLiteral("Export note")));
+
+        text = openPopup(&popup);
+        QVERIFY(text);
+        QVERIFY2(text->toPlainText() == QStringLiteral("Export note"), qPrintable(text->toPlainText()));
+        QTest::keyClicks(text, QStringLiteral(" and more"));
+        QTest::mouseClick(popup->findChild<QToolButton *>(QStringLiteral("editNoBigEditButton")), Qt::LeftButton);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(text->toPlainText(), QStringLiteral("Export note"));
+        view->setCurrentIndex(QModelIndex());
+        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("Export note"));
+
+        // The value dialog: one wrapped row per value, each opening its own
+        // pop-up.
+        FieldsDialog dialog(field, nullptr);
+        dialog.setValues({u("первое"), u("второе")});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QLabel *> masks = dialog.findChildren<QLabel *>(QStringLiteral("containerFrameLabelMask"));
+        QCOMPARE(masks.size(), 2);
+        QCOMPARE(masks.at(0)->text(), u("первое"));
+        QCOMPARE(masks.at(1)->text(), u("второе"));
+        const QList<QFrame *> popups = dialog.findChildren<QFrame *>(QStringLiteral("frameBigEditor"));
+        QCOMPARE(popups.size(), 2);
+        for (QFrame *p : popups)
+            QVERIFY(!p->isVisible());
+        QTest::mouseClick(masks.at(1), Qt::LeftButton);
+        QFrame *second = nullptr;
+        for (QFrame *p : popups)
+            if (p->isVisible())
+                second = p;
+        QVERIFY(second);
+        QCOMPARE(second->findChild<QTextEdit *>()->toPlainText(), u("второе"));
+        second->findChild<QTextEdit *>()->selectAll();
+        QTest::keyClicks(second->findChild<QTextEdit *>(), QStringLiteral("third"));
+        QTest::mouseClick(second->findChild<QToolButton *>(QStringLiteral("editOkBigEditButton")), Qt::LeftButton);
+        QVERIFY(!second->isVisible());
+        QCOMPARE(masks.at(1)->text(), QStringLiteral("third"));
+        QCOMPARE(dialog.getView(), u("первое, third"));
+        QCOMPARE(dialog.getValues().size(), 2);
     }
 
     // A condition row: the object, no field, "=" and no value at first; a

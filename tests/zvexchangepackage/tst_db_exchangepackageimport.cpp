@@ -17,6 +17,7 @@
 #include "exportrun.h"
 #include "fastexportwindow.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldeditcreator.h"
 #include "importwindow.h"
 #include "fastexport.h"
 #include "loadrun.h"
@@ -37,7 +38,11 @@
 #include <QComboBox>
 #include <QDomDocument>
 #include <QLineEdit>
+#include <QApplication>
+#include <QDialog>
+#include <QPluginLoader>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QProcess>
@@ -240,6 +245,18 @@ private slots:
         // schema.
         QVERIFY(ExchangeData::calcHashProtocol(transferProtocol));
         QVERIFY(!ExportRun::protocolXsd(transferProtocol).isEmpty());
+#ifdef ZV_ALIAS_PICKER_FILE
+        QPluginLoader picker(QStringLiteral(ZV_ALIAS_PICKER_FILE));
+        auto *pickerCreator = qobject_cast<FieldEditCreator *>(picker.instance());
+        QVERIFY2(pickerCreator, qPrintable(picker.errorString()));
+        FieldEditCreator::addFieldEditCreator(pickerCreator);
+#endif
+        // The fast export tests below pick the demo's own dictionaries:
+        // the project allows every object (the restriction has a test of
+        // its own).
+        objectDataHelper->loadOptions();
+        QVERIFY(objectHelper->haveOption(QStringLiteral("БыстраяВыгрузкаПараметры")));
+        objectHelper->setOptionValue(QStringLiteral("БыстраяВыгрузкаПараметры"), QStringLiteral("ВсеОбъекты"));
         QVERIFY2(m_db.runSql(QStringLiteral("DROP TABLE IF EXISTS public.saved_goods; CREATE TABLE public.saved_goods AS SELECT * FROM s_content.dict_goods"), &error),
                  qPrintable(error));
     }
@@ -447,6 +464,69 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows.first().startsWith(u("Загрузка данных|7701|Ошибка при загрузке! Не совпадает хеш сумма файла b!")),
                  qPrintable(rows.first()));
+    }
+
+    // A cancel of the wait dialog at every point where the run of two files
+    // looks for one after the first file is in: the first file's goods
+    // stay, nothing of the second one (which adds "Сахар") does, the run
+    // says which way it stopped and journals it. Before the second file it
+    // is "Опрерация отменена пользователем", inside it "Загрузка прервана
+    // пользователем!"; past the last look the second file loads whole.
+    void cancelKeepsNothingOfTheFileItStoppedIn()
+    {
+        QByteArray first;
+        QVERIFY(!exportPackage(QStringLiteral("cancel_first"), &first).isEmpty());
+        const int count = goods();
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, parent, price, is_group) "
+                                           "VALUES ('Сахар', 1, 3.25, false)")));
+        QByteArray second;
+        QVERIFY(!exportPackage(QStringLiteral("cancel_second"), &second).isEmpty());
+        const QString zip = package(QStringLiteral("cancel"), {{QStringLiteral("a.xml"), first},
+                                                              {QStringLiteral("b.xml"), second}});
+        const QString sugar = QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name = 'Сахар'");
+
+        // The wait dialog's answers: "running" until the limit-th look
+        // after the first file is in, "cancelled" from then on.
+        QList<LoadFileManifestInfo> files;
+        int limit = 0, looks = 0;
+        QObject hook;
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &hook,
+                [&](qlonglong, bool *running, bool) {
+                    if (files.isEmpty() || files.first().countInserted == 0)
+                        return;
+                    ++looks;
+                    if (limit > 0 && looks >= limit)
+                        *running = false;
+                },
+                Qt::DirectConnection);
+        auto runWith = [&](int cancelAt, LoadRun &run) {
+            emptyGoods();
+            QString error;
+            files = LoadPackage::listFiles(zip, tmp, &error);
+            limit = cancelAt;
+            looks = 0;
+            return run.run(files, options(zip));
+        };
+
+        LoadRun whole;
+        QVERIFY2(runWith(0, whole), qPrintable(whole.resultMessage));
+        QVERIFY(!whole.cancelled);
+        QCOMPARE(m_db.query(sugar).value(0), QStringLiteral("1"));
+        const int total = looks;
+        QVERIFY2(total >= 3, qPrintable(QString::number(total)));
+
+        for (int k = 1; k <= total; ++k) {
+            LoadRun run;
+            QVERIFY2(!runWith(k, run), qPrintable(QStringLiteral("look %1").arg(k)));
+            const QString reason = k == 1 ? u("Опрерация отменена пользователем") : u("Загрузка прервана пользователем!");
+            QCOMPARE(run.resultMessage, reason);
+            QVERIFY(run.cancelled);
+            QCOMPARE(run.failedIndex, 1);
+            QCOMPARE(goods(), count);
+            QVERIFY2(m_db.query(sugar).value(0) == QStringLiteral("0"), qPrintable(QStringLiteral("look %1").arg(k)));
+            QVERIFY(run.journaled);
+            QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Ошибка при загрузке! %1|%2").arg(reason, zip)});
+        }
     }
 
     // Nothing to load, or an entry with neither a file nor a package name:
@@ -787,6 +867,114 @@ private slots:
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("editNameFile"))->text().endsWith(QStringLiteral("window_written.zip")));
         QVERIFY(!window.findChild<QWidget *>(QStringLiteral("btnSelectFile"))->isEnabled());
         QVERIFY(window.findChild<QWidget *>(QStringLiteral("btnRun"))->isHidden());
+    }
+
+    // "Загрузить данные" shows a wait dialog that can be cancelled; a
+    // cancel is told as an information (not an error), nothing is loaded,
+    // the run is journaled and the window stays open.
+    void importWindowCanBeCancelled()
+    {
+        const QString zip = exportPackage(QStringLiteral("cancel_window"));
+        QVERIFY(!zip.isEmpty());
+        emptyGoods();
+        Boxes boxes;
+        QList<bool> cancellable;
+        QObject hook;
+        connect(systemUtils, &SystemUtils::showWaitDialogInGui, &hook,
+                [&](int, bool canCancel, bool, QString *) { cancellable << canCancel; }, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &hook,
+                [](qlonglong, bool *running, bool) { *running = false; }, Qt::DirectConnection);
+        QPointer<LoadDataWidget> window = new LoadDataWidget(ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(window->chooseFile(zip));
+        cancellable.clear();
+        window->Run();
+        QVERIFY(!cancellable.isEmpty());
+        QVERIFY(cancellable.first());
+        QCOMPARE(window->lastResultMessage(), u("Опрерация отменена пользователем"));
+        QVERIFY2(boxes.infos.contains(u("Опрерация отменена пользователем")), qPrintable(boxes.infos.join('|')));
+        QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('|')));
+        QCOMPARE(goods(), 0);
+        QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Ошибка при загрузке! Опрерация отменена пользователем|") + zip});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window.isNull());
+        delete window.data();
+    }
+
+    // Unless the project allows every object, the tab's object field is the
+    // alias picker narrowed to the dictionaries, and of them to the
+    // classifiers of the catalogue (and the user-data tables): its choice
+    // offers "ЕдиницыИзмерения" and "Валюты", not "Пользователи" or the
+    // goods, and a dictionary typed past it is no object. "ВсеОбъекты" in
+    // the option lifts the narrowing.
+    void fastExportTabOffersTheClassifiers()
+    {
+        const QString option = QStringLiteral("БыстраяВыгрузкаПараметры");
+        objectHelper->setOptionValue(option, QString());
+        struct Restore
+        {
+            QString name;
+            ~Restore() { objectHelper->setOptionValue(name, QStringLiteral("ВсеОбъекты")); }
+        } restore{option};
+        QVERIFY(!ArbitraryUploadObjectWidget::allObjectsAllowed());
+
+        QStringList expected = m_db.query(QStringLiteral(
+            "SELECT 'Таблица=' || metaview FROM s_content.dict_classifiers WHERE is_group = false"));
+        QVERIFY(expected.size() >= 2);
+        ArbitraryUploadObjectWidget tab;
+        FieldEdit *edit = tab.objectEditor();
+        QVERIFY(edit);
+        QCOMPARE(QString::fromLatin1(edit->metaObject()->className()), QStringLiteral("AliasPickerFieldEdit"));
+        const QVariantMap properties = edit->getField().properties;
+        QCOMPARE(properties.value(QStringLiteral("ve")).toString(), QStringLiteral("[Справочники]"));
+        QStringList entries = properties.value(QStringLiteral("afl")).toString().split(QLatin1Char('|'));
+        entries.sort();
+        expected.sort();
+        QCOMPARE(entries, expected);
+
+        // The choice dialog: the dictionaries it offers.
+        QToolButton *choose = nullptr;
+        for (QToolButton *button : edit->widget()->findChildren<QToolButton *>())
+            if (button->toolTip() == u("Выбрать"))
+                choose = button;
+        QVERIFY(choose);
+        QStringList offered;
+        QString dialogTitle;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialogTitle = dialog->windowTitle();
+            if (auto *tree = dialog->findChild<QTreeWidget *>()) {
+                QList<QTreeWidgetItem *> items{tree->invisibleRootItem()};
+                while (!items.isEmpty()) {
+                    QTreeWidgetItem *item = items.takeFirst();
+                    for (int i = 0; i < item->childCount(); ++i)
+                        items << item->child(i);
+                    if (item->data(0, Qt::UserRole + 10).toString() == QLatin1String("dict_table"))
+                        offered << item->data(0, Qt::UserRole + 70).toString();
+                }
+            }
+            dialog->reject();
+        });
+        poll.start(20);
+        choose->click();
+        QCOMPARE(dialogTitle, u("Выбор объекта"));
+        offered.sort();
+        QCOMPARE(offered, (QStringList{u("Валюты"), u("ЕдиницыИзмерения")}));
+
+        tab.setObjectAlias(u("Пользователи"));
+        QCOMPARE(tab.getObjectAlias(), QString());
+        tab.setObjectAlias(u("Валюты"));
+        QCOMPARE(tab.getObjectAlias(), u("Валюты"));
+
+        objectHelper->setOptionValue(option, u("ВсеОбъекты"));
+        ArbitraryUploadObjectWidget all;
+        QVERIFY(all.objectEditor());
+        QVERIFY(all.objectEditor()->getField().properties.value(QStringLiteral("afl")).toString().isEmpty());
+        all.setObjectAlias(u("Номенклатура"));
+        QCOMPARE(all.getObjectAlias(), u("Номенклатура"));
     }
 
     // The fast export window: a second tab turns the name into ".zip", and

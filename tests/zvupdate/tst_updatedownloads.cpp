@@ -1,9 +1,10 @@
 // The update server's host program (the real one, on 127.0.0.1) against
-// peers that ask for a 20 MiB build and never read it. A worker sending to
-// such a peer waits until the stall time-out drops it, so the downloads are
-// bounded: one per peer (a second is refused), a few per source address and
-// fewer in all than there are workers. A well-behaved client still gets the
-// product data, and a build, while 25 of them wait.
+// peers that ask for a 20 MiB build and never read it. A download to such a
+// peer suspends itself once a little is queued, so it holds no worker and no
+// running place until the stall time-out drops the peer; the downloads are
+// bounded besides: one per peer (a second is refused) and a few per source
+// address. A well-behaved client still gets the product data, and a build,
+// while 25 of them wait, from one address or from 25.
 #include "hostilepeer.h"
 #include "systemutils.h"
 #include "updateclientbase.h"
@@ -88,11 +89,11 @@ void UpdateDownloadsTest::nonReadersDoNotStarveOthers_data()
 {
     QTest::addColumn<int>("addresses");
     QTest::addColumn<bool>("buildToo");
-    // From one address they hold a few places only: the client downloads at
-    // once. From 25 addresses they hold every download place until the
-    // stall time-out, but the workers left answer the product data.
+    // From one address they hold a few places of that address only; from
+    // 25 addresses each holds one, and none of them a worker: the client
+    // downloads at once either way.
     QTest::newRow("25 peers, one address") << 1 << true;
-    QTest::newRow("25 peers, 25 addresses") << 25 << false;
+    QTest::newRow("25 peers, 25 addresses") << 25 << true;
 }
 
 void UpdateDownloadsTest::nonReadersDoNotStarveOthers()

@@ -91,15 +91,18 @@ bool NetEngineFileTransmitter::isPlainName(const QString &name)
            !name.contains(QLatin1Char(':'));
 }
 
-bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName, const QString &receiverName)
+NetEngineFileTransmitter::SendStart NetEngineFileTransmitter::beginSend(NetEngine *engine,
+                                                                      const QString &senderName,
+                                                                      const QString &receiverName)
 {
-    if (!engine || senderName.isEmpty() || receiverName.isEmpty() || !info)
-        return true;
-    const QFileInfo fi(info->filePath);
-    if (!fi.exists())
-        return false;
-    const QString fileName = fi.fileName();
-    const qint64 size = fi.size();
+    const QFileInfo fi(info ? info->filePath : QString());
+    if (!info || !fi.exists())
+        return SendStart::Failed;
+    sendFrom = senderName;
+    sendTo = receiverName;
+    sendFileName = fi.fileName();
+    sendSize = fi.size();
+    sendNumber = 0;
     file.setFileName(info->filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         Command refusal(senderName, receiverName, QString(), QString(), QString::fromLatin1(cmdGetUpdateRsp));
@@ -108,45 +111,70 @@ bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName
                             QString::fromUtf8(textBuildNotFound)
                                 .arg(info->componentName, info->productName, info->platformName,
                                      info->architectureName, info->version));
-        engine->sendCommand(refusal);
-        return true;
+        if (engine)
+            engine->sendCommand(refusal);
+        return SendStart::Refused;
     }
-    const qint64 count = size / blockSize + (size % blockSize ? 1 : 0);
+    sendCount = sendSize / blockSize + (sendSize % blockSize ? 1 : 0);
     // The digest announced with the blocks: the one given, else the file's.
-    QString digest = info->digest;
-    if (digest.isEmpty()) {
+    sendDigest = info->digest;
+    if (sendDigest.isEmpty()) {
         QCryptographicHash whole(QCryptographicHash::Sha256);
         if (!whole.addData(&file)) {
             file.close();
-            return false;
+            return SendStart::Failed;
         }
-        digest = QString::fromLatin1(whole.result().toHex());
+        sendDigest = QString::fromLatin1(whole.result().toHex());
         file.seek(0);
     }
-    qint64 number = 0;
+    return SendStart::Ready;
+}
+
+Command NetEngineFileTransmitter::nextBlock()
+{
+    if (!file.isOpen() || !file.isReadable())
+        return Command();
+    const QByteArray bytes = file.read(blockSize);
+    if (bytes.isEmpty()) {
+        file.close();
+        return Command();
+    }
+    ++sendNumber;
+    Command block(sendFrom, sendTo, QString(), QString(), QString::fromLatin1(cmdGetUpdateRsp));
+    block.AddArgument(QString::fromLatin1(argProductName), info->productName);
+    block.AddArgument(QString::fromLatin1(argComponentName), info->componentName);
+    block.AddArgument(QString::fromLatin1(argPlatformName), info->platformName);
+    block.AddArgument(QString::fromLatin1(argArchitectureName), info->architectureName);
+    block.AddArgument(QString::fromLatin1(argVersion), info->version);
+    block.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultSuccess));
+    block.AddArgument(QString::fromLatin1(argFileName), sendFileName);
+    block.AddArgument(QString::fromLatin1(argFileSize), QString::number(sendSize));
+    block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(sendCount));
+    block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(sendNumber));
+    block.AddArgument(QString::fromLatin1(argBlockDataSize), QString::number(bytes.size()));
+    block.AddArgument(QString::fromLatin1(argFileDigest), sendDigest);
+    if (!publisherKey.isEmpty())
+        block.AddArgument(QString::fromLatin1(argPublisherKey), publisherKey);
+    block.AddRawArgument(QString::fromLatin1(argBlockData), bytes);
+    return block;
+}
+
+bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName, const QString &receiverName)
+{
+    if (!engine || senderName.isEmpty() || receiverName.isEmpty() || !info)
+        return true;
+    switch (beginSend(engine, senderName, receiverName)) {
+    case SendStart::Failed:
+        return false;
+    case SendStart::Refused:
+        return true;
+    case SendStart::Ready:
+        break;
+    }
     for (;;) {
-        const QByteArray bytes = file.read(blockSize);
-        if (bytes.isEmpty()) {
-            file.close();
+        const Command block = nextBlock();
+        if (block.Cmd().isEmpty())
             return true;
-        }
-        ++number;
-        Command block(senderName, receiverName, QString(), QString(), QString::fromLatin1(cmdGetUpdateRsp));
-        block.AddArgument(QString::fromLatin1(argProductName), info->productName);
-        block.AddArgument(QString::fromLatin1(argComponentName), info->componentName);
-        block.AddArgument(QString::fromLatin1(argPlatformName), info->platformName);
-        block.AddArgument(QString::fromLatin1(argArchitectureName), info->architectureName);
-        block.AddArgument(QString::fromLatin1(argVersion), info->version);
-        block.AddArgument(QString::fromLatin1(argResultCode), QString::fromLatin1(resultSuccess));
-        block.AddArgument(QString::fromLatin1(argFileName), fileName);
-        block.AddArgument(QString::fromLatin1(argFileSize), QString::number(size));
-        block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(count));
-        block.AddArgument(QString::fromLatin1(argBlockCount), QString::number(number));
-        block.AddArgument(QString::fromLatin1(argBlockDataSize), QString::number(bytes.size()));
-        block.AddArgument(QString::fromLatin1(argFileDigest), digest);
-        if (!publisherKey.isEmpty())
-            block.AddArgument(QString::fromLatin1(argPublisherKey), publisherKey);
-        block.AddRawArgument(QString::fromLatin1(argBlockData), bytes);
         if (!waitConfirmation) {
             if (!engine->sendCommand(block))
                 return false;
@@ -159,7 +187,7 @@ bool NetEngineFileTransmitter::send(NetEngine *engine, const QString &senderName
         // A receiver that refused the block ends the upload.
         const QString code = expected.GetArgument(QString::fromLatin1(argResultCode)).toString();
         if (code != QLatin1String(resultSuccess)) {
-            ZV_LOG(Log::NetError) << "NetEngineFileTransmitter::Block" << number << "refused:" << code;
+            ZV_LOG(Log::NetError) << "NetEngineFileTransmitter::Block" << sendNumber << "refused:" << code;
             file.close();
             return false;
         }

@@ -7,7 +7,7 @@
 #include <QMetaType>
 #include <QString>
 
-class Command;
+#include "command.h"
 class NetEngine;
 
 // The identity of one build and the path of its file.
@@ -38,6 +38,16 @@ public:
     NetEngineFileTransmitter &operator=(const NetEngineFileTransmitter &) = delete;
 
     bool send(NetEngine *engine, const QString &senderName, const QString &receiverName);
+    // A send taken in steps by a caller that paces it itself (the update
+    // server, which never waits for a reader): beginSend opens the build and
+    // works out its blocks and digest, nextBlock reads the next block.
+    enum class SendStart { Ready, Refused, Failed };
+    // Refused: the file could not be opened and the refusal went to the
+    // receiver; Failed: there is no file, or it could not be read.
+    SendStart beginSend(NetEngine *engine, const QString &senderName, const QString &receiverName);
+    // The next "cGetUpdateRsp" block of the send begun, or an empty command
+    // after the last one (the file is then closed).
+    Command nextBlock();
     // Appends one received block. Blocks must come in order from 1, none
     // repeated and none beyond the announced size; anything else is refused
     // and the partial file is removed. The first block is checked whole
@@ -91,6 +101,14 @@ private:
 
     UpdateInfo *info = nullptr;
     QFile file;
+    // The send in progress.
+    QString sendFrom;
+    QString sendTo;
+    QString sendFileName;
+    QString sendDigest;
+    qint64 sendSize = 0;
+    qint64 sendCount = 0;
+    qint64 sendNumber = 0;
     QString receiveBase;
     QString publisherKey;
     QString expectedDigest;

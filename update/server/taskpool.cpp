@@ -48,13 +48,21 @@ void PoolThread::run()
         }
         const QString sender = task->sender;
         task->run(copy);
-        delete task;
+        pool->finish(task);
         pool->taskEnded(sender);
         {
             QMutexLocker lock(&busyLock);
             busy = false;
         }
     }
+}
+
+void TaskPool::finish(PoolTask *task)
+{
+    if (task->suspended() && suspendHandler && !isStopping())
+        suspendHandler(task);
+    else
+        delete task;
 }
 
 TaskPool::~TaskPool()

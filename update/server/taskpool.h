@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
+
 class TaskPool;
 
 // One unit of work of the pool.
@@ -16,6 +18,10 @@ class ZVUPDATESERVER_EXPORT PoolTask
 public:
     virtual ~PoolTask() = default;
     virtual void run(const QVariant &data) = 0;
+    // A task that stopped in the middle of its work (a download waiting for
+    // its reader) and is to be run again later: the pool hands it to its
+    // suspend handler instead of deleting it, and its thread is free.
+    virtual bool suspended() const { return false; }
 
     QString sender;
 };
@@ -65,12 +71,16 @@ public:
     int tasksOf(const QString &sender);
     // Tasks waiting for a thread.
     int waitingCount();
+    // Takes the tasks that suspend themselves (called on the worker's
+    // thread; the handler owns the task). Without one they are deleted.
+    void setSuspendHandler(std::function<void(PoolTask *)> handler) { suspendHandler = std::move(handler); }
 
 private:
     friend class PoolThread;
     PoolTask *takeTask();
     void taskEnded(const QString &sender);
     void forget(const QString &sender);
+    void finish(PoolTask *task);
 
     QVariant data;
     QList<PoolThread *> threads;
@@ -81,6 +91,7 @@ private:
     QMutex tasksLock;
     int running = 0;
     QHash<QString, int> perSender;
+    std::function<void(PoolTask *)> suspendHandler;
     int maxThreads = 1;
     bool stopping = false;
     QMutex stateLock;

@@ -118,6 +118,10 @@ UpdateServerBase::UpdateServerBase(QObject *parent) : QObject(parent)
     configFilePath = QDir(programDir()).filePath(QStringLiteral("config.xml"));
     noticeTimer.setInterval(1000);
     connect(&noticeTimer, &QTimer::timeout, this, &UpdateServerBase::on_noticeTimer_timeout);
+    // Suspended downloads are looked at often: a reader that takes its
+    // blocks quickly gets the next ones within a few milliseconds.
+    resumeTimer.setInterval(5);
+    connect(&resumeTimer, &QTimer::timeout, this, &UpdateServerBase::resumeDownloads);
 }
 
 UpdateServerBase::~UpdateServerBase()
@@ -242,6 +246,11 @@ bool UpdateServerBase::start()
     downloadsPerAddress.clear();
     pool = new TaskPool;
     pool->setMaxThreads(maxWorkers);
+    pool->setSuspendHandler([this](PoolTask *task) {
+        auto *download = static_cast<UpdateServerTask *>(task);
+        QMetaObject::invokeMethod(
+            this, [this, download] { downloadSuspended(download); }, Qt::QueuedConnection);
+    });
     pool->setData(QVariant::fromValue(settings->products));
 
     synchronizer = new UpdateServerSynchronizer(settings->updateServers, settings->products);
@@ -273,14 +282,17 @@ void UpdateServerBase::on_server_clientDisconnected(QString _client)
 {
     if (pool)
         pool->removeTasks(_client);
-    // A waiting download of a peer that left goes; a running one gives its
-    // place back when its worker ends.
+    // A waiting or suspended download of a peer that left goes; a running
+    // one gives its place back when its worker ends.
     for (int i = waitingDownloads.size() - 1; i >= 0; --i) {
         if (waitingDownloads.at(i).peer == _client) {
             downloadPeers.remove(_client);
             delete waitingDownloads.takeAt(i).task;
         }
     }
+    for (int i = suspendedDownloads.size() - 1; i >= 0; --i)
+        if (suspendedDownloads.at(i).task->peerName() == _client)
+            delete suspendedDownloads.takeAt(i).task;
     droppedPerPeer.remove(_client);
     busyRefusalsPerPeer.remove(_client);
     // An upload that its peer left half-way is dropped with its file.
@@ -402,10 +414,11 @@ void UpdateServerBase::startDownload(UpdateServerTask *task, const QString &addr
         delete task;
 }
 
-void UpdateServerBase::downloadEnded(const QString &peer, const QString &address)
+void UpdateServerBase::downloadEnded(const QString &peer, const QString &address, bool running)
 {
     downloadPeers.remove(peer);
-    downloadsRunning = qMax(0, downloadsRunning - 1);
+    if (running)
+        downloadsRunning = qMax(0, downloadsRunning - 1);
     auto it = downloadsPerAddress.find(address);
     if (it != downloadsPerAddress.end() && --it.value() <= 0)
         downloadsPerAddress.erase(it);
@@ -429,7 +442,66 @@ void UpdateServerBase::dropDownloads()
     for (const WaitingDownload &w : qAsConst(waitingDownloads))
         delete w.task;
     waitingDownloads.clear();
+    resumeTimer.stop();
+    for (const SuspendedDownload &d : qAsConst(suspendedDownloads))
+        delete d.task;
+    suspendedDownloads.clear();
     downloadPeers.clear();
+}
+
+void UpdateServerBase::downloadSuspended(UpdateServerTask *task)
+{
+    NetServer *net = engine ? engine->getNetServer() : nullptr;
+    const qint64 queued = net ? net->queuedBytes(task->peerName()) : -1;
+    // Its worker is free, and so is its running place.
+    task->setRunningPlace(false);
+    downloadsRunning = qMax(0, downloadsRunning - 1);
+    if (queued < 0 || !pool || pool->isStopping()) {
+        delete task; // the peer left meanwhile
+    } else {
+        suspendedDownloads.append({task, queued, QDateTime::currentMSecsSinceEpoch()});
+        if (!resumeTimer.isActive())
+            resumeTimer.start();
+    }
+    startWaitingDownloads();
+}
+
+void UpdateServerBase::resumeDownloads()
+{
+    NetServer *net = engine ? engine->getNetServer() : nullptr;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const int stall = net ? net->sendStallTimeout() : 0;
+    for (int i = 0; i < suspendedDownloads.size();) {
+        SuspendedDownload &d = suspendedDownloads[i];
+        const QString peer = d.task->peerName();
+        const qint64 queued = net ? net->queuedBytes(peer) : -1;
+        if (queued < 0) {
+            delete suspendedDownloads.takeAt(i).task;
+            continue;
+        }
+        if (queued + zvupdate::blockSize <= UpdateServerTask::downloadAhead && downloadsRunning < maxDownloads) {
+            UpdateServerTask *task = suspendedDownloads.takeAt(i).task;
+            ++downloadsRunning;
+            task->setRunningPlace(true);
+            if (!pool->addTask(task))
+                delete task;
+            continue;
+        }
+        if (queued < d.queued) {
+            d.queued = queued;
+            d.since = now;
+        } else if (stall > 0 && now - d.since > stall) {
+            ZV_LOG(Log::NetError) << "UpdateServerBase::Peer" << peer << "took nothing of its download for" << stall
+                                  << "ms; closing";
+            UpdateServerTask *task = suspendedDownloads.takeAt(i).task;
+            delete task;
+            net->dropConnection(peer);
+            continue;
+        }
+        ++i;
+    }
+    if (suspendedDownloads.isEmpty())
+        resumeTimer.stop();
 }
 
 void UpdateServerBase::notice(int _type, const QVariant &_data)

@@ -135,8 +135,13 @@ public:
     // running or waiting at a time (a second is refused with
     // "aResultDownloadBusy"); at most maxDownloadsPerAddress run for one
     // source address and maxDownloads in all, the others wait in order.
-    // A worker sending to a peer that reads nothing waits up to the stall
-    // time-out, so the places left over stay for lookups and product data.
+    // A download runs on a worker only while its reader takes its blocks:
+    // with UpdateServerTask::downloadAhead queued it suspends itself, frees
+    // its worker and its running place, and is run again once the peer has
+    // room (a peer whose queue has not shrunk for the stall time-out is
+    // dropped). So peers that read nothing hold no worker and no running
+    // place, only the places of their address, and the workers left over
+    // stay for lookups and product data.
     static constexpr int maxWorkers = 20;
     static constexpr int maxDownloads = 16;
     static constexpr int maxDownloadsPerAddress = 4;
@@ -160,8 +165,11 @@ public:
     QString getDataDir() const { return dataDir; }
     int runningDownloads() const { return downloadsRunning; }
     int waitingDownloadCount() const { return waitingDownloads.size(); }
-    // A download's place is free again (the server's thread).
-    void downloadEnded(const QString &peer, const QString &address);
+    // Downloads suspended until their readers take what is queued.
+    int suspendedDownloadCount() const { return suspendedDownloads.size(); }
+    // A download's place is free again (the server's thread); running when
+    // it held a running place too.
+    void downloadEnded(const QString &peer, const QString &address, bool running = true);
 
 public slots:
     void on_server_started();
@@ -180,6 +188,11 @@ private:
     void startDownload(UpdateServerTask *task, const QString &address);
     void startWaitingDownloads();
     void dropDownloads();
+    // A download that suspended itself (the server's thread).
+    void downloadSuspended(UpdateServerTask *task);
+    // Runs again the suspended downloads whose readers have room, and drops
+    // the peers that have taken nothing for the stall time-out.
+    void resumeDownloads();
     void deliverAnswer(const Command &answer);
     // More of earlier answers queued for the peer than it may have unread.
     bool unreadBeyondMark(const QString &peer) const;
@@ -206,6 +219,14 @@ private:
         QString address;
     };
     QList<WaitingDownload> waitingDownloads;
+    struct SuspendedDownload
+    {
+        UpdateServerTask *task;
+        qint64 queued;
+        qint64 since; // when the queue last shrank (ms of the monotonic clock)
+    };
+    QList<SuspendedDownload> suspendedDownloads;
+    QTimer resumeTimer;
     QSet<QString> downloadPeers;
     QMap<QString, int> downloadsPerAddress;
     int downloadsRunning = 0;

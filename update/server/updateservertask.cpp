@@ -2,6 +2,7 @@
 #include "peeraddress.h"
 
 #include "netengine.h"
+#include "netserver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -37,13 +38,16 @@ UpdateServerTask::UpdateServerTask(const Command &cmd, NetEngine *engine, Transm
 
 UpdateServerTask::~UpdateServerTask()
 {
+    sending.reset();
     if (!holdsPlace || !server)
         return;
     UpdateServerBase *owner = server;
     const QString peer = sender;
     const QString address = peerAddress;
+    const bool running = runningPlace;
     QMetaObject::invokeMethod(
-        owner, [owner, peer, address] { owner->downloadEnded(peer, address); }, Qt::QueuedConnection);
+        owner, [owner, peer, address, running] { owner->downloadEnded(peer, address, running); },
+        Qt::QueuedConnection);
 }
 
 void UpdateServerTask::holdDownloadPlace(const QString &address)
@@ -55,7 +59,10 @@ void UpdateServerTask::holdDownloadPlace(const QString &address)
 void UpdateServerTask::run(const QVariant &data)
 {
     const QString name = cmd.Cmd();
-    if (name == QLatin1String(cmdGetListUpdates) || name == QLatin1String(cmdGetUpdate)) {
+    paused = false;
+    if (sending) {
+        continueDownload();
+    } else if (name == QLatin1String(cmdGetListUpdates) || name == QLatin1String(cmdGetUpdate)) {
         answerLookup(data);
     } else if (name == QLatin1String(cmdGetServerProductsInfo)) {
         UpdateServerSettingsSaver saver;
@@ -211,8 +218,35 @@ void UpdateServerTask::answerLookup(const QVariant &data)
     info->version = versionText;
     info->filePath = location->path;
     info->digest = location->digest;
-    NetEngineFileTransmitter transmitter(info);
-    transmitter.send(engine, cmd.Receiver(), sender);
+    sending = std::make_unique<NetEngineFileTransmitter>(info);
+    if (sending->beginSend(engine, cmd.Receiver(), sender) != NetEngineFileTransmitter::SendStart::Ready) {
+        sending.reset();
+        return;
+    }
+    continueDownload();
+}
+
+void UpdateServerTask::continueDownload()
+{
+    NetServer *net = server && engine ? engine->getNetServer() : nullptr;
+    for (;;) {
+        if (net) {
+            const qint64 queued = net->queuedBytes(sender);
+            if (queued < 0)
+                break; // the peer left
+            // Never wait for the reader on a worker: with the answers the
+            // server's thread may add, the queue stays below the level at
+            // which a send from a worker would wait.
+            if (queued + zvupdate::blockSize > downloadAhead) {
+                paused = true;
+                return;
+            }
+        }
+        const Command block = sending->nextBlock();
+        if (block.Cmd().isEmpty() || !engine->sendCommand(block))
+            break;
+    }
+    sending.reset();
 }
 
 void UpdateServerTask::receiveBlock()

@@ -5,7 +5,10 @@
 #include "taskpool.h"
 #include "updatesettings.h"
 
+#include <memory>
+
 class NetEngine;
+class NetEngineFileTransmitter;
 class TransmitterRegistry;
 class UpdateServerBase;
 
@@ -20,6 +23,16 @@ public:
     // places for the peer at this address; the place is given back to the
     // server's thread when the task ends or is dropped.
     void holdDownloadPlace(const QString &address);
+    // A download queues at most this much ahead of its reader; beyond it
+    // the task suspends itself and frees its worker until the reader has
+    // taken its queue down to room for one block.
+    static const qint64 downloadAhead = 2 * 1024 * 1024;
+    bool suspended() const override { return paused; }
+    // Whether the download counts as running (holds a worker); a suspended
+    // one does not, but keeps its place of its address.
+    void setRunningPlace(bool running) { runningPlace = running; }
+    QString peerName() const { return sender; }
+    QString address() const { return peerAddress; }
 
 private:
     void answerLookup(const QVariant &data);
@@ -31,6 +44,8 @@ private:
     // relative to the data directory, never the server's paths.
     UpdateServerProducts forPeers(UpdateServerProducts products) const;
     void receiveBlock();
+    // Sends the download's next blocks while the peer has room for them.
+    void continueDownload();
     // Whether the command carries the publishers' key of the server's
     // configuration, over TLS or from this machine.
     bool fromPublisher() const;
@@ -40,5 +55,8 @@ private:
     TransmitterRegistry *registry;
     UpdateServerBase *server;
     bool holdsPlace = false;
+    bool runningPlace = true;
+    bool paused = false;
+    std::unique_ptr<NetEngineFileTransmitter> sending;
     QString peerAddress;
 };

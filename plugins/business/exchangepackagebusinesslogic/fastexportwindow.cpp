@@ -4,7 +4,13 @@
 #include "fastexport.h"
 #include "parametersviewwidget.h"
 
+#include "changeschecker.h"
+#include "dbutils.h"
 #include "exchangedata.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldedits/fieldeditcreator.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbase.h"
 #include "objects/objectholdingproperties.h"
@@ -20,7 +26,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QFrame>
+#include <QSqlQuery>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,30 +59,85 @@ TabCornerWidgetPrivate::TabCornerWidgetPrivate(QWidget *parent) : QWidget(parent
     connect(removeButton, &QToolButton::clicked, this, &TabCornerWidgetPrivate::removeClicked);
 }
 
+// The aliases of the dictionaries the fast export offers when the project
+// does not allow every object: the classifier dictionaries of the
+// catalogue and the tables of the user-data module.
+QStringList ArbitraryUploadObjectWidget::offeredDictionaries()
+{
+    QStringList aliases;
+    if (objectDataHelper) {
+        if (ObjectDataUnit *catalogue =
+                objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Справочник.КаталогКлассификаторов"), true)) {
+            catalogue->refresh(QStringList{QStringLiteral("КаталогКлассификаторов.ПризнакГруппы = false")});
+            for (int row = 0; row < catalogue->getDataItemsCount(); ++row) {
+                const QString alias = catalogue->getObjectFieldValue(QStringLiteral("ПсевдонимПредставления"), row).toString();
+                if (!alias.isEmpty())
+                    aliases << alias;
+            }
+            objectDataHelper->deleteObjectDataUnit(catalogue, false, true);
+        }
+    }
+    if (dbUtils) {
+        QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+        if (dbUtils->execQuery(QStringLiteral("SELECT alias FROM s_content_meta.t_table WHERE module_id IN "
+                                              "(SELECT id FROM s_content_meta.t_module WHERE name_short = 'USERDATA')"),
+                               QueryBindValueList(), query, true, DBUtils::defaultConnectionName))
+            while (query.next())
+                aliases << query.value(0).toString();
+        dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    }
+    return aliases;
+}
+
+bool ArbitraryUploadObjectWidget::allObjectsAllowed()
+{
+    const QString option =
+        objectHelper ? objectHelper->getOptionValue(QStringLiteral("БыстраяВыгрузкаПараметры"), QVariant()).toString()
+                     : QString();
+    return option.toUpper().contains(QStringLiteral("ВСЕОБЪЕКТЫ"));
+}
+
 ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ArbitraryUploadObjectWidget"));
     auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout();
-    cbObject = new QComboBox(this);
-    cbObject->setObjectName(QStringLiteral("cbObject"));
-    cbObject->addItem(QString());
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    // The object: a dictionary alias, chosen with the alias picker.
+    auto *objectRow = new QHBoxLayout();
+    objectRow->setObjectName(QStringLiteral("horizontalLayout_2"));
+    auto *objectLabel = new QLabel(QStringLiteral("Объект выгрузки:"), this);
+    objectLabel->setObjectName(QStringLiteral("label"));
+    objectLabel->setFixedWidth(150);
+    objectRow->addWidget(objectLabel);
+    objectFieldFrame = new QFrame(this);
+    objectFieldFrame->setObjectName(QStringLiteral("objectFieldFrame"));
+    objectFieldFrame->setFrameShape(QFrame::StyledPanel);
+    objectFieldFrame->setFrameShadow(QFrame::Raised);
+    auto *frameLayout = new QHBoxLayout(objectFieldFrame);
+    frameLayout->setObjectName(QStringLiteral("horizontalLayout_4"));
+    frameLayout->setSpacing(0);
+    frameLayout->setContentsMargins(0, 0, 0, 6);
+    auto *editLayout = new QHBoxLayout();
+    editLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
+    editLayout->setSpacing(0);
+    frameLayout->addLayout(editLayout);
+    objectRow->addWidget(objectFieldFrame, 1);
+    layout->addLayout(objectRow);
+
+    auto *protocolRow = new QHBoxLayout();
+    protocolRow->setObjectName(QStringLiteral("horizontalLayout"));
+    auto *protocolLabel = new QLabel(QStringLiteral("Протокол выгрузки:"), this);
+    protocolLabel->setObjectName(QStringLiteral("label_2"));
+    protocolLabel->setMinimumWidth(150);
+    protocolRow->addWidget(protocolLabel);
     cbProtocol = new QComboBox(this);
     cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
+    cbProtocol->setMinimumHeight(25);
+    cbProtocol->setAccessibleName(QStringLiteral("Протокол выгрузки:"));
     cbProtocol->addItem(QStringLiteral("Без протокола"), QVariant::fromValue<qulonglong>(0));
+    protocolRow->addWidget(cbProtocol, 1);
+    layout->addLayout(protocolRow);
     if (queryExecutor) {
-        // The dictionaries the translator knows, by alias.
-        QStringList dictionaries;
-        if (objectTranslator) {
-            for (const QString &alias : objectTranslator->getDBTables()) {
-                const DBTablePointer table = objectTranslator->getDBTable(alias);
-                if (table && table->getTypeNameFull().startsWith(QStringLiteral("Справочник")))
-                    dictionaries << alias;
-            }
-        }
-        dictionaries.sort();
-        dictionaries.removeDuplicates();
-        cbObject->addItems(dictionaries);
         const QueryExecutor::QueryResult protocols = queryExecutor->execQuery(
             QStringLiteral("SELECT ПротоколыОбмена.Код AS Код, ПротоколыОбмена.Наименование AS Наименование "
                            "FROM Спр.ПротоколыОбмена AS ПротоколыОбмена"),
@@ -86,10 +148,8 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
                 cbProtocol->addItem(protocols.getRecordValue(QStringLiteral("Наименование"), record).toString(),
                                     protocols.getRecordValue(QStringLiteral("Код"), record));
     }
-    form->addRow(QStringLiteral("Объект выгрузки:"), cbObject);
-    form->addRow(QStringLiteral("Протокол выгрузки:"), cbProtocol);
-    layout->addLayout(form);
     auto *recordsRow = new QHBoxLayout();
+    recordsRow->setObjectName(QStringLiteral("horizontalLayout_5"));
     auto *recordsLabel = new QLabel(QStringLiteral("Выберите записи для выгрузки:"), this);
     recordsLabel->setObjectName(QStringLiteral("label_3"));
     recordsRow->addWidget(recordsLabel);
@@ -105,6 +165,7 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
     objectWidget = new QWidget(this);
     objectWidget->setObjectName(QStringLiteral("objectWidget"));
     auto *holder = new QVBoxLayout(objectWidget);
+    holder->setObjectName(QStringLiteral("verticalLayout_3"));
     holder->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(objectWidget, 2);
     parametersWidget = new ParametersViewWidget(this);
@@ -114,10 +175,59 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
     parametersWidget->setMinimumHeight(100);
     parametersWidget->hide();
     layout->addWidget(parametersWidget, 1);
-    connect(cbObject, &QComboBox::currentTextChanged, this, &ArbitraryUploadObjectWidget::onObjectChanged);
+
+    // The object field: a value of the common type "ПсевдонимСправочника".
+    // Unless the project allows every object ("ВсеОбъекты" in the option
+    // "БыстраяВыгрузкаПараметры"), its choice offers the dictionaries only,
+    // and of them the classifiers and the user-data tables.
+    if (objectHelper) {
+        const ObjectHelper::ObjectInfo type =
+            objectHelper->getObjectByAlias(QStringLiteral("ПсевдонимСправочника"), ObjectHelper::ObjectInfo(QStringLiteral("common_type")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("common_types")));
+        if (type.objectId != 0) {
+            FieldInfo field = objectHelper->getObject(QString(), type, ObjectHelper::ObjectInfo(), true);
+            // A type's description is no table field: the user edits it here.
+            field.editable = true;
+            restricted = !allObjectsAllowed();
+            if (restricted) {
+                field.properties.insert(QStringLiteral("ve"), QStringLiteral("[Справочники]"));
+                offered = offeredDictionaries();
+                QStringList entries;
+                for (const QString &alias : qAsConst(offered))
+                    entries << QStringLiteral("Таблица=%1").arg(alias);
+                field.properties.insert(QStringLiteral("afl"), entries.join(QLatin1Char('|')));
+            }
+            objectChecker = new ChangesChecker();
+            objectChecker->setParent(this);
+            objectEdit = FieldEditCreator::createFieldEdit(field, objectChecker, nullptr, false);
+        }
+    }
+    if (objectEdit) {
+        objectEdit->setParent(this);
+        objectEdit->setRootWidget(nullptr);
+        if (QWidget *w = objectEdit->widget()) {
+            editLayout->addWidget(w);
+            // The editor's buttons say on the accessibility bus what their
+            // tooltips say.
+            for (QToolButton *button : w->findChildren<QToolButton *>())
+                if (button->accessibleName().isEmpty())
+                    button->setAccessibleName(button->toolTip());
+        }
+        if (QWidget *input = objectEdit->focusWidget())
+            input->setAccessibleName(QStringLiteral("Объект выгрузки:"));
+        connect(objectChecker, QOverload<bool>::of(&ChangesChecker::changed), this,
+                &ArbitraryUploadObjectWidget::onObjectChanged);
+    }
     connect(cbProtocol, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ArbitraryUploadObjectWidget::onProtocolChanged);
     connect(pbSetFilter, &QToolButton::toggled, this, &ArbitraryUploadObjectWidget::on_pbSetFilter_toggled);
+}
+
+ArbitraryUploadObjectWidget::~ArbitraryUploadObjectWidget()
+{
+    // The editor leaves its changes checker and its widgets while both
+    // are still there.
+    delete objectEdit;
 }
 
 QString ArbitraryUploadObjectWidget::getObjectAlias() const
@@ -132,7 +242,10 @@ quint64 ArbitraryUploadObjectWidget::getProtocolId() const
 
 void ArbitraryUploadObjectWidget::setObjectAlias(const QString &alias)
 {
-    cbObject->setCurrentText(alias);
+    if (!objectEdit)
+        return;
+    objectEdit->setValue(alias);
+    onObjectChanged();
 }
 
 void ArbitraryUploadObjectWidget::onProtocolChanged(int)
@@ -161,9 +274,16 @@ BaseTable *ArbitraryUploadObjectWidget::embeddedTable() const
 
 void ArbitraryUploadObjectWidget::onObjectChanged()
 {
-    QString alias = cbObject->currentText();
+    if (!objectEdit)
+        return;
+    objectEdit->prepare();
+    QString alias = objectEdit->getValue().toString().trimmed();
     if (alias.contains(QLatin1Char('.')))
         alias = alias.section(QLatin1Char('.'), 1, 1);
+    // Typed into the field, a dictionary the choice does not offer is no
+    // object of this export either.
+    if (restricted && !alias.isEmpty() && !offered.contains(alias))
+        alias.clear();
     if (alias == objectAlias)
         return;
     objectAlias = alias;

@@ -8,6 +8,9 @@
 #include <QWidget>
 
 class BaseTable;
+class ChangesChecker;
+class FieldEdit;
+class QFrame;
 class ParametersViewWidget;
 class QComboBox;
 class QLineEdit;
@@ -30,7 +33,9 @@ signals:
     void removeClicked();
 };
 
-// One object of the fast export: a dictionary, optionally the protocol it
+// One object of the fast export: a dictionary (picked with the alias
+// picker, among the classifiers and the user-data tables unless the
+// project allows every object), optionally the protocol it
 // is exported by with the values of its export parameters, and the records
 // to export, picked in the dictionary's own list form embedded in the tab
 // (nothing picked: every record). "Фильтр" narrows the embedded list to the
@@ -41,6 +46,7 @@ class ArbitraryUploadObjectWidget : public QWidget
 
 public:
     explicit ArbitraryUploadObjectWidget(QWidget *parent = nullptr);
+    ~ArbitraryUploadObjectWidget() override;
     QString getObjectAlias() const;
     quint64 getProtocolId() const;
     QList<DBSerial> getObjectIds() const { return objectIds; }
@@ -54,6 +60,11 @@ public:
     // The table of the embedded form, once it has loaded.
     BaseTable *embeddedTable() const;
     QWidget *objectFormHolder() const { return objectWidget; }
+    FieldEdit *objectEditor() const { return objectEdit; }
+    // The dictionaries offered when the project does not allow every
+    // object (option "БыстраяВыгрузкаПараметры" without "ВсеОбъекты").
+    static QStringList offeredDictionaries();
+    static bool allObjectsAllowed();
 
 signals:
     void closeObjectWidjet();
@@ -71,7 +82,11 @@ private slots:
 private:
     void embedObjectForm();
 
-    QComboBox *cbObject = nullptr;
+    QFrame *objectFieldFrame = nullptr;
+    FieldEdit *objectEdit = nullptr;
+    ChangesChecker *objectChecker = nullptr;
+    bool restricted = false;
+    QStringList offered;
     QComboBox *cbProtocol = nullptr;
     QToolButton *pbSetFilter = nullptr;
     QWidget *objectWidget = nullptr;

@@ -447,7 +447,9 @@ void LoadDataWidget::Run()
     options.logToFile = cbLogFile->isChecked();
     options.trimValuesBegin = cbTrimValuesBegin->isChecked();
     options.trimValuesEnd = cbTrimValuesEnd->isChecked();
-    const QString wait = systemUtils ? systemUtils->showWaitDialog(false, false) : QString();
+    // The wait dialog offers "Отмена": the run looks for it before each
+    // file and between the steps of one.
+    const QString wait = systemUtils ? systemUtils->showWaitDialog(true, false) : QString();
     LoadRun run;
     const bool ok = run.run(files, options);
     if (systemUtils)
@@ -465,7 +467,8 @@ void LoadDataWidget::Run()
     if (!run.journaled && run.failedIndex >= 0 && resultInfo != QLatin1String("Не выбран файл загрузки") && systemUtils)
         systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."));
     ChangeDataWidget::refreshJournalWindow();
-    message(resultInfo, !ok);
+    // A cancel is the user's own choice: an information, not an error.
+    message(resultInfo, !ok && !run.cancelled);
     if (ok)
         close();
 }

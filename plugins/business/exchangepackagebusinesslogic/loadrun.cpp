@@ -5,6 +5,7 @@
 #include "exchangejournal.h"
 #include "exchangepackage.h"
 #include "queryexecutor.h"
+#include "systemutils.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,16 +43,37 @@ bool LoadRun::fail(const QString &text)
     return false;
 }
 
+// The wait dialog asked, with the events processed: false once the user
+// pressed its "Отмена" (and from then on).
+bool LoadRun::cancelledByUser()
+{
+    return systemUtils && !systemUtils->refreshWaitDialog(-1, true);
+}
+
+bool LoadRun::failCancelled()
+{
+    cancelled = true;
+    return fail(QStringLiteral("Загрузка прервана пользователем!"));
+}
+
 bool LoadRun::run(QList<LoadFileManifestInfo> &files, const ImportOptions &options)
 {
     resultMessage.clear();
     failedIndex = -1;
     journaled = false;
+    cancelled = false;
     createExchangeData();
     if (files.isEmpty())
         return fail(QStringLiteral("Не выбран файл загрузки"));
     for (int i = 0; i < files.size(); ++i) {
         LoadFileManifestInfo &file = files[i];
+        if (cancelledByUser()) {
+            failedIndex = i;
+            cancelled = true;
+            fail(QStringLiteral("Опрерация отменена пользователем"));
+            journaled = ExchangeJournal::writeImportRow(files, options.chosenFile, false, resultMessage, nullptr);
+            return false;
+        }
         if (file.filePath.isEmpty() && file.file.isEmpty()) {
             failedIndex = i;
             return fail(QStringLiteral("Не выбран файл загрузки"));
@@ -147,6 +169,8 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     // The checks a changed file fails: its integrity hash and the schema of
     // its protocol. Either refuses the file before anything is read into
     // the database.
+    if (cancelledByUser())
+        return failCancelled();
     const LoadPackage::XmlFileInfo info = LoadPackage::xmlFileInformation(xmlPath);
     if (!info.opened)
         return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
@@ -179,6 +203,8 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
         return fail(QStringLiteral("Протокол обмена не загружен!"));
     if (rules->rules.isEmpty())
         return fail(QStringLiteral("Не выбран протокол обмена!"));
+    if (cancelledByUser())
+        return failCancelled();
     if (!file.requiredParametersFilled)
         return fail(QStringLiteral("Введите значения всех обязательных параметров."));
 
@@ -202,7 +228,7 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
     xml.close();
     const QString errors = objectExchangeData->getAllErrorsExchange();
     if (errors.contains(cancelledText))
-        return fail(QStringLiteral("Загрузка прервана пользователем!"));
+        return failCancelled();
     if (result != 0)
         return fail(QStringLiteral("Загрузка не выполнена!\nОшибка: %1").arg(errors));
     file.countInserted = objectExchangeData->getCountInsertedItems();
@@ -212,6 +238,8 @@ bool LoadRun::loadXml(LoadFileManifestInfo &file, const ImportOptions &options)
 
 bool LoadRun::loadCustom(LoadFileManifestInfo &file, const ImportOptions &options)
 {
+    if (cancelledByUser())
+        return failCancelled();
     QFile test(file.filePath);
     if (!test.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Ошибка открытия файла %1!").arg(file.filePath));
@@ -224,6 +252,8 @@ bool LoadRun::loadCustom(LoadFileManifestInfo &file, const ImportOptions &option
     if (rules->scriptDownloadData.trimmed().isEmpty())
         return fail(QStringLiteral("Для загрузки данных в формате %1,\nнеобходимо определить скрипт загрузки в протоколе обмена!")
                         .arg(file.fileType));
+    if (cancelledByUser())
+        return failCancelled();
     if (!file.requiredParametersFilled)
         return fail(QStringLiteral("Введите значения всех обязательных параметров."));
     QVariantMap params{{QStringLiteral("stopExchangeOnException"), !options.continueOnError},
@@ -239,7 +269,7 @@ bool LoadRun::loadCustom(LoadFileManifestInfo &file, const ImportOptions &option
     QFile::remove(file.filePath);
     const QString errors = objectExchangeData->getAllErrorsExchange();
     if (errors.contains(cancelledText))
-        return fail(QStringLiteral("Загрузка прервана пользователем!"));
+        return failCancelled();
     if (result != 0)
         return fail(QStringLiteral("Загрузка не выполнена!\nОшибка: %1").arg(errors));
     file.countInserted = objectExchangeData->getCountInsertedItems();

@@ -24,7 +24,10 @@ struct ImportOptions
 // run ends with one journal row "Загрузка данных" (ExchangeJournal), except
 // when the list is empty or a file has neither a path nor a package entry
 // ("Не выбран файл загрузки"); a manifest entry the package lacks stops the
-// run with its name and is journaled.
+// run with its name and is journaled. A cancel of the wait dialog is seen
+// before each file and at the steps of a file: the run stops there, and
+// nothing of the file it stopped in stays (a cancel inside the exchange
+// rolls the file's transaction back); the files before it stay loaded.
 class LoadRun
 {
 public:
@@ -33,6 +36,7 @@ public:
     QString resultMessage; // the text for the user
     int failedIndex = -1;  // the file that stopped the run
     bool journaled = false;
+    bool cancelled = false; // stopped by the user's cancel (an information, not an error)
 
     // One file; false with resultMessage set (the caller journals).
     bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
@@ -42,6 +46,8 @@ private:
     bool loadCsv(LoadFileManifestInfo &file, const ImportOptions &options);
     bool loadCustom(LoadFileManifestInfo &file, const ImportOptions &options);
     bool fail(const QString &text);
+    bool cancelledByUser();
+    bool failCancelled();
     QString prepareXmlFile(const QString &path, const QString &tmpDir, QString *error);
     void appendLog(const LoadFileManifestInfo &file);
 };

@@ -1,6 +1,7 @@
 // The protocol parameters panel and its value delegate.
 #include "parametersviewwidget.h"
 
+#include "bigeditorpopup.h"
 #include "parameterfile.h"
 #include "valuelisteditor.h"
 #include "focusrouter.h"
@@ -16,6 +17,7 @@
 #include "systemutils.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -446,13 +448,33 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
     edit->setParent(frame);
     edit->setRootWidget(nullptr);
     edit->setField(field);
-    if (QWidget *w = edit->widget())
+    BigEditorPopup *big = nullptr;
+    if (edit->isBigEditor()) {
+        // The cell shows the value's text with the edit icon; the editor
+        // opens in its pop-up on a press, and its confirmation writes the
+        // value into the row at once.
+        big = BigEditorPopup::wrap(edit, field.editable, frame, layout, -1, true);
+        auto *self = const_cast<ParameterValueDelegate *>(this);
+        QPointer<QFrame> editorFrame(frame);
+        connect(big, &BigEditorPopup::accepted, self, [self, editorFrame]() {
+            if (!editorFrame)
+                return;
+            emit self->commitData(editorFrame);
+            emit self->closeEditor(editorFrame, QAbstractItemDelegate::NoHint);
+        });
+    } else if (QWidget *w = edit->widget()) {
         layout->addWidget(w);
+    }
     FieldEditFocusRouter::attach(edit);
     if (currentTypeName == QLatin1String("bool"))
         edit->setValue(index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true") : QStringLiteral("false"));
     else
         edit->setValue(nameIndex.data(ParametersViewWidget::ParameterValueRole));
+    if (big) {
+        big->showText(QString());
+        frame->setFocusPolicy(Qt::StrongFocus);
+        return frame;
+    }
     // The view focuses the editor it opened: the focus goes on to the
     // editor's own input widget, so typing lands in it.
     if (QWidget *w = edit->focusWidget() ? edit->focusWidget() : edit->widget()) {
@@ -461,6 +483,19 @@ QWidget *ParameterValueDelegate::createEditor(QWidget *parent, const QStyleOptio
         w->setFocus();
     }
     return frame;
+}
+
+bool ParameterValueDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a big editor's pop-up is open the focus is in its window: the
+    // cell's editor stays open until the pop-up is confirmed or cancelled.
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) {
+        if (currentFieldEdit && watched == currentFieldEdit->parent())
+            if (BigEditorPopup *big = BigEditorPopup::of(currentFieldEdit))
+                if (big->isOpen())
+                    return false;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void ParameterValueDelegate::setEditorData(QWidget *, const QModelIndex &) const

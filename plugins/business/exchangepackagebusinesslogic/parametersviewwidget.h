@@ -102,6 +102,14 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // The field editor of the cell editor opened last (null once it is
+    // gone).
+    FieldEdit *openFieldEdit() const { return currentFieldEdit; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
 
     // Writes an editor's outcome into the row (the delegate's own step,
     // shared with ParametersViewWidget::setParameterValue).

@@ -1,6 +1,7 @@
 // The list editor of list parameters and its value dialog.
 #include "valuelisteditor.h"
 #include "focusrouter.h"
+#include "bigeditorpopup.h"
 
 #include "changeschecker.h"
 #include "fieldedits/fieldeditcreator.h"
@@ -78,6 +79,7 @@ void FieldsDialog::clearRows()
     for (const Row &row : rows) {
         delete row.edit;
         delete row.widget;
+        delete row.popup.data();
     }
     rows.clear();
 }
@@ -108,12 +110,22 @@ FieldEdit *FieldsDialog::addFieldEdit(const QVariant &value)
     }
     edit->setRootWidget(nullptr);
     edit->setField(fieldInfo);
-    if (QWidget *w = edit->widget())
+    BigEditorPopup *big = nullptr;
+    if (edit->isBigEditor()) {
+        // The row shows the value's text; the editor opens in its pop-up.
+        big = BigEditorPopup::wrap(edit, fieldInfo.editable, fieldEditsFrame, fieldEditsLayout,
+                                   fieldEditsLayout->count() - 1, false);
+        row.widget = big->mask();
+        row.popup = big->popup();
+    } else if (QWidget *w = edit->widget()) {
         fieldEditsLayout->insertWidget(fieldEditsLayout->count() - 1, w);
+    }
     if (fieldInfo.fieldType.editType == QLatin1String("bool"))
         edit->setValue(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     else
         edit->setValue(value);
+    if (big)
+        big->showText(QString());
     FieldEditFocusRouter::attach(edit);
     row.edit = edit;
     rows << row;

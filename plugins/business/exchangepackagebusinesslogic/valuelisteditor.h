@@ -26,6 +26,7 @@ public:
     QVariantList getValues() const;
     QString getView() const;
     int rowCount() const { return rows.size(); }
+    FieldEdit *rowEditor(int row) const { return row >= 0 && row < rows.size() ? rows.at(row).edit : nullptr; }
     FieldEdit *addFieldEdit(const QVariant &value);
 
 public slots:
@@ -36,7 +37,8 @@ private:
     struct Row
     {
         FieldEdit *edit = nullptr; // null: a value kept without an editor
-        QWidget *widget = nullptr;
+        QWidget *widget = nullptr;        // a kept value's label, or a big editor's label
+        QPointer<QWidget> popup;          // a big editor's pop-up
         QVariant keptValue;
     };
     void clearRows();

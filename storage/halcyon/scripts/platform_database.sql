@@ -1809,6 +1809,13 @@ INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_v
     (62212, 1, 18, 'ЗапретБыстройВыгрузкиДанныхВОбменеДанными', 'Запрет быстрой выгрузки данных в обмене данными', 'false', false, true),
     (62213, 1, 18, 'ЗапретЗагрузкиДанныхВОбменеДанными', 'Запрет загрузки данных в обмене данными', 'false', false, true),
     (62214, 1, 18, 'ЗапретОбменаДаннымиПоПротоколу', 'Запрет обмена данными по протоколу', 'false', false, true);
+-- The fast export offers the classifier dictionaries and the user-data
+-- tables; "ВсеОбъекты" in this option offers every dictionary. Its object
+-- field is a dictionary alias, chosen with the alias picker.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (62215, 1, 10, 'БыстраяВыгрузкаПараметры', 'Параметры быстрой выгрузки данных', '', false, true);
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, alias, name_short, name_full, db_type, permission, data_conversion_rule) VALUES
+    (62220, 1, 61200, 'ПсевдонимСправочника', 't_dict_alias', 'Псевдоним справочника', 'text', '', '');
 -- ---- end of exchange package ----
 
 -- ---- exchange import: the protocol's own load script ----

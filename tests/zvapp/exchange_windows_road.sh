@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# The exchange windows in the desktop program on a real X screen, as the
+# administrator, from "Сервис → Обмен данными" → "Добавить".
+#
+# "editors": the demo protocol "Обмен номенклатурой" given a parameter
+# "comment" of the formatted text type (psql), a big editor: its cell in
+# "Выгрузка данных" shows the value's text, a press on it opens the pop-up
+# "Редактирование значения", the text typed there and confirmed is the
+# cell's; cancelled, the cell keeps it. "Быстрая выгрузка данных": the
+# tab's "Объект выгрузки:" chosen in the alias picker's "Выбор объекта",
+# which offers the demo's classifiers ("Валюты", "Единицы измерения") and
+# no other dictionary ("Пользователи", "Номенклатура"); "Валюты" taken, the
+# tab shows its list.
+#
+# "cancel": the project allows every object (option
+# "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), the goods and the
+# organizations fast-exported into one package of two files, its goods file
+# made 30,000 goods long (Python); both dictionaries emptied (psql); "Загрузка данных" of the package, "Отмена" pressed on the wait
+# dialog while the goods load: the run stops with an information box, the
+# organizations (the second file) are not loaded, and the goods are either
+# all there (the cancel came between the files) or none (it came inside
+# the first file), as the journal row says.
+#
+# Screenshots go to <build>/test-screenshots (exchange-windows-*). Runs
+# itself under an X server of its own when no X display is there.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+part="${1:-editors}"
+road_prologue "exchangewindows-$part" "$@"
+fail() { road_fail "exchange-windows-$part" "$@"; }
+
+J="обмена данными"
+F="^Быстрая выгрузка данных$"
+W="^Выгрузка данных$"
+L="^Загрузка данных$"
+
+# The place of a table cell on the screen, from the bus: "x y width height".
+cellBox() {  # window pattern, table name, row, column
+  ZV_UI_DIR="$src/tests/zvapp" /usr/bin/python3 - "$@" <<'PY'
+import os, sys, time
+sys.path.insert(0, os.environ["ZV_UI_DIR"])
+import pyatspi
+import ui
+pattern, name, row, col = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+deadline = time.monotonic() + 20
+while True:
+    for w in ui.top_windows(pattern):
+        for a in ui.walk(w):
+            if ui.role_of(a) == "table" and ui.name_of(a) == name:
+                e = a.queryTable().getAccessibleAt(row, col).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if e.width > 0:
+                    print(e.x, e.y, e.width, e.height)
+                    sys.exit(0)
+    if time.monotonic() > deadline:
+        sys.exit("no cell %d,%d of the table %r in %r" % (row, col, name, pattern))
+    time.sleep(0.2)
+PY
+}
+
+# The journal, "Добавить", the operation $1 ($2 Down keys from the first)
+# and its window.
+operation() {  # operation, its place in the choice
+  local k c="^Выберите операцию$"
+  ui press -w "$J" Добавить || fail "no command Добавить on the journal"
+  ui wait-window "$c" -t 20 >/dev/null || fail "no operation choice: $(windows)"
+  ui focus -w "$c" -r "combo box" - || fail "no operation list in the choice"
+  for ((k = 0; k < $2; k++)); do xdotool key Down; done
+  ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
+  ui press -w "$c" OK || fail "no button OK in the operation choice"
+  ui wait-window "^$1\$" -t 30 >/dev/null || fail "no window \"$1\": $(windows) $(tail -n 3 "$tmp/boxes.log" 2>/dev/null)"
+}
+
+openJournal() {
+  menu "Сервис" "Обмен данными" || fail "no menu element Сервис → Обмен данными"
+  ui wait-window "$J" -t 30 >/dev/null || fail "no journal window: $(windows)"
+  ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "the journal shows no list"
+}
+
+# Presses $1 in the window $2 and waits for a new message box; its text
+# (the boxes' log lines since) goes to $boxText.
+pressAndWait() {  # element, window pattern, seconds
+  local before i
+  before="$(boxCount)"
+  ui press -w "$2" "$1" || fail "no \"$1\" in $2"
+  for ((i = 0; i < ${3:-60} * 4; i++)); do
+    [ "$(boxCount)" -gt "$before" ] && break
+    sleep 0.25
+  done
+  boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+}
+
+# The cell's editor shows the value's text with the edit icon (the
+# editor's frame is not on the bus: the cell's place is); a press on it
+# opens the pop-up, unless the double click that opened the cell's editor
+# already pressed it.
+openPopup() {
+  ui wait-window "$P" -t 3 >/dev/null 2>&1 && return 0
+  local cx cy cw ch
+  read -r cx cy cw ch <<<"$(cellBox "$W" "Таблица параметров" "$row" 2)" || return 1
+  nudge
+  xdotool mousemove --sync "$((cx + cw / 3))" "$((cy + ch / 2))" click 1
+  ui wait-window "$P" -t 20 >/dev/null
+}
+
+# The names the window's accessible tree shows, one a line.
+names() { ui dump -w "$1" 2>/dev/null | sed -n 's/.*"\(.*\)".*/\1/p'; }
+
+editorsPart() {
+  beforeLogin=prepareBigParameter
+  startAndLogin admin || fail "no login or main window"
+  openJournal
+
+  # ---- a big editor in the parameters table -----------------------------------------
+  operation "Выгрузка данных" 0
+  ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
+  pasteText "Обмен"
+  local i
+  for ((i = 0; i < 80; i++)); do
+    [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Обмен номенклатурой" ] && break
+    if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+      xdotool key Down Return
+    fi
+    sleep 0.25
+  done
+  [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Обмен номенклатурой" ] || fail "the protocol is not chosen"
+  local row
+  row="$(ui cells -w "$W" "Таблица параметров" | awk -F'\t' '$1 == "comment" { print NR - 1; exit }')"
+  [ -n "$row" ] || fail "no parameter comment: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+  shot "exchange-windows-parameters"
+  # The cell's editor: the value's text and the edit icon where the editor
+  # would be; a press on it opens the pop-up.
+  ui click-cell -w "$W" "$row" 2 "Таблица параметров" || fail "no value cell of comment"
+  ui click-cell -w "$W" "$row" 2 "Таблица параметров" --double || fail "no value cell of comment"
+  sleep 0.5
+  shot "exchange-windows-big-cell"
+  P="^Редактирование значения$"
+  openPopup || fail "no pop-up of the big editor: $(windows)"
+  shot "exchange-windows-big-popup"
+  # The pop-up gives its editor the keys.
+  xdotool type --delay 40 "Road note"
+  sleep 0.3
+  shot "exchange-windows-big-typed"
+  ui press -w "$P" "Подтверждение изменений" || fail "no confirming button in the pop-up"
+  ui wait-gone "$P" -t 10 || fail "the pop-up stayed open"
+  for ((i = 0; i < 40; i++)); do
+    ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" && break
+    sleep 0.25
+  done
+  ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" \
+    || fail "the comment cell does not hold the typed text: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+  shot "exchange-windows-big-confirmed"
+  # Again, and cancelled: the cell keeps the text.
+  ui click-cell -w "$W" "$row" 2 "Таблица параметров" --double || fail "no value cell of comment"
+  sleep 0.5
+  openPopup || fail "no pop-up the second time: $(windows)"
+  xdotool type --delay 40 " changed"
+  ui press -w "$P" "Отмена изменений" || fail "no cancelling button in the pop-up"
+  ui wait-gone "$P" -t 10 || fail "the pop-up stayed open after the cancel"
+  ui click-cell -w "$W" 0 0 "Таблица параметров" || true
+  sleep 0.5
+  ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" \
+    || fail "the cancel changed the comment: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
+  shot "exchange-windows-big-cancelled"
+  closeWindow "$W" || fail "the export window did not close"
+
+  # ---- the fast export's object through the alias picker ----------------------------
+  operation "Быстрая выгрузка данных" 1
+  shot "exchange-windows-fast"
+  ui press -w "$F" Выбрать || fail "no Выбрать beside Объект выгрузки:"
+  O="^Выбор объекта$"
+  ui wait-window "$O" -t 30 >/dev/null || fail "no Выбор объекта: $(windows)"
+  # The tree of the objects: "Метаданные", "Справочники" (a double click
+  # opens it), and under it the dictionaries it offers.
+  ui cells -w "$O" - -t 20 | grep -qx "Справочники" || fail "Выбор объекта offers no dictionaries: $(ui cells -w "$O" - | tr '\n' ';')"
+  local offered r
+  for ((i = 0; i < 40; i++)); do
+    offered="$(ui cells -w "$O" -)"
+    [ "$(echo "$offered" | wc -l)" -gt 2 ] && break
+    r="$(echo "$offered" | awk '$0 == "Справочники" { print NR - 1; exit }')"
+    ui click-cell -w "$O" "$r" 0 - --double >/dev/null 2>&1 || true
+    sleep 0.5
+  done
+  shot "exchange-windows-picker"
+  echo "$offered" | grep -qx "Валюты" || fail "Выбор объекта offers no Валюты: $(echo "$offered" | tr '\n' ';')"
+  echo "$offered" | grep -qx "Единицы измерения" || fail "Выбор объекта offers no Единицы измерения: $(echo "$offered" | tr '\n' ';')"
+  [ "$(echo "$offered" | wc -l)" = 4 ] || fail "Выбор объекта offers more than the two classifiers: $(echo "$offered" | tr '\n' ';')"
+  r="$(echo "$offered" | awk '$0 == "Валюты" { print NR - 1; exit }')"
+  ui click-cell -w "$O" "$r" 0 - || fail "no row Валюты"
+  ui state -w "$O" OK enabled -t 10 || fail "OK is not enabled for Валюты"
+  ui press -w "$O" OK || fail "no OK in Выбор объекта"
+  ui wait-gone "$O" -t 10 || fail "Выбор объекта stayed open"
+  ui find -w "$F" -r "page tab" "Валюты" -t 20 >/dev/null || fail "the tab is not Валюты: $(windows)"
+  ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of Валюты"
+  shot "exchange-windows-fast-currencies"
+  alive || fail "the program ended"
+  stopProgram
+  [ "$exitStatus" = 0 ] || fail "the program did not end cleanly: $exitStatus"
+  echo "exchange windows road (editors): the big editor's pop-up confirmed and cancelled, the picker offers the classifiers"
+}
+
+prepareBigParameter() {
+  sql "INSERT INTO s_content.dict_field_base_types (name) VALUES ('Форматированный текст');
+       INSERT INTO s_content.part_protocol_parameters (link, uuid, name, required, is_list, merge_values, on_export,
+                                                       on_import, type_id)
+       SELECT 1, 'd4e0f37e-0002-4c1a-9a37-0000000000f1', 'comment', false, false, false, true, false, id
+         FROM s_content.dict_field_base_types WHERE name = 'Форматированный текст'" >/dev/null
+}
+
+prepareAllObjects() {
+  sql "UPDATE s_content_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры';
+       UPDATE s_meta.t_option SET default_value = 'ВсеОбъекты' WHERE alias = 'БыстраяВыгрузкаПараметры'" >/dev/null
+}
+
+cancelPart() {
+  beforeLogin=prepareAllObjects
+  startAndLogin admin || fail "no login or main window"
+  mkdir -p "$tmp/out"
+  openJournal
+  operation "Быстрая выгрузка данных" 1
+  ui set-text -w "$F" "Объект выгрузки:" "Номенклатура" || fail "no object field"
+  ui find -w "$F" -r "page tab" "Номенклатура" -t 30 >/dev/null || fail "the tab is not Номенклатура"
+  ui press -w "$F" "+" || fail "no button + for a tab"
+  ui find -w "$F" -i 1 "Объект выгрузки:" -t 20 >/dev/null || fail "\"+\" added no tab"
+  ui set-text -w "$F" -i -1 "Объект выгрузки:" "Организации" || fail "no object field in the second tab"
+  ui find -w "$F" -r "page tab" "Организации" -t 30 >/dev/null || fail "the second tab is not Организации"
+  ui press -w "$F" "..." || fail "no file button in the fast export window"
+  fileDialog "^Выберите путь к файлу$" "$tmp/out/two.zip"
+  shot "exchange-windows-cancel-export"
+  pressAndWait Выгрузить "$F" 120
+  echo "$boxText" | grep -q "Выгрузка выполнена успешно." || fail "the fast export did not succeed: $boxText"
+  closeBoxes 3
+  local package
+  package="$(ls "$tmp"/out/two*.zip 2>/dev/null | head -n1)"
+  [ -n "$package" ] || fail "no package: $(ls "$tmp/out")"
+  unzip -l "$package" | grep -q " exfiles/exfile_2.xml$" || fail "the package has no second file: $(unzip -l "$package")"
+  # The goods file made large: its one record (the list's current row is
+  # the tab's pick) written as 30,000 goods of their own, so that the
+  # import takes long enough for a press of "Отмена".
+  /usr/bin/python3 - "$package" <<'PY' || fail "the package could not be made large"
+import re, sys, uuid, zipfile
+path = sys.argv[1]
+with zipfile.ZipFile(path) as z:
+    entries = [(info, z.read(info.filename)) for info in z.infolist()]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+    for info, data in entries:
+        if info.filename == 'exfiles/exfile_1.xml':
+            text = data.decode('utf-8')
+            record = ('<Номенклатура><УУИД>%s</УУИД><Наименование>Товар %d</Наименование><Родитель></Родитель>'
+                      '<Цена>%d</Цена><ЭтоГруппа>false</ЭтоГруппа></Номенклатура>\n')
+            goods = ''.join(record % (uuid.uuid4(), n, n % 1000) for n in range(1, 30001))
+            text, count = re.subn(r'<content>.*</content>', lambda m: '<content>\n' + goods + '</content>', text, flags=re.S)
+            assert count == 1, 'no content in the goods file'
+            data = text.encode('utf-8')
+        out.writestr(info, data)
+PY
+  local goods
+  goods=30000
+  closeWindow "$F" || true
+
+  sql "TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, s_content.dict_organizations CASCADE" \
+    >/dev/null || fail "the goods and organizations could not be emptied"
+  local rows0
+  rows0="$(sql "SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных'")"
+  operation "Загрузка данных" 2
+  ui press -w "$L" "..." || fail "no file button in the import window"
+  fileDialog "^Выберите путь к файлу$" "$package"
+  shot "exchange-windows-cancel-chosen"
+  local before
+  before="$(boxCount)"
+  ui press -w "$L" "Загрузить данные" || fail "no Загрузить данные"
+  ui wait-window "^Внимание$" -t 30 >/dev/null || fail "no wait dialog: $(windows)"
+  ui find -w "^Внимание$" Отмена -t 10 >/dev/null || fail "the wait dialog has no Отмена"
+  shot "exchange-windows-cancel-wait"
+  ui press -w "^Внимание$" Отмена -t 10 || fail "Отмена could not be pressed (the import ended first?)"
+  for ((i = 0; i < 240; i++)); do
+    [ "$(boxCount)" -gt "$before" ] && break
+    sleep 0.25
+  done
+  boxText="$(tail -n +"$((before + 1))" "$tmp/boxes.log" 2>/dev/null | tr '\t\n' ' ;')"
+  shot "exchange-windows-cancelled"
+  local loaded loadedOrgs result
+  loaded="$(sql "SELECT count(*) FROM s_content.dict_goods")"
+  loadedOrgs="$(sql "SELECT count(*) FROM s_content.dict_organizations")"
+  result="$(sql "SELECT result FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных' ORDER BY id DESC LIMIT 1")"
+  [ "$(sql "SELECT count(*) FROM s_content.func_data_exchange WHERE operation = 'Загрузка данных'")" = "$((rows0 + 1))" ] \
+    || fail "no journal row of the cancelled import"
+  [ "$loadedOrgs" = 0 ] || fail "the second file was loaded after the cancel: $loadedOrgs organizations"
+  case "$result" in
+    "Ошибка при загрузке! Загрузка прервана пользователем!")
+      [ "$loaded" = 0 ] || fail "cancelled inside the goods, $loaded goods stayed" ;;
+    "Ошибка при загрузке! Опрерация отменена пользователем")
+      [ "$loaded" = "$goods" ] || fail "cancelled between the files, $loaded goods of $goods" ;;
+    *) fail "the journal row of the cancelled import: $result (box: $boxText)" ;;
+  esac
+  # A box line: type (1 information, 3 error), title, text.
+  case "$boxText" in "1 Информация "*) ;; *) fail "the cancel was not told as an information: $boxText" ;; esac
+  case "$boxText" in *";3 "*) fail "the cancel was told as an error: $boxText" ;; esac
+  closeBoxes 3
+  ui windows | grep -qx "Загрузка данных" || fail "the import window closed after the cancel"
+  shot "exchange-windows-cancel-window"
+  alive || fail "the program ended"
+  stopProgram
+  [ "$exitStatus" = 0 ] || fail "the program did not end cleanly: $exitStatus"
+  echo "exchange windows road (cancel): $result, $loaded goods of $goods, no organizations"
+}
+
+case "$part" in
+  editors) editorsPart ;;
+  cancel) cancelPart ;;
+  *) fail "unknown part $part" ;;
+esac
