@@ -175,67 +175,110 @@ bool CsvDataExporter::exportDataToDir(const QString &separator, const QString &d
     return ok;
 }
 
+bool CsvDataExporter::checkProtocol(quint64 protocolId, QString &errorText, QString &reason)
+{
+    CsvDataExporter exporter(QStringLiteral(";"), QString(), protocolId);
+    Target target;
+    reason.clear();
+    if (protocolId == 0) {
+        errorText = QStringLiteral("Не указан протокол обмена.");
+        return false;
+    }
+    const bool ok = exporter.resolveTarget(target, reason);
+    errorText = exporter.getLastErrorText();
+    return ok;
+}
+
+bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
+{
+    lastErrorText.clear();
+    QString protocolName = QString::number(protocolId);
+    if (ObjectDataUnit *protocols = openDictionary(QStringLiteral("ПротоколыОбмена"), {})) {
+        if (protocols->refresh({byId(protocols, protocolId)}), protocols->getDataItemsCount() > 0) {
+            target.mainEntity =
+                protocols->getObjectFieldValue(QStringLiteral("ОсновноеПравилоКонвертации"), 0).toULongLong();
+            protocolName = protocols->getObjectFieldView(QStringLiteral("Наименование"), 0);
+        }
+    }
+    ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
+    if (rules && target.mainEntity != 0) {
+        const QString tma = rules->dataUnit.tableMetaAlias;
+        rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(tma).arg(protocolId),
+                        QStringLiteral("%1.СущностьБД = %2").arg(tma).arg(target.mainEntity)});
+        if (rules->getDataItemsCount() > 0)
+            target.ruleId = rules->getObjectDataItem(0, rules->getDataItemsCount()).id;
+    }
+    if (target.ruleId == 0) {
+        reason = target.mainEntity == 0
+                     ? QStringLiteral("У протокола обмена <b>%1</b> не указана основная сущность: выгружать в CSV "
+                                      "нечего.")
+                           .arg(protocolName)
+                     : QStringLiteral("У протокола обмена <b>%1</b> нет правила преобразования его основной "
+                                      "сущности.")
+                           .arg(protocolName);
+        return fail(QStringLiteral("Ошибка получения правил преобразования сущностей"));
+    }
+
+    if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
+        fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
+                             .arg(fields->dataUnit.tableMetaAlias)
+                             .arg(target.ruleId)});
+        for (int i = 0; i < fields->getDataItemsCount(); ++i) {
+            const QString name = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
+            if (!name.isEmpty())
+                target.ruleFields << name;
+        }
+    }
+    if (target.ruleFields.isEmpty()) {
+        reason = QStringLiteral("В правиле преобразования основной сущности протокола обмена <b>%1</b> нет правил "
+                                "преобразования полей.")
+                     .arg(protocolName);
+        return fail(QStringLiteral("Ошибка получения правил преобразования полей"));
+    }
+
+    if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
+        entities->refresh({byId(entities, target.mainEntity)});
+        if (entities->getDataItemsCount() > 0)
+            target.entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
+    }
+    if (target.entityAlias.isEmpty()) {
+        reason = QStringLiteral("У основной сущности протокола обмена <b>%1</b> нет псевдонима.").arg(protocolName);
+        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
+    }
+
+    if (ObjectDataUnit *catalogue = openDictionary(QStringLiteral("КаталогКлассификаторов"), {})) {
+        catalogue->refresh({QStringLiteral("%1.ПсевдонимПредставления = :alias").arg(catalogue->dataUnit.tableMetaAlias)},
+                           {QueryBindValue(QStringLiteral("alias"), target.entityAlias)}, QStringList(), QStringList(),
+                           QStringList(), true);
+        if (catalogue->getDataItemsCount() > 0) {
+            target.classifierId = catalogue->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            target.tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
+            target.dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
+        }
+    }
+    if (target.tableAlias.isEmpty()) {
+        reason = QStringLiteral("Основная сущность <b>%1</b> протокола обмена <b>%2</b> не описана в каталоге "
+                                "классификаторов: таблица ее данных неизвестна.")
+                     .arg(target.entityAlias, protocolName);
+        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
+    }
+    return true;
+}
+
 bool CsvDataExporter::exportData()
 {
     if (!settingsGiven(fileName, QStringLiteral("Не указан файл для сохранения данных.")))
         return false;
-    quint64 mainEntity = 0;
-    if (ObjectDataUnit *protocols = openDictionary(QStringLiteral("ПротоколыОбмена"), {}))
-        if (protocols->refresh({byId(protocols, protocolId)}), protocols->getDataItemsCount() > 0)
-            mainEntity = protocols->getObjectFieldValue(QStringLiteral("ОсновноеПравилоКонвертации"), 0).toULongLong();
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
-
-    ObjectDataUnit *rules = openDictionary(QStringLiteral("ПравилаПреобразованияСущностей"), {});
-    quint64 ruleId = 0;
-    if (rules) {
-        const QString tma = rules->dataUnit.tableMetaAlias;
-        rules->refresh({QStringLiteral("%1.ПротоколОбмена = %2").arg(tma).arg(protocolId),
-                        QStringLiteral("%1.СущностьБД = %2").arg(tma).arg(mainEntity)});
-        if (rules->getDataItemsCount() > 0)
-            ruleId = rules->getObjectDataItem(0, rules->getDataItemsCount()).id;
-    }
-    if (ruleId == 0)
-        return fail(QStringLiteral("Ошибка получения правил преобразования сущностей"));
-
-    QStringList ruleFields;
-    if (ObjectDataUnit *fields = openDictionary(QStringLiteral("ПравилаПреобразованияПолей"), {})) {
-        fields->refresh({QStringLiteral("%1.ПравилоПреобразованияРодительское = %2")
-                             .arg(fields->dataUnit.tableMetaAlias)
-                             .arg(ruleId)});
-        for (int i = 0; i < fields->getDataItemsCount(); ++i) {
-            const QString name = fields->getObjectFieldView(QStringLiteral("ПолеБД"), i);
-            if (!name.isEmpty())
-                ruleFields << name;
-        }
-    }
-    if (ruleFields.isEmpty())
-        return fail(QStringLiteral("Ошибка получения правил преобразования полей"));
-
-    QString entityAlias;
-    if (ObjectDataUnit *entities = openDictionary(QStringLiteral("СущностиИнформационнойСтруктуры"), {})) {
-        entities->refresh({byId(entities, mainEntity)});
-        if (entities->getDataItemsCount() > 0)
-            entityAlias = entities->getObjectFieldView(QStringLiteral("Псевдоним"), 0);
-    }
-    if (entityAlias.isEmpty())
-        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
-
-    QString tableAlias;
-    QString dataTableAlias;
-    quint64 classifierId = 0;
-    if (ObjectDataUnit *catalogue = openDictionary(QStringLiteral("КаталогКлассификаторов"), {})) {
-        catalogue->refresh({QStringLiteral("%1.ПсевдонимПредставления = :alias").arg(catalogue->dataUnit.tableMetaAlias)},
-                           {QueryBindValue(QStringLiteral("alias"), entityAlias)}, QStringList(), QStringList(),
-                           QStringList(), true);
-        if (catalogue->getDataItemsCount() > 0) {
-            classifierId = catalogue->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
-            tableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимПредставления"), 0);
-            dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
-        }
-    }
-    if (tableAlias.isEmpty())
-        return fail(QStringLiteral("Ошибка получения псевдонима сущности информационной структуры"));
+    Target target;
+    QString reason;
+    if (!resolveTarget(target, reason))
+        return false;
+    const QStringList &ruleFields = target.ruleFields;
+    const QString &tableAlias = target.tableAlias;
+    const QString &dataTableAlias = target.dataTableAlias;
+    const quint64 classifierId = target.classifierId;
 
     ObjectDataUnit *table = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(tableAlias, true)
                                              : nullptr;

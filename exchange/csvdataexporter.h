@@ -32,11 +32,30 @@ public:
 
     static bool exportDataToFile(const QString &separator, const QString &fileName, quint64 protocolId,
                                  QString &errorText);
+    // Whether the protocol's main entity can be written to one file, asked
+    // before anything else (a file name) is: false with the export's own
+    // error text and, in reason, what is missing in the protocol's records.
+    static bool checkProtocol(quint64 protocolId, QString &errorText, QString &reason);
     static bool exportDataToDir(const QString &separator, const QString &dirPath, quint64 protocolId,
                                 QStringList &files, QString &errorText, bool excludeArchived,
                                 const QVariantMap &parameters);
 
 private:
+    // What the single-file export writes: the protocol's main entity, its
+    // rule and the rule's fields, the table presenting the entity.
+    struct Target
+    {
+        quint64 mainEntity = 0;
+        quint64 ruleId = 0;
+        QStringList ruleFields;
+        QString entityAlias;
+        QString tableAlias;
+        QString dataTableAlias;
+        quint64 classifierId = 0;
+    };
+    // The target of the protocol; false with the error text (lastErrorText)
+    // and what is missing (reason).
+    bool resolveTarget(Target &target, QString &reason);
     bool settingsGiven(const QString &target, const QString &missingTarget);
     bool fail(const QString &text);
     QString valueText(const QVariant &value, const QString &view, const class FieldInfo &field) const;

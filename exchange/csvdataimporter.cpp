@@ -630,12 +630,26 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
     usedSearchIndex = false;
-    const CsvModel model(fileName, false, separator, textSeparator);
-    if (!model.errorString().isEmpty()) {
-        lastErrorText = model.errorString();
-        return false;
-    }
+    const CsvModel model(fileName, false, separator, textSeparator, encoding);
+    if (!model.errorString().isEmpty())
+        return fail(model.errorString());
     const QStringList columns = model.getColumns();
+    // A record of more values than the header has columns lost some of them
+    // to a separator taken for one (a text separator not given, or wrong):
+    // nothing is written rather than shifted values. Empty values after the
+    // last column (a separator at the end of the line) lose nothing.
+    for (int row = 0; row < model.getRowCount(); ++row) {
+        const QStringList values = model.getValues(row);
+        int used = values.size();
+        while (used > columns.size() && values.at(used - 1).isEmpty())
+            --used;
+        if (used > columns.size())
+            return fail(QStringLiteral("В записи %1 файла значений больше (%2), чем колонок в заголовке (%3): "
+                                       "проверьте разделитель и ограничитель текста.")
+                            .arg(row + 1)
+                            .arg(used)
+                            .arg(columns.size()));
+    }
     linkCache = CsvLinkCache(1000);
     unsiHash = loadUnsiHash();
     // New records of consecutive rows wait to be inserted together;

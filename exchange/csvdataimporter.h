@@ -67,6 +67,10 @@ public:
 
     void setSeparator(const QString &value) { separator = value; }
     void setTextSeparator(const QString &value) { textSeparator = value; }
+    // The file's encoding ("UTF-8", "windows-1251"; empty: UTF-8, with or
+    // without a byte-order mark). A line that is not text of it fails the
+    // import before anything is written.
+    void setEncoding(const QByteArray &value) { encoding = value; }
     void setClearBeforeLoad(bool value) { clearBeforeLoad = value; }
     void setArchiveOldItems(bool value) { archiveOldItems = value; }
     void setMakeInTransaction(bool value) { makeInTransaction = value; }
@@ -147,6 +151,7 @@ private:
     QMap<QString, QHash<QString, FieldInfo>> entityFieldInfos;
     QList<InformationStructureHelper *> structures;
     QString separator;
+    QByteArray encoding;
     // The text separator of the program's own CSV files unless one is set.
     QString textSeparator = QStringLiteral("\"");
     bool clearBeforeLoad = false;

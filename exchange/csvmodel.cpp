@@ -49,6 +49,53 @@ QString unclosedQuoteMessage(int line)
     return QStringLiteral("Не закрыт разделитель текста (кавычка), открытый в строке %1").arg(line);
 }
 
+TextDecoder::TextDecoder(const QByteArray &encoding)
+{
+    const QByteArray name = encoding.trimmed();
+    codec = name.isEmpty() ? utf8() : QTextCodec::codecForName(name);
+    if (!codec) {
+        known = false;
+        codec = utf8();
+    }
+}
+
+QByteArray TextDecoder::encodingName() const
+{
+    return codec->name();
+}
+
+QString TextDecoder::decode(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    int size = bytes.size();
+    if (!started) {
+        started = true;
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            codec = utf8();
+            data += 3;
+            size -= 3;
+        }
+    }
+    // A mark later in the text is a character of it, not a header.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(data, size, &state);
+    lastInvalid = state.invalidChars > 0 || state.remainingChars > 0;
+    return text;
+}
+
+QString wrongEncodingMessage(const QByteArray &encoding, int line)
+{
+    return QStringLiteral("Строка %1 файла не является текстом в кодировке %2: выберите кодировку файла "
+                          "(UTF-8 или windows-1251).")
+        .arg(line)
+        .arg(QString::fromLatin1(encoding));
+}
+
+QString unknownEncodingMessage(const QByteArray &encoding)
+{
+    return QStringLiteral("Неизвестная кодировка файла: %1.").arg(QString::fromLatin1(encoding));
+}
+
 QByteArray detectLineBreak(QIODevice *device)
 {
     const QByteArray head = device->peek(64 * 1024);
@@ -233,6 +280,15 @@ CsvModel::CsvModel(QIODevice *device, bool countRowsOnly, const QString &separat
     load(device, countRowsOnly);
 }
 
+CsvModel::CsvModel(const QString &fileName, bool countRowsOnly, const QString &separator,
+                   const QString &textSeparator, const QByteArray &encoding)
+    : separator(separator), textSeparator(textSeparator)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        load(&file, countRowsOnly, encoding);
+}
+
 CsvModel::CsvModel(CsvModel &&other) noexcept
     : rowCount(other.rowCount), separator(std::move(other.separator)),
       textSeparator(std::move(other.textSeparator)), columns(std::move(other.columns)), rows(std::move(other.rows)),
@@ -283,17 +339,30 @@ void CsvModel::clear()
     rowCount = 0;
 }
 
-void CsvModel::load(QIODevice *device, bool countRowsOnly)
+void CsvModel::load(QIODevice *device, bool countRowsOnly, const QByteArray &encoding)
 {
     if (!device)
         return;
     error.clear();
+    csv::TextDecoder decoder(encoding);
+    if (!decoder.isKnown()) {
+        error = csv::unknownEncodingMessage(encoding);
+        return;
+    }
+    // The first line that is not text of the encoding is told (the rest is
+    // read all the same, for the callers that only look).
+    auto decode = [&](const QByteArray &bytes, int line) {
+        QString text = decoder.decode(bytes);
+        if (decoder.lastHadInvalid() && error.isEmpty())
+            error = csv::wrongEncodingMessage(decoder.encodingName(), line);
+        return text;
+    };
     const QByteArray terminator = csv::detectLineBreak(device);
     QString header;
     int line = 0;
     while (header.isEmpty() && !device->atEnd()) {
-        header = utf8()->toUnicode(csv::readPhysicalLine(device, terminator));
         ++line;
+        header = decode(csv::readPhysicalLine(device, terminator), line);
         header.remove(QLatin1Char('\n'));
         header.remove(QLatin1Char('\r'));
     }
@@ -305,8 +374,8 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly)
     splitter.start();
     int rowStart = 0;
     while (!device->atEnd()) {
-        const QString text = utf8()->toUnicode(csv::readRecordBytes(device, terminator));
         ++line;
+        const QString text = decode(csv::readRecordBytes(device, terminator), line);
         if (text.isEmpty() && !splitter.isOpen())
             continue;
         if (!splitter.isOpen())
@@ -319,7 +388,7 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly)
         splitter.start();
     }
     // A text separator never closed would swallow every later row.
-    if (splitter.isOpen())
+    if (splitter.isOpen() && error.isEmpty())
         error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
 }
 

@@ -47,6 +47,34 @@ ZVEXCHANGE_EXPORT QStringList splitHeader(const QString &header, const QString &
 // it began on.
 ZVEXCHANGE_EXPORT QString unclosedQuoteMessage(int line);
 
+// Decodes a file's lines in the encoding chosen for it: UTF-8 when none is
+// named. A UTF-8 byte-order mark at the very start is dropped and makes the
+// file UTF-8 whatever was named (it cannot begin a windows-1251 text).
+// Bytes the encoding has no character for are counted per line, so that a
+// file read in the wrong encoding is told, not read as question marks.
+class ZVEXCHANGE_EXPORT TextDecoder
+{
+public:
+    explicit TextDecoder(const QByteArray &encoding = QByteArray());
+    // False when the encoding named is unknown (the text is read as UTF-8).
+    bool isKnown() const { return known; }
+    QString decode(const QByteArray &bytes);
+    // Whether the last line decoded held bytes of no character.
+    bool lastHadInvalid() const { return lastInvalid; }
+    QByteArray encodingName() const;
+
+private:
+    QTextCodec *codec = nullptr;
+    bool known = true;
+    bool started = false;
+    bool lastInvalid = false;
+};
+
+// The message of a line that is not text of the encoding read.
+ZVEXCHANGE_EXPORT QString wrongEncodingMessage(const QByteArray &encoding, int line);
+// The message of an encoding that is not known.
+ZVEXCHANGE_EXPORT QString unknownEncodingMessage(const QByteArray &encoding);
+
 class ZVEXCHANGE_EXPORT RecordSplitter
 {
 public:
@@ -91,6 +119,10 @@ public:
     CsvModel();
     CsvModel(const QString &fileName, bool countRowsOnly, const QString &separator, const QString &textSeparator);
     CsvModel(QIODevice *device, bool countRowsOnly, const QString &separator, const QString &textSeparator);
+    // The file in the encoding named ("UTF-8", "windows-1251"; empty:
+    // UTF-8), see csv::TextDecoder.
+    CsvModel(const QString &fileName, bool countRowsOnly, const QString &separator, const QString &textSeparator,
+             const QByteArray &encoding);
     CsvModel(const CsvModel &other) = default;
     CsvModel &operator=(const CsvModel &other) = default;
     CsvModel(CsvModel &&other) noexcept;
@@ -102,12 +134,13 @@ public:
     QString getValue(int row, int column) const;
     QString getValue(const QString &columnName, int row) const;
     void clear();
-    // Why reading stopped short (a text separator never closed); empty when
-    // the whole file was read.
+    // Why the file cannot be taken as read: a text separator never closed
+    // (reading stopped short), the first line that is not text of the
+    // encoding, an unknown encoding; empty when the whole file was read.
     QString errorString() const { return error; }
 
 protected:
-    void load(QIODevice *device, bool countRowsOnly);
+    void load(QIODevice *device, bool countRowsOnly, const QByteArray &encoding = QByteArray());
 
 private:
     int rowCount = 0;

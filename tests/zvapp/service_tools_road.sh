@@ -152,7 +152,7 @@ openMenuItem "$barIndex" "$(serviceItem "Журнал сообщений")" || f
 ui wait-window "^Журнал сообщений$" -t 20 >/dev/null || fail "no log window: $(windows)"
 logWindow="$(xdotool search --onlyvisible --name "^Журнал сообщений$" | tail -n1)"
 xdotool windowmove "$logWindow" 0 0 windowsize "$logWindow" 1000 500 2>/dev/null || true
-logLines() { ui text -w "^Журнал сообщений$" -r text - -t 10 | grep -c "ЖурналДемонстрационнойЗадачи"; }
+logLines() { ui text -w "^Журнал сообщений$" -r text "Строки журнала" -t 10 | grep -c "ЖурналДемонстрационнойЗадачи"; }
 before="$(logLines)"
 # Something for the log: the journal list opened again; its loading lines
 # come up in the log window.

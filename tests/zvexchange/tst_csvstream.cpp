@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -62,6 +63,8 @@ private slots:
     void unclosedQuoteIsAnErrorNamingItsLine();
     void modelHeaderAndLookups();
     void modelCopiesAndMoves();
+    void modelReadsTheEncodingNamed_data();
+    void modelReadsTheEncodingNamed();
     void streamReaderHeaderAndEmptyLines();
     void streamReaderCopiesShareTheDevice();
     void scriptReaderLineBreakModes_data();
@@ -254,6 +257,56 @@ void TestCsvStream::modelCopiesAndMoves()
     moved.clear();
     QCOMPARE(moved.getRowCount(), 0);
     QCOMPARE(copy.getRowCount(), 1);
+}
+
+// A file in the encoding named reads as its text: UTF-8 with or without a
+// byte-order mark (a mark makes the file UTF-8 whatever was named; one
+// later in the text stays a character), windows-1251. Read in an encoding
+// it is not, the first line that is no text of it is told, as is an
+// unknown encoding.
+void TestCsvStream::modelReadsTheEncodingNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QString>("error");
+    const QString text = QString::fromUtf8("Имя;Город\n\"ООО \"\"Ёлка\"\"\";Тверь\n");
+    const QByteArray cp1251 = QTextCodec::codecForName("windows-1251")->fromUnicode(text);
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("utf-8") << text.toUtf8() << QByteArray() << QString();
+    QTest::newRow("utf-8 named") << text.toUtf8() << QByteArray("UTF-8") << QString();
+    QTest::newRow("utf-8, mark") << bom + text.toUtf8() << QByteArray("UTF-8") << QString();
+    QTest::newRow("mark wins over windows-1251") << bom + text.toUtf8() << QByteArray("windows-1251") << QString();
+    QTest::newRow("windows-1251") << cp1251 << QByteArray("windows-1251") << QString();
+    QTest::newRow("windows-1251 read as utf-8")
+        << QByteArray("Имя;Город\n").append(cp1251.mid(cp1251.indexOf('\n') + 1)) << QByteArray("UTF-8")
+        << QString::fromUtf8("Строка 2 файла не является текстом в кодировке UTF-8: выберите кодировку файла (UTF-8 "
+                             "или windows-1251).");
+    QTest::newRow("unknown") << text.toUtf8() << QByteArray("koi9") << QString::fromUtf8("Неизвестная кодировка файла: koi9.");
+}
+
+void TestCsvStream::modelReadsTheEncodingNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const CsvModel model(path, false, QStringLiteral(";"), QStringLiteral("\""), encoding);
+    QCOMPARE(model.errorString(), error);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(model.getColumns(), (QStringList{QString::fromUtf8("Имя"), QString::fromUtf8("Город")}));
+    QCOMPARE(model.getValues(0), (QStringList{QString::fromUtf8("ООО \"Ёлка\""), QString::fromUtf8("Тверь")}));
+    // A mark inside the text is a character of it.
+    QFile marked(path);
+    QVERIFY(marked.open(QIODevice::WriteOnly));
+    marked.write(QByteArray("a;b\n\xEF\xBB\xBFx;y\n"));
+    marked.close();
+    QCOMPARE(CsvModel(path, false, ";", "\"", QByteArray("UTF-8")).getValues(0).value(0), QString(QChar(0xFEFF)) + "x");
 }
 
 void TestCsvStream::streamReaderHeaderAndEmptyLines()

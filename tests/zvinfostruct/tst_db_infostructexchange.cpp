@@ -133,9 +133,10 @@ void TestInfoStructExchange::initTestCase()
     QVERIFY2(zvtest::createPlatformDatabase(a, true, &error), qPrintable(error));
     QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
     // A carries one protocol: the demo's other protocols (the classifier and
-    // XSD procedures' own, and "Перенос номенклатуры" of the exchange
-    // import) take no part in this round trip.
-    QVERIFY2(a.runSql(QStringLiteral("DELETE FROM s_content.dict_exchange_protocols WHERE id IN (6901, 7701);"), &error),
+    // XSD procedures' own, "Перенос номенклатуры" of the exchange import
+    // and "Организации из файла CSV" of the CSV import by regulation) take
+    // no part in this round trip.
+    QVERIFY2(a.runSql(QStringLiteral("DELETE FROM s_content.dict_exchange_protocols WHERE id IN (6901, 7701, 7801);"), &error),
              qPrintable(error));
     // B starts without the demo's structures and protocol (the dictionaries
     // and their fixed rows stay).

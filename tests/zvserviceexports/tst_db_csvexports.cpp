@@ -25,10 +25,12 @@
 #include <QPluginLoader>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -130,9 +132,12 @@ private:
         return ObjectPropertyPointer(new ObjectQVariantProperty(name, v));
     }
 
-    // The CSV import window of a new run, with the regulation and the file
-    // chosen; "Импорт" pressed with the separator given.
-    void importThroughTheWindow(const QString &path, const QString &separator)
+    // The CSV import window of a new run, with the regulation, the file, the
+    // encoding and the text separator chosen; "Импорт" pressed with the
+    // separator given.
+    void importThroughTheWindow(const QString &path, const QString &separator, quint64 regulation = 6501,
+                                const QByteArray &encoding = QByteArray("UTF-8"),
+                                const QString &quote = QStringLiteral("\""))
     {
         const QWidgetList before = QApplication::topLevelWidgets();
         run(QStringLiteral("csvloadbusinesslogic"), {});
@@ -145,17 +150,61 @@ private:
         QCOMPARE(window->windowTitle(), u("Импорт данных из csv."));
         auto *orders = window->findChild<QComboBox *>(QStringLiteral("cbExchangeOrder"));
         auto *providers = window->findChild<QComboBox *>(QStringLiteral("cbDataProvider"));
-        QVERIFY(orders && providers);
+        auto *encodings = window->findChild<QComboBox *>(QStringLiteral("cbEncoding"));
+        auto *quoteField = window->findChild<QLineEdit *>(QStringLiteral("leTextSeparator"));
+        QVERIFY(orders && providers && encodings && quoteField);
         QVERIFY(providers->findText(u("Демонстрационный поставщик")) >= 0);
-        const int index = orders->findData(QVariant::fromValue<quint64>(6501));
+        QVERIFY(providers->findText(u("Внешняя торговая система")) >= 0);
+        const int index = orders->findData(QVariant::fromValue<quint64>(regulation));
         QVERIFY2(index >= 0, qPrintable(QString::number(orders->count())));
         orders->setCurrentIndex(index);
+        QCOMPARE(quoteField->text(), QStringLiteral("\"")); // the default
+        quoteField->setText(quote);
+        const int encodingIndex = encodings->findData(encoding);
+        QVERIFY2(encodingIndex >= 0, encoding.constData());
+        encodings->setCurrentIndex(encodingIndex);
         window->findChild<QLineEdit *>(QStringLiteral("leFile"))->setText(path);
         answerDialogs({typeSeparator(separator)});
         window->findChild<QPushButton *>(QStringLiteral("pbImport"))->click();
         QVERIFY(window->isVisible()); // the window stays for the next import
         window->close();
         QApplication::processEvents();
+    }
+
+    // The organisations of the fixture's INNs: "INN=name", by INN (a line
+    // break of a name as "\n", psql's rows are lines).
+    QStringList fixtureOrganisations()
+    {
+        QStringList rows = m_db.query(QStringLiteral("SELECT inn || '=' || replace(name, E'\\n', '\\n') FROM "
+                                                     "s_content.dict_organizations WHERE inn LIKE '77990000%' ORDER BY inn"));
+        for (QString &row : rows)
+            row.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return rows;
+    }
+
+    // A file of organisations whose names hold doubled quotes, a quoted
+    // separator and a quoted line break, in the bytes given.
+    QString writeFixture(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    static QString fixtureText()
+    {
+        return u("Наименование;ИНН\n"
+                 "\"ООО \"\"Кавычки\"\"\";7799000001\n"
+                 "\"Торговый дом \"\"Север; Юг\"\"\";7799000002\n"
+                 "\"ЗАО \"\"Перенос\nстроки\"\"\";7799000003\n");
+    }
+
+    static QStringList fixtureRows()
+    {
+        return {u("7799000001=ООО \"Кавычки\""), u("7799000002=Торговый дом \"Север; Юг\""),
+                u("7799000003=ЗАО \"Перенос\nстроки\"")};
     }
 
     static QString readText(const QString &path)
@@ -326,6 +375,74 @@ private slots:
         QCOMPARE(organisations(), before);
     }
 
+    // The demo's regulation loads the fixture as the CSV rules read it:
+    // doubled quotes undoubled, a quoted ";" kept in its value, a quoted line
+    // break kept in its value; the same from UTF-8 with a byte-order mark
+    // and from windows-1251 when that encoding is chosen.
+    void importReadsQuotesInTheEncodingChosen()
+    {
+        const QString text = fixtureText();
+        const QList<std::tuple<QString, QByteArray, QByteArray>> files{
+            {QStringLiteral("utf8.csv"), text.toUtf8(), QByteArray("UTF-8")},
+            {QStringLiteral("bom.csv"), QByteArray("\xEF\xBB\xBF") + text.toUtf8(), QByteArray("UTF-8")},
+            {QStringLiteral("cp1251.csv"), QTextCodec::codecForName("windows-1251")->fromUnicode(text),
+             QByteArray("windows-1251")}};
+        for (const auto &file : files) {
+            QString error;
+            QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'"),
+                                 &error),
+                     qPrintable(error));
+            const QString path = writeFixture(std::get<0>(file), std::get<1>(file));
+            QVERIFY(!path.isEmpty());
+            Boxes boxes;
+            importThroughTheWindow(path, QStringLiteral(";"), 7801, std::get<2>(file));
+            QCOMPARE(boxes.errors, QStringList());
+            QCOMPARE(boxes.infos, QStringList{u("Данные успешно импортированы.")});
+            QVERIFY2(fixtureOrganisations() == fixtureRows(),
+                     qPrintable(std::get<0>(file) + QLatin1Char(' ') + fixtureOrganisations().join(QLatin1Char('|'))));
+        }
+        // Again: the organisations are found by their names and kept.
+        Boxes again;
+        importThroughTheWindow(dir.filePath(QStringLiteral("utf8.csv")), QStringLiteral(";"), 7801);
+        QCOMPARE(again.errors, QStringList());
+        QCOMPARE(fixtureOrganisations(), fixtureRows());
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'")));
+    }
+
+    // A file that cannot be read as it is told is a failure, and nothing of
+    // it is written: windows-1251 read as UTF-8, the quotes ignored (a
+    // value split at its ";"), a quote never closed (once reported as a
+    // success).
+    void unreadableFilesAreFailures()
+    {
+        const QString text = fixtureText();
+        const QString cp1251 =
+            writeFixture(QStringLiteral("wrong.csv"), QTextCodec::codecForName("windows-1251")->fromUnicode(text));
+        const QString open = writeFixture(QStringLiteral("open.csv"), u("Наименование;ИНН\n\"ООО Открытая;7799000009\n"
+                                                                        "ООО Другая;7799000008\n").toUtf8());
+        const QString utf8 = writeFixture(QStringLiteral("plain.csv"), text.toUtf8());
+        struct Case
+        {
+            QString path;
+            QByteArray encoding;
+            QString quote;
+            QString error;
+        };
+        const QList<Case> cases{
+            {cp1251, "UTF-8", u("\""), u("Строка 1 файла не является текстом в кодировке UTF-8: выберите кодировку "
+                                          "файла (UTF-8 или windows-1251).")},
+            {utf8, "UTF-8", QString(), u("В записи 2 файла значений больше (3), чем колонок в заголовке (2): проверьте "
+                                         "разделитель и ограничитель текста.")},
+            {open, "UTF-8", u("\""), u("Не закрыт разделитель текста (кавычка), открытый в строке 2")}};
+        for (const Case &c : cases) {
+            Boxes boxes;
+            importThroughTheWindow(c.path, QStringLiteral(";"), 7801, c.encoding, c.quote);
+            QCOMPARE(boxes.errors, QStringList{c.error});
+            QCOMPARE(boxes.infos, QStringList());
+            QCOMPARE(fixtureOrganisations(), QStringList());
+        }
+    }
+
     // What is refused is told: no protocol id, an unknown protocol, an
     // import without a file.
     void refusalsAreTold()
@@ -334,11 +451,32 @@ private slots:
         run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 0)});
         QCOMPARE(boxes.errors, QStringList{u("Ошибка получения id протокола")});
         boxes.errors.clear();
-        answerDialogs({typeSeparator(QStringLiteral(";"))});
-        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
-            {value(QStringLiteral("protocolObjectId"), 999999), value(QStringLiteral("fileNameCSV"), dir.filePath("x.csv"))});
-        QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY2(boxes.errors.at(0).startsWith(u("Ошибка выгрузки данных.\n")), qPrintable(boxes.errors.at(0)));
+        // A protocol the export cannot write is told before the file and
+        // the separator are asked for, with what it lacks: unknown, without
+        // a main entity (the demo's XML protocols).
+        const QList<QPair<quint64, QString>> refused{
+            {999999, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>999999</b> не "
+                       "указана основная сущность: выгружать в CSV нечего.")},
+            {1, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Обмен номенклатурой</b> "
+                  "не указана основная сущность: выгружать в CSV нечего.")},
+            {7701, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Перенос "
+                     "номенклатуры</b> не указана основная сущность: выгружать в CSV нечего.")}};
+        for (const auto &protocol : refused) {
+            boxes.errors.clear();
+            // No file name: a save dialog would block the run.
+            run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), protocol.first)});
+            QCOMPARE(boxes.errors, QStringList{u("Ошибка выгрузки данных.\n") + protocol.second});
+        }
+        // The demo's CSV import protocol writes the organisations only while
+        // the catalogue presents them (the tests' classifier 6501).
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Нет' WHERE id = 6501")));
+        boxes.errors.clear();
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 7801)});
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Организации' WHERE id = 6501")));
+        QCOMPARE(boxes.errors,
+                 QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры/"
+                               "Основная сущность <b>Организации</b> протокола обмена <b>Организации из файла CSV</b> "
+                               "не описана в каталоге классификаторов: таблица ее данных неизвестна.")});
         QVERIFY(boxes.infos.isEmpty());
         boxes.errors.clear();
         importThroughTheWindow(dir.filePath(QStringLiteral("missing.csv")), QStringLiteral(";"));

@@ -334,6 +334,78 @@ private slots:
                                      QStringLiteral("строка первого окна\nстрока двух окон")}));
     }
 
+    // The panel above the log drives its view: Return in the search field
+    // selects the first match, again the next one and then the first again
+    // (wrapping); the zoom buttons change the font and "Обычный размер"
+    // gives it 8 points; "Сохранить в файл" writes the lines; "Очистить"
+    // empties the view, which the next line fills again. The lines cannot
+    // be edited.
+    void theLogWindowsPanelDrivesItsView()
+    {
+        closeDialogs();
+        run(logWindow, QStringLiteral("showLogMessage"));
+        const QStringList lines{QStringLiteral("первая строка: склад"), QStringLiteral("вторая строка: заказ"),
+                                QStringLiteral("третья строка: Склад")};
+        for (const QString &line : lines)
+            systemUtils->showLogMessage(line);
+        QCoreApplication::processEvents();
+        const QList<QWidget *> windows = windowsTitled(QStringLiteral("Журнал сообщений"));
+        QCOMPARE(windows.size(), 1);
+        auto *view = windows.first()->findChild<QTextEdit *>();
+        auto *search = windows.first()->findChild<QLineEdit *>(QStringLiteral("searchTextLineEdit"));
+        QVERIFY(view && search);
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->toPlainText(), lines.join(QLatin1Char('\n')));
+
+        search->setText(QStringLiteral("склад"));
+        QList<int> found;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(search, Qt::Key_Return);
+            QCOMPARE(view->textCursor().selectedText().toLower(), QStringLiteral("склад"));
+            found << view->textCursor().blockNumber();
+        }
+        QCOMPARE(found, (QList<int>{0, 2, 0}));
+
+        const int size = view->font().pointSize();
+        QVERIFY(press(QStringLiteral("Крупнее")));
+        QCOMPARE(view->font().pointSize(), size + 1);
+        QVERIFY(press(QStringLiteral("Мельче")));
+        QVERIFY(press(QStringLiteral("Мельче")));
+        QCOMPARE(view->font().pointSize(), size - 1);
+        QVERIFY(press(QStringLiteral("Обычный размер")));
+        QCOMPARE(view->font().pointSize(), 8);
+
+        // The name proposed, in the directory used last.
+        QTemporaryDir dir;
+        systemUtils->setLastFileName(dir.filePath(QStringLiteral("before.txt")));
+        QString asked;
+        auto *answer = new QTimer(this);
+        connect(answer, &QTimer::timeout, this, [answer, &asked] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer->stop();
+            asked = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        answer->start(50);
+        QVERIFY(press(QStringLiteral("Сохранить в файл")));
+        delete answer;
+        QCOMPARE(asked, QStringLiteral("Выберите путь к файлу"));
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("log_*.txt")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QFile saved(dir.filePath(written.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), lines.join(QLatin1Char('\n')));
+
+        QVERIFY(press(QStringLiteral("Очистить")));
+        QCOMPARE(view->toPlainText(), QString());
+        systemUtils->showLogMessage(QStringLiteral("после очистки"));
+        QCoreApplication::processEvents();
+        QCOMPARE(view->toPlainText(), QStringLiteral("после очистки"));
+        closeDialogs();
+    }
+
     // The console runs the typed line in an engine of its own that keeps
     // what earlier lines declared, and shows the value or the error. The
     // lines run at the script level of the user: the administrator reaches

@@ -30,6 +30,15 @@ ImportCsvDataDialog::ImportCsvDataDialog(QWidget *parent) : QDialog(parent), ui(
 {
     ui->setupUi(this);
     setWindowTitle(u("Импорт данных из csv."));
+    // The encodings a file may come in: the program's own files and most
+    // others are UTF-8 (a byte-order mark is taken either way), files of
+    // older Windows programs windows-1251.
+    ui->cbEncoding->addItem(u("UTF-8 (с BOM или без)"), QByteArray("UTF-8"));
+    ui->cbEncoding->addItem(u("windows-1251"), QByteArray("windows-1251"));
+    ui->leFile->setAccessibleName(u("Файл"));
+    ui->leTextSeparator->setToolTip(u("Знак, в который заключено значение с разделителем, ограничителем или переводом "
+                                      "строки внутри (внутри значения он удваивается); пусто: значения не "
+                                      "заключаются"));
     fillList(ui->cbDataProvider, u("Справочник.УчастникиОбмена"), u("Ошибка получения справочника <b>Участники Обмена</b>"));
     fillList(ui->cbExchangeOrder, u("Справочник.РегламентОбмена"), u("Ошибка получения справочника <b>Регламент Обмена</b>"));
 }
@@ -80,6 +89,8 @@ void ImportCsvDataDialog::on_pbImport_clicked()
         systemUtils->showWaitDialog(false, false);
     CsvDataImporter importer;
     importer.setSeparator(separator);
+    importer.setTextSeparator(ui->leTextSeparator->text());
+    importer.setEncoding(ui->cbEncoding->currentData().toByteArray());
     importer.import(regulation, fileName);
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);

@@ -6,6 +6,8 @@
 #include "objects/objectwidget.h"
 #include "systemutils.h"
 
+#include <QTextEdit>
+
 LogWindowProcedureBusinessLogic::LogWindowProcedureBusinessLogic(const ObjectInfo &objectInfo,
                                                                  const ObjectInfo &parentObjectInfo)
     : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
@@ -32,6 +34,13 @@ void LogWindowProcedureBusinessLogic::executeOperation(const QString &operation,
                                    QStringLiteral("2showLogMessageInGui(QString)"));
     window->refreshWidget();
     window->showWidget();
+    // The lines are the log's: they are read, searched, copied and saved,
+    // not edited (the panel's "Очистить" takes them away).
+    if (QWidget *widget = window->getWidget())
+        for (QTextEdit *view : widget->findChildren<QTextEdit *>()) {
+            view->setReadOnly(true);
+            view->setAccessibleName(QString::fromUtf8("Строки журнала"));
+        }
 }
 
 QString LogWindowProcedureBusinessLogicCreator::getDestinationPurpose()

@@ -826,6 +826,14 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4011, NULL, 38601, NULL, NULL, 'Исполнители шаблонов', 'Исполнители шаблонов', 6150);
 -- ---- end of template executors: menu ----
+-- ---- CSV import by regulation: the menu ----
+-- "Сервис → Регламенты обмена" and "Сервис → Участники обмена" (the rows
+-- themselves are in the block "CSV import by regulation" below).
+INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
+                                          caption, menu_caption, view_order) VALUES
+    (2, 4011, NULL, 37901, NULL, NULL, 'Регламенты обмена', 'Регламенты обмена', 6505),
+    (2, 4011, NULL, 61510, NULL, NULL, 'Участники обмена', 'Участники обмена', 6506);
+-- ---- end of CSV import by regulation: the menu ----
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -1565,6 +1573,44 @@ INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group
     (7702, 'd4e0f37e-7705-4c1a-9a37-000000007702', NULL, false, 'Цена', 3, 3, NULL, 7701, false, '', '', '', 'Цена', ''),
     (7703, 'd4e0f37e-7705-4c1a-9a37-000000007703', NULL, false, 'ЭтоГруппа', 4, 4, NULL, 7701, false, '', '', '', 'ЭтоГруппа', '');
 -- ---- end of exchange import ----
+-- ---- CSV import by regulation: the demo's regulation and participants ----
+-- "Сервис → Импорт данных из CSV" loads a file of organisations (columns
+-- "Наименование" and "ИНН" of the demo's own structure, the organisations
+-- found by their names and updated, the others added) by the regulation
+-- "Организации из файла CSV"; the participants are the window's providers.
+-- "Сервис → Регламенты обмена" and "Сервис → Участники обмена" keep them
+-- (the administrator's; the storekeeper has neither; their menu rows are
+-- in the block "CSV import by regulation: the menu", before the metadata is
+-- published). Ids 7800-7899.
+INSERT INTO s_content.dict_exchange_protocols (id, uuid, name, comment, xsd_schema, db_structure_id, external_structure_id,
+                                               main_entity_id, add_rules_to_file, text_fields_to_base64, before_export,
+                                               before_import, after_export, after_import, file_name_script,
+                                               file_name_template, archived, calc_hash, abbreviation, parent_id, is_group)
+VALUES
+    (7801, 'd4e0f37e-7801-4c1a-9a37-000000007801', 'Организации из файла CSV',
+     'Организации: наименование и ИНН, поиск по наименованию', '', 1, 1, 2, false, false, '', '', '', '', '',
+     'Организации_{DATE:yyyyMMdd}', false, false, 'ОК', NULL, false);
+INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id, db_entity_id, external_entity_id,
+                                                    is_export_rule, replace_existing, do_not_create, not_add_to_xsd,
+                                                    tag_name, transition_key_group, match_by_uuid, export_by_reference,
+                                                    export_query, before_export_object, after_export_object,
+                                                    before_import_object, after_import_object) VALUES
+    (7801, 'd4e0f37e-7804-4c1a-9a37-000000007801', 'Организации', 7801, 2, 2, false, true, false, false, 'Организация',
+     '', false, false, '', '', '', '', '');
+INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
+                                                   conversion_rule_id, parent_conversion_rule_id, perform_search,
+                                                   export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
+    (7801, 'd4e0f37e-7805-4c1a-9a37-000000007801', NULL, false, 'Наименование', 5, 5, NULL, 7801, true, '', '', '',
+     'Наименование', ''),
+    (7802, 'd4e0f37e-7805-4c1a-9a37-000000007802', NULL, false, 'ИНН', 6, 6, NULL, 7801, false, '', '', '', 'ИНН', '');
+INSERT INTO s_content.dict_exchange_regulations (id, name) VALUES (7801, 'Организации из файла CSV');
+INSERT INTO s_content.part_regulation_rules (link, protocol_id) VALUES (7801, 7801);
+INSERT INTO s_content.dict_exchange_participants (id, name) VALUES
+    (7801, 'Внешняя торговая система'),
+    (7802, 'Бухгалтерия партнера');
+SELECT setval(pg_get_serial_sequence('s_content.dict_exchange_regulations', 'id'), 7801),
+       setval(pg_get_serial_sequence('s_content.dict_exchange_participants', 'id'), 7802);
+-- ---- end of CSV import by regulation ----
 -- ---- Classifier and XSD procedures: the classifiers' rows ----
 -- The catalogue records and their positions. The code of a unit is its
 -- key (a base field marked as the classifier's unique key).
