@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
-                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки")})
+                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки"),
+                              QStringLiteral("Номенклатура (широкий)")})
                      .join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
@@ -413,14 +414,15 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
-        // The four sections "Справочники" (seven dictionaries), "Склад" (six
-        // elements, "Поставки" among them), "Администрирование" (one) and
-        // "Сервис" (twenty: search, plan of works, report designer, Form 1,
-        // the four service exports, tasks, the demo task's journal, options,
-        // features, the log, task settings, exchange, the classifier catalogue,
-        // the exchange protocols, the units' comparison, the server
-        // connections and the template executors).
-        QCOMPARE(levels.size(), 4 + 7 + 6 + 1 + 20);
+        // The four sections "Справочники" (seven dictionaries), "Склад" (seven
+        // elements, "Поставки" and the wide goods report among them),
+        // "Администрирование" (one) and "Сервис" (twenty-two: search, plan of
+        // works, report designer, Form 1, the four service exports, tasks, the
+        // demo task's journal, options, features, the log, task settings,
+        // exchange, the classifier catalogue, the exchange protocols, the
+        // units' comparison, the server connections, the template executors,
+        // the exchange regulations and participants).
+        QCOMPARE(levels.size(), 4 + 7 + 7 + 1 + 22);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
