@@ -21,6 +21,9 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 
 using zvcontroller::codecText;
@@ -100,6 +103,58 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
             windowWidget->setWindowIcon(QIcon(QPixmap::fromImage(
                 guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
     }
+}
+
+QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
+{
+    auto *area = new QScrollArea(host);
+    area->setObjectName(QStringLiteral("formScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget(area);
+    content->setObjectName(QStringLiteral("formContent"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area->setWidget(content);
+    hostLayout->addWidget(area);
+    return content;
+}
+
+void fitWindowToScreen(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QScreen *screen = nullptr;
+    if (window->parentWidget())
+        screen = QGuiApplication::screenAt(window->parentWidget()->window()->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // Before the first show the window manager's frame is not known yet:
+    // a title bar and borders of the usual size are kept free for it.
+    QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+                   window->geometry().top() - window->frameGeometry().top(),
+                   window->frameGeometry().right() - window->geometry().right(),
+                   window->frameGeometry().bottom() - window->geometry().bottom());
+    if (!window->testAttribute(Qt::WA_WState_Created) || frame.isNull())
+        frame = QMargins(4, 30, 4, 4);
+    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
+                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    const QSize size = window->size().boundedTo(most);
+    if (size != window->size()) {
+        ZV_LOG(Log::Messages) << "Form window fitted to the screen" << window->size() << "to" << size;
+        window->resize(size);
+    }
+    // Inside the room, title bar included.
+    QPoint place = window->pos();
+    place.setX(qBound(room.left() + frame.left(), place.x(), room.right() + 1 - frame.right() - size.width()));
+    place.setY(qBound(room.top() + frame.top(), place.y(), room.bottom() + 1 - frame.bottom() - size.height()));
+    if (place != window->pos())
+        window->move(place);
 }
 
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen)
@@ -225,8 +280,9 @@ BaseDataWindow::BaseDataWindow(const ObjectPropertyList &properties)
     window = new DataWindow();
     window->resize(1024, 600);
     window->menuBar()->hide();
-    auto *childLayout = new QVBoxLayout(window->getCentralFrame());
-    childLayout->setContentsMargins(0, 0, 0, 0);
+    auto *centralLayout = new QVBoxLayout(window->getCentralFrame());
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    content = zvcontroller::makeScrolledContent(window->getCentralFrame(), centralLayout);
     statusBarFrame = new QFrame(window);
     statusBarFrame->setObjectName(QStringLiteral("statusBarFrame"));
     statusBarFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -293,7 +349,7 @@ QWidget *BaseDataWindow::getWidget() const
 
 QWidget *BaseDataWindow::getWidgetForChilds() const
 {
-    return window ? window->getCentralFrame() : nullptr;
+    return window ? content.data() : nullptr;
 }
 
 void BaseDataWindow::showWidget()
@@ -319,6 +375,8 @@ void BaseDataWindow::showAndRaise()
                 adopter->addChildObjects(QList<ObjectBasePointer>{ObjectBasePointer(component)});
         }
     }
+    if (!window->isVisible())
+        zvcontroller::fitWindowToScreen(window);
     window->showAndRaise();
     emit showed();
 }

@@ -94,6 +94,9 @@ QVariant typedFromIsoText(const FieldInfo &field, const QVariant &value)
 
 QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &given, const QString &view)
 {
+    // A password shows its mask, the same as in exports.
+    if (field.fieldType.editType == QLatin1String("password"))
+        return FieldInfo::convertFieldValueForShow(given, view, QVariant(), field);
     const QVariant value = typedFromIsoText(field, given);
     // A flag shows a check mark or nothing, whatever its view says.
     if (field.fieldType.editType == QLatin1String("bool"))
