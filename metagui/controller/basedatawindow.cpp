@@ -145,11 +145,13 @@ void fitWindowToScreen(QWidget *window)
     const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
                      qMax(1, room.height() - frame.top() - frame.bottom()));
     const QSize size = window->size().boundedTo(most);
-    if (size != window->size()) {
-        ZV_LOG(Log::Messages) << "Form window fitted to the screen" << window->size() << "to" << size;
-        window->resize(size);
-    }
-    // Inside the room, title bar included.
+    // A window that fits keeps its place, also one the user left partly
+    // off the screen.
+    if (size == window->size())
+        return;
+    ZV_LOG(Log::Messages) << "Form window fitted to the screen" << window->size() << "to" << size;
+    window->resize(size);
+    // Fitted, it lies inside the room, title bar included.
     QPoint place = window->pos();
     place.setX(qBound(room.left() + frame.left(), place.x(), room.right() + 1 - frame.right() - size.width()));
     place.setY(qBound(room.top() + frame.top(), place.y(), room.bottom() + 1 - frame.bottom() - size.height()));

@@ -61,7 +61,8 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
 // go into (with a vertical layout of no margins).
 QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout);
 // A top-level window, its frame included, no bigger than the room the
-// screen it opens on has, and inside that room.
+// screen it opens on has; a window made smaller is moved inside that room,
+// one that fits keeps its place.
 void fitWindowToScreen(QWidget *window);
 // A window's stored geometry entry applied to it, and measured from it.
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen);

@@ -104,7 +104,7 @@ int minimumColumnWidth()
 
 int maximumColumnWidth(const QFontMetrics &cells)
 {
-    return qMax(240, cells.averageCharWidth() * 42);
+    return qMax(200, cells.averageCharWidth() * 32);
 }
 
 int columnWidth(const QString &editType, const QString &dbType, const QString &caption,

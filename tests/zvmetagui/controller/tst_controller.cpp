@@ -607,9 +607,9 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
-    // A form taller than the screen (its template asks for 640x1544, its
-    // content is higher still) opens no bigger than the screen's room and
-    // scrolls; what fits keeps its size.
+    // A form taller than the screen (sized 640x1544, its content higher
+    // still) opens no bigger than the screen's room and scrolls; the width
+    // that fits is kept.
     void tallFormsFitTheScreenAndScroll_data()
     {
         QTest::addColumn<QString>("rootClass");
@@ -620,11 +620,9 @@ private slots:
     void tallFormsFitTheScreenAndScroll()
     {
         QFETCH(QString, rootClass);
-        ObjectWidget *form = zvformtest::buildForm(formOf(
-            QString(), rootClass,
-            prop(QStringLiteral("width"), QStringLiteral("640"), QStringLiteral("integer"))
-                + prop(QStringLiteral("height"), QStringLiteral("1544"), QStringLiteral("integer"))));
+        ObjectWidget *form = zvformtest::buildForm(formOf(QString(), rootClass));
         QVERIFY(form);
+        form->getWidget()->resize(640, 1544);
         QWidget *children = form->getWidgetForChilds();
         QVERIFY(children && children->layout());
         auto *tall = new QWidget(children);
