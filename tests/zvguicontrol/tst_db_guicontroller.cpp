@@ -647,7 +647,7 @@ void TestGuiControllerDb::duplicateStockRowShowsCaptions()
     QCoreApplication::processEvents();
     QCOMPARE(recorder.errors.size(), 1);
     const QString informative = recorder.errors.first().section(QLatin1Char('|'), 1, 1);
-    QVERIFY2(informative.startsWith(QStringLiteral("Поля <b>\"")), qPrintable(informative));
+    QVERIFY2(informative.startsWith(QStringLiteral("Поля \"")), qPrintable(informative));
     QVERIFY2(informative.contains(QStringLiteral("Склад")) && informative.contains(QStringLiteral("Номенклатура")),
              qPrintable(informative));
     // Link values are shown as the records' names.
