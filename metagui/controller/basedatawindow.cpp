@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QPixmap>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 
 using zvcontroller::codecText;
 
@@ -105,25 +107,15 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
     }
 }
 
-QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
-{
-    auto *area = new QScrollArea(host);
-    area->setObjectName(QStringLiteral("formScrollArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto *content = new QWidget(area);
-    content->setObjectName(QStringLiteral("formContent"));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    area->setWidget(content);
-    hostLayout->addWidget(area);
-    return content;
-}
+} // namespace zvcontroller
 
-void fitWindowToScreen(QWidget *window)
+namespace {
+
+// The room of the screen a window opens on, less its frame (before the
+// first show the window manager's frame is not known yet: a title bar and
+// borders of the usual size are kept free for it).
+QRect roomOf(QWidget *window, QMargins *frame)
 {
-    if (!window || !window->isWindow())
-        return;
     QScreen *screen = nullptr;
     if (window->parentWidget())
         screen = QGuiApplication::screenAt(window->parentWidget()->window()->geometry().center());
@@ -132,26 +124,111 @@ void fitWindowToScreen(QWidget *window)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
+        return QRect();
+    QMargins margins(window->geometry().left() - window->frameGeometry().left(),
+                     window->geometry().top() - window->frameGeometry().top(),
+                     window->frameGeometry().right() - window->geometry().right(),
+                     window->frameGeometry().bottom() - window->geometry().bottom());
+    if (!window->testAttribute(Qt::WA_WState_Created) || margins.isNull())
+        margins = QMargins(4, 30, 4, 4);
+    if (frame)
+        *frame = margins;
+    return screen->availableGeometry();
+}
+
+// The form's scroll area asks for the whole form, as far as the screen has
+// room beside the rest of the window: a form that fits is shown whole and
+// holds its window open (as its layout did before there was a scroll
+// area), also when it grows later (a tree opened, a part shown); a taller
+// one scrolls.
+void holdFormOpen(QScrollArea *area)
+{
+    QWidget *content = area->widget();
+    QWidget *window = area->window();
+    if (!content || !window || !window->isWindow())
         return;
-    const QRect room = screen->availableGeometry();
-    // Before the first show the window manager's frame is not known yet:
-    // a title bar and borders of the usual size are kept free for it.
-    QMargins frame(window->geometry().left() - window->frameGeometry().left(),
-                   window->geometry().top() - window->frameGeometry().top(),
-                   window->frameGeometry().right() - window->geometry().right(),
-                   window->frameGeometry().bottom() - window->geometry().bottom());
-    if (!window->testAttribute(Qt::WA_WState_Created) || frame.isNull())
-        frame = QMargins(4, 30, 4, 4);
+    QMargins frame;
+    const QRect room = roomOf(window, &frame);
+    if (room.isEmpty())
+        return;
     const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
                      qMax(1, room.height() - frame.top() - frame.bottom()));
-    const QSize size = window->size().boundedTo(most);
-    // A window that fits keeps its place, also one the user left partly
-    // off the screen.
-    if (size == window->size())
+    const QSize before = area->minimumSize();
+    area->setMinimumSize(0, 0);
+    const QSize rest = window->minimumSizeHint().expandedTo(QSize(0, 0));
+    const QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
+    const QSize cap(qMax(0, most.width() - rest.width()), qMax(0, most.height() - rest.height()));
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = need.boundedTo(cap);
+    if (need.height() > cap.height())
+        wanted.rwidth() = qMin(cap.width(), wanted.width() + bar);
+    if (need.width() > cap.width())
+        wanted.rheight() = qMin(cap.height(), wanted.height() + bar);
+    area->setMinimumSize(wanted == before ? before : wanted);
+}
+
+// Follows the form's layout: each new request of its size holds the window
+// open again.
+class FormSizeKeeper : public QObject
+{
+public:
+    FormSizeKeeper(QScrollArea *area) : QObject(area), area(area) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && area && watched == area->widget() && area->window()->isVisible())
+            holdFormOpen(area);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea *area;
+};
+
+} // namespace
+
+namespace zvcontroller {
+
+QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
+{
+    auto *area = new QScrollArea(host);
+    area->setObjectName(QStringLiteral("formScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The form's own widgets take the focus and the keys, not the area.
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget(area);
+    content->setObjectName(QStringLiteral("formContent"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area->setWidget(content);
+    content->installEventFilter(new FormSizeKeeper(area));
+    hostLayout->addWidget(area);
+    return content;
+}
+
+void fitWindowToScreen(QWidget *window)
+{
+    if (!window || !window->isWindow())
         return;
-    ZV_LOG(Log::Messages) << "Form window fitted to the screen" << window->size() << "to" << size;
+    QMargins frame;
+    const QRect room = roomOf(window, &frame);
+    if (room.isEmpty())
+        return;
+    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
+                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    if (auto *area = window->findChild<QScrollArea *>(QStringLiteral("formScrollArea")))
+        holdFormOpen(area);
+    const QSize asked = window->size();
+    const QSize size = asked.expandedTo(window->minimumSizeHint()).boundedTo(most);
+    // A window whose size stays keeps its place, also one the user left
+    // partly off the screen.
+    if (size == asked)
+        return;
+    ZV_LOG(Log::Messages) << "Form window fitted to its form and the screen" << asked << "to" << size;
     window->resize(size);
-    // Fitted, it lies inside the room, title bar included.
+    // Resized, it lies inside the room, title bar included.
     QPoint place = window->pos();
     place.setX(qBound(room.left() + frame.left(), place.x(), room.right() + 1 - frame.right() - size.width()));
     place.setY(qBound(room.top() + frame.top(), place.y(), room.bottom() + 1 - frame.bottom() - size.height()));

@@ -60,9 +60,10 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
 // than pushing the window past the screen. Answers the widget the children
 // go into (with a vertical layout of no margins).
 QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout);
-// A top-level window, its frame included, no bigger than the room the
-// screen it opens on has; a window made smaller is moved inside that room,
-// one that fits keeps its place.
+// A top-level window as big as its form needs (the content of its scroll
+// area), its frame included no bigger than the room of the screen it opens
+// on; a window resized so is moved inside that room, one whose size stays
+// keeps its place.
 void fitWindowToScreen(QWidget *window);
 // A window's stored geometry entry applied to it, and measured from it.
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen);
