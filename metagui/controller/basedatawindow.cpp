@@ -12,6 +12,7 @@
 #include "stylehelper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QEvent>
@@ -136,6 +137,30 @@ QRect roomOf(QWidget *window, QMargins *frame)
     return screen->availableGeometry();
 }
 
+// The layout of a form inside its scroll area: it gives the area no height
+// for a width, so the area lays the form out in the room it has (as the
+// window did) and scrolls only below what the form needs; with the height
+// for a width of word-wrapped labels the area made the form as tall as it
+// would like and scrolled forms that fit. What the form needs for a width
+// (formHeightForWidth) holds the window open instead, as the window's own
+// layout did.
+class FormContentLayout : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return asked && QVBoxLayout::hasHeightForWidth(); }
+    int formHeightForWidth(int width)
+    {
+        asked = true;
+        const int height = QVBoxLayout::hasHeightForWidth() ? QVBoxLayout::heightForWidth(width) : -1;
+        asked = false;
+        return height;
+    }
+
+private:
+    bool asked = false;
+};
+
 // The form's scroll area asks for the whole form, as far as the screen has
 // room beside the rest of the window: a form that fits is shown whole and
 // holds its window open (as its layout did before there was a scroll
@@ -155,8 +180,13 @@ void holdFormOpen(QScrollArea *area)
                      qMax(1, room.height() - frame.top() - frame.bottom()));
     const QSize before = area->minimumSize();
     area->setMinimumSize(0, 0);
-    const QSize rest = window->minimumSizeHint().expandedTo(QSize(0, 0));
-    const QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
+    // The rest of the window: its minimum without the area's own.
+    const QSize rest = (window->minimumSizeHint() - area->minimumSizeHint()).expandedTo(QSize(0, 0));
+    QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
+    if (auto *layout = dynamic_cast<FormContentLayout *>(content->layout())) {
+        const int width = window->isVisible() ? area->viewport()->width() : window->width();
+        need.setHeight(qMax(need.height(), layout->formHeightForWidth(qMax(need.width(), width))));
+    }
     const QSize cap(qMax(0, most.width() - rest.width()), qMax(0, most.height() - rest.height()));
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QSize wanted = need.boundedTo(cap);
@@ -164,15 +194,27 @@ void holdFormOpen(QScrollArea *area)
         wanted.rwidth() = qMin(cap.width(), wanted.width() + bar);
     if (need.width() > cap.width())
         wanted.rheight() = qMin(cap.height(), wanted.height() + bar);
-    area->setMinimumSize(wanted == before ? before : wanted);
+    if (wanted != before)
+        area->setMinimumSize(wanted);
+    else
+        area->setMinimumSize(before);
 }
+
 
 // Follows the form's layout: each new request of its size holds the window
 // open again.
 class FormSizeKeeper : public QObject
 {
 public:
-    FormSizeKeeper(QScrollArea *area) : QObject(area), area(area) {}
+    FormSizeKeeper(QScrollArea *area) : QObject(area), area(area)
+    {
+        // A widget of the form that takes the focus (by a click, the keys
+        // or a script) is scrolled into view.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (this->area && now && this->area->widget() && this->area->widget()->isAncestorOf(now))
+                this->area->ensureWidgetVisible(now, 8, 8);
+        });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -200,7 +242,7 @@ QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
     area->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget(area);
     content->setObjectName(QStringLiteral("formContent"));
-    auto *layout = new QVBoxLayout(content);
+    auto *layout = new FormContentLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     area->setWidget(content);
     content->installEventFilter(new FormSizeKeeper(area));
