@@ -178,22 +178,6 @@ private slots:
         QVERIFY(!canExpandLink(deeper.at(2))); // Склад: stores again
     }
 
-    // A hidden field (a password hash, its salt) is a row of none of the
-    // dialogs, neither of the table itself nor behind a link to it.
-    void hiddenFieldsAreNotOffered()
-    {
-        FieldInfo hash = makeField(QStringLiteral("ХешПароля"), QStringLiteral("Хеш пароля"), QStringLiteral("string"), 3);
-        hash.fieldType.fieldKind = QStringLiteral("hidden");
-        QVERIFY(hiddenInDialogs(hash));
-        QVERIFY(!hiddenInDialogs(fieldsOf(QStringLiteral("7")).first()));
-        const FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад"), QStringLiteral("link"),
-                                                  3, QStringLiteral("7")));
-        QStringList names;
-        for (const FieldInfo &field : prepareLinkedFields(store, fieldsOf(QStringLiteral("7")) << hash, QStringList()))
-            names << field.fieldMetaAlias;
-        QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
-    }
-
     void rowIdsAndPlaceholders()
     {
         QList<FieldInfo> fields;
@@ -222,6 +206,22 @@ private slots:
         // The counter goes on across calls: ids stay unique in one tree.
         const QVariantList more = makeFieldTreeItems(fields.mid(0, 1), counter);
         QCOMPARE(more.first().toMap().value(QStringLiteral("id")).toInt(), 6);
+    }
+
+    // A hidden field (a password hash, its salt) is a row of none of the
+    // dialogs, neither of the table itself nor behind a link to it.
+    void hiddenFieldsAreNotOffered()
+    {
+        FieldInfo hash = makeField(QStringLiteral("ХешПароля"), QStringLiteral("Хеш пароля"), QStringLiteral("string"), 3);
+        hash.fieldType.fieldKind = QStringLiteral("hidden");
+        QVERIFY(hiddenInDialogs(hash));
+        QVERIFY(!hiddenInDialogs(fieldsOf(QStringLiteral("7")).first()));
+        const FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад"), QStringLiteral("link"),
+                                                  3, QStringLiteral("7")));
+        QStringList names;
+        for (const FieldInfo &field : prepareLinkedFields(store, fieldsOf(QStringLiteral("7")) << hash, QStringList()))
+            names << field.fieldMetaAlias;
+        QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
     }
 
     void displayedFieldsComeFirstInTheirOrder()
