@@ -410,7 +410,7 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
                 const int answer = silent ? 1
                                           : (systemUtils ? systemUtils->showQuestionMessage(
                                                                QStringLiteral("Повторное открытие записи в режиме редактирования"),
-                                                               QStringLiteral("%1<br>Повторите попытку позднее или продолжите.").arg(lockMessage),
+                                                               QStringLiteral("%1\nПовторите попытку позднее или продолжите.").arg(lockMessage),
                                                                QString(), QStringLiteral("Внимание"),
                                                                {QStringLiteral("ОК#escape"), QStringLiteral("Всё равно продолжить#default")},
                                                                0, 4, true)
@@ -421,7 +421,7 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
                 const int answer = silent ? 1
                                           : (systemUtils ? systemUtils->showQuestionMessage(
                                                                QStringLiteral("Открытие записи в режиме редактирования в данный момент невозможно"),
-                                                               QStringLiteral("%1<br>Повторите попытку позднее или откройте в режиме просмотра.").arg(lockMessage),
+                                                               QStringLiteral("%1\nПовторите попытку позднее или откройте в режиме просмотра.").arg(lockMessage),
                                                                QString(), QStringLiteral("Внимание"),
                                                                {QStringLiteral("ОК#escape"), QStringLiteral("Открыть в режиме просмотра#default")},
                                                                0, 4, true)

@@ -531,7 +531,8 @@ QString DataHelper::fillFieldCaptionForErrorMessages(const QString &dataPurpose,
     }
     parts.prepend(unit.titleForOneCaption);
     parts.append(found->comment);
-    return parts.join(QStringLiteral("&rarr;"));
+    // The messages' reasons are plain text: an arrow, not its entity.
+    return parts.join(QChar(0x2192));
 }
 
 void DataHelper::showDataInputDialog(DBSerial itemId, DBSerial parentId, DBSerial topId,

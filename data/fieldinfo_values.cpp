@@ -386,6 +386,10 @@ QString FieldInfo::convertFieldValueForShow(const QVariant &value, const QVarian
 {
     Q_UNUSED(valueType);
     const QString &editType = field.fieldType.editType;
+    // A password's stored text (its digest, with the salt) is never shown,
+    // exported or copied: every display text of a cell passes here.
+    if (editType == QLatin1String("password"))
+        return value.toString().isEmpty() && view.toString().isEmpty() ? QString() : QStringLiteral("******");
     if (isDateEditType(editType)) {
         const QVariantMap settings = dateSettings(field);
         const ValueKind kind = applySettingsType(kindOfEditType(editType), settings);

@@ -763,13 +763,13 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
         } else {
             const QStringList sides = keyPart.split(QStringLiteral(")=("));
             const QString columns = sides.value(0);
-            // Column names and values are user data in rich text.
-            const QString values = sides.value(1).toHtmlEscaped();
+            // The reason is plain text: names and values show as they are.
+            const QString values = sides.value(1);
             if (!columns.contains(QLatin1Char(','))) {
                 const QString displayName = aliasFields.contains(columns) ? aliasFields.value(columns) : columns;
-                userText = fromUtf8("Поле <b>\"%1\"</b> содержит повторяющееся значение <b>\"%2\"</b>, которое "
+                userText = fromUtf8("Поле \"%1\" содержит повторяющееся значение \"%2\", которое "
                                     "нарушает ограничение уникальности")
-                               .arg(displayName.toHtmlEscaped(), values);
+                               .arg(displayName, values);
             } else {
                 QStringList names = columns.split(QStringLiteral(", "), Qt::SkipEmptyParts);
                 for (QString &name : names) {
@@ -777,9 +777,9 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
                     if (aliasFields.contains(name))
                         name = aliasFields.value(name);
                 }
-                userText = fromUtf8("Поля <b>\"%1\"</b> содержат комбинацию повторяющихся значений <b>\"%2\"</b>, "
+                userText = fromUtf8("Поля \"%1\" содержат комбинацию повторяющихся значений \"%2\", "
                                     "которые нарушают ограничение уникальности")
-                               .arg(names.join(QStringLiteral(", ")).toHtmlEscaped(), values);
+                               .arg(names.join(QStringLiteral(", ")), values);
             }
         }
     } else {
@@ -790,8 +790,6 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
     QString details = lastQuery + QLatin1Char('\n') + separator + QLatin1Char('\n') + userText + QLatin1Char('\n')
         + separator + QLatin1Char('\n') + driverText + QLatin1Char('\n') + separator + QLatin1Char('\n')
         + databaseText;
-    details.remove(QStringLiteral("<b>"));
-    details.remove(QStringLiteral("</b>"));
 
     if (systemUtils)
         systemUtils->showErrorMessage(headline, userText, details, QString(), 0, 3);

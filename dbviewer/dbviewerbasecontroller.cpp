@@ -318,7 +318,7 @@ QStringList DBViewerBaseController::versionWarning(const QString &programPlatfor
                                  .arg(db.isEmpty() ? undefined : db, program.isEmpty() ? undefined : program,
                                       codecText(older ? "устарела по сравнению с версией" : "новее, чем версия"));
         const QString informative =
-            codecText("%1.<br><br>Дальнейшая работа невозможна, программа будет завершена.")
+            codecText("%1.\n\nДальнейшая работа невозможна, программа будет завершена.")
                 .arg(codecText(older ? "Обновите базу данных до текущей версии программы"
                                      : "Обновите программу до текущей версии базы данных"));
         return QStringList{text, informative};

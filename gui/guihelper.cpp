@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +32,14 @@
 GuiHelper *guiHelper = nullptr;
 
 namespace {
+
+// A plain text as the HTML of a browser that shows it exactly: escaped,
+// its line breaks and runs of spaces kept.
+QString plainTextAsHtml(const QString &text)
+{
+    return QStringLiteral("<pre style=\"white-space: pre-wrap; font-family: sans-serif;\">%1</pre>")
+        .arg(text.toHtmlEscaped());
+}
 
 // Opens the file's folder in the desktop's file manager: on Windows the
 // explorer with the file selected, elsewhere the folder through the
@@ -89,7 +98,7 @@ void saveCopyAs(const QString &fileName)
         QFile::remove(target);
     QFile source(fileName);
     if (!source.copy(target)) {
-        systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл <b>%1</b>").arg(target.toHtmlEscaped()),
+        systemUtils->showErrorMessage(QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)),
                                       source.errorString(), QString(), QString(), 0, 3);
         return;
     }
@@ -110,12 +119,13 @@ void reportOpenFailure(const QString &fileName, const QString &reason)
         if (exists)
             buttons << QStringLiteral("Сохранить как…#default");
         buttons << QStringLiteral("Закрыть#escape");
+        // The reason and the place are plain text, shown as they are.
+        QString reason = failure.reason + QLatin1Char('.');
+        if (exists)
+            reason += QStringLiteral("\nФайл записан в %1; его можно сохранить в другое место.")
+                          .arg(QDir::toNativeSeparators(failure.fileName));
         const int answer = systemUtils->showQuestionMessage(
-            QStringLiteral("Не удалось открыть файл <b>%1</b>: %2.")
-                .arg(QFileInfo(failure.fileName).fileName().toHtmlEscaped(), failure.reason.toHtmlEscaped()),
-            exists ? QStringLiteral("Файл записан в %1; его можно сохранить в другое место.")
-                         .arg(QDir::toNativeSeparators(failure.fileName).toHtmlEscaped())
-                   : QString(),
+            QStringLiteral("Не удалось открыть файл «%1».").arg(QFileInfo(failure.fileName).fileName()), reason,
             QString(), QStringLiteral("Не удалось открыть файл"), buttons, 0, 3);
         if (exists && answer == 0)
             saveCopyAs(failure.fileName);
@@ -298,8 +308,13 @@ QMessageBox *GuiHelper::prepareMessageBox(int messageType, const QString &title,
     }
     messageBox->setWindowTitle(title);
     messageBox->setText(text);
-    if (!informativeText.isEmpty())
+    // The informative text (a reason: a query, a value, a path) is plain
+    // text, shown exactly: a line break is "\n", never markup.
+    if (!informativeText.isEmpty()) {
         messageBox->setInformativeText(informativeText);
+        if (auto *label = messageBox->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     return messageBox;
 }
 
@@ -437,9 +452,11 @@ void GuiHelper::msgBoxDetailedTextButton_clicked()
             button->setText(messageBox->property("okButtonText").toString());
         autoCloseTimer->stop();
     }
+    // The details are plain text (a query with its "<>", a driver's text),
+    // shown exactly as written, line breaks and spaces kept.
     if (systemUtils)
-        systemUtils->showHtmlMessage(messageBox->property("simpleDetailedText").toString(),
-                                     QStringLiteral("Подробности"), true, false, 14);
+        systemUtils->showHtmlMessage(plainTextAsHtml(messageBox->property("simpleDetailedText").toString()),
+                                     QStringLiteral("Подробности"), false, false, 14);
 }
 
 void GuiHelper::msgBoxCopyToBufferButton_clicked()

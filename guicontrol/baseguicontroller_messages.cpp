@@ -41,7 +41,7 @@ void BaseGuiController::showErrorMessageWithUniques(QList<FieldInfo> fieldInfos,
             return aliasFields.contains(column) ? aliasFields.value(column) : column;
         };
         if (!columnPart.contains(QLatin1Char(','))) {
-            informative = codecText("Поле <b>\"%1\"</b> содержит повторяющееся значение <b>\"%2\"</b>, которое "
+            informative = codecText("Поле \"%1\" содержит повторяющееся значение \"%2\", которое "
                                     "нарушает ограничение уникальности")
                               .arg(captionOf(columnPart), valuePart);
         } else {
@@ -72,7 +72,7 @@ void BaseGuiController::showErrorMessageWithUniques(QList<FieldInfo> fieldInfos,
                     shown = values;
                 }
             }
-            informative = codecText("Поля <b>\"%1\"</b> содержат комбинацию повторяющихся значений <b>\"%2\"</b>, "
+            informative = codecText("Поля \"%1\" содержат комбинацию повторяющихся значений \"%2\", "
                                     "которые нарушают ограничение уникальности")
                               .arg(captions.join(QStringLiteral(", ")), shown.join(QStringLiteral(", ")));
         }
@@ -80,8 +80,6 @@ void BaseGuiController::showErrorMessageWithUniques(QList<FieldInfo> fieldInfos,
     const QString separator(46, QLatin1Char('-'));
     QString detailed = QStringList{query, separator, informative, separator, driverText, separator, databaseText}.join(
         QLatin1Char('\n'));
-    detailed.remove(QStringLiteral("<b>"));
-    detailed.remove(QStringLiteral("</b>"));
     systemUtils->showErrorMessage(text, informative, detailed, QString(), 0, 3);
 }
 

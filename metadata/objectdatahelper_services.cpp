@@ -797,10 +797,11 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
     }
     // A lock without a time counts as live.
     if (live.isNull() || live.toBool() || live.toString() == QLatin1String("t")) {
-        // The names come from other clients and go into rich text.
-        return QStringLiteral("Запись редактируется другим пользователем:<br> Имя узла: <b>%1</b>,<br> Системное имя "
-                              "пользователя: <b>%2</b>,<br> Имя пользователя базы данных: <b>%3</b>.")
-            .arg(hostName.toHtmlEscaped(), userName.toHtmlEscaped(), appName.toHtmlEscaped());
+        // Plain text (the names come from other clients and show as they
+        // are), one line each.
+        return QStringLiteral("Запись редактируется другим пользователем:\n Имя узла: %1,\n Системное имя "
+                              "пользователя: %2,\n Имя пользователя базы данных: %3.")
+            .arg(hostName, userName, appName);
     }
     return QString();
 }

@@ -33,8 +33,9 @@ BaseDataDialog::BaseDataDialog(const ObjectPropertyList &properties)
     setObjectName(QStringLiteral("BaseDataDialog"));
     dialog = new DataInputDialog(QString(), false);
     dialog->resize(1024, 600);
-    auto *childLayout = new QVBoxLayout(dialog);
-    childLayout->setContentsMargins(0, 0, 0, 0);
+    auto *dialogLayout = new QVBoxLayout(dialog);
+    dialogLayout->setContentsMargins(0, 0, 0, 0);
+    content = zvcontroller::makeScrolledContent(dialog, dialogLayout);
     zvcontroller::relayWindowSignals(dialog, this);
     ObjectWidget::setProperties(properties);
     dialog->hide();
@@ -72,8 +73,13 @@ ObjectPropertyList BaseDataDialog::getProperties() const
 void BaseDataDialog::addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget)
 {
     ObjectWidget::addChildWidget(childWidget, childObjectWidget);
-    if (dialog && dialog->layout() && childWidget && childWidget->parentWidget() == dialog)
-        dialog->layout()->addWidget(childWidget);
+    if (content && content->layout() && childWidget && childWidget->parentWidget() == content)
+        content->layout()->addWidget(childWidget);
+}
+
+QWidget *BaseDataDialog::getWidgetForChilds() const
+{
+    return content.data();
 }
 
 QWidget *BaseDataDialog::getWidget() const
@@ -164,6 +170,8 @@ void BaseDataDialog::showAndRaise()
         dialog->installEventFilter(this);
     }
     shownOnce = true;
+    if (!dialog->isVisible())
+        zvcontroller::fitWindowToScreen(dialog);
     if (isDialog) {
         execResult = dialog->exec();
     } else if (ObjectWidget::haveVisibleProperty()) {

@@ -12,8 +12,10 @@
 #include "stylehelper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -21,7 +23,11 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 
 using zvcontroller::codecText;
 
@@ -100,6 +106,176 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
             windowWidget->setWindowIcon(QIcon(QPixmap::fromImage(
                 guiHelper->loadImageFromData(image->value, QStringLiteral("default_image")))));
     }
+}
+
+} // namespace zvcontroller
+
+namespace {
+
+// The room of the screen a window opens on, less its frame (before the
+// first show the window manager's frame is not known yet: a title bar and
+// borders of the usual size are kept free for it).
+QRect roomOf(QWidget *window, QMargins *frame)
+{
+    QScreen *screen = nullptr;
+    if (window->parentWidget())
+        screen = QGuiApplication::screenAt(window->parentWidget()->window()->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect();
+    QMargins margins(window->geometry().left() - window->frameGeometry().left(),
+                     window->geometry().top() - window->frameGeometry().top(),
+                     window->frameGeometry().right() - window->geometry().right(),
+                     window->frameGeometry().bottom() - window->geometry().bottom());
+    if (!window->testAttribute(Qt::WA_WState_Created) || margins.isNull())
+        margins = QMargins(4, 30, 4, 4);
+    if (frame)
+        *frame = margins;
+    return screen->availableGeometry();
+}
+
+// The layout of a form inside its scroll area: it gives the area no height
+// for a width, so the area lays the form out in the room it has (as the
+// window did) and scrolls only below what the form needs; with the height
+// for a width of word-wrapped labels the area made the form as tall as it
+// would like and scrolled forms that fit. What the form needs for a width
+// (formHeightForWidth) holds the window open instead, as the window's own
+// layout did.
+class FormContentLayout : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return asked && QVBoxLayout::hasHeightForWidth(); }
+    int formHeightForWidth(int width)
+    {
+        asked = true;
+        const int height = QVBoxLayout::hasHeightForWidth() ? QVBoxLayout::heightForWidth(width) : -1;
+        asked = false;
+        return height;
+    }
+
+private:
+    bool asked = false;
+};
+
+// The form's scroll area asks for the whole form, as far as the screen has
+// room beside the rest of the window: a form that fits is shown whole and
+// holds its window open (as its layout did before there was a scroll
+// area), also when it grows later (a tree opened, a part shown); a taller
+// one scrolls.
+void holdFormOpen(QScrollArea *area)
+{
+    QWidget *content = area->widget();
+    QWidget *window = area->window();
+    if (!content || !window || !window->isWindow())
+        return;
+    QMargins frame;
+    const QRect room = roomOf(window, &frame);
+    if (room.isEmpty())
+        return;
+    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
+                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    const QSize before = area->minimumSize();
+    area->setMinimumSize(0, 0);
+    // The rest of the window: its minimum without the area's own.
+    const QSize rest = (window->minimumSizeHint() - area->minimumSizeHint()).expandedTo(QSize(0, 0));
+    QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
+    if (auto *layout = dynamic_cast<FormContentLayout *>(content->layout())) {
+        const int width = window->isVisible() ? area->viewport()->width() : window->width();
+        need.setHeight(qMax(need.height(), layout->formHeightForWidth(qMax(need.width(), width))));
+    }
+    const QSize cap(qMax(0, most.width() - rest.width()), qMax(0, most.height() - rest.height()));
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = need.boundedTo(cap);
+    if (need.height() > cap.height())
+        wanted.rwidth() = qMin(cap.width(), wanted.width() + bar);
+    if (need.width() > cap.width())
+        wanted.rheight() = qMin(cap.height(), wanted.height() + bar);
+    if (wanted != before)
+        area->setMinimumSize(wanted);
+    else
+        area->setMinimumSize(before);
+}
+
+
+// Follows the form's layout: each new request of its size holds the window
+// open again.
+class FormSizeKeeper : public QObject
+{
+public:
+    FormSizeKeeper(QScrollArea *area) : QObject(area), area(area)
+    {
+        // A widget of the form that takes the focus (by a click, the keys
+        // or a script) is scrolled into view.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (this->area && now && this->area->widget() && this->area->widget()->isAncestorOf(now))
+                this->area->ensureWidgetVisible(now, 8, 8);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && area && watched == area->widget() && area->window()->isVisible())
+            holdFormOpen(area);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea *area;
+};
+
+} // namespace
+
+namespace zvcontroller {
+
+QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
+{
+    auto *area = new QScrollArea(host);
+    area->setObjectName(QStringLiteral("formScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The form's own widgets take the focus and the keys, not the area.
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget(area);
+    content->setObjectName(QStringLiteral("formContent"));
+    auto *layout = new FormContentLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area->setWidget(content);
+    content->installEventFilter(new FormSizeKeeper(area));
+    hostLayout->addWidget(area);
+    return content;
+}
+
+void fitWindowToScreen(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QMargins frame;
+    const QRect room = roomOf(window, &frame);
+    if (room.isEmpty())
+        return;
+    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
+                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    if (auto *area = window->findChild<QScrollArea *>(QStringLiteral("formScrollArea")))
+        holdFormOpen(area);
+    const QSize asked = window->size();
+    const QSize size = asked.expandedTo(window->minimumSizeHint()).boundedTo(most);
+    // A window whose size stays keeps its place, also one the user left
+    // partly off the screen.
+    if (size == asked)
+        return;
+    ZV_LOG(Log::Messages) << "Form window fitted to its form and the screen" << asked << "to" << size;
+    window->resize(size);
+    // Resized, it lies inside the room, title bar included.
+    QPoint place = window->pos();
+    place.setX(qBound(room.left() + frame.left(), place.x(), room.right() + 1 - frame.right() - size.width()));
+    place.setY(qBound(room.top() + frame.top(), place.y(), room.bottom() + 1 - frame.bottom() - size.height()));
+    if (place != window->pos())
+        window->move(place);
 }
 
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen)
@@ -225,8 +401,9 @@ BaseDataWindow::BaseDataWindow(const ObjectPropertyList &properties)
     window = new DataWindow();
     window->resize(1024, 600);
     window->menuBar()->hide();
-    auto *childLayout = new QVBoxLayout(window->getCentralFrame());
-    childLayout->setContentsMargins(0, 0, 0, 0);
+    auto *centralLayout = new QVBoxLayout(window->getCentralFrame());
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    content = zvcontroller::makeScrolledContent(window->getCentralFrame(), centralLayout);
     statusBarFrame = new QFrame(window);
     statusBarFrame->setObjectName(QStringLiteral("statusBarFrame"));
     statusBarFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -293,7 +470,7 @@ QWidget *BaseDataWindow::getWidget() const
 
 QWidget *BaseDataWindow::getWidgetForChilds() const
 {
-    return window ? window->getCentralFrame() : nullptr;
+    return window ? content.data() : nullptr;
 }
 
 void BaseDataWindow::showWidget()
@@ -319,6 +496,8 @@ void BaseDataWindow::showAndRaise()
                 adopter->addChildObjects(QList<ObjectBasePointer>{ObjectBasePointer(component)});
         }
     }
+    if (!window->isVisible())
+        zvcontroller::fitWindowToScreen(window);
     window->showAndRaise();
     emit showed();
 }

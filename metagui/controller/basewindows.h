@@ -79,6 +79,8 @@ private:
     QLabel *statusBarMidLabel = nullptr;
     QLabel *statusBarLabel = nullptr;
     QPointer<DataWindow> window;
+    // Where the form's children go: inside the window's scroll area.
+    QPointer<QWidget> content;
     QString baseControllerName;
     QPointer<BaseController> baseController;
     bool isOnFullScreen = false;
@@ -95,6 +97,8 @@ public:
     ~BaseDataDialog() override;
 
     DataInputDialog *getDialog() const { return dialog.data(); }
+    // The form's children go inside the dialog's scroll area.
+    QWidget *getWidgetForChilds() const override;
     // The form's components stack up in the dialog.
     void addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget) override;
     bool eventFilter(QObject *obj, QEvent *event) override;
@@ -139,6 +143,7 @@ public slots:
 
 private:
     QPointer<DataInputDialog> dialog;
+    QPointer<QWidget> content;
     bool isDialog = false;
     QString baseControllerName;
     QPointer<BaseController> baseController;

@@ -11,6 +11,7 @@
 
 class BaseController;
 class FieldEdit;
+class QLayout;
 class QWidget;
 class ObjectBase;
 class ObjectWidget;
@@ -54,6 +55,16 @@ void relayWindowSignals(QWidget *windowWidget, ObjectWidget *component);
 // "width" and "height" (both), "windowTitle" (through setTitle) and
 // "windowImage" of a window or dialog.
 void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std::function<void(QString)> &setTitle);
+// The form's children of a window or dialog sit in a scroll area filling
+// the host's layout: a form taller or wider than its window scrolls rather
+// than pushing the window past the screen. Answers the widget the children
+// go into (with a vertical layout of no margins).
+QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout);
+// A top-level window as big as its form needs (the content of its scroll
+// area), its frame included no bigger than the room of the screen it opens
+// on; a window resized so is moved inside that room, one whose size stays
+// keeps its place.
+void fitWindowToScreen(QWidget *window);
 // A window's stored geometry entry applied to it, and measured from it.
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen);
 QVariantMap windowGeometry(QWidget *window);

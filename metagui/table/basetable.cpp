@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCodec>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +93,8 @@ BaseTableView::BaseTableView(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
+    // The width of a column nothing has sized yet; the table sizes its
+    // columns from their fields (basetable_widths.cpp).
     horizontalHeader()->setDefaultSectionSize(160);
     horizontalHeader()->setSortIndicatorShown(true);
 }
@@ -169,6 +172,10 @@ void BaseTableView::setFrozenColumnCount(int count)
         });
         connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(),
                 &QHeaderView::sectionClicked);
+        // New sections of the frozen view (the model's columns changed)
+        // take the widths of the table's own.
+        connect(frozen->horizontalHeader(), &QHeaderView::sectionCountChanged, this,
+                [this] { updateFrozenColumns(); });
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen->verticalScrollBar(),
                 &QAbstractSlider::setValue);
         connect(frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
@@ -262,6 +269,8 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit featureChanged(QStringLiteral("actionDirectEdit"), false);
             emit itemDirectEditFinished();
         }
+        // A new set of columns gets its widths; the same set keeps them.
+        sizeColumns(false);
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
         // The parent groups of the shown group (the tree mode).
         refreshFixedGroups();
@@ -319,6 +328,11 @@ QWidget *BaseTable::getFocusWidget() const
 void BaseTable::destructWidget()
 {
     ObjectWidget::destructWidget();
+    // A width dragged just before the table goes is still stored.
+    if (widthSaveTimer && widthSaveTimer->isActive()) {
+        widthSaveTimer->stop();
+        saveStoredWidths();
+    }
     delete tableView.data();
     tableModel = nullptr;
     delete delegate.data();
@@ -341,6 +355,10 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
         return;
     tableModel->setDataSource(dataSource);
     makeFieldsHelper();
+    // The user's widths of this table's fields win over the judged ones.
+    columnWidths.clear();
+    loadStoredWidths();
+    sizeColumns(true);
     // The user's own sort and the filters of his filter setup, as he left
     // them.
     if (fieldsHelper && tableModel->columnCount() > 0) {

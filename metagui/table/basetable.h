@@ -8,6 +8,9 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <QMap>
+
+class QTimer;
 
 class BaseDataSource;
 class BaseTableModel;
@@ -537,6 +540,20 @@ private:
     bool inDirectEditing = false;
     bool committing = false;
     QString commitError;
+
+    // Column widths (basetable_widths.cpp): a column set is sized once, from
+    // the user's stored width of a field, else from its metadata and
+    // caption; what the user drags is kept for his next open.
+    void sizeColumns(bool force);
+    void columnResized(int section, int oldSize, int newSize);
+    void loadStoredWidths();
+    void saveStoredWidths();
+    QString widthsSettingName() const;
+    QMap<QString, int> columnWidths;
+    QStringList sizedAliases;
+    bool applyingWidths = false;
+    bool widthsChanged = false;
+    QPointer<QTimer> widthSaveTimer;
 };
 
 class ZVMETAGUI_EXPORT BaseTableCreator : public ObjectWidgetCreator

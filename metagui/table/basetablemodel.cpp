@@ -119,6 +119,9 @@ static QString intervalText(const QVariant &value)
 
 QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &given, const QString &view)
 {
+    // A password shows its mask, the same as in exports.
+    if (field.fieldType.editType == QLatin1String("password"))
+        return FieldInfo::convertFieldValueForShow(given, view, QVariant(), field);
     const QVariant value = typedFromIsoText(field, given);
     // An interval is stored in seconds and read as years to seconds.
     if (field.fieldType.editType == QLatin1String("interval") && !value.isNull()) {

@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(lineOf(a), QStringLiteral("edit"));
         const QString second = lineOf(b);
         QVERIFY2(second.startsWith(QStringLiteral("view|Запись редактируется другим пользователем")), qPrintable(second));
-        QVERIFY2(second.contains(QStringLiteral("<b>admin</b>")), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("Имя пользователя базы данных: admin.")), qPrintable(second));
         QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER zvtest_slow_lock ON s_content.dict_open_documents")));
 
         QCOMPARE(ask(a, QStringLiteral("save %1 Первый").arg(id)), QStringLiteral("SUCCESS"));
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(ask(a, QStringLiteral("open %1").arg(id)), QStringLiteral("edit"));
         const QString second = ask(b, QStringLiteral("open %1").arg(id));
         QVERIFY2(second.startsWith(QStringLiteral("view|")), qPrintable(second));
-        QVERIFY2(second.contains(QStringLiteral("<b>storekeeper</b>")), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("Имя пользователя базы данных: storekeeper.")), qPrintable(second));
         QCOMPARE(ask(b, QStringLiteral("close %1").arg(id)), QStringLiteral("closed"));
         QCOMPARE(ask(b, QStringLiteral("exit")), QStringLiteral("done"));
         QCOMPARE(locksOf(id), QStringLiteral("1"));
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(ask(b, QStringLiteral("open %1").arg(id)), QStringLiteral("edit"));
         const QString renewal = ask(a, QStringLiteral("renew"));
         QVERIFY2(renewal.startsWith(QStringLiteral("lost|Блокировка записи утрачена")), qPrintable(renewal));
-        QVERIFY2(renewal.contains(QStringLiteral("<b>storekeeper</b>")), qPrintable(renewal));
+        QVERIFY2(renewal.contains(QStringLiteral("Имя пользователя базы данных: storekeeper.")), qPrintable(renewal));
         const QString refused = ask(a, QStringLiteral("save %1 Первый").arg(id));
         QVERIFY2(refused.startsWith(QStringLiteral("FAIL|lockLost|Блокировка записи утрачена")), qPrintable(refused));
         QCOMPARE(nameOf(id), QStringLiteral("Перехват"));

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!isPlainName(QString()));
         QCOMPARE(sqlLiteral(u("a'b''c")), u("'a''b''''c'"));
         QCOMPARE(dependencyReport({{u("Таблицы"), {u("Заказы"), u("Склады")}}, {u("Пусто"), {}}}),
-                 u("Таблицы:<br> - Заказы,<br> - Склады"));
+                 u("Таблицы:\n - Заказы,\n - Склады"));
     }
 };
 

@@ -342,17 +342,17 @@ private slots:
         untitled.titleForOneCaption.clear();
         helper.addDataUnit(untitled);
 
-        QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Имя"), QStringLiteral("Человек&rarr;Имя человека"));
+        QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Имя"), QStringLiteral("Человек→Имя человека"));
         QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Улица"),
-                 QStringLiteral("Человек&rarr;Адрес&rarr;Дом&rarr;Улица"));
+                 QStringLiteral("Человек→Адрес→Дом→Улица"));
         QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Потерянное"),
-                 QStringLiteral("Человек&rarr;Потерянное"));
-        QCOMPARE(helper.fillFieldCaptionForErrorMessages("untitled", "Имя"), QStringLiteral("&rarr;Имя человека"));
+                 QStringLiteral("Человек→Потерянное"));
+        QCOMPARE(helper.fillFieldCaptionForErrorMessages("untitled", "Имя"), QStringLiteral("→Имя человека"));
         QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Нет"), QStringLiteral("Нет"));
         QCOMPARE(helper.fillFieldCaptionForErrorMessages("none", "Имя"), QStringLiteral("Имя"));
         // Groups that name each other as parents end the climb instead of looping.
         QCOMPARE(helper.fillFieldCaptionForErrorMessages("people", "Кольцо"),
-                 QStringLiteral("Человек&rarr;Б&rarr;А&rarr;Кольцо"));
+                 QStringLiteral("Человек→Б→А→Кольцо"));
         QCOMPARE(countLines(QStringLiteral("DataHelper::Cycle in field groups")), 1);
     }
 

@@ -146,7 +146,10 @@ private slots:
         const QString view = QStringLiteral("w");
         for (const char *type : {"string", "stringwithnull", "text", "bigtext", "url", "complex", "option",
                                  "query", "querycondition", "filterQuery", "password", "pathedit", "list", "json"})
-            QTest::newRow(type) << type << (QLatin1String(type) == QLatin1String("string") ? view : value);
+            QTest::newRow(type) << type
+                                << (QLatin1String(type) == QLatin1String("string")     ? view
+                                    : QLatin1String(type) == QLatin1String("password") ? QStringLiteral("******")
+                                                                                       : value);
         for (const char *type : {"html", "formatted_text", "scripteditor", "bightml"})
             QTest::newRow(type) << type << "v";
         for (const char *type : {"label", "bannedforeditcelllabel"})

@@ -717,15 +717,15 @@ void DBUtilsTest::constraintViolationTexts_data()
 
     QTest::newRow("one column with its alias")
         << "INSERT INTO t_unique(code) VALUES ('A1')" << "INSERT INTO t_unique(code) VALUES ('A1')" << codeAlias
-        << utf8("Поле <b>\"Код\"</b> содержит повторяющееся значение <b>\"A1\"</b>, которое нарушает ограничение "
+        << utf8("Поле \"Код\" содержит повторяющееся значение \"A1\", которое нарушает ограничение "
                 "уникальности");
     QTest::newRow("two columns, one alias")
         << "INSERT INTO t_unique(a, b) VALUES ('x', 'y')" << "INSERT INTO t_unique(a, b) VALUES ('x', 'y')" << aAlias
-        << utf8("Поля <b>\"Поле А, b\"</b> содержат комбинацию повторяющихся значений <b>\"x, y\"</b>, которые "
+        << utf8("Поля \"Поле А, b\" содержат комбинацию повторяющихся значений \"x, y\", которые "
                 "нарушают ограничение уникальности");
-    QTest::newRow("markup in the value is shown as text")
+    QTest::newRow("markup in the value is kept as it is (plain text)")
         << "INSERT INTO t_unique(code) VALUES ('<i>&')" << "INSERT INTO t_unique(code) VALUES ('<i>&')" << codeAlias
-        << utf8("Поле <b>\"Код\"</b> содержит повторяющееся значение <b>\"&lt;i&gt;&amp;\"</b>, которое нарушает "
+        << utf8("Поле \"Код\" содержит повторяющееся значение \"<i>&\", которое нарушает "
                 "ограничение уникальности");
     QTest::newRow("no aliases: the table's text")
         << "INSERT INTO t_unique(code) VALUES ('A1')" << "INSERT INTO t_unique(code) VALUES ('A1')" << QVariantMap()

@@ -171,9 +171,9 @@ void TestDbViewer::versionWarnings_data()
     QTest::addColumn<QString>("dbMeta");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("informative");
-    const QString updateDb = utf8("Обновите базу данных до текущей версии программы.<br><br>"
+    const QString updateDb = utf8("Обновите базу данных до текущей версии программы.\n\n"
                                   "Дальнейшая работа невозможна, программа будет завершена.");
-    const QString updateProgram = utf8("Обновите программу до текущей версии базы данных.<br><br>"
+    const QString updateProgram = utf8("Обновите программу до текущей версии базы данных.\n\n"
                                        "Дальнейшая работа невозможна, программа будет завершена.");
     QTest::newRow("equal, fourth part not compared") << "1.2.0.7"
                                                      << "1.0.0.296" << QString() << QString();

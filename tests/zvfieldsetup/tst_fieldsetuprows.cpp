@@ -269,6 +269,22 @@ private slots:
         QCOMPARE(more.first().toMap().value(QStringLiteral("id")).toInt(), 6);
     }
 
+    // A hidden field (a password hash, its salt) is a row of none of the
+    // dialogs, neither of the table itself nor behind a link to it.
+    void hiddenFieldsAreNotOffered()
+    {
+        FieldInfo hash = makeField(QStringLiteral("ХешПароля"), QStringLiteral("Хеш пароля"), QStringLiteral("string"), 3);
+        hash.fieldType.fieldKind = QStringLiteral("hidden");
+        QVERIFY(hiddenInDialogs(hash));
+        QVERIFY(!hiddenInDialogs(fieldsOf(QStringLiteral("7")).first()));
+        const FieldInfo store = mainRow(makeField(QStringLiteral("Склад"), QStringLiteral("Склад"), QStringLiteral("link"),
+                                                  3, QStringLiteral("7")));
+        QStringList names;
+        for (const FieldInfo &field : prepareLinkedFields(store, fieldsOf(QStringLiteral("7")) << hash, QStringList()))
+            names << field.fieldMetaAlias;
+        QCOMPARE(names, (QStringList{"Склад.Адрес", "Склад.Владелец"}));
+    }
+
     void displayedFieldsComeFirstInTheirOrder()
     {
         QList<FieldInfo> fields;

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,7 @@ private slots:
     void questionWithCustomButtons();
     void countdownClosesTheBox();
     void detailsStopTheCountdownAndCopyToClipboard();
+    void reasonAndDetailsAreShownExactly();
     void customButtonsWithoutDefaultNeverCountDown();
     void templateListenerTakesTheMessageInstead();
     void errorRaisedDuringAQuestionWaitsForIt();
@@ -219,6 +221,38 @@ void TestGuiHelperMessages::detailsStopTheCountdownAndCopyToClipboard()
     QCOMPARE(htmlTitle, QStringLiteral("Подробности"));
     QVERIFY2(htmlText.contains(QStringLiteral("строка 1")) && htmlText.contains(QStringLiteral("строка 2")),
              qPrintable(htmlText));
+}
+
+// The reason (the informative text) and the details are plain text: a
+// query's "<>", a quote, an entity and the line breaks show exactly as
+// written, in the box and in the details' window.
+void TestGuiHelperMessages::reasonAndDetailsAreShownExactly()
+{
+    const QString reason = QStringLiteral("ГДЕ о.Наименование <> 'Стол' и \"a & b\" &quot;\nвторая строка <br> <b>x</b>");
+    const QString details = QStringLiteral("ВЫБРАТЬ о.Код\nИЗ Справочник.Организации КАК о\n"
+                                           "ГДЕ о.Наименование <> 'Стол'   И о.Код > 1 &amp;");
+    QString shownReason;
+    int reasonFormat = -1;
+    QString shownDetails;
+    whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            shownReason = label->text();
+            reasonFormat = int(label->textFormat());
+        }
+        whenModal(
+            [&](QWidget *html) {
+                shownDetails = qobject_cast<HtmlEditDialog *>(html)->toPlainText();
+                html->close();
+            },
+            box);
+        findButton(box, QStringLiteral("Показать подробности..."))->click();
+        box->defaultButton()->click();
+    });
+    systemUtils->showErrorMessage(QStringLiteral("Ошибка выполнения запроса"), reason, details, QString(), 0, 3);
+    QCOMPARE(shownReason, reason);
+    QCOMPARE(reasonFormat, int(Qt::PlainText));
+    QCOMPARE(shownDetails, details);
 }
 
 void TestGuiHelperMessages::customButtonsWithoutDefaultNeverCountDown()

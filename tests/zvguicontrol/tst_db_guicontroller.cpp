@@ -588,17 +588,17 @@ void TestGuiControllerDb::uniqueMessageTexts_data()
     QTest::addColumn<QString>("informative");
     QTest::newRow("one column, caption given")
         << "ERROR: duplicate key value violates unique constraint \"u\"\nDETAIL:  Key (inn)=(15) already exists."
-        << "Поле <b>\"ИНН\"</b> содержит повторяющееся значение <b>\"15\"</b>, которое нарушает ограничение уникальности";
+        << "Поле \"ИНН\" содержит повторяющееся значение \"15\", которое нарушает ограничение уникальности";
     QTest::newRow("one column, no caption")
         << "DETAIL:  Key (code)=(7) already exists."
-        << "Поле <b>\"code\"</b> содержит повторяющееся значение <b>\"7\"</b>, которое нарушает ограничение уникальности";
+        << "Поле \"code\" содержит повторяющееся значение \"7\", которое нарушает ограничение уникальности";
     QTest::newRow("Russian form, two columns")
         << "ПОДРОБНОСТИ:  Ключ \"(inn, code)=(15, 7)\" уже существует."
-        << "Поля <b>\"ИНН, code\"</b> содержат комбинацию повторяющихся значений <b>\"15, 7\"</b>, которые нарушают "
+        << "Поля \"ИНН, code\" содержат комбинацию повторяющихся значений \"15, 7\", которые нарушают "
            "ограничение уникальности";
     QTest::newRow("three columns, two values")
         << "DETAIL:  Key (inn, code, kind)=(15, 7) already exists."
-        << "Поля <b>\"ИНН, code, kind\"</b> содержат комбинацию повторяющихся значений <b>\"15, 7\"</b>, которые "
+        << "Поля \"ИНН, code, kind\" содержат комбинацию повторяющихся значений \"15, 7\", которые "
            "нарушают ограничение уникальности";
     QTest::newRow("no key in the text") << "ERROR: something else"
                                         << "Свяжитесь со специалистом для выявления источника данной ошибки";
@@ -647,7 +647,7 @@ void TestGuiControllerDb::duplicateStockRowShowsCaptions()
     QCoreApplication::processEvents();
     QCOMPARE(recorder.errors.size(), 1);
     const QString informative = recorder.errors.first().section(QLatin1Char('|'), 1, 1);
-    QVERIFY2(informative.startsWith(QStringLiteral("Поля <b>\"")), qPrintable(informative));
+    QVERIFY2(informative.startsWith(QStringLiteral("Поля \"")), qPrintable(informative));
     QVERIFY2(informative.contains(QStringLiteral("Склад")) && informative.contains(QStringLiteral("Номенклатура")),
              qPrintable(informative));
     // Link values are shown as the records' names.

@@ -205,7 +205,8 @@ private slots:
         quint64 seen = 0;
         QString message = objectDataHelper->checkLockTableItem(organisations, uuid, seen, sameUser);
         QVERIFY2(message.startsWith(QStringLiteral("Запись редактируется другим пользователем:")), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("<b>&lt;b&gt;admin&lt;/b&gt;</b>")), qPrintable(message));
+        // Plain text: the name as it is, one line each.
+        QVERIFY2(message.contains(QStringLiteral("\n Имя пользователя базы данных: <b>admin</b>.")), qPrintable(message));
         QCOMPARE(seen, firstLock);
         QVERIFY(!sameUser);
 

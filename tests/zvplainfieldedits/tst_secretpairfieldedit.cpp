@@ -174,9 +174,16 @@ private slots:
         QCOMPARE(edit->getValue().toString(), QString());
         QVERIFY(edit->isFieldValid());
         QCOMPARE(edit->saveRefusal(), QString());
-        // A stored value shows in both entries and reads back unchanged.
+        // A stored value reads back unchanged; the entries hold a stand-in,
+        // never the digest (which a masked line still carries as its text).
         zvfieldeditstest::showValue(edit.get(), QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5"));
         QCOMPARE(edit->getValue().toString(), QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5"));
+        for (QLineEdit *entry : {static_cast<QLineEdit *>(edit->getPasswordLineEdit()),
+                                 static_cast<QLineEdit *>(edit->getRepeatLineEdit())}) {
+            QVERIFY(!entry->text().isEmpty());
+            QVERIFY(!entry->text().contains(QStringLiteral("pbkdf2")));
+            QVERIFY(!entry->text().contains(QStringLiteral("c2FsdA")));
+        }
         QVERIFY(edit->isFieldValid());
         QCOMPARE(edit->saveRefusal(), QString());
         // Emptying it asks for a password; an empty field refuses no save

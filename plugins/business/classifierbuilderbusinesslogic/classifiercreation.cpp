@@ -870,7 +870,7 @@ bool ClassifierBuilderBusinessLogic::deleteObjectWithDependencyCheck(const QStri
     if (!report.isEmpty()) {
         if (systemUtils)
             systemUtils->showInformationMessage(u("Невозможно удалить объект"),
-                                                u("Объект имеет следующие зависимости:<br>%1").arg(report));
+                                                u("Объект имеет следующие зависимости:\n%1").arg(report));
         return false;
     }
     const QString remove = prepared(unit.deleteQuery);

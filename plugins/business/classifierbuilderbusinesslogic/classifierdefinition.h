@@ -148,7 +148,8 @@ QString clearColumnsSql(const QString &schema, const QString &table, int classif
 // ids to the new ones.
 QString replaceReferencesSql(const QString &schema, const QString &table, const QStringList &columns,
                              const QList<QPair<quint64, quint64>> &replacements);
-// The dependency report: "<condition>:<br> - a,<br> - b" lines joined by "<br>".
+// The dependency report (plain text): "<condition>:\n - a,\n - b" lines joined by
+// line breaks.
 QString dependencyReport(const QMap<QString, QStringList> &dependants);
 
 } // namespace zvclassifier

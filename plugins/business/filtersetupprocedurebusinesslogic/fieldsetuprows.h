@@ -7,6 +7,7 @@
 #include "datahelper.h"
 #include "fieldinfo.h"
 #include "fieldshelper/fieldshelper.h"
+#include "fieldshelper/shownfields.h"
 #include "objecthelper.h"
 #include "objects/objectbase.h"
 
@@ -22,6 +23,9 @@ constexpr int maxLinkDepth = 3;
 
 inline bool hiddenInDialogs(const FieldInfo &field)
 {
+    // A hidden field (a password hash, its salt) is offered by no dialog.
+    if (zvfields::isNeverShown(field))
+        return true;
     const QString ps = field.properties.value(QStringLiteral("ps")).toString();
     return ps.contains(QLatin1String("nofilter")) || ps.contains(QLatin1String("hiddenInDialogs"));
 }

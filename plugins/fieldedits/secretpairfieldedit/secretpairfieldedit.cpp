@@ -282,6 +282,11 @@ void SecretPairFieldEdit::setField(FieldInfo _fieldInfo)
     const QString emptyDigest = QString::fromLatin1(QCryptographicHash::hash(QByteArray(), QCryptographicHash::Md5).toHex());
     if (loadedText == emptyDigest)
         loadedText.clear();
+    // The lines never hold the stored digest: a stored password shows as a
+    // stand-in of fixed length, and the stand-in left untouched keeps the
+    // stored value.
+    if (!loadedText.isEmpty())
+        loadedText = QString(8, QChar(0x2022));
     passwordLineEdit->setText(loadedText);
     repeatLineEdit->setText(loadedText);
 }

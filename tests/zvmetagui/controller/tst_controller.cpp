@@ -13,6 +13,9 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -601,6 +604,44 @@ private slots:
         QCOMPARE(valueIn("innerController", "mainDataSourceObjectName").toString(), QStringLiteral("D"));
         QCOMPARE(valueIn("innerController", "mainControllerObjectName").toString(), QString());
         QVERIFY(!valueIn("free", "mainDataSourceObjectName").isValid());
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A form taller than the screen (sized 640x1544, its content higher
+    // still) opens no bigger than the screen's room and scrolls; the width
+    // that fits is kept.
+    void tallFormsFitTheScreenAndScroll_data()
+    {
+        QTest::addColumn<QString>("rootClass");
+        QTest::newRow("window") << QStringLiteral("baseDataWindow");
+        QTest::newRow("dialog") << QStringLiteral("baseDataDialog");
+    }
+
+    void tallFormsFitTheScreenAndScroll()
+    {
+        QFETCH(QString, rootClass);
+        ObjectWidget *form = zvformtest::buildForm(formOf(QString(), rootClass));
+        QVERIFY(form);
+        form->getWidget()->resize(640, 1544);
+        QWidget *children = form->getWidgetForChilds();
+        QVERIFY(children && children->layout());
+        auto *tall = new QWidget(children);
+        tall->setMinimumHeight(2600);
+        children->layout()->addWidget(tall);
+        form->refreshWidget();
+        QWidget *top = form->getWidget();
+        QTRY_VERIFY(top->isVisible());
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(top->height() < room.height(), qPrintable(QStringLiteral("%1 of %2").arg(top->height()).arg(room.height())));
+        QVERIFY(room.contains(top->geometry()));
+        QCOMPARE(top->width(), 640);
+        auto *area = top->findChild<QScrollArea *>(QStringLiteral("formScrollArea"));
+        QVERIFY(area);
+        QCOMPARE(area->widget(), children);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        QVERIFY(tall->height() >= 2600);
+        if (auto *dialog = qobject_cast<BaseDataDialog *>(form))
+            dialog->close();
         objectGuiHelper->deleteObject(form);
     }
 

@@ -25,6 +25,9 @@
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 #include "table/dicttablewindow.h"
+#include "table/columnwidths.h"
+#include "fieldshelper/fieldshelper.h"
+#include "usersettings.h"
 #include "groupstree/basegroupstree.h"
 #include "hierarchicaltable.h"
 #include "treetable/dicttreetablewindow.h"
@@ -51,6 +54,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QHeaderView>
 #include <QFrame>
 #include <QVBoxLayout>
 #include <QSqlError>
@@ -556,6 +560,110 @@ private slots:
         QVERIFY(!written.contains(QStringLiteral("Соль пароля")));
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-users"));
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The columns of a list are sized from their fields when they are made:
+    // each fits its caption, a time stamp its dd.MM.yyyy hh:mm:ss, a flag
+    // is narrower than a name, and no cell is read for it (the first page
+    // only, as before). A width the user drags survives a reload and is his
+    // on the next open; the frozen column follows.
+    void columnsSizedFromTheirFields()
+    {
+        const ObjectInfo users = zvbizlogictest::dictionary(QStringLiteral("Пользователи"));
+        DictTableWindow *window = openDictionary(users);
+        QVERIFY(window);
+        BaseTable *table = window->getTable();
+        QVERIFY(table->getFieldsHelper());
+        const QString setting = table->getFieldsHelper()->getTableSettingName(QStringLiteral("columnWidths"));
+        QVERIFY(globalUserSettings.getSettingValue(setting, 0).isEmpty());
+        BaseTableModel *model = table->model();
+        BaseTableView *view = table->view();
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        const int from = columnOf(model, QStringLiteral("АктивенС"));
+        const int admin = columnOf(model, QStringLiteral("Администратор"));
+        QVERIFY(name >= 0 && from >= 0 && admin >= 0);
+        const QFontMetrics captions = view->horizontalHeader()->fontMetrics();
+        const int maximum = zvtable::maximumColumnWidth(view->fontMetrics());
+        for (int c = 0; c < model->columnCount() - 1; ++c) {
+            const QString caption = model->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(view->columnWidth(c) >= qMin(captions.horizontalAdvance(caption), maximum), qPrintable(caption));
+            QVERIFY2(view->columnWidth(c) <= maximum, qPrintable(caption));
+        }
+        QCOMPARE(view->columnWidth(name), maximum);
+        QVERIFY(view->columnWidth(from) >= view->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")));
+        QVERIFY(view->columnWidth(admin) < view->columnWidth(name));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-column-widths"));
+
+        // A drag on the header (a press held while the width changes).
+        QHeaderView *header = view->horizontalHeader();
+        const auto drag = [header](int section, int width) {
+            QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            header->resizeSection(section, width);
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        };
+        drag(name, 333);
+        // Not a choice of the user's: a script's resize.
+        header->resizeSection(from, 71);
+        table->refreshTable();
+        QCOMPARE(view->columnWidth(name), 333);
+        QTRY_VERIFY(!globalUserSettings.getSettingValue(setting, 0).isEmpty());
+        QVERIFY(globalUserSettings.getSettingValue(setting, 0).contains(QStringLiteral("333")));
+        QVERIFY(!globalUserSettings.getSettingValue(setting, 0).contains(QStringLiteral("71")));
+        table->setFrozenColumnCount(name + 1);
+        QVERIFY(view->frozenView());
+        QCOMPARE(view->frozenView()->columnWidth(name), 333);
+        guiLogicHelper->deleteGuiLogics();
+
+        window = openDictionary(users);
+        QVERIFY(window);
+        QCOMPARE(window->getTable()->view()->columnWidth(name), 333);
+        QVERIFY(window->getTable()->view()->columnWidth(from) != 71);
+        guiLogicHelper->deleteGuiLogics();
+        globalUserSettings.deleteSettingValue(setting, 0);
+    }
+
+    // A password field (its digest with the salt) shows "******" in its
+    // cell, its tool tip, a copied cell and the CSV export; an empty one
+    // shows nothing.
+    void passwordFieldsAreMasked()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_server_links; "
+                                          "INSERT INTO s_content.dict_server_links (name, password) VALUES "
+                                          "('С паролем', 'pbkdf2-sha256$1000$U0FMVC1NQVJL$S0VZLU1BUks='), "
+                                          "('Без пароля', NULL)"),
+                           &error),
+                 qPrintable(error));
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(QStringLiteral("ПодключенияКСерверам")));
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QCOMPARE(model->rowCount(), 2);
+        const int password = columnOf(model, QStringLiteral("Пароль"));
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(password >= 0 && name >= 0);
+        QTableView *view = window->getTable()->view();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const bool set = model->index(r, name).data().toString() == QStringLiteral("С паролем");
+            const QModelIndex cell = model->index(r, password);
+            for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::EditRole)})
+                QCOMPARE(cell.data(role).toString(), set ? QStringLiteral("******") : QString());
+            view->setCurrentIndex(cell);
+            QApplication::clipboard()->clear();
+            QTest::keySequence(view, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), set ? QStringLiteral("******") : QString());
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("links.csv"));
+        QVERIFY(ExcelBase::exportToCsv(window->getDataSource()->getObjectDataUnit(), file, QList<QStandardItem *>(),
+                                       QList<uint>()));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(csv.readAll());
+        QVERIFY(written.contains(QStringLiteral("******")));
+        QVERIFY2(!written.contains(QStringLiteral("pbkdf2")) && !written.contains(QStringLiteral("U0FMVC1NQVJL")),
+                 qPrintable(written));
+        guiLogicHelper->deleteGuiLogics();
+        QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_server_links"), &error), qPrintable(error));
     }
 
     // Edit opens the record's form; its save is in PostgreSQL and the list

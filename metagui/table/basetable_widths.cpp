@@ -1,0 +1,169 @@
+// The widths of the table's columns. A set of columns is sized once, when
+// the model first shows it: each column takes the user's stored width of
+// its field, else a width judged from the field's kind and declared size
+// and from its caption (table/columnwidths.h), never from the cells, so
+// sizing loads no page. Reloads of the same columns keep whatever widths
+// the columns have; a width the user drags in the header is remembered and
+// stored for him (a setting of the table's fields helper).
+#include "table/basetable.h"
+#include "table/basetablemodel.h"
+
+#include "datasource/basedatasource.h"
+#include "table/columnwidths.h"
+
+#include "log.h"
+#include "objecthelper.h"
+#include "usersettings.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace {
+
+// Marks the time a mouse button is held on the header: only then is a
+// change of a width the user's own (a reload, a stretch or a script
+// resize none).
+class HeaderPressWatch : public QObject
+{
+public:
+    explicit HeaderPressWatch(QObject *parent) : QObject(parent) {}
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            pressed = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            // A drag resizes on the moves, a double click on a divider on
+            // its press; the release changes no width.
+            pressed = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+HeaderPressWatch *pressWatchOf(QHeaderView *header)
+{
+    return header ? header->viewport()->findChild<HeaderPressWatch *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+QString databaseTypeOf(const FieldInfo &field)
+{
+    if (!objectHelper || field.fieldType.typeAlias.isEmpty())
+        return QString();
+    const DBSerial typeId = objectHelper->getTypeId(field.fieldType.typeAlias);
+    return typeId ? objectHelper->getTypeCache(typeId).dbType : QString();
+}
+
+} // namespace
+
+QString BaseTable::widthsSettingName() const
+{
+    return fieldsHelper && !fieldsHelper->getSetting().isEmpty()
+               ? fieldsHelper->getTableSettingName(QStringLiteral("columnWidths"))
+               : QString();
+}
+
+void BaseTable::loadStoredWidths()
+{
+    const QString name = widthsSettingName();
+    if (name.isEmpty())
+        return;
+    const QVariantMap stored =
+        QJsonDocument::fromJson(globalUserSettings.getSettingValue(name, 0).toUtf8()).object().toVariantMap();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        const int width = it.value().toInt();
+        if (width > 0)
+            columnWidths.insert(it.key(), width);
+    }
+}
+
+void BaseTable::saveStoredWidths()
+{
+    if (!widthsChanged)
+        return;
+    widthsChanged = false;
+    const QString name = widthsSettingName();
+    if (name.isEmpty())
+        return;
+    QVariantMap stored;
+    for (auto it = columnWidths.constBegin(); it != columnWidths.constEnd(); ++it)
+        stored.insert(it.key(), it.value());
+    globalUserSettings.setSettingValue(
+        name, QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored)).toJson(QJsonDocument::Compact)), 0,
+        QString());
+    ZV_LOG(Log::Messages) << "BaseTable::Column widths stored" << name << stored.size();
+}
+
+void BaseTable::sizeColumns(bool force)
+{
+    if (!tableView || !tableModel)
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    if (!pressWatchOf(header)) {
+        auto *watch = new HeaderPressWatch(header->viewport());
+        header->viewport()->installEventFilter(watch);
+        connect(header, &QHeaderView::sectionResized, this, &BaseTable::columnResized, Qt::UniqueConnection);
+    }
+    QStringList aliases;
+    for (const FieldInfo &field : tableModel->fields())
+        aliases << field.fieldMetaAlias;
+    if (!force && aliases == sizedAliases)
+        return;
+    sizedAliases = aliases;
+    if (aliases.isEmpty())
+        return;
+    const QFontMetrics cells = tableView->fontMetrics();
+    const QFontMetrics captions = header->fontMetrics();
+    applyingWidths = true;
+    for (int c = 0; c < aliases.size(); ++c) {
+        int width = columnWidths.value(aliases.at(c));
+        if (width <= 0) {
+            const FieldInfo &field = tableModel->fields().at(c);
+            width = zvtable::columnWidth(field.fieldType.editType, databaseTypeOf(field),
+                                         tableModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), cells,
+                                         captions);
+        }
+        header->resizeSection(c, width);
+    }
+    applyingWidths = false;
+    tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+}
+
+void BaseTable::columnResized(int section, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize)
+    if (applyingWidths || !tableView || !tableModel || newSize <= 0)
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    // The stretched last column's width is the room left, not a choice.
+    if (header->stretchLastSection() && section == header->count() - 1)
+        return;
+    const QString alias = tableModel->columnAlias(section);
+    if (alias.isEmpty())
+        return;
+    HeaderPressWatch *watch = pressWatchOf(header);
+    if (!watch || !watch->pressed)
+        return;
+    columnWidths.insert(alias, newSize);
+    widthsChanged = true;
+    // A drag reports every step: the width is stored once it rests.
+    if (!widthSaveTimer) {
+        widthSaveTimer = new QTimer(this);
+        widthSaveTimer->setSingleShot(true);
+        widthSaveTimer->setInterval(600);
+        connect(widthSaveTimer, &QTimer::timeout, this, &BaseTable::saveStoredWidths);
+    }
+    widthSaveTimer->start();
+}
