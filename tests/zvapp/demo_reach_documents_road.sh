@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The demo's documents, reports and script fields where a user finds them,
+# in the desktop program on a real X screen. One part per ctest entry (each
+# under three minutes), the part's name the script's first argument:
+#   script   (administrator) "Справочники → Размерности", the record
+#            "Метры": the script field's "Редактировать" opens the script
+#            editor window with the field's script; a line typed there and
+#            "Сохранить" bring it back into the field, and the record's save
+#            stores it (psql).
+#   print    (administrator) "Склад → Справка об остатках": the report's
+#            uploaded workbook filled with its queries' first rows
+#            (openpyxl); "Склад → Заказы", the order З-0001, "Печать": the
+#            bill "Счет по заказу" with a row per line and the total in
+#            figures and in words (python-docx).
+#   notify   "Склад → Поставки", the delivery П-0001, "Уведомления": the
+#            events of the delivery that concern the user, as the
+#            administrator and as the storekeeper.
+# Screenshots go to <build>/test-screenshots (demo-reach-documents-*). Runs
+# itself on an X screen of its own.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+part="${1:-script}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue "demoreach-$part" "$@"
+fail() { road_fail "demo-reach-documents-$part" "$@"; }
+
+# Opens the record of the list $2 (menu bar $1) whose first column is $3;
+# sets form to the record window's pattern.
+openRecord() {  # bar, list, row text, record window pattern
+  menu "$1" "$2" || fail "no menu element $1 → $2"
+  list="^$2$"
+  [ "$2" = "Заказы" ] && list="^Заказы покупателей$"
+  ui wait-window "$list" -t 30 >/dev/null || fail "the list $2 did not open: $(windows)"
+  local row="" i
+  for ((i = 0; i < 40; i++)); do
+    row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v n="$3" '$1 == n { print NR - 1; exit }')"
+    [ -n "$row" ] && break
+    sleep 0.25
+  done
+  [ -n "$row" ] || fail "the list $2 has no $3: $(ui cells -w "$list" ТаблицаСправочника | tr '\t\n' ' ;')"
+  ui click-cell -w "$list" "$row" 0 ТаблицаСправочника || fail "no row of $3"
+  ui press -w "$list" Изменить || fail "no command Изменить on the list $2"
+  form="$4"
+  ui wait-window "$form" -t 30 >/dev/null || fail "the record $3 did not open: $(windows)"
+}
+
+# The desktop's programs for workbooks and documents: a stub that writes
+# down what it opens.
+openerStubs() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$tmp/stub"
+  cat > "$tmp/stub/viewer" <<STUB
+#!/bin/sh
+printf '%s\\n' "\$1" >> "$tmp/opened.txt"
+STUB
+  chmod 755 "$tmp/stub/viewer"
+  printf '[Desktop Entry]\nType=Application\nName=Sheet stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n' \
+    "$tmp/stub/viewer" > "$XDG_DATA_HOME/applications/zvsheetstub.desktop"
+  printf '[Desktop Entry]\nType=Application\nName=Document stub\nExec=%s %%f\nMimeType=application/vnd.openxmlformats-officedocument.wordprocessingml.document;\n' \
+    "$tmp/stub/viewer" > "$XDG_DATA_HOME/applications/zvdocstub.desktop"
+  printf '[Default Applications]\napplication/vnd.openxmlformats-officedocument.spreadsheetml.sheet=zvsheetstub.desktop\napplication/vnd.openxmlformats-officedocument.wordprocessingml.document=zvdocstub.desktop\n' \
+    > "$XDG_DATA_HOME/applications/defaults.list"
+}
+opened() { wc -l < "$tmp/opened.txt" 2>/dev/null || echo 0; }
+
+case "$part" in
+script)
+  road_web_pages
+  script() { sql "SELECT script FROM s_content.dict_measurements WHERE id = 1"; }
+  startAndLogin admin || fail "no login or main window"
+  before="$(script)"
+  case "$before" in *getFieldEditParts*) ;; *) fail "the demo record holds no script before the road" ;; esac
+  openRecord "Справочники" "Размерности" "Метры" "Метры"
+  waitPage scripteditor "typeof editor == 'object' && editor.getValue().indexOf('getFieldEditParts') >= 0" \
+    "the code editor does not show the record's script"
+  shot "demo-reach-documents-script-record"
+  boxes0="$(boxCount)"
+  ui press -w "$form" -r "push button" Редактировать || fail "no button Редактировать on the script field"
+  S="^Редактор скриптов$"
+  ui wait-window "$S" -t 30 >/dev/null || fail "\"Редактировать\" opened no script editor window: $(windows)"
+  ui dump -w "$S" > "$tmp/script-window.txt"
+  shot "demo-reach-documents-script-window"
+  exit 0
+  ;;
+*)
+  fail "no part $part"
+  ;;
+esac

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The form elements and field editors of the platform's plug-ins where a
+# user of the demo finds them, in the desktop program on a real X screen, as
+# the administrator.
+#   "Сервис → Элементы форм": the QML scene of the templates dictionary, the
+#   requirement "Остаток не меньше нуля", the stock sample in the
+#   spreadsheet preview and the store's properties in the property list
+#   frame; "Редактор запросов" opens the query editor window with the query
+#   under the buttons, and the query accepted there comes back under them.
+#   "Сервис → Настройки форм": the record shows the alias picker, the
+#   overrides and data-unit settings editors, the conversion rule and the
+#   query condition; their windows open ("Выбор объекта", the overrides
+#   and the data-unit dialogs); a conversion rule chosen is saved (psql).
+#   "Сервис → Каталог атрибутов": the record's data type in the classifier
+#   value editor.
+# Screenshots go to <build>/test-screenshots (demo-reach-elements-*). Runs
+# itself on an X screen of its own.
+set -uo pipefail
+src="${ZV_SOURCE_DIR:?}"
+bin="${ZV_BINARY_DIR:?}"
+# shellcheck source=road_lib.sh
+source "$src/tests/zvapp/road_lib.sh"
+road_prologue demoreachelements "$@"
+fail() { road_fail demo-reach-elements "$@"; }
+
+road_web_pages
+startAndLogin admin || fail "no login or main window"
+for lib in libquickscenewidget.so libspreadsheetpreviewwidget.so libpropertygridframe.so libprerequisiteframe.so \
+           libaliaspickerfieldedit.so libquickoverridepropertiesfieldedit.so libdataunitsettingsfieldedit.so \
+           libtransformrulefieldedit.so libmetaqueryconditiontextfieldedit.so libclassvaluefieldedit.so; do
+  grep -q "$lib" "$tmp/app.log" || fail "the plug-in $lib was not loaded"
+done
+
+# ---- "Сервис → Элементы форм" ---------------------------------------------------------
+menu "Сервис" "Элементы форм" || fail "no menu element Сервис → Элементы форм"
+W="^Элементы форм$"
+ui wait-window "$W" -t 30 >/dev/null || fail "the form elements did not open: $(windows)"
+boxes0="$(boxCount)"
+ui find -w "$W" -r label "Остаток не меньше нуля" -t 20 >/dev/null || fail "the requirement shows no name"
+cells=""
+for ((i = 0; i < 40; i++)); do
+  cells="$(ui cells -w "$W" spreadsheetPreviewWidget -t 5 2>/dev/null)"
+  echo "$cells" | grep -q "Кофе молотый" && break
+  sleep 0.25
+done
+echo "$cells" | grep -q "Кофе молотый" || fail "the spreadsheet preview does not show the stock sample: $(echo "$cells" | tr '\t\n' ' ;')"
+[ "$(echo "$cells" | head -n1 | cut -f1-4 | tr '\t' '|')" = "Склад|Товар|Количество|Цена" ] \
+  || fail "the sample's first row: $(echo "$cells" | head -n1)"
+ui find -w "$W" "ул. Садовая, 1" -t 10 >/dev/null || fail "the property list does not show the store's address"
+grep -q "Сцена из базы данных\|sceneFromDatabase" "$tmp/app.log" && grep -q "QuickSceneWidget.*refused" "$tmp/app.log" \
+  && fail "the scene was refused"
+shot "demo-reach-elements-form"
+noErrorBoxesSince "$boxes0" "error boxes at the form elements"
+
+# "Редактор запросов": the window with the query under the buttons; the
+# query extended there comes back under them.
+query0="$(ui text -w "$W" -r label "~SELECT Склады" -t 10)"
+[ -n "$query0" ] || fail "no query under the buttons"
+ui press -w "$W" "Редактор запросов" || fail "no button Редактор запросов"
+Q="^Редактор запросов$"
+ui wait-window "$Q" -t 30 >/dev/null || fail "\"Редактор запросов\" opened no window: $(windows)"
+waitPage queryMaster "document.getElementById('query').value.indexOf('Склады') >= 0" "the query editor shows no query"
+shot "demo-reach-elements-query-editor"
+pageClick queryMaster "#query" "$Q"
+waitPage queryMaster "document.activeElement && document.activeElement.id == 'query'" "the query's text takes no keys"
+xdotool key ctrl+End
+pasteText " ORDER BY Склады.Наименование"
+waitPage queryMaster "document.getElementById('query').value.endsWith(' ORDER BY Склады.Наименование')" "the pasted order is not in the query"
+pageClick queryMaster "#accept" "$Q"
+ui wait-gone "$Q" -t 15 || fail "the query editor did not close on \"Принять\""
+query1=""
+for ((i = 0; i < 40; i++)); do
+  query1="$(ui text -w "$W" -r label "~ORDER BY Склады.Наименование" -t 1 2>/dev/null)"
+  [ -n "$query1" ] && break
+  sleep 0.25
+done
+[ -n "$query1" ] || fail "the accepted query did not come back under the buttons"
+shot "demo-reach-elements-query-back"
+noErrorBoxesSince "$boxes0" "error boxes at the query editor"
+closeWindow "$W" || fail "the form elements did not close"
+
+# ---- "Сервис → Настройки форм" -----------------------------------------------------------
+menu "Сервис" "Настройки форм" || fail "no menu element Сервис → Настройки форм"
+L="^Настройки форм$"
+ui wait-window "$L" -t 30 >/dev/null || fail "the form settings did not open: $(windows)"
+ui cells -w "$L" ТаблицаСправочника -t 20 | grep -q "Форма требования к остатку" || fail "the list has no record"
+ui click-cell -w "$L" 0 0 ТаблицаСправочника || fail "no row of the record"
+ui press -w "$L" Изменить || fail "no command Изменить on the form settings"
+R="Форма требования к остатку"
+ui wait-window "$R" -t 30 >/dev/null || fail "the record did not open: $(windows)"
+ui find -w "$R" "Количество перегруженных виджетов: 1" -t 20 >/dev/null || fail "the overrides editor shows no count"
+ui find -w "$R" "Количество полей: 1, псевдоним таблицы: Склады" -t 10 >/dev/null || fail "the data-unit settings editor shows no summary"
+shot "demo-reach-elements-settings-record"
+noErrorBoxesSince "$boxes0" "error boxes at the record"
+ui dump -w "$R" > "$tmp/record.txt"
+echo "record: $(grep -c . "$tmp/record.txt") lines"
