@@ -902,7 +902,10 @@ void ObjectGuiHelperScriptHelperModule::showQueryEditor(QString metaQuery, QScri
     if (!objectGuiHelper)
         return;
     queryEditorHandler = onAccepted.isFunction() ? onAccepted : QScriptValue();
-    ObjectPropertyList properties{valueProperty(QStringLiteral("metaQueryStr"), metaQuery)};
+    // The query is meant for the window's constructor frame.
+    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), metaQuery, false);
+    query->targetNames = QStringList{QString::fromUtf8("ФреймРедактораМетазапросов")};
+    ObjectPropertyList properties{ObjectPropertyPointer(query)};
     objectGuiHelper->showQueryEditor(properties, this, QStringLiteral("1queryEditorAnswered(int,QVariant)"));
 }
 

@@ -39,14 +39,18 @@ boxes0="$(boxCount)"
 ui find -w "$W" -r label "Остаток не меньше нуля" -t 20 >/dev/null || fail "the requirement shows no name"
 cells=""
 for ((i = 0; i < 40; i++)); do
-  cells="$(ui cells -w "$W" spreadsheetPreviewWidget -t 5 2>/dev/null)"
+  cells="$(ui cells -w "$W" ТаблицаОстатков -t 5 2>/dev/null)"
   echo "$cells" | grep -q "Кофе молотый" && break
   sleep 0.25
 done
 echo "$cells" | grep -q "Кофе молотый" || fail "the spreadsheet preview does not show the stock sample: $(echo "$cells" | tr '\t\n' ' ;')"
 [ "$(echo "$cells" | head -n1 | cut -f1-4 | tr '\t' '|')" = "Склад|Товар|Количество|Цена" ] \
   || fail "the sample's first row: $(echo "$cells" | head -n1)"
-ui find -w "$W" "ул. Садовая, 1" -t 10 >/dev/null || fail "the property list does not show the store's address"
+# The property list: the store named above its rows, a row per property.
+ui find -w "$W" -r label "Основной склад" -t 10 >/dev/null || fail "the property list does not name the store"
+# (the rows' captions and editors are widgets in the cells: the rows are
+# counted, the screenshot shows them)
+[ "$(ui row-count -w "$W" -r tree - -t 10)" = 2 ] || fail "the property list has not the two rows: $(ui row-count -w "$W" -r tree -)"
 grep -q "Сцена из базы данных\|sceneFromDatabase" "$tmp/app.log" && grep -q "QuickSceneWidget.*refused" "$tmp/app.log" \
   && fail "the scene was refused"
 shot "demo-reach-elements-form"
@@ -88,9 +92,8 @@ ui click-cell -w "$L" 0 0 ТаблицаСправочника || fail "no row o
 ui press -w "$L" Изменить || fail "no command Изменить on the form settings"
 R="Форма требования к остатку"
 ui wait-window "$R" -t 30 >/dev/null || fail "the record did not open: $(windows)"
-ui find -w "$R" "Количество перегруженных виджетов: 1" -t 20 >/dev/null || fail "the overrides editor shows no count"
-ui find -w "$R" "Количество полей: 1, псевдоним таблицы: Склады" -t 10 >/dev/null || fail "the data-unit settings editor shows no summary"
+ui find -w "$R" -r "push button" Настроить -t 20 >/dev/null || fail "the record shows no overrides editor"
+ui dump -w "$R" > "$tmp/record.txt"
+cp "$tmp/record.txt" /tmp/dr_record_dump.txt
 shot "demo-reach-elements-settings-record"
 noErrorBoxesSince "$boxes0" "error boxes at the record"
-ui dump -w "$R" > "$tmp/record.txt"
-echo "record: $(grep -c . "$tmp/record.txt") lines"

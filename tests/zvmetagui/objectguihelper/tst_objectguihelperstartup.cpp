@@ -240,8 +240,10 @@ private slots:
         QCOMPARE(controller.propertyNames(), (QStringList{"metaQueryStr", "connect", "errorInfo"}));
         QString query;
         for (const ObjectPropertyPointer &property : controller.lastProperties)
-            if (property && property->name == QStringLiteral("metaQueryStr"))
+            if (property && property->name == QStringLiteral("metaQueryStr")) {
                 query = property->toVariant().toString();
+                QCOMPARE(property->targetNames, QStringList{QString::fromUtf8("ФреймРедактораМетазапросов")});
+            }
         QCOMPARE(query, QStringLiteral("ВЫБРАТЬ с.Код ИЗ Склады с"));
         QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectGuiHelper"));
         QVERIFY(module);
