@@ -93,7 +93,66 @@ ui press -w "$L" Изменить || fail "no command Изменить on the fo
 R="Форма требования к остатку"
 ui wait-window "$R" -t 30 >/dev/null || fail "the record did not open: $(windows)"
 ui find -w "$R" -r "push button" Настроить -t 20 >/dev/null || fail "the record shows no overrides editor"
-ui dump -w "$R" > "$tmp/record.txt"
-cp "$tmp/record.txt" /tmp/dr_record_dump.txt
+ui find -w "$R" -r "combo box" "Целое число" -t 10 >/dev/null || fail "the conversion rule does not show its preset"
+texts() { ui dump -w "$R" | sed -n "s/^ *text '\(.*\)' .*/\1/p"; }
 shot "demo-reach-elements-settings-record"
 noErrorBoxesSince "$boxes0" "error boxes at the record"
+# Opened, the record has no change to undo.
+ui dump -w "$R" | grep -q "menu item 'Изменение поля" && fail "the record counts changes right after it opened: $(ui dump -w "$R" | grep "menu item 'Изменение")"
+
+# The alias picker's "Выбрать": the tree of the metadata objects; closed,
+# the value stays.
+ui press -w "$R" -r "push button" -i 0 "Выбрать" || fail "no button Выбрать of the alias picker"
+D="^Выбор объекта$"
+ui wait-window "$D" -t 20 >/dev/null || fail "the alias picker opened no dialog: $(windows)"
+ui find -w "$D" -r "tree" - -t 10 >/dev/null || fail "the choice dialog shows no tree"
+shot "demo-reach-elements-alias-dialog"
+closeWindow "$D" || fail "the choice dialog did not close"
+# The overrides: the component's child objects in their dialog.
+ui press -w "$R" -r "push button" Настроить || fail "no button Настроить of the overrides"
+O="^Перегрузка составного компонента$"
+ui wait-window "$O" -t 20 >/dev/null || fail "the overrides opened no dialog: $(windows)"
+shot "demo-reach-elements-overrides-dialog"
+noErrorBoxesSince "$boxes0" "error boxes at the overrides dialog"
+closeWindow "$O" || fail "the overrides dialog did not close"
+# The data unit's settings in their dialog.
+ui press -w "$R" -r "push button" "Редактировать свойства пользовательского модуля данных" \
+  || fail "no edit button of the data-unit settings"
+U="^Свойства пользовательского модуля данных$"
+ui wait-window "$U" -t 20 >/dev/null || fail "the data-unit settings opened no dialog: $(windows)"
+shot "demo-reach-elements-dataunit-dialog"
+noErrorBoxesSince "$boxes0" "error boxes at the data-unit dialog"
+closeWindow "$U" || fail "the data-unit dialog did not close"
+# The conversion rule: the preset "Дата" chosen and saved.
+ui click -w "$R" -r "combo box" "Целое число" || fail "no presets of the conversion rule"
+xdotool key Down Return
+ui find -w "$R" -r "combo box" "Дата" -t 10 >/dev/null || fail "the preset Дата was not chosen"
+ui press -w "$R" Сохранить || fail "no command Сохранить on the record"
+waitSql "SELECT conversion_rule FROM s_content.dict_form_settings WHERE id = 1" '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$' 20 \
+  || fail "the chosen rule was not stored: $(sql "SELECT conversion_rule FROM s_content.dict_form_settings WHERE id = 1")"
+[ "$(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")" = "Склады|Склады.Наименование <> ''" ] \
+  || fail "the save changed the alias or the condition: $(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")"
+shot "demo-reach-elements-settings-saved"
+noErrorBoxesSince "$boxes0" "error boxes at the save"
+closeWindow "$R" || { closeBoxesNo; ui wait-gone "$R" -t 10; } || fail "the record did not close"
+closeWindow "$L" || fail "the form settings did not close"
+
+# ---- "Сервис → Каталог атрибутов": a classifier value --------------------------------------
+menu "Сервис" "Каталог атрибутов" || fail "no menu element Сервис → Каталог атрибутов"
+A="^Каталог атрибутов$"
+ui wait-window "$A" -t 30 >/dev/null || fail "the attribute catalogue did not open: $(windows)"
+ui cells -w "$A" ТаблицаСправочника -t 20 | grep -q "Единица хранения" || fail "the catalogue lists no attribute"
+ui click-cell -w "$A" 0 0 ТаблицаСправочника || fail "no row of the attribute"
+ui press -w "$A" Изменить || fail "no command Изменить on the attribute catalogue"
+T="Единица хранения"
+ui wait-window "$T" -t 30 >/dev/null || fail "the attribute did not open: $(windows)"
+# The data type: a unit of measure ("Штука") in the editor of a classifier
+# value, a link editor of the unit's classifier inside it.
+ui find -w "$T" -r "check box" "Выбрать из списка" -t 20 >/dev/null || fail "the classifier value shows no link editor"
+ui gone -w "$T" -r label "Отсутствуют назначенные классификаторы" -t 10 || fail "the classifier value finds no classifier"
+shot "demo-reach-elements-attribute"
+noErrorBoxesSince "$boxes0" "error boxes at the attribute"
+alive || fail "the program ended"
+stopProgram
+[ "$exitStatus" = 0 ] || fail "the program did not end well: $exitStatus"
+echo "PASS"

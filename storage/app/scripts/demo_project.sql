@@ -845,6 +845,13 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4011, NULL, 8810, NULL, NULL, 'Настройки форм', 'Настройки форм', 8801),
     (2, 4011, NULL, 37018, NULL, NULL, 'Каталог атрибутов', 'Каталог атрибутов', 8802),
     (2, 4011, NULL, 37001, NULL, NULL, 'Информационные структуры', 'Информационные структуры', 8803);
+-- The two classifiers of the catalogue get link types of their own, as a
+-- classifier the builder makes has: a classifier value ("СПК_…" fields, the
+-- attribute catalogue's "Тип данных") is edited as a link to the
+-- classifier's dictionary.
+INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type) VALUES
+    (8803, 2, 26, 6920, 'СсылкаНаЕдиницыИзмерения', 'link', 'Ссылка на единицу измерения', 'bigint'),
+    (8804, 2, 26, 6921, 'СсылкаНаВалюты', 'link', 'Ссылка на валюту', 'bigint');
 -- "Склад → Справка об остатках": a report whose record of "РедакторОтчетов"
 -- has an uploaded office workbook ("ФайлОтчета"): the report executor fills
 -- it with the first row of each of the report's queries.
@@ -1881,8 +1888,9 @@ $zv$);
 INSERT INTO s_content.dict_form_settings (id, name, metadata_alias, fast_overload, data_unit_properties, conversion_rule,
                                           selection_condition) VALUES
     (1, 'Форма требования к остатку', 'Склады',
-     '{"componentClass": "PrerequisiteFrame", "objectProperties": {"ПодписьНазванияТребования": {"toolTip": "Требование"}}}',
-     '{"p": {"tableMetaAlias": "Склады"}, "flist": [{"fma": "Наименование"}], "fglist": []}',
+     -- as the editors write them: the overrides compact, the settings indented
+     '{"componentClass":"PrerequisiteFrame","objectProperties":{"КомпоновщикЭлементаТребования.ПодписьНазванияТребования":{"labelCaption":"Требование"}}}',
+     E'{\n    "flist": [\n        {\n            "fma": "Наименование"\n        }\n    ],\n    "p": {\n        "tableMetaAlias": "Склады"\n    }\n}\n',
      '[0-9]', 'Склады.Наименование <> ''''');
 SELECT setval('s_content.dict_form_settings_id_seq', 1);
 -- An attribute of the catalogue whose data type is a unit of measure.
