@@ -1957,10 +1957,10 @@ function deleteClassifier() {
 $zv$),
     ('rebuildInformationStructure', 'js', true, false, $zv$// Runs "MetaToIs" for the structure of the form: every dictionary of the
 // metadata becomes an entity of it (the user is asked first); entities of
-// other tables keep their marks.
+// other tables keep their marks; the form shows the record again.
 function rebuildInformationStructure() {
     objectGuiHelper.executeOperation("MetaToIs", "procedure", "procedures", objectWidget, rootObjectWidget,
-                                     {"needUpdateEntityesDeleteMarks": false}, "GET");
+                                     {"needUpdateEntityesDeleteMarks": false, "needUpdateEntitiesList": false}, "GET");
     var source = objectGuiHelper.findMainDataSource(rootObjectWidget);
     if (source)
         source.refreshDataSource();
