@@ -79,9 +79,32 @@ script)
   ui press -w "$form" -r "push button" Редактировать || fail "no button Редактировать on the script field"
   S="^Редактор скриптов$"
   ui wait-window "$S" -t 30 >/dev/null || fail "\"Редактировать\" opened no script editor window: $(windows)"
-  ui dump -w "$S" > "$tmp/script-window.txt"
+  # The window shows the field's script; a line pasted at its start.
+  ui press -w "$S" Отобразить || fail "no button Отобразить in the script editor window"
+  ui focus -w "$S" -r text - || fail "the script editor window shows no text"
+  xdotool key ctrl+Home
+  pasteText "// edited in the window"
+  xdotool key Return
   shot "demo-reach-documents-script-window"
-  exit 0
+  ui press -w "$S" -r "push button" -i 0 Сохранить || fail "no button Сохранить in the script editor window"
+  ui wait-gone "$S" -t 15 || fail "the script editor window stayed open"
+  # Back in the field (the code editor's page), then stored by the record's
+  # save.
+  waitPage scripteditor "editor.getValue().indexOf('// edited in the window\\n') == 0" \
+    "the window's text did not come back into the code editor"
+  shot "demo-reach-documents-script-back"
+  ui press -w "$form" Сохранить || fail "no command Сохранить on the record"
+  for ((i = 0; i < 80; i++)); do
+    [ "$(script | head -n1)" = "// edited in the window" ] && break
+    [ -n "$(errorBoxesSince "$boxes0")" ] && break
+    sleep 0.25
+  done
+  noErrorBoxesSince "$boxes0" "the save failed"
+  after="$(script)"
+  [ "$after" = "// edited in the window
+$before" ] || fail "the stored script is not the window's: $(echo "$after" | head -n 3 | tr '\n' '|')"
+  alive || fail "the program ended"
+  stopProgram
   ;;
 *)
   fail "no part $part"
