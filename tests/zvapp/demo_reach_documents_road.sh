@@ -106,6 +106,80 @@ $before" ] || fail "the stored script is not the window's: $(echo "$after" | hea
   alive || fail "the program ended"
   stopProgram
   ;;
+print)
+  road_web_pages
+  openerStubs
+  startAndLogin admin || fail "no login or main window"
+  # ---- "Склад → Справка об остатках": the report's workbook -------------------------
+  boxes0="$(boxCount)"
+  menu "Склад" "Справка об остатках" || fail "no menu element Склад → Справка об остатках"
+  E="^Исполнитель отчетов$"
+  ui wait-window "$E" -t 30 >/dev/null || fail "no report executor window: $(windows)"
+  book="$tmp/Справка об остатках.xlsx"
+  fileDialog "^Выберите путь к файлу$" "$book"
+  for ((i = 0; i < 80; i++)); do
+    [ -s "$book" ] && break
+    sleep 0.25
+  done
+  [ -s "$book" ] || fail "the report's workbook was not written: $(windows) $(errorBoxText "$boxes0")"
+  shot "demo-reach-documents-report"
+  noErrorBoxesSince "$boxes0" "error boxes at the report"
+  cells="$(/usr/bin/python3 - "$book" <<'PY'
+import sys
+import openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+for row in sheet.iter_rows(min_row=1, max_row=4, max_col=2, values_only=True):
+    print("|".join("" if v is None else str(v) for v in row))
+PY
+)" || fail "openpyxl did not read the workbook"
+  printf '%s\n' "$cells" > "$shots/demo-reach-documents-report.txt"
+  expected="Справка об остатках|
+Склад|Основной склад
+Позиций|2
+Количество|12"
+  [ "$cells" = "$expected" ] || fail "the workbook's cells differ:
+$cells"
+  closeBoxesNo
+  closeWindow "$E" || fail "the report executor did not close"
+
+  # ---- the order's "Печать": the bill with its total in words --------------------------
+  openRecord "Склад" "Заказы" "З-0001" "^Заказы покупателей: З-0001$"
+  boxes0="$(boxCount)"
+  ui press -w "$form" Печать || fail "no command Печать on the order form"
+  C="^Выбор отчетов для печати$"
+  # (a single print form is filled at once, without the choice)
+  if ui wait-window "$C" -t 15 >/dev/null 2>&1; then
+    shot "demo-reach-documents-bill-choice"
+    ui click-cell -w "$C" 0 0 || fail "no row in the template choice"
+    xdotool key space
+    ui press -w "$C" OK || fail "no button OK in the template choice"
+  fi
+  P="^Параметры шаблона$"
+  if ui wait-window "$P" -t 10 >/dev/null 2>&1; then
+    shot "demo-reach-documents-bill-params"
+    ui press -w "$P" Сформировать || fail "no button Сформировать"
+  fi
+  for ((i = 0; i < 120; i++)); do
+    grep -q '\.docx$' "$tmp/opened.txt" 2>/dev/null && break
+    sleep 0.25
+  done
+  document="$(grep '\.docx$' "$tmp/opened.txt" | head -n1 || true)"
+  [ -n "$document" ] || fail "no bill was opened: $(windows) $(errorBoxText "$boxes0")"
+  shot "demo-reach-documents-bill"
+  noErrorBoxesSince "$boxes0" "error boxes at the bill"
+  words="$(/usr/bin/python3 "$src/tests/zvtemplatefiller/readdocx.py" "$document")" || fail "python-docx did not read the bill"
+  printf '%s\n' "$words" > "$shots/demo-reach-documents-bill.txt"
+  echo "$words"
+  echo "$words" | grep -q "^p Счет по заказу З-0001 от " || fail "the bill names no order"
+  echo "$words" | grep -q "^row А|Чай чёрный|10|120.5" || fail "the bill has no row of the tea"
+  echo "$words" | grep -q "^row Б|Кофе молотый|2|450" || fail "the bill has no row of the coffee"
+  echo "$words" | grep -q "^p Итого: 2105" || fail "the bill's total is not 2105"
+  echo "$words" | grep -q "^p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек" \
+    || fail "the bill's total in words: $(echo "$words" | grep прописью)"
+  grep -q '#{' <<<"$words" && fail "a placeholder is left in the bill"
+  alive || fail "the program ended"
+  stopProgram
+  ;;
 *)
   fail "no part $part"
   ;;
