@@ -14,7 +14,8 @@
 #            figures and in words (python-docx).
 #   notify   "Склад → Поставки", the delivery П-0001, "Уведомления": the
 #            events of the delivery that concern the user, as the
-#            administrator and as the storekeeper.
+#            administrator (8801, 8803: his own) and as the storekeeper
+#            (8801 addressed to him, 8802 his own).
 # Screenshots go to <build>/test-screenshots (demo-reach-documents-*). Runs
 # itself on an X screen of its own.
 set -uo pipefail
@@ -178,6 +179,44 @@ $cells"
     || fail "the bill's total in words: $(echo "$words" | grep прописью)"
   grep -q '#{' <<<"$words" && fail "a placeholder is left in the bill"
   alive || fail "the program ended"
+  stopProgram
+  ;;
+notify)
+  # The events of the delivery П-0001 the user is to see (ids, comma
+  # separated), as the list's condition selects them.
+  expected() {  # user id
+    sql "SELECT string_agg(DISTINCT e.id::text, ',' ORDER BY e.id::text) FROM s_content.dict_events e
+           LEFT JOIN s_content.part_event_recipients r ON r.link = e.id
+          WHERE e.document_uuid = (SELECT uuid FROM s_content.dict_deliveries WHERE id = 1)
+            AND (e.author = $1 OR r.recipient = $1)"
+  }
+  showNotifications() {  # user, user id
+    local want shown i
+    want="$(sql "SELECT name FROM s_content.dict_events WHERE id IN ($(expected "$2"))" | sort)"
+    openRecord "Склад" "Поставки" "П-0001" "^Поставки: П-0001"
+    boxes0="$(boxCount)"
+    ui press -w "$form" Уведомления || fail "$1: no command Уведомления on the delivery's form"
+    ui wait-window "^События$" -t 30 >/dev/null || fail "$1: the command opened no events list: $(windows)"
+    shown=""
+    for ((i = 0; i < 40; i++)); do
+      shown="$(ui cells -w "^События$" ТаблицаСправочника -t 10 | cut -f1 | sort)"
+      [ "$shown" = "$want" ] && break
+      sleep 0.25
+    done
+    [ "$shown" = "$want" ] || fail "$1: the events list shows '$(echo "$shown" | tr '\n' ';')', not '$(echo "$want" | tr '\n' ';')'"
+    shot "demo-reach-documents-$1-delivery-events"
+    noErrorBoxesSince "$boxes0" "$1: error boxes at the events"
+    closeWindow "^События$" || fail "$1: the events list did not close"
+  }
+  startAndLogin admin || fail "no login or main window"
+  [ "$(expected 1)" = "8801,8803" ] || fail "the administrator's events of the delivery: $(expected 1)"
+  [ "$(expected 2)" = "8801,8802" ] || fail "the storekeeper's events of the delivery: $(expected 2)"
+  showNotifications admin 1
+  stopProgram
+  # The storekeeper: the event addressed to him and his own, not the
+  # administrator's 8803 nor the events of the order.
+  startAndLogin storekeeper || fail "no login or main window for the storekeeper"
+  showNotifications storekeeper 2
   stopProgram
   ;;
 *)

@@ -2002,12 +2002,13 @@ INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_template, repor
 SELECT setval(pg_get_serial_sequence('s_content.dict_print_templates', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_print_templates), 8801));
 -- The delivery П-0001 has events of its own for its form's "Уведомления":
--- the administrator wrote 8801 (addressed to the storekeeper), the
+-- the administrator wrote 8801 (addressed to the storekeeper) and 8803, the
 -- storekeeper wrote 8802.
 UPDATE s_content.dict_deliveries SET uuid = 'c5e0f37e-8801-4c1a-9a37-000000008801' WHERE id = 1;
 INSERT INTO s_content.dict_events (id, name, message, document_uuid, author) VALUES
     (8801, 'Поставка П-0001 ожидается', 'Примите поставку', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1),
-    (8802, 'Поставка П-0001 принята', 'Товар принят на склад', 'c5e0f37e-8801-4c1a-9a37-000000008801', 2);
+    (8802, 'Поставка П-0001 принята', 'Товар принят на склад', 'c5e0f37e-8801-4c1a-9a37-000000008801', 2),
+    (8803, 'Поставка П-0001 оплачена', 'Счет поставщика оплачен', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1);
 INSERT INTO s_content.part_event_recipients (link, recipient) VALUES (8801, 2);
 SELECT setval(pg_get_serial_sequence('s_content.dict_events', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_events), 1));
