@@ -51,9 +51,22 @@ ui find -w "$W" -r label "Основной склад" -t 10 >/dev/null || fail 
 # (the rows' captions and editors are widgets in the cells: the rows are
 # counted, the screenshot shows them)
 [ "$(ui row-count -w "$W" -r tree - -t 10)" = 2 ] || fail "the property list has not the two rows: $(ui row-count -w "$W" -r tree -)"
-grep -q "Сцена из базы данных\|sceneFromDatabase" "$tmp/app.log" && grep -q "QuickSceneWidget.*refused" "$tmp/app.log" \
-  && fail "the scene was refused"
 shot "demo-reach-elements-form"
+# The QML scene draws inside its container (no bus elements): the scene's
+# background colour (#DDEEFF, "sceneFromDatabase") fills the place the bus
+# gives for "СценаQML" on the screenshot.
+read -r qx qy qw qh <<<"$(ui place -w "$W" СценаQML -t 10)" || fail "no place of the QML scene"
+/usr/bin/python3 - "$shots/demo-reach-elements-form.png" "$qx" "$qy" "$qw" "$qh" <<'PY' || fail "the QML scene is not drawn"
+import sys
+from PIL import Image
+path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+image = Image.open(path).convert("RGB")
+box = image.crop((x + w // 4, y + h // 4, x + 3 * w // 4, y + 3 * h // 4))
+pixels = list(box.getdata())
+share = sum(1 for p in pixels if p == (0xDD, 0xEE, 0xFF)) / max(len(pixels), 1)
+print("scene colour share", round(share, 2))
+sys.exit(0 if share > 0.5 else 1)
+PY
 noErrorBoxesSince "$boxes0" "error boxes at the form elements"
 
 # "Редактор запросов": the window with the query under the buttons; the
