@@ -9,10 +9,12 @@
 #   under the buttons, and the query accepted there comes back under them.
 #   "Сервис → Настройки форм": the record shows the alias picker, the
 #   overrides and data-unit settings editors, the conversion rule and the
-#   query condition; their windows open ("Выбор объекта", the overrides
-#   and the data-unit dialogs); a conversion rule chosen is saved (psql).
-#   "Сервис → Каталог атрибутов": the record's data type in the classifier
-#   value editor.
+#   query condition, and nothing to undo; their windows open ("Выбор
+#   объекта", the overrides and the data-unit dialogs, the query
+#   constructor with the condition); a conversion rule chosen is saved, the
+#   other values stay (psql).
+#   "Сервис → Каталог атрибутов": the record's data type ("Штука") in the
+#   classifier value editor.
 # Screenshots go to <build>/test-screenshots (demo-reach-elements-*). Runs
 # itself on an X screen of its own.
 set -uo pipefail
@@ -136,6 +138,15 @@ ui wait-window "$U" -t 20 >/dev/null || fail "the data-unit settings opened no d
 shot "demo-reach-elements-dataunit-dialog"
 noErrorBoxesSince "$boxes0" "error boxes at the data-unit dialog"
 closeWindow "$U" || fail "the data-unit dialog did not close"
+# The query condition's "Выбрать": the query constructor with the condition.
+ui press -w "$R" -r "push button" -i 1 "Выбрать" || fail "no button Выбрать of the query condition"
+K="^Конструктор запроса$"
+ui wait-window "$K" -t 30 >/dev/null || fail "the query condition opened no constructor: $(windows)"
+waitPage queryMaster "document.getElementById('query').value.indexOf('Склады.Наименование') >= 0" \
+  "the constructor does not show the condition"
+shot "demo-reach-elements-condition-constructor"
+closeWindow "$K" || fail "the constructor did not close"
+noErrorBoxesSince "$boxes0" "error boxes at the constructor"
 # The conversion rule: the preset "Дата" chosen and saved.
 ui click -w "$R" -r "combo box" "Целое число" || fail "no presets of the conversion rule"
 xdotool key Down Return
