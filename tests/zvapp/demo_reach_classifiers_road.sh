@@ -13,8 +13,9 @@
 #   builder    the record "Контрагенты": the administrator makes its
 #              dictionary ("Создать классификатор") and opens its duplicates
 #              ("Поиск дубликатов", "Выполнить": the two spellings of ООО
-#              Ромашка grouped); the storekeeper opens the same record and is
-#              refused the deletion and the merge, the dictionary stays
+#              Ромашка grouped); the storekeeper views the same record and
+#              is refused the deletion and the duplicates with their merge
+#              (the procedure's right), the dictionary and its records stay
 #              (psql); the administrator deletes it ("Удалить
 #              классификатор"): gone from both metabases (psql).
 # Screenshots go to <build>/test-screenshots (demo-reach-classifiers-*).
@@ -164,25 +165,23 @@ builder)
   catalogueRecord Просмотр
   shot "demo-reach-classifiers-storekeeper-record"
   boxes0="$(boxCount)"
+  # Both commands run the procedure "CreateClassifier", which the registry
+  # refuses to him before any of its code.
   ui press -w "$form" "Удалить классификатор" || fail "storekeeper: no button Удалить классификатор"
-  waitBox "$boxes0" "только администратору" 30 || fail "storekeeper: the deletion was not refused: $(tail -n 3 "$tmp/boxes.log")"
+  waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
+    || fail "storekeeper: the deletion was not refused: $(tail -n 3 "$tmp/boxes.log")"
   shot "demo-reach-classifiers-storekeeper-delete-refused"
   closeBoxes 2
   [ "$(dictionaryCount)" = 1 ] || fail "the storekeeper deleted the dictionary"
-  duplicates storekeeper
-  # The second record of the group to merge: its action cell's choice, the
-  # last one ("Объединить").
-  ui click-cell -w "$D" 1 3 "Записи классификатора" --double || fail "storekeeper: no action cell"
-  xdotool key End Return
-  ui state -w "$D" Сохранить enabled -t 10 || fail "storekeeper: choosing an action enabled no Сохранить: $(ui cells -w "$D" "Записи классификатора" | tr '\t\n' ' ;')"
   boxes0="$(boxCount)"
-  ui press -w "$D" Сохранить || fail "storekeeper: no button Сохранить in the duplicates window"
-  waitBox "$boxes0" "Объединение дубликатов не выполнено" 30 || fail "storekeeper: the merge was not refused: $(tail -n 3 "$tmp/boxes.log")"
+  ui press -w "$form" "Поиск дубликатов" || fail "storekeeper: no button Поиск дубликатов"
+  waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
+    || fail "storekeeper: the duplicates (and their merge) were not refused: $(tail -n 3 "$tmp/boxes.log")"
   shot "demo-reach-classifiers-storekeeper-merge-refused"
   closeBoxes 2
+  ui gone -r dialog "~^Дублирование" -t 5 || fail "storekeeper: a duplicates window opened"
   [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 0 ] \
     || fail "the storekeeper's merge archived records"
-  closeWindow "$D" || fail "storekeeper: the duplicates window did not close"
   closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "storekeeper: the record did not close"
   stopProgram
 

@@ -12,7 +12,7 @@
 #            (openpyxl); "Склад → Заказы", the order З-0001, "Печать": the
 #            bill "Счет по заказу" with a row per line and the total in
 #            figures and in words (python-docx).
-#   notify   "Склад → Поставки", the delivery П-0001, "Уведомления": the
+#   notify   "Склад → Поставки", the delivery П-0002, "Уведомления": the
 #            events of the delivery that concern the user, as the
 #            administrator (8801, 8803: his own) and as the storekeeper
 #            (8801 addressed to him, 8802 his own).
@@ -182,18 +182,18 @@ $cells"
   stopProgram
   ;;
 notify)
-  # The events of the delivery П-0001 the user is to see (ids, comma
+  # The events of the delivery П-0002 the user is to see (ids, comma
   # separated), as the list's condition selects them.
   expected() {  # user id
     sql "SELECT string_agg(DISTINCT e.id::text, ',' ORDER BY e.id::text) FROM s_content.dict_events e
            LEFT JOIN s_content.part_event_recipients r ON r.link = e.id
-          WHERE e.document_uuid = (SELECT uuid FROM s_content.dict_deliveries WHERE id = 1)
+          WHERE e.document_uuid = (SELECT uuid FROM s_content.dict_deliveries WHERE id = 2)
             AND (e.author = $1 OR r.recipient = $1)"
   }
   showNotifications() {  # user, user id
     local want shown i
     want="$(sql "SELECT name FROM s_content.dict_events WHERE id IN ($(expected "$2"))" | sort)"
-    openRecord "Склад" "Поставки" "П-0001" "^Поставки: П-0001"
+    openRecord "Склад" "Поставки" "П-0002" "^Поставки: П-0002"
     boxes0="$(boxCount)"
     ui press -w "$form" Уведомления || fail "$1: no command Уведомления on the delivery's form"
     ui wait-window "^События$" -t 30 >/dev/null || fail "$1: the command opened no events list: $(windows)"

@@ -1325,14 +1325,14 @@ SELECT 2, a.id, e.entity, true
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- end of plain field editors' rights ---------------------------------------
 -- ---- demo reach: the storekeeper's rights ----
--- He opens the classifier catalogue and its records and may start the
--- procedure of its buttons: making, deleting and merging stay the
--- administrator's (the procedure refuses him).
+-- He views the classifier catalogue and its records; the procedure of their
+-- buttons ("CreateClassifier": making, deleting, the duplicates and their
+-- merge) stays the administrator's, the registry refuses it to him.
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
   JOIN (VALUES ('dict_classifiers', 'SELECT,VIEW'), ('part_classifier_base_fields', 'SELECT'),
-               ('part_classifier_fields', 'SELECT'), ('CreateClassifier', 'VIEW')) e(entity, actions)
+               ('part_classifier_fields', 'SELECT')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- He runs "Справка об остатках" as the other reports.
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
@@ -2001,14 +2001,15 @@ INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_template, repor
     ('Заказы', 8801, 'СчетПоЗаказу', 1);
 SELECT setval(pg_get_serial_sequence('s_content.dict_print_templates', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_print_templates), 8801));
--- The delivery П-0001 has events of its own for its form's "Уведомления":
+-- The delivery П-0002 has events of its own for its form's "Уведомления":
 -- the administrator wrote 8801 (addressed to the storekeeper) and 8803, the
 -- storekeeper wrote 8802.
-UPDATE s_content.dict_deliveries SET uuid = 'c5e0f37e-8801-4c1a-9a37-000000008801' WHERE id = 1;
+-- (the last row of its table: its update leaves the rows in their order)
+UPDATE s_content.dict_deliveries SET uuid = 'c5e0f37e-8801-4c1a-9a37-000000008801' WHERE id = 2;
 INSERT INTO s_content.dict_events (id, name, message, document_uuid, author) VALUES
-    (8801, 'Поставка П-0001 ожидается', 'Примите поставку', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1),
-    (8802, 'Поставка П-0001 принята', 'Товар принят на склад', 'c5e0f37e-8801-4c1a-9a37-000000008801', 2),
-    (8803, 'Поставка П-0001 оплачена', 'Счет поставщика оплачен', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1);
+    (8801, 'Поставка П-0002 ожидается', 'Примите поставку', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1),
+    (8802, 'Поставка П-0002 принята', 'Товар принят на склад', 'c5e0f37e-8801-4c1a-9a37-000000008801', 2),
+    (8803, 'Поставка П-0002 оплачена', 'Счет поставщика оплачен', 'c5e0f37e-8801-4c1a-9a37-000000008801', 1);
 INSERT INTO s_content.part_event_recipients (link, recipient) VALUES (8801, 2);
 SELECT setval(pg_get_serial_sequence('s_content.dict_events', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_events), 1));

@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(captions(lists.first().first().toList()).join(QLatin1Char(';')),
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
-                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки")})
+                              QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки"),
+                              QStringLiteral("Справка об остатках")})
                      .join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
@@ -413,14 +414,16 @@ private slots:
         QCOMPARE(levels.first(), QStringLiteral("1:Справочники"));
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
-        // The four sections "Справочники" (seven dictionaries), "Склад" (six
-        // elements, "Поставки" among them), "Администрирование" (one) and
-        // "Сервис" (nineteen: search, plan of works, report designer, Form 1,
-        // the four service exports, tasks, the demo task's journal, options,
-        // features, the log, task settings, exchange, the classifier catalogue,
-        // the exchange protocols, the units' comparison and the server
-        // connections).
-        QCOMPARE(levels.size(), 4 + 7 + 6 + 1 + 19);
+        // The four sections "Справочники" (seven dictionaries), "Склад" (seven
+        // elements, "Поставки" and "Справка об остатках" among them),
+        // "Администрирование" (one) and "Сервис" (twenty-three: search, plan
+        // of works, report designer, Form 1, the four service exports, tasks,
+        // the demo task's journal, options, features, the log, task settings,
+        // exchange, the classifier catalogue, the exchange protocols, the
+        // units' comparison, the server connections, the form elements, the
+        // form settings, the attribute catalogue and the information
+        // structures).
+        QCOMPARE(levels.size(), 4 + 7 + 7 + 1 + 23);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
