@@ -12,8 +12,9 @@
 #              marks (psql).
 #   builder    the record "Контрагенты": the administrator makes its
 #              dictionary ("Создать классификатор") and opens its duplicates
-#              ("Поиск дубликатов", "Выполнить": the two spellings of ООО
-#              Ромашка grouped); the storekeeper views the same record and
+#              ("Дубликаты", "Выполнить": the two spellings of ООО
+#              Ромашка grouped) and merges them (one archived, its
+#              successor row); the storekeeper views the same record and
 #              is refused the deletion and the duplicates with their merge
 #              (the procedure's right), the dictionary and its records stay
 #              (psql); the administrator deletes it ("Удалить
@@ -122,7 +123,7 @@ builder)
   catalogueRecord() { openRecord "Сервис" "Каталог классификаторов" "Контрагенты" 3 "^Каталог классификаторов: Контрагенты" "$@"; }
   dictionaryCount() { sql "SELECT count(*) FROM s_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'"; }
   duplicates() {  # user
-    ui press -w "$form" "Поиск дубликатов" || fail "$1: no button Поиск дубликатов"
+    ui press -w "$form" "Дубликаты" || fail "$1: no button Дубликаты"
     D="^Дублирование"
     ui wait-window "$D" -t 30 >/dev/null || fail "$1: no duplicates window: $(windows)"
     ui press -w "$D" Выполнить || fail "$1: no button Выполнить"
@@ -156,6 +157,21 @@ builder)
   closeBoxes 3
   [ "$(dictionaryCount)" = 1 ] || fail "no dictionary made"
   duplicates admin
+  # The second record of the group merged into the first: its action cell's
+  # choice, the last one ("Объединить"); "Сохранить" archives it with its
+  # successor row.
+  ui click-cell -w "$D" 1 3 "Записи классификатора" --double || fail "no action cell"
+  xdotool key End Return
+  ui state -w "$D" Сохранить enabled -t 10 || fail "choosing an action enabled no Сохранить"
+  boxes0="$(boxCount)"
+  ui press -w "$D" Сохранить || fail "no button Сохранить in the duplicates window"
+  waitBox "$boxes0" "Выполнено" 30 || fail "the merge did not end: $(tail -n 3 "$tmp/boxes.log")"
+  shot "demo-reach-classifiers-admin-merged"
+  noErrorBoxesSince "$boxes0" "the merge failed"
+  closeBoxes 2
+  [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 1 ] \
+    || fail "the merge archived not one record"
+  [ "$(sql "SELECT count(*) FROM s_content.dict_position_mapping")" -ge 1 ] || fail "the merge wrote no successor row"
   closeWindow "$D" || fail "the duplicates window did not close"
   closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "the record did not close"
   stopProgram
@@ -167,21 +183,21 @@ builder)
   boxes0="$(boxCount)"
   # Both commands run the procedure "CreateClassifier", which the registry
   # refuses to him before any of its code.
-  ui press -w "$form" "Удалить классификатор" || fail "storekeeper: no button Удалить классификатор"
+  ui press -w "$form" "Удалить справочник" || fail "storekeeper: no button Удалить справочник"
   waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
     || fail "storekeeper: the deletion was not refused: $(tail -n 3 "$tmp/boxes.log")"
   shot "demo-reach-classifiers-storekeeper-delete-refused"
-  closeBoxes 2
+  ui close-boxes -w "^Нет прав$" --most 2 -t 10 >/dev/null || fail "storekeeper: the refusal did not close"
   [ "$(dictionaryCount)" = 1 ] || fail "the storekeeper deleted the dictionary"
   boxes0="$(boxCount)"
-  ui press -w "$form" "Поиск дубликатов" || fail "storekeeper: no button Поиск дубликатов"
+  ui press -w "$form" "Дубликаты" || fail "storekeeper: no button Дубликаты"
   waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
     || fail "storekeeper: the duplicates (and their merge) were not refused: $(tail -n 3 "$tmp/boxes.log")"
   shot "demo-reach-classifiers-storekeeper-merge-refused"
-  closeBoxes 2
+  ui close-boxes -w "^Нет прав$" --most 2 -t 10 >/dev/null || fail "storekeeper: the refusal did not close"
   ui gone -r dialog "~^Дублирование" -t 5 || fail "storekeeper: a duplicates window opened"
-  [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 0 ] \
-    || fail "the storekeeper's merge archived records"
+  [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 1 ] \
+    || fail "the storekeeper changed the archive marks"
   closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "storekeeper: the record did not close"
   stopProgram
 
@@ -189,7 +205,7 @@ builder)
   startAndLogin admin || fail "no second login of the administrator"
   catalogueRecord
   boxes0="$(boxCount)"
-  ui press -w "$form" "Удалить классификатор" || fail "no button Удалить классификатор"
+  ui press -w "$form" "Удалить справочник" || fail "no button Удалить справочник"
   waitSql "SELECT count(*) FROM s_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'" 0 60 \
     || fail "the dictionary was not deleted: $(errorBoxText "$boxes0")"
   [ "$(sql "SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")" = 0 ] \

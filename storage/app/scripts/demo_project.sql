@@ -1919,8 +1919,8 @@ INSERT INTO s_content.part_is_field_types (link, base_type_id, entity_id) VALUES
 SELECT setval('s_content.dict_is_entities_id_seq', greatest((SELECT max(id) FROM s_content.dict_is_entities), 8801)),
        setval('s_content.dict_is_entity_fields_id_seq',
               greatest((SELECT max(id) FROM s_content.dict_is_entity_fields), 8805));
--- The scripts of the classifier catalogue's buttons "Поиск дубликатов" and
--- "Удалить классификатор", and of the structure form's "Обновить по
+-- The scripts of the classifier catalogue's buttons "Дубликаты" and
+-- "Удалить справочник", and of the structure form's "Обновить по
 -- метаданным".
 INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) VALUES
     ('findClassifierDuplicates', 'js', true, false, $zv$// Opens the duplicates window of the classifier of the form's record (its
