@@ -109,7 +109,6 @@ R="Форма требования к остатку"
 ui wait-window "$R" -t 30 >/dev/null || fail "the record did not open: $(windows)"
 ui find -w "$R" -r "push button" Настроить -t 20 >/dev/null || fail "the record shows no overrides editor"
 ui find -w "$R" -r "combo box" "Целое число" -t 10 >/dev/null || fail "the conversion rule does not show its preset"
-texts() { ui dump -w "$R" | sed -n "s/^ *text '\(.*\)' .*/\1/p"; }
 shot "demo-reach-elements-settings-record"
 noErrorBoxesSince "$boxes0" "error boxes at the record"
 # Opened, the record has no change to undo.
