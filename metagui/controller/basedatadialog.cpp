@@ -7,6 +7,7 @@
 #include "guihelper.h"
 #include "log.h"
 #include "objectbasetemplate.h"
+#include "waitdialog.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -173,7 +174,13 @@ void BaseDataDialog::showAndRaise()
     if (!dialog->isVisible())
         zvcontroller::fitWindowToScreen(dialog);
     if (isDialog) {
+        // A modal dialog takes the user's input: the wait dialog of the
+        // operation that opened it would stay above it, so it steps aside
+        // while the dialog runs, as it does for a message box.
+        const bool waitHidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
         execResult = dialog->exec();
+        if (waitHidden)
+            WaitDialog::restoreWaitDialog();
     } else if (ObjectWidget::haveVisibleProperty()) {
         dialog->showAndRaise();
     }

@@ -25,6 +25,7 @@
 #include "scripthelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "log.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -894,6 +895,35 @@ bool ObjectGuiHelperScriptHelperModule::executeChildOperation(QScriptValue scrip
         objectGuiHelper->executeChildOperation(dictionary, ObjectHelper::ObjectInfo(), operation, properties);
     setOperationResult(scriptObjectAlias, result);
     return result.result == QLatin1String("SUCCESS");
+}
+
+void ObjectGuiHelperScriptHelperModule::showQueryEditor(QString metaQuery, QScriptValue onAccepted)
+{
+    if (!objectGuiHelper)
+        return;
+    queryEditorHandler = onAccepted.isFunction() ? onAccepted : QScriptValue();
+    // The query is meant for the window's constructor frame.
+    auto *query = new ObjectQVariantProperty(QStringLiteral("metaQueryStr"), metaQuery, false);
+    query->targetNames = QStringList{QString::fromUtf8("ФреймРедактораМетазапросов")};
+    ObjectPropertyList properties{ObjectPropertyPointer(query)};
+    objectGuiHelper->showQueryEditor(properties, this, QStringLiteral("1queryEditorAnswered(int,QVariant)"));
+}
+
+void ObjectGuiHelperScriptHelperModule::queryEditorAnswered(int role, QVariant query)
+{
+    // The window answers an accepted query with role 0.
+    if (role != 0 || !queryEditorHandler.isFunction())
+        return;
+    QScriptValue handler = queryEditorHandler;
+    QScriptEngine *engine = handler.engine();
+    if (!engine)
+        return;
+    handler.call(QScriptValue(), QScriptValueList{QScriptValue(query.toString())});
+    if (engine->hasUncaughtException()) {
+        ZV_LOG(Log::ErrorMessages) << "objectGuiHelper.showQueryEditor: the handler failed:"
+                                  << engine->uncaughtException().toString();
+        engine->clearExceptions();
+    }
 }
 
 void ObjectGuiHelperScriptHelperModule::operationExecuted(ObjectPropertyList properties)

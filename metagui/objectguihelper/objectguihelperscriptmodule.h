@@ -136,7 +136,16 @@ public slots:
     QScriptValue getImagePreview(QScriptValue scriptInputData, QScriptValue inputFormat = QScriptValue(),
                                  QScriptValue outputFormat = QStringLiteral("PNG"));
     QScriptValue getHttpRequest(QScriptValue urlString);
+    // The query editor window (ObjectGuiHelper::showQueryEditor) with a meta
+    // query; the query the user accepts there is handed to the function
+    // onAccepted (one argument, the query text). A later call replaces the
+    // function of an earlier one.
+    void showQueryEditor(QString metaQuery, QScriptValue onAccepted = QScriptValue());
 
 private slots:
     void operationExecuted(ObjectPropertyList properties);
+    void queryEditorAnswered(int role, QVariant query);
+
+private:
+    QScriptValue queryEditorHandler;
 };

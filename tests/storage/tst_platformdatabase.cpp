@@ -557,7 +557,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"91", "2", "20", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"92", "2", "20", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the

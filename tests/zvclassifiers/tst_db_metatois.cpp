@@ -265,7 +265,8 @@ private slots:
 
     // On the demo's own structure the rows made by hand are matched by
     // alias: the entities and the fields keep their ids, the orders (a
-    // function table, no dictionary) are marked deleted.
+    // function table, no dictionary) and the units of measure (not among
+    // the dictionaries taken) are marked deleted.
     void theDemoStructureKeepsItsRows()
     {
         Messages messages;
@@ -274,7 +275,7 @@ private slots:
         QCOMPARE(sql(QStringLiteral("SELECT id || ':' || alias || ':' || deletion_mark FROM s_content.dict_is_entities "
                                     "WHERE structure_id = 1 ORDER BY id")),
                  QStringList({u("1:Номенклатура:false"), u("2:Организации:false"), u("3:Склады:false"),
-                              u("4:Заказы:true")}));
+                              u("4:Заказы:true"), u("8801:ЕдиницыИзмерения:true")}));
         QCOMPARE(sql(QStringLiteral("SELECT id || ':' || alias FROM s_content.dict_is_entity_fields WHERE entity_id = 1 AND "
                                     "id <= 4 ORDER BY id")),
                  QStringList({u("1:Наименование"), u("2:Родитель"), u("3:Цена"), u("4:ЭтоГруппа")}));

@@ -54,6 +54,22 @@ private slots:
         TestSettingsDialog::registerAs(QStringLiteral("userDataUnitPropertiesDialog"));
     }
 
+    // A value loaded into the editor (a record opened) is no change: the
+    // summary line is written without the changes checker seeing an edit.
+    void loadingIsNoChange()
+    {
+        ChangesChecker checker;
+        auto edit = makeEdit(&checker);
+        QSignalSpy changes(&checker, QOverload<bool, QString, QString>::of(&ChangesChecker::changed));
+        QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+        show(edit.get(), QStringLiteral(R"({"p": {"tableMetaAlias": "Склады"}, "flist": [{"fma": "Наименование"}]})"));
+        show(edit.get(), QStringLiteral(R"({})"));
+        QTest::qWait(50);
+        checker.reportPendingChanges();
+        QVERIFY(changes.isEmpty());
+        QVERIFY(actual.isEmpty());
+    }
+
     void pluginFileServesTheField()
     {
         const QString failure = zvfieldeditplugintest::checkPluginFile(

@@ -126,6 +126,22 @@ private slots:
         QVERIFY(edit->getLineEdit()->isReadOnly());
     }
 
+    // A value loaded into the editor (a record opened) is no change: the
+    // summary line is written without the changes checker seeing an edit.
+    void loadingIsNoChange()
+    {
+        ChangesChecker checker;
+        auto edit = makeEdit(&checker);
+        QSignalSpy changes(&checker, QOverload<bool, QString, QString>::of(&ChangesChecker::changed));
+        QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+        show(edit.get(), QStringLiteral(R"({"componentClass": "testComponent", "objectProperties": {"a": {"text": "x"}}})"));
+        show(edit.get(), QStringLiteral(R"({})"));
+        QTest::qWait(50);
+        checker.reportPendingChanges();
+        QVERIFY(changes.isEmpty());
+        QVERIFY(actual.isEmpty());
+    }
+
     void clearKeepsTheClass()
     {
         ChangesChecker checker;

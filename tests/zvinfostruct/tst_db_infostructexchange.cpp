@@ -153,8 +153,8 @@ void TestInfoStructExchange::loadedStructureHasEveryEntityAndField()
     const QSharedPointer<InformationStructureV2> structure = InformationStructureV2::get(dbStructureUuid, false);
     QVERIFY(structure);
     QVERIFY2(!structure->getHasError(), qPrintable(structure->getLastErrorText()));
-    QCOMPARE(structure->getEntityList().size(), 4);
-    QCOMPARE(structure->getFieldList().size(), 14);
+    QCOMPARE(structure->getEntityList().size(), 5);
+    QCOMPARE(structure->getFieldList().size(), 19);
     // Cached: the same object without a query.
     QCOMPARE(InformationStructureV2::get(dbStructureUuid, false), structure);
     // Every field's metabase type is the one the meta schema holds.
@@ -165,7 +165,7 @@ void TestInfoStructExchange::loadedStructureHasEveryEntityAndField()
         "LEFT JOIN s_content_meta.t_table t ON t.alias = COALESCE(p.alias, e.alias) "
         "LEFT JOIN s_content_meta.t_table_field tf ON tf.table_id = t.id AND tf.alias = f.alias "
         "WHERE e.structure_id = 1"));
-    QCOMPARE(expected.size(), 14);
+    QCOMPARE(expected.size(), 19);
     for (const QString &line : expected) {
         const InformationStructureV2::FieldPointer field = structure->getEntityFieldByUuid(line.section('=', 0, 0));
         QVERIFY(field);
@@ -255,7 +255,7 @@ void TestInfoStructExchange::roundTripIntoAnotherDatabase()
     QVERIFY2(importDocument(xml, &error), qPrintable(error));
     const QStringList inA = snapshot(a);
     const QStringList inB = snapshot(b);
-    QCOMPARE(inA.size(), 2 + 6 + 19 + 1 + 2 + 2 + 2 + 4);
+    QCOMPARE(inA.size(), 2 + 7 + 24 + 1 + 2 + 2 + 2 + 4);
     QCOMPARE(inB, inA);
     // New ids: B's sequences went on after the demo's deleted rows.
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_content.dict_is_entity_fields WHERE id <= 19")),

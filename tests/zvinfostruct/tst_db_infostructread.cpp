@@ -87,9 +87,9 @@ void TestInfoStructRead::wholeAndInteractiveReadsAgree()
     QVERIFY2(!whole.getError(), qPrintable(whole.getLastErrorText()));
     QCOMPARE(whole.getEntityAliases(),
              (QSet<QString>{QStringLiteral("Номенклатура"), QStringLiteral("Организации"), QStringLiteral("Склады"),
-                            QStringLiteral("Заказы")}));
+                            QStringLiteral("Заказы"), QStringLiteral("ЕдиницыИзмерения")}));
     const QStringList wholeLines = describe(whole);
-    QCOMPARE(wholeLines.size(), 14);
+    QCOMPARE(wholeLines.size(), 19);
     QVERIFY(wholeLines.contains(QStringLiteral("Заказы.СтрокиЗаказа class 2 parent 0 type 0 base /")));
     QVERIFY2(wholeLines.contains(QStringLiteral("Номенклатура.Родитель class 1 parent 0 type 1103 base Ссылка/Номенклатура")),
              qPrintable(wholeLines.join('\n')));
@@ -99,7 +99,7 @@ void TestInfoStructRead::wholeAndInteractiveReadsAgree()
     lazy.setInformationStructureId(1);
     QVERIFY(lazy.getEntityes().isEmpty());
     QVERIFY(lazy.getEntity(QStringLiteral("Заказы")).isNull());
-    for (quint64 id : {1, 2, 3, 4})
+    for (quint64 id : {1, 2, 3, 4, 8801})
         QVERIFY(lazy.getEntity(id));
     // An entity of another structure is not read under this one.
     QVERIFY(lazy.getEntity(5).isNull());
@@ -120,7 +120,7 @@ void TestInfoStructRead::fieldTypesMatchTheMetabase()
         "LEFT JOIN s_content_meta.t_table t ON t.alias = COALESCE(p.alias, e.alias) "
         "LEFT JOIN s_content_meta.t_table_field tf ON tf.table_id = t.id AND tf.alias = f.alias "
         "WHERE e.structure_id = 1 ORDER BY f.id"));
-    QCOMPARE(expected.size(), 14);
+    QCOMPARE(expected.size(), 19);
     int typed = 0;
     for (const QString &line : expected) {
         const quint64 id = line.section('=', 0, 0).toULongLong();
@@ -132,7 +132,7 @@ void TestInfoStructRead::fieldTypesMatchTheMetabase()
         if (type != 0)
             QCOMPARE(helper.getFieldTypeCache(field).id, type);
     }
-    QCOMPARE(typed, 13); // all but the group field
+    QCOMPARE(typed, 18); // all but the group field
     QCOMPARE(helper.getEntityFieldLinkTableAlias(QString(), QStringLiteral("Номенклатура"), QStringLiteral("Цена")),
              QString());
     QVERIFY(!Helper::getMetabaseTypes().isEmpty());

@@ -210,7 +210,7 @@ private slots:
                                       "dict_work_plan_links", "dict_forma1",
                                       "dict_forma1_directions", "dict_forma1_forms", "dict_forma1_prospects",
                                       "dict_forma1_documents", "dict_ois", "dict_persons", "dict_ois_authors",
-                                      "dict_demo_task_journal", "dict_server_links", "dict_information_structures",
+                                      "dict_demo_task_journal", "dict_server_links", "dict_form_settings", "dict_information_structures",
                                       "dict_is_entities", "dict_field_classes", "dict_field_base_types",
                                       "dict_is_entity_fields", "dict_exchange_protocols",
                                       "dict_entity_conversion_rules", "dict_field_conversion_rules",
@@ -268,7 +268,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 120);
+        QCOMPARE(schema.tables.size(), 121);
         QCOMPARE(schema.types.size(), 30);
 
         // A connection that does not open leaves the schema untouched.

@@ -356,7 +356,7 @@ void DbObjectHelperTest::childrenFromCacheEqualChildrenFromDatabase()
 void DbObjectHelperTest::menuStructureOfSubsystems()
 {
     const QList<ObjectHelper::SubsystemChildObjectInfo> stock = objectHelper->getSubsystemChilds(4003);
-    QCOMPARE(stock.size(), 7); // "Поставки" and the wide goods report after the five below
+    QCOMPARE(stock.size(), 8); // "Поставки", the wide goods report and "Справка об остатках" after the five below
     QCOMPARE(stock.at(0).objectInfo, ObjectInfo("function_table", 1006));
     QCOMPARE(stock.at(0).menuCaption, QStringLiteral("Заказы покупателей"));
     QCOMPARE(stock.at(0).objectInfo.moduleId, DBSerial(2));

@@ -14,6 +14,9 @@
 #include "dbutils.h"
 #include "formtestutil.h"
 #include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
+#include "objectproperty.h"
+#include "changeschecker.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -285,6 +288,66 @@ private slots:
         edit.prepare();
         QVERIFY(!edit.hasChanges());
         QCOMPARE(changed.last().at(0).toBool(), true);
+    }
+
+    // "Редактировать" asks the GUI helper for the script editor window with
+    // the field's text and a receiver; the text saved there is shown in the
+    // page and is a change of the field; a read-only field has no button.
+    void editButtonOpensTheScriptEditor()
+    {
+        QStringList asked;
+        QString handedText;
+        auto connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString operation,
+                ObjectPropertyList properties, ObjectOperationResult &) {
+                QStringList names;
+                for (const ObjectPropertyPointer &property : properties)
+                    if (property) {
+                        names << property->name;
+                        if (property->name == QStringLiteral("fileText"))
+                            handedText = property->toVariant().toString();
+                        if (property->name == QStringLiteral("errorInfo"))
+                            names << property->toVariant().toMap().value(QStringLiteral("text")).toString();
+                    }
+                names.sort();
+                asked << operation + QLatin1Char(':') + names.join(QLatin1Char(','));
+            },
+            Qt::DirectConnection);
+        ChangesChecker checker;
+        CodeEditorFieldEdit edit(scriptField(), &checker, host);
+        edit.setValue(QStringLiteral("var a = 1;"));
+        QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+        QVERIFY(edit.getEditButton());
+        QVERIFY(edit.widgets().contains(edit.getEditButton()));
+        edit.getEditButton()->click();
+        disconnect(connection);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("GET:")) && asked.first().contains(QStringLiteral("(ScriptEditor)"))
+                     && asked.first().contains(QStringLiteral("fileText"))
+                     && asked.first().contains(QStringLiteral("refreshReceiver"))
+                     && asked.first().contains(QStringLiteral("refreshMethod")),
+                 qPrintable(asked.first()));
+        QCOMPARE(handedText, QStringLiteral("var a = 1;"));
+        QVERIFY(changed.isEmpty());
+
+        QPointer<IntermediateRefreshMethodConnector> connector = edit.findChild<IntermediateRefreshMethodConnector *>();
+        QVERIFY(connector);
+        emit connector->onRefreshMethodActivated(QVariantMap{{QStringLiteral("fileText"), QStringLiteral("var b = 2;")}});
+        QCOMPARE(edit.getValue().toString(), QStringLiteral("var b = 2;"));
+        QVERIFY(edit.hasChanges());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toBool(), true);
+        QCOMPARE(waitForPageValue(edit.page(), QStringLiteral("editor.getValue()"), QStringLiteral("var b = 2;"))
+                     .toString(),
+                 QStringLiteral("var b = 2;"));
+        emit connector->finishWork();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!connector);
+
+        CodeEditorFieldEdit readOnly(scriptField(QString(), false), nullptr, host);
+        QVERIFY(readOnly.getEditButton());
+        QVERIFY(readOnly.getEditButton()->isHidden());
     }
 
     // A value set right after construction reaches the page, and reading

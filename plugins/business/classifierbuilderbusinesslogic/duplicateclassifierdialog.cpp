@@ -115,6 +115,7 @@ DuplicateClassifierDialog::DuplicateClassifierDialog(QWidget *parent)
     row->addWidget(pbExecute);
     vertical->addLayout(row);
     tableWidget = new QTableWidget(0, 4, this);
+    tableWidget->setAccessibleName(u("Записи классификатора"));
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setHorizontalHeaderLabels({u("Группа"), u("Значение"), u("Совпадение"), u("Действие")});
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);

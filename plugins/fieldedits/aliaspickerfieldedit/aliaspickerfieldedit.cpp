@@ -24,6 +24,8 @@ QToolButton *makeButton(QWidget *parent, const QString &icon, const QString &too
     if (styleHelper)
         styleHelper->setObjectIcon(button, icon);
     button->setToolTip(toolTip);
+    // An icon button: screen readers (and the roads) know it by its tip.
+    button->setAccessibleName(toolTip);
     return button;
 }
 

@@ -1,13 +1,19 @@
 #include "codeeditorfieldedit.h"
 #include "webview/basewebview.h"
 
+#include "objectguihelper/objectguihelper.h"
+#include "objects/objectholdingproperties.h"
+
 #include "log.h"
+#include "objectproperty.h"
+#include "stylehelper.h"
 #include "systemutils.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +99,24 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
     layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The button row above the page: the script editor window.
+    auto *buttonRow = new QHBoxLayout();
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(0);
+    editButton = new QToolButton(frame);
+    editButton->setObjectName(QStringLiteral("editButton"));
+    editButton->setText(QStringLiteral("Редактировать"));
+    editButton->setToolTip(QStringLiteral("Редактировать в окне редактора скриптов"));
+    editButton->setAccessibleName(QStringLiteral("Редактировать"));
+    editButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    editButton->setAutoRaise(true);
+    editButton->setCursor(Qt::ArrowCursor);
+    if (styleHelper)
+        editButton->setIcon(styleHelper->getIcon(QStringLiteral("menu/edit_edit")));
+    connect(editButton, &QToolButton::clicked, this, &CodeEditorFieldEdit::editButtonSlot);
+    buttonRow->addWidget(editButton);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
     webView = new QWebEngineView(frame);
     webView->installEventFilter(this);
 
@@ -209,6 +233,8 @@ void CodeEditorFieldEdit::setThemeEditor(QString theme)
 void CodeEditorFieldEdit::setReadOnly(bool _isReadOnly)
 {
     FieldEdit::setReadOnly(_isReadOnly);
+    if (editButton)
+        editButton->setVisible(!_isReadOnly);
     scripts.run(_isReadOnly ? QStringLiteral("editor.setReadOnly(true)") : QStringLiteral("editor.setReadOnly(false)"));
 }
 
@@ -262,6 +288,40 @@ void CodeEditorFieldEdit::setChanges(bool _isHaveChanges)
     takePageChanges(_isHaveChanges);
 }
 
+void CodeEditorFieldEdit::editButtonSlot()
+{
+    if (!objectGuiHelper || readOnly)
+        return;
+    ObjectPropertyList properties = objectGuiHelper->getSimpleSyntaxProperties(QStringLiteral("scriptEditor"));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dialogMode"), QStringLiteral("edit"))));
+    properties.append(ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true)));
+    properties.append(ObjectPropertyPointer(
+        new ObjectQVariantProperty(QStringLiteral("fileText"), getField().currentValue.toString())));
+    // The connector lives until the window ends its work; an answer after
+    // the editor is gone reaches nobody.
+    auto *connector = new IntermediateRefreshMethodConnector(this);
+    QPointer<CodeEditorFieldEdit> self(this);
+    connect(connector, &IntermediateRefreshMethodConnector::onRefreshMethodActivated, this,
+            [self](const QVariant &data) {
+                if (self)
+                    self->takeEditedText(data.toMap().value(QStringLiteral("fileText")).toString());
+            });
+    connect(connector, &IntermediateRefreshMethodConnector::finishWork, connector, &QObject::deleteLater);
+    objectGuiHelper->showScriptEditor(properties, connector);
+}
+
+void CodeEditorFieldEdit::takeEditedText(const QString &text)
+{
+    if (readOnly || text == storedText())
+        return;
+    storeText(text);
+    emit textChanged(text);
+    // The page shows a field text as no edit of its own: the change is the
+    // editor's to report.
+    changesFlag = true;
+    FieldEdit::setChanged(true);
+}
+
 QWidget *CodeEditorFieldEdit::widget() const
 {
     return PageFieldEdit::widget();
@@ -274,7 +334,10 @@ QWidget *CodeEditorFieldEdit::focusWidget() const
 
 QList<QWidget *> CodeEditorFieldEdit::widgets() const
 {
-    return PageFieldEdit::widgets();
+    QList<QWidget *> list = PageFieldEdit::widgets();
+    if (editButton)
+        list.append(editButton.data());
+    return list;
 }
 
 void CodeEditorFieldEdit::setField(FieldInfo _fieldInfo)

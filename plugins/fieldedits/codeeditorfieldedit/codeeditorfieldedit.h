@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <QFrame>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -20,7 +21,10 @@
 // pushes the field's text to the page with textChanged, pulls it back when
 // the field is read, forwards read-only state, theme, search and the
 // definition files of completion hints and types as short page scripts, and
-// takes the page's word on unsaved changes (setChanges).
+// takes the page's word on unsaved changes (setChanges). The button
+// "Редактировать" above the page opens the text in the script editor
+// window (the procedure "ScriptEditor"); the text saved there comes back
+// into the field as a change.
 //
 // Every waited page script and the wait for the page load end on the page's
 // answer, on the end of its render process, or after a time limit
@@ -38,6 +42,7 @@ public:
 
     QWebEnginePage *page() const { return webPage.data(); }
     QString styleName() const { return editorStyleName; }
+    QToolButton *getEditButton() const { return editButton.data(); }
 
 signals:
     void textChanged(QString text);
@@ -67,8 +72,16 @@ public slots:
     FieldInfo getField() const override;
     void prepare() override;
 
+private slots:
+    void editButtonSlot();
+
 private:
     void watchFocusProxy();
+    // The text the script editor window saved: shown in the page and
+    // reported as a change of the field.
+    void takeEditedText(const QString &text);
+
+    QPointer<QToolButton> editButton;
 
     QString editorStyleName;
 };

@@ -9,6 +9,7 @@
 #include "systemutils.h"
 
 #include <QJsonDocument>
+#include <QSignalBlocker>
 #include <QJsonObject>
 #include <QToolButton>
 
@@ -74,8 +75,12 @@ void DataUnitSettingsFieldEdit::setField(FieldInfo _fieldInfo)
 {
     FieldEdit::setField(_fieldInfo);
     unitProperties = tidy(parseObject(fieldInfo.currentValue.toString()));
-    if (getLineEdit())
+    if (getLineEdit()) {
+        // The line is a summary, not the value: loading a value is no edit
+        // for the changes checker (its own changes report themselves).
+        const QSignalBlocker quiet(getLineEdit());
         getLineEdit()->setText(summary(unitProperties));
+    }
 }
 
 FieldInfo DataUnitSettingsFieldEdit::getField() const

@@ -1,5 +1,6 @@
 #include "quickoverridepropertiesfieldedit.h"
 
+#include <QSignalBlocker>
 #include "advancedlineedit.h"
 #include "guihelper.h"
 #include "objectbasetemplate.h"
@@ -72,8 +73,12 @@ void QuickOverridePropertiesFieldEdit::setField(FieldInfo _fieldInfo)
         count = valueMap.value(objectPropertiesKey).toMap().size();
     else
         valueMap.insert(objectPropertiesKey, QVariantMap());
-    if (getLineEdit())
+    if (getLineEdit()) {
+        // The line is a summary, not the value: loading a value is no edit
+        // for the changes checker (its own changes report themselves).
+        const QSignalBlocker quiet(getLineEdit());
         getLineEdit()->setText(QStringLiteral("Количество перегруженных виджетов: %1").arg(count));
+    }
 }
 
 FieldInfo QuickOverridePropertiesFieldEdit::getField() const

@@ -10,6 +10,7 @@
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
+#include "waitdialog.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -468,6 +469,34 @@ private slots:
         QCOMPARE(dialog->getExecResult(), accept ? 1 : 0);
         QCOMPARE(showed.count(), 1);
         QCOMPARE(seenFlags & flags, flags);
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // A modal dialog opened while an operation's wait dialog shows (a
+    // procedure's form): the wait dialog steps aside while the dialog runs
+    // and comes back after it.
+    void dialogRunsWithoutTheWaitDialogAbove()
+    {
+        QVERIFY(!WaitDialog::current());
+        QVERIFY(!WaitDialog::createWaitDialog(nullptr, false, QString()).isEmpty());
+        WaitDialog::showWaitDialog(0, false);
+        QTRY_VERIFY(WaitDialog::current() && WaitDialog::current()->isVisible());
+        ObjectWidget *form = zvformtest::buildForm(
+            formOf(QString(), QStringLiteral("baseDataDialog"),
+                   prop(QStringLiteral("isDialog"), QStringLiteral("true"), QStringLiteral("bool"))));
+        QVERIFY(form);
+        auto *dialog = qobject_cast<BaseDataDialog *>(form);
+        bool waitShownDuringDialog = true;
+        QTimer::singleShot(50, dialog, [&] {
+            waitShownDuringDialog = WaitDialog::current() && WaitDialog::current()->isVisible();
+            dialog->accept();
+        });
+        form->refreshWidget();
+        QCOMPARE(dialog->getExecResult(), 1);
+        QVERIFY(!waitShownDuringDialog);
+        QVERIFY(WaitDialog::current() && WaitDialog::current()->isVisible());
+        WaitDialog::hideWaitDialog(QStringLiteral("*"), true);
+        QVERIFY(!WaitDialog::current());
         objectGuiHelper->deleteObject(form);
     }
 

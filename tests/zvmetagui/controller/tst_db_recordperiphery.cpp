@@ -606,7 +606,13 @@ private slots:
                                                      "VALUES ('Карточка организации', 'КарточкаОрганизации') RETURNING id"));
         stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
                               "VALUES ('Организации', %1, 'КарточкаОрганизации') RETURNING id").arg(report));
-        // An order prints through the print forms of its function table.
+        // An order prints through the print forms of its function table (the
+        // test's report alone: the demo's bill of an order is taken out, so
+        // that no choice of forms is asked).
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_print_form_mapping WHERE dict_alias = 'Заказы'"),
+                             &error),
+                 qPrintable(error));
         const QString orderReport = stored(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                           "VALUES ('Бланк заказа', 'БланкЗаказа') RETURNING id"));
         stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "

@@ -183,7 +183,7 @@ private slots:
                  (QStringList{QStringLiteral("Заказы покупателей"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Пересчет остатков"), QStringLiteral("Остатки товаров"),
                               QStringLiteral("Сравнение остатков складов"), QStringLiteral("Поставки"),
-                              QStringLiteral("Номенклатура (широкий)")})
+                              QStringLiteral("Номенклатура (широкий)"), QStringLiteral("Справка об остатках")})
                      .join(QLatin1Char(';')));
         QCOMPARE(bar->headersCount(), 2);
         QCOMPARE(bar->headerLabelAt(1)->text(), QStringLiteral("Склад"));
@@ -415,14 +415,16 @@ private slots:
         QCOMPARE(levels.at(1), QStringLiteral("2:Организации"));
         QCOMPARE(levels.at(8), QStringLiteral("1:Склад"));
         // The four sections "Справочники" (seven dictionaries), "Склад" (seven
-        // elements, "Поставки" and the wide goods report among them),
-        // "Администрирование" (one) and "Сервис" (twenty-two: search, plan of
-        // works, report designer, Form 1, the four service exports, tasks, the
-        // demo task's journal, options, features, the log, task settings,
-        // exchange, the classifier catalogue, the exchange protocols, the
-        // units' comparison, the server connections, the template executors,
-        // the exchange regulations and participants).
-        QCOMPARE(levels.size(), 4 + 7 + 7 + 1 + 22);
+        // elements, "Поставки", the wide goods report and "Справка об
+        // остатках" among them), "Администрирование" (one) and "Сервис"
+        // (twenty-six: search, plan of works, report designer, Form 1, the
+        // four service exports, tasks, the demo task's journal, options,
+        // features, the log, task settings, exchange, the classifier
+        // catalogue, the exchange protocols, the units' comparison, the
+        // server connections, the template executors, the exchange
+        // regulations and participants, the form elements, the form
+        // settings, the attribute catalogue and the information structures).
+        QCOMPARE(levels.size(), 4 + 7 + 8 + 1 + 26);
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));

@@ -228,6 +228,36 @@ private slots:
         QCOMPARE(controller.propertyNames(), names);
     }
 
+    // Scripts open the query editor through the module: the procedure is
+    // asked with the query and a receiver; the accepted query (role 0)
+    // reaches the script's function, any other answer does not.
+    void scriptsOpenTheQueryEditor()
+    {
+        ControllerStandIn controller;
+        run(QStringLiteral("var accepted = []; var gui = scriptHelper.getModule(\"objectGuiHelper\");"
+                           "gui.showQueryEditor(\"ВЫБРАТЬ с.Код ИЗ Склады с\", function (q) { accepted.push(q); });"));
+        QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
+        QCOMPARE(controller.propertyNames(), (QStringList{"metaQueryStr", "connect", "errorInfo"}));
+        QString query;
+        for (const ObjectPropertyPointer &property : controller.lastProperties)
+            if (property && property->name == QStringLiteral("metaQueryStr")) {
+                query = property->toVariant().toString();
+                QCOMPARE(property->targetNames, QStringList{QString::fromUtf8("ФреймРедактораМетазапросов")});
+            }
+        QCOMPARE(query, QStringLiteral("ВЫБРАТЬ с.Код ИЗ Склады с"));
+        QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectGuiHelper"));
+        QVERIFY(module);
+        QVERIFY(QMetaObject::invokeMethod(module, "queryEditorAnswered", Q_ARG(int, 1), Q_ARG(QVariant, QStringLiteral("нет"))));
+        QCOMPARE(run(QStringLiteral("accepted.join(\"|\")")).toString(), QString());
+        QVERIFY(QMetaObject::invokeMethod(module, "queryEditorAnswered", Q_ARG(int, 0),
+                                          Q_ARG(QVariant, QStringLiteral("ВЫБРАТЬ с.Наименование ИЗ Склады с"))));
+        QCOMPARE(run(QStringLiteral("accepted.join(\"|\")")).toString(), QStringLiteral("ВЫБРАТЬ с.Наименование ИЗ Склады с"));
+        // A handler that throws is logged; the module goes on.
+        run(QStringLiteral("gui.showQueryEditor(\"\", function (q) { throw new Error(\"x\"); });"));
+        QVERIFY(QMetaObject::invokeMethod(module, "queryEditorAnswered", Q_ARG(int, 0), Q_ARG(QVariant, QStringLiteral("q"))));
+        QCOMPARE(run(QStringLiteral("accepted.length")).toInt32(), 1);
+    }
+
     void lookupsFollowTheNameRules_data()
     {
         QTest::addColumn<QString>("objectClass");
