@@ -184,7 +184,7 @@ private slots:
         Changes unreal;
         const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"), &unreal);
         QCOMPARE(texts(unreal), QStringList());
-        QCOMPARE(schema.types.size(), 30);
+        QCOMPARE(schema.types.size(), 31);
         QStringList tables;
         for (const OH::MetaBaseTable &table : schema.tables)
             tables.append(table.name);
@@ -269,7 +269,7 @@ private slots:
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
         QCOMPARE(schema.tables.size(), 121);
-        QCOMPARE(schema.types.size(), 30);
+        QCOMPARE(schema.types.size(), 31);
 
         // A connection that does not open leaves the schema untouched.
         params.insert(QStringLiteral("databaseName"), db.name() + QStringLiteral("_missing"));

@@ -196,7 +196,7 @@ private slots:
         quint64 seen = 0;
         bool sameUser = false;
         const QString message = objectDataHelper->checkLockTableItem(organisations, record, seen, sameUser);
-        QVERIFY2(message.contains(QStringLiteral("<b>admin</b>")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Имя пользователя базы данных: admin.")), qPrintable(message));
         QCOMPARE(seen, adminLock);
         quint64 mine = 0;
         QVERIFY(!objectDataHelper->lockTableItem(organisations, record, mine));
