@@ -68,19 +68,7 @@ def stock_template():
     sheet.column_dimensions["B"].width = 14
     sheet.column_dimensions["C"].width = 14
     sheet.column_dimensions["D"].width = 14
-    raw = io.BytesIO()
-    book.save(raw)
-    # Packed again with fixed entry times.
-    out = io.BytesIO()
-    with zipfile.ZipFile(io.BytesIO(raw.getvalue())) as source, \
-            zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for info in source.infolist():
-            data = source.read(info.filename)
-            fixed = zipfile.ZipInfo(info.filename, date_time=(2026, 1, 1, 0, 0, 0))
-            fixed.compress_type = zipfile.ZIP_DEFLATED
-            fixed.external_attr = 0o644 << 16
-            target.writestr(fixed, data)
-    return out.getvalue()
+    return saved_workbook(book)
 
 
 def docx_template():
@@ -88,7 +76,6 @@ def docx_template():
     per goods of its stock ("товары", a row block of the comment
     "Начало блока#(товары)") with the row letter, the goods and the
     quantity. Written as the document's XML parts."""
-    w = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 
     def run(text, bold=False):
         text = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
@@ -111,52 +98,28 @@ def docx_template():
             cell(run("#{товары.Товар}#")), cell(run("#{товары.Количество}#"))),
         '<w:p>%s</w:p>' % run("Составлено программой."),
     ])
-    parts = {
-        "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'wordprocessingml.document.main+xml"/>'
-            '<Override PartName="/word/comments.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-            'wordprocessingml.comments+xml"/></Types>',
-        "_rels/.rels":
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-            'officeDocument" Target="word/document.xml"/></Relationships>',
-        "word/document.xml":
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document %s><w:body>%s'
-            '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>' % (w, body),
-        "word/_rels/document.xml.rels":
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-            'comments" Target="comments.xml"/></Relationships>',
-        "word/comments.xml":
-            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:comments %s>'
-            '<w:comment w:id="1" w:author="demo"><w:p>%s</w:p></w:comment></w:comments>' % (w, run("Начало блока#(товары)")),
-    }
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for name, text in parts.items():
-            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o644 << 16
-            target.writestr(info, text.encode("utf-8"))
-    return out.getvalue()
+    return pack(word_parts(body, [(1, "Начало блока#(товары)")]))
 
 
 def pack(parts):
+    """A zip of the parts (name to bytes or text) with fixed entry times, so
+    that a template made again is the same file."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for name, text in parts.items():
+        for name, data in parts.items():
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             info.external_attr = 0o644 << 16
-            target.writestr(info, text.encode("utf-8"))
+            target.writestr(info, data.encode("utf-8") if isinstance(data, str) else data)
     return out.getvalue()
+
+
+def saved_workbook(book):
+    """The workbook as openpyxl saves it, packed again with fixed entry times."""
+    raw = io.BytesIO()
+    book.save(raw)
+    with zipfile.ZipFile(io.BytesIO(raw.getvalue())) as source:
+        return pack({info.filename: source.read(info.filename) for info in source.infolist()})
 
 
 def word_parts(body, comments):
@@ -248,17 +211,7 @@ def certificate_template():
     sheet["B4"] = "#Итого.Количество"
     sheet.column_dimensions["A"].width = 20
     sheet.column_dimensions["B"].width = 30
-    raw = io.BytesIO()
-    book.save(raw)
-    out = io.BytesIO()
-    with zipfile.ZipFile(io.BytesIO(raw.getvalue())) as source, \
-            zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for info in source.infolist():
-            fixed = zipfile.ZipInfo(info.filename, date_time=(2026, 1, 1, 0, 0, 0))
-            fixed.compress_type = zipfile.ZIP_DEFLATED
-            fixed.external_attr = 0o644 << 16
-            target.writestr(fixed, source.read(info.filename))
-    return out.getvalue()
+    return saved_workbook(book)
 
 
 def upload_sql(upload_id, name, suffix, data):

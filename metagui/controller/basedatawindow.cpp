@@ -137,6 +137,13 @@ QRect roomOf(QWidget *window, QMargins *frame)
     return screen->availableGeometry();
 }
 
+// The largest window size that fits the room with its frame.
+QSize sizeInside(const QRect &room, const QMargins &frame)
+{
+    return QSize(qMax(1, room.width() - frame.left() - frame.right()),
+                 qMax(1, room.height() - frame.top() - frame.bottom()));
+}
+
 // The layout of a form inside its scroll area: it gives the area no height
 // for a width, so the area lays the form out in the room it has (as the
 // window did) and scrolls only below what the form needs; with the height
@@ -176,8 +183,7 @@ void holdFormOpen(QScrollArea *area)
     const QRect room = roomOf(window, &frame);
     if (room.isEmpty())
         return;
-    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
-                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    const QSize most = sizeInside(room, frame);
     const QSize before = area->minimumSize();
     area->setMinimumSize(0, 0);
     // The rest of the window: its minimum without the area's own.
@@ -258,8 +264,7 @@ void fitWindowToScreen(QWidget *window)
     const QRect room = roomOf(window, &frame);
     if (room.isEmpty())
         return;
-    const QSize most(qMax(1, room.width() - frame.left() - frame.right()),
-                     qMax(1, room.height() - frame.top() - frame.bottom()));
+    const QSize most = sizeInside(room, frame);
     if (auto *area = window->findChild<QScrollArea *>(QStringLiteral("formScrollArea")))
         holdFormOpen(area);
     const QSize asked = window->size();
