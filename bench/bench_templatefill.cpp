@@ -97,11 +97,7 @@ else:
 
 QString runPython(const char *script, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QString::fromLatin1(python), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        return QStringLiteral("FAILED: ") + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return benchtiming::runPython(python, script, arguments);
 }
 
 QVariantList rowsOf(int n)

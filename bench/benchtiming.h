@@ -3,6 +3,9 @@
 // Timing helpers the database benches share: the best of a few rounds and
 // the ratio of two times as printed.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QtGlobal>
 #include <QVector>
@@ -99,6 +102,27 @@ private:
 inline QString ratio(qint64 measured, qint64 bare)
 {
     return QString::number(double(measured) / double(bare), 'f', 2);
+}
+
+// The one-minute, five-minute and fifteen-minute load averages, printed
+// beside the figures ("?" where /proc has none).
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Runs a Python script given as text (a baseline, or a check of the files
+// written) and answers what it printed, or "FAILED: " and its errors.
+inline QString runPython(const char *python, const char *script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QString::fromLatin1(python), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return QStringLiteral("FAILED: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace benchtiming
