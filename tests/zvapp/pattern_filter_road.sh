@@ -65,11 +65,12 @@ checkList() {  # typed text, expected name, SQL pattern, step
 }
 
 # Two organisations whose names differ where the pattern's "%" or "_" stands.
-beforeLogin() {
+addOrganisations() {
   sql "INSERT INTO s_content.dict_organizations (name, inn) VALUES
          ('Скидка 5%', '7701000005'), ('Скидка 50', '7701000050'),
          ('Код_7', '7701000007'), ('Код-7', '7701000070')" >/dev/null
 }
+beforeLogin=addOrganisations
 startAndLogin admin || fail "no main window for admin"
 openList
 waitFor 6 30 rowCount || fail "the list does not show its six rows: $(names)"
@@ -82,8 +83,10 @@ r="$(ui cells -w "$filterOrgs" ДеревоОсновногоСправочни�
 [ -n "$r" ] || fail "the field tree has no Наименование"
 ui click-cell -w "$filterOrgs" "$((r - 1))" 0 ДеревоОсновногоСправочника --double || fail "Наименование could not be clicked"
 ui find -w "$filterOrgs" -r label Наименование -t 10 >/dev/null || fail "no condition of Наименование after the double click"
-ui focus -w "$filterOrgs" -r "combo box" - -i "$(lastIndex "combo box")" || fail "the condition's operator takes no focus"
-xdotool key Down
+# The operator is the field before the value: Shift+Tab from the value,
+# Down takes the next operator, "содержит".
+ui focus -w "$filterOrgs" -r text - -i "$(lastIndex text)" || fail "the condition's value field takes no focus"
+xdotool key shift+Tab Down
 waitFor содержит 10 operatorText || fail "the operator is not содержит: $(operatorText)"
 ui focus -w "$filterOrgs" -r text - -i "$(lastIndex text)" || fail "the condition's value field takes no focus"
 xdotool type --delay 40 "5%"
