@@ -54,14 +54,13 @@ lastIndex() {  # role
 }
 operatorText() { ui text -w "$filterOrgs" -r "combo box" - -i "$(lastIndex "combo box")" -t 5; }
 valueText() { ui text -w "$filterOrgs" -r text - -i "$(lastIndex text)" -t 5; }
-# The list shows the one organisation SQL finds with the pattern, its name
-# $2; the stored filter holds the text $1.
-checkList() {  # typed text, expected name, SQL pattern, step
+# The list shows the one organisation SQL finds with the pattern, named $1.
+checkList() {  # expected name, SQL pattern, step
   local expected
-  expected="$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name LIKE '$3'")"
-  [ "$expected" = 1 ] || fail "SQL counts $expected organisations LIKE '$3'"
-  waitFor "$expected" 20 rowCount || fail "$4: the list shows $(rowCount) rows ($(names)), SQL counts $expected"
-  [ "$(names)" = "$2," ] || fail "$4: the list shows $(names), not $2"
+  expected="$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name LIKE '$2'")"
+  [ "$expected" = 1 ] || fail "SQL counts $expected organisations LIKE '$2'"
+  waitFor "$expected" 20 rowCount || fail "$3: the list shows $(rowCount) rows ($(names)), SQL counts $expected"
+  [ "$(names)" = "$1," ] || fail "$3: the list shows $(names), not $1"
 }
 
 # Two organisations whose names differ where the pattern's "%" or "_" stands.
@@ -95,12 +94,12 @@ shot "patternfilter-percent-condition"
 apply
 waitSql "SELECT count(*) FROM s_content.reg_table_settings WHERE user_id = $admin AND column_filters LIKE '%5\\%%'" 1 20 \
   || fail "the filter with 5% is not stored for the administrator"
-checkList "5%" "Скидка 5%" '%5\%%' "5% applied"
+checkList "Скидка 5%" '%5\%%' "5% applied"
 shot "patternfilter-percent-applied"
 echo "5%: the list shows Скидка 5% alone, as SQL counts"
 ui close "^$orgs\$" -t 15 || fail "the list did not close"
 openList
-checkList "5%" "Скидка 5%" '%5\%%' "5% after reopening"
+checkList "Скидка 5%" '%5\%%' "5% after reopening"
 shot "patternfilter-percent-reopened"
 echo "5%: opened again, the stored filter still shows Скидка 5% alone"
 
@@ -117,12 +116,12 @@ shot "patternfilter-underscore-condition"
 apply
 waitSql "SELECT count(*) FROM s_content.reg_table_settings WHERE user_id = $admin AND column_filters LIKE '%д\\_7%'" 1 20 \
   || fail "the filter with д_7 is not stored for the administrator"
-checkList "д_7" "Код_7" '%д\_7%' "д_7 applied"
+checkList "Код_7" '%д\_7%' "д_7 applied"
 shot "patternfilter-underscore-applied"
 echo "д_7: the list shows Код_7 alone, as SQL counts"
 ui close "^$orgs\$" -t 15 || fail "the list did not close"
 openList
-checkList "д_7" "Код_7" '%д\_7%' "д_7 after reopening"
+checkList "Код_7" '%д\_7%' "д_7 after reopening"
 shot "patternfilter-underscore-reopened"
 noErrorBox "the pattern filter road"
 echo "д_7: opened again, the stored filter still shows Код_7 alone"
