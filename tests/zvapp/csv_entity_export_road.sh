@@ -67,12 +67,14 @@ exportTo() {  # file, step
   ui press -w "$P" OK || fail "no button OK in the protocol choice"
   ui wait-window "^Выберите путь к файлу$" -t 20 >/dev/null \
     || fail "no file asked for: $(windows) $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
+  shot "csv-entity-export-$2-file"
   fileDialog "^Выберите путь к файлу$" "$1"
   ui wait-window "$S" -t 20 >/dev/null || fail "no separator question: $(windows)"
   ui focus -w "$S" -r text "Введите разделитель" || fail "no separator field"
   xdotool key ctrl+a
   xdotool type --delay 40 ";"
   [ "$(ui text -w "$S" -r text "Введите разделитель")" = ";" ] || fail "the separator field does not hold ;"
+  shot "csv-entity-export-$2-separator"
   ui press -w "$S" OK || fail "no button OK in the separator question"
   waitBox "Данные успешно выгружены" 20 "$boxes0" \
     || fail "the export did not succeed: $(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null)"
