@@ -40,20 +40,7 @@ printedAs() {  # user
   echo "$user: the page shows $shown"
   shot "report-print-$user-page"
 
-  ui press -w "$E" PDF || fail "$user: no button PDF"
-  fileDialog "^Сохранить отчет в PDF$" "$pdf"
-  for ((i = 0; i < 80; i++)); do
-    [ -s "$pdf" ] && break
-    sleep 0.25
-  done
-  [ -s "$pdf" ] || fail "$user: no PDF written at $pdf"
-  ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "$user: no question to open the PDF: $(windows)"
-  ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "$user: no button Открыть файл in the question"
-  for ((i = 0; i < 40; i++)); do
-    grep -qx "$pdf" "$tmp/opened.txt" 2>/dev/null && break
-    sleep 0.25
-  done
-  grep -qx "$pdf" "$tmp/opened.txt" 2>/dev/null || fail "$user: the PDF was not opened by its program"
+  reportPdf "$E" "$pdf" "$user"
   closeBoxesNo
   pdftoppm -png -r 60 -f 1 -l 1 "$pdf" "$shots/report-print-$user-pdf" || true
   pdftoppm -gray -r 100 -f 1 -l 1 "$pdf" "$tmp/page-$user" || fail "$user: pdftoppm did not render the PDF"

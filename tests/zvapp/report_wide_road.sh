@@ -34,19 +34,7 @@ printedAs() {  # user
   ui state -w "$E" PDF enabled -t 30 || fail "$user: the executor's PDF is not enabled"
   shot "report-wide-$user-page"
 
-  ui press -w "$E" PDF || fail "$user: no button PDF"
-  fileDialog "^Сохранить отчет в PDF$" "$pdf"
-  for ((i = 0; i < 80; i++)); do
-    [ -s "$pdf" ] && break
-    sleep 0.25
-  done
-  [ -s "$pdf" ] || fail "$user: no PDF written at $pdf"
-  ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "$user: no question to open the PDF: $(windows)"
-  ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "$user: no button Открыть файл in the question"
-  for ((i = 0; i < 40; i++)); do
-    grep -qx "$pdf" "$tmp/opened.txt" 2>/dev/null && break
-    sleep 0.25
-  done
+  reportPdf "$E" "$pdf" "$user"
   closeBoxesNo
   pages="$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')"
   echo "$user: the PDF has $pages pages"

@@ -223,6 +223,27 @@ STUB
 
 # Answers the message boxes that are open with their accepting button
 # ("ОК", "Да"), at most $1.
+# The report page's "PDF": saved where the file dialog is told, then opened
+# from the question that follows (by the viewer stub, see pdfViewerStub).
+# The road's own fail() reports what is missing.
+reportPdf() {  # page window, path, user
+  local i
+  ui press -w "$1" PDF || fail "$3: no button PDF"
+  fileDialog "^Сохранить отчет в PDF$" "$2"
+  for ((i = 0; i < 80; i++)); do
+    [ -s "$2" ] && break
+    sleep 0.25
+  done
+  [ -s "$2" ] || fail "$3: no PDF written at $2"
+  ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "$3: no question to open the PDF: $(windows)"
+  ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "$3: no button Открыть файл in the question"
+  for ((i = 0; i < 40; i++)); do
+    grep -qx "$2" "$tmp/opened.txt" 2>/dev/null && break
+    sleep 0.25
+  done
+  grep -qx "$2" "$tmp/opened.txt" 2>/dev/null || fail "$3: the PDF was not opened by its program"
+}
+
 closeBoxes() { ui close-boxes --most "${1:-5}" -t 10 >/dev/null || true; }
 
 # Starts the program and logs in as $1 (the demo password); sets main to the
