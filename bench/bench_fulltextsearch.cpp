@@ -19,6 +19,7 @@
 // them are the bare query's records.
 //
 // Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
+#include "benchstoresdb.h"
 #include "benchtiming.h"
 #include "objectdatatestenv.h"
 
@@ -117,13 +118,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const auto setDefault = [](const char *name, const char *value) {
-        if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, value);
-    };
-    setDefault("ZV_SOURCE_DIR", ZV_BENCH_SOURCE_DIR);
-    setDefault("ZV_BINARY_DIR", ZV_BENCH_BINARY_DIR);
-    setDefault("ZV_STORAGE_DIR", ZV_BENCH_STORAGE_DIR);
+    benchdb::useBuildTreeDefaults();
     const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
     if (!server.isValid()) {
         out << zvtest::DbServer::missingMessage() << "\n";
@@ -142,16 +137,11 @@ int main(int argc, char **argv)
         out << "database: " << error << "\n";
         return 1;
     }
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    bare.setHostName(server.host);
-    bare.setPort(server.port);
-    bare.setUserName(server.user);
-    bare.setPassword(server.password);
-    bare.setDatabaseName(db.name());
-    if (!bare.open()) {
-        out << "bench_fulltextsearch: no bare connection: " << bare.lastError().text() << "\n";
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bench_fulltextsearch: no bare connection: " << error << "\n";
         return 1;
     }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
     const int rounds = qMax(5, benchtiming::defaultRounds());
     out << "load average: " << loadAverage() << ", best of " << rounds << " rounds\n";
 

@@ -12,9 +12,9 @@
 
 namespace benchdb {
 
-// Null (with the reason written to out) when the server or the database
-// is missing.
-inline std::unique_ptr<zvtest::TestDatabase> openStoresDemo(const QString &name, int stores, QTextStream &out)
+// The source, build and storage directories of the build tree this bench
+// was built in, where the environment names none.
+inline void useBuildTreeDefaults()
 {
     const auto setDefault = [](const char *name, const char *value) {
         if (qEnvironmentVariableIsEmpty(name))
@@ -23,6 +23,13 @@ inline std::unique_ptr<zvtest::TestDatabase> openStoresDemo(const QString &name,
     setDefault("ZV_SOURCE_DIR", ZV_BENCH_SOURCE_DIR);
     setDefault("ZV_BINARY_DIR", ZV_BENCH_BINARY_DIR);
     setDefault("ZV_STORAGE_DIR", ZV_BENCH_STORAGE_DIR);
+}
+
+// Null (with the reason written to out) when the server or the database
+// is missing.
+inline std::unique_ptr<zvtest::TestDatabase> openStoresDemo(const QString &name, int stores, QTextStream &out)
+{
+    useBuildTreeDefaults();
     if (!zvtest::DbServer::fromEnvironment().isValid()) {
         out << zvtest::DbServer::missingMessage() << "\n";
         return nullptr;
