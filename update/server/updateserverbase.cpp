@@ -479,7 +479,7 @@ void UpdateServerBase::resumeDownloads()
             delete suspendedDownloads.takeAt(i).task;
             continue;
         }
-        if (queued + zvupdate::blockSize <= UpdateServerTask::downloadAhead && downloadsRunning < maxDownloads) {
+        if (UpdateServerTask::roomForBlock(queued) && downloadsRunning < maxDownloads) {
             UpdateServerTask *task = suspendedDownloads.takeAt(i).task;
             ++downloadsRunning;
             task->setRunningPlace(true);

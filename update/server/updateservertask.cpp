@@ -226,6 +226,11 @@ void UpdateServerTask::answerLookup(const QVariant &data)
     continueDownload();
 }
 
+bool UpdateServerTask::roomForBlock(qint64 queued)
+{
+    return queued + zvupdate::blockSize <= downloadAhead;
+}
+
 void UpdateServerTask::continueDownload()
 {
     NetServer *net = server && engine ? engine->getNetServer() : nullptr;
@@ -237,7 +242,7 @@ void UpdateServerTask::continueDownload()
             // Never wait for the reader on a worker: with the answers the
             // server's thread may add, the queue stays below the level at
             // which a send from a worker would wait.
-            if (queued + zvupdate::blockSize > downloadAhead) {
+            if (!roomForBlock(queued)) {
                 paused = true;
                 return;
             }

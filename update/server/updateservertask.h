@@ -27,6 +27,8 @@ public:
     // the task suspends itself and frees its worker until the reader has
     // taken its queue down to room for one block.
     static const qint64 downloadAhead = 2 * 1024 * 1024;
+    // Whether a peer with this much queued has room for the next block.
+    static bool roomForBlock(qint64 queued);
     bool suspended() const override { return paused; }
     // Whether the download counts as running (holds a worker); a suspended
     // one does not, but keeps its place of its address.
