@@ -665,13 +665,17 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("metadata.xlsx"));
-        // The save dialog is answered as the user does: the path, then OK.
+        // The save dialog is answered as the user does: the path, then OK
+        // once the dialog holds it (its directory model, still loading the
+        // proposed folder, can put the proposed name back in the meantime).
         QTimer answer;
         answer.setInterval(20);
         connect(&answer, &QTimer::timeout, this, [path]() {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
+                if (dialog->selectedFiles().value(0) == path)
+                    QMetaObject::invokeMethod(dialog, "accept");
+                else
+                    dialog->selectFile(path);
             }
         });
         answer.start();
