@@ -171,8 +171,28 @@ void SceneItem::setShown(bool on)
 
 void SceneItem::addChild(SceneItem *child)
 {
-    if (child && !childItems.contains(child))
+    if (child && !childItems.contains(child)) {
         childItems << child;
+        child->parentShape = this;
+        forgetSubtreeBox();
+    }
+}
+
+QList<SceneItem *> SceneItem::takeChildren()
+{
+    QList<SceneItem *> taken;
+    taken.swap(childItems);
+    for (SceneItem *child : qAsConst(taken))
+        child->parentShape = nullptr;
+    forgetSubtreeBox();
+    return taken;
+}
+
+void SceneItem::forgetSubtreeBox()
+{
+    // A subtree whose box is not kept has none kept above it either.
+    for (SceneItem *shape = this; shape && shape->subtreeBoxKept; shape = shape->parentShape)
+        shape->subtreeBoxKept = false;
 }
 
 void SceneItem::applyPosition(const QPointF &parentPosition)
@@ -561,6 +581,32 @@ struct SubtreeCollision::Box
     }
 };
 
+// A rectangle compared by the test, with its edges. For two rectangles of
+// a positive size whose edges differ (every shape's), meet() comes down
+// to a shared area, edges compared as they are: one holding the other
+// shares its area, and the rectangle QRectF intersects them into has a
+// positive size exactly when the edges overlap. Others go through meet().
+struct SubtreeCollision::Rect
+{
+    QRectF rect;
+    Box edges;
+    bool plain = false;
+
+    explicit Rect(const QRectF &r)
+        : rect(r)
+        , edges(Box::of(r))
+        , plain(r.width() > 0 && r.height() > 0 && edges.left < edges.right && edges.top < edges.bottom)
+    {
+    }
+    bool meets(const Rect &o) const
+    {
+        if (plain && o.plain)
+            return edges.left < o.edges.right && o.edges.left < edges.right && edges.top < o.edges.bottom
+                   && o.edges.top < edges.bottom;
+        return meet(rect, o.rect);
+    }
+};
+
 namespace {
 
 // Boxes are taken wider by this much than their rectangles, so that the
@@ -568,15 +614,25 @@ namespace {
 // its subtree's box.
 constexpr double BoxMargin = 1.0;
 
+// A shape's rectangle with its centre at the point given.
+QRectF rectAt(const SceneItem *item, const QPointF &centre)
+{
+    QRectF own = item->boundingRect();
+    own.moveCenter(centre);
+    return own;
+}
+
 } // namespace
 
-struct SubtreeCollision::Boxes
+struct SubtreeCollision::Scratch
 {
-    QHash<const SceneItem *, Box> bySubtree;
+    // The taken subtrees near each shape on the path down the tested
+    // subtree, one run after the other.
+    std::vector<const SceneItem *> near;
 };
 
 SubtreeCollision::SubtreeCollision()
-    : boxes(new Boxes)
+    : scratch(new Scratch)
 {
 }
 
@@ -584,7 +640,7 @@ SubtreeCollision::~SubtreeCollision() = default;
 
 void SubtreeCollision::addRect(const QRectF &rect)
 {
-    rects << rect;
+    rects.push_back(Rect(rect));
 }
 
 void SubtreeCollision::addSubtree(const SceneItem *item)
@@ -594,80 +650,91 @@ void SubtreeCollision::addSubtree(const SceneItem *item)
 }
 
 // The box of a subtree around its shape's centre: every rectangle of it,
-// hidden shapes included, with the margin.
-SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item, QHash<const SceneItem *, Box> &cache)
+// hidden shapes included, with the margin. It is kept in the shape until
+// an offset below it changes.
+SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item)
 {
-    const auto found = cache.constFind(item);
-    if (found != cache.cend())
-        return found.value();
-    QRectF own = item->boundingRect();
-    own.moveCenter(QPointF());
-    Box box = Box::of(own);
+    if (item->subtreeBoxKept)
+        return Box{item->subtreeBoxEdges[0], item->subtreeBoxEdges[1], item->subtreeBoxEdges[2],
+                   item->subtreeBoxEdges[3]};
+    Box box = Box::of(rectAt(item, QPointF()));
     for (const SceneItem *child : item->childItems)
-        box.unite(subtreeBox(child, cache).translated(child->offset()));
+        box.unite(subtreeBox(child).translated(child->offset()));
     box = Box{box.left - BoxMargin, box.top - BoxMargin, box.right + BoxMargin, box.bottom + BoxMargin};
-    cache.insert(item, box);
+    item->subtreeBoxEdges[0] = box.left;
+    item->subtreeBoxEdges[1] = box.top;
+    item->subtreeBoxEdges[2] = box.right;
+    item->subtreeBoxEdges[3] = box.bottom;
+    item->subtreeBoxKept = true;
     return box;
 }
 
-bool SubtreeCollision::rectMeetsSubtree(const QRectF &rect, const Box &rectBox, const SceneItem *item,
-                                        const QPointF &origin, Hit *hit) const
+bool SubtreeCollision::rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &origin,
+                                        Hit *hit) const
 {
     const QPointF centre = origin + item->itemOffset;
-    if (!rectBox.touches(subtreeBox(item, boxes->bySubtree).translated(centre)))
+    if (!rect.edges.touches(subtreeBox(item).translated(centre)))
         return false;
-    QRectF own = item->boundingRect();
-    own.moveCenter(centre);
-    if (meet(rect, own)) {
+    const Rect own(rectAt(item, centre));
+    if (rect.meets(own)) {
         if (hit)
-            *hit = Hit{rect, own};
+            *hit = Hit{rect.rect, own.rect};
         return true;
     }
     for (const SceneItem *child : item->childItems)
-        if (rectMeetsSubtree(rect, rectBox, child, centre, hit))
+        if (rectMeetsSubtree(rect, child, centre, hit))
             return true;
     return false;
 }
 
-bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset,
-                                    QVector<const SceneItem *> near, Hit *hit) const
+// The item's subtree at offset from origin against the taken subtrees
+// scratch->near[from, to) and the taken rectangles.
+bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset, size_t from,
+                                    size_t to, Hit *hit) const
 {
     const QPointF centre = origin + offset;
-    const Box box = subtreeBox(item, boxes->bySubtree).translated(centre);
+    const Box box = subtreeBox(item).translated(centre);
     // The taken subtrees whose boxes this subtree's box touches.
-    for (int i = near.size() - 1; i >= 0; --i) {
-        if (!box.touches(subtreeBox(near.at(i), boxes->bySubtree).translated(near.at(i)->itemOffset)))
-            near.remove(i);
+    std::vector<const SceneItem *> &near = scratch->near;
+    const size_t begin = near.size();
+    for (size_t i = from; i < to; ++i) {
+        const SceneItem *taken = near[i];
+        if (box.touches(subtreeBox(taken).translated(taken->itemOffset)))
+            near.push_back(taken);
     }
+    const size_t end = near.size();
     bool anyRect = false;
-    for (const QRectF &r : rects)
-        anyRect = anyRect || box.touches(Box::of(r));
-    if (near.isEmpty() && !anyRect)
-        return false;
-    QRectF own = item->boundingRect();
-    own.moveCenter(centre);
-    const Box ownBox = Box::of(own);
-    if (anyRect) {
-        for (const QRectF &r : rects) {
-            if (meet(own, r)) {
-                if (hit)
-                    *hit = Hit{own, r};
-                return true;
+    for (const Rect &r : rects)
+        anyRect = anyRect || box.touches(r.edges);
+    bool met = false;
+    if (begin != end || anyRect) {
+        const Rect own(rectAt(item, centre));
+        if (anyRect) {
+            for (const Rect &r : rects) {
+                if (own.meets(r)) {
+                    if (hit)
+                        *hit = Hit{own.rect, r.rect};
+                    met = true;
+                    break;
+                }
             }
         }
+        for (size_t i = begin; !met && i < end; ++i)
+            met = rectMeetsSubtree(own, near[i], QPointF(), hit);
+        for (int c = 0; !met && c < item->childItems.size(); ++c) {
+            const SceneItem *child = item->childItems.at(c);
+            met = subtreeMeets(child, centre, child->itemOffset, begin, end, hit);
+        }
     }
-    for (const SceneItem *taken : qAsConst(near))
-        if (rectMeetsSubtree(own, ownBox, taken, QPointF(), hit))
-            return true;
-    for (const SceneItem *child : item->childItems)
-        if (subtreeMeets(child, centre, child->itemOffset, near, hit))
-            return true;
-    return false;
+    near.resize(begin);
+    return met;
 }
 
 bool SubtreeCollision::collides(const SceneItem *item, const QPointF &offset, Hit *hit) const
 {
-    return subtreeMeets(item, QPointF(), offset, subtrees, hit);
+    std::vector<const SceneItem *> &near = scratch->near;
+    near.assign(subtrees.cbegin(), subtrees.cend());
+    return subtreeMeets(item, QPointF(), offset, 0, near.size(), hit);
 }
 
 // ---------------------------------------------------------------- formers
