@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -563,6 +564,8 @@ struct SubtreeCollision::Box
 
     static Box of(const QRectF &r)
     {
+        if (r.width() >= 0 && r.height() >= 0)
+            return Box{r.left(), r.top(), r.right(), r.bottom()};
         const QRectF n = r.normalized();
         return Box{n.left(), n.top(), n.right(), n.bottom()};
     }
@@ -614,6 +617,10 @@ namespace {
 // its subtree's box.
 constexpr double BoxMargin = 1.0;
 
+// How far above a taken shape met the test keeps the subtree to look in
+// first when the same shape of the tested subtree is tried further on.
+constexpr int NearLevels = 2;
+
 // A shape's rectangle with its centre at the point given.
 QRectF rectAt(const SceneItem *item, const QPointF &centre)
 {
@@ -624,11 +631,23 @@ QRectF rectAt(const SceneItem *item, const QPointF &centre)
 
 } // namespace
 
+// A taken subtree (its shape and the shape's centre) or a taken shape's
+// rectangle alone, near the part of the tested subtree being looked at.
+struct SubtreeCollision::Near
+{
+    const SceneItem *item;
+    QPointF centre;
+    bool rectOnly;
+    // The entry of the taken subtree this one was found in, one level up
+    // (-1 for a placed subtree itself); it stays while this one is used.
+    std::ptrdiff_t parent;
+};
+
 struct SubtreeCollision::Scratch
 {
-    // The taken subtrees near each shape on the path down the tested
-    // subtree, one run after the other.
-    std::vector<const SceneItem *> near;
+    // What is near each shape on the path down the tested subtree, one
+    // run after the other.
+    std::vector<Near> near;
 };
 
 SubtreeCollision::SubtreeCollision()
@@ -669,58 +688,131 @@ SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item)
     return box;
 }
 
-bool SubtreeCollision::rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &origin,
+// Whether the rectangle meets the subtree of item, whose shape is centred
+// at centre.
+bool SubtreeCollision::rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &centre,
                                         Hit *hit) const
 {
-    const QPointF centre = origin + item->itemOffset;
     if (!rect.edges.touches(subtreeBox(item).translated(centre)))
         return false;
     const Rect own(rectAt(item, centre));
     if (rect.meets(own)) {
         if (hit)
-            *hit = Hit{rect.rect, own.rect};
+            *hit = Hit{rect.rect, own.rect, nullptr, item, centre, 0};
         return true;
     }
-    for (const SceneItem *child : item->childItems)
-        if (rectMeetsSubtree(rect, child, centre, hit))
+    for (const SceneItem *child : item->childItems) {
+        if (rectMeetsSubtree(rect, child, centre + child->itemOffset, hit)) {
+            if (hit && hit->nearLevels < NearLevels) {
+                hit->near = item;
+                hit->nearCentre = centre;
+                ++hit->nearLevels;
+            }
             return true;
+        }
+    }
     return false;
 }
 
-// The item's subtree at offset from origin against the taken subtrees
-// scratch->near[from, to) and the taken rectangles.
+bool SubtreeCollision::meetsNearLastHit(const SceneItem *item, const QPointF &offset, Hit *hit) const
+{
+    if (!hit || !hit->near || !hit->mineShape)
+        return false;
+    // The shape's centre summed from the top, as the whole test sums it.
+    QVarLengthArray<const SceneItem *, 16> path;
+    for (const SceneItem *shape = hit->mineShape; shape != item; shape = shape->parentShape) {
+        if (!shape)
+            return false;
+        path.append(shape);
+    }
+    QPointF centre = QPointF() + offset;
+    for (int i = path.size() - 1; i >= 0; --i)
+        centre = centre + path.at(i)->itemOffset;
+    const Rect mine(rectAt(hit->mineShape, centre));
+    Hit found;
+    if (!rectMeetsSubtree(mine, hit->near, hit->nearCentre, &found))
+        return false;
+    // The subtree looked in stays the same while the shape goes on meeting
+    // shapes in it.
+    found.mineShape = hit->mineShape;
+    found.near = hit->near;
+    found.nearCentre = hit->nearCentre;
+    found.nearLevels = hit->nearLevels;
+    *hit = found;
+    return true;
+}
+
+// The item's subtree at offset from origin against what is near it,
+// scratch->near[from, to), and the taken rectangles. Whatever of a taken
+// subtree is near a shape is looked at one level deeper for its children:
+// the taken shape's own rectangle and the subtrees of its children, those
+// whose boxes touch the shape's subtree box.
 bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset, size_t from,
                                     size_t to, Hit *hit) const
 {
     const QPointF centre = origin + offset;
     const Box box = subtreeBox(item).translated(centre);
-    // The taken subtrees whose boxes this subtree's box touches.
-    std::vector<const SceneItem *> &near = scratch->near;
+    std::vector<Near> &near = scratch->near;
     const size_t begin = near.size();
-    for (size_t i = from; i < to; ++i) {
-        const SceneItem *taken = near[i];
-        if (box.touches(subtreeBox(taken).translated(taken->itemOffset)))
-            near.push_back(taken);
-    }
-    const size_t end = near.size();
     bool anyRect = false;
     for (const Rect &r : rects)
         anyRect = anyRect || box.touches(r.edges);
     bool met = false;
-    if (begin != end || anyRect) {
-        const Rect own(rectAt(item, centre));
-        if (anyRect) {
-            for (const Rect &r : rects) {
-                if (own.meets(r)) {
-                    if (hit)
-                        *hit = Hit{own.rect, r.rect};
-                    met = true;
-                    break;
-                }
+    const Rect own(rectAt(item, centre));
+    if (anyRect) {
+        for (const Rect &r : rects) {
+            if (own.meets(r)) {
+                if (hit)
+                    *hit = Hit{own.rect, r.rect, item, nullptr, QPointF(), 0};
+                met = true;
+                break;
             }
         }
-        for (size_t i = begin; !met && i < end; ++i)
-            met = rectMeetsSubtree(own, near[i], QPointF(), hit);
+    }
+    // A hit in the taken subtree of entry i: the subtree to look in first
+    // further on is raised to the entries above it, up to NearLevels.
+    const auto raise = [&](std::ptrdiff_t i) {
+        hit->mineShape = item;
+        for (std::ptrdiff_t up = near[i].parent; up >= 0 && hit->nearLevels < NearLevels; up = near[up].parent) {
+            hit->near = near[up].item;
+            hit->nearCentre = near[up].centre;
+            ++hit->nearLevels;
+        }
+    };
+    for (size_t i = from; !met && i < to; ++i) {
+        const Near taken = near[i];
+        if (taken.rectOnly) {
+            const Rect other(rectAt(taken.item, taken.centre));
+            if (!box.touches(other.edges))
+                continue;
+            if (own.meets(other)) {
+                if (hit) {
+                    *hit = Hit{own.rect, other.rect, item, taken.item, taken.centre, 0};
+                    raise(std::ptrdiff_t(i));
+                }
+                met = true;
+            } else {
+                near.push_back(taken);
+            }
+            continue;
+        }
+        if (!box.touches(subtreeBox(taken.item).translated(taken.centre)))
+            continue;
+        if (rectMeetsSubtree(own, taken.item, taken.centre, hit)) {
+            if (hit)
+                raise(std::ptrdiff_t(i));
+            met = true;
+            break;
+        }
+        near.push_back(Near{taken.item, taken.centre, true, taken.parent});
+        for (const SceneItem *child : taken.item->childItems) {
+            const QPointF childCentre = taken.centre + child->itemOffset;
+            if (box.touches(subtreeBox(child).translated(childCentre)))
+                near.push_back(Near{child, childCentre, false, std::ptrdiff_t(i)});
+        }
+    }
+    const size_t end = near.size();
+    if (!met && (begin != end || anyRect)) {
         for (int c = 0; !met && c < item->childItems.size(); ++c) {
             const SceneItem *child = item->childItems.at(c);
             met = subtreeMeets(child, centre, child->itemOffset, begin, end, hit);
@@ -730,10 +822,23 @@ bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin
     return met;
 }
 
+bool SubtreeCollision::ownRectMeetsRects(const SceneItem *item, const QPointF &offset) const
+{
+    if (rects.empty())
+        return false;
+    const Rect own(rectAt(item, QPointF() + offset));
+    for (const Rect &r : rects)
+        if (own.meets(r))
+            return true;
+    return false;
+}
+
 bool SubtreeCollision::collides(const SceneItem *item, const QPointF &offset, Hit *hit) const
 {
-    std::vector<const SceneItem *> &near = scratch->near;
-    near.assign(subtrees.cbegin(), subtrees.cend());
+    std::vector<Near> &near = scratch->near;
+    near.clear();
+    for (const SceneItem *taken : subtrees)
+        near.push_back(Near{taken, QPointF() + taken->itemOffset, false, -1});
     return subtreeMeets(item, QPointF(), offset, 0, near.size(), hit);
 }
 
@@ -778,10 +883,15 @@ QPointF SceneItemFormerSpiral::placeItem(SceneItem *item)
     for (int n = startIndex + 1;; ++n) {
         if (placed.contains(n))
             continue;
-        const double angle = n * angleStep;
-        const double r = radius(angle);
-        const QPointF candidate(r * std::cos(angle), r * std::sin(angle));
-        if (!taken.collides(item, candidate)) {
+        // The point of each index is the same for every child.
+        while (candidates.size() <= n) {
+            const double angle = candidates.size() * angleStep;
+            const double r = radius(angle);
+            candidates.append(QPointF(r * std::cos(angle), r * std::sin(angle)));
+        }
+        const QPointF candidate = candidates.at(n);
+        // Most early candidates lie on the parent's rectangle.
+        if (!taken.ownRectMeetsRects(item, candidate) && !taken.collides(item, candidate)) {
             item->setOffset(candidate);
             placed.insert(n, item);
             return candidate;
@@ -818,9 +928,13 @@ QPointF SceneItemFormerTree::firstFree(SceneItem *item, QPointF candidate, bool 
     for (SceneItem *shape : placedItems)
         taken.addSubtree(shape);
     SubtreeCollision::Hit hit;
-    while (taken.collides(item, candidate, &hit)) {
+    bool met = taken.collides(item, candidate, &hit);
+    while (met) {
         const int steps = 1 + stepsStillMeeting(hit, alongX);
         (alongX ? candidate.rx() : candidate.ry()) += 10.0 * steps;
+        // The shape that met, further on, mostly meets the next shape of
+        // the row it met: those near it are tried before the whole test.
+        met = taken.meetsNearLastHit(item, candidate, &hit) || taken.collides(item, candidate, &hit);
     }
     return candidate;
 }

@@ -282,11 +282,18 @@ ZVDASHBOARD_EXPORT SceneItemLink *createSceneItemLink(const QString &key);
 class SubtreeCollision
 {
 public:
-    // A pair that met: a rectangle of the subtree tested and a taken one.
+    // A pair that met: a rectangle of the subtree tested and a taken one;
+    // the tested subtree's shape of the first, and a taken subtree holding
+    // the second (up to a few levels above its shape) with the centre of
+    // its shape, where the same shape looks first further on.
     struct Hit
     {
         QRectF mine;
         QRectF taken;
+        const SceneItem *mineShape = nullptr;
+        const SceneItem *near = nullptr;
+        QPointF nearCentre;
+        int nearLevels = 0;
     };
 
     SubtreeCollision();
@@ -297,17 +304,26 @@ public:
     void addSubtree(const SceneItem *item);
     // The item's subtree with the item at offset (its own offset not used).
     bool collides(const SceneItem *item, const QPointF &offset, Hit *hit = nullptr) const;
+    // Whether, with the item's subtree at offset, the shape of it that met
+    // last meets a rectangle of the taken subtree near the one it met (the
+    // hit then the new pair). Not meeting them says nothing of the rest.
+    bool meetsNearLastHit(const SceneItem *item, const QPointF &offset, Hit *hit) const;
+    // Whether the item's own rectangle, the item at offset, meets one of
+    // the rectangles taken as they are: a collision found without a look
+    // at any subtree.
+    bool ownRectMeetsRects(const SceneItem *item, const QPointF &offset) const;
     // Two rectangles meet when they share an area or one holds the other.
     static bool meet(const QRectF &x, const QRectF &y);
 
 private:
     struct Box;
     struct Rect;
+    struct Near;
     struct Scratch;
     static Box subtreeBox(const SceneItem *item);
     bool subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset, size_t from, size_t to,
                       Hit *hit) const;
-    bool rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &origin, Hit *hit) const;
+    bool rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &centre, Hit *hit) const;
 
     std::vector<Rect> rects;
     QVector<const SceneItem *> subtrees;
@@ -344,6 +360,7 @@ protected:
     double angleStep;
     int startIndex = 1;
     QMap<int, SceneItem *> placed;
+    QVector<QPointF> candidates;  // the points of the indices tried so far
 };
 
 class ZVDASHBOARD_EXPORT SceneItemFormerArchimedeanSpiral : public SceneItemFormerSpiral
