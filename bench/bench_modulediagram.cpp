@@ -1,17 +1,24 @@
 // Building and laying out module diagrams (a tree of five children per
-// node) with each layout former, at sizes doubling from 625 to 5,000 nodes
-// (or the sizes given), against a bare scene of the same picture made in
-// the same run: as many shapes with their titles and as many links between
+// node) with each layout former, at 500, 1,000, 2,000 and 5,000 nodes (or
+// the sizes given), against a bare scene of the same picture made in the
+// same run: as many shapes with their titles and as many links between
 // them, put at the places the layout found, with the links drawn to them.
-// Each size runs ZV_BENCH_ROUNDS times (default 3; the fastest counts); the
-// ratio to the bare scene and the growth of the time per doubling of the
-// nodes are printed, and the time the diagram then takes to clear itself
-// before the next build (after the event loop ran once, as in the
-// program). Up to ZV_BENCH_CHECK nodes (default 1,250) every
-// shape's offset is compared with a plain layout of the same tree: each
-// candidate position tested against every rectangle taken before, as the
-// formers are described; exits 1 when one differs. ZV_BENCH_FORMER runs one
-// former only (its key), for a profile.
+// Beside the whole build, the layout alone: every shape's children placed
+// again by the formers on the built tree (the same work the build does,
+// without the scene; it must give the build's offsets). Each size runs
+// ZV_BENCH_ROUNDS times (default 5; the fastest counts); printed are the
+// ratio to the bare scene, the growth per doubling of the nodes of the
+// build, the layout and the bare scene from each size to the next and from
+// the first to the last, the growth per decade over that span, and the
+// time the diagram then takes to clear itself before the next build (after
+// the event loop ran once, as in the program). Up to ZV_BENCH_CHECK nodes
+// (default 1,250) every shape's offset is compared with a plain layout of
+// the same tree: each candidate position tested against every rectangle
+// taken before, as the formers are described; exits 1 when one differs.
+// ZV_BENCH_INSTRUCTIONS=1 also runs the program again under callgrind for
+// each size and counts the instructions of the layout alone, of the build
+// and of the bare scene (repeatable where the machine's load shakes the
+// times). ZV_BENCH_FORMER runs one former only (its key), for a profile.
 //   bench_modulediagram [nodes...]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "modulediagram.h"
 
@@ -276,7 +283,7 @@ int main(int argc, char **argv)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty())
         sizes = {500, 1000, 2000, 5000};
-    const int rounds = benchtiming::defaultRounds();
+    const int rounds = qEnvironmentVariableIsSet("ZV_BENCH_ROUNDS") ? benchtiming::defaultRounds() : 5;
     const int checkUpTo = qEnvironmentVariableIsSet("ZV_BENCH_CHECK") ? qEnvironmentVariableIntValue("ZV_BENCH_CHECK")
                                                                        : 1250;
     const bool counting = qEnvironmentVariableIntValue("ZV_BENCH_INSTRUCTIONS") > 0;
