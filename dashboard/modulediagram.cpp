@@ -880,6 +880,18 @@ QPointF SceneItemFormerSpiral::placeItem(SceneItem *item)
         taken.addRect(parentItem->boundingRect());
     for (SceneItem *shape : qAsConst(placed))
         taken.addSubtree(shape);
+    // Most early candidates put the shape on the parent's rectangle; which
+    // ones is the same for every child of the same size.
+    const QRectF own = item->boundingRect();
+    const QRectF parentRect = parentItem ? parentItem->boundingRect() : QRectF();
+    const auto same = [](const QRectF &a, const QRectF &b) {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    };
+    if (own.width() != onParentSize.width() || own.height() != onParentSize.height() || !same(parentRect, onParentRect)) {
+        onParent.clear();
+        onParentSize = own.size();
+        onParentRect = parentRect;
+    }
     for (int n = startIndex + 1;; ++n) {
         if (placed.contains(n))
             continue;
@@ -890,8 +902,9 @@ QPointF SceneItemFormerSpiral::placeItem(SceneItem *item)
             candidates.append(QPointF(r * std::cos(angle), r * std::sin(angle)));
         }
         const QPointF candidate = candidates.at(n);
-        // Most early candidates lie on the parent's rectangle.
-        if (!taken.ownRectMeetsRects(item, candidate) && !taken.collides(item, candidate)) {
+        while (onParent.size() <= n)
+            onParent.append(taken.ownRectMeetsRects(item, candidates.at(onParent.size())));
+        if (!onParent.at(n) && !taken.collides(item, candidate)) {
             item->setOffset(candidate);
             placed.insert(n, item);
             return candidate;

@@ -361,6 +361,11 @@ protected:
     int startIndex = 1;
     QMap<int, SceneItem *> placed;
     QVector<QPointF> candidates;  // the points of the indices tried so far
+    // Per index, whether a shape of onParentSize there meets the parent's
+    // rectangle, onParentRect.
+    QVector<bool> onParent;
+    QSizeF onParentSize{-1, -1};
+    QRectF onParentRect;
 };
 
 class ZVDASHBOARD_EXPORT SceneItemFormerArchimedeanSpiral : public SceneItemFormerSpiral
