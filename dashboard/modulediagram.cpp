@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -171,8 +172,28 @@ void SceneItem::setShown(bool on)
 
 void SceneItem::addChild(SceneItem *child)
 {
-    if (child && !childItems.contains(child))
+    if (child && !childItems.contains(child)) {
         childItems << child;
+        child->parentShape = this;
+        forgetSubtreeBox();
+    }
+}
+
+QList<SceneItem *> SceneItem::takeChildren()
+{
+    QList<SceneItem *> taken;
+    taken.swap(childItems);
+    for (SceneItem *child : qAsConst(taken))
+        child->parentShape = nullptr;
+    forgetSubtreeBox();
+    return taken;
+}
+
+void SceneItem::forgetSubtreeBox()
+{
+    // A subtree whose box is not kept has none kept above it either.
+    for (SceneItem *shape = this; shape && shape->subtreeBoxKept; shape = shape->parentShape)
+        shape->subtreeBoxKept = false;
 }
 
 void SceneItem::applyPosition(const QPointF &parentPosition)
@@ -543,6 +564,8 @@ struct SubtreeCollision::Box
 
     static Box of(const QRectF &r)
     {
+        if (r.width() >= 0 && r.height() >= 0)
+            return Box{r.left(), r.top(), r.right(), r.bottom()};
         const QRectF n = r.normalized();
         return Box{n.left(), n.top(), n.right(), n.bottom()};
     }
@@ -561,6 +584,32 @@ struct SubtreeCollision::Box
     }
 };
 
+// A rectangle compared by the test, with its edges. For two rectangles of
+// a positive size whose edges differ (every shape's), meet() comes down
+// to a shared area, edges compared as they are: one holding the other
+// shares its area, and the rectangle QRectF intersects them into has a
+// positive size exactly when the edges overlap. Others go through meet().
+struct SubtreeCollision::Rect
+{
+    QRectF rect;
+    Box edges;
+    bool plain = false;
+
+    explicit Rect(const QRectF &r)
+        : rect(r)
+        , edges(Box::of(r))
+        , plain(r.width() > 0 && r.height() > 0 && edges.left < edges.right && edges.top < edges.bottom)
+    {
+    }
+    bool meets(const Rect &o) const
+    {
+        if (plain && o.plain)
+            return edges.left < o.edges.right && o.edges.left < edges.right && edges.top < o.edges.bottom
+                   && o.edges.top < edges.bottom;
+        return meet(rect, o.rect);
+    }
+};
+
 namespace {
 
 // Boxes are taken wider by this much than their rectangles, so that the
@@ -568,15 +617,41 @@ namespace {
 // its subtree's box.
 constexpr double BoxMargin = 1.0;
 
+// How far above a taken shape met the test keeps the subtree to look in
+// first when the same shape of the tested subtree is tried further on.
+constexpr int NearLevels = 2;
+
+// A shape's rectangle with its centre at the point given.
+QRectF rectAt(const SceneItem *item, const QPointF &centre)
+{
+    QRectF own = item->boundingRect();
+    own.moveCenter(centre);
+    return own;
+}
+
 } // namespace
 
-struct SubtreeCollision::Boxes
+// A taken subtree (its shape and the shape's centre) or a taken shape's
+// rectangle alone, near the part of the tested subtree being looked at.
+struct SubtreeCollision::Near
 {
-    QHash<const SceneItem *, Box> bySubtree;
+    const SceneItem *item;
+    QPointF centre;
+    bool rectOnly;
+    // The entry of the taken subtree this one was found in, one level up
+    // (-1 for a placed subtree itself); it stays while this one is used.
+    std::ptrdiff_t parent;
+};
+
+struct SubtreeCollision::Scratch
+{
+    // What is near each shape on the path down the tested subtree, one
+    // run after the other.
+    std::vector<Near> near;
 };
 
 SubtreeCollision::SubtreeCollision()
-    : boxes(new Boxes)
+    : scratch(new Scratch)
 {
 }
 
@@ -584,7 +659,7 @@ SubtreeCollision::~SubtreeCollision() = default;
 
 void SubtreeCollision::addRect(const QRectF &rect)
 {
-    rects << rect;
+    rects.push_back(Rect(rect));
 }
 
 void SubtreeCollision::addSubtree(const SceneItem *item)
@@ -594,80 +669,177 @@ void SubtreeCollision::addSubtree(const SceneItem *item)
 }
 
 // The box of a subtree around its shape's centre: every rectangle of it,
-// hidden shapes included, with the margin.
-SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item, QHash<const SceneItem *, Box> &cache)
+// hidden shapes included, with the margin. It is kept in the shape until
+// an offset below it changes.
+SubtreeCollision::Box SubtreeCollision::subtreeBox(const SceneItem *item)
 {
-    const auto found = cache.constFind(item);
-    if (found != cache.cend())
-        return found.value();
-    QRectF own = item->boundingRect();
-    own.moveCenter(QPointF());
-    Box box = Box::of(own);
+    if (item->subtreeBoxKept)
+        return Box{item->subtreeBoxEdges[0], item->subtreeBoxEdges[1], item->subtreeBoxEdges[2],
+                   item->subtreeBoxEdges[3]};
+    Box box = Box::of(rectAt(item, QPointF()));
     for (const SceneItem *child : item->childItems)
-        box.unite(subtreeBox(child, cache).translated(child->offset()));
+        box.unite(subtreeBox(child).translated(child->offset()));
     box = Box{box.left - BoxMargin, box.top - BoxMargin, box.right + BoxMargin, box.bottom + BoxMargin};
-    cache.insert(item, box);
+    item->subtreeBoxEdges[0] = box.left;
+    item->subtreeBoxEdges[1] = box.top;
+    item->subtreeBoxEdges[2] = box.right;
+    item->subtreeBoxEdges[3] = box.bottom;
+    item->subtreeBoxKept = true;
     return box;
 }
 
-bool SubtreeCollision::rectMeetsSubtree(const QRectF &rect, const Box &rectBox, const SceneItem *item,
-                                        const QPointF &origin, Hit *hit) const
+// Whether the rectangle meets the subtree of item, whose shape is centred
+// at centre.
+bool SubtreeCollision::rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &centre,
+                                        Hit *hit) const
 {
-    const QPointF centre = origin + item->itemOffset;
-    if (!rectBox.touches(subtreeBox(item, boxes->bySubtree).translated(centre)))
+    if (!rect.edges.touches(subtreeBox(item).translated(centre)))
         return false;
-    QRectF own = item->boundingRect();
-    own.moveCenter(centre);
-    if (meet(rect, own)) {
+    const Rect own(rectAt(item, centre));
+    if (rect.meets(own)) {
         if (hit)
-            *hit = Hit{rect, own};
+            *hit = Hit{rect.rect, own.rect, nullptr, item, centre, 0};
         return true;
     }
-    for (const SceneItem *child : item->childItems)
-        if (rectMeetsSubtree(rect, rectBox, child, centre, hit))
+    for (const SceneItem *child : item->childItems) {
+        if (rectMeetsSubtree(rect, child, centre + child->itemOffset, hit)) {
+            if (hit && hit->nearLevels < NearLevels) {
+                hit->near = item;
+                hit->nearCentre = centre;
+                ++hit->nearLevels;
+            }
             return true;
+        }
+    }
     return false;
 }
 
-bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset,
-                                    QVector<const SceneItem *> near, Hit *hit) const
+bool SubtreeCollision::meetsNearLastHit(const SceneItem *item, const QPointF &offset, Hit *hit) const
+{
+    if (!hit || !hit->near || !hit->mineShape)
+        return false;
+    // The shape's centre summed from the top, as the whole test sums it.
+    QVarLengthArray<const SceneItem *, 16> path;
+    for (const SceneItem *shape = hit->mineShape; shape != item; shape = shape->parentShape) {
+        if (!shape)
+            return false;
+        path.append(shape);
+    }
+    QPointF centre = QPointF() + offset;
+    for (int i = path.size() - 1; i >= 0; --i)
+        centre = centre + path.at(i)->itemOffset;
+    const Rect mine(rectAt(hit->mineShape, centre));
+    Hit found;
+    if (!rectMeetsSubtree(mine, hit->near, hit->nearCentre, &found))
+        return false;
+    // The subtree looked in stays the same while the shape goes on meeting
+    // shapes in it.
+    found.mineShape = hit->mineShape;
+    found.near = hit->near;
+    found.nearCentre = hit->nearCentre;
+    found.nearLevels = hit->nearLevels;
+    *hit = found;
+    return true;
+}
+
+// The item's subtree at offset from origin against what is near it,
+// scratch->near[from, to), and the taken rectangles. Whatever of a taken
+// subtree is near a shape is looked at one level deeper for its children:
+// the taken shape's own rectangle and the subtrees of its children, those
+// whose boxes touch the shape's subtree box.
+bool SubtreeCollision::subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset, size_t from,
+                                    size_t to, Hit *hit) const
 {
     const QPointF centre = origin + offset;
-    const Box box = subtreeBox(item, boxes->bySubtree).translated(centre);
-    // The taken subtrees whose boxes this subtree's box touches.
-    for (int i = near.size() - 1; i >= 0; --i) {
-        if (!box.touches(subtreeBox(near.at(i), boxes->bySubtree).translated(near.at(i)->itemOffset)))
-            near.remove(i);
-    }
+    const Box box = subtreeBox(item).translated(centre);
+    std::vector<Near> &near = scratch->near;
+    const size_t begin = near.size();
     bool anyRect = false;
-    for (const QRectF &r : rects)
-        anyRect = anyRect || box.touches(Box::of(r));
-    if (near.isEmpty() && !anyRect)
-        return false;
-    QRectF own = item->boundingRect();
-    own.moveCenter(centre);
-    const Box ownBox = Box::of(own);
+    for (const Rect &r : rects)
+        anyRect = anyRect || box.touches(r.edges);
+    bool met = false;
+    const Rect own(rectAt(item, centre));
     if (anyRect) {
-        for (const QRectF &r : rects) {
-            if (meet(own, r)) {
+        for (const Rect &r : rects) {
+            if (own.meets(r)) {
                 if (hit)
-                    *hit = Hit{own, r};
-                return true;
+                    *hit = Hit{own.rect, r.rect, item, nullptr, QPointF(), 0};
+                met = true;
+                break;
             }
         }
     }
-    for (const SceneItem *taken : qAsConst(near))
-        if (rectMeetsSubtree(own, ownBox, taken, QPointF(), hit))
-            return true;
-    for (const SceneItem *child : item->childItems)
-        if (subtreeMeets(child, centre, child->itemOffset, near, hit))
+    // A hit in the taken subtree of entry i: the subtree to look in first
+    // further on is raised to the entries above it, up to NearLevels.
+    const auto raise = [&](std::ptrdiff_t i) {
+        hit->mineShape = item;
+        for (std::ptrdiff_t up = near[i].parent; up >= 0 && hit->nearLevels < NearLevels; up = near[up].parent) {
+            hit->near = near[up].item;
+            hit->nearCentre = near[up].centre;
+            ++hit->nearLevels;
+        }
+    };
+    for (size_t i = from; !met && i < to; ++i) {
+        const Near taken = near[i];
+        if (taken.rectOnly) {
+            const Rect other(rectAt(taken.item, taken.centre));
+            if (!box.touches(other.edges))
+                continue;
+            if (own.meets(other)) {
+                if (hit) {
+                    *hit = Hit{own.rect, other.rect, item, taken.item, taken.centre, 0};
+                    raise(std::ptrdiff_t(i));
+                }
+                met = true;
+            } else {
+                near.push_back(taken);
+            }
+            continue;
+        }
+        if (!box.touches(subtreeBox(taken.item).translated(taken.centre)))
+            continue;
+        if (rectMeetsSubtree(own, taken.item, taken.centre, hit)) {
+            if (hit)
+                raise(std::ptrdiff_t(i));
+            met = true;
+            break;
+        }
+        near.push_back(Near{taken.item, taken.centre, true, taken.parent});
+        for (const SceneItem *child : taken.item->childItems) {
+            const QPointF childCentre = taken.centre + child->itemOffset;
+            if (box.touches(subtreeBox(child).translated(childCentre)))
+                near.push_back(Near{child, childCentre, false, std::ptrdiff_t(i)});
+        }
+    }
+    const size_t end = near.size();
+    if (!met && (begin != end || anyRect)) {
+        for (int c = 0; !met && c < item->childItems.size(); ++c) {
+            const SceneItem *child = item->childItems.at(c);
+            met = subtreeMeets(child, centre, child->itemOffset, begin, end, hit);
+        }
+    }
+    near.resize(begin);
+    return met;
+}
+
+bool SubtreeCollision::ownRectMeetsRects(const SceneItem *item, const QPointF &offset) const
+{
+    if (rects.empty())
+        return false;
+    const Rect own(rectAt(item, QPointF() + offset));
+    for (const Rect &r : rects)
+        if (own.meets(r))
             return true;
     return false;
 }
 
 bool SubtreeCollision::collides(const SceneItem *item, const QPointF &offset, Hit *hit) const
 {
-    return subtreeMeets(item, QPointF(), offset, subtrees, hit);
+    std::vector<Near> &near = scratch->near;
+    near.clear();
+    for (const SceneItem *taken : subtrees)
+        near.push_back(Near{taken, QPointF() + taken->itemOffset, false, -1});
+    return subtreeMeets(item, QPointF(), offset, 0, near.size(), hit);
 }
 
 // ---------------------------------------------------------------- formers
@@ -708,13 +880,31 @@ QPointF SceneItemFormerSpiral::placeItem(SceneItem *item)
         taken.addRect(parentItem->boundingRect());
     for (SceneItem *shape : qAsConst(placed))
         taken.addSubtree(shape);
+    // Most early candidates put the shape on the parent's rectangle; which
+    // ones is the same for every child of the same size.
+    const QRectF own = item->boundingRect();
+    const QRectF parentRect = parentItem ? parentItem->boundingRect() : QRectF();
+    const auto same = [](const QRectF &a, const QRectF &b) {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    };
+    if (own.width() != onParentSize.width() || own.height() != onParentSize.height() || !same(parentRect, onParentRect)) {
+        onParent.clear();
+        onParentSize = own.size();
+        onParentRect = parentRect;
+    }
     for (int n = startIndex + 1;; ++n) {
         if (placed.contains(n))
             continue;
-        const double angle = n * angleStep;
-        const double r = radius(angle);
-        const QPointF candidate(r * std::cos(angle), r * std::sin(angle));
-        if (!taken.collides(item, candidate)) {
+        // The point of each index is the same for every child.
+        while (candidates.size() <= n) {
+            const double angle = candidates.size() * angleStep;
+            const double r = radius(angle);
+            candidates.append(QPointF(r * std::cos(angle), r * std::sin(angle)));
+        }
+        const QPointF candidate = candidates.at(n);
+        while (onParent.size() <= n)
+            onParent.append(taken.ownRectMeetsRects(item, candidates.at(onParent.size())));
+        if (!onParent.at(n) && !taken.collides(item, candidate)) {
             item->setOffset(candidate);
             placed.insert(n, item);
             return candidate;
@@ -751,9 +941,13 @@ QPointF SceneItemFormerTree::firstFree(SceneItem *item, QPointF candidate, bool 
     for (SceneItem *shape : placedItems)
         taken.addSubtree(shape);
     SubtreeCollision::Hit hit;
-    while (taken.collides(item, candidate, &hit)) {
+    bool met = taken.collides(item, candidate, &hit);
+    while (met) {
         const int steps = 1 + stepsStillMeeting(hit, alongX);
         (alongX ? candidate.rx() : candidate.ry()) += 10.0 * steps;
+        // The shape that met, further on, mostly meets the next shape of
+        // the row it met: those near it are tried before the whole test.
+        met = taken.meetsNearLastHit(item, candidate, &hit) || taken.collides(item, candidate, &hit);
     }
     return candidate;
 }

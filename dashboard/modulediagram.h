@@ -17,6 +17,8 @@
 #include <QWeakPointer>
 #include <QWidget>
 
+#include <vector>
+
 // ---------------------------------------------------------------- model
 
 // One node of a module diagram. Whoever builds the graph appends a child to
@@ -130,21 +132,22 @@ public:
 
     void setShown(bool on);
     bool isShown() const { return shown; }
+    // A shape is the child of one shape, which deletes it.
     void addChild(SceneItem *child);
     QList<SceneItem *> children() const { return childItems; }
     // The children handed over to the caller (who deletes them now).
-    QList<SceneItem *> takeChildren()
-    {
-        QList<SceneItem *> taken;
-        taken.swap(childItems);
-        return taken;
-    }
+    QList<SceneItem *> takeChildren();
     int childCount() const { return childItems.size(); }
     void addLink(SceneItemLink *link) { links.insert(link); }
     void removeLink(SceneItemLink *link) { links.remove(link); }
     QSet<SceneItemLink *> itemLinks() const { return links; }
     QPointF offset() const { return itemOffset; }
-    void setOffset(const QPointF &value) { itemOffset = value; }
+    void setOffset(const QPointF &value)
+    {
+        itemOffset = value;
+        if (parentShape)
+            parentShape->forgetSubtreeBox();
+    }
     void applyPosition(const QPointF &parentPosition);
     QRectF subtreeRect() const;
     QList<QRectF> subtreeRects(const QPointF &origin = QPointF()) const;
@@ -153,6 +156,9 @@ public:
 
 protected:
     void beginPaint(QPainter *painter, QPen &pen) const;
+    // The box the layout keeps of this subtree is no longer right, nor
+    // those of the subtrees holding it.
+    void forgetSubtreeBox();
 
     QUuid itemUuid;
     bool highlighted = false;
@@ -171,6 +177,15 @@ protected:
     QVariantMap data;
     int width = 0;
     int height = 0;
+
+private:
+    SceneItem *parentShape = nullptr;
+    // The box of the subtree around this shape's centre, kept by the
+    // layout's collision test from one placement to the next (its edges
+    // left, top, right, bottom); when one is kept, those of every subtree
+    // below are kept too.
+    mutable bool subtreeBoxKept = false;
+    mutable double subtreeBoxEdges[4] = {0, 0, 0, 0};
 };
 
 class ZVDASHBOARD_EXPORT SceneItemBase : public SceneItem
@@ -267,11 +282,18 @@ ZVDASHBOARD_EXPORT SceneItemLink *createSceneItemLink(const QString &key);
 class SubtreeCollision
 {
 public:
-    // A pair that met: a rectangle of the subtree tested and a taken one.
+    // A pair that met: a rectangle of the subtree tested and a taken one;
+    // the tested subtree's shape of the first, and a taken subtree holding
+    // the second (up to a few levels above its shape) with the centre of
+    // its shape, where the same shape looks first further on.
     struct Hit
     {
         QRectF mine;
         QRectF taken;
+        const SceneItem *mineShape = nullptr;
+        const SceneItem *near = nullptr;
+        QPointF nearCentre;
+        int nearLevels = 0;
     };
 
     SubtreeCollision();
@@ -282,21 +304,30 @@ public:
     void addSubtree(const SceneItem *item);
     // The item's subtree with the item at offset (its own offset not used).
     bool collides(const SceneItem *item, const QPointF &offset, Hit *hit = nullptr) const;
+    // Whether, with the item's subtree at offset, the shape of it that met
+    // last meets a rectangle of the taken subtree near the one it met (the
+    // hit then the new pair). Not meeting them says nothing of the rest.
+    bool meetsNearLastHit(const SceneItem *item, const QPointF &offset, Hit *hit) const;
+    // Whether the item's own rectangle, the item at offset, meets one of
+    // the rectangles taken as they are: a collision found without a look
+    // at any subtree.
+    bool ownRectMeetsRects(const SceneItem *item, const QPointF &offset) const;
     // Two rectangles meet when they share an area or one holds the other.
     static bool meet(const QRectF &x, const QRectF &y);
 
 private:
     struct Box;
-    struct Boxes;
-    static Box subtreeBox(const SceneItem *item, QHash<const SceneItem *, Box> &cache);
-    bool subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset,
-                      QVector<const SceneItem *> near, Hit *hit) const;
-    bool rectMeetsSubtree(const QRectF &rect, const Box &rectBox, const SceneItem *item, const QPointF &origin,
-                          Hit *hit) const;
+    struct Rect;
+    struct Near;
+    struct Scratch;
+    static Box subtreeBox(const SceneItem *item);
+    bool subtreeMeets(const SceneItem *item, const QPointF &origin, const QPointF &offset, size_t from, size_t to,
+                      Hit *hit) const;
+    bool rectMeetsSubtree(const Rect &rect, const SceneItem *item, const QPointF &centre, Hit *hit) const;
 
-    QVector<QRectF> rects;
+    std::vector<Rect> rects;
     QVector<const SceneItem *> subtrees;
-    QScopedPointer<Boxes> boxes;
+    QScopedPointer<Scratch> scratch;
 };
 
 class ZVDASHBOARD_EXPORT SceneItemFormer
@@ -329,6 +360,12 @@ protected:
     double angleStep;
     int startIndex = 1;
     QMap<int, SceneItem *> placed;
+    QVector<QPointF> candidates;  // the points of the indices tried so far
+    // Per index, whether a shape of onParentSize there meets the parent's
+    // rectangle, onParentRect.
+    QVector<bool> onParent;
+    QSizeF onParentSize{-1, -1};
+    QRectF onParentRect;
 };
 
 class ZVDASHBOARD_EXPORT SceneItemFormerArchimedeanSpiral : public SceneItemFormerSpiral

@@ -67,6 +67,8 @@ private slots:
     void formerOffsets();
     void subtreesOfUnevenWidth_data();
     void subtreesOfUnevenWidth();
+    void subtreeChangedAfterPlacement_data();
+    void subtreeChangedAfterPlacement();
     void thirtyNodesByEachFormer_data();
     void thirtyNodesByEachFormer();
     void cyclicGraphIsDrawnOnce();
@@ -258,6 +260,69 @@ void TestModuleDiagram::subtreesOfUnevenWidth()
     };
     walk(view.diagram()->rootShape());
     QCOMPARE(placed.join(QLatin1String("; ")), offsets);
+}
+
+// A placed subtree that changes (a shape below it moved, or one added)
+// before its parent's next child is placed: the next child keeps clear of
+// the subtree as it is now, not as it was when it was first tested.
+void TestModuleDiagram::subtreeChangedAfterPlacement_data()
+{
+    QTest::addColumn<QString>("former");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("tree, shape moved") << QString::fromLatin1(FormerTree) << false;
+    QTest::newRow("tree, shape added") << QString::fromLatin1(FormerTree) << true;
+    QTest::newRow("horizontal tree, shape moved") << QString::fromLatin1(FormerTreeHorizontal) << false;
+    QTest::newRow("archimedean, shape moved") << QString::fromLatin1(FormerArchimedeanSpiral) << false;
+    QTest::newRow("archimedean, shape added") << QString::fromLatin1(FormerArchimedeanSpiral) << true;
+}
+
+void TestModuleDiagram::subtreeChangedAfterPlacement()
+{
+    QFETCH(QString, former);
+    QFETCH(bool, added);
+    // The parent's children a (with a child of its own), b and c placed in
+    // turn; change(a) runs between b and c. Answers c's offset from a's.
+    const auto placeThird = [&](const std::function<void(SceneItem *)> &change, SceneItem *parent,
+                                SceneItem **first, SceneItem **third) {
+        QScopedPointer<SceneItemFormer> f(createSceneItemFormer(former));
+        f->setParentItem(parent);
+        auto *a = new SceneItemBase();
+        auto *below = new SceneItemBase();
+        a->addChild(below);
+        below->setOffset(QPointF(0, 100));
+        auto *b = new SceneItemBase();
+        auto *c = new SceneItemBase();
+        for (SceneItem *shape : {static_cast<SceneItem *>(a), static_cast<SceneItem *>(b)}) {
+            parent->addChild(shape);
+            f->placeItem(shape);
+        }
+        change(a);
+        parent->addChild(c);
+        f->placeItem(c);
+        *first = a;
+        *third = c;
+        return c->offset() - a->offset();
+    };
+    SceneItemBase plainParent;
+    SceneItem *a = nullptr;
+    SceneItem *c = nullptr;
+    const QPointF free = placeThird([](SceneItem *) {}, &plainParent, &a, &c);
+    // The same again with a shape of a's subtree put where c went.
+    SceneItemBase parent;
+    placeThird(
+        [&](SceneItem *first) {
+            if (added) {
+                auto *more = new SceneItemBase();
+                more->setOffset(free);
+                first->addChild(more);
+            } else {
+                first->children().first()->setOffset(free);
+            }
+        },
+        &parent, &a, &c);
+    QVERIFY2(!SceneItemFormer::collide(c->subtreeRects(), a->subtreeRects()),
+             qPrintable(QStringLiteral("c at (%1, %2) meets a's subtree").arg(c->offset().x()).arg(c->offset().y())));
+    QVERIFY(c->offset() - a->offset() != free);
 }
 
 void TestModuleDiagram::thirtyNodesByEachFormer_data()
