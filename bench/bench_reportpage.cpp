@@ -30,6 +30,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWebChannel>
 #include <QWebChannelAbstractTransport>
@@ -148,6 +151,51 @@ QByteArray answerJson(const QByteArray &message)
     return QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
 }
 
+// The page's script on its side of the channel, timed by node's V8 (the
+// engine of the web engine's kind) when node is there: qwebchannel.js parses
+// the message, and the page parses a string answer once more
+// (queriesOf in the report page). Prints the best of the rounds of each form.
+const char *pageScript = R"(
+const fs = require('fs');
+const [before, now, rounds] = [fs.readFileSync(process.argv[1], 'utf8'), fs.readFileSync(process.argv[2], 'utf8'),
+                               Number(process.argv[3])];
+const best = (work) => {
+    let fastest = Infinity;
+    for (let i = 0; i < rounds; ++i) {
+        const start = process.hrtime.bigint();
+        work();
+        fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
+    }
+    return fastest;
+};
+let a, b;
+const then = best(() => { a = JSON.parse(before).data; });
+const page = best(() => { const data = JSON.parse(now).data; b = typeof data === 'string' ? JSON.parse(data) : data; });
+console.log(then.toFixed(1), page.toFixed(1), JSON.stringify(a) === JSON.stringify(b) ? 'same' : 'other');
+)";
+
+// The script's times of the message of before and of now ("" without node).
+QString pageScriptTimes(const QByteArray &before, const QByteArray &now, int rounds)
+{
+    const QString node = QStringLiteral("/usr/bin/node");
+    QTemporaryDir dir;
+    if (!QFileInfo::exists(node) || !dir.isValid())
+        return QString();
+    QFile then(dir.filePath(QStringLiteral("before.json")));
+    QFile page(dir.filePath(QStringLiteral("page.json")));
+    if (!then.open(QIODevice::WriteOnly) || then.write(before) != before.size() || !page.open(QIODevice::WriteOnly)
+        || page.write(now) != now.size())
+        return QString();
+    then.close();
+    page.close();
+    QProcess process;
+    process.start(node, {QStringLiteral("-e"), QString::fromUtf8(pageScript), then.fileName(), page.fileName(),
+                         QString::number(qMax(rounds, 3))});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QStringLiteral("FAILED");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -231,6 +279,17 @@ int main(int argc, char **argv)
                 values.append(query.value(1));
             }
         });
+        // The parts (ZV_BENCH_PARTS): the executor's rows alone, and the
+        // report object's answer without the channel, in the same rounds.
+        const bool parts = qEnvironmentVariableIsSet("ZV_BENCH_PARTS");
+        int rowsWork = -1, answerWork = -1;
+        if (parts) {
+            rowsWork = works.add([&]() {
+                queryExecutor->execQueryRows([](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &) {},
+                                             bareText, QueryExecutor::QueryParams(5), false, bind);
+            });
+            answerWork = works.add([&]() { report.getDataQueries(params); });
+        }
         works.run(rounds);
         const qint64 page = works.best(pageWork);
         const qint64 bareTime = works.best(bareWork);
@@ -254,25 +313,32 @@ int main(int argc, char **argv)
         oldChannel.registerObject(QStringLiteral("before"), &oldAnswer);
         PageTransport oldPage;
         oldChannel.connectTo(&oldPage);
-        const QByteArray before = answerJson(oldPage.send(
+        const QByteArray oldMessage = oldPage.send(
             callMessage(QStringLiteral("before"), methodIndex(oldPage, QStringLiteral("before"), QStringLiteral("get")),
-                        QJsonArray(), 2)));
+                        QJsonArray(), 2));
+        const QByteArray before = answerJson(oldMessage);
         if (!same || json != before) {
             out << "rows: the page " << views.size() << ", the bare read " << values.size() / 2
                 << (same ? "" : " (other rows)") << (json == before ? "" : "; the JSON is not the one of before")
                 << "\n";
             return 1;
         }
-        if (qEnvironmentVariableIsSet("ZV_BENCH_PARTS")) {
-            const QString sent = report.replaceParamsValues(report.getRequests(), params).value(queryName).toString();
-            const qint64 rowsOnly = benchtiming::bestMicros([&]() {
-                queryExecutor->execQueryRows([](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &) {},
-                                             bareText, QueryExecutor::QueryParams(5), false, bind);
-            }, rounds);
-            const qint64 answerOnly = benchtiming::bestMicros([&]() { report.getDataQueries(params); }, rounds);
-            out << "  parts: executor rows alone " << ms(rowsOnly) << " ms, getDataQueries alone " << ms(answerOnly)
-                << " ms, the channel's carrying " << ms(page - answerOnly) << " ms (" << sent.size()
-                << " characters of query)\n";
+        if (parts) {
+            out << "  parts: executor rows alone " << ms(works.best(rowsWork)) << " ms, getDataQueries alone "
+                << ms(works.best(answerWork)) << " ms, the channel's carrying " << ms(page - works.best(answerWork))
+                << " ms\n";
+        }
+        // The messages the page's script parses, the answer's and the one of
+        // before, for a look at the page's side (ZV_BENCH_MESSAGES=<dir>).
+        const QString messages = qEnvironmentVariable("ZV_BENCH_MESSAGES");
+        if (!messages.isEmpty()) {
+            QFile now(QStringLiteral("%1/page-%2.json").arg(messages).arg(size));
+            QFile then(QStringLiteral("%1/before-%2.json").arg(messages).arg(size));
+            if (!now.open(QIODevice::WriteOnly) || !then.open(QIODevice::WriteOnly)
+                || now.write(message) != message.size() || then.write(oldMessage) != oldMessage.size()) {
+                out << "bench_reportpage: the messages are not written to " << messages << "\n";
+                return 1;
+            }
         }
         pageTimes << page;
         bareTimes << bareTime;
@@ -282,6 +348,17 @@ int main(int argc, char **argv)
         out << "  ratio page / bare: " << QString::number(double(page) / double(bareTime), 'f', 2)
             << " (median of the rounds' ratios " << QString::number(works.roundRatio(pageWork, bareWork), 'f', 2)
             << ")\n";
+        const QStringList script = pageScriptTimes(oldMessage, message, rounds).split(QLatin1Char(' '));
+        if (script.size() == 3) {
+            if (script.at(2) != QLatin1String("same")) {
+                out << "the page's script reads other objects of the answer than of before\n";
+                return 1;
+            }
+            const double scriptMicros = script.at(1).toDouble() * 1000.0;
+            out << "  the page's script (node): " << script.at(0) << " ms the message of before, " << script.at(1)
+                << " ms now; page data with it " << QString::number((double(page) + scriptMicros) / double(bareTime), 'f', 2)
+                << "x the bare read\n";
+        }
     }
     out << "\ngrowth per decade (" << sizes[1] << " rows against " << sizes[0] << "; 10 linear): page "
         << QString::number(double(pageTimes[1]) / double(pageTimes[0]), 'f', 2) << ", bare "

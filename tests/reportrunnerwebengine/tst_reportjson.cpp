@@ -1,5 +1,5 @@
 // The report page's JSON text written from the cells: every value and every
-// row object byte for byte as Qt's JSON writer writes them (the text the
+// row object, encoded as UTF-8, byte for byte as Qt's JSON writer writes them (the text the
 // page parsed before the rows were written directly).
 #include "reportjson.h"
 
@@ -118,9 +118,9 @@ private slots:
     void valuesAsQtWritesThem()
     {
         QFETCH(QVariant, value);
-        QByteArray written("[");
+        QString written(QStringLiteral("["));
         reportjson::appendValue(written, value);
-        QCOMPARE(written.mid(1), byQt(value));
+        QCOMPARE(written.mid(1).toUtf8(), byQt(value));
     }
 
     // A row object as the map of the row by alias was written: the keys in
@@ -154,9 +154,9 @@ private slots:
                     cells[i * stride + 1] = QStringLiteral("a view, not a value");
                 map.insert(aliases.at(i), cells.at(i * stride));
             }
-            QByteArray written;
+            QString written;
             reportjson::RowWriter(aliases).append(written, cells.constData(), stride);
-            QCOMPARE(written, QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+            QCOMPARE(written.toUtf8(), QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
         }
     }
 };

@@ -22,7 +22,7 @@ constexpr qint64 exactLimit = qint64(1) << 53;
 
 const char hexDigits[] = "0123456789abcdef";
 
-void appendInteger(QByteArray &out, qint64 value)
+void appendInteger(QString &out, qint64 value)
 {
     char digits[24];
     char *end = digits + sizeof(digits);
@@ -35,21 +35,21 @@ void appendInteger(QByteArray &out, qint64 value)
     } while (rest);
     if (negative)
         *--p = '-';
-    out.append(p, int(end - p));
+    out.append(QLatin1String(p, int(end - p)));
 }
 
 // The value through Qt's own writer: the text of a one-element array less
 // its brackets.
-void appendByQt(QByteArray &out, const QVariant &value)
+void appendByQt(QString &out, const QVariant &value)
 {
     const QByteArray text = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
-    out.append(text.constData() + 1, text.size() - 2);
+    out.append(QString::fromUtf8(text.constData() + 1, text.size() - 2));
 }
 
-void appendDouble(QByteArray &out, double value)
+void appendDouble(QString &out, double value)
 {
     if (!std::isfinite(value)) {
-        out.append("null", 4);
+        out.append(QLatin1String("null"));
         return;
     }
     // Whole numbers are written without exponent or fraction (-0 as 0); the
@@ -62,78 +62,69 @@ void appendDouble(QByteArray &out, double value)
         appendByQt(out, value);
         return;
     }
-    out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+    out.append(QLatin1String(QByteArray::number(value, 'g', QLocale::FloatingPointShortest)));
 }
 
 } // namespace
 
-void appendString(QByteArray &out, const QString &text)
+void appendString(QString &out, const QString &text)
 {
     const int length = text.size();
     const int start = out.size();
-    // At most six bytes a UTF-16 unit (\u001f), and the two quotes.
+    // At most six units a unit of the text (\u001f), and the two quotes.
     out.resize(start + 6 * length + 2);
-    char *p = out.data() + start;
+    ushort *p = reinterpret_cast<ushort *>(out.data()) + start;
+    ushort *const first = reinterpret_cast<ushort *>(out.data());
     *p++ = '"';
     const ushort *s = reinterpret_cast<const ushort *>(text.constData());
     const ushort *const end = s + length;
     while (s < end) {
         const ushort u = *s++;
-        if (u < 0x80) {
-            if (u >= 0x20 && u != '"' && u != '\\') {
-                *p++ = char(u);
-                continue;
-            }
-            *p++ = '\\';
-            switch (u) {
-            case '"': *p++ = '"'; break;
-            case '\\': *p++ = '\\'; break;
-            case '\b': *p++ = 'b'; break;
-            case '\f': *p++ = 'f'; break;
-            case '\n': *p++ = 'n'; break;
-            case '\r': *p++ = 'r'; break;
-            case '\t': *p++ = 't'; break;
-            default:
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hexDigits[u >> 4];
-                *p++ = hexDigits[u & 0xf];
-            }
-        } else if (u < 0x800) {
-            *p++ = char(0xc0 | (u >> 6));
-            *p++ = char(0x80 | (u & 0x3f));
-        } else if (u >= 0xd800 && u < 0xe000) {
+        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0xd800 || u >= 0xe000)) {
+            *p++ = u;
+            continue;
+        }
+        if (u >= 0xd800) {
             if (u < 0xdc00 && s < end && *s >= 0xdc00 && *s < 0xe000) {
-                const uint code = 0x10000u + ((uint(u) - 0xd800u) << 10) + (uint(*s++) - 0xdc00u);
-                *p++ = char(0xf0 | (code >> 18));
-                *p++ = char(0x80 | ((code >> 12) & 0x3f));
-                *p++ = char(0x80 | ((code >> 6) & 0x3f));
-                *p++ = char(0x80 | (code & 0x3f));
+                *p++ = u;
+                *p++ = *s++;
             } else {
                 // A surrogate without its pair stays a code unit escape.
                 *p++ = '\\';
                 *p++ = 'u';
-                *p++ = hexDigits[u >> 12];
-                *p++ = hexDigits[(u >> 8) & 0xf];
-                *p++ = hexDigits[(u >> 4) & 0xf];
-                *p++ = hexDigits[u & 0xf];
+                *p++ = ushort(hexDigits[u >> 12]);
+                *p++ = ushort(hexDigits[(u >> 8) & 0xf]);
+                *p++ = ushort(hexDigits[(u >> 4) & 0xf]);
+                *p++ = ushort(hexDigits[u & 0xf]);
             }
-        } else {
-            *p++ = char(0xe0 | (u >> 12));
-            *p++ = char(0x80 | ((u >> 6) & 0x3f));
-            *p++ = char(0x80 | (u & 0x3f));
+            continue;
+        }
+        *p++ = '\\';
+        switch (u) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = ushort(hexDigits[u >> 4]);
+            *p++ = ushort(hexDigits[u & 0xf]);
         }
     }
     *p++ = '"';
-    out.resize(int(p - out.constData()));
+    out.resize(int(p - first));
 }
 
-void appendValue(QByteArray &out, const QVariant &value)
+void appendValue(QString &out, const QVariant &value)
 {
     switch (value.userType()) {
     case QMetaType::UnknownType:
-        out.append("null", 4);
+        out.append(QLatin1String("null"));
         return;
     case QMetaType::QString:
         appendString(out, *static_cast<const QString *>(value.constData()));
@@ -162,10 +153,7 @@ void appendValue(QByteArray &out, const QVariant &value)
         appendDouble(out, value.toDouble());
         return;
     case QMetaType::Bool:
-        if (value.toBool())
-            out.append("true", 4);
-        else
-            out.append("false", 5);
+        out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
         return;
     case QMetaType::QDate:
     case QMetaType::QTime:
@@ -174,7 +162,7 @@ void appendValue(QByteArray &out, const QVariant &value)
         // one is null.
         const QString text = value.toString();
         if (text.isEmpty())
-            out.append("null", 4);
+            out.append(QLatin1String("null"));
         else
             appendString(out, text);
         return;
@@ -195,24 +183,24 @@ RowWriter::RowWriter(const QStringList &aliases)
         // last of a run of equal aliases).
         if (i + 1 < order.size() && aliases.at(order.at(i + 1)) == aliases.at(order.at(i)))
             continue;
-        QByteArray key;
+        QString key;
         if (!keys.isEmpty())
-            key.append(',');
+            key.append(QLatin1Char(','));
         appendString(key, aliases.at(order.at(i)));
-        key.append(':');
+        key.append(QLatin1Char(':'));
         keys.append(key);
         fields.append(order.at(i));
     }
 }
 
-void RowWriter::append(QByteArray &out, const QVariant *cells, int stride) const
+void RowWriter::append(QString &out, const QVariant *cells, int stride) const
 {
-    out.append('{');
+    out.append(QLatin1Char('{'));
     for (int i = 0; i < keys.size(); ++i) {
         out.append(keys.at(i));
         appendValue(out, cells[fields.at(i) * stride]);
     }
-    out.append('}');
+    out.append(QLatin1Char('}'));
 }
 
 } // namespace reportjson

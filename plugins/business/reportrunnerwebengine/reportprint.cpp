@@ -247,7 +247,7 @@ QVariantMap ReportPrint::runRows(const QString &text, const QueryBindValueList &
     return QVariantMap{{QStringLiteral("rows"), rows}};
 }
 
-bool ReportPrint::appendJsonRows(QByteArray &out, const QString &text, const QueryBindValueList &binds, QString *error)
+bool ReportPrint::appendJsonRows(QString &out, const QString &text, const QueryBindValueList &binds, QString *error)
 {
     if (!queryExecutor)
         return false;
@@ -256,14 +256,14 @@ bool ReportPrint::appendJsonRows(QByteArray &out, const QString &text, const Que
     reportjson::RowWriter writer;
     int stride = 1;
     bool first = true;
-    out.append('[');
+    out.append(QLatin1Char('['));
     const QueryExecutor::QueryResult result = queryExecutor->execQueryRows(
         [&](const QueryExecutor::QueryResult &answer, QueryExecutor::QueryResult::CompactRow &row) {
             if (first) {
                 writer = reportjson::RowWriter(answer.queryParams.fieldNames);
                 stride = answer.compactStride();
             } else {
-                out.append(',');
+                out.append(QLatin1Char(','));
             }
             first = false;
             writer.append(out, row.constData(), stride);
@@ -276,7 +276,7 @@ bool ReportPrint::appendJsonRows(QByteArray &out, const QString &text, const Que
                          .arg(result.errorStr, result.errorDetailStr, text);
         return false;
     }
-    out.append(']');
+    out.append(QLatin1Char(']'));
     return true;
 }
 
@@ -319,34 +319,34 @@ QString ReportPrint::getDataQueries(QString pPrams)
             [this](const QString &name, const QString &text) { return getDataQuery(name, text); });
         return QStringLiteral("{\"hasReportFile\":true}");
     }
-    // The answer is the JSON text of the queries' rows, written once as
-    // they arrive; the web channel carries it as one string, which the page
-    // parses:
+    // The answer is the JSON text of the queries' rows, written once into
+    // one string as they arrive; the web channel carries it as it is, and the
+    // page parses it:
     //   {"<query>": {"dataQuery": {"views": [{"<alias>": value, ...}, ...]} or null,
     //               "textQuery": "<the final text>"}, ...}
     // (the keys sorted, as a JSON object of the row maps had them).
-    QByteArray out;
-    out.append('{');
+    QString out;
+    out.append(QLatin1Char('{'));
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
         if (it != texts.cbegin())
-            out.append(',');
+            out.append(QLatin1Char(','));
         const QString text = it.value().toString();
         reportjson::appendString(out, it.key());
-        out.append(":{\"dataQuery\":");
+        out.append(QLatin1String(":{\"dataQuery\":"));
         const int rowsAt = out.size();
-        out.append("{\"views\":");
+        out.append(QLatin1String("{\"views\":"));
         if (appendJsonRows(out, text, issuedBinds.value(text), nullptr)) {
-            out.append('}');
+            out.append(QLatin1Char('}'));
         } else {
             out.truncate(rowsAt);
-            out.append("null");
+            out.append(QLatin1String("null"));
         }
-        out.append(",\"textQuery\":");
+        out.append(QLatin1String(",\"textQuery\":"));
         reportjson::appendString(out, text);
-        out.append('}');
+        out.append(QLatin1Char('}'));
     }
-    out.append('}');
-    return QString::fromUtf8(out);
+    out.append(QLatin1Char('}'));
+    return out;
 }
 
 QString ReportPrint::getDataQueriesReload(QString pPrams)

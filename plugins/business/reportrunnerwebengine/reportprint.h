@@ -231,7 +231,7 @@ private:
     // an array of an object per record, its fields' values by alias (the
     // text a JSON object of runRows' rows has). False when the query fails
     // (the text then holds a part of the array).
-    bool appendJsonRows(QByteArray &out, const QString &text, const QueryBindValueList &binds, QString *error);
+    bool appendJsonRows(QString &out, const QString &text, const QueryBindValueList &binds, QString *error);
     QVariantMap runRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap userParamsOfSet(const QString &settingCode);
     // A path the page may use: one this object issued inside the run
