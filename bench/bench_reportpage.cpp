@@ -1,15 +1,18 @@
-// The data of a report page: what the report's object "QT" gives the page
-// for one query (getDataQueries: the parameters put in, the query run, a row
-// per record, the answer as the web channel's JSON) against a bare
-// QSqlQuery reading the same rows (the same columns, the same condition and
-// order, the value bound) in the same run, at two sizes a decade apart
-// (10,000 and 100,000 stores by default, or the sizes given as arguments).
-// The growth per decade is the time at the larger size over the time at the
-// smaller one (10 is linear in the rows).
+// The data of a report page: what the page gets from the report's object
+// "QT" for one query (getDataQueries: the parameters put in, the query run,
+// a row per record, the answer's JSON) through the web channel as the web
+// engine carries it (the channel's own conversion of the answer, the
+// program's side handing the message over in Qt's binary JSON form, the
+// page's side writing it as the JSON text the page's script parses),
+// against a bare QSqlQuery reading the same rows (the same columns, the same
+// condition and order, the value bound) in the same rounds, at two sizes a
+// decade apart (10,000 and 100,000 stores by default, or the sizes given as
+// arguments). The growth per decade is the time at the larger size over the
+// time at the smaller one (10 is linear in the rows).
 //
-// The check: the page's rows are the bare read's rows, and the page's JSON
-// is, byte for byte, the JSON of the answer as the report object made it
-// before (the rows through the query executor's field rows, a map per
+// The check: the page's rows are the bare read's rows, and the JSON the page
+// parses is, byte for byte, the JSON of the answer as the report object made
+// it before (the rows through the query executor's field rows, a map per
 // record, the web channel's conversion of the whole answer).
 //
 // Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
@@ -27,7 +30,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QWebChannel>
+#include <QWebChannelAbstractTransport>
+
+#include <vector>
 
 namespace {
 
@@ -58,6 +68,132 @@ QVariantMap answerBefore(const QString &queryName, const QString &textQuery, con
     return QVariantMap{{queryName, QVariantMap{{QStringLiteral("textQuery"), textQuery},
                                                {QStringLiteral("dataQuery"),
                                                 QVariantMap{{QStringLiteral("views"), rows}}}}}};
+}
+
+// The page's end of the web channel as the web engine runs it: the
+// program's side hands every message to the page's process in Qt's binary
+// JSON form, and the page's side writes it as JSON text for qwebchannel.js,
+// which parses it and hands the answer to the page's callback.
+class PageTransport : public QWebChannelAbstractTransport
+{
+public:
+    void sendMessage(const QJsonObject &message) override
+    {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QJsonDocument document(message);
+        int size = 0;
+        const char *raw = document.rawData(&size);
+        const std::vector<char> sent(raw, raw + size);
+        text = QJsonDocument::fromRawData(sent.data(), size, QJsonDocument::BypassValidation)
+                   .toJson(QJsonDocument::Compact);
+        QT_WARNING_POP
+        ++received;
+    }
+
+    // A message of the page's script (qwebchannel.js): the answer's text as
+    // the page's script receives it, empty when none came.
+    QByteArray send(const QJsonObject &message)
+    {
+        const int before = received;
+        text.clear();
+        emit messageReceived(message, this);
+        for (int i = 0; received == before && i < 1000; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return received == before ? QByteArray() : text;
+    }
+
+    QByteArray text;
+    int received = 0;
+};
+
+// An answer of row maps, as the report object gave it before, on the channel.
+class MapAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MapAnswer(const QVariantMap &answer) : answer(answer) {}
+    Q_INVOKABLE QVariantMap get() const { return answer; }
+
+private:
+    QVariantMap answer;
+};
+
+// The index of a method the channel offers an object (its first message to
+// the page), -1 when it offers none of the name.
+int methodIndex(PageTransport &transport, const QString &object, const QString &name)
+{
+    const QJsonArray methods = QJsonDocument::fromJson(transport.send(QJsonObject{{QStringLiteral("type"), 3},
+                                                                                  {QStringLiteral("id"), 1}}))
+                                   .object().value(QStringLiteral("data")).toObject().value(object).toObject()
+                                   .value(QStringLiteral("methods")).toArray();
+    for (const QJsonValue &entry : methods) {
+        if (entry.toArray().at(0).toString() == name)
+            return entry.toArray().at(1).toInt();
+    }
+    return -1;
+}
+
+QJsonObject callMessage(const QString &object, int method, const QJsonArray &args, int id)
+{
+    return QJsonObject{{QStringLiteral("type"), 6}, {QStringLiteral("object"), object},
+                       {QStringLiteral("method"), method}, {QStringLiteral("args"), args}, {QStringLiteral("id"), id}};
+}
+
+// The answer's JSON as the page's script has it once the page parsed the
+// channel's message: the string it carries (the page parses it), or the JSON
+// of the object it carries.
+QByteArray answerJson(const QByteArray &message)
+{
+    const QJsonValue data = QJsonDocument::fromJson(message).object().value(QStringLiteral("data"));
+    if (data.isString())
+        return data.toString().toUtf8();
+    return QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// The page's script on its side of the channel, timed by node's V8 (the
+// engine of the web engine's kind) when node is there: qwebchannel.js parses
+// the message, and the page parses a string answer once more
+// (queriesOf in the report page). Prints the best of the rounds of each form.
+const char *pageScript = R"(
+const fs = require('fs');
+const [before, now, rounds] = [fs.readFileSync(process.argv[1], 'utf8'), fs.readFileSync(process.argv[2], 'utf8'),
+                               Number(process.argv[3])];
+const best = (work) => {
+    let fastest = Infinity;
+    for (let i = 0; i < rounds; ++i) {
+        const start = process.hrtime.bigint();
+        work();
+        fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
+    }
+    return fastest;
+};
+let a, b;
+const then = best(() => { a = JSON.parse(before).data; });
+const page = best(() => { const data = JSON.parse(now).data; b = typeof data === 'string' ? JSON.parse(data) : data; });
+console.log(then.toFixed(1), page.toFixed(1), JSON.stringify(a) === JSON.stringify(b) ? 'same' : 'other');
+)";
+
+// The script's times of the message of before and of now ("" without node).
+QString pageScriptTimes(const QByteArray &before, const QByteArray &now, int rounds)
+{
+    const QString node = QStringLiteral("/usr/bin/node");
+    QTemporaryDir dir;
+    if (!QFileInfo::exists(node) || !dir.isValid())
+        return QString();
+    QFile then(dir.filePath(QStringLiteral("before.json")));
+    QFile page(dir.filePath(QStringLiteral("page.json")));
+    if (!then.open(QIODevice::WriteOnly) || then.write(before) != before.size() || !page.open(QIODevice::WriteOnly)
+        || page.write(now) != now.size())
+        return QString();
+    then.close();
+    page.close();
+    QProcess process;
+    process.start(node, {QStringLiteral("-e"), QString::fromUtf8(pageScript), then.fileName(), page.fileName(),
+                         QString::number(qMax(rounds, 3))});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QStringLiteral("FAILED");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -110,12 +246,19 @@ int main(int argc, char **argv)
         }
         ReportPrint report(nullptr, nullptr);
         report.requests.insert(queryName, text);
-        QByteArray json;
-        QVariantMap answer;
-        const qint64 page = benchtiming::bestMicros([&]() {
-            answer = report.getDataQueries(params);
-            json = QJsonDocument::fromVariant(answer).toJson(QJsonDocument::Compact);
-        }, rounds);
+        // The channel as the report executor sets it up, and the page's
+        // script's first message (the objects' methods by index).
+        QWebChannel channel;
+        channel.registerObject(QStringLiteral("QT"), &report);
+        PageTransport transport;
+        channel.connectTo(&transport);
+        const int method = methodIndex(transport, QStringLiteral("QT"), QStringLiteral("getDataQueries"));
+        if (method < 0) {
+            out << "bench_reportpage: the channel offers no getDataQueries\n";
+            return 1;
+        }
+        int callId = 1;
+        QByteArray message;
 
         // The bare read: the same rows by hand-written SQL, every value read.
         QSqlQuery query(bare);
@@ -123,7 +266,11 @@ int main(int argc, char **argv)
         query.prepare(QStringLiteral("SELECT t.id, t.name FROM s_content.dict_stores t WHERE t.name <> :name "
                                      "ORDER BY t.id"));
         QVector<QVariant> values;
-        const qint64 bareTime = benchtiming::bestMicros([&]() {
+        benchtiming::Interleaved works;
+        const int pageWork = works.add([&]() {
+            message = transport.send(callMessage(QStringLiteral("QT"), method, QJsonArray{params}, ++callId));
+        });
+        const int bareWork = works.add([&]() {
             query.bindValue(QStringLiteral(":name"), QStringLiteral("-"));
             query.exec();
             values.clear();
@@ -131,7 +278,22 @@ int main(int argc, char **argv)
                 values.append(query.value(0));
                 values.append(query.value(1));
             }
-        }, rounds);
+        });
+        // The parts (ZV_BENCH_PARTS): the executor's rows alone, and the
+        // report object's answer without the channel, in the same rounds.
+        const bool parts = qEnvironmentVariableIsSet("ZV_BENCH_PARTS");
+        int rowsWork = -1, answerWork = -1;
+        if (parts) {
+            rowsWork = works.add([&]() {
+                queryExecutor->execQueryRows([](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &) {},
+                                             bareText, QueryExecutor::QueryParams(5), false, bind);
+            });
+            answerWork = works.add([&]() { report.getDataQueries(params); });
+        }
+        works.run(rounds);
+        const qint64 page = works.best(pageWork);
+        const qint64 bareTime = works.best(bareWork);
+        const QByteArray json = answerJson(message);
 
         // The same rows; the same JSON as before.
         const QJsonArray views = QJsonDocument::fromJson(json).object().value(queryName).toObject()
@@ -143,33 +305,60 @@ int main(int argc, char **argv)
             same = row.value(QStringLiteral("Код")).toVariant().toString() == values.at(2 * i).toString()
                    && row.value(QStringLiteral("Наименование")).toString() == values.at(2 * i + 1).toString();
         }
-        const QString textQuery = answer.value(queryName).toMap().value(QStringLiteral("textQuery")).toString();
-        const QByteArray before =
-            QJsonDocument::fromVariant(answerBefore(queryName, textQuery, bareText, bind)).toJson(QJsonDocument::Compact);
+        const QString textQuery = QJsonDocument::fromJson(json).object().value(queryName).toObject()
+                                      .value(QStringLiteral("textQuery")).toString();
+        // The answer of before through the same kind of channel.
+        MapAnswer oldAnswer(answerBefore(queryName, textQuery, bareText, bind));
+        QWebChannel oldChannel;
+        oldChannel.registerObject(QStringLiteral("before"), &oldAnswer);
+        PageTransport oldPage;
+        oldChannel.connectTo(&oldPage);
+        const QByteArray oldMessage = oldPage.send(
+            callMessage(QStringLiteral("before"), methodIndex(oldPage, QStringLiteral("before"), QStringLiteral("get")),
+                        QJsonArray(), 2));
+        const QByteArray before = answerJson(oldMessage);
         if (!same || json != before) {
             out << "rows: the page " << views.size() << ", the bare read " << values.size() / 2
                 << (same ? "" : " (other rows)") << (json == before ? "" : "; the JSON is not the one of before")
                 << "\n";
             return 1;
         }
-        if (qEnvironmentVariableIsSet("ZV_BENCH_PARTS")) {
-            const QString sent = report.replaceParamsValues(report.getRequests(), params).value(queryName).toString();
-            const qint64 rowsOnly = benchtiming::bestMicros([&]() {
-                queryExecutor->execQueryRows([](const QueryExecutor::QueryResult &, QueryExecutor::QueryResult::CompactRow &) {},
-                                             bareText, QueryExecutor::QueryParams(5), false, bind);
-            }, rounds);
-            const qint64 jsonOnly = benchtiming::bestMicros([&]() {
-                json = QJsonDocument::fromVariant(answer).toJson(QJsonDocument::Compact);
-            }, rounds);
-            out << "  parts: executor rows alone " << ms(rowsOnly) << " ms, the answer's JSON text " << ms(jsonOnly)
-                << " ms (" << sent.size() << " characters of query)\n";
+        if (parts) {
+            out << "  parts: executor rows alone " << ms(works.best(rowsWork)) << " ms, getDataQueries alone "
+                << ms(works.best(answerWork)) << " ms, the channel's carrying " << ms(page - works.best(answerWork))
+                << " ms\n";
+        }
+        // The messages the page's script parses, the answer's and the one of
+        // before, for a look at the page's side (ZV_BENCH_MESSAGES=<dir>).
+        const QString messages = qEnvironmentVariable("ZV_BENCH_MESSAGES");
+        if (!messages.isEmpty()) {
+            QFile now(QStringLiteral("%1/page-%2.json").arg(messages).arg(size));
+            QFile then(QStringLiteral("%1/before-%2.json").arg(messages).arg(size));
+            if (!now.open(QIODevice::WriteOnly) || !then.open(QIODevice::WriteOnly)
+                || now.write(message) != message.size() || then.write(oldMessage) != oldMessage.size()) {
+                out << "bench_reportpage: the messages are not written to " << messages << "\n";
+                return 1;
+            }
         }
         pageTimes << page;
         bareTimes << bareTime;
         out << "\nrows: " << views.size() << " (" << json.size() / 1024 << " KiB of JSON, the same as before)\n";
-        out << "  bare read (QSqlQuery):                    " << ms(bareTime) << " ms\n";
-        out << "  report page data (getDataQueries + JSON): " << ms(page) << " ms\n";
-        out << "  ratio page / bare: " << QString::number(double(page) / double(bareTime), 'f', 2) << "\n";
+        out << "  bare read (QSqlQuery):                       " << ms(bareTime) << " ms\n";
+        out << "  report page data (getDataQueries + channel): " << ms(page) << " ms\n";
+        out << "  ratio page / bare: " << QString::number(double(page) / double(bareTime), 'f', 2)
+            << " (median of the rounds' ratios " << QString::number(works.roundRatio(pageWork, bareWork), 'f', 2)
+            << ")\n";
+        const QStringList script = pageScriptTimes(oldMessage, message, rounds).split(QLatin1Char(' '));
+        if (script.size() == 3) {
+            if (script.at(2) != QLatin1String("same")) {
+                out << "the page's script reads other objects of the answer than of before\n";
+                return 1;
+            }
+            const double scriptMicros = script.at(1).toDouble() * 1000.0;
+            out << "  the page's script (node): " << script.at(0) << " ms the message of before, " << script.at(1)
+                << " ms now; page data with it " << QString::number((double(page) + scriptMicros) / double(bareTime), 'f', 2)
+                << "x the bare read\n";
+        }
     }
     out << "\ngrowth per decade (" << sizes[1] << " rows against " << sizes[0] << "; 10 linear): page "
         << QString::number(double(pageTimes[1]) / double(pageTimes[0]), 'f', 2) << ", bare "
@@ -177,3 +366,5 @@ int main(int argc, char **argv)
     out << "load average: " << loadAverage() << "\n";
     return 0;
 }
+
+#include "bench_reportpage.moc"

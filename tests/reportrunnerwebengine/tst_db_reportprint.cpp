@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QScriptEngine>
 #include <QTemporaryDir>
+#include <QWebChannel>
+#include <QWebChannelAbstractTransport>
 #include <QtTest>
 
 namespace {
@@ -45,14 +47,76 @@ QVariantMap param(const QString &name, const QString &type, const QString &value
                        {QStringLiteral("ЗначениеПоУмолчанию"), value}};
 }
 
-QStringList rowsOf(const QVariantMap &answer, const QString &query, const QString &field)
+// The rows of a query in the page's answer (the JSON text the page parses).
+QStringList rowsOf(const QString &answer, const QString &query, const QString &field)
 {
     QStringList values;
-    const QVariantList rows = answer.value(query).toMap().value(QStringLiteral("dataQuery")).toMap()
-                                  .value(QStringLiteral("views")).toList();
+    const QVariantList rows = QJsonDocument::fromJson(answer.toUtf8()).toVariant().toMap().value(query).toMap()
+                                  .value(QStringLiteral("dataQuery")).toMap().value(QStringLiteral("views")).toList();
     for (const QVariant &row : rows)
         values.append(row.toMap().value(field).toString());
     return values;
+}
+
+// The page's end of a web channel: the last message the program sent.
+class PageEnd : public QWebChannelAbstractTransport
+{
+public:
+    void sendMessage(const QJsonObject &message) override { last = message; }
+    QJsonObject call(const QJsonObject &message)
+    {
+        last = QJsonObject();
+        emit messageReceived(message, this);
+        return last;
+    }
+    QJsonObject last;
+};
+
+// An answer of row maps as the page got it from the web channel.
+class MapAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MapAnswer(const QVariantMap &answer) : answer(answer) {}
+    Q_INVOKABLE QVariantMap get() const { return answer; }
+
+private:
+    QVariantMap answer;
+};
+
+// The JSON text the page parsed of a map answer: the web channel's
+// conversion of the slot's answer, written compact.
+QByteArray throughChannel(const QVariantMap &answer)
+{
+    MapAnswer object(answer);
+    QWebChannel channel;
+    channel.registerObject(QStringLiteral("answer"), &object);
+    PageEnd page;
+    channel.connectTo(&page);
+    const QJsonArray methods = page.call(QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("id"), 1}})
+                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("answer")).toObject()
+                                   .value(QStringLiteral("methods")).toArray();
+    for (const QJsonValue &method : methods) {
+        if (method.toArray().at(0).toString() != QLatin1String("get"))
+            continue;
+        const QJsonObject reply = page.call(QJsonObject{{QStringLiteral("type"), 6}, {QStringLiteral("object"), QStringLiteral("answer")},
+                                                        {QStringLiteral("method"), method.toArray().at(1)},
+                                                        {QStringLiteral("args"), QJsonArray()}, {QStringLiteral("id"), 2}});
+        return QJsonDocument(reply.value(QStringLiteral("data")).toObject()).toJson(QJsonDocument::Compact);
+    }
+    return QByteArray("<no answer>");
+}
+
+// Where two texts part: a few characters of each from the first difference.
+QString firstDifference(const QByteArray &actual, const QByteArray &expected)
+{
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    const int from = qMax(0, at - 40);
+    return QStringLiteral("at byte %1: ...%2 | expected ...%3")
+        .arg(at)
+        .arg(QString::fromUtf8(actual.mid(from, 120)), QString::fromUtf8(expected.mid(from, 120)));
 }
 
 // A slot called as the web channel calls it for the page: found by its
@@ -147,6 +211,68 @@ private slots:
                  QStringLiteral("5"));
     }
 
+    // The page's answer is, byte for byte, the JSON the page got of the
+    // executor's row maps through the web channel: the column types the demo
+    // has (texts, ids, links, money, booleans, dates, timestamps) with their
+    // NULLs, a name to escape, a query without rows, a failing one (its rows
+    // null), a bound parameter, and the queries in the order of their names.
+    void answerIsTheJsonOfTheRowMaps()
+    {
+        ReportPrint report(nullptr, nullptr);
+        report.requests.insert(QStringLiteral("Номенклатура"),
+                               QStringLiteral("SELECT н.Код AS Код, н.Наименование AS Наименование, н.Родитель AS Родитель, "
+                                              "н.Цена AS Цена, н.ЭтоГруппа AS ЭтоГруппа FROM Номенклатура н ORDER BY н.Код"));
+        // A name to escape (quote, backslash, control characters, a letter
+        // outside the basic plane).
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_stores (name) VALUES (E'\"\\\\/\\n\\x01😀 склад')"));
+        report.requests.insert(QStringLiteral("Склады"),
+                               QStringLiteral("SELECT с.Код AS Код, с.Наименование AS Наименование FROM Склады с ORDER BY с.Код"));
+        report.requests.insert(QStringLiteral("Заказы"),
+                               QStringLiteral("SELECT з.Номер AS Номер, з.Дата AS Дата, з.Зафиксирован AS Зафиксирован, "
+                                              "з.Организация AS Организация FROM Заказы з ORDER BY з.Код"));
+        report.requests.insert(QStringLiteral("Пользователи"),
+                               QStringLiteral("SELECT п.Наименование AS Наименование, п.Администратор AS Администратор, "
+                                              "п.АктивенС AS АктивенС, п.АктивенПо AS АктивенПо FROM Пользователи п "
+                                              "ORDER BY п.Код"));
+        report.requests.insert(QStringLiteral("Пусто"),
+                               QStringLiteral("SELECT н.Код AS Код FROM Номенклатура н WHERE н.Код < 0"));
+        report.requests.insert(QStringLiteral("Ошибка"), QStringLiteral("SELECT н.НетТакого AS x FROM Номенклатура н"));
+        report.requests.insert(QStringLiteral("Организации"),
+                               QStringLiteral("SELECT о.Наименование AS Наименование, о.ИНН AS ИНН FROM Организации о "
+                                              "WHERE о.Наименование = '#Имя' ORDER BY о.Код"));
+        const QString answer =
+            report.getDataQueries(params({param(QStringLiteral("Имя"), m_text, QStringLiteral("O'Brien"))}));
+
+        // The same final texts (their bound values kept by the report) run
+        // through the executor's row maps.
+        const QVariantMap parsed = QJsonDocument::fromJson(answer.toUtf8()).toVariant().toMap();
+        QCOMPARE(parsed.keys(), QStringList(report.requests.keys()));
+        QVariantMap before;
+        for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
+            const QString text = it.value().toMap().value(QStringLiteral("textQuery")).toString();
+            const QVariantMap rows = report.executeQuery(text, QString());
+            const bool ok = rows.value(QStringLiteral("status")).toString() == QLatin1String("OK");
+            before.insert(it.key(), QVariantMap{{QStringLiteral("textQuery"), text},
+                                                {QStringLiteral("dataQuery"),
+                                                 ok ? QVariant(QVariantMap{{QStringLiteral("views"),
+                                                                            rows.value(QStringLiteral("views"))}})
+                                                    : QVariant()}});
+        }
+        const QByteArray written = answer.toUtf8();
+        const QByteArray expected = throughChannel(before);
+        m_db.query(QStringLiteral("DELETE FROM s_content.dict_stores WHERE name LIKE '%😀 склад'"));
+        QVERIFY2(written == expected, qPrintable(firstDifference(written, expected)));
+        QCOMPARE(rowsOf(answer, QStringLiteral("Организации"), QStringLiteral("Наименование")),
+                 QStringList{QStringLiteral("O'Brien")});
+        const QStringList stores = rowsOf(answer, QStringLiteral("Склады"), QStringLiteral("Наименование"));
+        QVERIFY2(stores.contains(QStringLiteral("\"\\/\n\x01😀 склад")), qPrintable(stores.join(QLatin1Char('|'))));
+        for (const QString &name : {QStringLiteral("Номенклатура"), QStringLiteral("Заказы"), QStringLiteral("Пользователи"),
+                                    QStringLiteral("Пусто")})
+            QVERIFY2(!parsed.value(name).toMap().value(QStringLiteral("dataQuery")).toMap().isEmpty(), qPrintable(name));
+        QVERIFY(answer.contains(QStringLiteral("\"Ошибка\":{\"dataQuery\":null,")));
+        QVERIFY(answer.contains(QStringLiteral("\"Пусто\":{\"dataQuery\":{\"views\":[]},")));
+    }
+
     // Placeholders count whole: "#Дата" is no part of "#ДатаКонца", and a
     // value in a longer literal keeps its quotes doubled.
     void placeholdersAreTakenWhole()
@@ -181,7 +307,7 @@ private slots:
         ReportPrint report(nullptr, nullptr);
         report.requests.insert(QStringLiteral("Заказы"),
                                QStringLiteral("SELECT з.Номер AS Номер FROM Заказы з WHERE з.Дата = '#Дата'"));
-        const QVariantMap answer =
+        const QString answer =
             report.getDataQueries(params({param(QStringLiteral("Дата"), m_text, QStringLiteral("15.01.2026"))}));
         QCOMPARE(rowsOf(answer, QStringLiteral("Заказы"), QStringLiteral("Номер")), QStringList{QStringLiteral("З-0001")});
     }

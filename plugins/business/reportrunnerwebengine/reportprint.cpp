@@ -3,6 +3,7 @@
 #include "reportprint.h"
 
 #include "reportexecutorwidget.h"
+#include "reportjson.h"
 #include "reportofficetemplate.h"
 
 #include "log.h"
@@ -246,26 +247,26 @@ QVariantMap ReportPrint::runRows(const QString &text, const QueryBindValueList &
     return QVariantMap{{QStringLiteral("rows"), rows}};
 }
 
-QJsonArray ReportPrint::jsonRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error)
+bool ReportPrint::appendJsonRows(QString &out, const QString &text, const QueryBindValueList &binds, QString *error)
 {
-    *ok = false;
-    QJsonArray rows;
     if (!queryExecutor)
-        return rows;
-    // The fields in the order of their aliases (the keys of a row's map);
-    // each row's values taken from its compact cells as they arrive.
-    QStringList aliases;
+        return false;
+    // Each row written as it arrives from its compact cells: the fields by
+    // alias, the keys laid out once for the query.
+    reportjson::RowWriter writer;
     int stride = 1;
+    bool first = true;
+    out.append(QLatin1Char('['));
     const QueryExecutor::QueryResult result = queryExecutor->execQueryRows(
         [&](const QueryExecutor::QueryResult &answer, QueryExecutor::QueryResult::CompactRow &row) {
-            if (aliases.isEmpty()) {
-                aliases = answer.queryParams.fieldNames;
+            if (first) {
+                writer = reportjson::RowWriter(answer.queryParams.fieldNames);
                 stride = answer.compactStride();
+            } else {
+                out.append(QLatin1Char(','));
             }
-            QJsonObject object;
-            for (int field = 0; field < aliases.size(); ++field)
-                object.insert(aliases.at(field), QJsonValue::fromVariant(row.at(field * stride)));
-            rows.append(object);
+            first = false;
+            writer.append(out, row.constData(), stride);
         },
         text, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
         DBUtils::defaultConnectionName);
@@ -273,10 +274,10 @@ QJsonArray ReportPrint::jsonRows(const QString &text, const QueryBindValueList &
         if (error)
             *error = QStringLiteral("Ошибка при выполнении запроса: %1 %2\nТекст запроса: %3")
                          .arg(result.errorStr, result.errorDetailStr, text);
-        return QJsonArray();
+        return false;
     }
-    *ok = true;
-    return rows;
+    out.append(QLatin1Char(']'));
+    return true;
 }
 
 QVariantMap ReportPrint::executeQuery(QString query, QString paramsValuesJSON)
@@ -303,7 +304,7 @@ QVariantMap ReportPrint::getDataQuery(QString queryName, QString queryText)
     return QVariantMap{{queryName, QVariantMap{{QStringLiteral("views"), rows.value(QStringLiteral("rows"))}}}};
 }
 
-QVariantMap ReportPrint::getDataQueries(QString pPrams)
+QString ReportPrint::getDataQueries(QString pPrams)
 {
     const QVariantMap texts = replaceParamsValues(getRequests(), pPrams);
     if (reportFileId != 0 && !reportFileName.isEmpty()) {
@@ -316,23 +317,39 @@ QVariantMap ReportPrint::getDataQueries(QString pPrams)
             reportFileName, reportFileId, finals,
             [this](const QString &path) { return objectDataHelper && objectDataHelper->loadFileFromDBById(reportFileId, path); },
             [this](const QString &name, const QString &text) { return getDataQuery(name, text); });
-        return QVariantMap{{QStringLiteral("hasReportFile"), true}};
+        return QStringLiteral("{\"hasReportFile\":true}");
     }
-    // The rows go to the page as JSON made as they arrive (the web channel
-    // takes a JSON array as it is): the same text as the row maps gave.
-    QVariantMap result;
+    // The answer is the JSON text of the queries' rows, written once into
+    // one string as they arrive; the web channel carries it as it is, and the
+    // page parses it:
+    //   {"<query>": {"dataQuery": {"views": [{"<alias>": value, ...}, ...]} or null,
+    //               "textQuery": "<the final text>"}, ...}
+    // (the keys sorted, as a JSON object of the row maps had them).
+    QString out;
+    out.append(QLatin1Char('{'));
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it != texts.cbegin())
+            out.append(QLatin1Char(','));
         const QString text = it.value().toString();
-        bool ok = false;
-        QString error;
-        const QJsonArray rows = jsonRows(text, issuedBinds.value(text), &ok, &error);
-        const QVariant answer = ok ? QVariant(QVariantMap{{QStringLiteral("views"), rows}}) : QVariant();
-        result.insert(it.key(), QVariantMap{{QStringLiteral("textQuery"), text}, {QStringLiteral("dataQuery"), answer}});
+        reportjson::appendString(out, it.key());
+        out.append(QLatin1String(":{\"dataQuery\":"));
+        const int rowsAt = out.size();
+        out.append(QLatin1String("{\"views\":"));
+        if (appendJsonRows(out, text, issuedBinds.value(text), nullptr)) {
+            out.append(QLatin1Char('}'));
+        } else {
+            out.truncate(rowsAt);
+            out.append(QLatin1String("null"));
+        }
+        out.append(QLatin1String(",\"textQuery\":"));
+        reportjson::appendString(out, text);
+        out.append(QLatin1Char('}'));
     }
-    return result;
+    out.append(QLatin1Char('}'));
+    return out;
 }
 
-QVariantMap ReportPrint::getDataQueriesReload(QString pPrams)
+QString ReportPrint::getDataQueriesReload(QString pPrams)
 {
     parameterObjects.clear();
     return getDataQueries(pPrams);

@@ -190,8 +190,9 @@ public slots:
     void returnExcelData(QString objNumber, QVariantMap excelData);
     QVariantMap getRequests();
     QVariantMap getDataQuery(QString queryName, QString queryText);
-    QVariantMap getDataQueries(QString pPrams);
-    QVariantMap getDataQueriesReload(QString pPrams);
+    // The queries' rows as the JSON text the page parses (see reportprint.cpp).
+    QString getDataQueries(QString pPrams);
+    QString getDataQueriesReload(QString pPrams);
     QVariantMap replaceParamsValues(QVariantMap requests, QString pPrams);
     QVariantMap prepareWorkTextForListParam(QString defaultValue, QString tableAlias);
     void pageIsReady();
@@ -226,10 +227,11 @@ public slots:
     static void registerPageTypes();
 
 private:
-    // The rows of a query as the page takes them: a JSON object per record,
-    // its fields' values by alias (what the web channel makes of runRows'
-    // rows, made as the rows arrive).
-    QJsonArray jsonRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
+    // The rows of a query as the page takes them, appended to the JSON text:
+    // an array of an object per record, its fields' values by alias (the
+    // text a JSON object of runRows' rows has). False when the query fails
+    // (the text then holds a part of the array).
+    bool appendJsonRows(QString &out, const QString &text, const QueryBindValueList &binds, QString *error);
     QVariantMap runRows(const QString &text, const QueryBindValueList &binds, bool *ok, QString *error);
     QVariantMap userParamsOfSet(const QString &settingCode);
     // A path the page may use: one this object issued inside the run
