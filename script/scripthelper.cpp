@@ -166,7 +166,7 @@ constexpr std::size_t maxKeptEngines = 2;
 // The whole check of an object reads each known property by name from a
 // list and walks the object's enumerable names: each of its statements
 // costs a call to the engine's agent, and the list reads miss the engine's
-// property caches. After an engine has passed it a few times, the check
+// property caches. After an engine has passed it 100 times, the check
 // goes first through a quick test written for these objects: a few
 // statements, each a chain of comparisons for a run of objects (every
 // property read by its own name at a place of its own, the prototype, the
