@@ -243,10 +243,14 @@ const char *const unchangedCheckText = R"JS(
 
     // The quick test, written from what was recorded above.
     var reserved = {};
-    var words = ['break', 'case', 'catch', 'class', 'const', 'continue', 'debugger', 'default', 'delete', 'do',
-                 'else', 'enum', 'export', 'extends', 'false', 'finally', 'for', 'function', 'if', 'import', 'in',
-                 'instanceof', 'new', 'null', 'return', 'super', 'switch', 'this', 'throw', 'true', 'try',
-                 'typeof', 'var', 'void', 'while', 'with'];
+    // Every word any edition reserves: a name among them is read quoted.
+    var words = ['abstract', 'boolean', 'break', 'byte', 'case', 'catch', 'char', 'class', 'const', 'continue',
+                 'debugger', 'default', 'delete', 'do', 'double', 'else', 'enum', 'export', 'extends', 'false',
+                 'final', 'finally', 'float', 'for', 'function', 'goto', 'if', 'implements', 'import', 'in',
+                 'instanceof', 'int', 'interface', 'let', 'long', 'native', 'new', 'null', 'package', 'private',
+                 'protected', 'public', 'return', 'short', 'static', 'super', 'switch', 'synchronized', 'this',
+                 'throw', 'throws', 'transient', 'true', 'try', 'typeof', 'var', 'void', 'volatile', 'while',
+                 'with', 'yield'];
     for (var w = 0; w < words.length; ++w)
         reserved[words[w]] = true;
     function isIdentifier(name) {
@@ -272,36 +276,48 @@ const char *const unchangedCheckText = R"JS(
     function read(name) {
         return isIdentifier(name) ? '.' + name : '[' + quoted(name) + ']';
     }
+    // One statement holds at most this many comparisons (the engine's
+    // compiler walks a chain of them by recursion); an object with more
+    // spreads over several.
+    var termsPerStatement = 256;
     function writeQuickTest() {
-        var flat = [], body = ['var o, z, x, r, k;'], chunk = [], first = 0;
-        function close(end) {
-            body.push('if (!(' + chunk.join(' && ') + ')) for (k = ' + first + '; k < ' + end
+        var flat = [], body = ['var o, z, x, r, k;'], terms = [], first = 0;
+        function close(last) {
+            body.push('if (!(' + terms.join(' && ') + ')) for (k = ' + first + '; k <= ' + last
                       + '; ++k) if ((r = C(k)) !== true) return r;');
-            chunk = [];
-            first = end;
+            terms = [];
+        }
+        function add(k, term) {
+            if (terms.length === termsPerStatement) {
+                close(k);
+                first = k;
+                terms.push('(o = O[' + k + '])');
+            }
+            terms.push(term);
         }
         for (var k = 0; k < objects.length; ++k) {
-            var test = ['P(o = O[' + k + ']) === R[' + k + ']'];
+            if (terms.length && (k - first) % 16 === 0) {
+                close(k - 1);
+                first = k;
+            }
+            add(k, 'P(o = O[' + k + ']) === R[' + k + ']');
             for (var i = 0; i < keys[k].length; ++i) {
                 var name = keys[k][i], was = values[k][i];
                 if (was !== was)
-                    test.push('(x = o' + read(name) + ') !== x');
+                    add(k, '(x = o' + read(name) + ') !== x');
                 else if (getters[k][i])
-                    test.push('(x = D(o, ' + quoted(name) + ')) !== undefined && x.get === V[' + flat.length + ']');
+                    add(k, '(x = D(o, ' + quoted(name) + ')) !== undefined && x.get === V[' + flat.length + ']');
                 else
-                    test.push('o' + read(name) + ' === V[' + flat.length + ']');
+                    add(k, 'o' + read(name) + ' === V[' + flat.length + ']');
                 flat.push(was);
             }
             var own = owned[k];
-            test.push('(z = K(o)).length === ' + own.length);
+            add(k, '(z = K(o)).length === ' + own.length);
             for (var e = 0; e < own.length; ++e)
-                test.push('z[' + e + '] === ' + quoted(own[e]));
-            chunk.push(test.join(' && '));
-            if (chunk.length === 16)
-                close(k + 1);
+                add(k, 'z[' + e + '] === ' + quoted(own[e]));
         }
-        if (chunk.length)
-            close(objects.length);
+        if (terms.length)
+            close(objects.length - 1);
         body.push('return true;');
         var quick = makeFunction('O', 'R', 'V', 'P', 'D', 'K', 'C', body.join('\n'));
         return function () {
@@ -314,8 +330,12 @@ const char *const unchangedCheckText = R"JS(
         if (quickTest)
             return quickTest();
         var answer = wholeCheck();
-        if (answer === true && ++passed === quickAfter)
-            quickTest = writeQuickTest();
+        if (answer === true && ++passed === quickAfter) {
+            // Taken only when it agrees with the whole check just made.
+            var written = writeQuickTest();
+            if (written() === true)
+                quickTest = written;
+        }
         return answer;
     };
 })
