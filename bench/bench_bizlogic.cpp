@@ -17,7 +17,16 @@
 // the time per record printed), ZV_BENCH_SUBSCRIPTIONS the numbers of
 // subscriptions compared (default "0,1,5"; given, the memory and registry
 // parts are left out).
+//
+// Every figure is printed with the load average it was taken at; one taken
+// at a one-minute load of 4 or more is marked so (the goals are judged only
+// below it). The goals: the logic against the bare insert with its
+// user-log row, 1.5x with no subscription and 2.5x with five; beside each,
+// what the goal leaves a record above that insert and what the logic takes
+// there, split into the caller's and the connection thread's processor time
+// and the rest (the waits).
 #include "basebusinesslogic.h"
+#include "benchtiming.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
 #include "dbsession.h"
@@ -75,6 +84,22 @@ struct CpuSpan
         processSum += processCpuMs() - process;
     }
 };
+
+// The one-minute load average, and the note a figure taken at 4 or more
+// carries.
+double oneMinuteLoad()
+{
+    return benchtiming::loadAverage().section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
+QString loadNote()
+{
+    const double load = oneMinuteLoad();
+    QString note = QStringLiteral("[load ") + benchtiming::loadAverage() + QLatin1Char(']');
+    if (load >= 4)
+        note += QStringLiteral(" [taken at load >= 4: not a run for the goals]");
+    return note;
+}
 
 QList<FieldInfo> supplierFields(ObjectDataUnit *unit, int n)
 {
@@ -241,7 +266,7 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
     quint64 directStatements = 0;
     quint64 logicVisits = 0;
     quint64 directVisits = 0;
-    double bareThread = 0, bareProcess = 0, logicThread = 0, logicProcess = 0;
+    double bareThread = 0, bareProcess = 0, logicThread = 0, logicProcess = 0, loggedThread = 0, loggedProcess = 0;
     for (int round = 0; round < rounds; ++round) {
         CpuSpan bareSpan;
         const double bareTime = bare.run(count, serial);
@@ -261,7 +286,9 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         directStatements += zvdb::statementsSent() - before;
         directVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
+        CpuSpan loggedSpan;
         const double loggedTime = bare.run(count, serial, true);
+        loggedSpan.addTo(loggedThread, loggedProcess);
         serial += count;
         zvtest::takeLogLines();
         loggedTimes.push_back(loggedTime);
@@ -287,20 +314,46 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         << QString::number(directStatements / records, 'f', 1) << " statements per record ("
         << QString::number(directVisits / records, 'f', 1) << " visits); the bare insert "
         << qRound(count * 1000.0 / bestBare) << " records/s; live logics "
-        << businessLogicHelper->businessLogicsCount() << "\n";
+        << businessLogicHelper->businessLogicsCount() << " " << loadNote() << "\n";
     std::vector<double> logicToLogged;
     for (std::size_t i = 0; i < logicTimes.size(); ++i)
         logicToLogged.push_back(logicTimes.at(i) / loggedTimes.at(i));
     out << "  the bare insert with its user-log row (one prepared statement): "
         << QString::number(median(loggedRatios), 'f', 2) << "x the bare insert; the logic "
-        << QString::number(median(logicToLogged), 'f', 2) << "x it\n";
+        << QString::number(median(logicToLogged), 'f', 2) << "x it " << loadNote() << "\n";
     // The processor time per record (the log lines let go every hundred
     // records counted in): the caller's thread and the whole process.
     out << "  processor time per record: the logic " << QString::number(logicThread * 1000 / records, 'f', 0)
         << " us on the caller's thread, " << QString::number(logicProcess * 1000 / records, 'f', 0)
         << " us in the process; the bare insert " << QString::number(bareThread * 1000 / records, 'f', 0)
         << " us and " << QString::number(bareProcess * 1000 / records, 'f', 0) << " us (x"
-        << QString::number(logicProcess / qMax(bareProcess, 1e-6), 'f', 1) << " in the process)\n";
+        << QString::number(logicProcess / qMax(bareProcess, 1e-6), 'f', 1) << " in the process) " << loadNote()
+        << "\n";
+    // The goal against the bare insert with its log row, and what bounds
+    // it: the time the goal leaves a record above that insert against what
+    // the logic takes there (its processor time above the bare client's, on
+    // the caller's thread and on the connection's, and the rest: the waits
+    // for the hand-overs and the server).
+    const double goal = subscriptions == 0 ? 1.5 : subscriptions == 5 ? 2.5 : 0;
+    if (goal > 0) {
+        const double logged = median(loggedTimes) * 1000 / count;
+        const double logic = median(logicTimes) * 1000 / count;
+        const double ratio = median(logicToLogged);
+        const double room = (goal - 1) * logged;
+        const double callerAbove = (logicThread - loggedThread) * 1000 / records;
+        const double connection = (logicProcess - logicThread) * 1000 / records;
+        const double rest = (logic - logged) - callerAbove - connection;
+        out << "  goal " << QString::number(goal, 'f', 1) << "x the bare insert with its log row: "
+            << (ratio <= goal ? "met" : "not met") << " (" << QString::number(ratio, 'f', 2) << "x); the goal leaves "
+            << qRound(room) << " us a record above that insert (" << qRound(logged) << " us), the logic takes "
+            << qRound(logic - logged) << " us there: its caller's processor time above the bare client's "
+            << qRound(callerAbove) << " us, the connection's thread " << qRound(connection) << " us, the rest "
+            << qRound(rest) << " us";
+        if (ratio > goal)
+            out << "; short by " << qRound(logic - logged - room) << " us a record (the caller's processor time "
+                << "alone is " << QString::number(callerAbove / qMax(room, 1.0), 'f', 1) << "x the room)";
+        out << " " << loadNote() << "\n";
+    }
     out.flush();
     return median(logicTimes) / count;
 }
@@ -329,7 +382,8 @@ void visitCost(BareInsert &bare)
         trips.push_back(timer.nsecsElapsed() / 1000.0 / calls);
     }
     out << "a visit to the connection's thread without a statement " << QString::number(median(visits), 'f', 1)
-        << " us, a bare round trip to the server " << QString::number(median(trips), 'f', 1) << " us\n";
+        << " us, a bare round trip to the server " << QString::number(median(trips), 'f', 1) << " us "
+        << loadNote() << "\n";
     out.flush();
 }
 
@@ -365,7 +419,8 @@ void registryGrowth(const ObjectInfo &table)
         const double bareMicros = qMax(0.001, timer.nsecsElapsed() / 1000.0 / probe);
         out << "after " << live << " records: " << QString::number(logicMicros, 'f', 1)
             << " us per operation, bare hash " << QString::number(bareMicros, 'f', 3) << " us, ratio "
-            << QString::number(logicMicros / bareMicros, 'f', 0) << "x" << (found ? " (!)" : "") << "\n";
+            << QString::number(logicMicros / bareMicros, 'f', 0) << "x" << (found ? " (!)" : "") << " " << loadNote()
+            << "\n";
         out.flush();
         // Make room for the next size: the probes' logics go.
         businessLogicHelper->deleteBusinessLogics();
@@ -427,7 +482,7 @@ void memoryPerRecord(ObjectDataUnit *unit, int &serial)
             out << "; per record x" << QString::number(perRecord / previous, 'f', 2) << " for x10 records";
         else if (previous != 0)
             out << "; flat (below 0.05 KB per record)";
-        out << "\n";
+        out << " " << loadNote() << "\n";
         out.flush();
         previous = qMax(perRecord, 1e-6);
     }
@@ -497,7 +552,7 @@ int main(int argc, char **argv)
             if (previous > 0)
                 out << "  time per record through the logic x" << QString::number(perRecord / previous, 'f', 2)
                     << " for x" << QString::number(double(count) / counts.at(counts.indexOf(count) - 1), 'f', 0)
-                    << " records\n";
+                    << " records " << loadNote() << "\n";
             previous = perRecord;
         }
     }

@@ -144,7 +144,9 @@ ObjectDataUnit *ObjectDataHelper::findOrCreateDataUnit(const ObjectInfo &objectI
                                                        const ObjectInfo &uniqueObjectInfo, bool metaDataUnit)
 {
     const char *kind = metaDataUnit ? "meta" : "content";
-    ZV_LOG(Log::Messages) << QStringLiteral("ObjectDataHelper::Get %1 data unit for").arg(QLatin1String(kind))
+    // A look-up, several for each record written: traced at the level of
+    // the objects' data, not the default one (the unit's creation below is).
+    ZV_LOG(Log::ObjectsData) << QStringLiteral("ObjectDataHelper::Get %1 data unit for").arg(QLatin1String(kind))
                           << objectInfo.objectPurpose << objectInfo.objectId << "parent"
                           << parentObjectInfo.objectPurpose << parentObjectInfo.objectId << "unique"
                           << uniqueObjectInfo.objectPurpose << uniqueObjectInfo.objectId;

@@ -161,23 +161,29 @@ constexpr std::size_t maxKeptEngines = 2;
 // tells whether they are as they were (true) or what changed first: a
 // prototype swapped, a property's value or getter replaced or deleted, an
 // enumerable property added (what an assignment adds). The functions it
-// calls are taken before any run could replace them. It reads each known
-// property by name and walks each object's enumerable names; listing every
-// object's own names again would cost three times as much.
+// calls are taken before any run could replace them.
+//
+// The whole check of an object reads each known property by name from a
+// list and walks the object's enumerable names: each of its statements
+// costs a call to the engine's agent, and the list reads miss the engine's
+// property caches. After an engine has passed it 100 times, the check
+// goes first through a quick test written for these objects: a few
+// statements, each a chain of comparisons for a run of objects (every
+// property read by its own name at a place of its own, the prototype, the
+// own enumerable names). The quick test passes only where the whole check
+// would; where it fails, the whole check of those objects tells whether
+// anything changed (a NaN, a getter) and what. An engine whose runs change
+// what they share is dropped before the quick test is written.
 const char *const unchangedCheckText = R"JS(
 (function (root) {
     var names = Object.getOwnPropertyNames, describe = Object.getOwnPropertyDescriptor,
-        protoOf = Object.getPrototypeOf;
-    var objects = [], protos = [], keys = [], values = [], listed = [];
+        protoOf = Object.getPrototypeOf, keysOf = Object.keys, makeFunction = Function;
+    var objects = [], protos = [], keys = [], values = [], getters = [], listed = [], owned = [];
     function seen(o) {
         for (var i = 0; i < objects.length; ++i)
             if (objects[i] === o)
                 return true;
         return false;
-    }
-    function valueOf(o, name) {
-        var d = describe(o, name);
-        return d === undefined ? undefined : ('value' in d ? d.value : d.get);
     }
     function enumerated(o) {
         var list = [];
@@ -190,10 +196,12 @@ const char *const unchangedCheckText = R"JS(
         var o = todo.pop();
         if ((typeof o !== 'object' && typeof o !== 'function') || o === null || seen(o))
             continue;
-        var n = names(o), v = [];
+        var n = names(o), v = [], g = [];
         for (var i = 0; i < n.length; ++i) {
-            var x = valueOf(o, n[i]);
+            var d = describe(o, n[i]);
+            var x = d === undefined ? undefined : ('value' in d ? d.value : d.get);
             v.push(x);
+            g.push(d !== undefined && !('value' in d));
             todo.push(x);
         }
         objects.push(o);
@@ -201,28 +209,134 @@ const char *const unchangedCheckText = R"JS(
         todo.push(protoOf(o));
         keys.push(n);
         values.push(v);
+        getters.push(g);
         listed.push(enumerated(o));
+        owned.push(keysOf(o));
     }
-    // Each statement of the check costs a call to the engine's agent: the
-    // loop over the properties holds one.
-    return function () {
+
+    // The whole check of object k: true, or what changed.
+    function changed(k) {
+        var o = objects[k];
+        if (protoOf(o) !== protos[k])
+            return 'prototype';
+        var known = keys[k], was = values[k], x, d;
+        for (var i = 0; i < known.length; ++i)
+            if ((x = o[known[i]]) !== was[i] && !(x !== x && was[i] !== was[i])
+                && (!(d = describe(o, known[i])) || d.get !== was[i]))
+                return known[i];
+        var list = listed[k], j = 0;
+        for (var name in o)
+            if (list[j++] !== name)
+                return name;
+        if (j !== list.length)
+            return 'enumerable names';
+        return true;
+    }
+    function wholeCheck() {
         for (var k = 0; k < objects.length; ++k) {
-            var o = objects[k];
-            if (protoOf(o) !== protos[k])
-                return 'prototype';
-            var known = keys[k], was = values[k], x, d;
-            for (var i = 0; i < known.length; ++i)
-                if ((x = o[known[i]]) !== was[i] && !(x !== x && was[i] !== was[i])
-                    && (!(d = describe(o, known[i])) || d.get !== was[i]))
-                    return known[i];
-            var list = listed[k], j = 0;
-            for (var name in o)
-                if (list[j++] !== name)
-                    return name;
-            if (j !== list.length)
-                return 'enumerable names';
+            var answer = changed(k);
+            if (answer !== true)
+                return answer;
         }
         return true;
+    }
+
+    // The quick test, written from what was recorded above.
+    var reserved = {};
+    // Every word any edition reserves: a name among them is read quoted.
+    var words = ['abstract', 'boolean', 'break', 'byte', 'case', 'catch', 'char', 'class', 'const', 'continue',
+                 'debugger', 'default', 'delete', 'do', 'double', 'else', 'enum', 'export', 'extends', 'false',
+                 'final', 'finally', 'float', 'for', 'function', 'goto', 'if', 'implements', 'import', 'in',
+                 'instanceof', 'int', 'interface', 'let', 'long', 'native', 'new', 'null', 'package', 'private',
+                 'protected', 'public', 'return', 'short', 'static', 'super', 'switch', 'synchronized', 'this',
+                 'throw', 'throws', 'transient', 'true', 'try', 'typeof', 'var', 'void', 'volatile', 'while',
+                 'with', 'yield'];
+    for (var w = 0; w < words.length; ++w)
+        reserved[words[w]] = true;
+    function isIdentifier(name) {
+        if (!name.length || reserved[name] === true)
+            return false;
+        for (var c = 0; c < name.length; ++c) {
+            var code = name.charCodeAt(c);
+            if (!(code === 36 || code === 95 || (code >= 65 && code <= 90) || (code >= 97 && code <= 122)
+                  || (c > 0 && code >= 48 && code <= 57)))
+                return false;
+        }
+        return true;
+    }
+    function quoted(name) {
+        var text = '"';
+        for (var c = 0; c < name.length; ++c) {
+            var code = name.charCodeAt(c);
+            text += code < 32 || code > 126 || code === 34 || code === 92
+                        ? '\\u' + (code + 0x10000).toString(16).substring(1) : name.charAt(c);
+        }
+        return text + '"';
+    }
+    function read(name) {
+        return isIdentifier(name) ? '.' + name : '[' + quoted(name) + ']';
+    }
+    // One statement holds at most this many comparisons (the engine's
+    // compiler walks a chain of them by recursion); an object with more
+    // spreads over several.
+    var termsPerStatement = 256;
+    function writeQuickTest() {
+        var flat = [], body = ['var o, z, x, r, k;'], terms = [], first = 0;
+        function close(last) {
+            body.push('if (!(' + terms.join(' && ') + ')) for (k = ' + first + '; k <= ' + last
+                      + '; ++k) if ((r = C(k)) !== true) return r;');
+            terms = [];
+        }
+        function add(k, term) {
+            if (terms.length === termsPerStatement) {
+                close(k);
+                first = k;
+                terms.push('(o = O[' + k + '])');
+            }
+            terms.push(term);
+        }
+        for (var k = 0; k < objects.length; ++k) {
+            if (terms.length && (k - first) % 16 === 0) {
+                close(k - 1);
+                first = k;
+            }
+            add(k, 'P(o = O[' + k + ']) === R[' + k + ']');
+            for (var i = 0; i < keys[k].length; ++i) {
+                var name = keys[k][i], was = values[k][i];
+                if (was !== was)
+                    add(k, '(x = o' + read(name) + ') !== x');
+                else if (getters[k][i])
+                    add(k, '(x = D(o, ' + quoted(name) + ')) !== undefined && x.get === V[' + flat.length + ']');
+                else
+                    add(k, 'o' + read(name) + ' === V[' + flat.length + ']');
+                flat.push(was);
+            }
+            var own = owned[k];
+            add(k, '(z = K(o)).length === ' + own.length);
+            for (var e = 0; e < own.length; ++e)
+                add(k, 'z[' + e + '] === ' + quoted(own[e]));
+        }
+        if (terms.length)
+            close(objects.length - 1);
+        body.push('return true;');
+        var quick = makeFunction('O', 'R', 'V', 'P', 'D', 'K', 'C', body.join('\n'));
+        return function () {
+            return quick(objects, protos, flat, protoOf, describe, keysOf, changed);
+        };
+    }
+
+    var passed = 0, quickTest = null, quickAfter = 100;
+    return function () {
+        if (quickTest)
+            return quickTest();
+        var answer = wholeCheck();
+        if (answer === true && ++passed === quickAfter) {
+            // Taken only when it agrees with the whole check just made.
+            var written = writeQuickTest();
+            if (written() === true)
+                quickTest = written;
+        }
+        return answer;
     };
 })
 )JS";

@@ -679,26 +679,47 @@ private slots:
     }
 
     // A run that changed anything the runs share leaves with its engine: the
-    // next run gets a new one, without the change.
+    // next run gets a new one, without the change. Each change comes after
+    // one run, and after a series of runs long enough for the engine's
+    // quick test of the shared objects to be in place.
     void runEngineThatChangedSharedObjectsGoes_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("fresh");
-        QTest::newRow("method replaced") << "Array.prototype.push = function() { return -1; };" << "[].push(5)"
-                                         << "1";
-        QTest::newRow("property added to a prototype") << "Object.prototype.extra = 1;" << "typeof ({}).extra"
-                                                       << "undefined";
-        QTest::newRow("property deleted") << "delete startUp.kept;" << "typeof startUp.kept" << "number";
-        QTest::newRow("flag of a constructor") << "RegExp.multiline = true;" << "RegExp.multiline" << "false";
-        QTest::newRow("property of a standard function") << "Math.floor.memo = {};" << "typeof Math.floor.memo"
-                                                         << "undefined";
-        QTest::newRow("start-up function's property") << "isDefined.memo = 5;" << "typeof isDefined.memo"
-                                                      << "undefined";
-        QTest::newRow("prototype swapped") << "Object.getPrototypeOf(isDefined).extra = 1;"
-                                           << "typeof isDefined.extra" << "undefined";
-        QTest::newRow("look-up replaced") << "Object.getOwnPropertyNames = function() { return []; };"
-                                          << "Object.getOwnPropertyNames({a: 1}).length" << "1";
+        QTest::addColumn<int>("runsBefore");
+        struct Case
+        {
+            const char *name;
+            const char *change;
+            const char *probe;
+            const char *fresh;
+        };
+        const Case cases[] = {
+            {"method replaced", "Array.prototype.push = function() { return -1; };", "[].push(5)", "1"},
+            {"property added to a prototype", "Object.prototype.extra = 1;", "typeof ({}).extra", "undefined"},
+            {"property deleted", "delete startUp.kept;", "typeof startUp.kept", "number"},
+            {"flag of a constructor", "RegExp.multiline = true;", "RegExp.multiline", "false"},
+            {"property of a standard function", "Math.floor.memo = {};", "typeof Math.floor.memo", "undefined"},
+            {"start-up function's property", "isDefined.memo = 5;", "typeof isDefined.memo", "undefined"},
+            {"prototype swapped", "Object.getPrototypeOf(isDefined).extra = 1;", "typeof isDefined.extra",
+             "undefined"},
+            {"look-up replaced", "Object.getOwnPropertyNames = function() { return []; };",
+             "Object.getOwnPropertyNames({a: 1}).length", "1"},
+            {"object's prototype replaced", "startUp.__proto__ = {kept: 2, more: 3};", "typeof startUp.more",
+             "undefined"},
+            {"a NaN replaced", "startUp.none = 0;", "String(startUp.none)", "NaN"},
+            {"property whose name is no identifier", "startUp['two words'] = 3;", "String(startUp['two words'])",
+             "2"},
+            {"enumerable property added to a function", "isDefined.added = 1;", "typeof isDefined.added",
+             "undefined"},
+        };
+        for (int runsBefore : {1, 150}) {
+            for (const Case &c : cases)
+                QTest::newRow(qPrintable(QStringLiteral("%1, after %2 runs").arg(c.name).arg(runsBefore)))
+                    << QString::fromUtf8(c.change) << QString::fromUtf8(c.probe) << QString::fromUtf8(c.fresh)
+                    << runsBefore;
+        }
     }
 
     void runEngineThatChangedSharedObjectsGoes()
@@ -707,9 +728,17 @@ private slots:
         QFETCH(QString, probe);
         QFETCH(QString, fresh);
         receiver->scripts.insert("simplesyntax/initializeSimpleSyntax.js",
-                                 "function isDefined(v) { return typeof v != 'undefined'; } var startUp = {kept: 1};");
+                                 "function isDefined(v) { return typeof v != 'undefined'; }"
+                                 "var startUp = {kept: 1, none: NaN, 'two words': 2};");
+        QFETCH(int, runsBefore);
         QScriptEngine *kept = scriptHelper->takeRunEngine(true);
         scriptHelper->deleteScriptEngine(kept);
+        for (int run = 1; run < runsBefore; ++run) {
+            QScriptEngine *again = scriptHelper->takeRunEngine(true);
+            QCOMPARE(again, kept);
+            eval(again, "var local = [1, 2].join(); /(x)/.exec('x'); isDefined(local);");
+            scriptHelper->deleteScriptEngine(again);
+        }
         QScriptEngine *changed = scriptHelper->takeRunEngine(true);
         QCOMPARE(changed, kept);
         eval(changed, change);
