@@ -3,6 +3,8 @@
 // ends early (no database, refused login, cancelled project choice, batch
 // script); otherwise the event loop's code.
 #include "halcyontq9controller.h"
+#include "startupphases.h"
+#include "startupprobe.h"
 #include "zvconstants.h"
 
 #ifdef ZVAPP_WITH_WEB_ENGINE
@@ -10,17 +12,21 @@
 #endif
 
 #include <QApplication>
+#include <QTimer>
 
 #include <unistd.h>
 
 int main(int argc, char *argv[])
 {
+    zvstartup::phase("main");
 #ifdef ZVAPP_WITH_WEB_ENGINE
-    // Report pages and other web views: the engine may first start inside
-    // a plug-in, after the application exists, so the shared OpenGL context
-    // is asked for before. Chromium refuses to run as root with its
+    // Report pages and other web views. The web engine's shared OpenGL
+    // context is made when the first web view is (BaseWebPage::prepareEngine),
+    // not here: asked for before the application exists, Qt makes it at once
+    // (GLX, the software rasteriser and its compiler loaded at every start,
+    // 0.2 s before the login window on a loaded machine) whether the user
+    // ever opens a web page or not. Chromium refuses to run as root with its
     // sandbox; any other user keeps it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The web view's creator "baseWebView" registers when its library is
@@ -28,6 +34,7 @@ int main(int argc, char *argv[])
     BaseWebPage::isLocalPlatformUrl(QUrl());
 #endif
     QApplication app(argc, argv);
+    zvstartup::phase("application");
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (context menus, OK/Cancel) in Russian.
     BaseGuiController::installQtTranslations();
@@ -36,7 +43,11 @@ int main(int argc, char *argv[])
         HalcyonTq9Controller controller(QLatin1String(zv::platformVersion), QLatin1String(zv::projectVersion),
                                         QLatin1String(zv::organizationName), QLatin1String(zv::projectName),
                                         QStringLiteral("s_content_meta"));
+        zvstartup::phase("controller");
         if (controller.init() && controller.createGui()) {
+            if (zvstartup::phasesEnabled())
+                QTimer::singleShot(0, &app, [] { zvstartup::phase("event loop"); });
+            zvstartup::startListProbe(&controller);
             code = app.exec();
             controller.destroy();
         }

@@ -193,13 +193,19 @@ bool BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
         deleteObject(form);
         opened = false;
     } else if (guard) {
+        // The form goes when its window is closed, unless its controller
+        // says otherwise. The controllers are named after the form's object
+        // ("baseController_Склады"), so they are found by class: a closed
+        // list that stayed would keep its window, its rows and its scripts
+        // until the program ends.
         ObjectBase *root = form->getRootObject();
-        auto *controller = qobject_cast<BaseController *>(
-            root ? root->findObjectInChildObjects(QStringLiteral("КонтроллерСправочника"),
-                                                  QStringLiteral("baseController"), QStringLiteral("."))
-                 : nullptr);
-        if (controller && controller->getDeleteAfterClose())
-            connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteObject);
+        const QList<ObjectBasePointer> children = root ? root->getAllChildObjects() : QList<ObjectBasePointer>();
+        for (const ObjectBasePointer &child : children) {
+            auto *controller = qobject_cast<BaseController *>(child.data());
+            if (controller && controller->getDeleteAfterClose())
+                connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteObject,
+                        Qt::UniqueConnection);
+        }
     }
 
     const auto receiver =
