@@ -38,7 +38,7 @@ void loadMessages(QtMsgType type, const QMessageLogContext &context, const QStri
 void loadWebViews()
 {
     previousHandler = qInstallMessageHandler(loadMessages);
-    void *library = dlopen(ZVAPP_WEB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void *library = dlopen(ZVAPP_WEB_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
     qInstallMessageHandler(previousHandler);
     if (!library)
         qWarning("zvapp: no web views: %s", dlerror());

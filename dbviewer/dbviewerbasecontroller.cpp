@@ -210,16 +210,19 @@ bool DBViewerBaseController::init()
     systemUtils->clearShaderCache();
     guiHelper->init(QVariantMap());
     objectGuiHelper->preInit();
+    zvstartup::phase("form creators");
     scriptHelper->init();
     exportImportHelper->init();
+    zvstartup::phase("script helpers");
     applyThemeRoutineA();
-    zvstartup::phase("helpers");
+    zvstartup::phase("theme");
 
     if (enableSelectProject() && !selectProject(getCmdProjectName()))
         return false;
+    zvstartup::phase("project chosen");
     setGlobalVariables();
     applyThemeRoutineA();
-    zvstartup::phase("project chosen");
+    zvstartup::phase("project's theme");
     if (!enableSimpleMode())
         showLoginWindow();
     dbUtils->init(true);
