@@ -14,6 +14,8 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QPointer>
+
 
 namespace {
 
@@ -203,7 +205,7 @@ bool BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
         for (const ObjectBasePointer &child : children) {
             auto *controller = qobject_cast<BaseController *>(child.data());
             if (controller && controller->getDeleteAfterClose())
-                connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteObject,
+                connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteClosedObject,
                         Qt::UniqueConnection);
         }
     }
@@ -242,6 +244,26 @@ void BaseGuiLogic::deleteObject(ObjectBase *object)
         objectGuiHelper->deleteObject(object);
     else
         delete object;
+}
+
+void BaseGuiLogic::deleteClosedObject(ObjectBase *object)
+{
+    if (!object)
+        return;
+    auto *objectWidget = qobject_cast<ObjectWidget *>(object);
+    for (int i = objectWidgets.size() - 1; i >= 0; --i) {
+        if (objectWidgets.at(i).data() == objectWidget)
+            objectWidgets.removeAt(i);
+    }
+    // A deferred deletion keeps to the event loop it was asked in (nested
+    // loops of a dialog do not run it), as deleteLater does.
+    auto *deferred = new QObject();
+    QPointer<ObjectBase> guard(object);
+    connect(deferred, &QObject::destroyed, this, [this, guard] {
+        if (guard)
+            deleteObject(guard.data());
+    });
+    deferred->deleteLater();
 }
 
 bool BaseGuiLogic::findAndCloseDialogs()
