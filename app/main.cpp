@@ -3,31 +3,65 @@
 // ends early (no database, refused login, cancelled project choice, batch
 // script); otherwise the event loop's code.
 #include "halcyontq9controller.h"
+#include "startupphases.h"
+#include "startupprobe.h"
 #include "zvconstants.h"
 
+#include <QApplication>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
 #ifdef ZVAPP_WITH_WEB_ENGINE
-#include "basewebview.h"
+QtMessageHandler previousHandler = nullptr;
+
+// The web engine says once, as it is loaded, that it would rather have had
+// its shared context before the application: the program makes that context
+// itself, with its first web view (BaseWebPage::prepareEngine).
+void loadMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// The form component of web pages (the creator "baseWebView" registers as
+// its library is loaded) and the web engine under it, loaded once the
+// application exists. Linked to the program, the engine would make its
+// shared OpenGL context while the application is made (GLX, the software
+// rasteriser and its compiler, 0.1-0.2 s before the login window), whether
+// the user ever opens a web page or not.
+void loadWebViews()
+{
+    previousHandler = qInstallMessageHandler(loadMessages);
+    void *library = dlopen(ZVAPP_WEB_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+    qInstallMessageHandler(previousHandler);
+    if (!library)
+        qWarning("zvapp: no web views: %s", dlerror());
+}
 #endif
 
-#include <QApplication>
-
-#include <unistd.h>
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    zvstartup::phase("main");
 #ifdef ZVAPP_WITH_WEB_ENGINE
-    // Report pages and other web views: the engine may first start inside
-    // a plug-in, after the application exists, so the shared OpenGL context
-    // is asked for before. Chromium refuses to run as root with its
-    // sandbox; any other user keeps it.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chromium refuses to run as root with its sandbox; any other user
+    // keeps it.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The web view's creator "baseWebView" registers when its library is
-    // loaded; naming the class keeps the library in the program.
-    BaseWebPage::isLocalPlatformUrl(QUrl());
 #endif
     QApplication app(argc, argv);
+    zvstartup::phase("application");
+#ifdef ZVAPP_WITH_WEB_ENGINE
+    loadWebViews();
+    zvstartup::phase("web views");
+#endif
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (context menus, OK/Cancel) in Russian.
     BaseGuiController::installQtTranslations();
@@ -36,7 +70,11 @@ int main(int argc, char *argv[])
         HalcyonTq9Controller controller(QLatin1String(zv::platformVersion), QLatin1String(zv::projectVersion),
                                         QLatin1String(zv::organizationName), QLatin1String(zv::projectName),
                                         QStringLiteral("s_content_meta"));
+        zvstartup::phase("controller");
         if (controller.init() && controller.createGui()) {
+            if (zvstartup::phasesEnabled())
+                QTimer::singleShot(0, &app, [] { zvstartup::phase("event loop"); });
+            zvstartup::startListProbe(&controller);
             code = app.exec();
             controller.destroy();
         }

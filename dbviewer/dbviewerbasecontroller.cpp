@@ -25,6 +25,7 @@
 #include "objecttemplateproperties.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "startupphases.h"
 #include "securityhelper.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -205,17 +206,23 @@ bool DBViewerBaseController::init()
         QCoreApplication::installTranslator(translator);
 
     loadSettings(QString());
+    zvstartup::phase("settings");
     systemUtils->clearShaderCache();
     guiHelper->init(QVariantMap());
     objectGuiHelper->preInit();
+    zvstartup::phase("form creators");
     scriptHelper->init();
     exportImportHelper->init();
+    zvstartup::phase("script helpers");
     applyThemeRoutineA();
+    zvstartup::phase("theme");
 
     if (enableSelectProject() && !selectProject(getCmdProjectName()))
         return false;
+    zvstartup::phase("project chosen");
     setGlobalVariables();
     applyThemeRoutineA();
+    zvstartup::phase("project's theme");
     if (!enableSimpleMode())
         showLoginWindow();
     dbUtils->init(true);
@@ -229,6 +236,7 @@ bool DBViewerBaseController::init()
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't login to database, exiting...";
         return false;
     }
+    zvstartup::phase("database open");
     if (enableDebugMode())
         systemUtils->setDebugMode(true);
     if (enableUseScriptsFromFiles()) {
@@ -244,10 +252,12 @@ bool DBViewerBaseController::init()
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't select user, exiting...";
         return false;
     }
+    zvstartup::phase("user selected");
     objectDataHelper->init(product);
     businessLogicHelper->init();
     objectGuiHelper->init();
     guiLogicHelper->init();
+    zvstartup::phase("helpers and plug-ins");
     if (enableSecurity()) {
         securityHelper = new SecurityHelper();
         securityHelper->init();
@@ -258,6 +268,7 @@ bool DBViewerBaseController::init()
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't connect user, exiting...";
         return false;
     }
+    zvstartup::phase("user connected");
     globalUserSettings.prepareCache();
     dataHelper->prepareCache();
     dataHelper->loadDataUnitsFromCache();
@@ -265,6 +276,7 @@ bool DBViewerBaseController::init()
     objectHelper->loadObjectCacheFromCache();
     objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
+    zvstartup::phase("metadata caches");
     mailUtils->init();
     if (enableSimpleMode())
         return true;
@@ -276,13 +288,17 @@ bool DBViewerBaseController::init()
     systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);
     QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
     styleHelper->setAppStyleSheet(QStringLiteral("app"));
+    zvstartup::phase("fonts and theme");
     if (!loadProjectSettings())
         return false;
+    zvstartup::phase("project settings");
     connect(dbUtils, SIGNAL(notification(QString,QSqlDriver::NotificationSource,QVariantMap)), this,
             SLOT(notificationHandler(QString,QSqlDriver::NotificationSource,QVariantMap)));
     dbUtils->subscribeToNotification(QStringLiteral("MetaBaseCreated"), DBUtils::defaultConnectionName);
     dbUtils->subscribeToNotification(QStringLiteral("HistoryChanged"), DBUtils::defaultConnectionName);
-    return initFinished();
+    const bool finished = initFinished();
+    zvstartup::phase("start-up subscriptions");
+    return finished;
 }
 
 // ---- project settings and the current user --------------------------------------------------------
@@ -631,6 +647,7 @@ bool DBViewerBaseController::createGui()
     properties.append(valueProperty(QStringLiteral("viewerProduct"), product));
     properties.append(valueProperty(QStringLiteral("menuType"), menuType));
     mainWindowObjectWidget = ObjectWidgetCreator::createObjectWidget(objectTemplate, properties, nullptr, nullptr, true);
+    zvstartup::phase("main window built");
     if (!mainWindowObjectWidget)
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't create main window" << menuType;
     objectGuiHelper->setMainObjectWidget(mainWindowObjectWidget);
@@ -647,7 +664,9 @@ bool DBViewerBaseController::createGui()
         if (mainWindowObjectWidget->getWidget()->window() != mainWindowObjectWidget->getWidget())
             mainWindowObjectWidget->getWidget()->window()->installEventFilter(this);
     }
+    zvstartup::phase("main window shown");
     setCurrentUser(globalProjectSettings.getUser());
+    zvstartup::phase("menus");
     emit loadDefaultCollections();
     QVariantMap position =
         systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
@@ -663,7 +682,9 @@ bool DBViewerBaseController::createGui()
             QString(), codecText("Внимание"), 0);
         return false;
     }
-    return createGuiFinished();
+    const bool finished = createGuiFinished();
+    zvstartup::phase("main window ready");
+    return finished;
 }
 
 void DBViewerBaseController::runBatchMode()

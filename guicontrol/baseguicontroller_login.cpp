@@ -10,17 +10,20 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 #include "securityhelper.h"
+#include "startupphases.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "translatorproxy.h"
 #include "usershelper.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScriptEngine>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +44,52 @@ QString lastUserKey()
     const QString project = globalProjectSettings.getProjectName();
     return QStringLiteral("lastUser/%1").arg(project.isEmpty() ? QStringLiteral("default") : project)
         .replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// The login typed and pressed by the program itself, for the start-up bench
+// and tests: ZV_STARTUP_LOGIN names the user, ZV_STARTUP_PASSWORD his
+// password (both taken out of the environment once read, so no child
+// process inherits them). The window's own button is clicked, so the login
+// runs the same way as a user's.
+struct StartupLogin
+{
+    QString user;
+    QString password;
+    bool given = false;
+};
+
+StartupLogin takeStartupLogin()
+{
+    static bool taken = false;
+    StartupLogin login;
+    if (taken || !qEnvironmentVariableIsSet("ZV_STARTUP_LOGIN"))
+        return login;
+    taken = true;
+    login.user = qEnvironmentVariable("ZV_STARTUP_LOGIN");
+    login.password = qEnvironmentVariable("ZV_STARTUP_PASSWORD");
+    login.given = true;
+    qunsetenv("ZV_STARTUP_LOGIN");
+    qunsetenv("ZV_STARTUP_PASSWORD");
+    return login;
+}
+
+void pressLogin(ObjectWidget *window, const StartupLogin &login)
+{
+    setFieldValue(findChildWidget(window, QStringLiteral("baseFieldEditFrame"), codecText("ПолеВводаЛогина")),
+                  login.user);
+    setFieldValue(findChildWidget(window, QStringLiteral("baseFieldEditFrame"), codecText("ПолеВводаПароля")),
+                  login.password);
+    ObjectWidget *button = findChildWidget(window, QStringLiteral("baseToolButton"), codecText("КнопкаВхода"));
+    QWidget *widget = button ? button->getWidget() : nullptr;
+    auto *clickable = qobject_cast<QAbstractButton *>(widget);
+    if (!clickable && widget)
+        clickable = widget->findChild<QAbstractButton *>();
+    if (!clickable) {
+        ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No login button to press";
+        return;
+    }
+    zvstartup::phase("login pressed");
+    clickable->click();
 }
 
 void rememberLastUser(const QString &login)
@@ -141,6 +190,7 @@ void BaseGuiController::showLoginWindow()
             loginWindow->refreshWidget();
             maskSecretFields(loginWindow);
             loginWindow->showWidget();
+            zvstartup::phase("login window shown");
         }
     }
     if (guiHelper) {
@@ -245,6 +295,7 @@ void BaseGuiController::setUser(QString userName, QString password)
         const UserInfo checked =
             usersHelper ? usersHelper->checkUser(candidate, mode, loginServer, QString(), true) : UserInfo();
         if (checked.id != 0) {
+            zvstartup::phase("user checked");
             newUser = checked;
             rememberLastUser(userName);
             emit userConnectionSuccess(loginWindow);
@@ -292,6 +343,15 @@ UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndP
         }
         userEntered = false;
         emit userConnectionStarted(loginWindow);
+        zvstartup::phase("login window ready");
+        const StartupLogin startupLogin = takeStartupLogin();
+        if (startupLogin.given && !connectionEnded) {
+            QPointer<ObjectWidget> window(loginWindow);
+            QTimer::singleShot(0, this, [window, startupLogin] {
+                if (window)
+                    pressLogin(window, startupLogin);
+            });
+        }
         if (!connectionEnded) {
             QEventLoop loop;
             connect(this, &BaseGuiController::userConnectionEnded, &loop, &QEventLoop::quit);

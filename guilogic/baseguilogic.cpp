@@ -14,6 +14,8 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QPointer>
+
 
 namespace {
 
@@ -193,13 +195,19 @@ bool BaseGuiLogic::buildForm(ObjectBaseTemplate *objectTemplate, const ObjectPro
         deleteObject(form);
         opened = false;
     } else if (guard) {
+        // The form goes when its window is closed, unless its controller
+        // says otherwise. The controllers are named after the form's object
+        // ("baseController_Склады"), so they are found by class: a closed
+        // list that stayed would keep its window, its rows and its scripts
+        // until the program ends.
         ObjectBase *root = form->getRootObject();
-        auto *controller = qobject_cast<BaseController *>(
-            root ? root->findObjectInChildObjects(QStringLiteral("КонтроллерСправочника"),
-                                                  QStringLiteral("baseController"), QStringLiteral("."))
-                 : nullptr);
-        if (controller && controller->getDeleteAfterClose())
-            connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteObject);
+        const QList<ObjectBasePointer> children = root ? root->getAllChildObjects() : QList<ObjectBasePointer>();
+        for (const ObjectBasePointer &child : children) {
+            auto *controller = qobject_cast<BaseController *>(child.data());
+            if (controller && controller->getDeleteAfterClose())
+                connect(controller, &BaseController::deleteOnClose, this, &BaseGuiLogic::deleteClosedObject,
+                        Qt::UniqueConnection);
+        }
     }
 
     const auto receiver =
@@ -236,6 +244,26 @@ void BaseGuiLogic::deleteObject(ObjectBase *object)
         objectGuiHelper->deleteObject(object);
     else
         delete object;
+}
+
+void BaseGuiLogic::deleteClosedObject(ObjectBase *object)
+{
+    if (!object)
+        return;
+    auto *objectWidget = qobject_cast<ObjectWidget *>(object);
+    for (int i = objectWidgets.size() - 1; i >= 0; --i) {
+        if (objectWidgets.at(i).data() == objectWidget)
+            objectWidgets.removeAt(i);
+    }
+    // A deferred deletion keeps to the event loop it was asked in (nested
+    // loops of a dialog do not run it), as deleteLater does.
+    auto *deferred = new QObject();
+    QPointer<ObjectBase> guard(object);
+    connect(deferred, &QObject::destroyed, this, [this, guard] {
+        if (guard)
+            deleteObject(guard.data());
+    });
+    deferred->deleteLater();
 }
 
 bool BaseGuiLogic::findAndCloseDialogs()

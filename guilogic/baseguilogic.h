@@ -64,6 +64,11 @@ public:
 
 private slots:
     void deleteObject(ObjectBase *object);
+    // A form whose window has closed: out of the list at once (a unique
+    // "SHOW" must not take it again), deleted once the event that closed it
+    // is over (a double click choosing a record closes its list from inside
+    // the list view's own handler).
+    void deleteClosedObject(ObjectBase *object);
 
 private:
     // True when the form stays open (not a message shown and deleted).

@@ -12,12 +12,15 @@
 #include "systemutils.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,6 +39,12 @@
 #include <QWheelEvent>
 
 using zvobjects::codecText;
+
+// Qt's setter of the application's shared context (exported by QtGui; its
+// getter is QOpenGLContext::globalShareContext).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -104,16 +113,46 @@ void BaseWebEngineUrlRequestInterceptor::interceptRequest(QWebEngineUrlRequestIn
 
 // ---- the page ----------------------------------------------------------------------------------
 
+namespace {
+
+QWebEngineProfile *preparedProfile(QWebEngineProfile *profile)
+{
+    BaseWebPage::prepareEngine();
+    return profile ? profile : QWebEngineProfile::defaultProfile();
+}
+
+} // namespace
+
 BaseWebPage::BaseWebPage(QObject *parent)
-    : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+    : QWebEnginePage(preparedProfile(nullptr), parent)
 {
     init();
 }
 
 BaseWebPage::BaseWebPage(QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), parent)
+    : QWebEnginePage(preparedProfile(profile), parent)
 {
     init();
+}
+
+void BaseWebPage::prepareEngine()
+{
+    static bool prepared = false;
+    if (prepared || !QCoreApplication::instance())
+        return;
+    prepared = true;
+    if (QOpenGLContext::globalShareContext())
+        return;
+    // Qt's own share context, as the application would have made it with
+    // Qt::AA_ShareOpenGLContexts; the application deletes it at its end.
+    auto *context = new QOpenGLContext();
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        ZV_LOG(Log::ErrorMessages) << "BaseWebPage::No shared OpenGL context for the web engine";
+        delete context;
+        return;
+    }
+    qt_gl_set_global_share_context(context);
 }
 
 void BaseWebPage::addChannelScript(QWebEnginePage *page)
@@ -211,6 +250,7 @@ BaseWebView::BaseWebView(const ObjectPropertyList &properties)
     frame = new QFrame();
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(frame);
     webPage = new BaseWebPage(QWebEngineProfile::defaultProfile(), nullptr);
     webChannel = new QWebChannel();

@@ -46,6 +46,12 @@ public:
     // the page's own scripts run, so its pages can reach the objects the
     // program shares over the channel.
     static void addChannelScript(QWebEnginePage *page);
+    // The OpenGL context the web engine shares its pictures through, made
+    // once, before the engine's first page (the program does not make it at
+    // its start: most sessions never show a web page). Code that makes a
+    // QWebEngineView or QWebEnginePage of its own calls it first; a page
+    // made without it still shows, drawn without the shared context.
+    static void prepareEngine();
 
 signals:
     void linkClicked(QUrl url);

@@ -12,6 +12,7 @@
 #include "guilogics.h"
 #include "scriptexecutor.h"
 
+#include "controller/basecontroller.h"
 #include "objecthelper.h"
 #include "objectguihelper/objectguihelper.h"
 #include "platformtestenv.h"
@@ -56,6 +57,7 @@ private slots:
     void pluginTakesTheDictionaryItemKey();
     void cacheChecksAndKinds();
     void showBuildsReusesAndReplaces();
+    void closedFormIsDeleted();
     void withoutViewRightNothingIsCached();
     void executorWithoutFormDoesNotWait();
     void scriptModuleFindsTheOpenForm();
@@ -225,6 +227,32 @@ void TestGuiLogic::showBuildsReusesAndReplaces()
     guiLogicHelper->deleteGuiLogics();
     for (const QPointer<ObjectWidget> &each : forms)
         QVERIFY(each.isNull());
+}
+
+// A list's form goes when its window has closed: its controller, named after
+// the form's object as the generated templates name it, hands the form to
+// the logic, which deletes it (before, a closed list kept its window, rows
+// and scripts until the program ended).
+void TestGuiLogic::closedFormIsDeleted()
+{
+    BaseGuiLogic *logic = BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList());
+    QVERIFY(logic);
+    const int before = logic->getObjectWidgets().size();
+    QVERIFY(before >= 1);
+    QPointer<ObjectWidget> form = logic->getObjectWidgets().last().data();
+    QVERIFY(form && form->getRootObject());
+    BaseController *controller = nullptr;
+    for (const ObjectBasePointer &child : form->getRootObject()->getAllChildObjects()) {
+        if (auto *found = qobject_cast<BaseController *>(child.data()))
+            controller = found;
+    }
+    QVERIFY2(controller, "the list's form has no controller");
+    QVERIFY(controller->getObjectName().startsWith(QStringLiteral("baseController_")));
+    QVERIFY(controller->getDeleteAfterClose());
+    QVERIFY(QMetaObject::invokeMethod(controller, "closeCompleted"));
+    QTRY_VERIFY(form.isNull());
+    QCOMPARE(logic->getObjectWidgets().size(), before - 1);
+    guiLogicHelper->deleteGuiLogics();
 }
 
 void TestGuiLogic::withoutViewRightNothingIsCached()
