@@ -30,6 +30,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "queryexecutor.h"
+#include "dbsession.h"
 #include "dbutils.h"
 #include "stylehelper.h"
 
@@ -163,16 +164,21 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
     const QStringList displayed = unit->getObjectFieldMetaAliases(false);
     qint64 checkedCells = 0;
     int modelRows = 0, bareRows = 0, cells = 0, columns = 0;
+    quint64 statements = 0, visits = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         ds->refresh();
         readRows(model, 0, qMin(30, model.rowCount()), cells);
         firsts.append(timer.nsecsElapsed());
+        const quint64 statementsBefore = zvdb::statementsSent();
+        const quint64 visitsBefore = zvdb::connectionThreadVisits();
         timer.restart();
         ds->refresh();
         modelRows = readRows(model, 0, model.rowCount(), cells);
         fills.append(timer.nsecsElapsed());
+        statements = zvdb::statementsSent() - statementsBefore;
+        visits = zvdb::connectionThreadVisits() - visitsBefore;
         columns = model.columnCount();
 
         if (round == 0) {
@@ -257,6 +263,8 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
     out << "  against the bare read of the " << readColumns.size() << " columns a reader needs (" << needed.join(", ")
         << "): best " << plain << " ms, ratio " << ratioOf(figures.fill, plain) << " (median of the rounds' ratios "
         << roundRatio(fills, bares) << ")\n";
+    out << "  one fill (the refresh with its count included): " << statements << " statements, " << visits
+        << " visits to the connection's thread; the bare read 1 statement\n";
     out << "  checked " << checkedCells << " displayed cells (value and view) against the bare read\n";
     out << "  refresh to first 30 rows: " << benchtiming::median(firsts) / 1e6 << " ms; page at row " << farRow
         << " / page at row 0: " << ratioOf(double(pageFar), double(pageAtStart)) << " (" << pageFar / 1e6 << " ms / "
