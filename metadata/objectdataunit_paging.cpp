@@ -295,7 +295,8 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         SharedTexts *views;
     };
     QVector<FieldSlot> fieldSlots;
-    // One per field whose view is a column of its own (a link's name).
+    // One per field; only a field whose view is a column of its own (a
+    // link's name) uses its own.
     std::vector<SharedTexts> sharedViews;
     int positions = 0;
     int idAt = -1;
