@@ -118,6 +118,25 @@ QChar *putDigits(QChar *out, int number, int width)
 QString textOfValue(const QVariant &value)
 {
     const int type = value.userType();
+    if ((type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+         || type == QMetaType::ULongLong)
+        && !value.isNull()) {
+        // Integers (record numbers, counts) as QString::number writes them,
+        // without the locale's general path.
+        const bool negative = (type == QMetaType::Int || type == QMetaType::LongLong) && value.toLongLong() < 0;
+        quint64 magnitude = type == QMetaType::ULongLong || type == QMetaType::UInt
+                                ? value.toULongLong()
+                                : negative ? quint64(0) - quint64(value.toLongLong()) : quint64(value.toLongLong());
+        QChar digits[21];
+        int at = 21;
+        do {
+            digits[--at] = QLatin1Char(char('0' + magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            digits[--at] = QLatin1Char('-');
+        return QString(digits + at, 21 - at);
+    }
     if (type == QMetaType::Bool) {
         // Shared texts: no string made per cell.
         static const QString yes = QStringLiteral("true");
@@ -216,6 +235,12 @@ const QVariant &ObjectDataUnit::DataItem::DataFieldList::cellValue(quint32 index
 
 void ObjectDataUnit::DataItem::DataFieldList::valueAndView(quint32 index, QVariant &value, QString &view) const
 {
+    valueAndView(index, value, view, false);
+}
+
+void ObjectDataUnit::DataItem::DataFieldList::valueAndView(quint32 index, QVariant &value, QString &view,
+                                                           bool datesFromValue) const
+{
     if (index < denseLimit) {
         if (int(index) >= cells.size() || cells.at(int(index)).state == Absent) {
             value = QVariant();
@@ -224,7 +249,17 @@ void ObjectDataUnit::DataItem::DataFieldList::valueAndView(quint32 index, QVaria
         }
         const Slot &slot = cells.at(int(index));
         value = slot.field.value;
-        view = slot.state == ViewOfValue ? textOfValue(slot.field.value) : slot.field.view;
+        if (slot.state != ViewOfValue) {
+            view = slot.field.view;
+            return;
+        }
+        const int type = value.userType();
+        if (datesFromValue && (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime)
+            && !value.isNull()) {
+            view = QString();
+            return;
+        }
+        view = textOfValue(slot.field.value);
         return;
     }
     const auto found = spill.constFind(index);
@@ -804,7 +839,9 @@ void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, i
                                                 QString &view, FieldPlace &place)
 {
     if (place.unit != this || place.version != fieldsVersion) {
+        const bool datesFromValue = place.datesFromValue;
         place = FieldPlace();
+        place.datesFromValue = datesFromValue;
         place.unit = this;
         place.version = fieldsVersion;
         if (const DataHelper::DataUnit *registered = getDataUnit()) {
@@ -839,7 +876,7 @@ void ObjectDataUnit::getObjectFieldValueAndView(const QString &fieldMetaAlias, i
         view = QString();
         return;
     }
-    row->dataFields.valueAndView(quint32(index), value, view);
+    row->dataFields.valueAndView(quint32(index), value, view, place.datesFromValue);
 }
 
 QString ObjectDataUnit::getObjectFieldView(QString fieldMetaAlias, int itemNumber)

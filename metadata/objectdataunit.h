@@ -105,6 +105,9 @@ public:
             // What value(index) holds, written into value and view without
             // a copy of the cell.
             void valueAndView(quint32 index, QVariant &value, QString &view) const;
+            // The same, with no view made for a non-null date, time or time
+            // stamp whose view is its value's text when datesFromValue is set.
+            void valueAndView(quint32 index, QVariant &value, QString &view, bool datesFromValue) const;
             void insert(quint32 index, const DataField &field);
             // A cell whose view is the text of its value, made when read.
             void insertViewOfValue(quint32 index, const QVariant &value, quint64 typeId);
@@ -336,6 +339,10 @@ public:
         int index = -1;
         bool isId = false;
         bool isUuid = false;
+        // Set by a reader that shows dates and times from the value (the
+        // table's display): a non-null date, time or time stamp whose view
+        // is its value's text then comes with an empty view instead.
+        bool datesFromValue = false;
     };
     void getObjectFieldValueAndView(const QString &fieldMetaAlias, int itemNumber, QVariant &value, QString &view,
                                     FieldPlace &place);

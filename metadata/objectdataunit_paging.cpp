@@ -2,11 +2,15 @@
 // row-value condition on the sort key that continues from a row in memory.
 #include "objectdataunit.h"
 
+#include "dbutils.h"
 #include "log.h"
 #include "queryexecutor.h"
 
+#include <QSet>
 #include <QVector>
+
 #include <cmath>
+#include <vector>
 
 namespace {
 // Windows of a reader going down the rows double up to this many rows;
@@ -14,6 +18,40 @@ namespace {
 constexpr int longestDoublingWindow = 6400;
 
 constexpr int pageSize = 100;
+
+// A window of at least this many rows has its answer let go at once
+// (see loadDataItems).
+constexpr int answerLetGoRows = 1000;
+
+// The distinct views of one column in a window: a link's view is the
+// linked record's name, and the rows of a list link to few records (the
+// parent groups), so each name is kept once and the rows share it instead
+// of a string each. A column that turns out to have many distinct views
+// (names of their own) stops being looked at.
+class SharedTexts
+{
+public:
+    void share(QString &text)
+    {
+        if (off || text.isEmpty())
+            return;
+        const auto found = texts.constFind(text);
+        if (found != texts.constEnd()) {
+            text = *found;
+            return;
+        }
+        texts.insert(text);
+        if (texts.size() > mostTexts) {
+            off = true;
+            texts = QSet<QString>();
+        }
+    }
+
+private:
+    static constexpr int mostTexts = 256;
+    QSet<QString> texts;
+    bool off = false;
+};
 
 QString joinedConditions(const QStringList &conditions)
 {
@@ -254,8 +292,12 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         int number;
         quint32 index;
         bool viewIsValue;
+        SharedTexts *views;
     };
     QVector<FieldSlot> fieldSlots;
+    // One per field; only a field whose view is a column of its own (a
+    // link's name) uses its own.
+    std::vector<SharedTexts> sharedViews;
     int positions = 0;
     int idAt = -1;
     int uuidAt = -1;
@@ -271,12 +313,15 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             planned = true;
             stride = result.compactStride();
             fieldSlots.reserve(fieldInfos.size());
+            // Not moved once the slots point into it.
+            sharedViews.resize(size_t(fieldInfos.size()));
             const QStringList &answerFields = result.queryParams.fieldNames;
             for (const FieldInfo &field : qAsConst(fieldInfos)) {
                 const auto index = dataFieldsIndex.constFind(field.fieldMetaAlias);
                 if (index != dataFieldsIndex.constEnd()) {
                     const int number = int(answerFields.indexOf(field.fieldMetaAlias));
-                    fieldSlots.append({number, index.value(), result.viewIsValue.value(number, false)});
+                    fieldSlots.append({number, index.value(), result.viewIsValue.value(number, false),
+                                       &sharedViews[size_t(fieldSlots.size())]});
                     positions = qMax(positions, int(index.value()) + 1);
                 }
             }
@@ -315,6 +360,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             DataItem::DataField cell;
             cell.value = std::move(part(slot.number, QueryExecutor::QueryResult::CellValue));
             cell.view = part(slot.number, QueryExecutor::QueryResult::CellView).toString();
+            slot.views->share(cell.view);
             cell.typeId = typeId;
             cell.valid = true;
             item.dataFields.insert(slot.index, cell);
@@ -334,6 +380,18 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     const QueryExecutor::QueryResult result =
         queryExecutor->execQueryRows(readRow, text, params, privilegeMode, bindValues + keysetBindValues,
                                      pagingValues, true, false, DBUtils::defaultConnectionName);
+    const bool lastWindow = rowsRead < itemsCount || (totalItemsCount > 0 && offset + rowsRead >= totalItemsCount);
+    if (dbUtils && (rowsRead >= answerLetGoRows || (rowsRead > pageSize && lastWindow))) {
+        // The connection's thread lets a statement's answer go at its next
+        // operation; a long window's answer (the driver's copy of every row
+        // read, about half a kilobyte a row) is let go now rather than held
+        // until the program sends its next statement, which may be long
+        // after the list is read or closed; so is the answer of the window
+        // that ends the rows (a reader at the end reads no more). A visit
+        // without a statement (tens of microseconds against the
+        // milliseconds of such a window).
+        dbUtils->isConnected(DBUtils::defaultConnectionName);
+    }
     if (!result.result) {
         dataItems.clear();
         objectItemNumbers.clear();

@@ -62,6 +62,55 @@ QString cutForCell(const FieldInfo &field, const QString &text)
     return shown + QLatin1String("...");
 }
 
+// Digits of a non-negative number, zero-padded to width, at out.
+QChar *putDigits(QChar *out, int number, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + number % 10));
+        number /= 10;
+    }
+    return out + width;
+}
+
+// "dd.MM.yyyy" of a date of years 1000 to 9999 written directly, at out
+// (the general formatting of QDate::toString cost a tenth of a table's
+// fill with a time stamp column); false for any other date.
+bool putDate(QChar *out, const QDate &date)
+{
+    if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return false;
+    out = putDigits(out, date.day(), 2);
+    *out++ = QLatin1Char('.');
+    out = putDigits(out, date.month(), 2);
+    *out++ = QLatin1Char('.');
+    putDigits(out, date.year(), 4);
+    return true;
+}
+
+QString dateText(const QDate &date)
+{
+    QString text(10, Qt::Uninitialized);
+    return putDate(text.data(), date) ? text : date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// zv::dateTimeFormatRu ("dd.MM.yyyy hh:mm:ss") of the stamp as it reads in
+// its own time spec, as QDateTime::toString writes it.
+QString dateTimeText(const QDateTime &stamp)
+{
+    const QTime time = stamp.time();
+    QString text(19, Qt::Uninitialized);
+    if (!time.isValid() || !putDate(text.data(), stamp.date()))
+        return stamp.toString(QLatin1String(zv::dateTimeFormatRu));
+    QChar *out = text.data() + 10;
+    *out++ = QLatin1Char(' ');
+    out = putDigits(out, time.hour(), 2);
+    *out++ = QLatin1Char(':');
+    out = putDigits(out, time.minute(), 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, time.second(), 2);
+    return text;
+}
+
 // The ISO text of a date or time stamp field ("2020-01-01", "2020-01-01
 // 10:00:00+03", "2020-01-01T10:00:00.123") as a date or a time stamp; any
 // other value, and the values of other fields, as they are.
@@ -137,9 +186,9 @@ QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &give
     if (!value.isNull() && value.isValid()) {
         switch (value.type()) {
         case QVariant::Date:
-            return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            return dateText(value.toDate());
         case QVariant::DateTime:
-            return value.toDateTime().toString(QLatin1String(zv::dateTimeFormatRu));
+            return dateTimeText(value.toDateTime());
         case QVariant::Time:
             return value.toTime().toString(QStringLiteral("hh:mm:ss"));
         default:
@@ -453,8 +502,13 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         QVariant value;
         QString view;
         ObjectDataUnit *unit = source->getObjectDataUnit();
-        if (fieldPlaces.size() != columns.size())
+        if (fieldPlaces.size() != columns.size()) {
             fieldPlaces = QVector<ObjectDataUnit::FieldPlace>(columns.size());
+            // displayText shows a date or a time stamp from its value, and a
+            // password from its view.
+            for (int c = 0; c < columns.size(); ++c)
+                fieldPlaces[c].datesFromValue = columns.at(c).fieldType.editType != QLatin1String("password");
+        }
         const int stored = unitRow(row);
         if (unit && row >= 0 && stored < unit->getDataItemsCount())
             unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);

@@ -484,6 +484,48 @@ private slots:
             QCOMPARE(value.toULongLong(), parts.at(2).toULongLong());
         }
     }
+
+    // A link's view (the linked record's name) repeats over the rows of a
+    // window; the rows keep each distinct name once and share it, the
+    // views the same as read.
+    void repeatedLinkViewsAreShared()
+    {
+        // 400 goods of the catalogue under its three groups in turn.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, "
+                                            "deletion_mark, serial_number, price) SELECT 5000 + n, 'Товар ' || n, "
+                                            "3 + n % 3, false, false, n, n + 0.5 FROM generate_series(1, 400) n"),
+                             &error),
+                 qPrintable(error));
+        ObjectDataUnit unit(dictionary(QStringLiteral("КаталогТоваров")));
+        unit.refresh();
+        QVERIFY(unit.getDataItemsCount() >= 400);
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(unit.getObjectDataItem(i, 100).id != 0);
+        // The rows stay in memory; the table is left as the other tests know it.
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id > 5000"), &error),
+                 qPrintable(error));
+        // The views of their own (not the value's text), kept alive so that
+        // their storage is told apart by address.
+        QList<QString> ownViews;
+        QSet<const QChar *> storages;
+        for (const FieldInfo &field : qAsConst(unit.fieldInfos)) {
+            const quint32 position = unit.getDataFieldsIndex().value(field.fieldMetaAlias);
+            for (int i = 0; i < 400; ++i) {
+                const ObjectDataUnit::DataItem::DataField cell = unit.dataItems.find(quint32(i))->dataFields.value(position);
+                QCOMPARE(cell.view, unit.getObjectFieldView(field.fieldMetaAlias, i));
+                if (cell.view.isEmpty() || cell.view == cell.value.toString())
+                    continue;
+                ownViews.append(cell.view);
+                storages.insert(cell.view.constData());
+            }
+        }
+        // Three group names over three or four windows: a handful of strings
+        // for some 400 views.
+        QVERIFY2(ownViews.size() >= 390, qPrintable(QString::number(ownViews.size())));
+        QVERIFY2(storages.size() * 10 < ownViews.size(),
+                 qPrintable(QStringLiteral("%1 strings for %2 views").arg(storages.size()).arg(ownViews.size())));
+    }
 };
 
 QTEST_GUILESS_MAIN(DbObjectDataUnitTest)

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 #include <memory>
 
 namespace {
@@ -239,6 +241,13 @@ private slots:
         QTest::newRow("text") << QVariant(QStringLiteral("Склад 1"));
         QTest::newRow("null text") << QVariant(QVariant::String);
         QTest::newRow("integer") << QVariant(qlonglong(-42));
+        QTest::newRow("zero") << QVariant(0);
+        QTest::newRow("int bounds") << QVariant(std::numeric_limits<int>::min());
+        QTest::newRow("int top") << QVariant(std::numeric_limits<int>::max());
+        QTest::newRow("long bounds") << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("unsigned top") << QVariant(std::numeric_limits<qulonglong>::max());
+        QTest::newRow("unsigned int") << QVariant(4000000000u);
+        QTest::newRow("null integer") << QVariant(QVariant::Int);
         QTest::newRow("number") << QVariant(12.5);
         QTest::newRow("true") << QVariant(true);
         QTest::newRow("false") << QVariant(false);
@@ -270,6 +279,44 @@ private slots:
         written[1].value = QStringLiteral("other");
         QCOMPARE(written.value(1).view, expected);
         QCOMPARE(list.value(1).view, expected);
+    }
+
+    // A reader that shows dates from their values (the table) gets no view
+    // made for a date, time or stamp whose view is its value's text; every
+    // other cell, and a null date, comes with its view as before.
+    void datesFromValueLeaveTheirViewUnmade_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("viewMade");
+        QTest::newRow("stamp") << QVariant(QDateTime(QDate(2026, 3, 9), QTime(7, 5, 3))) << false;
+        QTest::newRow("date") << QVariant(QDate(2026, 12, 18)) << false;
+        QTest::newRow("time") << QVariant(QTime(10, 11, 12)) << false;
+        QTest::newRow("null stamp") << QVariant(QVariant::DateTime) << true;
+        QTest::newRow("flag") << QVariant(true) << true;
+        QTest::newRow("number") << QVariant(7) << true;
+        QTest::newRow("text") << QVariant(QStringLiteral("Склад")) << true;
+    }
+
+    void datesFromValueLeaveTheirViewUnmade()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, viewMade);
+        ObjectDataUnit::DataItem::DataFieldList list;
+        list.insertViewOfValue(0, value, 11);
+        ObjectDataUnit::DataItem::DataField given;
+        given.value = value;
+        given.view = QStringLiteral("своё");
+        list.insert(1, given);
+        QVariant read;
+        QString view;
+        list.valueAndView(0, read, view, true);
+        QVERIFY(read == value);
+        QCOMPARE(view, viewMade ? value.toString() : QString());
+        list.valueAndView(0, read, view, false);
+        QCOMPARE(view, value.toString());
+        // A view of its own is always given.
+        list.valueAndView(1, read, view, true);
+        QCOMPARE(view, QStringLiteral("своё"));
     }
 
     void rowsOfOtherUnitsCarryCellsByAlias()

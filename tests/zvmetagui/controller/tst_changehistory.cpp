@@ -49,6 +49,27 @@ private slots:
                                            << "2026-12-28T16:05:07.123+03:00" << "28.12.2026 16:05:07";
         QTest::newRow("stamp with a space") << "timestamp" << QVariant("2026-12-28 16:05:07+03") << ""
                                             << "28.12.2026 16:05:07";
+        // Typed stamps and dates as they read in their own time spec, the
+        // milliseconds left out; out of the four-digit years as Qt writes them.
+        const QTime late(23, 59, 59, 999);
+        QTest::newRow("typed stamp") << "timestamp" << QVariant(QDateTime(QDate(2026, 12, 28), QTime(16, 5, 7, 123)))
+                                     << "" << "28.12.2026 16:05:07";
+        QTest::newRow("typed stamp, its view ignored")
+            << "timestamp" << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))) << "2024-02-29T00:00:00.000"
+            << "29.02.2024 00:00:00";
+        QTest::newRow("stamp in UTC") << "timestamp" << QVariant(QDateTime(QDate(1999, 1, 9), late, Qt::UTC)) << ""
+                                      << "09.01.1999 23:59:59";
+        QTest::newRow("stamp with an offset")
+            << "timestamp" << QVariant(QDateTime(QDate(2000, 10, 1), QTime(3, 4, 5), Qt::OffsetFromUTC, 3 * 3600))
+            << "" << "01.10.2000 03:04:05";
+        const QDateTime early(QDate(999, 5, 6), QTime(7, 8, 9));
+        QTest::newRow("stamp of a three-digit year") << "timestamp" << QVariant(early) << ""
+                                                     << early.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        QTest::newRow("stamp not valid") << "timestamp" << QVariant(QDateTime(QDate(2020, 13, 1), QTime(1, 0))) << ""
+                                         << "";
+        QTest::newRow("typed date") << "date" << QVariant(QDate(9999, 12, 31)) << "" << "31.12.9999";
+        QTest::newRow("date of a three-digit year")
+            << "date" << QVariant(QDate(5, 1, 2)) << "" << QDate(5, 1, 2).toString(QStringLiteral("dd.MM.yyyy"));
         QTest::newRow("text like a date") << "string" << QVariant("2020-01-01") << "" << "2020-01-01";
         QTest::newRow("link by its view") << "link" << QVariant(7) << "Чай" << "Чай";
         QTest::newRow("typed flag without kind") << "" << QVariant(false) << "" << "";
