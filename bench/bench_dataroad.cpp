@@ -11,10 +11,11 @@
 //      export does, with the memory the unit keeps per row beside the bytes
 //      of the bare row's values.
 // The row forms held in a result are also set against the bare read keeping
-// the same rows (a QVector of every column per row, and the type-4 map form
-// made by hand: a map per row of a map per cell), which is what the forms
-// themselves cost; execQuery's rows are checked against those (type 4) and
-// against each other (type 3, map rows against the compact rows expanded).
+// the same rows (a QVector of every column per row, and the map forms of
+// result types 4 and 3 made by hand: a map per row of a map per cell or per
+// field), which is what the forms themselves cost; execQuery's rows are
+// checked against those, and type 3's map rows against its compact rows
+// expanded.
 // Everything runs at a tenth of the rows and then at the rows (two sizes a
 // decade apart), and the growth of each time per decade is printed.
 // Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
@@ -223,9 +224,51 @@ int main(int argc, char **argv)
             return kept;
         };
 
-        // The rows of each form checked once, untimed: type 4 against the
-        // bare rows kept in the same form, type 3 map rows against its
-        // compact rows expanded.
+        // Type 3's map form by hand: a map per row of a map per field
+        // ("t", "v", "vl") under its position in the field list, its value,
+        // view and type columns each read.
+        struct FieldColumns
+        {
+            int value;
+            int view;
+            int type;
+        };
+        QVector<FieldColumns> fieldColumns;
+        {
+            QSqlQuery query(connection);
+            query.exec(sql);
+            const QSqlRecord record = query.record();
+            for (const QString &alias : qAsConst(fieldList)) {
+                const FieldInfo field = probe.fieldInfos.value(alias);
+                fieldColumns.append({record.indexOf(field.valueFieldName()), record.indexOf(field.viewFieldName()),
+                                     record.indexOf(field.typeFieldName())});
+            }
+        }
+        const QString viewKey = QStringLiteral("v");
+        const QString typeKey = QStringLiteral("t");
+        const auto bareFieldMapRows = [&]() {
+            QVariantList kept;
+            QSqlQuery query(connection);
+            query.setForwardOnly(forwardOnly);
+            query.exec(sql);
+            const auto valueAt = [&query](int column) { return column < 0 ? QVariant() : query.value(column); };
+            while (query.next()) {
+                QVariantMap row;
+                for (int f = 0; f < fieldColumns.size(); ++f) {
+                    const FieldColumns &columns = fieldColumns.at(f);
+                    row.insert(keys.value(f, QString::number(f)),
+                               QVariantMap{{valueKey, valueAt(columns.value)},
+                                           {viewKey, valueAt(columns.view)},
+                                           {typeKey, valueAt(columns.type)}});
+                }
+                kept.append(row);
+            }
+            return kept;
+        };
+
+        // The rows of each form checked once, untimed: against the bare rows
+        // kept in the same form, and type 3's map rows against its compact
+        // rows expanded too.
         {
             QueryExecutor::QueryParams compact4(4);
             compact4.compactRows = true;
@@ -235,9 +278,10 @@ int main(int argc, char **argv)
                 sameRows(queryExecutor->execQuery(metaQuery, compact4, true).records, bareCompactRows());
             const bool same4Maps =
                 sameRows(queryExecutor->execQuery(metaQuery, QueryExecutor::QueryParams(4), true).records, bareMapRows());
-            const bool same3 =
-                sameRows(queryExecutor->execQuery(metaQuery, QueryExecutor::QueryParams(3, fieldList), true).records,
-                         queryExecutor->execQuery(metaQuery, compact3, true).mapRecords());
+            const QVariantList maps3 =
+                queryExecutor->execQuery(metaQuery, QueryExecutor::QueryParams(3, fieldList), true).records;
+            const bool same3 = sameRows(maps3, queryExecutor->execQuery(metaQuery, compact3, true).mapRecords())
+                               && sameRows(maps3, bareFieldMapRows());
             if (!same4Compact || !same4Maps || !same3) {
                 out << "execQuery's rows differ: type 4 compact " << same4Compact << ", type 4 maps " << same4Maps
                     << ", type 3 maps " << same3 << "\n";
@@ -254,6 +298,7 @@ int main(int argc, char **argv)
         int keptRows = 0;
         const int bareCompactRun = unitOnly ? -1 : runs.add([&]() { keptRows = bareCompactRows().size(); });
         const int bareMapRun = unitOnly ? -1 : runs.add([&]() { keptRows = bareMapRows().size(); });
+        const int bareFieldMapRun = unitOnly ? -1 : runs.add([&]() { keptRows = bareFieldMapRows().size(); });
         // Each row form of execQuery: the map form (rows of cell maps, what
         // most callers and the application server take) and the compact
         // form.
@@ -375,8 +420,10 @@ int main(int argc, char **argv)
         if (bareCompactRun >= 0) {
             note(QStringLiteral("bare rows kept, compact"), bareCompactRun);
             note(QStringLiteral("bare rows kept, maps"), bareMapRun);
+            note(QStringLiteral("bare rows kept, maps of fields"), bareFieldMapRun);
             out << "bare rows kept as compact rows (every column): " << against(bareCompactRun) << "\n";
             out << "bare rows kept as map rows (type 4's form):    " << against(bareMapRun) << "\n";
+            out << "bare rows kept as map rows (type 3's form):    " << against(bareFieldMapRun) << "\n";
         }
         for (const ExecRun &entry : qAsConst(execRuns)) {
             const QString form = entry.compact ? QStringLiteral("compact rows") : QStringLiteral("map rows");
@@ -389,6 +436,8 @@ int main(int argc, char **argv)
             }
             if (entry.type == 4)
                 out << "; " << againstKept(entry.run, entry.compact ? bareCompactRun : bareMapRun);
+            else if (!entry.compact)
+                out << "; " << againstKept(entry.run, bareFieldMapRun);
             out << "\n";
         }
         if (readerRun >= 0) {
