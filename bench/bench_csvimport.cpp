@@ -301,6 +301,7 @@ struct UpdateRounds
     double threadRatio = 0; // the median of through the thread / bare
     double importThreadRatio = 0; // the median of import / through the thread
     double cpuMs = 0;      // of this process, per import round
+    double threadCpuMs = 0; // of this process, per round of the bare loop through the connection's thread
     double statements = 0; // per updated row
     double visits = 0;
 };
@@ -315,6 +316,7 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
     QVector<double> threadRatios;
     QVector<double> importThreadRatios;
     double cpu = 0;
+    double threadCpu = 0;
     quint64 statements = 0;
     quint64 visits = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -326,9 +328,11 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
         const qint64 bareMicros = bareUpdate(bare, rows, out, 2000 * r + 1000);
         if (bareMicros < 0)
             return result;
+        const double threadCpuBefore = cpuMs();
         const qint64 threadMicros = threadUpdate(rows, out, 2000 * r + 1500);
         if (threadMicros < 0)
             return result;
+        threadCpu += cpuMs() - threadCpuBefore;
         const quint64 statementsBefore = zvdb::statementsSent();
         const quint64 visitsBefore = zvdb::connectionThreadVisits();
         const double cpuBefore = cpuMs();
@@ -353,6 +357,7 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
     result.threadRatio = benchtiming::median(threadRatios);
     result.importThreadRatio = benchtiming::median(importThreadRatios);
     result.cpuMs = cpu / qMax(1, rounds);
+    result.threadCpuMs = threadCpu / qMax(1, rounds);
     result.statements = double(statements) / qMax(1, rounds * rows);
     result.visits = double(visits) / qMax(1, rounds * rows);
     return result;
@@ -423,7 +428,8 @@ int main(int argc, char **argv)
         return 1;
     const qint64 update = updates.importBest;
     out << "  update by the search field (" << rounds << " rounds): " << roundsText(updates) << "; "
-        << qRound(updates.cpuMs) << " ms CPU in this process a round, " << QString::number(updates.statements, 'f', 2)
+        << qRound(updates.cpuMs) << " ms CPU in this process a round (the bare loop through the connection's thread "
+        << qRound(updates.threadCpuMs) << " ms), " << QString::number(updates.statements, 'f', 2)
         << " statements and " << QString::number(updates.visits, 'f', 2)
         << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
 
