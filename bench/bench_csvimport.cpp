@@ -15,6 +15,12 @@
 // bare loop and the import one after the other in each round, each writing
 // new prices: the ratio of the fastest rounds and the median of the rounds'
 // ratios are printed.
+// Each round also runs the bare loop's statements through the import's own
+// connection (the platform's connection thread: the UPDATE prepared once,
+// then one run a row, each a visit to that thread), which is the bare loop
+// plus the visit a row and nothing of the importer; the growth per decade
+// of the update's time (the tenth of the rows to the rows) and the load
+// average are printed.
 // The update by the search field prints the CPU time of this process beside
 // its time. Arguments: rows (default 10,000), rows of the query-per-row run
 // (default the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
@@ -23,6 +29,7 @@
 #include "benchdemodb.h"
 #include "benchtiming.h"
 #include "dbsession.h"
+#include "dbutils.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
@@ -226,6 +233,55 @@ qint64 bareUpdate(QSqlDatabase &bare, int rows, QTextStream &out, int shift = 10
     return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
 }
 
+// The bare updates through the connection thread of the platform's own
+// connection: the same statements as bareUpdate (the ids read once, the
+// UPDATE prepared on the first row and run with each row's values), each a
+// visit to that thread as the import's statements are.
+qint64 threadUpdate(int rows, QTextStream &out, int shift)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!dbUtils->startTransaction()) {
+        out << "through the connection's thread: no transaction\n";
+        return -1;
+    }
+    QSqlQuery read(dbUtils->getDb());
+    if (!dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT id, name FROM s_content.dict_goods ORDER BY id"), read,
+                                          false)) {
+        out << "through the connection's thread: " << read.lastError().text() << "\n";
+        return -1;
+    }
+    QHash<QString, qulonglong> ids;
+    while (read.next()) {
+        const QString name = read.value(1).toString();
+        if (!ids.contains(name))
+            ids.insert(name, read.value(0).toULongLong());
+    }
+    dbUtils->clearQuery(read);
+    const QString sql =
+        QStringLiteral("UPDATE s_content.dict_goods SET name = :name, parent = :parent, price = :price WHERE id = :id");
+    QSqlQuery query(dbUtils->getDb());
+    for (int i = 0; i < rows; ++i) {
+        const QueryBindValueList values{QueryBindValue(QStringLiteral("name"), goodsName(i)),
+                                        QueryBindValue(QStringLiteral("parent"), ids.value(groupName(i))),
+                                        QueryBindValue(QStringLiteral("price"), price(i, shift).toDouble()),
+                                        QueryBindValue(QStringLiteral("id"), ids.value(goodsName(i)))};
+        const bool ran = i == 0 ? dbUtils->execQuery(sql, values, query, false)
+                                : dbUtils->execPreparedQuery(values, query, false);
+        if (!ran) {
+            out << "through the connection's thread: " << query.lastError().text() << "\n";
+            dbUtils->rollbackTransaction();
+            return -1;
+        }
+    }
+    dbUtils->clearQuery(query);
+    if (!dbUtils->commitTransaction()) {
+        out << "through the connection's thread: the commit failed\n";
+        return -1;
+    }
+    return qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+}
+
 QString ms(qint64 micros)
 {
     return QString::number(double(micros) / 1000.0, 'f', 0) + QStringLiteral(" ms");
@@ -240,8 +296,12 @@ struct UpdateRounds
     bool ok = false;
     qint64 importBest = 0;
     qint64 bareBest = 0;
+    qint64 threadBest = 0;
     double roundRatio = 0; // the median of import / bare within a round
+    double threadRatio = 0; // the median of through the thread / bare
+    double importThreadRatio = 0; // the median of import / through the thread
     double cpuMs = 0;      // of this process, per import round
+    double threadCpuMs = 0; // of this process, per round of the bare loop through the connection's thread
     double statements = 0; // per updated row
     double visits = 0;
 };
@@ -251,8 +311,12 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
     UpdateRounds result;
     QVector<qint64> imports;
     QVector<qint64> bares;
+    QVector<qint64> threads;
     QVector<double> ratios;
+    QVector<double> threadRatios;
+    QVector<double> importThreadRatios;
     double cpu = 0;
+    double threadCpu = 0;
     quint64 statements = 0;
     quint64 visits = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -264,6 +328,11 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
         const qint64 bareMicros = bareUpdate(bare, rows, out, 2000 * r + 1000);
         if (bareMicros < 0)
             return result;
+        const double threadCpuBefore = cpuMs();
+        const qint64 threadMicros = threadUpdate(rows, out, 2000 * r + 1500);
+        if (threadMicros < 0)
+            return result;
+        threadCpu += cpuMs() - threadCpuBefore;
         const quint64 statementsBefore = zvdb::statementsSent();
         const quint64 visitsBefore = zvdb::connectionThreadVisits();
         const double cpuBefore = cpuMs();
@@ -275,13 +344,20 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
         visits += zvdb::connectionThreadVisits() - visitsBefore;
         imports << importMicros;
         bares << bareMicros;
+        threads << threadMicros;
         ratios << double(importMicros) / double(bareMicros);
+        threadRatios << double(threadMicros) / double(bareMicros);
+        importThreadRatios << double(importMicros) / double(threadMicros);
     }
     result.ok = rounds > 0;
     result.importBest = *std::min_element(imports.begin(), imports.end());
     result.bareBest = *std::min_element(bares.begin(), bares.end());
+    result.threadBest = *std::min_element(threads.begin(), threads.end());
     result.roundRatio = benchtiming::median(ratios);
+    result.threadRatio = benchtiming::median(threadRatios);
+    result.importThreadRatio = benchtiming::median(importThreadRatios);
     result.cpuMs = cpu / qMax(1, rounds);
+    result.threadCpuMs = threadCpu / qMax(1, rounds);
     result.statements = double(statements) / qMax(1, rounds * rows);
     result.visits = double(visits) / qMax(1, rounds * rows);
     return result;
@@ -290,9 +366,13 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
 QString roundsText(const UpdateRounds &rounds)
 {
     return QStringLiteral("import %1, bare prepared UPDATE loop %2, ratio %3 (the fastest rounds; median of the rounds' "
-                          "ratios %4)")
+                          "ratios %4); the bare loop through the connection's thread %5, ratio %6 (%7) to the bare "
+                          "loop, the import %8 (%9) to it")
         .arg(ms(rounds.importBest), ms(rounds.bareBest), benchtiming::ratio(rounds.importBest, rounds.bareBest),
-             QString::number(rounds.roundRatio, 'f', 2));
+             QString::number(rounds.roundRatio, 'f', 2), ms(rounds.threadBest),
+             benchtiming::ratio(rounds.threadBest, rounds.bareBest), QString::number(rounds.threadRatio, 'f', 2),
+             benchtiming::ratio(rounds.importBest, rounds.threadBest))
+        .arg(rounds.importThreadRatio, 0, 'f', 2);
 }
 
 } // namespace
@@ -323,7 +403,8 @@ int main(int argc, char **argv)
         out << "files could not be written\n";
         return 1;
     }
-    out << "CSV import of " << rows << " goods rows (" << groups << " parent groups made by the import)\n";
+    out << "CSV import of " << rows << " goods rows (" << groups << " parent groups made by the import), load average "
+        << benchtiming::loadAverage() << "\n";
 
     // The bare baseline first, then the import: each on an emptied table.
     if (!clearGoods(db, out))
@@ -347,7 +428,8 @@ int main(int argc, char **argv)
         return 1;
     const qint64 update = updates.importBest;
     out << "  update by the search field (" << rounds << " rounds): " << roundsText(updates) << "; "
-        << qRound(updates.cpuMs) << " ms CPU in this process a round, " << QString::number(updates.statements, 'f', 2)
+        << qRound(updates.cpuMs) << " ms CPU in this process a round (the bare loop through the connection's thread "
+        << qRound(updates.threadCpuMs) << " ms), " << QString::number(updates.statements, 'f', 2)
         << " statements and " << QString::number(updates.visits, 'f', 2)
         << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
 
@@ -377,6 +459,13 @@ int main(int argc, char **argv)
             << tenth << " against " << rows
             << " rows: " << QString::number(double(tenthUpdates.importBest) / tenth, 'f', 0) << " us against "
             << QString::number(double(update) / rows, 'f', 0) << " us\n";
+        // A tenth of the rows is a decade: the time's growth per decade
+        // (x10 is linear).
+        out << "  growth per decade of the update (" << tenth << " to " << rows << " rows): import x"
+            << QString::number(double(update) / double(tenthUpdates.importBest), 'f', 2) << ", bare loop x"
+            << QString::number(double(updates.bareBest) / double(tenthUpdates.bareBest), 'f', 2)
+            << ", through the connection's thread x"
+            << QString::number(double(updates.threadBest) / double(tenthUpdates.threadBest), 'f', 2) << "\n";
     }
 
     if (eachRowRows > 0) {
@@ -394,5 +483,6 @@ int main(int argc, char **argv)
                 << ")";
         out << "\n";
     }
+    out << "load average at the end: " << benchtiming::loadAverage() << "\n";
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 QueryExecutor::QueryExecutor *queryExecutor = nullptr;
 
@@ -524,8 +525,7 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
         QueryResult::CompactRow buffer;
         while (query.next()) {
             if (first) {
-                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos,
-                                   compact ? queryResult.queryStr : QString());
+                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos, queryResult.queryStr);
                 if (compact && stride == 3) {
                     queryResult.viewIsValue.reserve(plan.size());
                     for (const ColumnPlan &column : qAsConst(plan))
@@ -701,6 +701,7 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
                 if (isIntegerLiteral(expression)) {
                     column.valueIsConstant = true;
                     column.constantValue = query.value(column.value);
+                    column.constantCell = QVariantMap{{QStringLiteral("vl"), column.constantValue}};
                 } else if (isColumnReference(expression)) {
                     for (int earlier = 0; earlier < plan.size(); ++earlier) {
                         const ColumnPlan &other = plan.at(earlier);
@@ -778,19 +779,37 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &
 
 QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)
 {
+    // The map form makes a map per cell. A cell the plan knows without
+    // reading (a number in the text, a column selected again) is the same
+    // map as on every row or as the earlier field's: it shares that map
+    // instead of making another one with the same entries. The keys go in
+    // their sorted order at the end of each map ("t" < "v" < "vl").
     const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
     static const QString valueKey = QStringLiteral("vl");
     static const QString viewKey = QStringLiteral("v");
     static const QString typeKey = QStringLiteral("t");
+    QVarLengthArray<QVariant, 32> cells(plan.size());
     QVariantMap record;
-    for (const ColumnPlan &column : plan) {
-        QVariantMap entry;
-        entry.insert(valueKey, valueAt(column.value));
-        if (column.full) {
-            entry.insert(viewKey, valueAt(column.view));
-            entry.insert(typeKey, valueAt(column.type));
+    for (int i = 0; i < plan.size(); ++i) {
+        const ColumnPlan &column = plan.at(i);
+        QVariant &cell = cells[i];
+        if (column.valueIsConstant) {
+            cell = column.constantCell;
+        } else if (column.copyOf >= 0) {
+            cell = cells[column.copyOf];
+        } else {
+            QVariantMap entry;
+            const QVariant value = valueAt(column.value);
+            if (column.full) {
+                entry.insert(entry.constEnd(), typeKey, column.typeIsConstant ? column.typeValue : valueAt(column.type));
+                entry.insert(entry.constEnd(), viewKey, column.viewIsValue ? value : valueAt(column.view));
+                entry.insert(entry.constEnd(), valueKey, value);
+            } else {
+                entry.insert(valueKey, value);
+            }
+            cell = entry;
         }
-        record.insert(column.key, entry);
+        record.insert(column.key, cell);
     }
     return record;
 }

@@ -186,6 +186,8 @@ private:
         // (that field's cell is taken).
         bool valueIsConstant = false;
         QVariant constantValue;
+        // That value's cell in the map form ({"vl": value}), shared by the rows.
+        QVariant constantCell;
         int copyOf = -1;
     };
     // With the SQL's text, a compact plan also notes the view columns that

@@ -13,6 +13,7 @@
 #include "translator.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using QueryExecutor::QueryParams;
@@ -130,6 +131,58 @@ private slots:
                 QVERIFY(!compact.viewIsValue.at(2));
             }
         }
+    }
+
+    // The map rows hold what the columns of the answer give, read by a bare
+    // query of the same SQL, for every result type: the rows share the cell
+    // of a column that is a number in the text or selects an earlier
+    // column's table column again, and take a view that repeats the value's
+    // column and a type that is a number without reading them, which must
+    // not change a cell (orders: each field's view and type columns, a
+    // link's view of its own, names that are no column).
+    void mapRowsHoldTheColumnsRead_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("by position") << 1 << QStringList{"0", "1", "2", "3", "4", "5", "9"};
+        QTest::newRow("named columns") << 2 << QStringList{"нет", "field_1", "field_0"};
+        QTest::newRow("named fields") << 3 << QStringList{"Номер", "нет", "Организация"};
+        QTest::newRow("all columns") << 4 << QStringList();
+        QTest::newRow("all fields") << 5 << QStringList();
+    }
+
+    void mapRowsHoldTheColumnsRead()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, fields);
+        const QueryResult result = run(orders, QueryParams(type, fields));
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QVERIFY(!result.isEmpty());
+        QSqlQuery bare(dbUtils->getDb());
+        QVERIFY(bare.exec(result.queryStr));
+        const QSqlRecord record = bare.record();
+        const auto valueAt = [&bare](int column) { return column < 0 ? QVariant() : bare.value(column); };
+        const QStringList &names = result.queryParams.fieldNames;
+        QVariantList expected;
+        while (bare.next()) {
+            QVariantMap row;
+            for (int i = 0; i < names.size(); ++i) {
+                QVariantMap cell;
+                if (type == 3 || type == 5) {
+                    const bool known = result.fieldInfos.contains(names.at(i));
+                    const FieldInfo field = result.fieldInfos.value(names.at(i));
+                    cell.insert(QStringLiteral("vl"), valueAt(known ? record.indexOf(field.valueFieldName()) : -1));
+                    cell.insert(QStringLiteral("v"), valueAt(known ? record.indexOf(field.viewFieldName()) : -1));
+                    cell.insert(QStringLiteral("t"), valueAt(known ? record.indexOf(field.typeFieldName()) : -1));
+                } else {
+                    const int column = type == 1 ? (i < record.count() ? i : -1) : record.indexOf(names.at(i));
+                    cell.insert(QStringLiteral("vl"), valueAt(column));
+                }
+                row.insert(QString::number(i), cell);
+            }
+            expected.append(row);
+        }
+        QCOMPARE(result.records, expected);
     }
 
     // A data unit's windows run with their bind values written into the
