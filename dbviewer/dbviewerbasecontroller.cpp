@@ -311,12 +311,16 @@ bool DBViewerBaseController::loadProjectSettings()
     menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
     if (menuType.isEmpty())
         menuType = QStringLiteral("subsystems");
-    const bool updateCheck = checkHaveUpdates();
     const QString dbPlatform =
         objectDataHelper->getOneProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
     const QString dbMeta = objectDataHelper->getOneProjectSetting(codecText("ВерсияМетаданных")).toString().trimmed();
     const QStringList warning = versionWarning(platformVersion, dbPlatform, projectVersion, dbMeta);
-    if (warning.isEmpty() || updateCheck)
+    // With equal versions nothing here depends on the check's answer: the
+    // main window does not wait for it (nor for a server that is not there).
+    updateCheckPending = warning.isEmpty();
+    if (updateCheckPending)
+        return true;
+    if (checkHaveUpdates())
         return true;
     systemUtils->showWarningMessage(warning.value(0), warning.value(1), QString(), codecText("Внимание"), 0);
     return false;
@@ -364,6 +368,17 @@ bool DBViewerBaseController::checkHaveUpdates()
     ZV_LOG(Log::Messages) << "DBViewerBaseController::checkHaveUpdates() exit";
     const UpdateClientGui *client = UpdateClientHelper::inst();
     return !(client && client->updateResult != 0 && client->updateResult != -1);
+}
+
+void DBViewerBaseController::startUpdateCheck()
+{
+    if (!updateCheckPending)
+        return;
+    updateCheckPending = false;
+    QTimer::singleShot(0, this, [this] {
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
+        UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+    });
 }
 
 void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
@@ -626,6 +641,11 @@ bool DBViewerBaseController::createGui()
 {
     BaseGuiController::createGui();
     if (systemUtils->haveCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"))) {
+        // A batch run has no main window: the check is waited for first.
+        if (updateCheckPending) {
+            updateCheckPending = false;
+            checkHaveUpdates();
+        }
         runBatchMode();
         return false;
     }
@@ -683,6 +703,8 @@ bool DBViewerBaseController::createGui()
         return false;
     }
     const bool finished = createGuiFinished();
+    if (finished)
+        startUpdateCheck();
     zvstartup::phase("main window ready");
     return finished;
 }
