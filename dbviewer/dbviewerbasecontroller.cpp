@@ -254,8 +254,11 @@ bool DBViewerBaseController::init()
     }
     zvstartup::phase("user selected");
     objectDataHelper->init(product);
+    zvstartup::phase("data helper");
     businessLogicHelper->init();
+    zvstartup::phase("business logic plug-ins");
     objectGuiHelper->init();
+    zvstartup::phase("form plug-ins");
     guiLogicHelper->init();
     zvstartup::phase("helpers and plug-ins");
     if (enableSecurity()) {
@@ -270,10 +273,17 @@ bool DBViewerBaseController::init()
     }
     zvstartup::phase("user connected");
     globalUserSettings.prepareCache();
+    zvstartup::phase("user settings");
     dataHelper->prepareCache();
     dataHelper->loadDataUnitsFromCache();
-    objectHelper->prepareCache();
+    zvstartup::phase("data units");
+    // The metabase's objects from their stored form while its tables are
+    // unchanged (read afresh and stored otherwise, and from the application
+    // server where there is one).
+    objectHelper->prepareCacheFromStore();
+    zvstartup::phase("metabase objects");
     objectHelper->loadObjectCacheFromCache();
+    zvstartup::phase("object cache");
     objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
     zvstartup::phase("metadata caches");
