@@ -436,6 +436,7 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
 {
     BaseAppController::setCurrentUser(user);
     fillUserNameLabelText(user);
+    zvstartup::phase("user's name");
     if (getCurrentUser().appName.isEmpty())
         return;
     if (menuType == QLatin1String("entities")) {
@@ -466,6 +467,7 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
         }
         appendRoadLog(lines);
     }
+    zvstartup::phase("menu bar read");
     emit loadMenuBar(bar);
 }
 
