@@ -254,8 +254,11 @@ bool DBViewerBaseController::init()
     }
     zvstartup::phase("user selected");
     objectDataHelper->init(product);
+    zvstartup::phase("data helper");
     businessLogicHelper->init();
+    zvstartup::phase("business logic plug-ins");
     objectGuiHelper->init();
+    zvstartup::phase("form plug-ins");
     guiLogicHelper->init();
     zvstartup::phase("helpers and plug-ins");
     if (enableSecurity()) {
@@ -270,10 +273,17 @@ bool DBViewerBaseController::init()
     }
     zvstartup::phase("user connected");
     globalUserSettings.prepareCache();
+    zvstartup::phase("user settings");
     dataHelper->prepareCache();
     dataHelper->loadDataUnitsFromCache();
-    objectHelper->prepareCache();
+    zvstartup::phase("data units");
+    // The metabase's objects from their stored form while its tables are
+    // unchanged (read afresh and stored otherwise, and from the application
+    // server where there is one).
+    objectHelper->prepareCacheFromStore();
+    zvstartup::phase("metabase objects");
     objectHelper->loadObjectCacheFromCache();
+    zvstartup::phase("object cache");
     objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
     zvstartup::phase("metadata caches");
@@ -311,12 +321,16 @@ bool DBViewerBaseController::loadProjectSettings()
     menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
     if (menuType.isEmpty())
         menuType = QStringLiteral("subsystems");
-    const bool updateCheck = checkHaveUpdates();
     const QString dbPlatform =
         objectDataHelper->getOneProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
     const QString dbMeta = objectDataHelper->getOneProjectSetting(codecText("ВерсияМетаданных")).toString().trimmed();
     const QStringList warning = versionWarning(platformVersion, dbPlatform, projectVersion, dbMeta);
-    if (warning.isEmpty() || updateCheck)
+    // With equal versions nothing here depends on the check's answer: the
+    // main window does not wait for it (nor for a server that is not there).
+    updateCheckPending = warning.isEmpty();
+    if (updateCheckPending)
+        return true;
+    if (checkHaveUpdates())
         return true;
     systemUtils->showWarningMessage(warning.value(0), warning.value(1), QString(), codecText("Внимание"), 0);
     return false;
@@ -366,6 +380,17 @@ bool DBViewerBaseController::checkHaveUpdates()
     return !(client && client->updateResult != 0 && client->updateResult != -1);
 }
 
+void DBViewerBaseController::startUpdateCheck()
+{
+    if (!updateCheckPending)
+        return;
+    updateCheckPending = false;
+    QTimer::singleShot(0, this, [this] {
+        ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
+        UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+    });
+}
+
 void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
 {
     if (user.appName.isNull()) {
@@ -411,6 +436,7 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
 {
     BaseAppController::setCurrentUser(user);
     fillUserNameLabelText(user);
+    zvstartup::phase("user's name");
     if (getCurrentUser().appName.isEmpty())
         return;
     if (menuType == QLatin1String("entities")) {
@@ -441,6 +467,7 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
         }
         appendRoadLog(lines);
     }
+    zvstartup::phase("menu bar read");
     emit loadMenuBar(bar);
 }
 
@@ -626,6 +653,11 @@ bool DBViewerBaseController::createGui()
 {
     BaseGuiController::createGui();
     if (systemUtils->haveCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"))) {
+        // A batch run has no main window: the check is waited for first.
+        if (updateCheckPending) {
+            updateCheckPending = false;
+            checkHaveUpdates();
+        }
         runBatchMode();
         return false;
     }
@@ -683,6 +715,8 @@ bool DBViewerBaseController::createGui()
         return false;
     }
     const bool finished = createGuiFinished();
+    if (finished)
+        startUpdateCheck();
     zvstartup::phase("main window ready");
     return finished;
 }

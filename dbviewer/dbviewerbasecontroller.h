@@ -32,8 +32,18 @@ public:
     void setCurrentUser(UserInfo user) override;
     bool createGui() override;
     void clearWindows();
+    // The project's title and menu type, and the versions of the program
+    // and the database compared. Equal versions leave the update check for
+    // once the main window is up (startUpdateCheck); differing ones wait
+    // for it, since an offered update that is not taken ends the start with
+    // the warning.
     bool loadProjectSettings();
     bool checkHaveUpdates();
+    // The check left by loadProjectSettings, without the wait dialog, from
+    // the event loop; an offered update is asked about when its answer
+    // comes. Nothing when none is left.
+    void startUpdateCheck();
+    bool isUpdateCheckPending() const { return updateCheckPending; }
     void fillUserNameLabelText(const UserInfo &user);
     // The warning (text and informative text) of the first version that
     // differs between the program and the database, or nothing.
@@ -106,4 +116,5 @@ protected:
     QString menuType;
     ObjectWidget *mainWindowObjectWidget = nullptr;
     bool rebuildQuestionStarted = false;
+    bool updateCheckPending = false;
 };

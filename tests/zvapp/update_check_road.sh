@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The desktop program's update check at start-up against the update
 # server's host program (zvupdateserverhost on 127.0.0.1, a free port) that
-# offers a newer build of the program: after the login the question
-# "Доступна новая версия" comes, "Загрузить" fetches the build through the
+# offers a newer build of the program: after the login the main window
+# opens without waiting for the check and the question "Доступна новая
+# версия" comes over it, "Загрузить" fetches the build through the
 # program's own client, the question "Файл обновления загружен" comes and
-# "Отмена" leaves the build unstarted; the main window opens, and the file
+# "Отмена" leaves the build unstarted; the main window stays, and the file
 # received is the published build byte for byte. The project's update
 # options point at the host (set in the database after a first start).
 # Screenshots go to <build>/test-screenshots (update-check-*).
@@ -88,6 +89,9 @@ xdotool key ctrl+a BackSpace
 xdotool type --delay 40 admin
 ui press -w "^Вход в комплекс$" -t 10 Войти || fail "no button Войти"
 ui wait-window "^Доступна новая версия$" -t 60 >/dev/null || fail "no question about the newer build"
+mainTitle="пользователь - admin\$"
+# The versions agree: the main window did not wait for the check.
+ui wait-window "$mainTitle" -t 2 >/dev/null || fail "no main window while the check's question is open"
 grep -q "HALCYON_TQ9 dbviewer доступна версия 1.0.0.300" "$tmp/boxes.log" \
   || fail "the question does not name the offered version: $(boxSummary < "$tmp/boxes.log")"
 shot "update-check-offer"
@@ -95,7 +99,6 @@ ui press -w "^Доступна новая версия$" Загрузить || f
 ui wait-window "^Файл обновления загружен$" -t 60 >/dev/null || fail "no question after the download"
 shot "update-check-downloaded"
 ui press -w "^Файл обновления загружен$" Отмена || fail "no button Отмена"
-mainTitle="пользователь - admin\$"
 ui wait-window "$mainTitle" -t 90 >/dev/null || fail "no main window after the update check"
 waitWindow "$mainTitle" 30 || fail "the main window is not shown"
 main=$wid

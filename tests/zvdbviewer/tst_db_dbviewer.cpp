@@ -215,11 +215,18 @@ void TestDbViewer::projectSettingsWithoutUpdateServer()
     QVERIFY(controller->loadProjectSettings());
     QCOMPARE(controller->getMenuType(), QStringLiteral("subsystems"));
     QVERIFY(!controller->getProjectTitle().isEmpty());
+    // Equal versions: the check is left for after the main window, nothing
+    // waited for here.
+    QVERIFY(controller->isUpdateCheckPending());
+    QVERIFY(!zvtest::takeLogLines().join(QLatin1Char('\n')).contains(
+        QStringLiteral("DBViewerBaseController::checkHaveUpdates() enter")));
     // No update server in the options: the check starts nothing and lets a
     // version mismatch through without a word.
     QVERIFY(controller->checkHaveUpdates());
     db.query(QStringLiteral("UPDATE s_content_meta.t_project_settings SET platform_version = '0.1.0'"));
     QVERIFY(controller->loadProjectSettings());
+    // A mismatch waits for the check's answer before it lets the start on.
+    QVERIFY(!controller->isUpdateCheckPending());
     db.query(QStringLiteral("UPDATE s_content_meta.t_project_settings SET platform_version = '1.2.0'"));
     QVERIFY(recorder.errors.isEmpty());
     QVERIFY(recorder.questions.isEmpty());

@@ -25,6 +25,8 @@ private slots:
     void promptsOfACheck_data();
     void promptsOfACheck();
     void noServerEndsTheCheck();
+    void quietCheckShowsOnlyTheDownload_data();
+    void quietCheckShowsOnlyTheDownload();
 
 private:
     SystemUtils utils;
@@ -211,6 +213,65 @@ void UpdateClientGuiTest::noServerEndsTheCheck()
     QVERIFY(questions.isEmpty());
     QVERIFY(errors.isEmpty());
     disconnect(watch);
+}
+
+void UpdateClientGuiTest::quietCheckShowsOnlyTheDownload_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QList<int>>("userAnswers");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("questionCount");
+    QTest::addColumn<int>("result");
+    const QString download = QString::fromUtf8("Загрузка обновления...");
+    QTest::newRow("nobody listens") << false << "2.9" << QList<int>{} << QStringList() << 0 << -1;
+    QTest::newRow("up to date") << true << "3.0.0.0" << QList<int>{} << QStringList() << 0 << -1;
+    QTest::newRow("download declined") << true << "2.9" << QList<int>{1} << QStringList() << 1 << 1;
+    QTest::newRow("downloaded, update declined") << true << "2.9" << QList<int>{0, 1} << QStringList{download} << 2
+                                                 << 1;
+}
+
+// The check the program makes once its main window is up: no wait dialog
+// is shown or taken down (the user may be waiting on one of his own) until
+// he asks for the download, whose progress shows as before; the questions
+// and the answer are those of the check with the dialog.
+void UpdateClientGuiTest::quietCheckShowsOnlyTheDownload()
+{
+    QFETCH(bool, serverUp);
+    QFETCH(QString, installed);
+    QFETCH(QList<int>, userAnswers);
+    QFETCH(QStringList, shown);
+    QFETCH(int, questionCount);
+    QFETCH(int, result);
+    questions.clear();
+    errors.clear();
+    answers = userAnswers;
+    QStringList progress;
+    int shows = 0;
+    int hides = 0;
+    const QMetaObject::Connection watchText = connect(
+        &utils, &SystemUtils::setupWaitDialogProgressInGui, this,
+        [&progress](QString text) { progress.append(text); }, Qt::DirectConnection);
+    const QMetaObject::Connection watchShow = connect(
+        &utils, &SystemUtils::showWaitDialogInGui, this, [&shows] { ++shows; }, Qt::DirectConnection);
+    const QMetaObject::Connection watchHide = connect(
+        &utils, &SystemUtils::hideWaitDialogInGui, this, [&hides] { ++hides; }, Qt::DirectConnection);
+    UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), serverUp ? port : freePort(), false);
+    gui.setCheckWaitDialog(false);
+    gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
+                        QStringLiteral("x64"), installed);
+    QVERIFY(gui.inProgress);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.inProgress, 30000);
+    disconnect(watchText);
+    disconnect(watchShow);
+    disconnect(watchHide);
+    QCOMPARE(gui.updateResult, result);
+    QCOMPARE(questions.size(), questionCount);
+    QCOMPARE(progress, shown);
+    QCOMPARE(shows, shown.size());
+    // The download's dialog is taken down when it ends, nothing else.
+    QCOMPARE(hides > 0, !shown.isEmpty());
+    QVERIFY(errors.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(UpdateClientGuiTest)

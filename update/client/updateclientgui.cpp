@@ -22,7 +22,7 @@ QString ru(const char *utf8)
 UpdateClientGui *UpdateClientHelper::module = nullptr;
 
 bool UpdateClientHelper::check(const QString &organization, const QString &application, const QString &component,
-                               const QString &version)
+                               const QString &version, bool waitDialog)
 {
     delete module;
     module = nullptr;
@@ -66,6 +66,7 @@ bool UpdateClientHelper::check(const QString &organization, const QString &appli
     if (serverName.isEmpty() || address.isEmpty() || port < 1)
         return false;
     module = new UpdateClientGui(serverName, address, port, secure, nullptr);
+    module->setCheckWaitDialog(waitDialog);
     module->checkForUpdates(application, component, QStringLiteral("Win"), QStringLiteral("x64"), version);
     return true;
 }
@@ -85,10 +86,11 @@ void UpdateClientGui::checkForUpdates(const QString &product, const QString &com
                                       const QString &architecture, const QString &version)
 {
     inProgress = true;
+    downloading = false;
     delete client;
     client = new UpdateClientBase(serverName, serverAddress, serverPort, secure, nullptr);
-    // The program waits for this check before its main window: a server that
-    // is not there costs a moment, not the engine's five attempts.
+    // A server that is not there costs a moment, not the engine's five
+    // attempts.
     client->setQuickLimits(connectTimeoutMs, answerTimeoutMs);
     connect(client, &UpdateClientBase::updateFinished, this, &UpdateClientGui::onUpdateFinished);
     connect(client, &UpdateClientBase::updateProgress, this, &UpdateClientGui::onUpdateProgress);
@@ -112,6 +114,10 @@ void UpdateClientGui::onUpdateProgress(QString _text, bool _show)
 {
     if (!systemUtils)
         return;
+    // A quiet check neither shows a wait dialog nor hides one the program
+    // shows meanwhile; the download the user asked for shows its own.
+    if (!checkWaitDialog && !downloading)
+        return;
     if (_show) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(_text, 1);
@@ -134,6 +140,7 @@ void UpdateClientGui::onQuestionMessage(QString _message, QString _title, QStrin
         answer = systemUtils->showQuestionMessage(_message, QString(), QString(), _title, {_buttonYes, _buttonNo}, 0,
                                                   4, true);
     if (_code == 1 && answer == 0 && client) {
+        downloading = true;
         client->sendLoadUpdateCommand();
         return;
     }

@@ -22,6 +22,11 @@ public:
     void checkForUpdates(const QString &product, const QString &component, const QString &platform,
                          const QString &architecture, const QString &version);
 
+    // Without it, the question whether there is an update is asked with no
+    // wait dialog: the program goes on meanwhile and only an offered update
+    // (its questions, its download's progress) is shown. On by default.
+    void setCheckWaitDialog(bool shown) { checkWaitDialog = shown; }
+
     bool inProgress = false;
     int updateResult = -1;
     // The server accepts the connection within the first limit and answers
@@ -57,14 +62,18 @@ private:
     int serverPort = 0;
     bool secure = false;
     UpdateClientBase *client = nullptr;
+    bool checkWaitDialog = true;
+    bool downloading = false;
 };
 
-// Finds the update server and starts the one check of the process.
+// Finds the update server and starts the one check of the process; false
+// when no server is named (nothing is started). With waitDialog false the
+// check runs without the wait dialog (UpdateClientGui::setCheckWaitDialog).
 class ZVUPDATECLIENT_EXPORT UpdateClientHelper
 {
 public:
     static bool check(const QString &organization, const QString &application, const QString &component,
-                      const QString &version);
+                      const QString &version, bool waitDialog = true);
     static UpdateClientGui *inst() { return module; }
 
 private:

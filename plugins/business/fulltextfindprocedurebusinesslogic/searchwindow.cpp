@@ -1,4 +1,5 @@
 #include "searchwindow.h"
+#include "webview/basewebview.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -64,6 +65,7 @@ SearchWindow::SearchWindow(const QString &objectName, const QString &title, bool
         connect(searchButton, &QPushButton::clicked, this, &SearchWindow::startSearch);
         connect(help, &QPushButton::clicked, this, &SearchWindow::onShowHelpSignal);
     }
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("СтраницаРезультатов"));
     auto *page = new ResultPage(webView);

@@ -1,4 +1,5 @@
 #include "helpviewer.h"
+#include "webview/basewebview.h"
 
 #include "log.h"
 #include "objectdatahelper.h"
@@ -293,6 +294,7 @@ void HelpViewer::buildForm()
     auto *viewLayout = new QGridLayout(viewFrame);
     viewLayout->setObjectName(QStringLiteral("webViewLayout"));
     viewLayout->setContentsMargins(0, 0, 0, 0);
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(viewFrame);
     webView->setObjectName(QStringLiteral("webView"));
     // Help pages are documents: no script runs in them.

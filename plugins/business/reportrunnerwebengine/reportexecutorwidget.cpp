@@ -307,6 +307,7 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
 
 void ReportExecutorWidget::attachPage(ReportPrint *report, bool load)
 {
+    BaseWebPage::prepareEngine();
     auto *view = new QWebEngineView(formObject ? formObject->getWidget() : nullptr);
     auto *page = new QWebEnginePage();
     BaseWebPage::addChannelScript(page);
@@ -331,6 +332,7 @@ void ReportExecutorWidget::replaceView(ReportPrint *report, bool load)
     report->webView = nullptr;
     report->webPage = nullptr;
     busy = false;
+    BaseWebPage::prepareEngine();
     auto *view = new QWebEngineView(formObject ? formObject->getWidget() : nullptr);
     auto *page = new QWebEnginePage();
     BaseWebPage::addChannelScript(page);

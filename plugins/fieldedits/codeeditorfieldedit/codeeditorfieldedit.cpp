@@ -117,6 +117,7 @@ CodeEditorFieldEdit::CodeEditorFieldEdit(const FieldInfo &fieldInfo, ChangesChec
     buttonRow->addWidget(editButton);
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(frame);
     webView->installEventFilter(this);
 

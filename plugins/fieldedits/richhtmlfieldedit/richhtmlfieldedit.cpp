@@ -57,6 +57,7 @@ RichHtmlFieldEdit::RichHtmlFieldEdit(const FieldInfo &fieldInfo, ChangesChecker 
     layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(frame);
 
     const QString settings = fieldInfo.properties.value(QStringLiteral("ve")).toString();

@@ -61,6 +61,7 @@ QueryConstructFrame::QueryConstructFrame(const ObjectPropertyList &properties, b
     if (!withPage)
         return;
     frameWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(frameWidget);
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webView->setMinimumSize(640, 420);

@@ -59,6 +59,7 @@ ReportFrame::ReportFrame(const ObjectPropertyList &properties, bool withPage)
     ObjectWidget::setProperties(properties);
     if (!withPage)
         return;
+    BaseWebPage::prepareEngine();
     webView = new QWebEngineView(frameWidget);
     webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webPage = new QWebEnginePage();
