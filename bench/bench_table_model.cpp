@@ -180,6 +180,12 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
         statements = zvdb::statementsSent() - statementsBefore;
         visits = zvdb::connectionThreadVisits() - visitsBefore;
         columns = model.columnCount();
+        // The connection's thread lets the last answer go by itself once
+        // the rows are read, while the model is still read (as it does
+        // while a view shows them); the bare reads below use the
+        // connection's session from this thread, so they start once the
+        // thread is idle (a visit, not timed).
+        dbUtils->isConnected(DBUtils::defaultConnectionName);
 
         if (round == 0) {
             // Every displayed cell the model read, value and view, against
@@ -219,14 +225,16 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
     }
     // The heap the rows hold: the unit keeps its rows' storage from one
     // refresh to the next, so this is one more fill after the storage is
-    // given back. The connection's thread lets the last answer go at its
-    // next operation: one statement after the fill tells the rows from
-    // what is still held of the answer.
+    // given back. The connection's thread lets the last answer go once it
+    // is idle: a visit without a statement waits for that, and one
+    // statement after it tells the rows from whatever would still be held
+    // of the answer until the next statement.
     unit->clearDataItems(false);
     unit->dataItems.release();
     ds->refresh();
     const qint64 before = heapInUse();
     const int heldRows = qMax(1, readRows(model, 0, model.rowCount(), cells));
+    dbUtils->isConnected(DBUtils::defaultConnectionName);
     const qint64 filled = heapInUse();
     queryExecutor->execQuery(QStringLiteral("SELECT 1"), QueryExecutor::QueryParams(0), true, QueryBindValueList(),
                              QueryBindValueList(), true, true);
@@ -270,7 +278,7 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
         << " / page at row 0: " << ratioOf(double(pageFar), double(pageAtStart)) << " (" << pageFar / 1e6 << " ms / "
         << pageAtStart / 1e6 << " ms)\n";
     out << "  heap held per loaded row: " << (afterStatement - before) / heldRows
-        << " bytes (still held by the connection from the last answer until its next statement: "
+        << " bytes (still held by the connection from the last answer, its thread idle, until its next statement: "
         << (filled - afterStatement) / heldRows << " bytes)\n";
     figures.ok = modelRows == bareRows && modelRows == expectedRows;
     if (!figures.ok)

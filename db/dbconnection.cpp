@@ -114,8 +114,28 @@ bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
     // its last reference then is this one.
     auto *held = new QSqlQuery(query);
     query = QSqlQuery(query.driver()->createResult());
-    QMutexLocker locker(&connection->m_releaseMutex);
-    connection->m_toRelease.append(held);
+    bool first = false;
+    {
+        QMutexLocker locker(&connection->m_releaseMutex);
+        first = connection->m_toRelease.isEmpty();
+        connection->m_toRelease.append(held);
+    }
+    // The thread lets it go as soon as it is idle, while the caller goes
+    // on, rather than at its next operation (which may come long after a
+    // list is read): one event for all given back before it runs. An
+    // operation already asked runs after it, so the order on the server
+    // stays that of a visit each; an operation that starts first lets the
+    // results go itself. The event dies with the connection's object; once
+    // the thread has ended, it finds nothing to do.
+    if (first) {
+        QMetaObject::invokeMethod(
+            connection,
+            [connection]() {
+                if (QThread::currentThread() == connection)
+                    connection->releaseFinished();
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }
 

@@ -62,6 +62,7 @@ private slots:
     void statementsAreCountedAsTheServerGetsThem();
     void rowsReadOnTheConnectionsThread();
     void givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit();
+    void givenBackQueryIsLetGoOnceTheThreadIsIdle();
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void bindValuesAreLoggedShortOrFull();
@@ -541,6 +542,45 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
     dbUtils->clearQuery(unused, QStringLiteral("nothread"));
     QCOMPARE(int(zvdb::connectionThreadVisits() - before), 1);
     dbUtils->closeDB(QStringLiteral("nothread"));
+}
+
+void DBUtilsTest::givenBackQueryIsLetGoOnceTheThreadIsIdle()
+{
+    // Watched from a session of its own: the last statement the default
+    // connection's session sent, without a statement sent on it.
+    const QString watch = QStringLiteral("watch");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), watch));
+    const int pid = valueOf(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    QVERIFY(pid > 0);
+    const QString lastStatement = QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid);
+    QSqlQuery prepared = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 7)},
+                               prepared));
+    QVERIFY(prepared.next());
+    QCOMPARE(prepared.value(0).toInt(), 7);
+    QVERIFY(!valueOf(lastStatement, watch).toString().startsWith(QStringLiteral("DEALLOCATE")));
+
+    // Given back with no operation after it: the thread lets it go (its
+    // DEALLOCATE) by itself, and the caller paid no visit.
+    const quint64 visits = zvdb::connectionThreadVisits();
+    dbUtils->clearQuery(prepared);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(valueOf(lastStatement, watch).toString().startsWith(QStringLiteral("DEALLOCATE")), 5000);
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
+
+    // Several given back before the thread gets to them go together, in
+    // the order given, and the statements after them still run.
+    QSqlQuery first = queryOn(DBUtils::defaultConnectionName);
+    QSqlQuery second = queryOn(DBUtils::defaultConnectionName);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 1)},
+                               first));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:b AS int) + 1"), {QueryBindValue(QStringLiteral("b"), 1)},
+                               second));
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 2);
+    dbUtils->clearQuery(first);
+    dbUtils->clearQuery(second);
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
+    dbUtils->closeDB(watch);
 }
 
 void DBUtilsTest::failedRunWithValuesInTextShowsItsPlaceholders()
