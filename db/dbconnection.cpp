@@ -1,5 +1,6 @@
 #include "dbconnection.h"
 
+#include "dbbatch.h"
 #include "dblog_p.h"
 #include "dbsession.h"
 #include "dbthreadpool.h"
@@ -346,6 +347,11 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             countStatements();
             result = query->exec();
         }
+    } else if (name == QLatin1String("execPreparedBatch")) {
+        // Several runs of one prepared statement in this visit (dbbatch.cpp).
+        result = query && zvdb::runPreparedBatch(operation, *query, countStatements);
+        if (m_haveTransaction && !result)
+            m_transactionFailed = true;
     } else if (name == QLatin1String("execQuery")) {
         countStatements();
         result = query ? query->exec() : false;

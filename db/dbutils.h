@@ -18,6 +18,9 @@
 #include <QVariantMap>
 
 class DBUtilsDriverCreator;
+namespace zvdb {
+struct PreparedBatch;
+}
 class QSqlError;
 
 // The database facade: connections, queries, transactions, notifications,
@@ -97,6 +100,18 @@ public slots:
     // it makes them: a prepared statement's run ("EXECUTE") makes the whole
     // answer first, which costs about as much again per row. A statement
     // that cannot be written so is prepared as execQuery prepares it.
+    // Runs a batch of values of one prepared statement in one visit to the
+    // connection's thread (zvdb::PreparedBatch), logged and answered run by
+    // run as execPreparedQuery answers each: a refused run is handled as
+    // its failure (rolled back, or a lost connection opened again and the
+    // run tried again). True: the batch's first ran() runs went through;
+    // when fewer than its rows and the last did not stop it, the caller
+    // sends the rest again. False: the run after the first ran() was
+    // refused, nothing after it was run. Through an application server
+    // (runsPreparedBatches false) runs go one by one.
+    bool execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bool isShowErrorMessageOnError,
+                           const QString &connectionName = defaultConnectionName);
+    bool runsPreparedBatches() const;
     bool execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                              bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     // As execQueryWithValues, with the rows read (each a list of its

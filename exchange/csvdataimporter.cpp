@@ -667,7 +667,24 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     CsvSearchIndex *pendingIndex = nullptr;
     QString pendingPurpose;
     QString pendingAlias;
+    // The updates of consecutive found rows wait too, to go to the
+    // connection's thread together (never beside waiting inserts: the
+    // writes keep the order of the rows); the first refused one fails the
+    // import as its own update did, nothing after it is written.
+    ObjectDataHelper::UpdateSeries *queuedUpdates = nullptr;
+    auto sendUpdates = [&]() {
+        if (!queuedUpdates || queuedUpdates->queued() == 0)
+            return true;
+        int written = 0;
+        const bool ok = queuedUpdates->send(written).result == success;
+        countUpdatedItems += written;
+        if (!ok)
+            fail(QStringLiteral("Ошибка обновления данных в <b>%1</b>.").arg(pendingAlias));
+        return ok;
+    };
     auto flush = [&]() {
+        if (!sendUpdates())
+            return false;
         if (pending.rows.isEmpty())
             return true;
         QList<quint64> ids;
@@ -866,6 +883,16 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     // The rows' updates as one series: the statement made once and, in the
     // import's transaction, prepared once and run with each row's values.
     ObjectDataHelper::UpdateSeries updates(purpose);
+    // Queued updates need what deferred inserts need (a row's search values
+    // known without reading its record back, one transaction).
+    const bool queueUpdates = deferInserts && updates.queues();
+    struct QueueReset
+    {
+        ObjectDataHelper::UpdateSeries *&pointer;
+        ~QueueReset() { pointer = nullptr; }
+    } queueReset{queuedUpdates};
+    if (queueUpdates)
+        queuedUpdates = &updates;
     // The events wait between rows for a while at most (each row's turn of
     // the event loop cost as much as the row's own work).
     QElapsedTimer sinceEvents;
@@ -1013,6 +1040,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             index && storedAsWritten && writtenSearchParts(searchFields, searchLinks, fields, written, parts);
         if (!found && deferInserts && partsKnown && !setsRecordKey(fields) &&
             pending.binds + fields.size() <= maxDeferredBinds) {
+            if (!sendUpdates())
+                return false;
             pending.rows << fields;
             pending.parts << parts;
             pending.keys.insert(CsvSearchIndex::keyOf(parts));
@@ -1020,6 +1049,17 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             continue;
         }
         // Writes keep the order of the rows.
+        if (found && queueUpdates && partsKnown) {
+            if (!pending.rows.isEmpty() && !flush())
+                return false;
+            updates.queue(foundId, fields, false);
+            index->assign(foundId, parts);
+            if (keepCodes)
+                codes << QString::number(foundId);
+            if (updates.queued() >= queuedUpdatesAtMost && !flush())
+                return false;
+            continue;
+        }
         if (!flush())
             return false;
         if (found) {

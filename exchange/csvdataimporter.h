@@ -56,7 +56,9 @@ private:
 // Rows find their records through a CsvSearchIndex (no query per row) and,
 // in one transaction, the new records of consecutive rows are inserted
 // together, before anything may look at the dictionary again (a link
-// lookup, the next batch, an update, a failure).
+// lookup, the next batch, an update, a failure); the updates of found
+// records go the same way, up to 200 in one visit to the connection's
+// thread.
 class ZVEXCHANGE_EXPORT CsvDataImporter
 {
 public:
@@ -169,6 +171,9 @@ private:
     // The values of one statement of deferred inserts, well below the
     // 65,535 parameters of a PostgreSQL statement.
     static constexpr int maxDeferredBinds = 20000;
+    // The updates that go to the connection's thread in one visit at most
+    // (their values held until then).
+    static constexpr int queuedUpdatesAtMost = 200;
     CsvSearchIndex *searchIndex = nullptr;
     // Inserts the new records waiting to go together (set while an import
     // defers them): before a query may look at the dictionary.

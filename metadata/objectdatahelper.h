@@ -120,10 +120,33 @@ public:
 
         struct Plan;
 
+        // Updates that go to the connection's thread several in one visit
+        // (the same statement run with each record's values there, one
+        // after another): whether this series can take them now (the
+        // update is the platform's own, a transaction runs on the default
+        // connection, no application server between), then queue, and
+        // send before anything may read the records again. Each record is
+        // written as updateObject writes it; send stops at the first
+        // refused record, or at one that matches no row, and answers what
+        // updateObject answers for it: nothing queued after it is sent.
+        // written: the records written before it. Whatever is still
+        // queued when the series is gone is not sent.
+        bool queues() const;
+        void queue(quint64 objectId, const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode);
+        int queued() const { return waiting.size(); }
+        ObjectOperationResult send(int &written);
+
     private:
         friend class ObjectDataHelper;
+        struct Waiting
+        {
+            quint64 objectId = 0;
+            QList<FieldInfo> fieldInfos;
+            bool privilegeMode = false;
+        };
         QString dataPurpose;
         Plan *plan;
+        QList<Waiting> waiting;
     };
     ObjectOperationResult deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode);
     ObjectOperationResult deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,

@@ -4,15 +4,19 @@
 #include "objectdatahelper.h"
 
 #include "datahelper.h"
+#include "dbbatch.h"
 #include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
+#include "projectsettings.h"
 #include "queryexecutor.h"
 #include "translator.h"
+#include "zvconstants.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QVector>
 #include <QtNumeric>
 
@@ -1041,6 +1045,104 @@ ObjectDataHelper::UpdateSeries::~UpdateSeries()
     updateSeries.removeOne(this);
     plan->release();
     delete plan;
+}
+
+bool ObjectDataHelper::UpdateSeries::queues() const
+{
+    return objectDataHelper && objectDataHelper->updateObjectFunction == &ObjectDataHelper::updateObjectInternal &&
+           queryExecutor && dbUtils && dbUtils->runsPreparedBatches() &&
+           dbUtils->isHaveTransaction(DBUtils::defaultConnectionName);
+}
+
+void ObjectDataHelper::UpdateSeries::queue(quint64 objectId, const QList<FieldInfo> &fieldInfos,
+                                           bool isPrivilegeMode)
+{
+    waiting.append(Waiting{objectId, fieldInfos, isPrivilegeMode});
+}
+
+ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)
+{
+    written = 0;
+    const QList<Waiting> records = std::move(waiting);
+    waiting.clear();
+    int next = 0;
+    while (next < records.size()) {
+        const Waiting &first = records.at(next);
+        // The records whose statement is the kept one, prepared and made
+        // for their fields, go together; any other (the first of a series,
+        // new fields, rights loaded again) goes alone and prepares it.
+        const auto keptHolds = [&](const Waiting &record) {
+            const QueryExecutor::QueryExecutor::KeptStatement &kept = plan->kept;
+            return plan->holdsFor(record.fieldInfos) && kept.prepared && kept.metaQuery == plan->statement &&
+                   kept.privilegeMode == record.privilegeMode &&
+                   kept.connectionName == DBUtils::defaultConnectionName &&
+                   (record.privilegeMode || kept.accessGeneration == Translator::accessGeneration());
+        };
+        if (!keptHolds(first) || !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
+            const ObjectOperationResult answer =
+                updateObjectInternal(dataPurpose, first.objectId, first.fieldInfos, first.privilegeMode);
+            if (answer.result != QLatin1String(zv::operationResultSuccess))
+                return answer;
+            ++written;
+            ++next;
+            continue;
+        }
+        zvdb::PreparedBatch batch;
+        batch.stopOnNoRow = true;
+        int end = next;
+        for (; end < records.size(); ++end) {
+            const Waiting &record = records.at(end);
+            if (record.privilegeMode != first.privilegeMode || !keptHolds(record))
+                break;
+            ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
+            QueryBindValueList bindValues;
+            bindValues.reserve(record.fieldInfos.size() + 1);
+            for (int i = 0; i < record.fieldInfos.size(); ++i) {
+                Plan::Field &planned = plan->fields[i];
+                if (planned.written)
+                    bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, record.fieldInfos.at(i))));
+            }
+            bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(record.objectId)));
+            batch.rows.append(bindValues);
+        }
+        // As the kept statement's run announces the writer before each.
+        if (!plan->kept.plainSelect)
+            zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName,
+                                    DBUtils::defaultConnectionName);
+        const bool ran = dbUtils->execPreparedBatch(batch, plan->kept.query, false, DBUtils::defaultConnectionName);
+        for (int i = 0; i < batch.ran(); ++i) {
+            if (batch.rowsAffected.at(i) == 0) {
+                QueryExecutor::QueryResult result;
+                result.result = true;
+                result.rowsAffected = 0;
+                return updateAnswer(dataPurpose, plan->dataUnit, records.at(next + i).fieldInfos,
+                                    records.at(next + i).objectId, result);
+            }
+            ++written;
+        }
+        next += batch.ran();
+        if (ran)
+            continue;
+        // The refused record's answer, as the kept statement's run gives it.
+        const Waiting &refused = records.at(next);
+        QueryExecutor::QueryResult result;
+        result.result = false;
+        result.rowsAffected = -1;
+        result.queryStr = plan->kept.sql;
+        result.errorStr = QStringLiteral("Ошибка выполнения запроса");
+        result.errorDetailStr = QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
+                                    .arg(plan->statement, plan->kept.sql,
+                                         plan->kept.query.lastError().databaseText(),
+                                         plan->kept.query.lastError().driverText());
+        QueryExecutor::QueryParams params(0);
+        params.setCustomErrorMessageParams(QMap<QString, QString>(), QStringList{haveUniques});
+        result.queryParams = params;
+        result.customErrorKind = dbUtils->showErrorMessage(plan->kept.query, params.aliasFields,
+                                                           params.skipThisErrors, result.lastErrorStrings);
+        queryExecutor->releaseKept(plan->kept);
+        return updateAnswer(dataPurpose, plan->dataUnit, refused.fieldInfos, refused.objectId, result);
+    }
+    return objectDataResult(true);
 }
 
 ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &dataPurpose, quint64 objectId,

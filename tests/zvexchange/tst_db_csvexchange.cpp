@@ -176,6 +176,8 @@ private slots:
     void searchIndexFindsWhatTheQueryPerRowFinds();
     // Last: it reads the organizations' unit, which the export counts.
     void refusedUpdateNamesItsField();
+    void refusedRowAmongQueuedUpdates_data();
+    void refusedRowAmongQueuedUpdates();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -733,6 +735,111 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds()
     }
     QCOMPARE(results[0], results[1]);
     qDebug().noquote() << results[0].join(QStringLiteral("\n"));
+}
+
+// The updates of found rows go to the connection's thread up to 200 in one
+// visit. A row refused at any place among them (the first row, which
+// prepares the statement; the first, a middle and the last of a visit; the
+// file's last row) ends the import as the row-by-row updates of the query
+// per row end it: the same error, the same rows written before it, the
+// refused row sent and nothing after it; a row whose update changes no row
+// ends it with the same error, nothing after it sent. A check of the goods counts the
+// rows the server got in a sequence (which a rollback does not take back)
+// and refuses one row, or takes the record of one row away while the row
+// before it is written, so that its update changes no row (a trigger would
+// make the import read each record back, and write row by row).
+void TestCsvExchange::refusedRowAmongQueuedUpdates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("every row written") << QStringLiteral("none") << -1;
+    for (const char *kind : {"refused", "no row"}) {
+        for (int row : {0, 1, 100, 199, 200, 300, 399, 449})
+            if (row > 0 || strcmp(kind, "no row") != 0)
+                QTest::addRow("%s at row %d", kind, row) << QString::fromLatin1(kind) << row;
+    }
+}
+
+void TestCsvExchange::refusedRowAmongQueuedUpdates()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, refused);
+    const int rows = 450;
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "CREATE TABLE IF NOT EXISTS public.csv_queue_probe (name text, how text, after text);"
+                           "CREATE SEQUENCE IF NOT EXISTS public.csv_queue_sent;"
+                           "CREATE OR REPLACE FUNCTION public.csv_queue_check(written text) RETURNS boolean AS $$ "
+                           "DECLARE p record; BEGIN "
+                           "FOR p IN SELECT * FROM public.csv_queue_probe LOOP "
+                           "PERFORM nextval('public.csv_queue_sent'); "
+                           "IF p.how = 'refused' AND p.name = written THEN RETURN false; END IF; "
+                           "IF p.how = 'no row' AND p.after = written THEN "
+                           "DELETE FROM s_content.dict_goods g WHERE g.name = p.name; END IF; "
+                           "END LOOP; RETURN true; END $$ LANGUAGE plpgsql;"
+                           "ALTER TABLE s_content.dict_goods DROP CONSTRAINT IF EXISTS csv_queue_check;"
+                           "ALTER TABLE s_content.dict_goods ADD CONSTRAINT csv_queue_check "
+                           "CHECK (public.csv_queue_check(name)) NOT VALID;"),
+                       &error),
+             qPrintable(error));
+    if (db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods WHERE name LIKE 'Пакет %'")) !=
+        QStringList{QString::number(rows)})
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (name, price) "
+                                          "SELECT 'Пакет ' || n, n FROM generate_series(0, %1) n")
+                               .arg(rows - 1),
+                           &error),
+                 qPrintable(error));
+    QByteArray content = QByteArray("Наименование;Цена\n");
+    for (int i = 0; i < rows; ++i)
+        content += QStringLiteral("Пакет %1;%2.5\n").arg(i).arg(i + 1000).toUtf8();
+    const QString path = dir.filePath("queued.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    const QString state = QStringLiteral("SELECT string_agg(price::text, ',' ORDER BY id) FROM s_content.dict_goods "
+                                         "WHERE name LIKE 'Пакет %'");
+    // The query per row would not find a record taken away (it inserts the
+    // row instead): a row that changes no row is checked on the queued
+    // updates alone.
+    const int paths = kind == QLatin1String("no row") ? 1 : 2;
+    QStringList results[2];
+    for (int eachRow = 0; eachRow < paths; ++eachRow) {
+        QVERIFY2(db.runSql(QStringLiteral("DELETE FROM public.csv_queue_probe;"
+                                          "UPDATE s_content.dict_goods SET price = substr(name, 7)::numeric "
+                                          "WHERE name LIKE 'Пакет %';"
+                                          "INSERT INTO public.csv_queue_probe VALUES ('Пакет %1', '%2', "
+                                          "'Пакет %3');"
+                                          "SELECT setval('public.csv_queue_sent', 1, false);")
+                               .arg(refused)
+                               .arg(kind)
+                               .arg(refused - 1),
+                           &error),
+                 qPrintable(error));
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.setSearchEachRow(eachRow == 1);
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+        QCOMPARE(importer.searchedByIndex(), eachRow == 0);
+        const int sent = db.query(QStringLiteral("SELECT nextval('public.csv_queue_sent') - 1")).value(0).toInt();
+        if (refused < 0) {
+            QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+            QCOMPARE(importer.getCountUpdatedItems(), rows);
+            QCOMPARE(sent, rows);
+        } else {
+            QCOMPARE(importer.getLastErrorText(), QString::fromUtf8("Ошибка обновления данных в <b>Номенклатура</b>."));
+            // The rows before it written, the refused one sent (a row
+            // whose record is gone is not checked), none after.
+            QCOMPARE(importer.getCountUpdatedItems(), refused);
+            QCOMPARE(sent, kind == QLatin1String("refused") ? refused + 1 : refused);
+        }
+        results[eachRow] << importer.getLastErrorText() << QString::number(importer.getCountUpdatedItems())
+                         << QString::number(sent) << db.query(state);
+    }
+    if (paths == 2)
+        QCOMPARE(results[0], results[1]);
+    QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.dict_goods DROP CONSTRAINT csv_queue_check;"), &error),
+             qPrintable(error));
 }
 
 QTEST_MAIN(TestCsvExchange)
