@@ -521,6 +521,13 @@ private slots:
                                                                 QStringLiteral("1"), QStringLiteral("-l"),
                                                                 QStringLiteral("1"), path, QStringLiteral("-")});
         const qreal margin = 10 * 72 / 25.4;
+        // The first page at 72 dpi: a pixel a point, as the words' boxes.
+        const QString firstPrefix = QDir(outputDir()).filePath(QStringLiteral("widgetframes-plan-chart-first"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), path, firstPrefix});
+        const QImage firstPage(firstPrefix + QStringLiteral(".png"));
+        QVERIFY(!firstPage.isNull());
         QRegularExpressionMatchIterator words =
             QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                                               "yMax=\"([\\d.]+)\">([^<]*)</word>"))
@@ -530,8 +537,20 @@ private slots:
             const QRegularExpressionMatch word = words.next();
             const QRectF box(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
                              QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()));
-            QVERIFY2(QRectF(margin, margin, 842 - 2 * margin, 595 - 2 * margin).contains(box),
-                     qPrintable(word.captured(5)));
+            // A word is inside the frame, or not shown at all: the scale's
+            // header cell of the day after a page's slice is drawn whole and
+            // painted over in white, which leaves its text in the file's
+            // text layer, wherever that day's label falls.
+            if (!QRectF(margin, margin, 842 - 2 * margin, 595 - 2 * margin).contains(box)) {
+                const QRect shown = box.toAlignedRect().intersected(firstPage.rect());
+                int dark = 0;
+                for (int y = shown.top(); y <= shown.bottom(); ++y)
+                    for (int x = shown.left(); x <= shown.right(); ++x)
+                        if (qGray(firstPage.pixel(x, y)) < 250)
+                            ++dark;
+                QVERIFY2(dark == 0, qPrintable(word.captured(5)));
+                continue;
+            }
             names << word.captured(5);
             if (word.captured(5) == u("Согласование"))
                 QVERIFY2(box.width() > 40 && box.height() > 6, "the task list is squeezed");
