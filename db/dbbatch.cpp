@@ -9,6 +9,12 @@ namespace {
 const QString batchOperation = QStringLiteral("execPreparedBatch");
 const QString keyBatch = QStringLiteral("preparedBatch");
 
+// The rows a run changed (a SELECT: the rows it returned).
+int changedRows(const QSqlQuery &query)
+{
+    return query.isSelect() ? query.size() : query.numRowsAffected();
+}
+
 } // namespace
 
 bool zvdb::runPreparedBatch(DBOperation *operation, QSqlQuery &query, void (*count)(int))
@@ -26,7 +32,7 @@ bool zvdb::runPreparedBatch(DBOperation *operation, QSqlQuery &query, void (*cou
             batch->failed = true;
             return false;
         }
-        const int changed = query.isSelect() ? query.size() : query.numRowsAffected();
+        const int changed = changedRows(query);
         batch->rowsAffected.append(changed);
         if (changed == 0 && batch->stopOnNoRow)
             break;
@@ -68,7 +74,7 @@ bool DBUtils::execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bo
         // as its own visit would have, the caller sends the rest again.
         if (!execPreparedQuery(batch.rows.first(), query, isShowErrorMessageOnError, connectionName))
             return false;
-        batch.rowsAffected.append(query.isSelect() ? query.size() : query.numRowsAffected());
+        batch.rowsAffected.append(changedRows(query));
         return true;
     }
     if (batch.ran() > 0)
@@ -84,6 +90,6 @@ bool DBUtils::execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bo
     if (!result)
         return false;
     batch.failed = false;
-    batch.rowsAffected.append(query.isSelect() ? query.size() : query.numRowsAffected());
+    batch.rowsAffected.append(changedRows(query));
     return true;
 }

@@ -93,13 +93,6 @@ public slots:
                    bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                            QString connectionName = defaultConnectionName);
-    // Runs a statement with its bind values written into its text as the
-    // driver writes them for a prepared statement's run (see
-    // statementWithValues), in one visit to the connection's thread and with
-    // the failure handling of execQuery. The server then sends the rows as
-    // it makes them: a prepared statement's run ("EXECUTE") makes the whole
-    // answer first, which costs about as much again per row. A statement
-    // that cannot be written so is prepared as execQuery prepares it.
     // Runs a batch of values of one prepared statement in one visit to the
     // connection's thread (zvdb::PreparedBatch), logged and answered run by
     // run as execPreparedQuery answers each: a refused run is handled as
@@ -112,6 +105,13 @@ public slots:
     bool execPreparedBatch(zvdb::PreparedBatch &batch, QSqlQuery &query, bool isShowErrorMessageOnError,
                            const QString &connectionName = defaultConnectionName);
     bool runsPreparedBatches() const;
+    // Runs a statement with its bind values written into its text as the
+    // driver writes them for a prepared statement's run (see
+    // statementWithValues), in one visit to the connection's thread and with
+    // the failure handling of execQuery. The server then sends the rows as
+    // it makes them: a prepared statement's run ("EXECUTE") makes the whole
+    // answer first, which costs about as much again per row. A statement
+    // that cannot be written so is prepared as execQuery prepares it.
     bool execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                              bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     // As execQueryWithValues, with the rows read (each a list of its

@@ -8,7 +8,6 @@
 #include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
-#include "projectsettings.h"
 #include "queryexecutor.h"
 #include "translator.h"
 #include "zvconstants.h"
@@ -16,7 +15,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
 #include <QVector>
 #include <QtNumeric>
 
@@ -1072,11 +1070,9 @@ ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)
         // for their fields, go together; any other (the first of a series,
         // new fields, rights loaded again) goes alone and prepares it.
         const auto keptHolds = [&](const Waiting &record) {
-            const QueryExecutor::QueryExecutor::KeptStatement &kept = plan->kept;
-            return plan->holdsFor(record.fieldInfos) && kept.prepared && kept.metaQuery == plan->statement &&
-                   kept.privilegeMode == record.privilegeMode &&
-                   kept.connectionName == DBUtils::defaultConnectionName &&
-                   (record.privilegeMode || kept.accessGeneration == Translator::accessGeneration());
+            return plan->holdsFor(record.fieldInfos) &&
+                   QueryExecutor::QueryExecutor::keptFits(plan->kept, plan->statement, record.privilegeMode,
+                                           DBUtils::defaultConnectionName);
         };
         if (!keptHolds(first) || !dbUtils->isHaveTransaction(DBUtils::defaultConnectionName)) {
             const ObjectOperationResult answer =
@@ -1105,10 +1101,7 @@ ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)
             bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(record.objectId)));
             batch.rows.append(bindValues);
         }
-        // As the kept statement's run announces the writer before each.
-        if (!plan->kept.plainSelect)
-            zvdb::setSessionSetting(QStringLiteral("zv.app_user"), globalProjectSettings.getUser().appName,
-                                    DBUtils::defaultConnectionName);
+        QueryExecutor::QueryExecutor::announceKeptRun(plan->kept);
         const bool ran = dbUtils->execPreparedBatch(batch, plan->kept.query, false, DBUtils::defaultConnectionName);
         for (int i = 0; i < batch.ran(); ++i) {
             if (batch.rowsAffected.at(i) == 0) {
@@ -1125,21 +1118,9 @@ ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)
             continue;
         // The refused record's answer, as the kept statement's run gives it.
         const Waiting &refused = records.at(next);
-        QueryExecutor::QueryResult result;
-        result.result = false;
-        result.rowsAffected = -1;
-        result.queryStr = plan->kept.sql;
-        result.errorStr = QStringLiteral("Ошибка выполнения запроса");
-        result.errorDetailStr = QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
-                                    .arg(plan->statement, plan->kept.sql,
-                                         plan->kept.query.lastError().databaseText(),
-                                         plan->kept.query.lastError().driverText());
         QueryExecutor::QueryParams params(0);
         params.setCustomErrorMessageParams(QMap<QString, QString>(), QStringList{haveUniques});
-        result.queryParams = params;
-        result.customErrorKind = dbUtils->showErrorMessage(plan->kept.query, params.aliasFields,
-                                                           params.skipThisErrors, result.lastErrorStrings);
-        queryExecutor->releaseKept(plan->kept);
+        const QueryExecutor::QueryResult result = queryExecutor->keptRunFailed(plan->kept, params);
         return updateAnswer(dataPurpose, plan->dataUnit, refused.fieldInfos, refused.objectId, result);
     }
     return objectDataResult(true);

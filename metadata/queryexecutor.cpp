@@ -583,9 +583,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
                                          const QueryBindValueList &constBindValues, bool isShowErrorMessageOnError,
                                          const QString &connectionName)
 {
-    const bool same = kept.prepared && kept.metaQuery == queryStr && kept.privilegeMode == isPrivilegeMode &&
-                      kept.connectionName == connectionName &&
-                      (isPrivilegeMode || kept.accessGeneration == Translator::accessGeneration());
+    const bool same = keptFits(kept, queryStr, isPrivilegeMode, connectionName);
     if (!same) {
         releaseKept(kept);
         if (!dbUtils || queryParams.resultType != 0 || !keepable(queryStr, constBindValues))
@@ -607,22 +605,26 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
     } else {
         // As execQueryOnQuery runs it, without the translation.
         queryResult.queryStr = kept.sql;
-        if (!kept.plainSelect)
-            setApplicationUser(connectionName);
+        announceKeptRun(kept);
         settleRun(queryResult, kept.query,
                   dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName),
                   queryStr, kept.sql);
     }
     queryResult.queryParams = queryParams;
-    if (!queryResult.result) {
-        if (queryParams.showCustomErrorMessage)
-            queryResult.customErrorKind = dbUtils->showErrorMessage(kept.query, queryParams.aliasFields,
-                                                                    queryParams.skipThisErrors,
-                                                                    queryResult.lastErrorStrings);
-        // A failed statement is prepared again by the next run.
-        releaseKept(kept);
-    }
+    if (!queryResult.result)
+        settleKeptFailure(queryResult, kept);
     return queryResult;
+}
+
+void QueryExecutor::settleKeptFailure(QueryResult &queryResult, KeptStatement &kept)
+{
+    const QueryParams &queryParams = queryResult.queryParams;
+    if (queryParams.showCustomErrorMessage)
+        queryResult.customErrorKind = dbUtils->showErrorMessage(kept.query, queryParams.aliasFields,
+                                                                queryParams.skipThisErrors,
+                                                                queryResult.lastErrorStrings);
+    // A failed statement is prepared again by the next run.
+    releaseKept(kept);
 }
 
 void QueryExecutor::releaseKept(KeptStatement &kept)
@@ -630,6 +632,30 @@ void QueryExecutor::releaseKept(KeptStatement &kept)
     if (kept.prepared && dbUtils)
         dbUtils->clearQuery(kept.query, kept.connectionName);
     kept = KeptStatement();
+}
+
+bool QueryExecutor::keptFits(const KeptStatement &kept, const QString &queryStr, bool isPrivilegeMode,
+                             const QString &connectionName)
+{
+    return kept.prepared && kept.metaQuery == queryStr && kept.privilegeMode == isPrivilegeMode &&
+           kept.connectionName == connectionName &&
+           (isPrivilegeMode || kept.accessGeneration == Translator::accessGeneration());
+}
+
+void QueryExecutor::announceKeptRun(const KeptStatement &kept)
+{
+    if (!kept.plainSelect)
+        setApplicationUser(kept.connectionName);
+}
+
+QueryResult QueryExecutor::keptRunFailed(KeptStatement &kept, const QueryParams &queryParams)
+{
+    QueryResult queryResult;
+    queryResult.queryStr = kept.sql;
+    settleRun(queryResult, kept.query, false, kept.metaQuery, kept.sql);
+    queryResult.queryParams = queryParams;
+    settleKeptFailure(queryResult, kept);
+    return queryResult;
 }
 
 QueryResult QueryExecutor::execQuery(QString queryStr, bool isPrivilegeMode, QueryBindValueList constBindValues,

@@ -84,6 +84,17 @@ public:
     // Lets a kept statement go (its DEALLOCATE goes with the connection's
     // next operation).
     void releaseKept(KeptStatement &kept);
+    // For runs of a kept statement made elsewhere (several in one visit,
+    // DBUtils::execPreparedBatch): whether kept is the prepared statement
+    // of queryStr a run now would use (execQueryKept runs it, not prepares
+    // it anew); the writer announced before a run, as execQueryKept's run
+    // announces it; and the answer of a failed run on kept.query, as
+    // execQueryKept gives it (its error shown by the parameters' custom
+    // messages), kept let go for the next run to prepare it anew.
+    static bool keptFits(const KeptStatement &kept, const QString &queryStr, bool isPrivilegeMode,
+                         const QString &connectionName);
+    static void announceKeptRun(const KeptStatement &kept);
+    QueryResult keptRunFailed(KeptStatement &kept, const QueryParams &queryParams);
 
     // Hands each row to a reader as it is read, in the compact form (see
     // QueryResult), instead of keeping the rows in the result: the result
@@ -207,6 +218,9 @@ protected:
                                bool simpleSQL, const QString &connectionName);
 
 private:
+    // A failed run of kept: its error shown by the result's parameters'
+    // custom messages, kept let go.
+    void settleKeptFailure(QueryResult &queryResult, KeptStatement &kept);
     int getFieldIndex(const QSqlRecord &record, const QString &fieldName, QHash<QString, int> &indexes);
     QVariant serializeQueryResult(PreparedQuery &preparedQuery, bool addAliases);
     QVariant serializeQuerySimpleResult(QSqlQuery &query, const QueryResult &queryResult);
