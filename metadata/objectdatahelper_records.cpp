@@ -1030,6 +1030,21 @@ struct ObjectDataHelper::UpdateSeries::Plan
         }
         return bindValueWith(field, planned.currentEditType, planned.fractions);
     }
+
+    // The values of one record's run of the statement: its written fields,
+    // then its id.
+    QueryBindValueList bindValues(const QList<FieldInfo> &fieldInfos, quint64 objectId)
+    {
+        QueryBindValueList values;
+        values.reserve(fieldInfos.size() + 1);
+        for (int i = 0; i < fieldInfos.size(); ++i) {
+            Field &planned = fields[i];
+            if (planned.written)
+                values.append(QueryBindValue(planned.fieldName, bindValue(planned, fieldInfos.at(i))));
+        }
+        values.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
+        return values;
+    }
 };
 
 ObjectDataHelper::UpdateSeries::UpdateSeries(const QString &dataPurpose)
@@ -1091,15 +1106,7 @@ ObjectOperationResult ObjectDataHelper::UpdateSeries::send(int &written)
             if (record.privilegeMode != first.privilegeMode || !keptHolds(record))
                 break;
             ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
-            QueryBindValueList bindValues;
-            bindValues.reserve(record.fieldInfos.size() + 1);
-            for (int i = 0; i < record.fieldInfos.size(); ++i) {
-                Plan::Field &planned = plan->fields[i];
-                if (planned.written)
-                    bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, record.fieldInfos.at(i))));
-            }
-            bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(record.objectId)));
-            batch.rows.append(bindValues);
+            batch.rows.append(plan->bindValues(record.fieldInfos, record.objectId));
         }
         QueryExecutor::QueryExecutor::announceKeptRun(plan->kept);
         const bool ran = dbUtils->execPreparedBatch(batch, plan->kept.query, false, DBUtils::defaultConnectionName);
@@ -1149,14 +1156,7 @@ ObjectOperationResult ObjectDataHelper::updateObjectInternal(const QString &data
     ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Update object, query:" << plan->statement;
     if (plan->statement.isEmpty())
         return objectDataResult(false);
-    QueryBindValueList bindValues;
-    bindValues.reserve(fieldInfos.size() + 1);
-    for (int i = 0; i < fieldInfos.size(); ++i) {
-        UpdateSeries::Plan::Field &planned = plan->fields[i];
-        if (planned.written)
-            bindValues.append(QueryBindValue(planned.fieldName, plan->bindValue(planned, fieldInfos.at(i))));
-    }
-    bindValues.append(QueryBindValue(QStringLiteral("id"), QVariant::fromValue<quint64>(objectId)));
+    const QueryBindValueList bindValues = plan->bindValues(fieldInfos, objectId);
     // The captions are made only for a refused value (updateAnswer): the
     // run skips the unique error's message, so it reads none of them.
     QueryExecutor::QueryResult result;
