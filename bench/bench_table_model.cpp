@@ -180,11 +180,9 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
         statements = zvdb::statementsSent() - statementsBefore;
         visits = zvdb::connectionThreadVisits() - visitsBefore;
         columns = model.columnCount();
-        // The connection's thread lets the last answer go by itself once
-        // the rows are read, while the model is still read (as it does
-        // while a view shows them); the bare reads below use the
-        // connection's session from this thread, so they start once the
-        // thread is idle (a visit, not timed).
+        // Whatever answer the connection's thread still holds goes with a
+        // visit (not timed) before the bare reads below use the
+        // connection's session from this thread.
         dbUtils->isConnected(DBUtils::defaultConnectionName);
 
         if (round == 0) {
@@ -225,10 +223,9 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
     }
     // The heap the rows hold: the unit keeps its rows' storage from one
     // refresh to the next, so this is one more fill after the storage is
-    // given back. The connection's thread lets the last answer go once it
-    // is idle: a visit without a statement waits for that, and one
-    // statement after it tells the rows from whatever would still be held
-    // of the answer until the next statement.
+    // given back. The unit has the last window's answer let go with a
+    // visit; one more visit and a statement after it tell the rows from
+    // whatever would still be held of the answer until the next statement.
     unit->clearDataItems(false);
     unit->dataItems.release();
     ds->refresh();
@@ -278,7 +275,7 @@ Figures measure(bool keyset, int expectedRows, QTextStream &out)
         << " / page at row 0: " << ratioOf(double(pageFar), double(pageAtStart)) << " (" << pageFar / 1e6 << " ms / "
         << pageAtStart / 1e6 << " ms)\n";
     out << "  heap held per loaded row: " << (afterStatement - before) / heldRows
-        << " bytes (still held by the connection from the last answer, its thread idle, until its next statement: "
+        << " bytes (still held by the connection from the last answer until its next statement: "
         << (filled - afterStatement) / heldRows << " bytes)\n";
     figures.ok = modelRows == bareRows && modelRows == expectedRows;
     if (!figures.ok)

@@ -115,28 +115,17 @@ bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
     // its last reference then is this one.
     auto *held = new QSqlQuery(query);
     query = QSqlQuery(query.driver()->createResult());
-    bool first = false;
     {
         QMutexLocker locker(&connection->m_releaseMutex);
-        first = connection->m_toRelease.isEmpty();
         connection->m_toRelease.append(held);
     }
-    // The thread lets it go as soon as it is idle, while the caller goes
-    // on, rather than at its next operation (which may come long after a
-    // list is read): one event for all given back before it runs. An
-    // operation already asked runs after it, so the order on the server
-    // stays that of a visit each; an operation that starts first lets the
-    // results go itself. The event dies with the connection's object; once
-    // the thread has ended, it finds nothing to do.
-    if (first) {
-        QMetaObject::invokeMethod(
-            connection,
-            [connection]() {
-                if (QThread::currentThread() == connection)
-                    connection->releaseFinished();
-            },
-            Qt::QueuedConnection);
-    }
+    // Let go at the start of the thread's next operation, never on its own
+    // while the caller goes on: the caller's thread uses the same session
+    // between operations (a query it owns runs its DEALLOCATE when it is
+    // destroyed there), and a session must not be used by two threads at
+    // once. A caller that must not leave a long answer held until then
+    // pays a visit without a statement (as the data unit does after a long
+    // window).
     return true;
 }
 

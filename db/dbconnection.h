@@ -56,9 +56,9 @@ public:
     static bool transactionRunning(const QString &connectionName, bool *known);
 
     // Takes a caller's finished query (its rows read) to be let go on this
-    // thread as soon as it is idle (or at the start of its next operation,
-    // whichever comes first), so that giving a result back costs the
-    // caller no visit of its own and no wait. The caller's object is
+    // thread at the start of its next operation (while its caller waits:
+    // never while the caller's thread may use the session itself), so that
+    // giving a result back costs the caller no visit of its own. The caller's object is
     // left with a fresh, inactive result; false (nothing taken) when the
     // thread does not run or is closing.
     static bool releaseLater(const QString &connectionName, QSqlQuery &query);

@@ -628,9 +628,9 @@ bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, DBSeria
 
 void DBUtils::clearQuery(QSqlQuery &query, QString connectionName)
 {
-    // The connection's thread lets the result go as soon as it is idle (or
-    // at the start of its next operation, before anything else runs
-    // there), so that the caller pays no visit for it; without a running
+    // The connection's thread lets the result go at the start of its next
+    // operation, before anything else runs there, so that the caller pays
+    // no visit for it; without a running
     // thread of its own (an application server's client) the operation
     // goes as any other.
     if (DBConnection::releaseLater(connectionName, query))

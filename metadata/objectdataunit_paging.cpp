@@ -19,6 +19,10 @@ constexpr int longestDoublingWindow = 6400;
 
 constexpr int pageSize = 100;
 
+// A window of at least this many rows has its answer let go at once
+// (see loadDataItems).
+constexpr int answerLetGoRows = 1000;
+
 // The distinct views of one column in a window: a link's view is the
 // linked record's name, and the rows of a list link to few records (the
 // parent groups), so each name is kept once and the rows share it instead
@@ -376,11 +380,19 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
     const QueryExecutor::QueryResult result =
         queryExecutor->execQueryRows(readRow, text, params, privilegeMode, bindValues + keysetBindValues,
                                      pagingValues, true, false, DBUtils::defaultConnectionName);
-    // The statement's answer (the driver's copy of every row read, about
-    // half a kilobyte a row) is given back by the executor once the rows
-    // are read; the connection's thread lets it go as soon as it is idle,
-    // while the rows are shown, so nothing of it stays held after a list
-    // is read or closed, and the reader waits for no visit.
+    const bool lastWindow = rowsRead < itemsCount || (totalItemsCount > 0 && offset + rowsRead >= totalItemsCount);
+    if (dbUtils && (rowsRead >= answerLetGoRows || (rowsRead > pageSize && lastWindow))) {
+        // The executor gives the statement's answer back once the rows are
+        // read, and the connection's thread lets it go at its next
+        // operation; a long window's answer (the driver's copy of every row
+        // read, about half a kilobyte a row) is let go now rather than held
+        // until the program sends its next statement, which may be long
+        // after the list is read or closed; so is the answer of the window
+        // that ends the rows (a reader at the end reads no more). A visit
+        // without a statement: tens of microseconds against the
+        // milliseconds of such a window.
+        dbUtils->isConnected(DBUtils::defaultConnectionName);
+    }
     if (!result.result) {
         dataItems.clear();
         objectItemNumbers.clear();

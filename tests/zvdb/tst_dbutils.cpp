@@ -62,7 +62,7 @@ private slots:
     void statementsAreCountedAsTheServerGetsThem();
     void rowsReadOnTheConnectionsThread();
     void givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit();
-    void givenBackQueryIsLetGoOnceTheThreadIsIdle();
+    void givenBackQueryWaitsWhileTheCallerUsesTheSession();
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void bindValuesAreLoggedShortOrFull();
@@ -544,43 +544,42 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
     dbUtils->closeDB(QStringLiteral("nothread"));
 }
 
-void DBUtilsTest::givenBackQueryIsLetGoOnceTheThreadIsIdle()
+void DBUtilsTest::givenBackQueryWaitsWhileTheCallerUsesTheSession()
 {
-    // Watched from a session of its own: the last statement the default
-    // connection's session sent, without a statement sent on it.
-    const QString watch = QStringLiteral("watch");
-    QVERIFY(zvdbtest::openConnection(m_db.name(), watch));
-    const int pid = valueOf(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-    QVERIFY(pid > 0);
-    const QString lastStatement = QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid);
-    QSqlQuery prepared = queryOn(DBUtils::defaultConnectionName);
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 7)},
-                               prepared));
-    QVERIFY(prepared.next());
-    QCOMPARE(prepared.value(0).toInt(), 7);
-    QVERIFY(!valueOf(lastStatement, watch).toString().startsWith(QStringLiteral("DEALLOCATE")));
-
-    // Given back with no operation after it: the thread lets it go (its
-    // DEALLOCATE) by itself, and the caller paid no visit.
-    const quint64 visits = zvdb::connectionThreadVisits();
-    dbUtils->clearQuery(prepared);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(valueOf(lastStatement, watch).toString().startsWith(QStringLiteral("DEALLOCATE")), 5000);
-    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
-
-    // Several given back before the thread gets to them go together, in
-    // the order given, and the statements after them still run.
-    QSqlQuery first = queryOn(DBUtils::defaultConnectionName);
-    QSqlQuery second = queryOn(DBUtils::defaultConnectionName);
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 1)},
-                               first));
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:b AS int) + 1"), {QueryBindValue(QStringLiteral("b"), 1)},
-                               second));
-    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 2);
-    dbUtils->clearQuery(first);
-    dbUtils->clearQuery(second);
-    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")).toInt(), 0);
-    dbUtils->closeDB(watch);
+    // Between operations the caller's thread uses the session itself: a
+    // prepared query it owns runs its DEALLOCATE when destroyed there, and
+    // code reads a setting straight from the session. A query given back
+    // must not be let go on the connection's thread meanwhile (two threads
+    // on one session hang or mix their answers): it waits for the next
+    // operation, while the caller waits.
+    const QString preparedCount = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
+    QCOMPARE(valueOf(preparedCount).toInt(), 0);
+    const auto countedHere = [&preparedCount]() {
+        QSqlQuery direct(dbUtils->getDb(DBUtils::defaultConnectionName));
+        return direct.exec(preparedCount) && direct.next() ? direct.value(0).toInt() : -1;
+    };
+    constexpr int rounds = 200;
+    for (int round = 0; round < rounds; ++round) {
+        QSqlQuery given = queryOn(DBUtils::defaultConnectionName);
+        QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"),
+                                   {QueryBindValue(QStringLiteral("a"), round)}, given));
+        QVERIFY(given.next());
+        QCOMPARE(given.value(0).toInt(), round);
+        dbUtils->clearQuery(given);
+        // Straight on the session from this thread, at once.
+        QSqlQuery own(dbUtils->getDb(DBUtils::defaultConnectionName));
+        QVERIFY(own.prepare(QStringLiteral("SELECT CAST(? AS int) * 2")));
+        own.addBindValue(round);
+        QVERIFY2(own.exec() && own.next(), qPrintable(own.lastError().text()));
+        QCOMPARE(own.value(0).toInt(), round * 2);
+    }
+    // Each round's operation let the round before go; the last one given
+    // back is still prepared on the session, however long the thread has
+    // been idle...
+    QTest::qWait(100);
+    QCOMPARE(countedHere(), 1);
+    // ...and the next operation lets them all go before its statement.
+    QCOMPARE(valueOf(preparedCount).toInt(), 0);
 }
 
 void DBUtilsTest::failedRunWithValuesInTextShowsItsPlaceholders()
