@@ -3,49 +3,16 @@
 // ends early (no database, refused login, cancelled project choice, batch
 // script); otherwise the event loop's code.
 #include "halcyontq9controller.h"
+#include "objects/objectwidget.h"
 #include "startupphases.h"
 #include "startupprobe.h"
+#include "webviewcreator.h"
 #include "zvconstants.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <dlfcn.h>
 #include <unistd.h>
-
-namespace {
-
-#ifdef ZVAPP_WITH_WEB_ENGINE
-QtMessageHandler previousHandler = nullptr;
-
-// The web engine says once, as it is loaded, that it would rather have had
-// its shared context before the application: the program makes that context
-// itself, with its first web view (BaseWebPage::prepareEngine).
-void loadMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-// The form component of web pages (the creator "baseWebView" registers as
-// its library is loaded) and the web engine under it, loaded once the
-// application exists. Linked to the program, the engine would make its
-// shared OpenGL context while the application is made (GLX, the software
-// rasteriser and its compiler, 0.1-0.2 s before the login window), whether
-// the user ever opens a web page or not.
-void loadWebViews()
-{
-    previousHandler = qInstallMessageHandler(loadMessages);
-    void *library = dlopen(ZVAPP_WEB_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
-    qInstallMessageHandler(previousHandler);
-    if (!library)
-        qWarning("zvapp: no web views: %s", dlerror());
-}
-#endif
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -59,8 +26,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     zvstartup::phase("application");
 #ifdef ZVAPP_WITH_WEB_ENGINE
-    loadWebViews();
-    zvstartup::phase("web views");
+    // The form component of web pages and the web engine under it are not
+    // linked to the program: linked, the engine would make its shared
+    // OpenGL context while the application is made (GLX, the software
+    // rasteriser and its compiler, 0.1-0.2 s), and opened before the login
+    // window they are 35-40 ms of every start. A stand-in creator of
+    // "baseWebView" takes the component's place among the built-in
+    // creators and opens its library on the first web view.
+    WebViewCreator::registerDeferred(QLatin1String(ZVAPP_WEB_LIBRARY));
 #endif
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (context menus, OK/Cancel) in Russian.
@@ -71,6 +44,18 @@ int main(int argc, char *argv[])
                                         QLatin1String(zv::organizationName), QLatin1String(zv::projectName),
                                         QStringLiteral("s_content_meta"));
         zvstartup::phase("controller");
+#ifdef ZVAPP_WITH_WEB_ENGINE
+        // While the login window waits for the user the library is opened
+        // from its event loop, ahead of the login's own plug-ins (several
+        // link the component and would load the engine in the login).
+        QObject::connect(&controller, &BaseGuiController::userConnectionStarted, &app, [&app] {
+            if (!WebViewCreator::isLoaded())
+                QTimer::singleShot(0, &app, [] {
+                    WebViewCreator::load();
+                    zvstartup::phase("web views");
+                });
+        });
+#endif
         if (controller.init() && controller.createGui()) {
             if (zvstartup::phasesEnabled())
                 QTimer::singleShot(0, &app, [] { zvstartup::phase("event loop"); });

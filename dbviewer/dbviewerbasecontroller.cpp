@@ -216,12 +216,22 @@ bool DBViewerBaseController::init()
     zvstartup::phase("script helpers");
     applyThemeRoutineA();
     zvstartup::phase("theme");
+    // What the theme was read from: the two storages (the descriptor naming
+    // the starting theme is the application storage's) and the themes set.
+    const auto themeSources = [] {
+        return QStringList{systemUtils->getDataDir(0), systemUtils->getDataDir(1), systemUtils->getTheme(),
+                           systemUtils->getDefaultTheme()};
+    };
+    const QStringList firstThemeSources = themeSources();
 
     if (enableSelectProject() && !selectProject(getCmdProjectName()))
         return false;
     zvstartup::phase("project chosen");
     setGlobalVariables();
-    applyThemeRoutineA();
+    // The chosen project's storage may bring a theme of its own; read from
+    // the same places the theme would come out the same, 15-20 ms again.
+    if (themeSources() != firstThemeSources)
+        applyThemeRoutineA();
     zvstartup::phase("project's theme");
     if (!enableSimpleMode())
         showLoginWindow();

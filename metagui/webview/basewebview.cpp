@@ -799,3 +799,11 @@ ObjectBase *BaseWebViewCreator::construct(const ObjectPropertyList &properties)
 {
     return new BaseWebView(properties);
 }
+
+// A program that opens this library by name once its first web view is
+// wanted (the desktop program) registered a stand-in of its own for the
+// class before the built-in creators were read; it takes the creator here.
+extern "C" ZVMETAGUI_EXPORT ObjectBaseCreator *zvMakeWebViewCreator()
+{
+    return makeBaseWebViewCreator();
+}
