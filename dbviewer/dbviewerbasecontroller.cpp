@@ -18,7 +18,7 @@
 #include "querybindvalue.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
-#include "objecthelper_subsystems.h"
+#include "objecthelper_structures.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"

@@ -8,7 +8,7 @@
 
 #include "objecthelper.h"
 #include "objecthelper_p.h"
-#include "objecthelper_subsystems.h"
+#include "objecthelper_structures.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -253,6 +253,11 @@ QVariant ObjectHelper::fillObjectImageData(const ObjectInfo &objectInfo, bool fo
     QVariant value = stored;
     if (!queryText.isEmpty())
         value = fillObjectProperty(objectInfo, queryText, connectionName);
+    // An object without an image (most of them) would otherwise have its
+    // unchanged entry written to the stored cache at every call: a menu
+    // bar's worth of writes at each login.
+    if (value.isNull() == stored.isNull() && value == stored)
+        return value;
     updateObjectCache(QString(), objectInfo, ObjectInfo(), [member, value](ObjectCache &entry) {
         entry.*member = value;
     });
@@ -750,14 +755,15 @@ QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> readSubsystemTree
     // The subsystems below the root are found by the server: one statement
     // for the whole menu however deep it goes (UNION stops at a subsystem
     // that lists one of its ancestors).
-    const QString schema = helper->getCurrentMetaSchema();
-    QString text = QStringLiteral(
+    QString tree = QStringLiteral(
         "WITH RECURSIVE menu_tree(id) AS (SELECT CAST(:subsystem_id AS bigint) UNION SELECT "
         "CAST(subsystem_tree.childsubsystem_id AS bigint) FROM @schema@.t_subsystem_structure subsystem_tree JOIN "
         "menu_tree ON subsystem_tree.subsystem_id = menu_tree.id WHERE subsystem_tree.childsubsystem_id IS NOT "
-        "NULL) ");
-    text.replace(QLatin1String("@schema@"), schema);
-    text += subsystemElementsText(QStringLiteral("subsystem_%1.subsystem_id IN (SELECT id FROM menu_tree)"), schema);
+        "NULL) SELECT menu_tree.id FROM menu_tree");
+    const QString schema = helper->getCurrentMetaSchema();
+    tree.replace(QLatin1String("@schema@"), schema);
+    const QString text =
+        subsystemElementsText(QStringLiteral("subsystem_%1.subsystem_id IN (") + tree + QLatin1Char(')'), schema);
     QList<DBSerial> parents;
     const QList<ObjectHelper::SubsystemChildObjectInfo> rows = readSubsystemElements(
         helper, text, QueryBindValueList{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))},

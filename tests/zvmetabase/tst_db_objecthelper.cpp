@@ -9,7 +9,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
-#include "objecthelper_subsystems.h"
+#include "objecthelper_structures.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 

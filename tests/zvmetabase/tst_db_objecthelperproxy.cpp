@@ -11,7 +11,7 @@
 #include "log.h"
 #include "loopbackappserver.h"
 #include "objecthelper.h"
-#include "objecthelper_subsystems.h"
+#include "objecthelper_structures.h"
 #include "objecthelperproxy.h"
 #include "systemutils.h"
 

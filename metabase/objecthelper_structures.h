@@ -1,6 +1,7 @@
 #pragma once
 
-// The menu's structure read whole.
+// The structures of the menu and of the functional features read whole,
+// one statement where a read per element went before.
 
 #include "zvmetabase_global.h"
 
@@ -16,3 +17,10 @@
 // subsystem.
 ZVMETABASE_EXPORT QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> readSubsystemTree(
     ObjectHelper *helper, DBSerial subsystemId);
+
+// The objects each of the features governs: for every id given the list
+// helper->getFunctionalFeatureChilds gives (empty for a feature without
+// any). One statement on the database; through an application server, a
+// request per feature.
+ZVMETABASE_EXPORT QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunctionalFeatureChilds(
+    ObjectHelper *helper, const QList<DBSerial> &featureIds);
