@@ -18,6 +18,7 @@
 #include "querybindvalue.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
@@ -543,39 +544,42 @@ bool DBViewerBaseController::buildDataMenu()
 
 QList<QMenu *> DBViewerBaseController::getMenuBarMainSubsystemMenuList(DBSerial subsystemId)
 {
+    // The menu's whole structure in one read; each element is then decided
+    // and made from it as the user's rights say.
+    const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> tree =
+        readSubsystemTree(objectHelper, subsystemId);
     QList<QMenu *> result;
-    const QList<ObjectHelper::SubsystemChildObjectInfo> entries = objectHelper->getSubsystemChilds(subsystemId);
-    for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries) {
+    for (const ObjectHelper::SubsystemChildObjectInfo &entry : tree.value(subsystemId)) {
         QList<DBSerial> visited;
-        if (QMenu *menu = createMenuBarSubsystemMenu(entry, nullptr, visited))
+        if (QMenu *menu = createMenuBarSubsystemMenu(entry, nullptr, visited, tree))
             result.append(menu);
     }
     return result;
 }
 
-QMenu *DBViewerBaseController::createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry,
-                                                          QMenu *parentMenu, QList<DBSerial> &visited)
+QMenu *DBViewerBaseController::createMenuBarSubsystemMenu(
+    const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu, QList<DBSerial> &visited,
+    const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> &tree)
 {
     if (securityHelper && !securityHelper->isAccessCurrentUser(entry.objectInfo, QStringLiteral("VIEW")))
         return nullptr;
     if (entry.objectInfo.objectPurpose == QLatin1String("subsystem")) {
         if (visited.contains(entry.objectInfo.objectId))
             return nullptr;
-        const QList<ObjectHelper::SubsystemChildObjectInfo> children =
-            objectHelper->getSubsystemChilds(entry.objectInfo.objectId);
+        const QList<ObjectHelper::SubsystemChildObjectInfo> children = tree.value(entry.objectInfo.objectId);
         if (children.isEmpty()) {
             QAction *action = objectGuiHelper->createObjectAction(entry);
             if (action && parentMenu)
                 parentMenu->addAction(action);
             return nullptr;
         }
-        QString title = entry.menuCaption;
+    QString title = entry.menuCaption;
         if (title.isEmpty())
             title = objectHelper->fillObjectCaption(entry.objectInfo, false);
         auto *menu = new QMenu(title, parentMenu);
         visited.append(entry.objectInfo.objectId);
         for (const ObjectHelper::SubsystemChildObjectInfo &child : children) {
-            if (QMenu *sub = createMenuBarSubsystemMenu(child, menu, visited))
+            if (QMenu *sub = createMenuBarSubsystemMenu(child, menu, visited, tree))
                 menu->addMenu(sub);
         }
         return menu;

@@ -100,8 +100,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QMenu *createMenuBarAdditionalMenu(const QString &title);
     QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
+    // An element of the menu's structure (tree: readSubsystemTree's answer)
+    // with what is below it, if the user may view it.
     QMenu *createMenuBarSubsystemMenu(const ObjectHelper::SubsystemChildObjectInfo &entry, QMenu *parentMenu,
-                                      QList<DBSerial> &visited);
+                                      QList<DBSerial> &visited,
+                                      const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> &tree);
     // The data menu of the menu type "entities": one submenu per kind of
     // object of the metadata root with an object the user may view (every
     // kind for a super user), one entry per such object;

@@ -2,11 +2,13 @@
 // start-up, and the objects a feature governs, read from the meta schema.
 
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 
 #include "log.h"
 #include "systemutils.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 void ObjectHelper::addFunctionalFeature(const FunctionalFeatureCache &functionalFeatureCache)
 {
@@ -102,69 +104,130 @@ void ObjectHelper::setFunctionalFeatureValue(QString functionalFeatureName, bool
     }
 }
 
-QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelper::getFunctionalFeatureChilds(
-    DBSerial functionalFeatureId)
+namespace {
+
+// The elements of the features whose ids the bound array ":feature_ids"
+// lists, the feature of each in the last column, in the given order.
+QString featureElementsText(const QString &metaSchema, const QString &order)
 {
-    QList<FunctionalFeatureChildObjectInfo> result;
-    if (!dbUtils)
-        return result;
-    const QString connectionName = DBUtils::defaultConnectionName;
     const QStringList selects{
         QStringLiteral(
             "SELECT functional_feature_subsystem.id AS id, functional_feature_subsystem.subsystem_id AS object_id, "
             "'subsystem' AS object_purpose, '' AS parent_object_purpose, functional_feature_subsystem.view_order AS "
-            "view_order, functional_feature_subsystem.module_id AS module_id FROM %1.t_functional_feature_structure "
-            "functional_feature_subsystem WHERE "
-            "functional_feature_subsystem.functional_feature_id=:functional_feature_id AND "
+            "view_order, functional_feature_subsystem.module_id AS module_id, "
+            "functional_feature_subsystem.functional_feature_id AS feature_id FROM "
+            "@schema@.t_functional_feature_structure functional_feature_subsystem WHERE "
+            "functional_feature_subsystem.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
             "functional_feature_subsystem.subsystem_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_table.id AS id, functional_feature_table.table_id AS object_id, "
             "t_table_type.name_short AS object_purpose, '' AS parent_object_purpose, "
-            "functional_feature_table.view_order AS view_order, functional_feature_table.module_id AS module_id FROM "
-            "%1.t_functional_feature_structure functional_feature_table JOIN %1.t_table t_table ON (t_table.id = "
-            "functional_feature_table.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
-            "t_table.table_type_id) WHERE functional_feature_table.functional_feature_id=:functional_feature_id AND "
-            "functional_feature_table.table_id IS NOT NULL"),
+            "functional_feature_table.view_order AS view_order, functional_feature_table.module_id AS module_id, "
+            "functional_feature_table.functional_feature_id AS feature_id FROM "
+            "@schema@.t_functional_feature_structure functional_feature_table JOIN @schema@.t_table t_table ON "
+            "(t_table.id = functional_feature_table.table_id) JOIN @schema@.t_table_type t_table_type ON "
+            "(t_table_type.id = t_table.table_type_id) WHERE functional_feature_table.functional_feature_id = "
+            "ANY(CAST(:feature_ids AS bigint[])) AND functional_feature_table.table_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_table_field.id AS id, functional_feature_table_field.table_field_id AS "
             "object_id, t_table_field.purpose AS object_purpose, t_table_type.name_short AS parent_object_purpose, "
             "functional_feature_table_field.view_order AS view_order, functional_feature_table_field.module_id AS "
-            "module_id FROM %1.t_functional_feature_structure functional_feature_table_field JOIN %1.t_table_field "
-            "t_table_field ON (t_table_field.id = functional_feature_table_field.table_field_id) JOIN %1.t_table "
-            "t_table ON (t_table.id = t_table_field.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id "
-            "= t_table.table_type_id) WHERE "
-            "functional_feature_table_field.functional_feature_id=:functional_feature_id AND "
+            "module_id, functional_feature_table_field.functional_feature_id AS feature_id FROM "
+            "@schema@.t_functional_feature_structure functional_feature_table_field JOIN @schema@.t_table_field "
+            "t_table_field ON (t_table_field.id = functional_feature_table_field.table_field_id) JOIN "
+            "@schema@.t_table t_table ON (t_table.id = t_table_field.table_id) JOIN @schema@.t_table_type "
+            "t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE "
+            "functional_feature_table_field.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
             "functional_feature_table_field.table_field_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_procedure.id AS id, functional_feature_procedure.procedure_id AS object_id, "
             "'procedure' AS object_purpose, '' AS parent_object_purpose, functional_feature_procedure.view_order AS "
-            "view_order, functional_feature_procedure.module_id AS module_id FROM %1.t_functional_feature_structure "
-            "functional_feature_procedure WHERE "
-            "functional_feature_procedure.functional_feature_id=:functional_feature_id AND "
+            "view_order, functional_feature_procedure.module_id AS module_id, "
+            "functional_feature_procedure.functional_feature_id AS feature_id FROM "
+            "@schema@.t_functional_feature_structure functional_feature_procedure WHERE "
+            "functional_feature_procedure.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
             "functional_feature_procedure.procedure_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_report.id AS id, functional_feature_report.report_id AS object_id, 'report' "
             "AS object_purpose, '' AS parent_object_purpose, functional_feature_report.view_order AS view_order, "
-            "functional_feature_report.module_id AS module_id FROM %1.t_functional_feature_structure "
-            "functional_feature_report WHERE functional_feature_report.functional_feature_id=:functional_feature_id "
-            "AND functional_feature_report.report_id IS NOT NULL ORDER BY view_order")};
-    const QString text = selects.join(QLatin1String(" UNION ")).arg(getCurrentMetaSchema());
+            "functional_feature_report.module_id AS module_id, functional_feature_report.functional_feature_id AS "
+            "feature_id FROM @schema@.t_functional_feature_structure functional_feature_report WHERE "
+            "functional_feature_report.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
+            "functional_feature_report.report_id IS NOT NULL")};
+    QString text = selects.join(QLatin1String(" UNION ")) + QStringLiteral(" ORDER BY ") + order;
+    text.replace(QLatin1String("@schema@"), metaSchema);
+    return text;
+}
+
+QueryBindValueList featureIdsBind(const QList<DBSerial> &featureIds)
+{
+    QStringList ids;
+    for (DBSerial id : featureIds)
+        ids.append(QString::number(id));
+    return QueryBindValueList{QueryBindValue(QStringLiteral("feature_ids"),
+                                             QStringLiteral("{") + ids.join(QLatin1Char(',')) + QLatin1Char('}'))};
+}
+
+// The feature elements a statement of featureElementsText reads; with
+// features, the feature of each one in that list.
+QList<ObjectHelper::FunctionalFeatureChildObjectInfo> readFeatureElements(ObjectHelper *helper, const QString &text,
+                                                                          const QueryBindValueList &binds,
+                                                                          QList<DBSerial> *features)
+{
+    QList<ObjectHelper::FunctionalFeatureChildObjectInfo> result;
+    if (!dbUtils)
+        return result;
+    const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    const QueryBindValueList binds{
-        QueryBindValue(QStringLiteral("functional_feature_id"), QVariant::fromValue(functionalFeatureId))};
     if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
         while (query.next()) {
-            FunctionalFeatureChildObjectInfo child;
+            ObjectHelper::FunctionalFeatureChildObjectInfo child;
             child.id = query.value(0).toULongLong();
-            child.objectInfo = ObjectInfo(
-                getObjectPurposeByAlias(query.value(2).toString(), query.value(3).toString()),
+            child.objectInfo = ObjectHelper::ObjectInfo(
+                helper->getObjectPurposeByAlias(query.value(2).toString(), query.value(3).toString()),
                 query.value(1).toULongLong(), query.value(5).toULongLong());
+            if (features)
+                features->append(query.value(6).toULongLong());
             result.append(child);
             if (systemUtils)
                 systemUtils->refreshApplication();
         }
     }
     dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+} // namespace
+
+QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelper::getFunctionalFeatureChilds(
+    DBSerial functionalFeatureId)
+{
+    return readFeatureElements(this, featureElementsText(getCurrentMetaSchema(), QStringLiteral("view_order")),
+                               featureIdsBind({functionalFeatureId}), nullptr);
+}
+
+QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunctionalFeatureChilds(
+    ObjectHelper *helper, const QList<DBSerial> &featureIds)
+{
+    QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> result;
+    if (!helper || featureIds.isEmpty())
+        return result;
+    if (!dbUtils || (systemUtils && systemUtils->isAppServerExist())) {
+        // The application server answers a feature at a time.
+        for (DBSerial id : featureIds) {
+            if (!result.contains(id))
+                result.insert(id, helper->getFunctionalFeatureChilds(id));
+        }
+        return result;
+    }
+    const QString text = featureElementsText(helper->getCurrentMetaSchema(), QStringLiteral("feature_id, view_order"));
+    QList<DBSerial> features;
+    const QList<ObjectHelper::FunctionalFeatureChildObjectInfo> rows =
+        readFeatureElements(helper, text, featureIdsBind(featureIds), &features);
+    for (DBSerial id : featureIds)
+        result.insert(id, {});
+    for (int i = 0; i < rows.size(); ++i)
+        result[features.at(i)].append(rows.at(i));
     return result;
 }
 

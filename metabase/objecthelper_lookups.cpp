@@ -8,12 +8,14 @@
 
 #include "objecthelper.h"
 #include "objecthelper_p.h"
+#include "objecthelper_structures.h"
 
 #include "log.h"
 #include "systemutils.h"
 #include "userdataunitproperties.h"
 #include "zvconstants.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -251,6 +253,11 @@ QVariant ObjectHelper::fillObjectImageData(const ObjectInfo &objectInfo, bool fo
     QVariant value = stored;
     if (!queryText.isEmpty())
         value = fillObjectProperty(objectInfo, queryText, connectionName);
+    // An object without an image (most of them) would otherwise have its
+    // unchanged entry written to the stored cache at every call: a menu
+    // bar's worth of writes at each login.
+    if (value.isNull() == stored.isNull() && value == stored)
+        return value;
     updateObjectCache(QString(), objectInfo, ObjectInfo(), [member, value](ObjectCache &entry) {
         entry.*member = value;
     });
@@ -638,43 +645,56 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::getObjectChilds(const ObjectInfo &
     return result;
 }
 
-QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelper::getSubsystemChilds(DBSerial subsystemId)
+namespace {
+
+// The elements of the subsystems the condition names (a condition on the
+// alias "subsystem_%1", the structure row), the subsystem they belong to in
+// the last column; ordered by that subsystem, then by their menu order.
+QString subsystemElementsText(const QString &condition, const QString &metaSchema)
 {
-    QList<SubsystemChildObjectInfo> result;
-    if (!dbUtils)
-        return result;
     static const QString selection = QStringLiteral(
         "SELECT subsystem_%1.id AS id, subsystem_%1.%2 AS object_id, %3 AS object_purpose, subsystem_%1.caption AS "
         "caption, subsystem_%1.menu_caption AS menu_caption, subsystem_%1.description AS description, "
         "subsystem_%1.menu_description AS menu_description, subsystem_%1.image AS image, subsystem_%1.menu_image AS "
         "menu_image, subsystem_%1.params AS params, subsystem_%1.exec_child_logic AS exec_child_logic, "
-        "subsystem_%1.view_order AS view_order, subsystem_%1.module_id AS module_id FROM "
-        "@schema@.t_subsystem_structure subsystem_%1");
+        "subsystem_%1.view_order AS view_order, subsystem_%1.module_id AS module_id, subsystem_%1.subsystem_id AS "
+        "parent_id FROM @schema@.t_subsystem_structure subsystem_%1");
+    const auto where = [&condition](const char *kind, const char *column) {
+        return QStringLiteral(" WHERE ") + condition.arg(QLatin1String(kind)) + QStringLiteral(" AND subsystem_")
+               + QLatin1String(kind) + QLatin1Char('.') + QLatin1String(column) + QStringLiteral(" IS NOT NULL");
+    };
     QString text =
         selection.arg(QStringLiteral("subsystem"), QStringLiteral("childsubsystem_id"), QStringLiteral("'subsystem'"))
-        + QStringLiteral(" WHERE subsystem_subsystem.subsystem_id=:subsystem_id AND "
-                         "subsystem_subsystem.childsubsystem_id IS NOT NULL UNION ")
+        + where("subsystem", "childsubsystem_id") + QStringLiteral(" UNION ")
         + selection.arg(QStringLiteral("table"), QStringLiteral("table_id"), QStringLiteral("t_table_type.name_short"))
         + QStringLiteral(" JOIN @schema@.t_table t_table ON (t_table.id = subsystem_table.table_id) JOIN "
-                         "@schema@.t_table_type t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE "
-                         "subsystem_table.subsystem_id=:subsystem_id AND subsystem_table.table_id IS NOT NULL UNION ")
+                         "@schema@.t_table_type t_table_type ON (t_table_type.id = t_table.table_type_id)")
+        + where("table", "table_id") + QStringLiteral(" UNION ")
         + selection.arg(QStringLiteral("procedure"), QStringLiteral("procedure_id"), QStringLiteral("'procedure'"))
-        + QStringLiteral(" WHERE subsystem_procedure.subsystem_id=:subsystem_id AND "
-                         "subsystem_procedure.procedure_id IS NOT NULL UNION ")
+        + where("procedure", "procedure_id") + QStringLiteral(" UNION ")
         + selection.arg(QStringLiteral("report"), QStringLiteral("report_id"), QStringLiteral("'report'"))
-        + QStringLiteral(" WHERE subsystem_report.subsystem_id=:subsystem_id AND subsystem_report.report_id IS NOT "
-                         "NULL ORDER BY view_order");
-    text.replace(QLatin1String("@schema@"), getCurrentMetaSchema());
+        + where("report", "report_id") + QStringLiteral(" ORDER BY parent_id, view_order, id");
+    text.replace(QLatin1String("@schema@"), metaSchema);
+    return text;
+}
 
+// The subsystem elements a statement of subsystemElementsText reads; with
+// parents, the subsystem of each one in that list.
+QList<ObjectHelper::SubsystemChildObjectInfo> readSubsystemElements(ObjectHelper *helper, const QString &text,
+                                                                    const QueryBindValueList &binds,
+                                                                    QList<DBSerial> *parents)
+{
+    QList<ObjectHelper::SubsystemChildObjectInfo> result;
+    if (!dbUtils)
+        return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    const QueryBindValueList binds{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))};
     if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
         while (query.next()) {
-            SubsystemChildObjectInfo entry;
+            ObjectHelper::SubsystemChildObjectInfo entry;
             entry.id = toId(query.value(0));
-            entry.objectInfo = ObjectInfo(getObjectPurposeByAlias(query.value(2).toString()), toId(query.value(1)),
-                                          toId(query.value(12)));
+            entry.objectInfo = ObjectHelper::ObjectInfo(helper->getObjectPurposeByAlias(query.value(2).toString()),
+                                                        toId(query.value(1)), toId(query.value(12)));
             entry.caption = query.value(3).toString();
             entry.menuCaption = query.value(4).toString();
             entry.description = query.value(5).toString();
@@ -683,12 +703,74 @@ QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelper::getSubsystemChilds(D
             entry.menuImage = query.value(8);
             entry.params = systemUtils ? systemUtils->variantMapFromJson(query.value(9).toString()) : QVariantMap();
             entry.execChildLogic = query.value(10).toBool();
+            if (parents)
+                parents->append(toId(query.value(13)));
             result.append(entry);
         }
     }
     dbUtils->clearQuery(query, connectionName);
+    return result;
+}
+
+} // namespace
+
+QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelper::getSubsystemChilds(DBSerial subsystemId)
+{
+    const QString text =
+        subsystemElementsText(QStringLiteral("subsystem_%1.subsystem_id=:subsystem_id"), getCurrentMetaSchema());
+    const QList<SubsystemChildObjectInfo> result = readSubsystemElements(
+        this, text, QueryBindValueList{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))},
+        nullptr);
     for (int i = 0; i < result.size(); ++i)
         refreshApplication();
+    return result;
+}
+
+QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> readSubsystemTree(ObjectHelper *helper,
+                                                                                 DBSerial subsystemId)
+{
+    QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> result;
+    if (!helper)
+        return result;
+    if (!dbUtils || (systemUtils && systemUtils->isAppServerExist())) {
+        // The application server answers a subsystem at a time.
+        QList<DBSerial> pending{subsystemId};
+        QSet<DBSerial> seen{subsystemId};
+        while (!pending.isEmpty()) {
+            const DBSerial id = pending.takeFirst();
+            const QList<ObjectHelper::SubsystemChildObjectInfo> elements = helper->getSubsystemChilds(id);
+            if (elements.isEmpty())
+                continue;
+            result.insert(id, elements);
+            for (const ObjectHelper::SubsystemChildObjectInfo &element : elements) {
+                if (element.objectInfo.objectPurpose == QLatin1String("subsystem")
+                    && !seen.contains(element.objectInfo.objectId)) {
+                    seen.insert(element.objectInfo.objectId);
+                    pending.append(element.objectInfo.objectId);
+                }
+            }
+        }
+        return result;
+    }
+    // The subsystems below the root are found by the server: one statement
+    // for the whole menu however deep it goes (UNION stops at a subsystem
+    // that lists one of its ancestors).
+    QString tree = QStringLiteral(
+        "WITH RECURSIVE menu_tree(id) AS (SELECT CAST(:subsystem_id AS bigint) UNION SELECT "
+        "CAST(subsystem_tree.childsubsystem_id AS bigint) FROM @schema@.t_subsystem_structure subsystem_tree JOIN "
+        "menu_tree ON subsystem_tree.subsystem_id = menu_tree.id WHERE subsystem_tree.childsubsystem_id IS NOT "
+        "NULL) SELECT menu_tree.id FROM menu_tree");
+    const QString schema = helper->getCurrentMetaSchema();
+    tree.replace(QLatin1String("@schema@"), schema);
+    const QString text =
+        subsystemElementsText(QStringLiteral("subsystem_%1.subsystem_id IN (") + tree + QLatin1Char(')'), schema);
+    QList<DBSerial> parents;
+    const QList<ObjectHelper::SubsystemChildObjectInfo> rows = readSubsystemElements(
+        helper, text, QueryBindValueList{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))},
+        &parents);
+    for (int i = 0; i < rows.size(); ++i)
+        result[parents.at(i)].append(rows.at(i));
+    refreshApplication();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
+#include "objecthelper_structures.h"
 #include "projectsettings.h"
 #include "querybindvalue.h"
 #include "queryexecutor.h"
@@ -166,27 +167,23 @@ void SecurityHelper::refreshAccessInfo()
     accessUserId = globalProjectSettings.getUser().id;
     const QString userId = currentUserId();
 
-    QueryResult roles = runNative(
-        QStringLiteral("NATIVE SELECT access_role.id FROM s_service.access_role AS access_role INNER JOIN "
-                       "s_service.access_roles_user_rel AS access_roles_user_rel ON access_role.id = "
+    // The user's roles and whether one of them is a super role, in one read.
+    const QueryResult roles = runNative(
+        QStringLiteral("NATIVE SELECT access_role.id, CASE WHEN access_role.super_role THEN 1 ELSE 0 END AS super FROM "
+                       "s_service.access_role AS access_role "
+                       "INNER JOIN s_service.access_roles_user_rel AS access_roles_user_rel ON access_role.id = "
                        "access_roles_user_rel.id_role INNER JOIN s_service.access_users AS access_users ON "
                        "access_users.id = access_roles_user_rel.id_user WHERE access_users.id = %1 ORDER BY "
                        "access_role.id")
             .arg(userId),
-        1);
-    if (roles.result) {
-        for (const QVariant &record : qAsConst(roles.records))
-            userRoles.append(roles.getRecordValue(0, record).toULongLong());
-    }
-
-    const QueryResult super = runNative(
-        QStringLiteral("NATIVE SELECT access_role.id,access_role.name_full FROM s_service.access_users  AS "
-                       "access_users INNER JOIN s_service.access_roles_user_rel AS user_roles ON access_users.id = "
-                       "user_roles.id_user INNER JOIN s_service.access_role AS  access_role ON access_role.id = "
-                       "user_roles.id_role WHERE access_role.super_role  = TRUE AND access_users.id = %1")
-            .arg(userId),
         2);
-    superUser = super.result && !super.isEmpty();
+    if (roles.result) {
+        for (const QVariant &record : qAsConst(roles.records)) {
+            userRoles.append(roles.getRecordValue(0, record).toULongLong());
+            if (roles.getRecordValue(1, record).toInt() == 1)
+                superUser = true;
+        }
+    }
 
     const QueryResult rights = runNative(
         QStringLiteral(
@@ -226,11 +223,12 @@ void SecurityHelper::refreshAccessInfo()
     }
 
     if (objectHelper) {
+        // The objects of every feature in one read, taken feature by feature.
         const QList<DBSerial> features = objectHelper->getFunctionalFeatureIds();
+        const QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> governed =
+            readFunctionalFeatureChilds(objectHelper, features);
         for (DBSerial featureId : features) {
-            const QList<ObjectHelper::FunctionalFeatureChildObjectInfo> children =
-                objectHelper->getFunctionalFeatureChilds(featureId);
-            for (const ObjectHelper::FunctionalFeatureChildObjectInfo &child : children)
+            for (const ObjectHelper::FunctionalFeatureChildObjectInfo &child : governed.value(featureId))
                 objectFunctionalFeatures[child.objectInfo.getHash()].append(featureId);
         }
     }

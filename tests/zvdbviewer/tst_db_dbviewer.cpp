@@ -2,7 +2,8 @@
 // the version warnings of the project settings, the update check without an
 // update server, the notifications addressed to the user, the restart
 // question after a metabase rebuild, the window position file and the main
-// window of every menu type with its menu panels.
+// window of every menu type with its menu panels, and the menu bar each demo
+// user is given.
 #include "guicontroltestenv.h"
 
 #include "dbviewerbasecontroller.h"
@@ -16,9 +17,12 @@
 #include "objecttemplateproperties.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -55,6 +59,7 @@ public:
         actions.append(action);
         actionParams.append(params);
     }
+    QList<QMenu *> subsystemMenus(DBSerial subsystemId) { return getMenuBarMainSubsystemMenuList(subsystemId); }
     void notify(const QString &channel, const QVariantMap &payload)
     {
         QMetaObject::invokeMethod(this, "notificationHandler", Q_ARG(QString, channel),
@@ -70,6 +75,39 @@ ObjectPropertyPointer findProperty(const ObjectPropertyList &list, const char *n
             return property;
     }
     return ObjectPropertyPointer();
+}
+
+// A short mark of an image's data: equal data, equal mark.
+QString imageMark(const QVariant &data)
+{
+    if (data.isNull())
+        return QStringLiteral("null");
+    const QByteArray bytes = data.type() == QVariant::ByteArray ? data.toByteArray() : data.toString().toUtf8();
+    if (bytes.isEmpty())
+        return QStringLiteral("empty");
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8));
+}
+
+// Everything the menu bar shows of a menu and what its actions carry to the
+// controller, a line per menu and per entry in the bar's order.
+void describeMenu(const QMenu *menu, const QString &path, QStringList &lines)
+{
+    lines << QStringLiteral("menu %1 icon=%2").arg(path, menu->icon().isNull() ? QStringLiteral("no") : QStringLiteral("yes"));
+    for (QAction *action : menu->actions()) {
+        if (QMenu *child = action->menu()) {
+            describeMenu(child, path + QStringLiteral(" > ") + child->title(), lines);
+            continue;
+        }
+        const QVariantMap params = action->property("logicParams").toMap();
+        lines << QStringLiteral("item %1 > %2 | %3 | %4 %5 | child=%6 | params=%7 | image=%8 menu=%9 icon=%10")
+                     .arg(path, action->text(), action->toolTip(), action->property("purpose").toString(),
+                          action->property("id").toString(), action->property("execChildLogic").toString(),
+                          params.isEmpty() ? QString()
+                                           : QString::fromUtf8(QJsonDocument::fromVariant(params).toJson(
+                                                 QJsonDocument::Compact)),
+                          imageMark(action->property("imageData")), imageMark(action->property("menuImageData")),
+                          action->icon().isNull() ? QStringLiteral("no") : QStringLiteral("yes"));
+    }
 }
 
 } // namespace
@@ -93,6 +131,8 @@ private slots:
     void mainWindowOfEachMenuType_data();
     void mainWindowOfEachMenuType();
     void unknownMenuTypeEndsTheStart();
+    void menuBarOfEachUser_data();
+    void menuBarOfEachUser();
 
 private:
     // The project's menu type in the database, read afresh by the program.
@@ -602,6 +642,126 @@ void TestDbViewer::unknownMenuTypeEndsTheStart()
     // (The form creators have said first that the template has no class.)
     QVERIFY(!warnings.isEmpty());
     QCOMPARE(warnings.last(), utf8("Не удалось построить главное окно программы для типа меню «subsystems_ribbon»."));
+}
+
+void TestDbViewer::menuBarOfEachUser_data()
+{
+    QTest::addColumn<quint64>("userId");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("admin") << quint64(1) << QStringLiteral("admin") << QStringList{
+        utf8("menu Справочники icon=no"),
+        utf8("item Справочники > Организации | Организации | dict_table 1002 | child=false | params= | image=b5186135 menu=b5186135 icon=yes"),
+        utf8("item Справочники > Номенклатура | Номенклатура | dict_table 1003 | child=false | params= | image=9d143468 menu=9d143468 icon=yes"),
+        utf8("item Справочники > Склады | Склады | dict_table 1004 | child=false | params= | image=078b5eeb menu=078b5eeb icon=yes"),
+        utf8("item Справочники > Пользователи | Пользователи | dict_table 1001 | child=false | params= | image=4d1dc02a menu=4d1dc02a icon=yes"),
+        utf8("item Справочники > Каталог товаров | Каталог товаров | dict_table 1065 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Справочники > Измеряемые изделия | Измеряемые изделия | dict_table 6203 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Справочники > Размерности | Размерности | dict_table 1062 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("menu Склад icon=no"),
+        utf8("item Склад > Заказы | Заказы покупателей | function_table 1006 | child=false | params= | image=b77ac1ea menu=b77ac1ea icon=yes"),
+        utf8("item Склад > Остатки | Остатки товаров | register_table 1008 | child=false | params= | image=52a67e56 menu=52a67e56 icon=yes"),
+        utf8("item Склад > Пересчет | Пересчитывает остатки по проведенным заказам | procedure 3001 | child=false | params= | image=e03b6764 menu=e03b6764 icon=yes"),
+        utf8("item Склад > Отчет | Остатки товаров по складам | report 3101 | child=false | params= | image=08495e2f menu=08495e2f icon=yes"),
+        utf8("item Склад > Сравнение остатков | Сравнивает остатки товаров двух складов | procedure 3501 | child=false | params= | image=b8aa095a menu=null icon=no"),
+        utf8("item Склад > Поставки | Поставки | dict_table 1091 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Склад > Номенклатура (широкий) | Номенклатура на странице шире А4 | report 3102 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Склад > Справка об остатках | Остатки основного склада в книге Excel | report 8802 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("menu Администрирование icon=no"),
+        utf8("item Администрирование > Роли | Роли | dict_table 5301 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("menu Сервис icon=no"),
+        utf8("item Сервис > Поиск | Поиск по данным всех таблиц | procedure 61400 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > График работ | План работ на диаграмме Ганта | procedure 6303 | child=false | params= | image=14e20053 menu=null icon=no"),
+        utf8("item Сервис > Редактор отчетов | Редактор отчетов | dict_table 38002 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Исполнители шаблонов | Исполнители шаблонов | dict_table 38601 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Форма 1 | Форма 1 (результаты) | dict_table 6500 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Выгрузка метаданных | Структура выбранных объектов метаданных в файл Excel | procedure 61502 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Импорт данных из CSV | Загрузка файла CSV по регламенту обмена | procedure 61505 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Выгрузка классификатора в CSV | Позиции классификатора в файл CSV | procedure 61503 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Выгрузка сущности в CSV | Данные сущности протокола обмена в файл CSV | procedure 61504 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Регламенты обмена | Регламенты обмена | dict_table 37901 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Участники обмена | Участники обмена | dict_table 61510 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Задачи | Задачи | dict_table 4506 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Журнал демонстрационной задачи | Журнал демонстрационной задачи | dict_table 6800 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Параметры | Редактирование параметров программы | procedure 61803 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Функциональные возможности | Включение и отключение функциональных возможностей | procedure 61804 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Журнал сообщений | Окно сообщений журнала программы | procedure 61802 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Настройки задач | Настройки формирования задач | dict_table 4504 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Сравнение единиц измерения | Позиции классификатора единиц измерения на две даты | procedure 6960 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Подключения к серверам | Подключения к серверам | dict_table 7100 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Обмен данными | Журнал обмена данными | function_table 37013 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Каталог классификаторов | Каталог классификаторов | dict_table 37012 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Протоколы обмена | Протоколы обмена | dict_table 37007 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Элементы форм | Сцена QML, требование, таблица Office, список свойств | procedure 8800 | child=false | params= | image=14e20053 menu=null icon=no"),
+        utf8("item Сервис > Настройки форм | Настройки форм | dict_table 8810 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Каталог атрибутов | Каталог атрибутов | dict_table 37018 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Информационные структуры | Информационные структуры | dict_table 37001 | child=false | params= | image=null menu=null icon=yes"),
+    };
+    QTest::newRow("storekeeper") << quint64(2) << QStringLiteral("storekeeper") << QStringList{
+        utf8("menu Справочники icon=no"),
+        utf8("item Справочники > Организации | Организации | dict_table 1002 | child=false | params= | image=b5186135 menu=b5186135 icon=yes"),
+        utf8("item Справочники > Номенклатура | Номенклатура | dict_table 1003 | child=false | params= | image=9d143468 menu=9d143468 icon=yes"),
+        utf8("item Справочники > Склады | Склады | dict_table 1004 | child=false | params= | image=078b5eeb menu=078b5eeb icon=yes"),
+        utf8("item Справочники > Измеряемые изделия | Измеряемые изделия | dict_table 6203 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Справочники > Размерности | Размерности | dict_table 1062 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("menu Склад icon=no"),
+        utf8("item Склад > Заказы | Заказы покупателей | function_table 1006 | child=false | params= | image=b77ac1ea menu=b77ac1ea icon=yes"),
+        utf8("item Склад > Остатки | Остатки товаров | register_table 1008 | child=false | params= | image=52a67e56 menu=52a67e56 icon=yes"),
+        utf8("item Склад > Пересчет | Пересчитывает остатки по проведенным заказам | procedure 3001 | child=false | params= | image=e03b6764 menu=e03b6764 icon=yes"),
+        utf8("item Склад > Отчет | Остатки товаров по складам | report 3101 | child=false | params= | image=08495e2f menu=08495e2f icon=yes"),
+        utf8("item Склад > Сравнение остатков | Сравнивает остатки товаров двух складов | procedure 3501 | child=false | params= | image=b8aa095a menu=null icon=no"),
+        utf8("item Склад > Поставки | Поставки | dict_table 1091 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Склад > Номенклатура (широкий) | Номенклатура на странице шире А4 | report 3102 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Склад > Справка об остатках | Остатки основного склада в книге Excel | report 8802 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("menu Сервис icon=no"),
+        utf8("item Сервис > Поиск | Поиск по данным всех таблиц | procedure 61400 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > График работ | План работ на диаграмме Ганта | procedure 6303 | child=false | params= | image=14e20053 menu=null icon=no"),
+        utf8("item Сервис > Параметры | Редактирование параметров программы | procedure 61803 | child=false | params= | image=null menu=null icon=yes"),
+        utf8("item Сервис > Каталог классификаторов | Каталог классификаторов | dict_table 37012 | child=false | params= | image=null menu=null icon=yes"),
+    };
+}
+
+// The menu bar of the demo's subsystems as each user is given it: his
+// sections, their entries in their order, what each entry shows and what it
+// hands to the controller. The administrator sees everything, the
+// storekeeper the sections and entries his VIEW rights name.
+void TestDbViewer::menuBarOfEachUser()
+{
+    QFETCH(quint64, userId);
+    QFETCH(QString, login);
+    QFETCH(QStringList, expected);
+    const bool ownHelper = !securityHelper;
+    if (ownHelper) {
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    }
+    auto restore = qScopeGuard([ownHelper] {
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        user.appName = QStringLiteral("admin");
+        globalProjectSettings.setUser(user);
+        if (ownHelper) {
+            delete securityHelper;
+            securityHelper = nullptr;
+        }
+    });
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = userId;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+
+    const QList<QMenu *> menus = controller->subsystemMenus(BaseObjectSource::menuSubsystemId());
+    QStringList lines;
+    for (QMenu *menu : menus)
+        describeMenu(menu, menu->title(), lines);
+    qDeleteAll(menus);
+    if (lines != expected) {
+        // The menu as built, to compare by eye (the log capture takes qDebug's).
+        for (const QString &line : lines)
+            fprintf(stderr, "%s\n", qPrintable(line));
+    }
+    QCOMPARE(lines, expected);
 }
 
 QTEST_MAIN(TestDbViewer)

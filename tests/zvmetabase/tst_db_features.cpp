@@ -5,7 +5,9 @@
 
 #include "dbutils.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 
+#include <QSet>
 #include <QtTest>
 
 using FeatureChild = ObjectHelper::FunctionalFeatureChildObjectInfo;
@@ -20,6 +22,7 @@ private slots:
 
     void governedObjectsInViewOrder();
     void serverEntryGivesTheListForm();
+    void everyFeatureInOneRead();
 
 private:
     zvtest::TestDatabase m_db{QStringLiteral("zvfields")};
@@ -75,6 +78,34 @@ void DbFeaturesTest::serverEntryGivesTheListForm()
         QVERIFY(back.at(i).objectInfo == direct.at(i).objectInfo);
     }
     QVERIFY(objectHelper->getFunctionalFeatureChilds(QVariantMap()).toList().isEmpty());
+}
+
+// All features at once give each feature's own list (in its order), an
+// empty one for a feature that governs nothing, and each id once however
+// often it is asked for.
+void DbFeaturesTest::everyFeatureInOneRead()
+{
+    const auto listed = [](const QList<FeatureChild> &children) {
+        QStringList objects;
+        for (const FeatureChild &child : children)
+            objects.append(QStringLiteral("%1 %2 %3 %4")
+                               .arg(child.id)
+                               .arg(child.objectInfo.objectPurpose)
+                               .arg(child.objectInfo.objectId)
+                               .arg(child.objectInfo.moduleId));
+        return objects;
+    };
+    QList<DBSerial> ids = objectHelper->getFunctionalFeatureIds();
+    if (ids.isEmpty())
+        ids = {5101, 5411};
+    ids << 999 << ids.first();
+    const QHash<DBSerial, QList<FeatureChild>> all = readFunctionalFeatureChilds(objectHelper, ids);
+    QCOMPARE(all.size(), QSet<DBSerial>(ids.cbegin(), ids.cend()).size());
+    for (DBSerial id : ids)
+        QCOMPARE(listed(all.value(id)), listed(objectHelper->getFunctionalFeatureChilds(id)));
+    QCOMPARE(all.value(5101).size(), 5);
+    QVERIFY(all.contains(999) && all.value(999).isEmpty());
+    QVERIFY(readFunctionalFeatureChilds(objectHelper, {}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DbFeaturesTest)

@@ -9,11 +9,15 @@
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 
+#include <algorithm>
+
 #include <QMutexLocker>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -374,6 +378,36 @@ void DbObjectHelperTest::menuStructureOfSubsystems()
     QCOMPARE(main.at(3).caption, QStringLiteral("Сервис"));
     const QVariantList answered = objectHelper->getSubsystemChilds(QVariantMap{{"id", 4001.0}}).toList();
     QCOMPARE(ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosFromVariantList(answered).size(), 4);
+
+    // The whole menu in one read: each subsystem's list as getSubsystemChilds
+    // gives it, every element with all it carries, and nothing else.
+    const auto sameLists = [](const QList<ObjectHelper::SubsystemChildObjectInfo> &a,
+                              const QList<ObjectHelper::SubsystemChildObjectInfo> &b) {
+        return ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(a)
+               == ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(b);
+    };
+    const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> tree = readSubsystemTree(objectHelper, 4001);
+    QCOMPARE(tree.size(), 5);
+    for (auto it = tree.constBegin(); it != tree.constEnd(); ++it)
+        QVERIFY2(sameLists(it.value(), objectHelper->getSubsystemChilds(it.key())), qPrintable(QString::number(it.key())));
+    QVERIFY(sameLists(tree.value(4001), main));
+    QCOMPARE(readSubsystemTree(objectHelper, 4003).keys(), QList<DBSerial>{4003});
+    QVERIFY(readSubsystemTree(objectHelper, 999999).isEmpty());
+
+    // A section that lists the root again ends the walk where it started.
+    QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_subsystem_structure (id, subsystem_id, "
+                                       "childsubsystem_id, caption, view_order) VALUES (990001, 4003, 4001, 'Назад', 9999)")));
+    auto removeLoop = qScopeGuard([this] {
+        m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subsystem_structure WHERE id = 990001"));
+    });
+    const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> looped = readSubsystemTree(objectHelper, 4001);
+    QCOMPARE(looped.size(), 5);
+    QCOMPARE(looped.value(4003).size(), 9);
+    QVERIFY(std::any_of(looped.value(4003).cbegin(), looped.value(4003).cend(),
+                        [](const ObjectHelper::SubsystemChildObjectInfo &element) {
+                            return element.objectInfo == ObjectInfo("subsystem", 4001);
+                        }));
+    QVERIFY(sameLists(looped.value(4001), main));
 }
 
 void DbObjectHelperTest::typeLookupsAnswerFromTheTypeCache()

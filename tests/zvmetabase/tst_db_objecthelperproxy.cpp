@@ -11,6 +11,7 @@
 #include "log.h"
 #include "loopbackappserver.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 #include "objecthelperproxy.h"
 #include "systemutils.h"
 
@@ -170,6 +171,16 @@ void DbObjectHelperProxyTest::forwardedLookupsAnswerAsTheServerDoes()
          [&](ObjectHelper *h) {
              return ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(
                  h->getSubsystemChilds(4003));
+         }},
+        // The whole menu through the server: a request per subsystem.
+        {"1getSubsystemChilds(QVariantMap)",
+         [&](ObjectHelper *h) {
+             const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> tree = readSubsystemTree(h, 4001);
+             QVariantMap map;
+             for (auto it = tree.constBegin(); it != tree.constEnd(); ++it)
+                 map.insert(QString::number(it.key()),
+                            ObjectHelper::SubsystemChildObjectInfo::subsystemChildObjectInfosToVariantList(it.value()));
+             return QVariant(map);
          }},
         {"1fillObjectCache(QVariantMap)",
          [&](ObjectHelper *h) {
