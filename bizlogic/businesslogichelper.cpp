@@ -16,6 +16,7 @@
 #include "zvconstants.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
 
@@ -115,6 +116,12 @@ void BusinessLogicHelper::addBusinessLogicCreator(BaseBusinessLogicCreator *crea
     if (!creator)
         return;
     const QString key = QStringLiteral("%1.%2").arg(creator->getDestinationPurpose(), creator->getDestinationAlias());
+    resolveKey(key);
+    insertCreator(key, creator);
+}
+
+void BusinessLogicHelper::insertCreator(const QString &key, BaseBusinessLogicCreator *creator)
+{
     if (!businessLogicCreators.contains(key)) {
         ZV_LOG(Log::Messages) << "BusinessLogicHelper::Add business logic creator" << key;
         businessLogicCreators.insert(key, creator);
@@ -122,6 +129,77 @@ void BusinessLogicHelper::addBusinessLogicCreator(BaseBusinessLogicCreator *crea
     }
     if (systemUtils)
         systemUtils->refreshApplication();
+}
+
+void BusinessLogicHelper::loadPlugin(const QString &file, const QString &declaredKey)
+{
+    ZV_LOG(Log::Messages) << "BusinessLogicHelper::Load plugin" << file;
+    QPluginLoader loader(file);
+    QObject *instance = loader.instance();
+    if (!instance) {
+        ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper::Can't load plugin" << loader.errorString();
+        return;
+    }
+    BaseBusinessLogicCreator *creator = qobject_cast<BaseBusinessLogicCreator *>(instance);
+    if (!creator) {
+        ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper:: Skip plugin.";
+        return;
+    }
+    const QString key = QStringLiteral("%1.%2").arg(creator->getDestinationPurpose(), creator->getDestinationAlias());
+    if (key == declaredKey) {
+        insertCreator(key, creator);
+        return;
+    }
+    // The metadata named another key: the creator goes in as a late one
+    // would, after whatever else waits for its key.
+    if (!declaredKey.isEmpty())
+        ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper::Plugin" << file << "declares" << declaredKey << "but serves"
+                                   << key;
+    addBusinessLogicCreator(creator);
+}
+
+void BusinessLogicHelper::resolveKey(const QString &key)
+{
+    // Every waiting plug-in of the key, in the search's order (the first
+    // one loaded wins the key, as it did when all were loaded at start).
+    for (int index = 0; index < waitingPlugins.size();) {
+        if (waitingPlugins.at(index).first != key) {
+            ++index;
+            continue;
+        }
+        const QString file = waitingPlugins.takeAt(index).second;
+        loadPlugin(file, key);
+        // Loading may have taken others off the list: look again from the start.
+        index = 0;
+    }
+}
+
+void BusinessLogicHelper::resolveAll()
+{
+    while (!waitingPlugins.isEmpty()) {
+        const QPair<QString, QString> plugin = waitingPlugins.takeFirst();
+        loadPlugin(plugin.second, plugin.first);
+    }
+}
+
+BaseBusinessLogicCreator *BusinessLogicHelper::creatorFor(const QString &key)
+{
+    resolveKey(key);
+    return businessLogicCreators.value(key);
+}
+
+QStringList BusinessLogicHelper::creatorKeys() const
+{
+    // Listing the keys loads the waiting plug-ins: the registry is the
+    // helper's own cache of them, so the answer stays a const one.
+    auto *self = const_cast<BusinessLogicHelper *>(this);
+    self->resolveAll();
+    return businessLogicCreators.keys();
+}
+
+BaseBusinessLogicCreator *BusinessLogicHelper::findCreator(const QString &key) const
+{
+    return const_cast<BusinessLogicHelper *>(this)->creatorFor(key);
 }
 
 void BusinessLogicHelper::loadPlugins()
@@ -142,19 +220,32 @@ void BusinessLogicHelper::loadPlugins()
             if (!QLibrary::isLibrary(file))
                 continue;
             const QString absolutePath = dir.absoluteFilePath(file);
-            ZV_LOG(Log::Messages) << "BusinessLogicHelper::Load plugin" << absolutePath;
-            QPluginLoader loader(absolutePath);
-            QObject *instance = loader.instance();
-            if (!instance) {
-                ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper::Can't load plugin" << loader.errorString();
+            // A plug-in whose metadata names the key it serves ("destination":
+            // the object type or the type alias, and the alias) waits until
+            // the key is asked for, registered by another creator or the keys
+            // are listed; it is loaded then, before the registry answers. The
+            // key is made now, with the type alias the creator itself would
+            // have given now. Without the object helper the creators make
+            // their own fallbacks: they are loaded at once, as are plug-ins
+            // without the metadata.
+            const QJsonObject destination = QPluginLoader(absolutePath)
+                                                .metaData()
+                                                .value(QStringLiteral("MetaData"))
+                                                .toObject()
+                                                .value(QStringLiteral("destination"))
+                                                .toObject();
+            const QString alias = destination.value(QStringLiteral("alias")).toString();
+            const QString objectType = destination.value(QStringLiteral("objectType")).toString();
+            QString typeAlias = destination.value(QStringLiteral("typeAlias")).toString();
+            if (!objectType.isEmpty() && objectHelper)
+                typeAlias = objectHelper->getObjectTypeAlias(objectType);
+            if (!alias.isEmpty() && !typeAlias.isEmpty() && (objectType.isEmpty() || objectHelper)) {
+                const QString key = QStringLiteral("%1.%2").arg(typeAlias, alias);
+                ZV_LOG(Log::Messages) << "BusinessLogicHelper::Plugin waits for its key" << absolutePath << key;
+                waitingPlugins.append(qMakePair(key, absolutePath));
                 continue;
             }
-            BaseBusinessLogicCreator *creator = qobject_cast<BaseBusinessLogicCreator *>(instance);
-            if (!creator) {
-                ZV_LOG(Log::ErrorMessages) << "BusinessLogicHelper:: Skip plugin.";
-                continue;
-            }
-            addBusinessLogicCreator(creator);
+            loadPlugin(absolutePath, QString());
         }
     }
     addBusinessLogicCreator(new DictItemBusinessLogicCreator());
@@ -310,9 +401,9 @@ BaseBusinessLogic *BusinessLogicHelper::createBusinessLogic(const ObjectHelper::
         objectHelper->fillObjectAlias(objectInfo, parentObjectInfo, false, DBUtils::defaultConnectionName);
     const QString typeAlias = objectHelper->fillObjectTypeAlias(objectInfo, false, DBUtils::defaultConnectionName);
     BaseBusinessLogic *logic = nullptr;
-    if (BaseBusinessLogicCreator *creator = businessLogicCreators.value(QStringLiteral("%1.%2").arg(typeAlias, alias)))
+    if (BaseBusinessLogicCreator *creator = creatorFor(QStringLiteral("%1.%2").arg(typeAlias, alias)))
         logic = creator->create(objectInfo, parentObjectInfo);
-    else if (BaseBusinessLogicCreator *any = businessLogicCreators.value(QStringLiteral("%1.*").arg(typeAlias)))
+    else if (BaseBusinessLogicCreator *any = creatorFor(QStringLiteral("%1.*").arg(typeAlias)))
         logic = any->create(objectInfo, parentObjectInfo);
     else
         logic = new BaseBusinessLogic(objectInfo, parentObjectInfo, QString());
@@ -334,7 +425,7 @@ BaseBusinessLogic *BusinessLogicHelper::createBusinessLogicByAlias(const ObjectH
         return nullptr;
     const QString typeAlias = objectHelper->fillObjectTypeAlias(objectInfo, false, DBUtils::defaultConnectionName);
     BaseBusinessLogicCreator *creator =
-        businessLogicCreators.value(QStringLiteral("%1.%2").arg(typeAlias, objectAlias));
+        creatorFor(QStringLiteral("%1.%2").arg(typeAlias, objectAlias));
     if (!creator)
         return nullptr;
     BaseBusinessLogic *logic = creator->create(objectInfo, parentObjectInfo, objectAlias);

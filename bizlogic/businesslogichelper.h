@@ -60,8 +60,9 @@ public:
     // is found under its new identity from now on.
     void businessLogicIdentityChanged(BaseBusinessLogic *businessLogic);
     int businessLogicsCount() const { return businessLogics.size(); }
-    QStringList creatorKeys() const { return businessLogicCreators.keys(); }
-    BaseBusinessLogicCreator *findCreator(const QString &key) const { return businessLogicCreators.value(key); }
+    // Both load the waiting plug-ins they need first (see loadPlugins).
+    QStringList creatorKeys() const;
+    BaseBusinessLogicCreator *findCreator(const QString &key) const;
 
     ObjectOperationResult executeGuiOperation(const ObjectHelper::ObjectInfo &objectInfo,
                                               const ObjectHelper::ObjectInfo &parentObjectInfo,
@@ -115,7 +116,17 @@ private:
     BaseBusinessLogic *refusedLogic(const ObjectHelper::ObjectInfo &objectInfo,
                                     const ObjectHelper::ObjectInfo &parentObjectInfo, const QString &objectAlias);
 
+    void insertCreator(const QString &key, BaseBusinessLogicCreator *creator);
+    void loadPlugin(const QString &file, const QString &declaredKey);
+    // The registry's answer for the key, its waiting plug-ins loaded first.
+    BaseBusinessLogicCreator *creatorFor(const QString &key);
+    void resolveKey(const QString &key);
+    void resolveAll();
+
     QMap<QString, BaseBusinessLogicCreator *> businessLogicCreators;
+    // The plug-ins whose metadata names the key they serve, not loaded yet:
+    // the key and the file, in the order the search found them.
+    QList<QPair<QString, QString>> waitingPlugins;
     QList<BaseBusinessLogic *> businessLogics;
     // The live logics by object, parent and alias, so that finding the
     // logic of a record does not walk every live logic.

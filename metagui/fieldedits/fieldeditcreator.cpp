@@ -18,8 +18,13 @@
 #include "systemutils.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,8 +93,121 @@ void registerRows(int first, int last)
             FieldEditCreator::addFieldEditCreator(row.factory());
 }
 
+// Whether a registry key answers a looked-up key: itself, or a key ending
+// in '*' whose part before the first '*' begins it.
+bool keyAnswers(const QString &registered, const QString &key)
+{
+    if (registered.endsWith(QLatin1Char('*')))
+        return key.startsWith(registered.left(registered.indexOf(QLatin1Char('*'))));
+    return registered == key;
+}
+
+// The plug-ins whose metadata names their edit types ("editTypes" in their
+// JSON) wait here, in the order the storage search found them, until a
+// type they serve is looked up or registered, or the registry is listed;
+// then they are loaded before the registry answers, so that every answer
+// is the one it would be had they all been loaded at start.
+struct WaitingPlugin
+{
+    QString file;
+    QStringList editTypes;
+    bool loaded = false;
+};
+
+QList<WaitingPlugin> &waiting()
+{
+    static QList<WaitingPlugin> plugins;
+    return plugins;
+}
+
+int waitingCount = 0;
+
+void insertCreator(FieldEditCreator *creator);
+
+void loadPluginFile(const QString &file, const QStringList &declared)
+{
+    ZV_LOG(Log::Messages) << "FieldEditCreator::Load plugin" << QFileInfo(file).fileName();
+    QPluginLoader loader(file);
+    QObject *instance = loader.instance();
+    if (!instance) {
+        ZV_LOG(Log::ErrorMessages) << "FieldEditCreator::Can't load plugin" << loader.errorString();
+        return;
+    }
+    auto *creator = static_cast<FieldEditCreator *>(instance->qt_metacast(FieldEditCreator_iid));
+    if (!creator) {
+        ZV_LOG(Log::ErrorMessages) << "FieldEditCreator:: Skip plugin.";
+        return;
+    }
+    QStringList keys;
+    keys << creator->getEditType() << creator->getEditTypes();
+    keys.removeAll(QString());
+    for (const QString &key : qAsConst(keys)) {
+        if (!declared.contains(key)) {
+            // The metadata did not name every type: the creator goes in as a
+            // late one would, after whatever else waits for its types.
+            if (!declared.isEmpty())
+                ZV_LOG(Log::ErrorMessages) << "FieldEditCreator::Plugin" << file << "declares" << declared
+                                           << "but serves" << keys;
+            FieldEditCreator::addFieldEditCreator(creator);
+            return;
+        }
+    }
+    insertCreator(creator);
+}
+
+void loadWaitingPlugin(int index)
+{
+    QList<WaitingPlugin> &all = waiting();
+    if (all.at(index).loaded)
+        return;
+    // The plug-ins found before it that serve one of its types go first.
+    const QStringList types = all.at(index).editTypes;
+    for (int other = 0; other < index; ++other) {
+        if (all.at(other).loaded)
+            continue;
+        for (const QString &type : all.at(other).editTypes) {
+            if (types.contains(type)) {
+                loadWaitingPlugin(other);
+                break;
+            }
+        }
+    }
+    all[index].loaded = true;
+    --waitingCount;
+    const QString file = all.at(index).file;
+    loadPluginFile(file, types);
+}
+
+// Loads the waiting plug-ins with a type that answers the key (or, exact,
+// with the key itself).
+void resolve(const QString &key, bool exact)
+{
+    if (waitingCount == 0)
+        return;
+    QList<WaitingPlugin> &all = waiting();
+    for (int index = 0; index < all.size(); ++index) {
+        if (all.at(index).loaded)
+            continue;
+        for (const QString &type : all.at(index).editTypes) {
+            if (exact ? type == key : keyAnswers(type, key)) {
+                loadWaitingPlugin(index);
+                break;
+            }
+        }
+    }
+}
+
+void resolveAll()
+{
+    if (waitingCount == 0)
+        return;
+    for (int index = 0; index < waiting().size(); ++index)
+        loadWaitingPlugin(index);
+}
+
 FieldEditCreator *lookUp(const QString &key)
 {
+    resolve(key, false);
     const QMap<QString, FieldEditCreator *> &creators = registry();
     for (auto it = creators.cbegin(); it != creators.cend(); ++it) {
         const int star = it.key().indexOf(QLatin1Char('*'));
@@ -118,10 +236,10 @@ QStringList FieldEditCreator::getEditTypes() const
     return QStringList();
 }
 
-void FieldEditCreator::addFieldEditCreator(FieldEditCreator *creator)
+namespace {
+
+void insertCreator(FieldEditCreator *creator)
 {
-    if (!creator)
-        return;
     QStringList keys;
     keys << creator->getEditType() << creator->getEditTypes();
     for (const QString &key : keys) {
@@ -134,14 +252,31 @@ void FieldEditCreator::addFieldEditCreator(FieldEditCreator *creator)
         systemUtils->refreshApplication();
 }
 
+} // namespace
+
+void FieldEditCreator::addFieldEditCreator(FieldEditCreator *creator)
+{
+    if (!creator)
+        return;
+    QStringList keys;
+    keys << creator->getEditType() << creator->getEditTypes();
+    for (const QString &key : qAsConst(keys)) {
+        if (!key.isEmpty())
+            resolve(key, true);
+    }
+    insertCreator(creator);
+}
+
 FieldEditCreator *FieldEditCreator::findFieldEditCreator(const FieldInfo &fieldInfo, bool multiline)
 {
     const QString editType = multiline ? QStringLiteral("multyline") : fieldInfo.fieldType.editType;
     FieldEditCreator *creator = lookUp(QStringLiteral("%1.%2").arg(editType, fieldInfo.fieldMetaAlias));
     if (!creator)
         creator = lookUp(QStringLiteral("%1.%2").arg(editType, fieldInfo.fieldName));
-    if (!creator)
+    if (!creator) {
+        resolve(editType, true);
         creator = registry().value(editType);
+    }
     return creator;
 }
 
@@ -157,6 +292,7 @@ FieldEdit *FieldEditCreator::createFieldEdit(const FieldInfo &fieldInfo, Changes
 
 QStringList FieldEditCreator::getAllFieldEditTypes()
 {
+    resolveAll();
     const QMap<QString, QString> descriptions = FieldInfo::getFieldEditTypeDescriptions();
     QStringList result;
     for (const QString &key : registry().keys()) {
@@ -170,11 +306,13 @@ QStringList FieldEditCreator::getAllFieldEditTypes()
 
 QStringList FieldEditCreator::getFieldEditCreatorKeys()
 {
+    resolveAll();
     return registry().keys();
 }
 
 FieldEditCreator *FieldEditCreator::getFieldEditCreator(const QString &key)
 {
+    resolve(key, true);
     return registry().value(key);
 }
 
@@ -208,17 +346,30 @@ void FieldEditCreator::loadFieldEditCreators()
         for (const QString &file : files) {
             if (!QLibrary::isLibrary(file))
                 continue;
-            ZV_LOG(Log::Messages) << "FieldEditCreator::Load plugin" << file;
-            QPluginLoader loader(dir.absoluteFilePath(file));
-            QObject *instance = loader.instance();
-            if (!instance) {
-                ZV_LOG(Log::ErrorMessages) << "FieldEditCreator::Can't load plugin" << loader.errorString();
+            const QString filePath = dir.absoluteFilePath(file);
+            QList<WaitingPlugin> &all = waiting();
+            const auto known = std::find_if(all.cbegin(), all.cend(),
+                                            [&filePath](const WaitingPlugin &plugin) { return plugin.file == filePath; });
+            // A plug-in met again (a second search) is loaded again as
+            // before only once it left the waiting list.
+            if (known != all.cend() && !known->loaded)
                 continue;
+            if (known == all.cend()) {
+                QStringList types;
+                const QJsonArray list = QPluginLoader(filePath).metaData().value(QStringLiteral("MetaData")).toObject()
+                                            .value(QStringLiteral("editTypes")).toArray();
+                for (const QJsonValue &value : list) {
+                    if (!value.toString().isEmpty())
+                        types.append(value.toString());
+                }
+                if (!types.isEmpty()) {
+                    ZV_LOG(Log::Messages) << "FieldEditCreator::Plugin waits for its types" << file << types;
+                    all.append(WaitingPlugin{filePath, types, false});
+                    ++waitingCount;
+                    continue;
+                }
             }
-            if (auto *creator = static_cast<FieldEditCreator *>(instance->qt_metacast(FieldEditCreator_iid)))
-                addFieldEditCreator(creator);
-            else
-                ZV_LOG(Log::ErrorMessages) << "FieldEditCreator:: Skip plugin.";
+            loadPluginFile(filePath, QStringList());
         }
     }
     loadInternalFieldEditCreators();

@@ -11,8 +11,12 @@
 #include "objects/objects_p.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
+
+#include <algorithm>
 
 using zvobjects::codecText;
 
@@ -42,6 +46,121 @@ InternalGroups &internalGroups()
 {
     static InternalGroups groups;
     return groups;
+}
+
+// The plug-ins whose metadata names the classes they serve ("objectClasses"
+// in their JSON) are not loaded at start: they wait here, in the order the
+// storage search found them, until their class is asked for, registered by
+// someone else, or the whole registry is listed. A plug-in is loaded at the
+// first of these, before the registry answers, so every answer (and which
+// creator of a class wins) is the one it would be had all of them been
+// loaded at start.
+struct WaitingPlugin
+{
+    QString file;
+    QStringList classes;
+    bool loaded = false;
+};
+
+struct WaitingPlugins
+{
+    QList<WaitingPlugin> plugins;
+    QHash<QString, int> byFile;
+    QMultiHash<QString, int> byClass;
+};
+
+WaitingPlugins &waiting()
+{
+    static WaitingPlugins plugins;
+    return plugins;
+}
+
+QStringList declaredClasses(const QJsonObject &metaData)
+{
+    QStringList classes;
+    const QJsonArray list = metaData.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("objectClasses")).toArray();
+    for (const QJsonValue &value : list) {
+        if (!value.toString().isEmpty())
+            classes.append(value.toString());
+    }
+    return classes;
+}
+
+void insertCreator(const QPointer<ObjectBaseCreator> &creator, bool replace);
+void loadWaitingPlugin(int index);
+
+// Loads one plug-in file and registers its creator; the classes are those
+// its metadata declared, the ones a waiting plug-in was resolved for.
+void loadCreatorPlugin(const QString &file, const QStringList &classes)
+{
+    ZV_LOG(Log::Messages) << "ObjectBaseCreator::Load plugin" << file;
+    QPluginLoader loader(file);
+    QObject *instance = loader.instance();
+    if (!instance) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Can't load plugin" << loader.errorString();
+        return;
+    }
+    auto *creator = static_cast<ObjectBaseCreator *>(instance->qt_metacast(ObjectBaseCreator_iid));
+    if (!creator) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Plugin class not recognized" << instance;
+        return;
+    }
+    if (classes.contains(creator->getObjectClass())) {
+        insertCreator(QPointer<ObjectBaseCreator>(creator), false);
+        return;
+    }
+    // The metadata named another class: the creator goes in as a late one
+    // would, after whatever else waits for its class.
+    if (!classes.isEmpty())
+        ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Plugin" << file << "declares" << classes << "but serves"
+                                   << creator->getObjectClass();
+    ObjectBaseCreator::addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+}
+
+// Loads every waiting plug-in that serves the class, earliest found first.
+void resolveClass(const QString &objectClass)
+{
+    WaitingPlugins &all = waiting();
+    if (all.byClass.isEmpty())
+        return;
+    QList<int> indexes = all.byClass.values(objectClass);
+    if (indexes.isEmpty())
+        return;
+    std::sort(indexes.begin(), indexes.end());
+    for (int index : indexes)
+        loadWaitingPlugin(index);
+}
+
+void resolveAll()
+{
+    WaitingPlugins &all = waiting();
+    for (int index = 0; index < all.plugins.size(); ++index) {
+        if (!all.plugins.at(index).loaded)
+            loadWaitingPlugin(index);
+    }
+}
+
+// Loads the plug-in the way the storage search would have, the ones found
+// before it for the same classes first.
+void loadWaitingPlugin(int index)
+{
+    WaitingPlugins &all = waiting();
+    if (all.plugins.at(index).loaded)
+        return;
+    const QStringList classes = all.plugins.at(index).classes;
+    for (const QString &objectClass : classes) {
+        QList<int> earlier = all.byClass.values(objectClass);
+        std::sort(earlier.begin(), earlier.end());
+        for (int other : earlier) {
+            if (other < index)
+                loadWaitingPlugin(other);
+        }
+    }
+    all.plugins[index].loaded = true;
+    for (const QString &objectClass : classes)
+        all.byClass.remove(objectClass, index);
+    const QString file = all.plugins.at(index).file;
+    loadCreatorPlugin(file, classes);
 }
 
 void refreshApplication()
@@ -124,7 +243,9 @@ ObjectBase *ObjectBaseCreator::construct(const ObjectPropertyList &properties)
 
 // ---- the registry ----------------------------------------------------------------------------
 
-void ObjectBaseCreator::addObjectCreator(const QPointer<ObjectBaseCreator> &creator, bool replace)
+namespace {
+
+void insertCreator(const QPointer<ObjectBaseCreator> &creator, bool replace)
 {
     if (!creator)
         return;
@@ -137,7 +258,7 @@ void ObjectBaseCreator::addObjectCreator(const QPointer<ObjectBaseCreator> &crea
     } else if (found.value().data() != creator.data()) {
         // A creator that no longer exists gives way like a temporary one.
         const QPointer<ObjectBaseCreator> registered = found.value();
-        if (replace || !registered || registered->temporaryComponent) {
+        if (replace || !registered || registered->isTemporaryComponent()) {
             ZV_LOG(Log::Messages) << "ObjectBaseCreator::Replace object creator" << key;
             if (registered)
                 delete registered.data();
@@ -147,13 +268,25 @@ void ObjectBaseCreator::addObjectCreator(const QPointer<ObjectBaseCreator> &crea
     refreshApplication();
 }
 
+} // namespace
+
+void ObjectBaseCreator::addObjectCreator(const QPointer<ObjectBaseCreator> &creator, bool replace)
+{
+    if (!creator)
+        return;
+    resolveClass(creator->getObjectClass());
+    insertCreator(creator, replace);
+}
+
 QPointer<ObjectBaseCreator> ObjectBaseCreator::getObjectCreator(const QString &objectClass)
 {
+    resolveClass(objectClass);
     return registry().value(objectClass);
 }
 
 QList<QPointer<ObjectBaseCreator>> ObjectBaseCreator::getObjectCreators()
 {
+    resolveAll();
     return registry().values();
 }
 
@@ -161,6 +294,7 @@ bool ObjectBaseCreator::removeComponentCreator(const QPointer<ObjectBaseCreator>
 {
     if (!creator)
         return false;
+    resolveClass(creator->getObjectClass());
     auto &creators = registry();
     auto found = creators.find(creator->getObjectClass());
     // Only the registered creator itself is removed: a refused one of the
@@ -211,19 +345,24 @@ void ObjectBaseCreator::loadObjectCreators()
             if (!QLibrary::isLibrary(entry.fileName()))
                 continue;
             const QString file = entry.absoluteFilePath();
-            ZV_LOG(Log::Messages) << "ObjectBaseCreator::Load plugin" << file;
-            QPluginLoader loader(file);
-            QObject *instance = loader.instance();
-            if (!instance) {
-                ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Can't load plugin" << loader.errorString();
+            WaitingPlugins &all = waiting();
+            // A plug-in met again (a second search) is loaded again as
+            // before only once it left the waiting list.
+            if (const int known = all.byFile.value(file, -1); known >= 0 && !all.plugins.at(known).loaded)
                 continue;
+            if (!all.byFile.contains(file)) {
+                const QStringList classes = declaredClasses(QPluginLoader(file).metaData());
+                if (!classes.isEmpty()) {
+                    ZV_LOG(Log::Messages) << "ObjectBaseCreator::Plugin waits for its classes" << file << classes;
+                    const int index = all.plugins.size();
+                    all.plugins.append(WaitingPlugin{file, classes, false});
+                    all.byFile.insert(file, index);
+                    for (const QString &objectClass : classes)
+                        all.byClass.insert(objectClass, index);
+                    continue;
+                }
             }
-            auto *creator = static_cast<ObjectBaseCreator *>(instance->qt_metacast(ObjectBaseCreator_iid));
-            if (!creator) {
-                ZV_LOG(Log::ErrorMessages) << "ObjectBaseCreator::Plugin class not recognized" << instance;
-                continue;
-            }
-            addObjectCreator(QPointer<ObjectBaseCreator>(creator), false);
+            loadCreatorPlugin(file, QStringList());
         }
     }
     loadInternalObjectCreators();
@@ -274,6 +413,7 @@ ObjectBase *ObjectBaseCreator::createObject(ObjectBaseTemplate *objectTemplate, 
         bool present = false;
         for (int count = keys.size(); count >= 1; --count) {
             const QString key = keys.mid(0, count).join(QLatin1Char('.'));
+            resolveClass(key);
             if (registry().contains(key)) {
                 usedKey = key;
                 present = true;

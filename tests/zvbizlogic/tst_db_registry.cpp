@@ -2,6 +2,7 @@
 // folders of both data storages, the built-in creators, the cache of live
 // logics, and the application-server proxy against a loopback server.
 #include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
 #include "loopbackappserver.h"
@@ -10,6 +11,10 @@
 #include "platformtestenv.h"
 #include "systemutils.h"
 
+#include <QDir>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,6 +119,66 @@ private slots:
         registry.deleteBusinessLogics();
         QCOMPARE(registry.businessLogicsCount(), 0);
         QVERIFY(!registry.findBusinessLogic(m_suppliers, m_dictionaries, QString()));
+    }
+
+    // Plug-ins whose metadata names their key (by the object type, turned
+    // into its type alias as the creators do) are not loaded by the search;
+    // the first question for the key loads them in the search's order, so
+    // the answers are those of the plug-ins loaded at once.
+    void declaredPluginsWaitForTheirKey()
+    {
+        QTemporaryDir platform;
+        QTemporaryDir app;
+        QVERIFY(copyPlugin(QStringLiteral("waitappcreator"), app.path()));
+        QVERIFY(copyPlugin(QStringLiteral("waitplatformcreator"), platform.path()));
+        const QString platformDir = systemUtils->getDataDir(0);
+        const QString appDir = systemUtils->getDataDir(1);
+        zvtest::setDataDirs(platform.path(), app.path());
+        zvtest::takeLogLines();
+        BusinessLogicHelper registry;
+        registry.loadPlugins();
+        zvtest::setDataDirs(platformDir, appDir);
+        QStringList log = zvtest::takeLogLines();
+        QCOMPARE(log.filter(QStringLiteral("BusinessLogicHelper::Plugin waits for its key")).size(), 2);
+        QCOMPARE(log.filter(QStringLiteral("BusinessLogicHelper::Load plugin")).size(), 0);
+
+        BaseBusinessLogic *logic = registry.createBusinessLogic(m_suppliers, m_dictionaries);
+        QVERIFY(logic);
+        QCOMPARE(logic->objectName(), QStringLiteral("AppPluginLogic"));
+        log = zvtest::takeLogLines();
+        QCOMPARE(log.filter(QStringLiteral("BusinessLogicHelper::Load plugin")).size(), 2);
+        QCOMPARE(log.filter(QStringLiteral("declares")).size(), 0);
+        QCOMPARE(registry.creatorKeys().size(), 14);
+        QVERIFY(registry.findCreator(QStringLiteral("Справочник.Поставщики")));
+        registry.deleteBusinessLogics();
+    }
+
+    // Every business plug-in of the platform storage names in its metadata
+    // the key its creator serves: the registry trusts the name to leave it
+    // unloaded until then.
+    void platformPluginsNameTheirKey()
+    {
+        const QDir dir(systemUtils->getDataDir(0) + QStringLiteral("/plugins/business"));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        if (files.isEmpty())
+            QSKIP("the platform storage has no business plug-ins");
+        for (const QString &file : files) {
+            if (!QLibrary::isLibrary(file))
+                continue;
+            QPluginLoader loader(dir.filePath(file));
+            const QJsonObject destination = loader.metaData()
+                                                .value(QStringLiteral("MetaData"))
+                                                .toObject()
+                                                .value(QStringLiteral("destination"))
+                                                .toObject();
+            const QString objectType = destination.value(QStringLiteral("objectType")).toString();
+            const QString typeAlias = objectType.isEmpty() ? destination.value(QStringLiteral("typeAlias")).toString()
+                                                           : objectHelper->getObjectTypeAlias(objectType);
+            const QString declared = QStringLiteral("%1.%2").arg(typeAlias, destination.value(QStringLiteral("alias")).toString());
+            auto *creator = qobject_cast<BaseBusinessLogicCreator *>(loader.instance());
+            QVERIFY2(creator, qPrintable(file));
+            QCOMPARE(declared, QStringLiteral("%1.%2").arg(creator->getDestinationPurpose(), creator->getDestinationAlias()));
+        }
     }
 
     // The warning about scripts from the database is asked until the user

@@ -6,7 +6,7 @@
 class FullTextFindProcedureBusinessLogicCreatorPlugin : public FullTextFindProcedureBusinessLogicCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.FullTextFindProcedureBusinessLogicCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.FullTextFindProcedureBusinessLogicCreator" FILE "fulltextfindprocedurebusinesslogic.json")
     Q_INTERFACES(BaseBusinessLogicCreator)
 };
 

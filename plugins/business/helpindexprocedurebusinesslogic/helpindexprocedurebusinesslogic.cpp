@@ -6,7 +6,7 @@
 class HelpIndexProcedureBusinessLogicCreatorPlugin : public HelpIndexProcedureBusinessLogicCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.HelpIndexProcedureBusinessLogicCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.HelpIndexProcedureBusinessLogicCreator" FILE "helpindexprocedurebusinesslogic.json")
     Q_INTERFACES(BaseBusinessLogicCreator)
 };
 

@@ -6,7 +6,7 @@
 class HelpViewerProcedureBusinessLogicCreatorPlugin : public HelpViewerProcedureBusinessLogicCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.HelpViewerProcedureBusinessLogicCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.HelpViewerProcedureBusinessLogicCreator" FILE "helpviewerprocedurebusinesslogic.json")
     Q_INTERFACES(BaseBusinessLogicCreator)
 };
 

@@ -6,7 +6,7 @@
 class ReferencesFinderProcedureBusinessLogicCreatorPlugin : public ReferencesFinderProcedureBusinessLogicCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.ReferencesFinderProcedureBusinessLogicCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.ReferencesFinderProcedureBusinessLogicCreator" FILE "referencesfinderprocedurebusinesslogic.json")
     Q_INTERFACES(BaseBusinessLogicCreator)
 };
 

@@ -6,7 +6,7 @@
 class ReportExecutorProcedureBusinessLogicCreatorPlugin : public ReportExecutorProcedureBusinessLogicCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.ReportExecutorProcedureBusinessLogicCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.ReportExecutorProcedureBusinessLogicCreator" FILE "reportrunnerwebengine.json")
     Q_INTERFACES(BaseBusinessLogicCreator)
 };
 

@@ -68,7 +68,7 @@ private:
 class AliasPickerFieldEditCreator : public FieldEditPluginCreator<AliasPickerFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.AliasPickerFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.AliasPickerFieldEditCreator" FILE "aliaspickerfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

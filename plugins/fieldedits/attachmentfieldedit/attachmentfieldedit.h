@@ -109,7 +109,7 @@ private:
 class AttachmentFieldEditCreator : public FieldEditPluginCreator<AttachmentFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.AttachmentFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.AttachmentFieldEditCreator" FILE "attachmentfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -81,7 +81,7 @@ private:
 class ClassValueFieldEditCreator : public FieldEditPluginCreator<ClassValueFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.ClassValueFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.ClassValueFieldEditCreator" FILE "classvaluefieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -89,7 +89,7 @@ private:
 class CodeEditorFieldEditCreator : public FieldEditPluginCreator<CodeEditorFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.CodeEditorFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.CodeEditorFieldEditCreator" FILE "codeeditorfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

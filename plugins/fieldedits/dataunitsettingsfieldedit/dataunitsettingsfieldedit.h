@@ -53,7 +53,7 @@ private:
 class DataUnitSettingsFieldEditCreator : public FieldEditPluginCreator<DataUnitSettingsFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.DataUnitSettingsFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.DataUnitSettingsFieldEditCreator" FILE "dataunitsettingsfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -60,7 +60,7 @@ private:
 class DisplayFormatFieldEditCreator : public FieldEditPluginCreator<DisplayFormatFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.DisplayFormatFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.DisplayFormatFieldEditCreator" FILE "displayformatfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

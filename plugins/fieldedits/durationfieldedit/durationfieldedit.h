@@ -67,7 +67,7 @@ private:
 class DurationFieldEditCreator : public FieldEditPluginCreator<DurationFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.DurationFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.DurationFieldEditCreator" FILE "durationfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -59,7 +59,7 @@ private:
 class HostAddressFieldEditCreator : public FieldEditPluginCreator<HostAddressFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.HostAddressFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.HostAddressFieldEditCreator" FILE "hostaddressfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

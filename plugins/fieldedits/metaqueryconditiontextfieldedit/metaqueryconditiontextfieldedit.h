@@ -28,7 +28,7 @@ private slots:
 class MetaQueryConditionTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryConditionTextFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryConditionTextFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryConditionTextFieldEditCreator" FILE "metaqueryconditiontextfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

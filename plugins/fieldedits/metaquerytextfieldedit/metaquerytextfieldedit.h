@@ -27,7 +27,7 @@ private slots:
 class MetaQueryTextFieldEditCreator : public FieldEditPluginCreator<MetaQueryTextFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryTextFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.MetaQueryTextFieldEditCreator" FILE "metaquerytextfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -63,7 +63,7 @@ private:
 class QuickOverridePropertiesFieldEditCreator : public FieldEditPluginCreator<QuickOverridePropertiesFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.QuickOverridePropertiesFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.QuickOverridePropertiesFieldEditCreator" FILE "quickoverridepropertiesfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

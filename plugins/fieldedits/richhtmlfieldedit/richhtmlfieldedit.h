@@ -67,7 +67,7 @@ private:
 class RichHtmlFieldEditCreator : public FieldEditPluginCreator<RichHtmlFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.RichHtmlFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.RichHtmlFieldEditCreator" FILE "richhtmlfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

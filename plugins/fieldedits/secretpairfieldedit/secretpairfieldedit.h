@@ -99,7 +99,7 @@ private:
 class SecretPairFieldEditCreator : public FieldEditPluginCreator<SecretPairFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.SecretPairFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.SecretPairFieldEditCreator" FILE "secretpairfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -25,7 +25,7 @@ public:
 class SequenceFieldEditCreator : public FieldEditPluginCreator<SequenceFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.SequenceFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.SequenceFieldEditCreator" FILE "sequencefieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -51,7 +51,7 @@ private:
 class TransformRuleFieldEditCreator : public FieldEditPluginCreator<TransformRuleFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.TransformRuleFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.TransformRuleFieldEditCreator" FILE "transformrulefieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -136,7 +136,7 @@ private:
 class UniversalStorageViewFieldEditCreator : public FieldEditPluginCreator<UniversalStorageViewFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.UniversalStorageViewFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.UniversalStorageViewFieldEditCreator" FILE "universalviewfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -70,7 +70,7 @@ private:
 class WebLinkFieldEditCreator : public FieldEditPluginCreator<WebLinkFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.WebLinkFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.WebLinkFieldEditCreator" FILE "weblinkfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -73,7 +73,7 @@ private:
 class AccessRightsVirtualPartTableFrameCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "accessrightsvirtualparttableframe.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

@@ -185,7 +185,7 @@ private:
 class PlanChartCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "planchart.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

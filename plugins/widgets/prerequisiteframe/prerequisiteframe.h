@@ -58,7 +58,7 @@ private:
 class PrerequisiteFrameCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "prerequisiteframe.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

@@ -53,7 +53,7 @@ private:
 class QuickSceneWidgetCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "quickscenewidget.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

@@ -90,7 +90,7 @@ private:
 class RichTextViewFrameCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "richtextviewframe.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

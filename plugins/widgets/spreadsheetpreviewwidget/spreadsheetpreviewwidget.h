@@ -79,7 +79,7 @@ private:
 class SpreadsheetPreviewWidgetCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "spreadsheetpreviewwidget.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

@@ -7,7 +7,7 @@
 class TableDiffFrameCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "tablediffframe.json")
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:

@@ -8,7 +8,11 @@
 class PlatformCreator : public BaseBusinessLogicCreator
 {
     Q_OBJECT
+#ifdef TEST_PLUGIN_DECLARED
+    Q_PLUGIN_METADATA(IID BaseBusinessLogicCreator_iid FILE "testcreator.json")
+#else
     Q_PLUGIN_METADATA(IID BaseBusinessLogicCreator_iid)
+#endif
     Q_INTERFACES(BaseBusinessLogicCreator)
 
 public:

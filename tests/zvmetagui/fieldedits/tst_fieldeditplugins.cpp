@@ -1,6 +1,7 @@
 // Field-editor plug-ins built on the plug-in frame (plugins/fieldedits/
 // fieldeditplugin.h): a stub of the application storage and one of the
-// platform storage both load and serve their keys (a prefix key, a plain
+// platform storage, whose metadata names their edit types, wait until one of
+// their keys is asked for, then load and serve their keys (a prefix key, a plain
 // edit type, an edit type bound to a field), a library answering another
 // interface id is skipped with a log line, and the libraries' metadata is
 // Qt's own (IID "Vorn.ZV.<creator>", the Qt version they were built with).
@@ -59,6 +60,22 @@ private slots:
         m_initLog = zvfieldeditstest::takeLogLines().join(QLatin1Char('\n'));
         globalProjectSettings.setDataDir(0, platformDir);
         globalProjectSettings.setDataDir(1, appDir);
+    }
+
+    void declaredPluginsWaitForTheirKeys()
+    {
+        // The stubs name their edit types: the search does not load them.
+        QVERIFY2(!m_initLog.contains(QStringLiteral("Load plugin \"stubappfieldedit.so\"")), qPrintable(m_initLog));
+        QVERIFY2(!m_initLog.contains(QStringLiteral("Load plugin \"stubplatformfieldedit.so\"")), qPrintable(m_initLog));
+        // A key that neither serves leaves them waiting; the first that one
+        // serves loads that one alone.
+        zvfieldeditstest::takeLogLines();
+        QCOMPARE(editorFor(QStringLiteral("link"), QStringLiteral("Склад"), QStringLiteral("store")),
+                 QStringLiteral("FieldDictTextEdit"));
+        QCOMPARE(editorFor(QStringLiteral("ipv4address"), QString(), QString()), QStringLiteral("StubHostAddressFieldEdit"));
+        const QString log = zvfieldeditstest::takeLogLines().join(QLatin1Char('\n'));
+        QVERIFY2(log.count(QStringLiteral("Load plugin \"stubplatformfieldedit.so\"")) == 1, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Load plugin \"stubappfieldedit.so\"")), qPrintable(log));
     }
 
     void bothStoragesServeTheirKeys_data()

@@ -28,6 +28,25 @@ ObjectBaseCreator *makeBuiltInTable()
     return creator;
 }
 
+ObjectBaseCreator *makeBuiltInWaitTable()
+{
+    auto *creator = new TestWidgetCreator<TestLabel>(QStringLiteral("waitTable"));
+    creator->setObjectName(QStringLiteral("builtInWaitTable"));
+    return creator;
+}
+
+// How many times the log shows the plug-in file loaded.
+int loadsOf(const QString &log, const QString &name)
+{
+    int count = 0;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("ObjectBaseCreator::Load plugin"))
+            && line.contains(QStringLiteral("/%1.so").arg(name)))
+            ++count;
+    }
+    return count;
+}
+
 bool copyPlugin(const QString &name, const QString &storage)
 {
     const QString dir = QDir(storage).filePath(QStringLiteral("plugins/widgets"));
@@ -69,6 +88,7 @@ private slots:
     void temporaryCreatorGivesWay();
     void removingARefusedCreatorKeepsTheRegisteredOne();
     void registryListsByKeyAndInterface();
+    void declaredPluginsWaitButAnswerAsLoaded();
 
 private:
     QTemporaryDir appStorage;
@@ -177,6 +197,66 @@ void TestObjectCreators::registryListsByKeyAndInterface()
     QVERIFY(answersInterface(ObjectBaseCreator::getObjectCreator(QStringLiteral("testFrame")), ObjectBaseCreator_iid));
     ObjectBaseCreator plain;
     QVERIFY(!answersInterface(&plain, ObjectBaseCreator_iid));
+}
+
+// Plug-ins whose metadata names their class are loaded when the class is
+// first used; every answer stays the one of a search that loads them all.
+void TestObjectCreators::declaredPluginsWaitButAnswerAsLoaded()
+{
+    QTemporaryDir app;
+    QTemporaryDir platform;
+    QVERIFY(app.isValid() && platform.isValid());
+    for (const char *name : {"wait_only", "wait_table", "wait_temp", "wait_late", "wait_dup_app"})
+        QVERIFY2(copyPlugin(QLatin1String(name), app.path()), name);
+    QVERIFY(copyPlugin(QStringLiteral("wait_dup_platform"), platform.path()));
+    globalProjectSettings.setDataDir(1, app.path());
+    globalProjectSettings.setDataDir(0, platform.path());
+    // Before the search: a built-in of the second group for one class and a
+    // temporary creator for another.
+    ObjectBaseCreator::registerInternalCreatorFactory(false, 18, &makeBuiltInWaitTable);
+    int deleted = 0;
+    ObjectBaseCreator::addObjectCreator(new CountedCreator(QStringLiteral("waitTemp"), true, &deleted), false);
+
+    takeLogLines();
+    ObjectBaseCreator::loadObjectCreators();
+    QString log = takeLogLines().join(QLatin1Char('\n'));
+    // The built-in registered after the search made its plug-in load, and
+    // the plug-in still wins over it; nothing else was loaded.
+    QCOMPARE(loadsOf(log, QStringLiteral("wait_table")), 1);
+    QCOMPARE(descriptionOf(QStringLiteral("waitTable")), QStringLiteral("waiting table plug-in"));
+    for (const char *name : {"wait_only", "wait_temp", "wait_late", "wait_dup_app", "wait_dup_platform"})
+        QVERIFY2(loadsOf(log, QLatin1String(name)) == 0, name);
+
+    // A lasting creator registered later gives way to the plug-in found by
+    // the search; the temporary one gives way to its plug-in when asked.
+    auto *late = new CountedCreator(QStringLiteral("waitLate"), false, &deleted);
+    ObjectBaseCreator::addObjectCreator(late, false);
+    QCOMPARE(descriptionOf(QStringLiteral("waitLate")), QStringLiteral("waiting before a late one"));
+    delete late;
+    QCOMPARE(descriptionOf(QStringLiteral("waitTemp")), QStringLiteral("waiting over a temporary"));
+    QCOMPARE(deleted, 2);
+    // Of two plug-ins of a class the application storage's wins.
+    QCOMPARE(descriptionOf(QStringLiteral("waitDup")), QStringLiteral("application waiting dup"));
+
+    // A form that uses a waiting class loads its plug-in, once.
+    log = takeLogLines().join(QLatin1Char('\n'));
+    QCOMPARE(loadsOf(log, QStringLiteral("wait_only")), 0);
+    ObjectWidget *form = buildForm(QStringLiteral(
+        "<widget class=\"testFrame\" name=\"form\"><widget class=\"waitOnly\" name=\"only\"/></widget>"));
+    QVERIFY(form);
+    auto *only = qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QStringLiteral("only")));
+    QVERIFY(only);
+    QCOMPARE(qobject_cast<QLabel *>(only->getWidget())->text(), QStringLiteral("waiting plug-in"));
+    objectGuiHelper->deleteObject(form);
+    QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("waitOnly")));
+    QCOMPARE(loadsOf(takeLogLines().join(QLatin1Char('\n')), QStringLiteral("wait_only")), 1);
+
+    // Listing the registry shows every plug-in's class.
+    QStringList classes;
+    for (ObjectWidgetCreator *creator : ObjectWidgetCreator::getObjectWidgetCreators())
+        classes << creator->getObjectClass();
+    for (const char *objectClass : {"waitOnly", "waitTable", "waitTemp", "waitLate", "waitDup"})
+        QVERIFY2(classes.contains(QLatin1String(objectClass)), objectClass);
 }
 
 QTEST_MAIN(TestObjectCreators)

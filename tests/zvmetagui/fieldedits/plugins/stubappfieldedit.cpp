@@ -25,7 +25,7 @@ private:
 class StubClassValueFieldEditCreator : public FieldEditPluginCreator<StubClassValueFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.StubClassValueFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.StubClassValueFieldEditCreator" FILE "stubappfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -24,7 +24,7 @@ private:
 class StubHostAddressFieldEditCreator : public FieldEditPluginCreator<StubHostAddressFieldEdit>
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "Vorn.ZV.StubHostAddressFieldEditCreator")
+    Q_PLUGIN_METADATA(IID "Vorn.ZV.StubHostAddressFieldEditCreator" FILE "stubplatformfieldedit.json")
     Q_INTERFACES(FieldEditCreator)
 
 public:

@@ -1,7 +1,8 @@
 // One source, built into several plug-ins that differ by the class they
 // serve (TEST_PLUGIN_CLASS) and by their description (TEST_PLUGIN_NAME);
 // with TEST_PLUGIN_PLAIN the root instance is a creator that declares no
-// creator interface. The classes have internal linkage, so that the plug-ins
+// creator interface; with TEST_PLUGIN_DECLARED its metadata names the class
+// it serves (a file written per plug-in by the build). The classes have internal linkage, so that the plug-ins
 // loaded into one process never share a definition.
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
@@ -40,7 +41,11 @@ public:
 class TestPluginCreator : public ObjectWidgetCreator
 {
     Q_OBJECT
+#ifdef TEST_PLUGIN_DECLARED
+    Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid FILE "testcreatorplugin.json")
+#else
     Q_PLUGIN_METADATA(IID ObjectWidgetCreator_iid)
+#endif
     Q_INTERFACES(ObjectWidgetCreator)
 
 public:
