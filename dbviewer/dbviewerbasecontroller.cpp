@@ -18,6 +18,7 @@
 #include "querybindvalue.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore_units.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
@@ -284,7 +285,9 @@ bool DBViewerBaseController::init()
     zvstartup::phase("metabase objects");
     objectHelper->loadObjectCacheFromCache();
     zvstartup::phase("object cache");
-    objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
+    // The object units' captions, aliases and children from their stored
+    // form while the metabase tables they come from are unchanged.
+    metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
     zvstartup::phase("metadata caches");
     mailUtils->init();
