@@ -18,6 +18,7 @@
 #include "querybindvalue.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore_units.h"
 #include "objecthelper_structures.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectbasecreator.h"
@@ -283,8 +284,6 @@ bool DBViewerBaseController::init()
         return false;
     }
     zvstartup::phase("user connected");
-    globalUserSettings.prepareCache();
-    zvstartup::phase("user settings");
     dataHelper->prepareCache();
     dataHelper->loadDataUnitsFromCache();
     zvstartup::phase("data units");
@@ -295,7 +294,14 @@ bool DBViewerBaseController::init()
     zvstartup::phase("metabase objects");
     objectHelper->loadObjectCacheFromCache();
     zvstartup::phase("object cache");
-    objectHelper->addObjectToCache(ObjectHelper::ObjectInfo(QStringLiteral("root")));
+    // After the data units and the metabase objects: the settings' registers
+    // then find their data units and objects in the caches instead of
+    // building them from the metabase (66 statements before, 4 ms now).
+    globalUserSettings.prepareCache();
+    zvstartup::phase("user settings");
+    // The object units' captions, aliases and children from their stored
+    // form while the metabase tables they come from are unchanged.
+    metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
     zvstartup::phase("metadata caches");
     mailUtils->init();

@@ -35,7 +35,7 @@ ZVMETABASE_EXPORT extern const char classVersion[];
 // builders put into it): older blobs are then ignored.
 constexpr quint32 formatVersion = 2;
 
-enum class Kind : quint32 { ObjectHelper = 1, Translator = 2 };
+enum class Kind : quint32 { ObjectHelper = 1, Translator = 2, ObjectUnitTexts = 3 };
 
 // Builds a payload.
 class ZVMETABASE_EXPORT Writer

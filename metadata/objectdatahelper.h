@@ -397,6 +397,10 @@ private:
     ObjectDataUnit *findOrCreateDataUnit(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                          const ObjectInfo &uniqueObjectInfo, bool metaDataUnit);
     ObjectDataUnit *takeContentDataUnit(const QString &alias, const QString &purpose, const QString &parentPurpose);
+    // The metabase rows of the objects (all of one purpose) in one statement,
+    // each value as the object's own meta data unit gives it; by object id,
+    // then field meta alias. An object without a row is not in the answer.
+    QHash<quint64, QHash<QString, QVariant>> readMetaRecords(const QList<ObjectInfo> &objects);
 };
 
 // Does nothing but inherit: forwarding to an application server happens in

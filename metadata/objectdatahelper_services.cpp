@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
@@ -256,6 +258,87 @@ void ObjectDataHelper::endTestWrite()
 
 // ---- options and functional features -----------------------------------------
 
+QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::readMetaRecords(const QList<ObjectInfo> &objects)
+{
+    QHash<quint64, QHash<QString, QVariant>> rows;
+    if (objects.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
+        return rows;
+    // The meta data unit of one object reads its row with this select
+    // (ObjectDataUnit::readMetaRecord): the fields of the purpose in their
+    // order, each member of a complex field a column of its own, a linked
+    // field with its view joined. The same list, for all the rows at once.
+    const QString purpose = objects.first().objectPurpose;
+    const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(purpose);
+    QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectInfo(purpose), QStringList(), QStringList());
+    std::stable_sort(fields.begin(), fields.end(), FieldInfo::lessThenByOrder);
+    if (fields.isEmpty() || dataUnit.selectQuery.isEmpty())
+        return rows;
+    const QString idColumn = QStringLiteral("zv_meta_record_id");
+    QStringList selectList{QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn)};
+    QStringList joins;
+    QStringList columnNames{idColumn};
+    QList<QList<FieldInfo>> membersOfFields;
+    for (const FieldInfo &field : qAsConst(fields)) {
+        QList<FieldInfo> members;
+        if (!field.fieldName.isEmpty())
+            members = FieldInfo::isComplexType(field.fieldType.editType) ? objectHelper->getComplexFields(field)
+                                                                         : QList<FieldInfo>{field};
+        membersOfFields.append(members);
+        for (int i = 0; i < members.size(); ++i) {
+            const FieldInfo &member = members.at(i);
+            QString expression;
+            if (member.forSelect && !member.calcField) {
+                expression = QStringLiteral("%1.%2").arg(member.tableName, member.fieldName);
+            } else {
+                expression = member.fieldQuery.valueQuery;
+                for (const QString &join : member.fieldQuery.joins)
+                    joins.append(objectHelper->setTemplatesToQuery(join));
+            }
+            columnNames.append(QStringLiteral("%1%2").arg(member.fieldName).arg(i));
+            selectList.append(QStringLiteral("%1 AS %2%3").arg(expression, member.fieldName).arg(i));
+            if (FieldInfo::isLinkedType(member.fieldType.editType)) {
+                const QString linkedUnit = member.properties.value(QStringLiteral("ltp")).toString();
+                const QString linkedSchema = dataHelper->fillSchemaName(linkedUnit);
+                const QString linkedTable = dataHelper->fillTableName(linkedUnit);
+                const QString viewAlias = member.properties.value(QStringLiteral("lfma")).toString();
+                columnNames.append(QStringLiteral("%1%2_view").arg(member.fieldName).arg(i));
+                selectList.append(
+                    QStringLiteral("%1_for_%3.%2 AS %3%4_view").arg(linkedTable, viewAlias, member.fieldName).arg(i));
+                joins.append(QStringLiteral("LEFT JOIN %1.%2 AS %2_for_%4 ON %3 = %2_for_%4.id")
+                                 .arg(linkedSchema, linkedTable, expression, member.fieldName));
+            }
+        }
+    }
+    QStringList ids;
+    for (const ObjectInfo &object : objects)
+        ids.append(QString::number(object.objectId));
+    QStringList fromParts{objectHelper->setTemplatesToQuery(dataUnit.selectQuery)};
+    fromParts.append(joins);
+    const QString text = QStringLiteral("NATIVE SELECT %1\nFROM %2\nWHERE %3.%4 IN (%5)")
+                             .arg(selectList.join(QStringLiteral(",\n")), fromParts.join(QLatin1Char('\n')),
+                                  dataUnit.tableName, dataUnit.tableId, ids.join(QStringLiteral(", ")));
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, columnNames), true, QueryBindValueList(),
+                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    // As in the unit: the last member's column gives a complex field's
+    // value, the last field of an alias wins, and a row read twice (a join
+    // that repeats it) keeps the last reading.
+    for (const QVariant &record : result.records) {
+        QHash<QString, QVariant> &row = rows[result.getRecordValue(idColumn, record).toULongLong()];
+        for (int f = 0; f < fields.size(); ++f) {
+            const FieldInfo &field = fields.at(f);
+            if (field.fieldName.isEmpty())
+                continue;
+            QVariant value;
+            const QList<FieldInfo> &members = membersOfFields.at(f);
+            for (int i = 0; i < members.size(); ++i)
+                value = result.getRecordValue(QStringLiteral("%1%2").arg(members.at(i).fieldName).arg(i), record);
+            row.insert(field.fieldMetaAlias, value);
+        }
+    }
+    return rows;
+}
+
 void ObjectDataHelper::loadOptions()
 {
     if (!objectHelper)
@@ -265,28 +348,26 @@ void ObjectDataHelper::loadOptions()
     const QList<ObjectInfo> children =
         objectHelper->findObjectChilds(parent, ObjectInfo(QStringLiteral("option")), false,
                                        DBUtils::defaultConnectionName);
+    // One statement for all the options' rows, not one (and a data unit
+    // made and dropped) for each option.
+    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
     for (const ObjectInfo &child : children) {
-        ObjectDataUnit *unit = getMetaDataUnitFunction(child, parent, ObjectInfo());
-        if (!unit)
-            continue;
-        if (!unit->isRefreshed())
-            unit->refresh(false);
+        const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::OptionCache option;
         option.objectInfo = child;
-        option.id = unit->getObjectDataItem(0, 100).id;
-        option.typeId = unit->getObjectFieldValue(QStringLiteral("ТипДанных"), 0).toULongLong();
+        option.id = child.objectId;
+        option.typeId = row.value(QStringLiteral("ТипДанных")).toULongLong();
         option.typeInfo = objectHelper->getObject(QString(), ObjectInfo(QStringLiteral("common_type"), option.typeId),
                                                   ObjectInfo(QStringLiteral("common_types")), true);
-        option.isConst = unit->getObjectFieldValue(QStringLiteral("Константа"), 0).toBool();
-        option.isSystem = unit->getObjectFieldValue(QStringLiteral("СистемнаяОпция"), 0).toBool();
-        option.isStyle = unit->getObjectFieldValue(QStringLiteral("СтилеваяОпция"), 0).toBool();
-        option.isHiddenForUser = unit->getObjectFieldValue(QStringLiteral("НеОтображатьПользователю"), 0).toBool();
-        option.name = unit->getObjectFieldValue(QStringLiteral("Псевдоним"), 0).toString();
-        option.comment = unit->getObjectFieldValue(QStringLiteral("НазваниеОпции"), 0).toString();
+        option.isConst = row.value(QStringLiteral("Константа")).toBool();
+        option.isSystem = row.value(QStringLiteral("СистемнаяОпция")).toBool();
+        option.isStyle = row.value(QStringLiteral("СтилеваяОпция")).toBool();
+        option.isHiddenForUser = row.value(QStringLiteral("НеОтображатьПользователю")).toBool();
+        option.name = row.value(QStringLiteral("Псевдоним")).toString();
+        option.comment = row.value(QStringLiteral("НазваниеОпции")).toString();
         option.description = option.comment;
-        option.value = unit->getObjectFieldValue(QStringLiteral("ЗначениеПоУмолчанию"), 0);
+        option.value = row.value(QStringLiteral("ЗначениеПоУмолчанию"));
         objectHelper->addOption(option);
-        deleteObjectDataUnit(unit, false, true);
     }
 }
 
@@ -442,23 +523,19 @@ void ObjectDataHelper::loadFunctionalFeatures()
         parent, ObjectInfo(QStringLiteral("functional_feature")), false, DBUtils::defaultConnectionName);
     const ObjectInfo boolType = objectHelper->getObjectByAlias(
         QStringLiteral("БулевыйТип"), ObjectInfo(QStringLiteral("common_type")), ObjectInfo(QStringLiteral("common_types")));
+    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
     for (const ObjectInfo &child : children) {
-        ObjectDataUnit *unit = getMetaDataUnitFunction(child, parent, ObjectInfo());
-        if (!unit)
-            continue;
-        if (!unit->isRefreshed())
-            unit->refresh(false);
+        const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::FunctionalFeatureCache feature;
         feature.objectInfo = child;
-        feature.id = unit->getObjectDataItem(0, 100).id;
+        feature.id = child.objectId;
         feature.typeInfo = objectHelper->getObject(QString(), boolType, ObjectInfo(QStringLiteral("common_types")), true);
-        feature.name = unit->getObjectFieldValue(QStringLiteral("ВнутреннееНаименование"), 0).toString();
-        feature.comment = unit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString();
-        feature.description = unit->getObjectFieldValue(QStringLiteral("Описание"), 0).toString();
-        feature.useAccessRights = unit->getObjectFieldValue(QStringLiteral("УчитыватьПраваДоступа"), 0).toBool();
-        feature.value = unit->getObjectFieldValue(QStringLiteral("ЗначениеПоУмолчанию"), 0).toBool();
+        feature.name = row.value(QStringLiteral("ВнутреннееНаименование")).toString();
+        feature.comment = row.value(QStringLiteral("Наименование")).toString();
+        feature.description = row.value(QStringLiteral("Описание")).toString();
+        feature.useAccessRights = row.value(QStringLiteral("УчитыватьПраваДоступа")).toBool();
+        feature.value = row.value(QStringLiteral("ЗначениеПоУмолчанию")).toBool();
         objectHelper->addFunctionalFeature(feature);
-        deleteObjectDataUnit(unit, false, true);
     }
 }
 
