@@ -236,13 +236,37 @@ DataHelper::~DataHelper()
         dataHelper = nullptr;
 }
 
+int DataHelper::indexOfPurpose(const QString &dataPurpose) const
+{
+    // A look-up by purpose, not a walk of the list: the units loaded from
+    // the cache at the login are each looked up before they are added.
+    const auto place = [this, &dataPurpose]() {
+        const auto it = purposeIndex.constFind(dataPurpose);
+        return it == purposeIndex.constEnd() ? -1 : it.value();
+    };
+    int index = purposeIndexSize == dataUnits.size() ? place() : -2;
+    if (index == -2 || (index >= 0 && (index >= dataUnits.size() || dataUnits.at(index).dataPurpose != dataPurpose))) {
+        purposeIndex.clear();
+        for (int i = dataUnits.size() - 1; i >= 0; --i)
+            purposeIndex.insert(dataUnits.at(i).dataPurpose, i);
+        purposeIndexSize = dataUnits.size();
+        index = place();
+    }
+    return index;
+}
+
 void DataHelper::addDataUnit(const DataUnit &dataUnit)
 {
-    if (!findDataUnit(dataUnit.dataPurpose).dataPurpose.isEmpty())
+    if (indexOfPurpose(dataUnit.dataPurpose) >= 0 && !dataUnit.dataPurpose.isEmpty())
         return;
     ZV_LOG(Log::Messages) << "DataHelper::Add data unit" << dataUnit.dataPurpose << "total units"
                           << dataUnits.size();
     dataUnits.append(dataUnit);
+    if (purposeIndexSize == dataUnits.size() - 1) {
+        if (!purposeIndex.contains(dataUnit.dataPurpose))
+            purposeIndex.insert(dataUnit.dataPurpose, dataUnits.size() - 1);
+        purposeIndexSize = dataUnits.size();
+    }
 }
 
 void DataHelper::copyDataUnit(const QString &sourcePurpose, const QString &newPurpose)
@@ -254,11 +278,8 @@ void DataHelper::copyDataUnit(const QString &sourcePurpose, const QString &newPu
 
 DataHelper::DataUnit DataHelper::findDataUnit(const QString &dataPurpose) const
 {
-    for (const DataUnit &unit : dataUnits) {
-        if (unit.dataPurpose == dataPurpose)
-            return unit;
-    }
-    return DataUnit();
+    const int index = indexOfPurpose(dataPurpose);
+    return index >= 0 ? dataUnits.at(index) : DataUnit();
 }
 
 DataHelper::DataUnit DataHelper::findDataUnitByTableName(const QString &tableName) const
@@ -278,13 +299,11 @@ DataHelper::DataUnit *DataHelper::getDataUnit(const QString &dataPurpose)
     if (lastFoundUnit >= 0 && lastFoundUnit < dataUnits.size()
         && dataUnits.at(lastFoundUnit).dataPurpose == dataPurpose)
         return &dataUnits[lastFoundUnit];
-    for (int i = 0; i < dataUnits.size(); ++i) {
-        if (dataUnits.at(i).dataPurpose == dataPurpose) {
-            lastFoundUnit = i;
-            return &dataUnits[i];
-        }
-    }
-    return nullptr;
+    const int index = indexOfPurpose(dataPurpose);
+    if (index < 0)
+        return nullptr;
+    lastFoundUnit = index;
+    return &dataUnits[index];
 }
 
 void DataHelper::takeOutDataUnit(int index)
@@ -293,6 +312,7 @@ void DataHelper::takeOutDataUnit(int index)
     ZV_LOG(Log::Messages) << "DataHelper::Remove data unit of" << unit.objectPurpose << "data purpose"
                           << unit.dataPurpose;
     dataUnits.removeAt(index);
+    purposeIndexSize = -1;
     removeDataUnitFromCache(unit);
 }
 

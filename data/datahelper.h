@@ -4,6 +4,7 @@
 #include "dbserial.h"
 #include "fieldinfo.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -138,6 +139,12 @@ public:
     bool cacheLoaded = false;
     QList<DataUnit> dataUnits;
     int lastFoundUnit = -1;
+    // The place of each purpose in dataUnits, made again after a removal;
+    // a place that no longer names its purpose (the list changed behind
+    // it) makes it again as well.
+    mutable QHash<QString, int> purposeIndex;
+    mutable int purposeIndexSize = -1;
+    int indexOfPurpose(const QString &dataPurpose) const;
     QMap<QString, FieldInfo> fieldsCache;
     QList<FieldEditTypeInfo> fieldEditTypes;
     QVariantMap filterFieldEditTypeMatchingInfo;
