@@ -2,6 +2,7 @@
 // start-up, the main window and the shutdown. Exit code 1 when the start-up
 // ends early (no database, refused login, cancelled project choice, batch
 // script); otherwise the event loop's code.
+#include "credentialstore.h"
 #include "halcyontq9controller.h"
 #include "objects/objectwidget.h"
 #include "startupphases.h"
@@ -17,6 +18,9 @@
 int main(int argc, char *argv[])
 {
     zvstartup::phase("main");
+    // The project list reads its passwords from the credential store; its
+    // bus connection is made meanwhile on a thread of its own.
+    zvcredentials::prepareStore();
 #ifdef ZVAPP_WITH_WEB_ENGINE
     // Chromium refuses to run as root with its sandbox; any other user
     // keeps it.

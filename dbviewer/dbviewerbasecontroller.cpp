@@ -52,6 +52,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <memory>
+
 namespace {
 
 QString codecText(const char *utf8)
@@ -258,9 +260,27 @@ bool DBViewerBaseController::init()
         objectGuiHelper->setUseScriptsFromFiles(true);
     }
     objectHelper->init();
-    objectHelper->loadObjectUnitsFromFile(QStringLiteral("dbviewer_objects"));
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    if (!selectUser()) {
+    // The program's object units and the platform's data units (a 115 KB
+    // file, 9-10 ms) serve the login's check and what follows it; the login
+    // window and its list of users need neither. They are read from the
+    // window's event loop once it waits for the user (ahead of any press,
+    // which comes later in the same loop), or after the choice at the latest
+    // when no window waited.
+    const auto unitsRead = std::make_shared<bool>(false);
+    const auto readUnits = [unitsRead] {
+        if (*unitsRead)
+            return;
+        *unitsRead = true;
+        objectHelper->loadObjectUnitsFromFile(QStringLiteral("dbviewer_objects"));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    };
+    const QMetaObject::Connection whileWaiting =
+        connect(this, &BaseGuiController::userConnectionStarted, this,
+                [this, readUnits] { QTimer::singleShot(0, this, readUnits); });
+    const bool userSelected = selectUser();
+    disconnect(whileWaiting);
+    readUnits();
+    if (!userSelected) {
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't select user, exiting...";
         return false;
     }

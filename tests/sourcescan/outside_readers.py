@@ -92,14 +92,16 @@ ALLOWED = [
     # (seekBody answers SeekResult::Dtd), stricter than the guard.
     ("net/command.cpp", "QXmlStreamReader r;", "refuses any DTD itself (the header reader)"),
     ("net/command.cpp", "QXmlStreamReader r(bytes);", "refuses any DTD itself (seekBody)"),
-    # The XSD validator runs Xerces under its security manager (entity
-    # expansion limit, no external DTD, no default entity resolution) and
-    # refuses external declarations first; the exchange passes the document
-    # through OutsideXml::check before it validates (exchange/exchangedata_hash.cpp).
+    # The XSD validator refuses external declarations and too deep nesting
+    # first, then its module runs Xerces under its security manager (entity
+    # expansion limit, no external DTD, no default entity resolution, the
+    # schema's directory only) on the texts the validator read; the
+    # exchange passes the document through OutsideXml::check before it
+    # validates (exchange/exchangedata_hash.cpp).
     ("metadata/xsdvalidatorwrapper.cpp", "QXmlStreamReader reader(text);",
      "looks at the prolog only, for external declarations"),
-    ("metadata/xsdvalidatorwrapper.cpp", "XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);",
-     "Xerces under its security manager, external declarations refused"),
+    ("metadata/xsd/xsdcheck.cpp", "XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);",
+     "Xerces under its security manager, on texts the validator checked"),
     # Workbook parts: the package reader refuses any part that carries a DTD
     # when it loads the archive (libext/xlsx/xlsxxml.cpp), before these
     # readers see the parts.

@@ -2,6 +2,7 @@
 // one answers (a private D-Bus session with an unlocked keyring), never in
 // the file; without one, not kept at all and the log says so.
 #include "baseguicontroller.h"
+#include "credentialstore.h"
 
 #include "log.h"
 #include "platformtestenv.h"
@@ -71,6 +72,11 @@ void TestKeyring::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty())
         QSKIP("secret-tool (libsecret-tools) is not installed");
     zvtest::installLogCapture();
+    // As the program does: the store's bus connection made on its own
+    // thread before the first read, which must then go through it (a
+    // second call is a no-op).
+    zvcredentials::prepareStore();
+    zvcredentials::prepareStore();
     controller = new BaseGuiController(QStringLiteral("1.2.0"), QStringLiteral("7"), QStringLiteral("ZVTest"),
                                        QStringLiteral("zvkeyringtest"), QStringLiteral("s_content_meta"));
     logLevel = 0x000f0000;
