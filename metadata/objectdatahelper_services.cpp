@@ -6,6 +6,7 @@
 #include "datahelper.h"
 #include "dbutils.h"
 #include "log.h"
+#include "metarecordselect.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
@@ -263,10 +264,8 @@ QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::readMetaRecords(const
     QHash<quint64, QHash<QString, QVariant>> rows;
     if (objects.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
         return rows;
-    // The meta data unit of one object reads its row with this select
-    // (ObjectDataUnit::readMetaRecord): the fields of the purpose in their
-    // order, each member of a complex field a column of its own, a linked
-    // field with its view joined. The same list, for all the rows at once.
+    // The select the meta data unit of one object reads its row with
+    // (metarecordselect.h), for all the rows at once.
     const QString purpose = objects.first().objectPurpose;
     const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(purpose);
     QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectInfo(purpose), QStringList(), QStringList());
@@ -274,51 +273,16 @@ QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::readMetaRecords(const
     if (fields.isEmpty() || dataUnit.selectQuery.isEmpty())
         return rows;
     const QString idColumn = QStringLiteral("zv_meta_record_id");
-    QStringList selectList{QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn)};
-    QStringList joins;
-    QStringList columnNames{idColumn};
-    QList<QList<FieldInfo>> membersOfFields;
-    for (const FieldInfo &field : qAsConst(fields)) {
-        QList<FieldInfo> members;
-        if (!field.fieldName.isEmpty())
-            members = FieldInfo::isComplexType(field.fieldType.editType) ? objectHelper->getComplexFields(field)
-                                                                         : QList<FieldInfo>{field};
-        membersOfFields.append(members);
-        for (int i = 0; i < members.size(); ++i) {
-            const FieldInfo &member = members.at(i);
-            QString expression;
-            if (member.forSelect && !member.calcField) {
-                expression = QStringLiteral("%1.%2").arg(member.tableName, member.fieldName);
-            } else {
-                expression = member.fieldQuery.valueQuery;
-                for (const QString &join : member.fieldQuery.joins)
-                    joins.append(objectHelper->setTemplatesToQuery(join));
-            }
-            columnNames.append(QStringLiteral("%1%2").arg(member.fieldName).arg(i));
-            selectList.append(QStringLiteral("%1 AS %2%3").arg(expression, member.fieldName).arg(i));
-            if (FieldInfo::isLinkedType(member.fieldType.editType)) {
-                const QString linkedUnit = member.properties.value(QStringLiteral("ltp")).toString();
-                const QString linkedSchema = dataHelper->fillSchemaName(linkedUnit);
-                const QString linkedTable = dataHelper->fillTableName(linkedUnit);
-                const QString viewAlias = member.properties.value(QStringLiteral("lfma")).toString();
-                columnNames.append(QStringLiteral("%1%2_view").arg(member.fieldName).arg(i));
-                selectList.append(
-                    QStringLiteral("%1_for_%3.%2 AS %3%4_view").arg(linkedTable, viewAlias, member.fieldName).arg(i));
-                joins.append(QStringLiteral("LEFT JOIN %1.%2 AS %2_for_%4 ON %3 = %2_for_%4.id")
-                                 .arg(linkedSchema, linkedTable, expression, member.fieldName));
-            }
-        }
-    }
+    MetaRecordSelect select = metaRecordSelect(fields);
+    select.selectList.prepend(QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn));
+    select.columnNames.prepend(idColumn);
+    const QList<QList<FieldInfo>> &membersOfFields = select.membersOfFields;
     QStringList ids;
     for (const ObjectInfo &object : objects)
         ids.append(QString::number(object.objectId));
-    QStringList fromParts{objectHelper->setTemplatesToQuery(dataUnit.selectQuery)};
-    fromParts.append(joins);
-    const QString text = QStringLiteral("NATIVE SELECT %1\nFROM %2\nWHERE %3.%4 IN (%5)")
-                             .arg(selectList.join(QStringLiteral(",\n")), fromParts.join(QLatin1Char('\n')),
-                                  dataUnit.tableName, dataUnit.tableId, ids.join(QStringLiteral(", ")));
+    const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(ids.join(QStringLiteral(", "))));
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, columnNames), true, QueryBindValueList(),
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, select.columnNames), true, QueryBindValueList(),
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     // As in the unit: the last member's column gives a complex field's
     // value, the last field of an alias wins, and a row read twice (a join

@@ -3,6 +3,7 @@
 #include "objectdataunit.h"
 
 #include "log.h"
+#include "metarecordselect.h"
 #include "objectdataservices.h"
 #include "queryexecutor.h"
 #include "userdataunitproperties.h"
@@ -330,50 +331,11 @@ void ObjectDataUnit::readMetaRecord()
     item.id = objectInfo.objectId;
 
     if (!fieldInfos.isEmpty() && !dataUnit.selectQuery.isEmpty() && queryExecutor && objectHelper) {
-        QStringList selectList;
-        QStringList joins;
-        QStringList columnNames;
-        QList<QList<FieldInfo>> membersOfFields;
-        for (const FieldInfo &field : qAsConst(fieldInfos)) {
-            QList<FieldInfo> members;
-            if (!field.fieldName.isEmpty())
-                members = FieldInfo::isComplexType(field.fieldType.editType) ? objectHelper->getComplexFields(field)
-                                                                             : QList<FieldInfo>{field};
-            membersOfFields.append(members);
-            for (int i = 0; i < members.size(); ++i) {
-                const FieldInfo &member = members.at(i);
-                QString expression;
-                if (member.forSelect && !member.calcField) {
-                    expression = QStringLiteral("%1.%2").arg(member.tableName, member.fieldName);
-                } else {
-                    expression = member.fieldQuery.valueQuery;
-                    for (const QString &join : member.fieldQuery.joins)
-                        joins.append(objectHelper->setTemplatesToQuery(join));
-                }
-                columnNames.append(QStringLiteral("%1%2").arg(member.fieldName).arg(i));
-                selectList.append(QStringLiteral("%1 AS %2%3").arg(expression, member.fieldName).arg(i));
-                if (FieldInfo::isLinkedType(member.fieldType.editType)) {
-                    const QString linkedUnit = member.properties.value(QStringLiteral("ltp")).toString();
-                    const QString linkedSchema = dataHelper ? dataHelper->fillSchemaName(linkedUnit) : QString();
-                    const QString linkedTable = dataHelper ? dataHelper->fillTableName(linkedUnit) : QString();
-                    const QString viewAlias = member.properties.value(QStringLiteral("lfma")).toString();
-                    columnNames.append(QStringLiteral("%1%2_view").arg(member.fieldName).arg(i));
-                    selectList.append(QStringLiteral("%1_for_%3.%2 AS %3%4_view")
-                                          .arg(linkedTable, viewAlias, member.fieldName)
-                                          .arg(i));
-                    joins.append(QStringLiteral("LEFT JOIN %1.%2 AS %2_for_%4 ON %3 = %2_for_%4.id")
-                                     .arg(linkedSchema, linkedTable, expression, member.fieldName));
-                }
-            }
-        }
-        QStringList fromParts{objectHelper->setTemplatesToQuery(dataUnit.selectQuery)};
-        fromParts.append(joins);
-        const QString text = QStringLiteral("NATIVE SELECT %1\nFROM %2\nWHERE %3.%4 = %5")
-                                 .arg(selectList.join(QStringLiteral(",\n")), fromParts.join(QLatin1Char('\n')),
-                                      dataUnit.tableName, dataUnit.tableId)
-                                 .arg(objectInfo.objectId);
+        const MetaRecordSelect select = metaRecordSelect(fieldInfos);
+        const QString text = select.text(dataUnit, QStringLiteral("= %1").arg(objectInfo.objectId));
+        const QList<QList<FieldInfo>> &membersOfFields = select.membersOfFields;
         const QueryExecutor::QueryResult result =
-            queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, columnNames), true, QueryBindValueList(),
+            queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, select.columnNames), true, QueryBindValueList(),
                                      QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
         for (const QVariant &record : result.records) {
             for (int f = 0; f < fieldInfos.size(); ++f) {
