@@ -18,6 +18,7 @@
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "translatorproxy.h"
 #include "usersettings.h"
 #include "usershelper.h"
 
@@ -32,7 +33,6 @@
 namespace {
 
 const QString activeUsersAlias = QStringLiteral("АктивныеПользователи");
-const QString userLogAlias = QStringLiteral("ЖурналДействийПользователей");
 const QString versionChanged = QStringLiteral("VersionChanged");
 const QString disconnectedText = QStringLiteral("Вы были отключены от базы администратором");
 const QString dbErrorText = QStringLiteral("Ошибка соединения с базой данных");
@@ -140,7 +140,6 @@ BaseAppController::BaseAppController(QString _platformVersion, QString _projectV
 BaseAppController::~BaseAppController()
 {
     activeUsersDataUnit.clear();
-    userLogDataUnit.clear();
 }
 
 // ---- start-up and shutdown -------------------------------------------------------
@@ -472,14 +471,6 @@ void BaseAppController::checkAndRefreshActiveUsersDictObjectDataUnit()
         activeUsersDataUnit->refresh(false);
 }
 
-void BaseAppController::checkAndRefreshUserLogDictObjectDataUnitForQueries()
-{
-    if (!userLogDataUnit)
-        userLogDataUnit = contentDataUnit(userLogAlias, ObjectHelper::ObjectInfo(QStringLiteral("forQueries")));
-    if (userLogDataUnit && !userLogDataUnit->isRefreshed())
-        userLogDataUnit->refresh(false);
-}
-
 bool BaseAppController::registerActiveUser()
 {
     if (objectDataHelper)
@@ -690,22 +681,29 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
     const QString source = hostName.isEmpty() ? globalProjectSettings.getHost().hostName : hostName;
     if (!attempts || !enableCheckLastConnectionErrors())
         return;
-    checkAndRefreshUserLogDictObjectDataUnitForQueries();
-    if (!userLogDataUnit)
+    if (!queryExecutor)
         return;
-    userLogDataUnit->refresh(
-        QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя > :dateTime"),
-                    QStringLiteral("ЖурналДействийПользователей.ИмяУзла = :localHostName")},
+    // One read of the window's rows of that machine, oldest first: the
+    // login's own bookkeeping, so privileged (whoever is logged in, and
+    // before anybody is, every row counts). The user log's table comes from
+    // the translator's tables, so nothing is described afresh before the
+    // stored object cache is loaded.
+    if (!objectTranslator)
+        createTranslator(false);
+    const QueryExecutor::QueryResult rows = queryExecutor->execQuery(
+        QStringLiteral("SELECT Журнал.Действие AS Действие FROM Справочник.ЖурналДействийПользователей AS Журнал "
+                       "WHERE Журнал.ДатаИВремя > :dateTime AND Журнал.ИмяУзла = :localHostName "
+                       "ORDER BY Журнал.ДатаИВремя ASC NULLS FIRST, Журнал.Код ASC"),
+        QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Действие")}), true,
         QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-180)),
                            QueryBindValue(QStringLiteral("localHostName"), source)},
-        QStringList{QStringLiteral("ЖурналДействийПользователей.ДатаИВремя %1").arg(QStringLiteral("ASC NULLS FIRST"))},
-        QStringList{QString(), QStringLiteral("field"), QStringLiteral("readonlyfield"), QStringLiteral("system"),
-                    QStringLiteral("hidden"), QStringLiteral("viewfield"), QStringLiteral("editfield"),
-                    QStringLiteral("readonlyeditfield")},
-        QStringList{QStringLiteral("Действие"), QStringLiteral("ИмяУзла")}, true);
+        QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+    if (!rows.result)
+        return;
+    // The failures since the last login of the window count.
     int count = 0;
-    for (int i = 0; i < userLogDataUnit->getDataItemsCount(); ++i) {
-        const QString action = userLogDataUnit->getObjectFieldValue(QStringLiteral("Действие"), i).toString();
+    for (const QVariant &row : rows.records) {
+        const QString action = rows.getRecordValue(QStringLiteral("Действие"), row).toString();
         if (action == QStringLiteral("Вход в систему"))
             count = 0;
         else if (action == QStringLiteral("Ошибка входа в систему"))

@@ -61,7 +61,6 @@ public slots:
     virtual bool enableDebugMode();
     virtual bool enableUseScriptsFromFiles();
     virtual bool enableCheckLastConnectionErrors();
-    void checkAndRefreshUserLogDictObjectDataUnitForQueries();
     void checkAndRefreshActiveUsersDictObjectDataUnit();
     void getLastConnectionErrors(QString hostName, int *attempts);
     void hasDuplicateConnection(DBSerial userId, bool *result);
@@ -100,7 +99,6 @@ protected:
     QString currentDbName;
     QString lastDbName;
     BaseBusinessLogic *appBusinessLogic = nullptr;
-    QPointer<ObjectDataUnit> userLogDataUnit;
     QPointer<ObjectDataUnit> activeUsersDataUnit;
     DBSerial activeUserId = 0;
     QTimer *activeUsersCheckTimer = nullptr;

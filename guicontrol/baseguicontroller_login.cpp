@@ -468,14 +468,20 @@ bool BaseGuiController::connectToDB(QVariantMap *errors)
 
 bool BaseGuiController::connectUser()
 {
+    // The rights of the user logging in are read once: the previous ones are
+    // dropped here, the login record's guarded write loads his (the user is
+    // set before it), and they are read below only where nothing loaded them.
+    const bool secured = enableSecurity();
+    if (secured && securityHelper)
+        securityHelper->forgetAccessInfo();
     BaseAppController::connectUser();
     if (objectTranslator)
         objectTranslator->setUseCacheQuery(true);
-    if (enableSecurity()) {
+    if (secured) {
         if (objectTranslator)
             objectTranslator->setAccessOn();
         if (securityHelper)
-            securityHelper->refreshAccessInfo();
+            securityHelper->ensureAccessInfo();
         if (objectDataHelper)
             objectDataHelper->loadAdditionalProjectSettings(product);
     }

@@ -236,6 +236,21 @@ void SecurityHelper::refreshAccessInfo()
                                   << objectsAccess.size();
 }
 
+void SecurityHelper::forgetAccessInfo()
+{
+    objectsAccess.clear();
+    newRecords.clear();
+    userRoles.clear();
+    objectFunctionalFeatures.clear();
+    superUser = false;
+    accessUserId = std::numeric_limits<quint64>::max();
+}
+
+void SecurityHelper::ensureAccessInfo()
+{
+    followCurrentUser();
+}
+
 QList<quint64> SecurityHelper::getUserRoles() const
 {
     return userRoles;

@@ -63,6 +63,13 @@ public:
 
     // ---- the current user's rights ------------------------------------------
     void refreshAccessInfo();
+    // Drops the loaded rights: the next decision, or ensureAccessInfo, loads
+    // the current user's rights, whoever he is (a login of the same user
+    // again reads them afresh). Until then nothing is granted.
+    void forgetAccessInfo();
+    // Loads the current user's rights unless they were loaded for him after
+    // the last forgetAccessInfo (a login's first guarded write loads them).
+    void ensureAccessInfo();
     QList<quint64> getUserRoles() const;
     QString getUserRolesString() const;
     bool isCurrentUserSuperUser() const;

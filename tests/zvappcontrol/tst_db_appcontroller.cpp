@@ -102,6 +102,8 @@ private slots:
     void checkUserPassword_data();
     void checkUserPassword();
     void failedLoginsBlock();
+    void failedLoginsCounted_data();
+    void failedLoginsCounted();
     void remoteClientsCountedApart();
     void validityWindow_data();
     void validityWindow();
@@ -340,6 +342,56 @@ void TestAppController::failedLoginsBlock()
                           .arg(globalProjectSettings.getHost().hostName)));
     QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 1);
     QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(1));
+    clearUserLog();
+}
+
+void TestAppController::failedLoginsCounted_data()
+{
+    // The user log's rows: seconds ago, action, machine ("" for this one).
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("asked");   // the machine asked about, "" for this one
+    QTest::addColumn<int>("count");
+    const QString failed = QStringLiteral("Ошибка входа в систему");
+    const QString login = QStringLiteral("Вход в систему");
+    QTest::newRow("none") << QString() << QString() << 0;
+    QTest::newRow("three failures") << QStringLiteral("30|%1|;20|%1|;10|%1|").arg(failed) << QString() << 3;
+    QTest::newRow("a login starts again") << QStringLiteral("30|%1|;20|%1|;15|%2|;10|%1|").arg(failed, login)
+                                          << QString() << 1;
+    QTest::newRow("older than the window") << QStringLiteral("200|%1|;190|%1|;10|%1|").arg(failed) << QString() << 1;
+    QTest::newRow("a login before the window") << QStringLiteral("300|%2|;20|%1|;10|%1|").arg(failed, login)
+                                               << QString() << 2;
+    QTest::newRow("other actions do not count")
+        << QStringLiteral("30|%1|;20|Выход из системы|;15|Изменение|;10|%1|").arg(failed) << QString() << 2;
+    QTest::newRow("another machine's failures")
+        << QStringLiteral("30|%1|other-host;20|%1|other-host;10|%1|").arg(failed) << QString() << 1;
+    QTest::newRow("asked for another machine")
+        << QStringLiteral("30|%1|other-host;20|%1|other-host;10|%1|").arg(failed) << QStringLiteral("other-host") << 2;
+    // Rows of one instant are taken in the order they were written.
+    QTest::newRow("a login in the same instant")
+        << QStringLiteral("10|%1|;10|%1|;10|%2|").arg(failed, login) << QString() << 0;
+}
+
+void TestAppController::failedLoginsCounted()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, asked);
+    QFETCH(int, count);
+    clearUserLog();
+    const QString here = globalProjectSettings.getHost().hostName;
+    // Every row dated from one reading of the server's clock, so that rows
+    // of the same age are of the same instant.
+    const QString base =
+        db.query(QStringLiteral("SELECT to_char(date_trunc('second', now()), 'YYYY-MM-DD HH24:MI:SSOF')")).value(0);
+    for (const QString &row : rows.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_user_log (action_time, action, host_name) "
+                                          "VALUES (CAST('%1' AS timestamptz) - make_interval(secs => %2), '%3', '%4')")
+                               .arg(base, parts.at(0), parts.at(1), parts.at(2).isEmpty() ? here : parts.at(2)),
+                           &error),
+                 qPrintable(error));
+    }
+    QCOMPARE(dbUtils->getLastConnectionErrors(asked), count);
     clearUserLog();
 }
 

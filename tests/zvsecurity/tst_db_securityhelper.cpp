@@ -6,6 +6,7 @@
 #include "securityhelper.h"
 #include "securitytestenv.h"
 
+#include "dbsession.h"
 #include "objectdatahelper.h"
 #include "projectsettings.h"
 
@@ -409,6 +410,57 @@ private slots:
         globalProjectSettings.setUser(user);
         QVERIFY(securityHelper->isAccessCurrentUser(goods, QStringLiteral("INSERT")));
         QVERIFY(securityHelper->isCurrentUserSuperUser());
+    }
+
+    // A login drops the rights loaded before it; its first guarded write
+    // loads those of the user logging in, and asking for them after that
+    // reads nothing more. The next login, of the same user, reads them
+    // afresh: a role given between the two is his at the second.
+    void loginReadsTheRightsOnce()
+    {
+        const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
+        const QList<FieldInfo> entry = fieldsWith(userLog, {{"Действие", QStringLiteral("Вход в систему")}});
+        setUser(adminId);
+        QVERIFY(securityHelper->isCurrentUserSuperUser());
+        const auto login = [&](quint64 id) {
+            securityHelper->forgetAccessInfo();
+            QVERIFY(!securityHelper->isCurrentUserSuperUser());
+            QVERIFY(securityHelper->getUserRoles().isEmpty());
+            UserInfo user = globalProjectSettings.getUser();
+            user.id = id;
+            globalProjectSettings.setUser(user);
+            QVERIFY(securityHelper->CheckAccessNewObject(userLog, entry));
+            const quint64 sent = zvdb::statementsSent();
+            securityHelper->ensureAccessInfo();
+            QCOMPARE(zvdb::statementsSent(), sent);
+        };
+        login(storekeeperId);
+        QCOMPARE(securityHelper->getUserRoles(), QList<quint64>{2});
+        QVERIFY(!securityHelper->isCurrentUserSuperUser());
+
+        // Without a guarded write (no login record) the rights are read by
+        // the ask itself.
+        securityHelper->forgetAccessInfo();
+        const quint64 sent = zvdb::statementsSent();
+        securityHelper->ensureAccessInfo();
+        QVERIFY(zvdb::statementsSent() > sent);
+        QCOMPARE(securityHelper->getUserRoles(), QList<quint64>{2});
+
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_roles_user_rel (id_user, id_role) "
+                                            "VALUES (2, 1)"),
+                             &error),
+                 qPrintable(error));
+        login(storekeeperId);
+        QCOMPARE(securityHelper->getUserRoles(), (QList<quint64>{1, 2}));
+        QVERIFY(securityHelper->isCurrentUserSuperUser());
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 AND "
+                                            "id_role = 1"),
+                             &error),
+                 qPrintable(error));
+        login(storekeeperId);
+        QVERIFY(!securityHelper->isCurrentUserSuperUser());
+        setUser(storekeeperId);
     }
 
     void severalRecordsAreAllOrNothing()
