@@ -15,12 +15,11 @@
 #include "fieldedits/pathfieldedit.h"
 
 #include "log.h"
+#include "objects/objects_p.h"
 #include "systemutils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
 
@@ -355,13 +354,7 @@ void FieldEditCreator::loadFieldEditCreators()
             if (known != all.cend() && !known->loaded)
                 continue;
             if (known == all.cend()) {
-                QStringList types;
-                const QJsonArray list = QPluginLoader(filePath).metaData().value(QStringLiteral("MetaData")).toObject()
-                                            .value(QStringLiteral("editTypes")).toArray();
-                for (const QJsonValue &value : list) {
-                    if (!value.toString().isEmpty())
-                        types.append(value.toString());
-                }
+                const QStringList types = zvobjects::declaredNames(filePath, QStringLiteral("editTypes"));
                 if (!types.isEmpty()) {
                     ZV_LOG(Log::Messages) << "FieldEditCreator::Plugin waits for its types" << file << types;
                     all.append(WaitingPlugin{filePath, types, false});

@@ -11,8 +11,6 @@
 #include "objects/objects_p.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
 
@@ -73,17 +71,6 @@ WaitingPlugins &waiting()
 {
     static WaitingPlugins plugins;
     return plugins;
-}
-
-QStringList declaredClasses(const QJsonObject &metaData)
-{
-    QStringList classes;
-    const QJsonArray list = metaData.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("objectClasses")).toArray();
-    for (const QJsonValue &value : list) {
-        if (!value.toString().isEmpty())
-            classes.append(value.toString());
-    }
-    return classes;
 }
 
 void insertCreator(const QPointer<ObjectBaseCreator> &creator, bool replace);
@@ -351,7 +338,7 @@ void ObjectBaseCreator::loadObjectCreators()
             if (const int known = all.byFile.value(file, -1); known >= 0 && !all.plugins.at(known).loaded)
                 continue;
             if (!all.byFile.contains(file)) {
-                const QStringList classes = declaredClasses(QPluginLoader(file).metaData());
+                const QStringList classes = zvobjects::declaredNames(file, QStringLiteral("objectClasses"));
                 if (!classes.isEmpty()) {
                     ZV_LOG(Log::Messages) << "ObjectBaseCreator::Plugin waits for its classes" << file << classes;
                     const int index = all.plugins.size();
