@@ -20,6 +20,7 @@ PACKAGES=(
   postgresql-15 postgresql-client-15 postgresql-contrib
   # script and test tools
   python3 unzip xvfb xauth
+  valgrind  # callgrind counts instructions in the benches (bench_modulediagram includes <valgrind/callgrind.h>)
   python3-openpyxl python3-dbf  # independent XLSX and DBF readers for the file-format tests
   perl  # scripts/create-demo-db.sh fills the database script's placeholders
   # spreadsheet output: LibreOffice opens the written workbooks in the tests
