@@ -13,6 +13,7 @@
 #include "objectproperty.h"
 #include "objects/objectwidget.h"
 #include "systemutils.h"
+#include "templatefill.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -156,6 +157,65 @@ private slots:
             return title ? title->getValue().toString() : QStringLiteral("no parameter fields");
         });
         QCOMPARE(again, QStringLiteral("Остатки к ревизии"));
+    }
+
+    // A value is written back as it was entered, whatever it holds: a "#"
+    // (the type text's separator) ended it at the next reading, which
+    // offered "Склад A" and left the rest piled up in the row. The next run
+    // offers it exactly, the options stay, and a row written before (a
+    // backslash in its value, no "#") reads as it did.
+    void enteredValuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("hashes and marks") << QStringLiteral("Склад A#B#C#{x}# ;#{}");
+        QTest::newRow("backslash before a hash") << QStringLiteral("a\\#b\\\\#");
+        QTest::newRow("trailing backslashes") << QStringLiteral("C:\\папка\\\\");
+        QTest::newRow("only a hash") << QStringLiteral("#");
+    }
+
+    void enteredValuesRoundTrip()
+    {
+        QFETCH(QString, entered);
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        const ObjectPropertyList fromList{value(QStringLiteral("executorId"), QVariant::fromValue<quint64>(6801))};
+        QString written;
+        run(procedure, fromList, [&]() {
+            FieldEdit *title = editOf(procedure, QStringLiteral("Заголовок"));
+            if (!title)
+                return QStringLiteral("no parameter fields");
+            title->setValue(entered);
+            confirm(procedure);
+            written = procedure.lastFileName();
+            return QString();
+        });
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(firstCell(written), entered + QStringLiteral(": Склад №2"));
+        const QString stored = executorParam(QStringLiteral("Заголовок"));
+        const int bar = stored.lastIndexOf(QLatin1Char('|'));
+        QCOMPARE(templatefill::typeTextParts(stored.left(bar)),
+                 (QStringList{QStringLiteral("КраткоеНаименование"), entered, QStringLiteral("{}")}));
+        QCOMPARE(stored.mid(bar + 1), entered);
+        const QString again = run(procedure, fromList, [&]() {
+            FieldEdit *title = editOf(procedure, QStringLiteral("Заголовок"));
+            return title ? title->getValue().toString() : QStringLiteral("no parameter fields");
+        });
+        QCOMPARE(again, entered);
+    }
+
+    void aRowWrittenBeforeReadsAsItDid()
+    {
+        QVERIFY(db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_template_executor_params SET param_type = 'КраткоеНаименование#C:\\папка\\файл#{}' "
+            "WHERE executor_id = 6801 AND param_alias = 'Заголовок'")));
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        const QString offered = run(procedure, {value(QStringLiteral("executorId"), QVariant::fromValue<quint64>(6801))},
+                                    [&]() {
+                                        FieldEdit *title = editOf(procedure, QStringLiteral("Заголовок"));
+                                        return title ? title->getValue().toString() : QStringLiteral("no parameter fields");
+                                    });
+        QCOMPARE(offered, QStringLiteral("C:\\папка\\файл"));
     }
 
     // Asked not to, or stopped by a missing required value, the run leaves

@@ -22,6 +22,9 @@ class TestTemplateFill : public QObject
 {
     Q_OBJECT
 
+    // The request trees of the sample templates, by file name.
+    QMap<QString, QVariantList> samples;
+
     static QString python()
     {
         return QStringLiteral("/usr/bin/python3");
@@ -319,6 +322,129 @@ private slots:
             "comments 0",
             "checked 1"};
         QVERIFY2(document == expected, qPrintable(document.join(QLatin1Char('\n'))));
+    }
+
+    // The parts of a parameter's type text round-trip whatever they hold,
+    // and texts written before the escape read as they did.
+    void typeTextPartsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("plain") << QStringList{"Строка", "Склад", "{}"};
+        QTest::newRow("hashes") << QStringList{"Строка", "Склад A#B#C#{x}# ;#{}", "{}"};
+        QTest::newRow("backslashes") << QStringList{"Строка", "a\\#b\\\\#c\\", "{\"m\":\"\\\\d\"}"};
+        QTest::newRow("empty parts") << QStringList{"", "", ""};
+        QTest::newRow("two parts, a trailing backslash") << QStringList{"Строка", "C:\\"};
+        QTest::newRow("one part") << QStringList{"#"};
+    }
+
+    void typeTextPartsRoundTrip()
+    {
+        QFETCH(QStringList, parts);
+        QCOMPARE(templatefill::typeTextParts(templatefill::typeText(parts)), parts);
+        // Without a backslash before a "#" the text is split at every "#".
+        for (const QString &old : {QStringLiteral("Строка#C:\\папка\\файл#{}"), QStringLiteral("a##b#"),
+                                   QStringLiteral("Дата#2026-01-15#{\"ml\":false}")})
+            QCOMPARE(templatefill::typeTextParts(old), old.split(QLatin1Char('#')));
+    }
+
+    // Sample templates of every kind of block (nested, empty, deleted,
+    // one-row with formulas, merges, comments and names around it, forty in
+    // a row) filled from fixed request trees: every part written equals the
+    // one kept in filled/ (made by the fillers before they were made linear
+    // in the template and the output). ZV_RECORD_FILLED=1 writes them anew.
+    void theFilledPartsStayTheSame_data()
+    {
+        QTest::addColumn<QString>("name");
+        const auto head = [](const char *alias, const QVariantList &rows) {
+            return QVariantMap{{"alias", alias}, {"is_head", true}, {"uuid", alias}, {"current_row", 0},
+                               {"queryResult", rows}};
+        };
+        const auto child = [](const char *alias, const char *uuid, const char *parent, const char *key,
+                              const QVariantList &rows) {
+            return QVariantMap{{"alias", alias}, {"is_head", false}, {"uuid", uuid}, {"parentUuid", parent},
+                               {"alias_key_head", "Код"}, {"headRequestValue", key}, {"current_row", 0},
+                               {"queryResult", rows}};
+        };
+        QVariantList priced;
+        for (int i = 1; i <= 4; ++i)
+            priced << row({{"Наименование", QStringLiteral("товар %1").arg(i)}, {"Цена", i * 1.5}});
+        samples.insert(QStringLiteral("sheet.xlsx"),
+                       QVariantList{head("g", {row({{"Код", 1}, {"Наименование", "Чай"}}),
+                                               row({{"Код", 2}, {"Наименование", "Кофе"}})}),
+                                    child("i", "i1", "g", "1",
+                                          {row({{"Наименование", "чёрный"}, {"Количество", 3}}),
+                                           row({{"Наименование", "#{g.Код}#"}, {"Количество", 4}}),
+                                           row({{"Наименование", "зелёный"}, {"Количество", 5}})}),
+                                    child("i", "i2", "g", "2", {row({{"Наименование", "молотый"}, {"Количество", 6}})}),
+                                    head("e", {}), head("r", priced)});
+        samples.insert(QStringLiteral("mix.docx"),
+                       QVariantList{head("орг", {row({{"Наименование", "ООО «Ромашка» & Ко"}})}),
+                                    head("g", {row({{"Код", 1}, {"Наименование", "Чай"}, {"Сумма", 10.5}}),
+                                               row({{"Код", 2}, {"Наименование", "Кофе"}, {"Сумма", 2}})}),
+                                    child("i", "i1", "g", "1",
+                                          {row({{"Товар", "чёрный"}, {"Количество", 3}}),
+                                           row({{"Товар", "@Склад"}, {"Количество", 4}})}),
+                                    child("i", "i2", "g", "2", {row({{"Товар", "молотый"}, {"Количество", 6}})}),
+                                    head("e", {}),
+                                    head("п", {row({{"Текст", "один"}}), row({{"Текст", "два"}}), row({{"Текст", "три"}})})});
+        samples.insert(QStringLiteral("many.docx"),
+                       QVariantList{head("k", {row({{"Текст", "первый"}}), row({{"Текст", "второй"}})})});
+        for (auto it = samples.cbegin(); it != samples.cend(); ++it)
+            QTest::newRow(qPrintable(it.key())) << it.key();
+    }
+
+    void theFilledPartsStayTheSame()
+    {
+        QFETCH(QString, name);
+        if (!QFileInfo::exists(python()))
+            QSKIP("python3 with openpyxl is needed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(runPython({script("makesamples.py"), dir.path()}), QStringList());
+        const QString path = dir.filePath(name);
+        QVariantList requests = samples.value(name);
+        templatefill::FillContext context;
+        context.requestsList = &requests;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной склад")}};
+        context.isAmountColumn = [](const QVariantMap &, const QString &column) {
+            return column == QLatin1String("Сумма");
+        };
+        QString failure;
+        if (name.endsWith(QLatin1String(".xlsx"))) {
+            QStringList errors;
+            QVERIFY2(templatefill::fillXlsx(path, requests, context, &errors, &failure), qPrintable(failure));
+            QCOMPARE(errors, QStringList());
+        } else {
+            const QVariantMap replaceMap{{"орг.Наименование", "ООО «Ромашка» & Ко"},
+                                         {"g.Наименование", "Чай"},
+                                         {"g.Код", 1},
+                                         {"Склад", "Основной склад"}};
+            QVERIFY2(templatefill::fillDocx(path, replaceMap, context, &failure), qPrintable(failure));
+        }
+        QVector<QPair<QString, QByteArray>> files;
+        QVERIFY(UnZip::readFiles(path, &files));
+        QByteArray filled;
+        for (const auto &file : qAsConst(files))
+            if (!file.first.startsWith(QLatin1String("docProps/")))
+                filled += "== " + file.first.toUtf8() + "\n" + file.second + "\n";
+        QFile kept(qEnvironmentVariable("ZV_SOURCE_DIR") + QStringLiteral("/tests/zvtemplatefiller/filled/") + name
+                   + QStringLiteral(".txt"));
+        if (qEnvironmentVariableIsSet("ZV_RECORD_FILLED")) {
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            kept.write(filled);
+            return;
+        }
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(kept.fileName()));
+        const QByteArray expected = kept.readAll();
+        if (filled != expected) {
+            // The first line that differs, for the log.
+            const QList<QByteArray> a = filled.split('\n'), b = expected.split('\n');
+            for (int i = 0; i < std::max(a.size(), b.size()); ++i)
+                if (a.value(i) != b.value(i))
+                    QFAIL(qPrintable(QStringLiteral("line %1: %2\nkept: %3")
+                                         .arg(i + 1)
+                                         .arg(QString::fromUtf8(a.value(i).left(400)), QString::fromUtf8(b.value(i).left(400)))));
+        }
     }
 
     // A template comes from outside. Each of these was a fault of the

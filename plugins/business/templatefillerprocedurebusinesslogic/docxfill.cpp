@@ -19,15 +19,123 @@ namespace {
 const QString blockStart = QStringLiteral("Начало блока");
 
 
-// The element <name ...>...</name> (same name not nested) around pos:
-// [start, end). (-1, -1) when pos lies in none.
-QPair<int, int> elementAround(const QString &xml, int pos, const QString &name)
+// The document's text while blocks are filled: a gap buffer, so that the
+// edits, which come down the document with the blocks, cost what they
+// change and not the document after them. Before the gap is `front`, after
+// it `back` from `backAt` on (what lies before backAt is room for the gap
+// to move back into).
+class GapText
 {
-    const QRegularExpression open(QStringLiteral("<%1[\\s>/]").arg(QRegularExpression::escape(name)));
+public:
+    explicit GapText(const QString &text) : back(text) {}
+
+    int size() const { return front.size() + back.size() - backAt; }
+    QChar at(int i) const { return i < front.size() ? front.at(i) : back.at(backAt + i - front.size()); }
+
+    void moveGap(int p)
+    {
+        p = std::max(0, std::min(p, size()));
+        if (p > front.size()) {
+            const int d = p - front.size();
+            front.append(back.constData() + backAt, d);
+            backAt += d;
+        } else if (p < front.size()) {
+            const int d = front.size() - p;
+            if (d > backAt) {
+                // No room before the rest: made anew with room enough for
+                // the front twice over.
+                const int room = 2 * front.size() + 1024;
+                QString grown(room, QChar());
+                grown += QStringView(front).mid(p);
+                grown += QStringView(back).mid(backAt);
+                back = grown;
+                backAt = room;
+            } else {
+                backAt -= d;
+                std::copy(front.constData() + p, front.constData() + front.size(), back.data() + backAt);
+            }
+            front.truncate(p);
+        }
+    }
+
+    // The first place of text at or after from (and before limit when one
+    // is given); -1 when there is none.
+    int indexOf(const QString &text, int from, int limit = -1)
+    {
+        moveGap(from);
+        const int found = limit < 0 ? back.indexOf(text, backAt) - backAt
+                                    : back.midRef(backAt, std::max(0, limit - front.size())).indexOf(text);
+        return found < 0 ? -1 : found + front.size();
+    }
+
+    // Whether text stands at p.
+    bool startsAt(int p, QLatin1String text) const
+    {
+        if (p < 0 || p + text.size() > size())
+            return false;
+        for (int i = 0; i < text.size(); ++i)
+            if (at(p + i) != QLatin1Char(text.data()[i]))
+                return false;
+        return true;
+    }
+
+    QString mid(int p, int n)
+    {
+        moveGap(p);
+        return back.mid(backAt, n);
+    }
+
+    void replace(int p, int n, const QString &text)
+    {
+        moveGap(p);
+        backAt += std::min(n, back.size() - backAt);
+        front += text;
+    }
+
+    QString text()
+    {
+        moveGap(size());
+        return front;
+    }
+
+private:
+    QString front;
+    QString back;
+    int backAt = 0;
+};
+
+// Whether an element <name ...> opens at p ("<name" and then a blank, ">"
+// or "/").
+bool opensAt(const GapText &xml, int p, QLatin1String open)
+{
+    if (!xml.startsAt(p, open) || p + open.size() >= xml.size())
+        return false;
+    const QChar next = xml.at(p + open.size());
+    return next.isSpace() || next == QLatin1Char('>') || next == QLatin1Char('/');
+}
+
+// The element <name ...>...</name> (same name not nested) around pos:
+// [start, end). (-1, -1) when pos lies in none. The nearest opening before
+// pos whose element (openings of the same name inside counted, the next
+// opening looked for only up to the next closing) ends after pos.
+QPair<int, int> elementAround(GapText &xml, int pos, const QString &name)
+{
+    const QString openText = QLatin1Char('<') + name;
+    const QByteArray openLatin = openText.toLatin1();
+    const QLatin1String open(openLatin.constData(), openLatin.size());
     const QString close = QStringLiteral("</%1>").arg(name);
-    int from = pos;
+    // The next opening after i, before limit; -1 when there is none.
+    const auto nextOpen = [&](int i, int limit) {
+        for (int at = xml.indexOf(openText, i, limit); at >= 0; at = xml.indexOf(openText, at + 1, limit))
+            if (opensAt(xml, at, open))
+                return at;
+        return -1;
+    };
+    int from = std::min(pos, xml.size() - 1);
     while (from >= 0) {
-        const int start = xml.lastIndexOf(open, from);
+        int start = from;
+        while (start >= 0 && !(xml.at(start) == QLatin1Char('<') && opensAt(xml, start, open)))
+            --start;
         if (start < 0)
             return {-1, -1};
         // Its end, with elements of the same name inside counted.
@@ -35,13 +143,13 @@ QPair<int, int> elementAround(const QString &xml, int pos, const QString &name)
         int i = start;
         int end = -1;
         while (i < xml.size()) {
-            const QRegularExpressionMatch nextOpen = open.match(xml, i + 1);
             const int nextClose = xml.indexOf(close, i + 1);
             if (nextClose < 0)
                 break;
-            if (nextOpen.hasMatch() && nextOpen.capturedStart() < nextClose) {
+            const int inner = nextOpen(i + 1, nextClose);
+            if (inner >= 0) {
                 ++depth;
-                i = nextOpen.capturedStart();
+                i = inner;
                 continue;
             }
             if (depth == 0) {
@@ -58,13 +166,34 @@ QPair<int, int> elementAround(const QString &xml, int pos, const QString &name)
     return {-1, -1};
 }
 
+const QString startMark = QStringLiteral("<w:commentRangeStart w:id=\"");
+const QString endMark = QStringLiteral("<w:commentRangeEnd w:id=\"");
+
 struct Docx
 {
     QVector<QPair<QString, QByteArray>> files;
     QString document;
-    QString commentsXml;
     QMap<QString, QString> comments;  // id -> text
     int nextId = 0;
+    // Ids whose end mark the document holds (as far as it is known: a
+    // deleted block may take one with it).
+    QSet<QString> withEnd;
+    // Comments taken out: their marks and elements go in one pass at the
+    // end (taken out at once, each walked the whole document again).
+    QSet<QString> removed;
+
+    // The comments part as the text before its first comment and then each
+    // comment with the text after it; a copy goes right after its comment.
+    struct Element
+    {
+        QString id;
+        QString xml;
+        QString after;
+    };
+    QString commentsHead;
+    std::list<Element> elements;
+    QHash<QString, std::list<Element>::iterator> firstElement;
+    bool hasComments = false;
 
     bool load(const QString &fileName, QString *failure)
     {
@@ -74,6 +203,7 @@ struct Docx
             return false;
         }
         bool found = false;
+        QString commentsXml;
         for (const auto &file : qAsConst(files)) {
             const bool isDocument = file.first == QLatin1String("word/document.xml");
             if (!isDocument && file.first != QLatin1String("word/comments.xml"))
@@ -91,6 +221,7 @@ struct Docx
                 found = true;
             } else {
                 commentsXml = QString::fromUtf8(file.second);
+                hasComments = true;
             }
         }
         if (!found) {
@@ -103,8 +234,18 @@ struct Docx
         static const QRegularExpression text(QStringLiteral("<w:t(?:\\s[^>]*)?>(.*?)</w:t>"),
                                              QRegularExpression::DotMatchesEverythingOption);
         auto matches = comment.globalMatch(commentsXml);
+        int position = 0;
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
+            const QString gap = commentsXml.mid(position, match.capturedStart() - position);
+            if (elements.empty())
+                commentsHead = gap;
+            else
+                elements.back().after = gap;
+            elements.push_back(Element{match.captured(1), match.captured(0), QString()});
+            if (!firstElement.contains(match.captured(1)))
+                firstElement.insert(match.captured(1), std::prev(elements.end()));
+            position = match.capturedEnd();
             QString plain;
             auto texts = text.globalMatch(match.captured(2));
             while (texts.hasNext())
@@ -112,12 +253,17 @@ struct Docx
             comments.insert(match.captured(1), plain);
             nextId = std::max(nextId, match.captured(1).toInt() + 1);
         }
+        if (elements.empty())
+            commentsHead = commentsXml.mid(position);
+        else
+            elements.back().after = commentsXml.mid(position);
+        for (int at = document.indexOf(endMark); at >= 0; at = document.indexOf(endMark, at + 1)) {
+            const int from = at + endMark.size();
+            const int quote = document.indexOf(QLatin1Char('"'), from);
+            if (quote > from)
+                withEnd.insert(document.mid(from, quote - from));
+        }
         return true;
-    }
-
-    int markerPosition(const QString &id) const
-    {
-        return document.indexOf(QStringLiteral("<w:commentRangeStart w:id=\"%1\"").arg(id));
     }
 
     // A copy of a block with its comment under a new id.
@@ -127,31 +273,115 @@ struct Docx
         QString copy = block;
         copy.replace(QStringLiteral("w:id=\"%1\"").arg(id), QStringLiteral("w:id=\"%1\"").arg(newId));
         comments.insert(newId, comments.value(id));
-        const QRegularExpression element(
-            QStringLiteral("<w:comment\\b[^>]*\\bw:id=\"%1\"[^>]*>.*?</w:comment>").arg(id),
-            QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = element.match(commentsXml);
-        if (match.hasMatch()) {
-            QString copied = match.captured(0);
+        if (copy.contains(endMark + newId + QLatin1Char('"')))
+            withEnd.insert(newId);
+        const auto source = firstElement.constFind(id);
+        if (source != firstElement.cend()) {
+            QString copied = source.value()->xml;
             copied.replace(QStringLiteral("w:id=\"%1\"").arg(id), QStringLiteral("w:id=\"%1\"").arg(newId));
-            commentsXml.insert(match.capturedEnd(0), copied);
+            const auto placed = elements.insert(std::next(source.value()), Element{newId, copied, source.value()->after});
+            source.value()->after.clear();
+            firstElement.insert(newId, placed);
         }
         return copy;
     }
 
-    // Takes a comment out of the document (its range marks and the run of
-    // its reference) and out of the comments part.
     void removeComment(const QString &id)
     {
-        document.remove(QRegularExpression(QStringLiteral("<w:commentRange(Start|End) w:id=\"%1\"\\s*/>").arg(id)));
-        document.remove(QRegularExpression(
-            QStringLiteral("<w:r>(?:(?!</w:r>).)*<w:commentReference w:id=\"%1\"\\s*/>(?:(?!</w:r>).)*</w:r>").arg(id),
-            QRegularExpression::DotMatchesEverythingOption));
-        document.remove(QRegularExpression(QStringLiteral("<w:commentReference w:id=\"%1\"\\s*/>").arg(id)));
-        commentsXml.remove(QRegularExpression(
-            QStringLiteral("<w:comment\\b[^>]*\\bw:id=\"%1\"[^>]*>.*?</w:comment>").arg(id),
-            QRegularExpression::DotMatchesEverythingOption));
+        removed.insert(id);
         comments.remove(id);
+    }
+
+    // Takes the comments removed out of the document (their range marks
+    // and the run of their reference, or the bare reference when it stands
+    // in no run) and out of the comments part, in one pass.
+    void dropRemoved()
+    {
+        if (removed.isEmpty())
+            return;
+        const QString rangePrefix = QStringLiteral("<w:commentRange");
+        const QString reference = QStringLiteral("<w:commentReference w:id=\"");
+        const QString runOpen = QStringLiteral("<w:r>");
+        const QString runClose = QStringLiteral("</w:r>");
+        // The id of a mark whose id starts at from, and the end of the mark
+        // ("/>" after blanks); -1 when it is no whole mark.
+        const auto markEnd = [this](int from, QString *id) {
+            const int quote = document.indexOf(QLatin1Char('"'), from);
+            if (quote < 0)
+                return -1;
+            *id = document.mid(from, quote - from);
+            int i = quote + 1;
+            while (i < document.size() && document.at(i).isSpace())
+                ++i;
+            return document.midRef(i, 2) == QLatin1String("/>") ? i + 2 : -1;
+        };
+        QVector<QPair<int, int>> cuts;
+        int regionOpen = -1;  // the first "<w:r>" after the last "</w:r>"
+        // References removed after it: their run goes when the region
+        // closes, each bare mark when it does not.
+        QVector<QPair<int, int>> inRun;
+        for (int i = document.indexOf(QLatin1Char('<')); i >= 0; i = document.indexOf(QLatin1Char('<'), i + 1)) {
+            if (document.midRef(i, runClose.size()) == runClose) {
+                if (!inRun.isEmpty())
+                    cuts.append({regionOpen, i + runClose.size()});
+                regionOpen = -1;
+                inRun.clear();
+                continue;
+            }
+            if (document.midRef(i, runOpen.size()) == runOpen) {
+                if (regionOpen < 0)
+                    regionOpen = i;
+                continue;
+            }
+            QString id;
+            if (document.midRef(i, reference.size()) == reference) {
+                const int end = markEnd(i + reference.size(), &id);
+                if (end < 0 || !removed.contains(id))
+                    continue;
+                if (regionOpen >= 0) {
+                    inRun.append({i, end});
+                } else {
+                    // A reference before any run of its region: the bare
+                    // mark, unless a run after it in the region is cut.
+                    cuts.append({i, end});
+                }
+                continue;
+            }
+            if (document.midRef(i, rangePrefix.size()) == rangePrefix) {
+                const QStringRef kind = document.midRef(i + rangePrefix.size(), 5);
+                const int idFrom = kind.startsWith(QLatin1String("Start")) ? i + rangePrefix.size() + 5
+                                   : kind.startsWith(QLatin1String("End"))  ? i + rangePrefix.size() + 3
+                                                                            : -1;
+                if (idFrom < 0 || document.midRef(idFrom, 7) != QLatin1String(" w:id=\""))
+                    continue;
+                const int end = markEnd(idFrom + 7, &id);
+                if (end >= 0 && removed.contains(id))
+                    cuts.append({i, end});
+            }
+        }
+        cuts += inRun;
+        std::sort(cuts.begin(), cuts.end());
+        QString out;
+        out.reserve(document.size());
+        int position = 0;
+        for (const auto &cut : qAsConst(cuts)) {
+            if (cut.first >= position)
+                out += document.midRef(position, cut.first - position);
+            position = std::max(position, cut.second);
+        }
+        out += document.midRef(position);
+        document = out;
+    }
+
+    QString commentsXml() const
+    {
+        QString out = commentsHead;
+        for (const Element &element : elements) {
+            if (!removed.contains(element.id))
+                out += element.xml;
+            out += element.after;
+        }
+        return out;
     }
 
     bool save(const QString &fileName, QString *failure)
@@ -160,7 +390,7 @@ struct Docx
             if (file.first == QLatin1String("word/document.xml"))
                 file.second = document.toUtf8();
             else if (file.first == QLatin1String("word/comments.xml"))
-                file.second = commentsXml.toUtf8();
+                file.second = commentsXml().toUtf8();
         }
         if (Zip::writeFiles(fileName, files))
             return true;
@@ -236,31 +466,46 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
     QVariantList none;
     QVariantList &requests = context.requestsList ? *context.requestsList : none;
 
-    // Block cycles, in document order.
-    int floor = -1;
+    // Block cycles, in document order: each takes the first start mark at
+    // or after the last block's start whose comment is a block's (the
+    // marks before it are of comments done or of no block).
+    GapText text(docx.document);
+    docx.document.clear();
+    int floor = 0;
     for (int cycle = 0; cycle < 100000; ++cycle) {
         if (context.progress)
             context.progress(-1);
         QString id;
         int best = -1;
-        for (auto it = docx.comments.cbegin(); it != docx.comments.cend(); ++it) {
-            if (!it.value().startsWith(blockStart))
-                continue;
-            const int position = docx.markerPosition(it.key());
-            if (position >= 0 && position >= floor && (best < 0 || position < best)) {
-                best = position;
-                id = it.key();
+        for (int at = text.indexOf(startMark, floor); at >= 0; at = text.indexOf(startMark, at + 1)) {
+            const int from = at + startMark.size();
+            const int quote = text.indexOf(QStringLiteral("\""), from);
+            if (quote < 0)
+                break;
+            const QString candidate = text.mid(from, quote - from);
+            const auto comment = docx.comments.constFind(candidate);
+            if (comment != docx.comments.cend() && comment.value().startsWith(blockStart)) {
+                best = at;
+                id = candidate;
+                break;
             }
         }
         if (id.isEmpty())
             break;
-        const QString text = docx.comments.value(id);
-        const bool rowBlock = text.startsWith(blockStart + QLatin1Char('#'));
-        const bool deleteEmpty = text.startsWith(blockStart + QStringLiteral("#-")) || text.startsWith(blockStart + QLatin1Char('-'));
-        const int endMarker = docx.document.indexOf(QStringLiteral("<w:commentRangeEnd w:id=\"%1\"").arg(id));
+        const QString comment = docx.comments.value(id);
+        const bool rowBlock = comment.startsWith(blockStart + QLatin1Char('#'));
+        const bool deleteEmpty = comment.startsWith(blockStart + QStringLiteral("#-")) || comment.startsWith(blockStart + QLatin1Char('-'));
+        int endMarker = -1;
+        if (docx.withEnd.contains(id)) {
+            const QString mark = endMark + id + QLatin1Char('"');
+            // Its end mark comes after its start but for a damaged document.
+            endMarker = text.indexOf(mark, best);
+            if (endMarker < 0)
+                endMarker = text.indexOf(mark, 0, best);
+        }
         const QString unit = rowBlock ? QStringLiteral("w:tr") : QStringLiteral("w:p");
-        QPair<int, int> first = elementAround(docx.document, best, unit);
-        QPair<int, int> last = elementAround(docx.document, endMarker >= 0 ? endMarker : best, unit);
+        QPair<int, int> first = elementAround(text, best, unit);
+        QPair<int, int> last = elementAround(text, endMarker >= 0 ? endMarker : best, unit);
         if (first.first < 0 && !rowBlock) {
             // A range that starts between paragraphs starts at its mark.
             first = {best, best};
@@ -273,9 +518,9 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
         const int blockTo = std::max(first.second, last.second);
         floor = blockFrom;
 
-        const int open = text.indexOf(QLatin1Char('('));
-        const int close = text.indexOf(QLatin1Char(')'), open + 1);
-        const QString alias = open < 0 ? QString() : text.mid(open + 1, close < 0 ? -1 : close - open - 1);
+        const int open = comment.indexOf(QLatin1Char('('));
+        const int close = comment.indexOf(QLatin1Char(')'), open + 1);
+        const QString alias = open < 0 ? QString() : comment.mid(open + 1, close < 0 ? -1 : close - open - 1);
         int bound = -1;
         for (int i = 0; i < requests.size() && !alias.isEmpty(); ++i) {
             const QVariantMap instance = requests.at(i).toMap();
@@ -301,16 +546,14 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
         instance.insert(QStringLiteral("current_row"), current);
         requests[bound] = instance;
         const bool repeat = current < rows.size() || rows.isEmpty();
-        const QString block = docx.document.mid(blockFrom, blockTo - blockFrom);
         if (rows.isEmpty()) {
             if (repeat && deleteEmpty)
-                docx.document.remove(blockFrom, blockTo - blockFrom);
+                text.replace(blockFrom, blockTo - blockFrom, QString());
             docx.removeComment(id);
             continue;
         }
-        QString filled = block;
-        if (repeat)
-            docx.document.insert(blockTo, docx.copyWithNewComment(block, id));
+        const QString block = text.mid(blockFrom, blockTo - blockFrom);
+        const QString copy = repeat ? docx.copyWithNewComment(block, id) : QString();
         // The current row, its amounts in words and the row letter.
         QVariantMap values;
         const QVariantMap row = rows.at(current - 1).toMap();
@@ -320,10 +563,11 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
                 values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()), moneyInWords(column.value().toDouble()));
         }
         values.insert(QStringLiteral("&"), rowLetters(current));
-        filled = fillParagraphs(filled, values, QVariantMap(), true);
-        docx.document.replace(blockFrom, blockTo - blockFrom, filled);
+        text.replace(blockFrom, blockTo - blockFrom, fillParagraphs(block, values, QVariantMap(), true) + copy);
         docx.removeComment(id);
     }
+    docx.document = text.text();
+    docx.dropRemoved();
 
     // The whole document: the map, the parameters' "@" marks, then the
     // requests' placeholders that are left.

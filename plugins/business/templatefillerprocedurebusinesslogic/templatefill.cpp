@@ -89,6 +89,71 @@ bool checkPart(const QByteArray &xml, QString *reason)
     return false;
 }
 
+QStringList typeTextParts(const QString &text)
+{
+    QStringList parts;
+    QString part;
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        if (text.at(i) == QLatin1Char('\\')) {
+            int run = 0;
+            while (i < n && text.at(i) == QLatin1Char('\\')) {
+                ++run;
+                ++i;
+            }
+            if (i < n && text.at(i) == QLatin1Char('#')) {
+                // Half the run is the text; an odd one escapes the "#".
+                part += QString(run / 2, QLatin1Char('\\'));
+                if (run % 2 == 1) {
+                    part += QLatin1Char('#');
+                    ++i;
+                }
+            } else {
+                part += QString(run, QLatin1Char('\\'));
+            }
+            continue;
+        }
+        if (text.at(i) == QLatin1Char('#')) {
+            parts << part;
+            part.clear();
+        } else {
+            part += text.at(i);
+        }
+        ++i;
+    }
+    parts << part;
+    return parts;
+}
+
+QString typeText(const QStringList &parts)
+{
+    QString out;
+    for (int p = 0; p < parts.size(); ++p) {
+        const QString &part = parts.at(p);
+        const bool followed = p + 1 < parts.size();
+        int run = 0;
+        for (const QChar c : part) {
+            if (c == QLatin1Char('\\')) {
+                ++run;
+                out += c;
+                continue;
+            }
+            if (c == QLatin1Char('#')) {
+                out += QString(run, QLatin1Char('\\'));
+                out += QLatin1String("\\#");
+            } else {
+                out += c;
+            }
+            run = 0;
+        }
+        if (followed) {
+            out += QString(run, QLatin1Char('\\'));
+            out += QLatin1Char('#');
+        }
+    }
+    return out;
+}
+
 bool searchActualRequest(const QVariantList &requestsList, const QVariantMap &request, QString &requestUuid,
                          QVariant &parentKeyValue)
 {
@@ -316,14 +381,11 @@ struct XlsxRun
                 instance.insert(QStringLiteral("current_row"), current);
                 requests[index] = instance;
                 if (current < size || size == 0) {
-                    int blockEnd = -1;
-                    const QString endMark = QStringLiteral("Конец блока(%1)").arg(alias);
-                    for (int r = row; r > 0 && r <= lastRow; r = sheet.nextRow(r)) {
-                        if (sheet.commentText(r, 1).contains(endMark)) {
-                            blockEnd = r;
-                            break;
-                        }
-                    }
+                    // The end mark is looked for among the comments, not
+                    // through the rows (which would bring back the rows put
+                    // aside below an earlier block).
+                    const int found = sheet.commentRowBelow(row, lastRow, QStringLiteral("Конец блока(%1)").arg(alias));
+                    const int blockEnd = found > 0 ? found : -1;
                     if (blockEnd > 0) {
                         const int height = blockEnd - row + 1;
                         if (size == 0) {

@@ -26,6 +26,15 @@ namespace templatefill {
 bool searchActualRequest(const QVariantList &requestsList, const QVariantMap &request, QString &requestUuid,
                          QVariant &parentKeyValue);
 
+// The type text of a template parameter, "<type>#<value>#<options>": its
+// parts and the text made of them. A "#" inside a part is written "\\#",
+// and the backslashes right before a "#" or at the end of a part followed
+// by another are doubled, so that a value round-trips whatever it holds;
+// a text without a backslash before a "#" (every text written before this
+// form) reads as it did, split at every "#".
+QStringList typeTextParts(const QString &text);
+QString typeText(const QStringList &parts);
+
 // What a filler needs of its caller.
 struct FillContext
 {

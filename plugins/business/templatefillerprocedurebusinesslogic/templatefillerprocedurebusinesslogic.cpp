@@ -80,9 +80,11 @@ QVariant propertyValue(const ObjectPropertyList &properties, const QString &name
     return value ? value->value : QVariant();
 }
 
+// A part of a parameter's type text "<type>#<value>#<options>" (a "#" of
+// the value written escaped, templatefill::typeTextParts).
 QString section(const QString &text, int index)
 {
-    return text.section(QLatin1Char('#'), index, index);
+    return templatefill::typeTextParts(text).value(index);
 }
 
 // Replace values are pasted into the query text by the query executor,
@@ -271,10 +273,10 @@ void TemplateFillerProcedureBusinessLogic::fillUsersParams()
             QVariantMap parameter = paramsList.at(i).toMap();
             if (parameter.value(QStringLiteral("alias")).toString() != alias)
                 continue;
-            QStringList parts = parameter.value(QStringLiteral("param_type")).toString().split(QLatin1Char('#'));
+            QStringList parts = templatefill::typeTextParts(parameter.value(QStringLiteral("param_type")).toString());
             if (parts.size() >= 2) {
                 parts[1] = entry.value(QStringLiteral("value")).toVariant().toString();
-                parameter.insert(QStringLiteral("param_type"), parts.join(QLatin1Char('#')));
+                parameter.insert(QStringLiteral("param_type"), templatefill::typeText(parts));
                 parameter.insert(QStringLiteral("default_view"), entry.value(QStringLiteral("view")).toVariant().toString());
             }
             paramsList[i] = parameter;
@@ -375,7 +377,7 @@ bool TemplateFillerProcedureBusinessLogic::replaceParamsInExecutor(FieldEdit *ed
         systemUtils->refreshWaitDialog(-1, true);
         if (unit->getObjectFieldValue(QStringLiteral("ПсевдонимПараметра"), i).toString() != alias)
             continue;
-        QStringList parts = unit->getObjectFieldValue(QStringLiteral("УХ_З_Запись"), i).toString().split(QLatin1Char('#'));
+        QStringList parts = templatefill::typeTextParts(unit->getObjectFieldValue(QStringLiteral("УХ_З_Запись"), i).toString());
         if (parts.size() < 2)
             continue;
         QString view;
@@ -390,7 +392,8 @@ bool TemplateFillerProcedureBusinessLogic::replaceParamsInExecutor(FieldEdit *ed
             view = edit->getView();
         }
         unit->setObjectFieldValue(QStringLiteral("УХ_П_Запись"), view, i, false);
-        unit->setObjectFieldValue(QStringLiteral("УХ_З_Запись"), parts.join(QLatin1Char('#')), i, false);
+        // Escaped: a "#" of the value would end it at the next reading.
+        unit->setObjectFieldValue(QStringLiteral("УХ_З_Запись"), templatefill::typeText(parts), i, false);
         const quint64 id = unit->getObjectDataItem(i, 100).getId();
         const ObjectOperationResult result =
             objectDataHelper->updateObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(i), false);

@@ -183,396 +183,6 @@ bool isPlainNumber(const QString &text)
 
 // ---- loading ---------------------------------------------------------------------------------------
 
-bool XlsxSheetModel::load(const QString &fileName, QString *error)
-{
-    auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    files.clear();
-    if (!UnZip::readFiles(fileName, &files))
-        return fail(QStringLiteral("файл %1 не является книгой xlsx (архив не читается)").arg(fileName));
-    // Every part read here comes from outside: it passes the outside-XML
-    // rules (no DTD at all, as package parts never carry one; bounded
-    // nesting) before its reader sees it. A part refused stops the load.
-    QString refused;
-    auto find = [this, &refused](const QString &path) -> const QByteArray * {
-        for (const auto &file : qAsConst(files)) {
-            if (file.first != path)
-                continue;
-            QString reason;
-            if (!templatefill::checkPart(file.second, &reason)) {
-                refused = QStringLiteral("часть %1 книги отклонена: %2").arg(path, reason);
-                return nullptr;
-            }
-            return &file.second;
-        }
-        return nullptr;
-    };
-    const auto resolved = [&refused](const QString &baseDir, const QString &target) {
-        const QString path = resolveTarget(baseDir, target);
-        if (path.isEmpty() && refused.isEmpty())
-            refused = QStringLiteral("ссылка %1 ведет за пределы книги").arg(target);
-        return path;
-    };
-
-    const QByteArray *workbook = find(QStringLiteral("xl/workbook.xml"));
-    const QByteArray *workbookRels = workbook ? find(QStringLiteral("xl/_rels/workbook.xml.rels")) : nullptr;
-    if (!refused.isEmpty())
-        return fail(refused);
-    if (!workbook || !workbookRels)
-        return fail(QStringLiteral("в книге нет части xl/workbook.xml"));
-    QString firstSheetId;
-    {
-        QXmlStreamReader reader(*workbook);
-        while (!reader.atEnd()) {
-            reader.readNext();
-            if (reader.isStartElement() && localIs(reader.qualifiedName(), "sheet")) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                sheetName = attributes.value(QStringLiteral("name")).toString();
-                for (const QXmlStreamAttribute &attribute : attributes)
-                    if (attribute.name() == QLatin1String("id"))
-                        firstSheetId = attribute.value().toString();
-                break;
-            }
-        }
-    }
-    const auto workbookRelations = readRelationships(*workbookRels);
-    if (firstSheetId.isEmpty() || !workbookRelations.contains(firstSheetId))
-        return fail(QStringLiteral("в книге нет листа"));
-    sheetPath = resolved(QStringLiteral("xl"), workbookRelations.value(firstSheetId).second);
-    const QByteArray *sheet = sheetPath.isEmpty() ? nullptr : find(sheetPath);
-    if (!refused.isEmpty())
-        return fail(refused);
-    if (!sheet)
-        return fail(QStringLiteral("в книге нет части %1").arg(sheetPath));
-
-    sharedStrings.clear();
-    for (auto it = workbookRelations.cbegin(); it != workbookRelations.cend(); ++it) {
-        if (it.value().first != QLatin1String("sharedStrings"))
-            continue;
-        const QString path = resolved(QStringLiteral("xl"), it.value().second);
-        if (const QByteArray *strings = path.isEmpty() ? nullptr : find(path)) {
-            QXmlStreamReader reader(*strings);
-            reader.setNamespaceProcessing(false);
-            while (!reader.atEnd()) {
-                reader.readNext();
-                if (reader.isStartElement() && localIs(reader.qualifiedName(), "si"))
-                    sharedStrings << readText(reader);
-            }
-        }
-        if (!refused.isEmpty())
-            return fail(refused);
-    }
-
-    // The sheet: the rows are read into the model, the rest kept as text.
-    // Where sheetData and mergeCells (children of the root) stand is asked
-    // of a reader, so that the same words in a comment, a text or an
-    // element of another name are not taken for them.
-    const QString xml = QString::fromUtf8(*sheet);
-    int dataStart = -1;
-    int openEnd = -1;
-    int dataEnd = -1;
-    int closeEnd = -1;
-    int mergeStart = -1;
-    int mergeEnd = -1;
-    QStringList mergeRefs;
-    {
-        QXmlStreamReader locator(xml);
-        locator.setNamespaceProcessing(false);
-        int depth = 0;
-        bool inData = false;
-        bool inMerges = false;
-        while (!locator.atEnd()) {
-            locator.readNext();
-            if (locator.isStartElement()) {
-                ++depth;
-                if (depth == 2 && dataStart < 0 && localIs(locator.qualifiedName(), "sheetData")) {
-                    inData = true;
-                    openEnd = int(locator.characterOffset());
-                    dataStart = xml.lastIndexOf(QLatin1Char('<'), openEnd - 1);
-                } else if (depth == 2 && mergeStart < 0 && localIs(locator.qualifiedName(), "mergeCells")) {
-                    inMerges = true;
-                    mergeStart = xml.lastIndexOf(QLatin1Char('<'), int(locator.characterOffset()) - 1);
-                } else if (depth == 3 && inMerges && localIs(locator.qualifiedName(), "mergeCell")) {
-                    mergeRefs << locator.attributes().value(QStringLiteral("ref")).toString();
-                }
-            } else if (locator.isEndElement()) {
-                if (depth == 2 && inData) {
-                    inData = false;
-                    closeEnd = int(locator.characterOffset());
-                    // A self-closed element ends where it opened.
-                    dataEnd = closeEnd == openEnd ? openEnd : xml.lastIndexOf(QLatin1String("</"), closeEnd - 1);
-                } else if (depth == 2 && inMerges) {
-                    inMerges = false;
-                    mergeEnd = int(locator.characterOffset());
-                }
-                --depth;
-            }
-        }
-    }
-    if (dataStart < 0)
-        return fail(QStringLiteral("на листе нет данных (sheetData)"));
-    if (closeEnd < 0 || dataEnd < openEnd)
-        return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
-    prefix = xml.left(dataStart);
-    const QString rowsXml = xml.mid(openEnd, dataEnd - openEnd);
-    suffix = xml.mid(closeEnd);
-
-    // Rows and cells past the last ones a sheet has are damage: the filler
-    // and the row shifts work with row numbers, and a sheet names at most
-    // MaxRow rows and MaxColumn columns.
-    const QString beyond = QStringLiteral("%1 за пределами листа (в листе %2 строк и %3 столбцов)");
-    const auto outside = [&](const QString &what) {
-        return fail(beyond.arg(what).arg(MaxRow).arg(MaxColumn));
-    };
-    rows.clear();
-    QXmlStreamReader reader(QStringLiteral("<d>") + rowsXml + QStringLiteral("</d>"));
-    reader.setNamespaceProcessing(false);
-    int currentRow = 0;
-    int nextColumn = 1;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        if (localIs(reader.qualifiedName(), "row")) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            const QStringRef number = attributes.value(QStringLiteral("r"));
-            const qint64 r = number.size() > 8 ? qint64(MaxRow) + 1 : number.toLongLong();
-            if (r > MaxRow)
-                return outside(QStringLiteral("строка %1").arg(number));
-            if (r <= 0 && currentRow >= MaxRow)
-                return outside(QStringLiteral("строка %1").arg(currentRow + 1));
-            currentRow = r > 0 ? int(r) : currentRow + 1;
-            nextColumn = 1;
-            rows[currentRow].attributes = attributesXml(attributes, {QStringLiteral("r"), QStringLiteral("spans")});
-        } else if (localIs(reader.qualifiedName(), "c")) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            Cell cell;
-            const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("r")).toString());
-            if (at.first < 0)
-                return outside(QStringLiteral("ячейка %1").arg(attributes.value(QStringLiteral("r"))));
-            if (at.second <= 0 && nextColumn > MaxColumn)
-                return outside(QStringLiteral("столбец %1").arg(nextColumn));
-            cell.column = at.second > 0 ? at.second : nextColumn;
-            nextColumn = cell.column + 1;
-            cell.style = attributes.value(QStringLiteral("s")).toString();
-            cell.type = attributes.value(QStringLiteral("t")).toString();
-            const QString cellEnd = reader.qualifiedName().toString();
-            while (!reader.atEnd()) {
-                reader.readNext();
-                if (reader.isStartElement()) {
-                    if (localIs(reader.qualifiedName(), "f")) {
-                        cell.hasFormula = true;
-                        cell.formulaAttributes = attributesXml(reader.attributes(), {});
-                        cell.formula = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                    } else if (localIs(reader.qualifiedName(), "v")) {
-                        cell.value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                    } else if (localIs(reader.qualifiedName(), "is")) {
-                        cell.text = readText(reader);
-                    } else {
-                        reader.skipCurrentElement();
-                    }
-                } else if (reader.isEndElement() && reader.qualifiedName() == cellEnd) {
-                    break;
-                }
-            }
-            if (cell.type == QLatin1String("s")) {
-                const int index = cell.value.toInt();
-                cell.text = index >= 0 && index < sharedStrings.size() ? sharedStrings.at(index) : QString();
-            } else if (cell.type != QLatin1String("inlineStr")) {
-                cell.text = cell.value;
-            }
-            rows[currentRow].cells.insert(cell.column, cell);
-        }
-    }
-    if (reader.hasError())
-        return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
-    rowsByReach.clear();
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        indexRow(it.key(), it.value());
-    namesTaken = false;
-    workbookPieces.clear();
-    nameFormulas.clear();
-
-    // Merged ranges: taken out of the rest and written back in their place
-    // (mergeCells follows sheetData; one before it is left as it is).
-    merges.clear();
-    mergesByRow.clear();
-    mergesLeft = 0;
-    if (mergeStart >= closeEnd && mergeEnd > mergeStart) {
-        static const QRegularExpression range(QStringLiteral("^([A-Za-z]+\\d+):([A-Za-z]+\\d+)$"));
-        for (const QString &ref : qAsConst(mergeRefs)) {
-            const QRegularExpressionMatch match = range.match(ref);
-            if (!match.hasMatch())
-                continue;
-            const QPair<int, int> from = parseReference(match.captured(1));
-            const QPair<int, int> to = parseReference(match.captured(2));
-            if (from.first <= 0 || to.first <= 0)
-                return outside(QStringLiteral("объединение %1").arg(ref));
-            addMerge(Merge{from, to});
-        }
-        suffix.replace(mergeStart - closeEnd, mergeEnd - mergeStart, QStringLiteral("\x01MERGES\x01"));
-    }
-
-    // The sheet's comments and their drawing.
-    comments.clear();
-    authors.clear();
-    commentsPath.clear();
-    vmlPath.clear();
-    sheetRelsPath = relsPathOf(sheetPath);
-    if (const QByteArray *sheetRels = find(sheetRelsPath)) {
-        const auto relations = readRelationships(*sheetRels);
-        for (auto it = relations.cbegin(); it != relations.cend(); ++it) {
-            if (it.value().first == QLatin1String("comments"))
-                commentsPath = resolved(dirOf(sheetPath), it.value().second);
-            else if (it.value().first == QLatin1String("vmlDrawing"))
-                vmlPath = resolved(dirOf(sheetPath), it.value().second);
-        }
-    }
-    if (!refused.isEmpty())
-        return fail(refused);
-    if (!commentsPath.isEmpty()) {
-        if (const QByteArray *commentsXml = find(commentsPath)) {
-            QXmlStreamReader commentsReader(*commentsXml);
-            commentsReader.setNamespaceProcessing(false);
-            while (!commentsReader.atEnd()) {
-                commentsReader.readNext();
-                if (!commentsReader.isStartElement())
-                    continue;
-                if (localIs(commentsReader.qualifiedName(), "author")) {
-                    authors << commentsReader.readElementText(QXmlStreamReader::IncludeChildElements);
-                } else if (localIs(commentsReader.qualifiedName(), "comment")) {
-                    const QXmlStreamAttributes attributes = commentsReader.attributes();
-                    const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("ref")).toString());
-                    if (at.first < 0)
-                        return outside(QStringLiteral("примечание %1").arg(attributes.value(QStringLiteral("ref"))));
-                    const int author = attributes.value(QStringLiteral("authorId")).toInt();
-                    Comment comment;
-                    comment.author = author >= 0 && author < authors.size() ? authors.at(author) : QString();
-                    comment.text = readText(commentsReader);
-                    if (at.first > 0)
-                        comments.insert(at, comment);
-                }
-            }
-        }
-        if (!refused.isEmpty())
-            return fail(refused);
-    }
-    return true;
-}
-
-// ---- cells --------------------------------------------------------------------------------------------
-
-int XlsxSheetModel::lastRow() const
-{
-    return rows.isEmpty() ? 0 : rows.lastKey();
-}
-
-int XlsxSheetModel::lastColumn() const
-{
-    int last = 0;
-    for (const Row &row : rows)
-        if (!row.cells.isEmpty())
-            last = std::max(last, row.cells.lastKey());
-    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
-        last = std::max(last, it.key().second);
-    return last;
-}
-
-int XlsxSheetModel::nextRow(int after) const
-{
-    const auto row = rows.upperBound(after);
-    int next = row == rows.cend() ? 0 : row.key();
-    const auto comment = comments.lowerBound({after + 1, 0});
-    if (comment != comments.cend() && (next == 0 || comment.key().first < next))
-        next = comment.key().first;
-    return next;
-}
-
-QList<int> XlsxSheetModel::columns(int row) const
-{
-    const auto r = rows.constFind(row);
-    return r == rows.cend() ? QList<int>() : r->cells.keys();
-}
-
-QVector<QPair<int, int>> XlsxSheetModel::cells() const
-{
-    QVector<QPair<int, int>> out;
-    for (auto r = rows.cbegin(); r != rows.cend(); ++r)
-        for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c)
-            out.append({r.key(), c.key()});
-    return out;
-}
-
-bool XlsxSheetModel::hasCell(int row, int column) const
-{
-    return rows.contains(row) && rows.value(row).cells.contains(column);
-}
-
-QString XlsxSheetModel::cellText(int row, int column) const
-{
-    const auto r = rows.constFind(row);
-    if (r == rows.cend())
-        return QString();
-    const auto c = r->cells.constFind(column);
-    if (c == r->cells.cend())
-        return QString();
-    if (c->hasFormula)
-        return c->formula;
-    if (c->changed)
-        return c->newValue.toString();
-    return c->text;
-}
-
-bool XlsxSheetModel::cellHasFormula(int row, int column) const
-{
-    return hasCell(row, column) && rows.value(row).cells.value(column).hasFormula;
-}
-
-void XlsxSheetModel::setCellFormula(int row, int column, const QString &formula)
-{
-    Row &r = rows[row];
-    const int reach = formulaReach(formula, sheetName);
-    if (reach > r.reach) {
-        unindexRow(row, r);
-        r.reach = reach;
-        rowsByReach.insert({reach, row});
-    }
-    Cell &cell = r.cells[column];
-    cell.column = column;
-    cell.hasFormula = true;
-    cell.formula = formula;
-    cell.changed = true;
-}
-
-void XlsxSheetModel::setCellValue(int row, int column, const QVariant &value)
-{
-    Cell &cell = rows[row].cells[column];
-    cell.column = column;
-    cell.hasFormula = false;
-    cell.formula.clear();
-    cell.formulaAttributes.clear();
-    cell.changed = true;
-    cell.newValue = value;
-}
-
-QString XlsxSheetModel::commentText(int row, int column) const
-{
-    return comments.value({row, column}).text;
-}
-
-bool XlsxSheetModel::hasComment(int row, int column) const
-{
-    return comments.contains({row, column});
-}
-
-void XlsxSheetModel::clearComment(int row, int column)
-{
-    comments.remove({row, column});
-}
-
 // ---- references ------------------------------------------------------------------------------------
 
 namespace {
@@ -841,6 +451,787 @@ QString shiftRefs(const QString &formula, const std::vector<FormulaRef> &refs, X
 
 } // namespace
 
+// ---- rows put aside --------------------------------------------------------------------------------
+//
+// A block copied once per row moved every row below it at every copy
+// (copies times rows). The rows below the rows an operation works on are
+// put aside instead: they keep the row they had then ("stored") and one
+// shift for all of them says where they are now. Their formulas are taken
+// apart into references once; a reference that names a row at or below the
+// rows put aside moves with them by the same shift (it is kept by its
+// stored row too, "tail"), any other is looked at by each operation that
+// reaches it ("window": the rows between the operation and the rows put
+// aside, in the end the block being copied and its total). The rows come
+// back, their formulas written once with the rows their references have
+// reached, when a walk, a cell access or the writing reaches them; what
+// they hold then is what moving them at each operation gave.
+
+struct XlsxSheetModel::Aside
+{
+    // The first row put aside (every row before it is in the model's own
+    // rows) and the shift from stored rows to rows.
+    int from = std::numeric_limits<int>::max();
+    int shift = 0;
+    QMap<int, Row> rows;                       // by stored row
+    QMap<QPair<int, int>, Comment> comments;   // by stored row and column
+    std::multimap<int, int> merges;            // stored first row -> merge index
+    std::vector<int> fragile;                  // merges any deletion drops
+    std::vector<int> names;                    // the formula of each defined name
+
+    using Ends = std::multimap<int, std::pair<int, int>>;  // row -> (reference, end)
+    struct Ref
+    {
+        int row[2] = {0, 0};  // rows: "window" ends as they are, "tail" ends stored
+        bool tail[2] = {false, false};
+        bool range = false;
+        bool broken = false;
+        Ends::iterator at[2];
+    };
+    struct Formula
+    {
+        QString text;                  // as put aside
+        std::vector<FormulaRef> parsed;
+        int firstRef = 0;              // its references to this sheet, in refs
+        bool changed = false;          // written otherwise than as put aside
+    };
+    Ends window;
+    Ends tailEnds;
+    std::vector<Ref> refs;
+    std::vector<int> refFormula;       // the formula of each reference
+    std::vector<Formula> formulas;
+
+    int rowOf(const Ref &ref, int end) const { return ref.tail[end] ? ref.row[end] + shift : ref.row[end]; }
+
+    void place(int index, int end, int row)
+    {
+        Ref &ref = refs[size_t(index)];
+        ref.tail[end] = row >= from;
+        ref.row[end] = ref.tail[end] ? row - shift : row;
+        ref.at[end] = (ref.tail[end] ? tailEnds : window).insert({ref.row[end], {index, end}});
+    }
+
+    void unplace(int index)
+    {
+        Ref &ref = refs[size_t(index)];
+        if (ref.broken)
+            return;
+        for (int end = 0; end < (ref.range ? 2 : 1); ++end)
+            (ref.tail[end] ? tailEnds : window).erase(ref.at[end]);
+    }
+
+    // Takes a formula apart into its references, placed by the rows they
+    // name; its index in formulas.
+    int add(const QString &text, const QString &sheetName, bool ownSheet)
+    {
+        Formula formula;
+        formula.text = text;
+        formula.parsed = formulaRefs(text, sheetName, ownSheet);
+        formula.firstRef = int(refs.size());
+        const int index = int(formulas.size());
+        for (const FormulaRef &parsed : formula.parsed) {
+            if (!parsed.ours)
+                continue;
+            const int refIndex = int(refs.size());
+            refs.emplace_back();
+            refFormula.push_back(index);
+            Ref &ref = refs.back();
+            ref.range = parsed.digits2 >= 0;
+            // A row no shift writes as it is read (0, a number past an int)
+            // is #REF! at the first one.
+            ref.broken = parsed.row1 < 1 || parsed.row2 < 1;
+            ref.row[0] = parsed.row1;
+            ref.row[1] = parsed.row2;
+            if (ref.broken)
+                continue;
+            place(refIndex, 0, parsed.row1);
+            if (ref.range)
+                place(refIndex, 1, parsed.row2);
+            // The operation that puts it aside moves what names the rows put
+            // aside.
+            if (refs[size_t(refIndex)].tail[0] || (ref.range && refs[size_t(refIndex)].tail[1]))
+                formula.changed = true;
+        }
+        formulas.push_back(formula);
+        // Each row number is written anew by a shift.
+        if (!formulas.back().changed && this->text(formulas.back()) != text)
+            formulas.back().changed = true;
+        return index;
+    }
+
+    // Takes a formula's references out of the places; its text as written.
+    QString takeBack(int index)
+    {
+        Formula &formula = formulas[size_t(index)];
+        int refIndex = formula.firstRef;
+        for (const FormulaRef &parsed : formula.parsed)
+            if (parsed.ours)
+                unplace(refIndex++);
+        const QString written = text(formula);
+        formula = Formula();
+        return written;
+    }
+
+    // The formula as the operations since it was put aside wrote it.
+    QString text(const Formula &formula) const
+    {
+        QString out;
+        out.reserve(formula.text.size() + 8);
+        int position = 0;
+        int index = formula.firstRef;
+        for (const FormulaRef &parsed : formula.parsed) {
+            out += formula.text.midRef(position, parsed.start - position);
+            position = parsed.end;
+            if (!parsed.ours) {
+                out += formula.text.midRef(parsed.start, parsed.end - parsed.start);
+                continue;
+            }
+            const Ref &ref = refs[size_t(index++)];
+            const int r1 = ref.broken ? 0 : rowOf(ref, 0);
+            const int r2 = ref.broken ? 0 : (ref.range ? rowOf(ref, 1) : r1);
+            if (ref.broken || r1 < 1 || r2 < 1) {
+                out += formula.text.midRef(parsed.start, parsed.cell - parsed.start);
+                out += QLatin1String("#REF!");
+            } else {
+                out += formula.text.midRef(parsed.start, parsed.digits1 - parsed.start);
+                out += QString::number(r1);
+                if (ref.range) {
+                    out += formula.text.midRef(parsed.end1, parsed.digits2 - parsed.end1);
+                    out += QString::number(r2);
+                }
+            }
+        }
+        out += formula.text.midRef(position);
+        return out;
+    }
+};
+
+XlsxSheetModel::XlsxSheetModel() : aside(new Aside) {}
+
+XlsxSheetModel::~XlsxSheetModel() = default;
+
+void XlsxSheetModel::reach(int row) const
+{
+    if (row == std::numeric_limits<int>::max() - 1)
+        const_cast<XlsxSheetModel *>(this)->settle();
+    else if (row >= aside->from)
+        const_cast<XlsxSheetModel *>(this)->bringBack(row);
+}
+
+void XlsxSheetModel::settle()
+{
+    Aside &a = *aside;
+    bringBack(std::numeric_limits<int>::max() - 1);
+    // Everything is back: the defined names are written as they stand.
+    for (int i = 0; i < int(a.names.size()) && i < nameFormulas.size(); ++i)
+        nameFormulas[i] = a.takeBack(a.names[size_t(i)]);
+    a.names.clear();
+    bringBack(std::numeric_limits<int>::max() - 1);
+}
+
+void XlsxSheetModel::putAsideBelow(int last)
+{
+    Aside &a = *aside;
+    if (a.rows.isEmpty() && a.comments.isEmpty() && a.merges.empty() && a.names.empty())
+        a.shift = 0;
+    const int from = last + 1;
+    if (from >= a.from)
+        return;
+    a.from = from;
+    for (auto it = rows.upperBound(last); it != rows.end();) {
+        Row row = it.value();
+        unindexRow(it.key(), row);
+        for (Cell &cell : row.cells)
+            if (cell.hasFormula)
+                cell.aside = a.add(cell.formula, sheetName, true);
+        a.rows.insert(it.key() - a.shift, row);
+        it = rows.erase(it);
+    }
+    for (auto it = comments.lowerBound({from, std::numeric_limits<int>::min()}); it != comments.end();) {
+        a.comments.insert({it.key().first - a.shift, it.key().second}, it.value());
+        it = comments.erase(it);
+    }
+    // Merged ranges wholly below; those that span the rows put aside stay
+    // and are moved by each operation.
+    for (auto it = mergesByRow.lower_bound({from, std::numeric_limits<int>::min()}); it != mergesByRow.end();) {
+        Merge &merge = merges[it->second];
+        const int top = std::min(merge.from.first, merge.to.first);
+        if (top < from) {
+            ++it;
+            continue;
+        }
+        merge.aside = true;
+        merge.from.first -= a.shift;
+        merge.to.first -= a.shift;
+        a.merges.insert({top - a.shift, it->second});
+        if (it->first == std::numeric_limits<int>::max())
+            a.fragile.push_back(it->second);
+        it = mergesByRow.erase(it);
+    }
+}
+
+void XlsxSheetModel::applyAside(Shift kind, int first, int last, int count)
+{
+    Aside &a = *aside;
+    const bool insert = kind == Shift::Insert;
+    const int height = last - first + 1;
+    const int at = last + 1;
+    // The references whose rows the operation may change: an end at or
+    // below its first row (the ends put aside move by the shift).
+    std::vector<int> touched;
+    for (auto it = a.window.lower_bound(first); it != a.window.end(); ++it)
+        touched.push_back(it->second.first);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const int index : touched) {
+        Aside::Ref &ref = a.refs[size_t(index)];
+        const int r1 = a.rowOf(ref, 0);
+        const int r2 = ref.range ? a.rowOf(ref, 1) : r1;
+        int n1 = r1;
+        int n2 = r2;
+        bool broken = false;
+        // As shiftRefs does it for one reference.
+        if (insert) {
+            n1 = r1 >= at ? r1 + count : r1;
+            n2 = r2 >= at ? r2 + count : r2;
+            if (ref.range && r2 < at && r2 >= first && r2 <= last && r1 <= first)
+                n2 = r2 + count;
+        } else if (!ref.range) {
+            if (r1 >= first && r1 <= last)
+                broken = true;
+            else if (r1 > last)
+                n1 = r1 - height;
+            n2 = n1;
+        } else {
+            const int lo = std::min(r1, r2);
+            const int hi = std::max(r1, r2);
+            if (lo >= first && hi <= last) {
+                broken = true;
+            } else {
+                const int nlo = lo > last ? lo - height : (lo >= first ? first : lo);
+                const int nhi = hi > last ? hi - height : (hi >= first ? first - 1 : hi);
+                n1 = r1 <= r2 ? nlo : nhi;
+                n2 = n1 == nlo ? nhi : nlo;
+            }
+        }
+        Aside::Formula &formula = a.formulas[size_t(a.refFormula[size_t(index)])];
+        if (broken || n1 < 1 || n2 < 1) {
+            a.unplace(index);
+            ref.broken = true;
+            formula.changed = true;
+            continue;
+        }
+        const int moved[2] = {n1, n2};
+        for (int end = 0; end < (ref.range ? 2 : 1); ++end) {
+            if (ref.tail[end])
+                continue;  // moved by the shift
+            if (moved[end] != ref.row[end]) {
+                formula.changed = true;
+                a.window.erase(ref.at[end]);
+                ref.row[end] = moved[end];
+                ref.at[end] = a.window.insert({moved[end], {index, end}});
+            }
+        }
+    }
+    const int by = insert ? count : -height;
+    a.shift += by;
+    if (a.from != std::numeric_limits<int>::max())
+        a.from += by;
+    if (!insert) {
+        // A deletion drops every single-cell or upside-down range.
+        for (const int index : a.fragile) {
+            Merge &merge = merges[index];
+            if (merge.aside && !merge.gone) {
+                merge.gone = true;
+                --mergesLeft;
+            }
+        }
+        a.fragile.clear();
+    }
+}
+
+void XlsxSheetModel::bringBack(int row)
+{
+    Aside &a = *aside;
+    if (row < a.from)
+        return;
+    while (!a.rows.isEmpty() && a.rows.firstKey() + a.shift <= row) {
+        const int at = a.rows.firstKey() + a.shift;
+        Row back = a.rows.take(a.rows.firstKey());
+        for (Cell &cell : back.cells) {
+            if (cell.aside < 0)
+                continue;
+            if (a.formulas[size_t(cell.aside)].changed)
+                cell.changed = true;
+            cell.formula = a.takeBack(cell.aside);
+            cell.aside = -1;
+        }
+        const auto placed = rows.insert(at, back);
+        indexRow(at, placed.value());
+    }
+    while (!a.comments.isEmpty() && a.comments.firstKey().first + a.shift <= row) {
+        const auto key = a.comments.firstKey();
+        comments.insert({key.first + a.shift, key.second}, a.comments.take(key));
+    }
+    while (!a.merges.empty() && a.merges.begin()->first + a.shift <= row) {
+        Merge &merge = merges[a.merges.begin()->second];
+        const int index = a.merges.begin()->second;
+        a.merges.erase(a.merges.begin());
+        merge.aside = false;
+        if (merge.gone)
+            continue;
+        merge.from.first += a.shift;
+        merge.to.first += a.shift;
+        indexMerge(index);
+    }
+    a.from = row + 1;
+    // What named the rows brought back is looked at by the operations now.
+    while (!a.tailEnds.empty() && a.tailEnds.begin()->first + a.shift < a.from) {
+        const auto end = a.tailEnds.begin()->second;
+        const int value = a.tailEnds.begin()->first + a.shift;
+        a.tailEnds.erase(a.tailEnds.begin());
+        Aside::Ref &ref = a.refs[size_t(end.first)];
+        ref.tail[end.second] = false;
+        ref.row[end.second] = value;
+        ref.at[end.second] = a.window.insert({value, end});
+    }
+    if (a.rows.isEmpty() && a.comments.isEmpty() && a.merges.empty() && a.names.empty()) {
+        a.from = std::numeric_limits<int>::max();
+        a.window.clear();
+        a.tailEnds.clear();
+        a.refs.clear();
+        a.refFormula.clear();
+        a.formulas.clear();
+        a.fragile.clear();
+    }
+}
+
+int XlsxSheetModel::commentRowBelow(int from, int lastRow, const QString &text) const
+{
+    for (auto it = comments.lowerBound({from, std::numeric_limits<int>::min()});
+         it != comments.cend() && it.key().first <= lastRow; ++it)
+        if (it.key().second == 1 && it.value().text.contains(text))
+            return it.key().first;
+    const Aside &a = *aside;
+    for (auto it = a.comments.lowerBound({from - a.shift, std::numeric_limits<int>::min()});
+         it != a.comments.cend() && it.key().first + a.shift <= lastRow; ++it)
+        if (it.key().second == 1 && it.value().text.contains(text))
+            return it.key().first + a.shift;
+    return 0;
+}
+
+bool XlsxSheetModel::load(const QString &fileName, QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    files.clear();
+    if (!UnZip::readFiles(fileName, &files))
+        return fail(QStringLiteral("файл %1 не является книгой xlsx (архив не читается)").arg(fileName));
+    // Every part read here comes from outside: it passes the outside-XML
+    // rules (no DTD at all, as package parts never carry one; bounded
+    // nesting) before its reader sees it. A part refused stops the load.
+    QString refused;
+    auto find = [this, &refused](const QString &path) -> const QByteArray * {
+        for (const auto &file : qAsConst(files)) {
+            if (file.first != path)
+                continue;
+            QString reason;
+            if (!templatefill::checkPart(file.second, &reason)) {
+                refused = QStringLiteral("часть %1 книги отклонена: %2").arg(path, reason);
+                return nullptr;
+            }
+            return &file.second;
+        }
+        return nullptr;
+    };
+    const auto resolved = [&refused](const QString &baseDir, const QString &target) {
+        const QString path = resolveTarget(baseDir, target);
+        if (path.isEmpty() && refused.isEmpty())
+            refused = QStringLiteral("ссылка %1 ведет за пределы книги").arg(target);
+        return path;
+    };
+
+    const QByteArray *workbook = find(QStringLiteral("xl/workbook.xml"));
+    const QByteArray *workbookRels = workbook ? find(QStringLiteral("xl/_rels/workbook.xml.rels")) : nullptr;
+    if (!refused.isEmpty())
+        return fail(refused);
+    if (!workbook || !workbookRels)
+        return fail(QStringLiteral("в книге нет части xl/workbook.xml"));
+    QString firstSheetId;
+    {
+        QXmlStreamReader reader(*workbook);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && localIs(reader.qualifiedName(), "sheet")) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                sheetName = attributes.value(QStringLiteral("name")).toString();
+                for (const QXmlStreamAttribute &attribute : attributes)
+                    if (attribute.name() == QLatin1String("id"))
+                        firstSheetId = attribute.value().toString();
+                break;
+            }
+        }
+    }
+    const auto workbookRelations = readRelationships(*workbookRels);
+    if (firstSheetId.isEmpty() || !workbookRelations.contains(firstSheetId))
+        return fail(QStringLiteral("в книге нет листа"));
+    sheetPath = resolved(QStringLiteral("xl"), workbookRelations.value(firstSheetId).second);
+    const QByteArray *sheet = sheetPath.isEmpty() ? nullptr : find(sheetPath);
+    if (!refused.isEmpty())
+        return fail(refused);
+    if (!sheet)
+        return fail(QStringLiteral("в книге нет части %1").arg(sheetPath));
+
+    sharedStrings.clear();
+    for (auto it = workbookRelations.cbegin(); it != workbookRelations.cend(); ++it) {
+        if (it.value().first != QLatin1String("sharedStrings"))
+            continue;
+        const QString path = resolved(QStringLiteral("xl"), it.value().second);
+        if (const QByteArray *strings = path.isEmpty() ? nullptr : find(path)) {
+            QXmlStreamReader reader(*strings);
+            reader.setNamespaceProcessing(false);
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isStartElement() && localIs(reader.qualifiedName(), "si"))
+                    sharedStrings << readText(reader);
+            }
+        }
+        if (!refused.isEmpty())
+            return fail(refused);
+    }
+
+    // The sheet: the rows are read into the model, the rest kept as text.
+    // Where sheetData and mergeCells (children of the root) stand is asked
+    // of a reader, so that the same words in a comment, a text or an
+    // element of another name are not taken for them.
+    const QString xml = QString::fromUtf8(*sheet);
+    int dataStart = -1;
+    int openEnd = -1;
+    int dataEnd = -1;
+    int closeEnd = -1;
+    int mergeStart = -1;
+    int mergeEnd = -1;
+    QStringList mergeRefs;
+    {
+        QXmlStreamReader locator(xml);
+        locator.setNamespaceProcessing(false);
+        int depth = 0;
+        bool inData = false;
+        bool inMerges = false;
+        while (!locator.atEnd()) {
+            locator.readNext();
+            if (locator.isStartElement()) {
+                ++depth;
+                if (depth == 2 && dataStart < 0 && localIs(locator.qualifiedName(), "sheetData")) {
+                    inData = true;
+                    openEnd = int(locator.characterOffset());
+                    dataStart = xml.lastIndexOf(QLatin1Char('<'), openEnd - 1);
+                } else if (depth == 2 && mergeStart < 0 && localIs(locator.qualifiedName(), "mergeCells")) {
+                    inMerges = true;
+                    mergeStart = xml.lastIndexOf(QLatin1Char('<'), int(locator.characterOffset()) - 1);
+                } else if (depth == 3 && inMerges && localIs(locator.qualifiedName(), "mergeCell")) {
+                    mergeRefs << locator.attributes().value(QStringLiteral("ref")).toString();
+                }
+            } else if (locator.isEndElement()) {
+                if (depth == 2 && inData) {
+                    inData = false;
+                    closeEnd = int(locator.characterOffset());
+                    // A self-closed element ends where it opened.
+                    dataEnd = closeEnd == openEnd ? openEnd : xml.lastIndexOf(QLatin1String("</"), closeEnd - 1);
+                } else if (depth == 2 && inMerges) {
+                    inMerges = false;
+                    mergeEnd = int(locator.characterOffset());
+                }
+                --depth;
+            }
+        }
+    }
+    if (dataStart < 0)
+        return fail(QStringLiteral("на листе нет данных (sheetData)"));
+    if (closeEnd < 0 || dataEnd < openEnd)
+        return fail(QStringLiteral("лист поврежден (нет конца sheetData)"));
+    prefix = xml.left(dataStart);
+    const QString rowsXml = xml.mid(openEnd, dataEnd - openEnd);
+    suffix = xml.mid(closeEnd);
+
+    // Rows and cells past the last ones a sheet has are damage: the filler
+    // and the row shifts work with row numbers, and a sheet names at most
+    // MaxRow rows and MaxColumn columns.
+    const QString beyond = QStringLiteral("%1 за пределами листа (в листе %2 строк и %3 столбцов)");
+    const auto outside = [&](const QString &what) {
+        return fail(beyond.arg(what).arg(MaxRow).arg(MaxColumn));
+    };
+    rows.clear();
+    aside.reset(new Aside);
+    QXmlStreamReader reader(QStringLiteral("<d>") + rowsXml + QStringLiteral("</d>"));
+    reader.setNamespaceProcessing(false);
+    int currentRow = 0;
+    int nextColumn = 1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (localIs(reader.qualifiedName(), "row")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QStringRef number = attributes.value(QStringLiteral("r"));
+            const qint64 r = number.size() > 8 ? qint64(MaxRow) + 1 : number.toLongLong();
+            if (r > MaxRow)
+                return outside(QStringLiteral("строка %1").arg(number));
+            if (r <= 0 && currentRow >= MaxRow)
+                return outside(QStringLiteral("строка %1").arg(currentRow + 1));
+            currentRow = r > 0 ? int(r) : currentRow + 1;
+            nextColumn = 1;
+            rows[currentRow].attributes = attributesXml(attributes, {QStringLiteral("r"), QStringLiteral("spans")});
+        } else if (localIs(reader.qualifiedName(), "c")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            Cell cell;
+            const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("r")).toString());
+            if (at.first < 0)
+                return outside(QStringLiteral("ячейка %1").arg(attributes.value(QStringLiteral("r"))));
+            if (at.second <= 0 && nextColumn > MaxColumn)
+                return outside(QStringLiteral("столбец %1").arg(nextColumn));
+            cell.column = at.second > 0 ? at.second : nextColumn;
+            nextColumn = cell.column + 1;
+            cell.style = attributes.value(QStringLiteral("s")).toString();
+            cell.type = attributes.value(QStringLiteral("t")).toString();
+            const QString cellEnd = reader.qualifiedName().toString();
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isStartElement()) {
+                    if (localIs(reader.qualifiedName(), "f")) {
+                        cell.hasFormula = true;
+                        cell.formulaAttributes = attributesXml(reader.attributes(), {});
+                        cell.formula = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    } else if (localIs(reader.qualifiedName(), "v")) {
+                        cell.value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    } else if (localIs(reader.qualifiedName(), "is")) {
+                        cell.text = readText(reader);
+                    } else {
+                        reader.skipCurrentElement();
+                    }
+                } else if (reader.isEndElement() && reader.qualifiedName() == cellEnd) {
+                    break;
+                }
+            }
+            if (cell.type == QLatin1String("s")) {
+                const int index = cell.value.toInt();
+                cell.text = index >= 0 && index < sharedStrings.size() ? sharedStrings.at(index) : QString();
+            } else if (cell.type != QLatin1String("inlineStr")) {
+                cell.text = cell.value;
+            }
+            rows[currentRow].cells.insert(cell.column, cell);
+        }
+    }
+    if (reader.hasError())
+        return fail(QStringLiteral("лист не читается: %1").arg(reader.errorString()));
+    rowsByReach.clear();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        indexRow(it.key(), it.value());
+    namesTaken = false;
+    workbookPieces.clear();
+    nameFormulas.clear();
+
+    // Merged ranges: taken out of the rest and written back in their place
+    // (mergeCells follows sheetData; one before it is left as it is).
+    merges.clear();
+    mergesByRow.clear();
+    mergesLeft = 0;
+    if (mergeStart >= closeEnd && mergeEnd > mergeStart) {
+        static const QRegularExpression range(QStringLiteral("^([A-Za-z]+\\d+):([A-Za-z]+\\d+)$"));
+        for (const QString &ref : qAsConst(mergeRefs)) {
+            const QRegularExpressionMatch match = range.match(ref);
+            if (!match.hasMatch())
+                continue;
+            const QPair<int, int> from = parseReference(match.captured(1));
+            const QPair<int, int> to = parseReference(match.captured(2));
+            if (from.first <= 0 || to.first <= 0)
+                return outside(QStringLiteral("объединение %1").arg(ref));
+            addMerge(Merge{from, to});
+        }
+        suffix.replace(mergeStart - closeEnd, mergeEnd - mergeStart, QStringLiteral("\x01MERGES\x01"));
+    }
+
+    // The sheet's comments and their drawing.
+    comments.clear();
+    authors.clear();
+    commentsPath.clear();
+    vmlPath.clear();
+    sheetRelsPath = relsPathOf(sheetPath);
+    if (const QByteArray *sheetRels = find(sheetRelsPath)) {
+        const auto relations = readRelationships(*sheetRels);
+        for (auto it = relations.cbegin(); it != relations.cend(); ++it) {
+            if (it.value().first == QLatin1String("comments"))
+                commentsPath = resolved(dirOf(sheetPath), it.value().second);
+            else if (it.value().first == QLatin1String("vmlDrawing"))
+                vmlPath = resolved(dirOf(sheetPath), it.value().second);
+        }
+    }
+    if (!refused.isEmpty())
+        return fail(refused);
+    if (!commentsPath.isEmpty()) {
+        if (const QByteArray *commentsXml = find(commentsPath)) {
+            QXmlStreamReader commentsReader(*commentsXml);
+            commentsReader.setNamespaceProcessing(false);
+            while (!commentsReader.atEnd()) {
+                commentsReader.readNext();
+                if (!commentsReader.isStartElement())
+                    continue;
+                if (localIs(commentsReader.qualifiedName(), "author")) {
+                    authors << commentsReader.readElementText(QXmlStreamReader::IncludeChildElements);
+                } else if (localIs(commentsReader.qualifiedName(), "comment")) {
+                    const QXmlStreamAttributes attributes = commentsReader.attributes();
+                    const QPair<int, int> at = parseReference(attributes.value(QStringLiteral("ref")).toString());
+                    if (at.first < 0)
+                        return outside(QStringLiteral("примечание %1").arg(attributes.value(QStringLiteral("ref"))));
+                    const int author = attributes.value(QStringLiteral("authorId")).toInt();
+                    Comment comment;
+                    comment.author = author >= 0 && author < authors.size() ? authors.at(author) : QString();
+                    comment.text = readText(commentsReader);
+                    if (at.first > 0)
+                        comments.insert(at, comment);
+                }
+            }
+        }
+        if (!refused.isEmpty())
+            return fail(refused);
+    }
+    return true;
+}
+
+// ---- cells --------------------------------------------------------------------------------------------
+
+int XlsxSheetModel::lastRow() const
+{
+    if (!aside->rows.isEmpty())
+        return aside->rows.lastKey() + aside->shift;
+    return rows.isEmpty() ? 0 : rows.lastKey();
+}
+
+int XlsxSheetModel::lastColumn() const
+{
+    reach(std::numeric_limits<int>::max() - 1);
+    int last = 0;
+    for (const Row &row : rows)
+        if (!row.cells.isEmpty())
+            last = std::max(last, row.cells.lastKey());
+    for (auto it = comments.cbegin(); it != comments.cend(); ++it)
+        last = std::max(last, it.key().second);
+    return last;
+}
+
+int XlsxSheetModel::nextRow(int after) const
+{
+    const auto row = rows.upperBound(after);
+    int next = row == rows.cend() ? 0 : row.key();
+    const auto comment = comments.lowerBound({after + 1, 0});
+    if (comment != comments.cend() && (next == 0 || comment.key().first < next))
+        next = comment.key().first;
+    if (next > 0)
+        return next;
+    // Below the rows of the model's own: the first row put aside.
+    const Aside &a = *aside;
+    if (!a.rows.isEmpty())
+        next = a.rows.firstKey() + a.shift;
+    if (!a.comments.isEmpty() && (next == 0 || a.comments.firstKey().first + a.shift < next))
+        next = a.comments.firstKey().first + a.shift;
+    if (next > 0)
+        reach(next);
+    return next;
+}
+
+QList<int> XlsxSheetModel::columns(int row) const
+{
+    reach(row);
+    const auto r = rows.constFind(row);
+    return r == rows.cend() ? QList<int>() : r->cells.keys();
+}
+
+QVector<QPair<int, int>> XlsxSheetModel::cells() const
+{
+    reach(std::numeric_limits<int>::max() - 1);
+    QVector<QPair<int, int>> out;
+    for (auto r = rows.cbegin(); r != rows.cend(); ++r)
+        for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c)
+            out.append({r.key(), c.key()});
+    return out;
+}
+
+bool XlsxSheetModel::hasCell(int row, int column) const
+{
+    reach(row);
+    return rows.contains(row) && rows.value(row).cells.contains(column);
+}
+
+QString XlsxSheetModel::cellText(int row, int column) const
+{
+    reach(row);
+    const auto r = rows.constFind(row);
+    if (r == rows.cend())
+        return QString();
+    const auto c = r->cells.constFind(column);
+    if (c == r->cells.cend())
+        return QString();
+    if (c->hasFormula)
+        return c->formula;
+    if (c->changed)
+        return c->newValue.toString();
+    return c->text;
+}
+
+bool XlsxSheetModel::cellHasFormula(int row, int column) const
+{
+    return hasCell(row, column) && rows.value(row).cells.value(column).hasFormula;
+}
+
+void XlsxSheetModel::setCellFormula(int row, int column, const QString &formula)
+{
+    bringBack(row);
+    Row &r = rows[row];
+    const int reach = formulaReach(formula, sheetName);
+    if (reach > r.reach) {
+        unindexRow(row, r);
+        r.reach = reach;
+        rowsByReach.insert({reach, row});
+    }
+    Cell &cell = r.cells[column];
+    cell.column = column;
+    cell.hasFormula = true;
+    cell.formula = formula;
+    cell.changed = true;
+}
+
+void XlsxSheetModel::setCellValue(int row, int column, const QVariant &value)
+{
+    bringBack(row);
+    Cell &cell = rows[row].cells[column];
+    cell.column = column;
+    cell.hasFormula = false;
+    cell.formula.clear();
+    cell.formulaAttributes.clear();
+    cell.changed = true;
+    cell.newValue = value;
+}
+
+QString XlsxSheetModel::commentText(int row, int column) const
+{
+    reach(row);
+    return comments.value({row, column}).text;
+}
+
+bool XlsxSheetModel::hasComment(int row, int column) const
+{
+    reach(row);
+    return comments.contains({row, column});
+}
+
+void XlsxSheetModel::clearComment(int row, int column)
+{
+    bringBack(row);
+    comments.remove({row, column});
+}
+
 QString XlsxSheetModel::shiftFormula(const QString &formula, Shift kind, int first, int last, int count,
                                      const QString &ownName, bool ownSheet)
 {
@@ -901,6 +1292,11 @@ void XlsxSheetModel::shiftAll(Shift kind, int first, int last, int count)
 {
     const int height = last - first + 1;
     const bool insert = kind == Shift::Insert;
+    // The rows below are put aside and moved by the shift of them all.
+    bringBack(last);
+    putAsideBelow(last);
+    takeNames();
+    applyAside(kind, first, last, count);
     const auto shiftRow = [&](Row &row, bool grow) {
         for (Cell &cell : row.cells) {
             if (!cell.hasFormula)
@@ -991,13 +1387,14 @@ void XlsxSheetModel::shiftAll(Shift kind, int first, int last, int count)
         indexMerge(index);
     }
 
-    shiftNames(kind, first, last, count);
 }
 
-void XlsxSheetModel::shiftNames(Shift kind, int first, int last, int count)
+void XlsxSheetModel::takeNames()
 {
     // The workbook's defined names that point into this sheet, taken apart
-    // once and written back on save.
+    // at the first shift and written back on save; their references follow
+    // the shifts as those of the rows put aside do (a name's text, written
+    // escaped and read back at each shift before, is the same).
     if (!namesTaken) {
         namesTaken = true;
         workbookPieces.clear();
@@ -1020,8 +1417,11 @@ void XlsxSheetModel::shiftNames(Shift kind, int first, int last, int count)
             break;
         }
     }
-    for (QString &formula : nameFormulas)
-        formula = templatefill::xmlUnescape(xmlEscape(shiftFormula(formula, kind, first, last, count, sheetName, false)));
+    Aside &a = *aside;
+    if (!a.names.empty() || nameFormulas.isEmpty())
+        return;
+    for (const QString &formula : qAsConst(nameFormulas))
+        a.names.push_back(a.add(templatefill::xmlUnescape(xmlEscape(formula)), sheetName, false));
 }
 
 QByteArray XlsxSheetModel::workbookText(const QByteArray &read) const
@@ -1101,6 +1501,7 @@ void XlsxSheetModel::deleteRows(int first, int last)
 
 QByteArray XlsxSheetModel::writeSheet() const
 {
+    reach(std::numeric_limits<int>::max() - 1);
     QString out = prefix;
     static const QRegularExpression dimension(QStringLiteral("<dimension\\b[^>]*/>"));
     const int lastR = std::max(1, lastRow());
@@ -1229,6 +1630,7 @@ QByteArray XlsxSheetModel::writeVml() const
 
 bool XlsxSheetModel::save(const QString &fileName, QString *error) const
 {
+    reach(std::numeric_limits<int>::max() - 1);
     QVector<QPair<QString, QByteArray>> out;
     const bool dropComments = comments.isEmpty() && !commentsPath.isEmpty();
     const QString calcChain = QStringLiteral("xl/calcChain.xml");

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -20,6 +21,11 @@
 class XlsxSheetModel
 {
 public:
+    XlsxSheetModel();
+    ~XlsxSheetModel();
+    XlsxSheetModel(const XlsxSheetModel &) = delete;
+    XlsxSheetModel &operator=(const XlsxSheetModel &) = delete;
+
     // The last row and column a sheet has ("XFD1048576"): a workbook
     // naming a row, a cell, a comment or a merged range past them is
     // refused as damaged.
@@ -38,6 +44,7 @@ public:
         bool hasFormula = false;
         bool changed = false;  // written from the model, not as read
         QVariant newValue;    // when changed: a number or a text
+        int aside = -1;       // the formula's references while the row is put aside
     };
     struct Row
     {
@@ -86,9 +93,13 @@ public:
     // Drops every comment whose text passes the test (the template's marks).
     template <typename Test> void removeComments(Test test)
     {
+        settle();
         for (auto it = comments.begin(); it != comments.end();)
             it = test(it.value().text) ? comments.erase(it) : std::next(it);
     }
+    // The first row from `from` to `lastRow` whose cell comment in column 1
+    // holds text; 0 when there is none. Only the comments are looked at.
+    int commentRowBelow(int from, int lastRow, const QString &text) const;
 
     // Copies rows first..last below last: the rows from last + 1 down move
     // by the block's height, and ranges outside the block that end inside
@@ -97,7 +108,10 @@ public:
     // Cells, comments and merged ranges of the block are copied; relative
     // references in the copied formulas move with them. Its cost is that
     // of the block, the rows below it and the formulas that name them, not
-    // of the whole sheet.
+    // of the whole sheet: the rows below are put aside at the first copy
+    // and moved once, when a walk or the writing reaches them (their
+    // references are followed through the copies as numbers, each looked at
+    // only while it names the rows being copied).
     void copyRowsBelow(int first, int last);
     // Deletes rows first..last; the rows below move up. References into the
     // deleted rows become #REF! (a range loses the deleted part).
@@ -128,6 +142,7 @@ private:
         QPair<int, int> from;  // (row, column) as read
         QPair<int, int> to;
         bool gone = false;     // dropped by a deletion (the order of the rest is kept)
+        bool aside = false;    // its rows are those of the rows put aside
     };
     QVector<Merge> merges;
     int mergesLeft = 0;
@@ -144,9 +159,20 @@ private:
     QStringList nameFormulas;
     QVector<QPair<QString, QByteArray>> files;  // the archive, in its order
     QStringList sharedStrings;
+    // The rows below the last row operation, put aside (xlsxsheetmodel.cpp).
+    struct Aside;
+    std::unique_ptr<Aside> aside;
 
     void shiftAll(Shift kind, int first, int last, int count);
-    void shiftNames(Shift kind, int first, int last, int count);
+    // Puts the rows below last aside; brings the rows down to row back
+    // (and every row, settle); reach does it for a row asked of a const
+    // accessor.
+    void putAsideBelow(int last);
+    void applyAside(Shift kind, int first, int last, int count);
+    void bringBack(int row);
+    void settle();
+    void reach(int row) const;
+    void takeNames();
     QByteArray workbookText(const QByteArray &read) const;
     void indexRow(int row, Row &r);
     void unindexRow(int row, const Row &r);
