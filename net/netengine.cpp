@@ -159,7 +159,11 @@ bool NetEngine::destroy()
 bool NetEngine::shutdown(int timeoutMs)
 {
     bool ended = true;
-    const bool running = (mode == 0 && netClient) || (mode == 1 && netServer && netServer->isRunning());
+    // A server already told to exit (a host's stop before its end) may
+    // still hold connections: it is waited for as well.
+    const bool serverLeft =
+        mode == 1 && netServer && (netServer->isRunning() || !netServer->GetConnections(false).isEmpty());
+    const bool running = (mode == 0 && netClient) || serverLeft;
     if (running) {
         bool exitedNow = false;
         QMetaObject::Connection c = connect(this, &NetEngine::exited, [&exitedNow]() { exitedNow = true; });
@@ -174,9 +178,17 @@ bool NetEngine::shutdown(int timeoutMs)
         disconnect(c);
         ended = exitedNow || (mode == 1 && netServer && netServer->GetConnections(false).isEmpty());
     }
+    // The server goes now, not later: its destructor stops the connection
+    // threads left. A host calls this after its event loop has ended, when
+    // a deferred deletion never comes, and the threads went on reading
+    // while the process ended (a crash now and then on SIGTERM).
+    if (netServer) {
+        netServer->disconnect(this);
+        delete netServer;
+        netServer = nullptr;
+    }
     destroy();
     netClient = nullptr;
-    netServer = nullptr;
     removeTransferDirectories();
     return ended;
 }

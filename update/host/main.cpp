@@ -1,7 +1,7 @@
 // Host program of the update service: runs UpdateServerBase on the main
 // thread's event loop until SIGINT or SIGTERM.
 //
-//   zvupdateserverhost [--config <path>] [--listen <address>]
+//   zvupdateserverhost [--config <path>] [--listen <address>] [--log <level>]
 //
 // Without --config the server reads "config.xml" beside the program (and
 // writes the defaults there, listening on the loopback address, when it is
@@ -51,6 +51,9 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Local address to listen on (overrides the configuration)."),
                                     QStringLiteral("address"));
     parser.addOption(listenOption);
+    QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Log level (a number, standard error)."),
+                                 QStringLiteral("level"));
+    parser.addOption(logOption);
     parser.setApplicationDescription(QStringLiteral("The update server: serves the builds of its configuration."));
     parser.process(app);
 
@@ -59,6 +62,9 @@ int main(int argc, char *argv[])
                 qPrintable(parser.value(configOption)));
         return 1;
     }
+
+    if (parser.isSet(logOption))
+        logLevel = parser.value(logOption).toInt();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return 2;
