@@ -67,17 +67,85 @@ bool tooDeep(int depth)
     return true;
 }
 
-bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
+// A reader fed a line in pieces: only a piece at a time is decoded to
+// text, not the whole line beside its bytes (a large line cost three times
+// its size while its arguments were read).
+class LineReader
 {
-    while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType t = r.readNext();
+public:
+    explicit LineReader(const QByteArray &line) : bytes(line) { feed(); }
+    QXmlStreamReader r;
+
+    // The next token; the reader is given the next piece whenever it runs
+    // out of what it has.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType t = r.readNext();
+            if (t == QXmlStreamReader::Invalid && r.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                feed())
+                continue;
+            return t;
+        }
+    }
+    bool atEnd() const { return r.atEnd(); }
+
+private:
+    bool feed()
+    {
+        if (fed >= bytes.size())
+            return false;
+        const int n = qMin(piece, bytes.size() - fed);
+        r.addData(bytes.mid(fed, n));
+        fed += n;
+        return true;
+    }
+    static const int piece = 1024 * 1024;
+    const QByteArray &bytes;
+    int fed = 0;
+};
+
+// Counts one more element against Command::MaxArguments; false beyond it.
+bool tooMany(int &left)
+{
+    if (--left >= 0)
+        return false;
+    ZV_LOG(Log::NetError) << "Command::Error parse cmd, more than" << Command::MaxArguments << "arguments";
+    return true;
+}
+
+// Skips the element just started, counting the elements inside it.
+bool skipElement(LineReader &r, int &left)
+{
+    int open = 1;
+    while (open > 0 && !r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.next();
+        if (t == QXmlStreamReader::StartElement) {
+            if (tooMany(left))
+                return false;
+            ++open;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --open;
+        }
+    }
+    return true;
+}
+
+bool readParams(LineReader &line, QList<Argument> &list, int depth, int &left)
+{
+    const QXmlStreamReader &r = line.r;
+    while (!line.atEnd()) {
+        const QXmlStreamReader::TokenType t = line.next();
         if (t == QXmlStreamReader::Invalid) {
             logBroken(r);
             return false;
         }
         if (t == QXmlStreamReader::StartElement) {
+            if (tooMany(left))
+                return false;
             if (r.name() != paramTag) {
-                r.skipCurrentElement();
+                if (!skipElement(line, left))
+                    return false;
                 continue;
             }
             if (tooDeep(depth))
@@ -86,7 +154,7 @@ bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
             const int type = at.hasAttribute(QStringLiteral("type")) ? at.value(QStringLiteral("type")).toInt() : 1;
             Argument a(at.value(QStringLiteral("name")).toString(), at.value(QStringLiteral("val")).toString(), type);
             QList<Argument> children;
-            if (!readParams(r, children, depth + 1))
+            if (!readParams(line, children, depth + 1, left))
                 return false;
             a.SetArgs(children);
             list.append(a);
@@ -102,11 +170,12 @@ bool readParams(QXmlStreamReader &r, QList<Argument> &list, int depth)
 // comes before the data ends.
 enum class SeekResult { Body, NotCmd, Dtd, End };
 
-SeekResult seekBody(QXmlStreamReader &r, QXmlStreamAttributes *cmdAttributes)
+SeekResult seekBody(LineReader &line, QXmlStreamAttributes *cmdAttributes)
 {
+    const QXmlStreamReader &r = line.r;
     bool expectCmd = true;
-    while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType t = r.readNext();
+    while (!line.atEnd()) {
+        const QXmlStreamReader::TokenType t = line.next();
         if (t == QXmlStreamReader::DTD)
             return SeekResult::Dtd;
         if (t == QXmlStreamReader::StartElement) {
@@ -215,15 +284,17 @@ QString jsonText(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
-bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth);
+bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth, int &left);
 
-bool argumentFromJson(const QString &name, const QJsonValue &v, int depth, Argument &a)
+bool argumentFromJson(const QString &name, const QJsonValue &v, int depth, Argument &a, int &left)
 {
+    if (tooMany(left))
+        return false;
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
         a = Argument(name, jsonUnescape(jsonText(o.value(QStringLiteral("val")))));
         QList<Argument> children;
-        if (!readJsonEntries(o, children, depth + 1))
+        if (!readJsonEntries(o, children, depth + 1, left))
             return false;
         a.SetArgs(children);
         return true;
@@ -232,8 +303,8 @@ bool argumentFromJson(const QString &name, const QJsonValue &v, int depth, Argum
     return true;
 }
 
-// The same bound on nesting as the XML form.
-bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth)
+// The same bounds on nesting and count as the XML form.
+bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth, int &left)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key() == QLatin1String("val"))
@@ -245,12 +316,12 @@ bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth
         Argument a;
         if (v.isArray() && !v.toArray().isEmpty()) {
             for (const QJsonValue &element : v.toArray()) {
-                if (!argumentFromJson(name, element, depth, a))
+                if (!argumentFromJson(name, element, depth, a, left))
                     return false;
                 list.append(a);
             }
         } else {
-            if (!argumentFromJson(name, v, depth, a))
+            if (!argumentFromJson(name, v, depth, a, left))
                 return false;
             list.append(a);
         }
@@ -398,6 +469,14 @@ int Argument::GetArgsSize() const
     for (const Argument &a : args)
         size += a.GetArgsSize();
     return size;
+}
+
+int Argument::GetArgsCountRecursive() const
+{
+    int count = args.size();
+    for (const Argument &a : args)
+        count += a.GetArgsCountRecursive();
+    return count;
 }
 
 QByteArray Argument::toRaw() const
@@ -615,8 +694,9 @@ bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
 
 bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)
 {
-    QXmlStreamReader r(bytes);
-    const SeekResult s = seekBody(r, nullptr);
+    LineReader line(bytes);
+    const QXmlStreamReader &r = line.r;
+    const SeekResult s = seekBody(line, nullptr);
     if (s == SeekResult::NotCmd) {
         logNotCmd(bytes);
         return false;
@@ -632,12 +712,13 @@ bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)
         return !r.hasError();
     }
     QList<Argument> read;
-    if (!readParams(r, read, 1))
+    int left = MaxArguments;
+    if (!readParams(line, read, 1, left))
         return false;
     // The rest of the line must be well-formed too: a cut command, or an
     // undeclared entity after the arguments, is no command.
-    while (!r.atEnd())
-        r.readNext();
+    while (!line.atEnd())
+        line.next();
     if (r.hasError()) {
         logBroken(r);
         return false;
@@ -716,7 +797,8 @@ bool Command::ParseJsonFromData(const QByteArray &bytes)
     cmdType = jsonText(header.value(QStringLiteral("type")));
     cmd = jsonText(header.value(QStringLiteral("cmd")));
     QList<Argument> read;
-    if (!readJsonEntries(header.value(bodyTag).toObject(), read, 1))
+    int left = MaxArguments;
+    if (!readJsonEntries(header.value(bodyTag).toObject(), read, 1, left))
         return false;
     args.append(read);
     return true;

@@ -40,6 +40,8 @@ public:
     QList<Argument> GetArgsRecursive(const QString &name = QString(), int type = 0) const;
     QList<Argument *> GetArgsPointersRecursive(const QString &name = QString(), int type = 0);
     int GetArgsSize() const;
+    // The arguments of the tree at every level.
+    int GetArgsCountRecursive() const;
 
     QString toString() const { return value; }
     QString getFilePath() const { return value; }
@@ -77,6 +79,10 @@ class ZVNET_EXPORT Command : public Argument
 public:
     // Arguments nested deeper than this are refused by the parsers.
     static constexpr int MaxArgumentDepth = 100;
+    // Elements in one command's arguments (every level, every element)
+    // beyond which the parsers refuse it: each costs a few hundred bytes
+    // once read, many times the few bytes it takes on the wire.
+    static constexpr int MaxArguments = 100000;
     // The longest line a server or client reads by default (bytes, the line
     // feed not counted); a longer line closes the connection.
     static constexpr qint64 DefaultMaxLineLength = qint64(256) * 1024 * 1024;

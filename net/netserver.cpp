@@ -9,6 +9,7 @@
 #include <QHostInfo>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -228,8 +229,11 @@ void NetServer::newConnection()
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0)
         peerAddress = QHostAddress(reinterpret_cast<sockaddr *>(&peer));
     const QString peerText = peerAddress.toString();
-    // An IPv6 peer counts by its /64 network, not by each of its addresses.
-    const QString source = zvnet::connectionSourceKey(peerAddress);
+    // An IPv6 peer counts by its /64 network, not by each of its addresses
+    // (and by its /48 when many /64s of it are held).
+    HeldConnection newcomer;
+    newcomer.source = zvnet::connectionSourceKey(peerAddress);
+    newcomer.network = zvnet::connectionNetworkKey(peerAddress);
     int total = 0;
     int fromPeer = 0;
     bool admitted = false;
@@ -237,56 +241,39 @@ void NetServer::newConnection()
         QMutexLocker lock(&connectionsMutex);
         // Connections already chosen to go are not counted (they leave in
         // a moment); a few of them may wait beyond the total.
-        QHash<QString, int> perAddress;
+        QList<HeldConnection> held;
+        QList<NetServerConnection *> heldConnections;
+        held.reserve(connections.size());
+        heldConnections.reserve(connections.size());
+        const qint64 idleSince = NetServerConnection::now() - 1000;
         for (NetServerConnection *c : qAsConst(connections)) {
             if (c->evicted)
                 continue;
-            ++total;
-            ++perAddress[c->sourceKey];
+            held.append({c->sourceKey, c->networkKey, c->lastInput < idleSince});
+            heldConnections.append(c);
         }
-        fromPeer = perAddress.value(source);
+        total = held.size();
+        QString source;
+        const QStringList sources = countedSources(held, newcomer, &source);
+        fromPeer = int(sources.count(source));
         const bool busy = total * 2 >= maxTotal;
         const int share = busy ? maxPerAddressBusy : maxPerAddress;
         const bool room = connections.size() < maxTotal + 16;
         admitted = room && fromPeer < share && total < maxTotal;
         if (room && !admitted && fromPeer < share && total >= maxTotal) {
-            // Full: an address below its fair share takes the place of the
-            // oldest idle connection of the busiest address above it.
-            const int addresses = perAddress.size() + (fromPeer == 0 ? 1 : 0);
-            const int fair = qMin(maxPerAddressBusy, qMax(2, maxTotal / qMax(1, addresses)));
-            QString busiest;
-            int most = 0;
-            for (auto it = perAddress.constBegin(); it != perAddress.constEnd(); ++it) {
-                if (it.value() > most) {
-                    most = it.value();
-                    busiest = it.key();
-                }
-            }
-            if (fromPeer < fair && most > fair && busiest != source) {
-                NetServerConnection *victim = nullptr;
-                const qint64 idleSince = NetServerConnection::now() - 1000;
-                for (NetServerConnection *c : qAsConst(connections)) {
-                    if (c->evicted || c->sourceKey != busiest)
-                        continue;
-                    // Registry order is the order of acceptance: the first
-                    // idle one is the oldest; without one, the oldest.
-                    if (!victim)
-                        victim = c;
-                    if (c->lastInput < idleSince) {
-                        victim = c;
-                        break;
-                    }
-                }
-                if (victim) {
-                    victim->evicted = true;
-                    const int evicted = ++evictedCount;
-                    if (evicted == 1 || evicted % 100 == 0)
-                        ZV_LOG(Log::NetError) << "NetServer::Full," << most << "connections from" << busiest
-                                              << "; dropping" << victim->name << "for a connection from"
-                                              << peerText << "; dropped so far" << evicted;
-                    victim->AbortConnection();
-                    admitted = true;
-                }
+            // Full: a new address takes the place of the oldest idle
+            // connection of the largest one.
+            const int place = placeForNewcomer(held, newcomer, share);
+            if (place >= 0) {
+                NetServerConnection *victim = heldConnections.at(place);
+                victim->evicted = true;
+                const int evicted = ++evictedCount;
+                if (evicted == 1 || evicted % 100 == 0)
+                    ZV_LOG(Log::NetError) << "NetServer::Full," << sources.count(sources.at(place))
+                                          << "connections from" << sources.at(place) << "; dropping" << victim->name
+                                          << "for a connection from" << peerText << "; dropped so far" << evicted;
+                victim->AbortConnection();
+                admitted = true;
             }
         }
     }
@@ -335,6 +322,59 @@ void NetServer::newConnection()
                     c->hostName = info.hostName();
         });
     }
+}
+
+QStringList NetServer::countedSources(const QList<HeldConnection> &held, const HeldConnection &newcomer,
+                                      QString *newcomerSource)
+{
+    // The /64 networks held in each /48, the newcomer's included.
+    QHash<QString, QSet<QString>> perNetwork;
+    for (const HeldConnection &h : held)
+        if (!h.network.isEmpty())
+            perNetwork[h.network].insert(h.source);
+    if (!newcomer.network.isEmpty())
+        perNetwork[newcomer.network].insert(newcomer.source);
+    const auto keyOf = [&perNetwork](const HeldConnection &h) {
+        return !h.network.isEmpty() && perNetwork.value(h.network).size() >= networkSourcesCounted ? h.network
+                                                                                                     : h.source;
+    };
+    QStringList keys;
+    keys.reserve(held.size());
+    for (const HeldConnection &h : held)
+        keys.append(keyOf(h));
+    if (newcomerSource)
+        *newcomerSource = keyOf(newcomer);
+    return keys;
+}
+
+int NetServer::placeForNewcomer(const QList<HeldConnection> &held, const HeldConnection &newcomer, int share)
+{
+    QString own;
+    const QStringList keys = countedSources(held, newcomer, &own);
+    QHash<QString, int> counts;
+    for (const QString &k : keys)
+        ++counts[k];
+    const int fromPeer = counts.value(own);
+    if (fromPeer >= share)
+        return -1;
+    int most = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.key() != own)
+            most = qMax(most, it.value());
+    // A new source always gets in; a held one only from a source that
+    // stays larger than it (no two sources trading places for ever).
+    if (most == 0 || (fromPeer > 0 && most <= fromPeer + 1))
+        return -1;
+    int oldest = -1;
+    for (int i = 0; i < held.size(); ++i) {
+        if (keys.at(i) == own || counts.value(keys.at(i)) != most)
+            continue;
+        if (held.at(i).idle)
+            return i;
+        if (oldest < 0)
+            oldest = i;
+    }
+    return oldest;
 }
 
 bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName)
@@ -436,20 +476,26 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         }
     }
     // Called on that connection's own thread, which outlives this call.
-    // The command is delivered on the server's thread; the connection
-    // counts it until then and reads no more beyond its mark.
+    // The arguments are read here, so that a peer's line costs its own
+    // thread and never the server's, where every peer is served; the kept
+    // line goes with the reading. The command is delivered on the server's
+    // thread; the connection counts it (and what it holds) until then and
+    // reads no more beyond its marks.
     if (own) {
+        if (!cmd.ParseBodyFromData(data, true))
+            return false;
         cmd.SetOrigin(connectionName);
         const quint64 serial = own->serial;
         const bool unreg = command == QLatin1String("UNREG");
-        own->handedOne(unreg);
+        const qint64 cost = NetServerConnection::deliveryCost(cmd, length);
+        own->handedOne(unreg, cost);
         QMetaObject::invokeMethod(
-            this, [this, cmd, serial]() { deliver(cmd, serial); }, Qt::QueuedConnection);
+            this, [this, cmd, serial, cost]() { deliver(cmd, serial, cost); }, Qt::QueuedConnection);
     }
     return true;
 }
 
-void NetServer::deliver(const Command &cmd, quint64 serial)
+void NetServer::deliver(const Command &cmd, quint64 serial, qint64 cost)
 {
     // The owner may end the server while it handles the command.
     const QPointer<NetServer> alive(this);
@@ -460,7 +506,7 @@ void NetServer::deliver(const Command &cmd, quint64 serial)
     QMutexLocker lock(&connectionsMutex);
     for (NetServerConnection *c : connections) {
         if (c->serial == serial) {
-            c->deliveredOne(unreg);
+            c->deliveredOne(unreg, cost);
             break;
         }
     }

@@ -76,11 +76,32 @@ public:
     // Once half the total is taken the server is busy: an address then gets
     // no more than maxConnectionsPerAddressWhenBusy (an eighth of the
     // total, at least 2, at most the share per address). When the server is
-    // full, a connection from an address below its fair share (the total
-    // over the addresses held, the newcomer's included, at most the busy
-    // share) takes the place of the oldest idle connection of the busiest
-    // address, when that one holds more than the fair share.
+    // full, a connection from a new address takes the place of the oldest
+    // idle connection of the largest address (placeForNewcomer), however
+    // many addresses there are; one from a held address only when another
+    // holds at least two more than it. IPv6 sources count by their /64,
+    // and by their /48 once networkSourcesCounted /64s of it are held.
     void setConnectionLimits(int total, int perAddress);
+    // One connection as the admission of a newcomer sees it.
+    struct HeldConnection
+    {
+        QString source;  // zvnet::connectionSourceKey
+        QString network; // zvnet::connectionNetworkKey
+        bool idle = false;
+    };
+    // /64 networks of one /48 holding connections at once (a newcomer's
+    // included) from which on they all count as the one source /48.
+    static const int networkSourcesCounted = 8;
+    // The source each held connection counts under, and the newcomer's.
+    static QStringList countedSources(const QList<HeldConnection> &held, const HeldConnection &newcomer,
+                                      QString *newcomerSource);
+    // At a full server: the index in held (the order of acceptance) of the
+    // connection that makes room for the newcomer, or -1 when it is
+    // refused. A source already at share is refused; a new source takes
+    // the place of the oldest idle connection of the largest source (the
+    // oldest of it when none is idle); a source already held only when
+    // another holds at least two more than it.
+    static int placeForNewcomer(const QList<HeldConnection> &held, const HeldConnection &newcomer, int share);
     int maxConnections() const { return maxTotal; }
     int maxConnectionsPerAddress() const { return maxPerAddress; }
     int maxConnectionsPerAddressWhenBusy() const { return maxPerAddressBusy; }
@@ -161,7 +182,7 @@ private:
     bool ConnectionRemove(const QString &name);
     bool ConnectionRename(const QString &oldName, const QString &newName);
     QString addressOf(NetServerConnection *connection, bool resolveHost) const;
-    void deliver(const Command &cmd, quint64 serial);
+    void deliver(const Command &cmd, quint64 serial, qint64 cost);
     // Called by a reading connection when the partial input of all peers is
     // over the cap: drops the peer holding the most. True when that is the
     // reader itself (it drops itself at once).

@@ -53,6 +53,7 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     socket->setParent(nullptr);
     peerAddress = socket->peerAddress().toString();
     sourceKey = zvnet::connectionSourceKey(socket->peerAddress());
+    networkKey = zvnet::connectionNetworkKey(socket->peerAddress());
     lastWriteProgress = now();
     lastInput = now();
 
@@ -186,26 +187,43 @@ void NetServerConnection::sendFinishedSlot()
     ZV_LOG(Log::Net) << "NetServer::Connection::Thread finished";
 }
 
-void NetServerConnection::handedOne(bool isUnreg)
+qint64 NetServerConnection::deliveryCost(const Command &cmd, qint64 lineLength)
 {
+    return 2 * lineLength + 256 * qint64(cmd.GetArgsCountRecursive()) + 1024;
+}
+
+bool NetServerConnection::receiveBlocked() const
+{
+    return inFlight >= receiveMark || (inFlight > 0 && inFlightBytes >= receiveBytesMark);
+}
+
+void NetServerConnection::handedOne(bool isUnreg, qint64 cost)
+{
+    inFlightBytes += cost;
     ++inFlight;
     if (isUnreg)
         ++unregInFlight;
 }
 
-void NetServerConnection::deliveredOne(bool wasUnreg)
+void NetServerConnection::deliveredOne(bool wasUnreg, qint64 cost)
 {
     if (wasUnreg)
         --unregInFlight;
-    // Reading resumes once the peer's commands are below the mark again.
-    if (inFlight.fetch_sub(1) >= receiveMark)
+    inFlightBytes -= cost;
+    --inFlight;
+    // Reading resumes once the peer's commands are below the marks again
+    // (whoever of the two threads sees it first takes the pause).
+    if (!receiveBlocked() && readPaused.exchange(false))
         QMetaObject::invokeMethod(this, "connectionReceive", Qt::QueuedConnection);
 }
 
 void NetServerConnection::connectionReceive()
 {
     for (;;) {
-        if (inFlight >= receiveMark) {
+        if (receiveBlocked()) {
+            readPaused = true;
+            if (!receiveBlocked() && readPaused.exchange(false))
+                continue;
             ZV_LOG(Log::Net) << "NetServer::Connection::Receive is blocked";
             return;
         }

@@ -49,8 +49,15 @@ class ZVNET_EXPORT NetServerConnection : public QThread
 
 public:
     // Commands of one peer handed to the server's thread and not yet
-    // delivered; the connection reads no further line beyond this.
+    // delivered, and what they hold (deliveryCost); the connection reads
+    // no further line beyond either. A single command beyond the bytes
+    // still goes when nothing else waits.
     static const int receiveMark = 16;
+    static const qint64 receiveBytesMark = 32 * 1024 * 1024;
+    // What a read command holds in memory until it is delivered: its texts
+    // (two bytes a character, about two of them for each byte of its line)
+    // and a few hundred bytes for each argument.
+    static qint64 deliveryCost(const Command &cmd, qint64 lineLength);
     // Bytes of the socket's own read buffer.
     static const qint64 readBufferSize = 256 * 1024;
     // Bytes handed to the socket and not yet sent; no further command is
@@ -126,8 +133,9 @@ private:
 
     QString currentName();
     // Called on the server's thread once a handed command was delivered.
-    void deliveredOne(bool wasUnreg);
-    void handedOne(bool isUnreg);
+    void deliveredOne(bool wasUnreg, qint64 cost);
+    void handedOne(bool isUnreg, qint64 cost);
+    bool receiveBlocked() const;
     qint64 pendingInSocket() const;
     // What a queued command holds in memory: its line and the head kept for
     // an error report, with their allocations.
@@ -156,6 +164,10 @@ private:
     std::atomic<int> idleTicks{0};
     std::atomic<int> lifePacketsSent{0};
     std::atomic<int> inFlight{0};
+    std::atomic<qint64> inFlightBytes{0};
+    // Set when reading stopped at a mark; the delivery that ends it
+    // resumes reading.
+    std::atomic<bool> readPaused{false};
     std::atomic<int> unregInFlight{0};
     std::atomic<qint64> lastWriteProgress{0};
     // Senders between finding this connection and queuing on it.
@@ -177,8 +189,10 @@ private:
     QTimer *lifeTimer = nullptr;
     bool useSsl = false;
     QString peerAddress;
-    // The source its connections count under (zvnet::connectionSourceKey).
+    // The source its connections count under (zvnet::connectionSourceKey),
+    // and the wider network of an IPv6 source (zvnet::connectionNetworkKey).
     QString sourceKey;
+    QString networkKey;
     // The peer's host name once its look-up answered (registry lock).
     QString hostName;
     quint64 serial = 0;

@@ -40,4 +40,18 @@ QString connectionSourceKey(const QHostAddress &address)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
+QString connectionNetworkKey(const QHostAddress &address)
+{
+    if (address.isNull())
+        return QString();
+    bool v4 = false;
+    address.toIPv4Address(&v4);
+    if (v4)
+        return QString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 6; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/48");
+}
+
 } // namespace zvnet

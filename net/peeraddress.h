@@ -20,4 +20,10 @@ ZVNET_EXPORT bool isLoopbackPeer(const QString &text);
 // does not get a share per address of its own network. Empty for none.
 ZVNET_EXPORT QString connectionSourceKey(const QHostAddress &address);
 
+// The wider network an IPv6 source belongs to, its /48 ("2001:db8:1::/48"):
+// a server counts the /64 networks of one /48 together once many of them
+// hold connections at once (one site hands out 65,536 of them). Empty for
+// IPv4 and for none.
+ZVNET_EXPORT QString connectionNetworkKey(const QHostAddress &address);
+
 } // namespace zvnet

@@ -50,6 +50,8 @@ private slots:
     void jsonEscapingIsReversible();
     void deeplyNestedArgumentsAreRefused_data();
     void deeplyNestedArgumentsAreRefused();
+    void argumentsBeyondTheCountAreRefused_data();
+    void argumentsBeyondTheCountAreRefused();
     void receiverNames_data();
     void receiverNames();
     void argumentAccess();
@@ -342,6 +344,55 @@ void CommandTest::deeplyNestedArgumentsAreRefused()
     json += "}}";
     Command j;
     QCOMPARE(j.ParseJsonFromData(json), accepted);
+}
+
+// A command of more elements than Command::MaxArguments is refused by both
+// forms, however they are spread: flat, nested, or elements that are no
+// argument at all (each would cost a few hundred bytes for its few on the
+// wire). Flat ones are counted in the JSON form as well.
+void CommandTest::argumentsBeyondTheCountAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("elementsPerUnit");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<bool>("accepted");
+    const int max = Command::MaxArguments;
+    const QByteArray flat = "<param name=\"a\" val=\"\"/>";
+    const QByteArray pair = "<param name=\"a\" val=\"\"><param name=\"b\" val=\"\"/></param>";
+    const QByteArray other = "<x/>";
+    const QByteArray otherInside = "<x><y/></x>";
+    QTest::newRow("flat, at the count") << flat << 1 << max << true;
+    QTest::newRow("flat, one beyond") << flat << 1 << max + 1 << false;
+    QTest::newRow("flat, a hostile line") << flat << 1 << 8 * max << false;
+    QTest::newRow("nested, at the count") << pair << 2 << max / 2 << true;
+    QTest::newRow("nested, one pair beyond") << pair << 2 << max / 2 + 1 << false;
+    QTest::newRow("other elements, at the count") << other << 1 << max << true;
+    QTest::newRow("other elements, beyond") << other << 1 << max + 1 << false;
+    QTest::newRow("nested other elements, beyond") << otherInside << 2 << max / 2 + 1 << false;
+}
+
+void CommandTest::argumentsBeyondTheCountAreRefused()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(int, elementsPerUnit);
+    QFETCH(int, units);
+    QFETCH(bool, accepted);
+    const QByteArray xml = "<cmd sender=\"s\" receiver=\"r\" index=\"1\"><body type=\"MSG\" cmd=\"X\">" +
+                           unit.repeated(units) + "</body></cmd>";
+    Command c;
+    QVERIFY(c.ParseHeaderFromData(xml, true));
+    QCOMPARE(c.ParseBodyFromData(xml, true), accepted);
+    const bool arguments = unit.startsWith("<param");
+    QCOMPARE(c.GetArgsCountRecursive(), accepted && arguments ? units * elementsPerUnit : 0);
+    if (elementsPerUnit != 1 || !arguments)
+        return;
+    QByteArray json = "{\"cmd\":{\"type\":\"MSG\",\"cmd\":\"X\",\"body\":{\"a\":[";
+    for (int i = 0; i < units; ++i)
+        json += i ? ",\"\"" : "\"\"";
+    json += "]}}}";
+    Command j;
+    QCOMPARE(j.ParseJsonFromData(json), accepted);
+    QCOMPARE(j.GetArgsCountRecursive(), accepted ? units : 0);
 }
 
 void CommandTest::receiverNames_data()

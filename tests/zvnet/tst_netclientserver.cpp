@@ -130,13 +130,12 @@ void NetClientServerTest::commandsTravelBothWays()
                                                                                    QByteArray("\0\1\2", 3));
     QVERIFY(client.SendCommand(hello) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("Hello")), 1, waitMs);
-    // The server hands the command on with its arguments still in the kept text.
+    // The server hands the command on with its arguments read (on the
+    // connection's thread), the line no longer kept.
     Command received = serverCommands.last(QStringLiteral("Hello"));
-    QVERIFY(!received.CmdData().isEmpty());
-    Command parsed;
-    QVERIFY(parsed.ParseXmlFromData(received.CmdData()));
-    QCOMPARE(parsed.GetArgument(QStringLiteral("P")).toString(), QStringLiteral("привет"));
-    QCOMPARE(parsed.GetArgument(QStringLiteral("P")).GetArgument(QStringLiteral("R")).toRaw(),
+    QVERIFY(received.CmdData().isEmpty());
+    QCOMPARE(received.GetArgument(QStringLiteral("P")).toString(), QStringLiteral("привет"));
+    QCOMPARE(received.GetArgument(QStringLiteral("P")).GetArgument(QStringLiteral("R")).toRaw(),
              QByteArray("\0\1\2", 3));
 
     Command back(QStringLiteral("Srv"), QStringLiteral("C1"), QStringLiteral("8"), QStringLiteral("MSG"),

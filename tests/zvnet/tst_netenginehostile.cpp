@@ -59,6 +59,8 @@ private slots:
     void connectionCapsAndRegistrationDeadline();
     void connectionSources_data();
     void connectionSources();
+    void newcomerPlaces_data();
+    void newcomerPlaces();
     void secretsAreMasked_data();
     void secretsAreMasked();
     void compressedAnswersAreBounded();
@@ -269,13 +271,20 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
         QVERIFY(fromOne.at(0) >= 0 && rawClosedByPeer(fromOne.at(0), waitMs));
         QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 6, waitMs);
         QCOMPARE(capped.refusedConnections(), 2);
-        // Full, with every address at its share: the next is refused, from
-        // a held address or a new one.
-        for (const char *source : {"127.0.0.6", "127.0.0.10"})
+        // Full: a held address one below the largest is refused, a new
+        // address takes the place of the largest one's oldest, and so does
+        // the next new one once every address holds one.
+        fromOne.push_back(rawConnect("127.0.0.6", capped.serverPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 3, waitMs);
+        int evicted = 1;
+        for (const char *source : {"127.0.0.10", "127.0.0.11"}) {
             fromOne.push_back(rawConnect(source, capped.serverPort()));
-        QTRY_COMPARE_WITH_TIMEOUT(capped.refusedConnections(), 4, waitMs);
-        QCOMPARE(capped.evictedConnections(), 1);
-        QCOMPARE(capped.GetConnections(false).size(), 6);
+            ++evicted;
+            QTRY_COMPARE_WITH_TIMEOUT(capped.evictedConnections(), evicted, waitMs);
+        }
+        QVERIFY(rawClosedByPeer(fromOne.at(1), waitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 6, waitMs);
+        QCOMPARE(capped.refusedConnections(), 3);
         // Nobody registers (over TLS nobody even starts the handshake):
         // all are dropped after the registration time-out.
         QTRY_COMPARE_WITH_TIMEOUT(capped.GetConnections(false).size(), 0, waitMs);
@@ -316,25 +325,93 @@ void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
 }
 
 // The source a connection counts under for the caps per address: an IPv6
-// peer by its /64 network, so that one host's addresses share one quota.
+// peer by its /64 network, so that one host's addresses share one quota,
+// and the /48 its /64s count under together when many are held.
 void NetEngineHostileTest::connectionSources_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("source");
-    QTest::newRow("IPv4") << "192.0.2.7" << "192.0.2.7";
-    QTest::newRow("IPv4-mapped") << "::ffff:127.0.0.2" << "127.0.0.2";
-    QTest::newRow("IPv6 host") << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << "2001:db8:1:2::/64";
-    QTest::newRow("same network") << "2001:db8:1:2::1" << "2001:db8:1:2::/64";
-    QTest::newRow("next network") << "2001:db8:1:3::1" << "2001:db8:1:3::/64";
-    QTest::newRow("IPv6 loopback") << "::1" << "::/64";
-    QTest::newRow("none") << "" << "";
+    QTest::addColumn<QString>("network");
+    QTest::newRow("IPv4") << "192.0.2.7" << "192.0.2.7" << "";
+    QTest::newRow("IPv4-mapped") << "::ffff:127.0.0.2" << "127.0.0.2" << "";
+    QTest::newRow("IPv6 host") << "2001:db8:1:2:aaaa:bbbb:cccc:dddd" << "2001:db8:1:2::/64" << "2001:db8:1::/48";
+    QTest::newRow("same network") << "2001:db8:1:2::1" << "2001:db8:1:2::/64" << "2001:db8:1::/48";
+    QTest::newRow("next network") << "2001:db8:1:3::1" << "2001:db8:1:3::/64" << "2001:db8:1::/48";
+    QTest::newRow("another site") << "2001:db8:2:3::1" << "2001:db8:2:3::/64" << "2001:db8:2::/48";
+    QTest::newRow("IPv6 loopback") << "::1" << "::/64" << "::/48";
+    QTest::newRow("none") << "" << "" << "";
 }
 
 void NetEngineHostileTest::connectionSources()
 {
     QFETCH(QString, address);
     QFETCH(QString, source);
+    QFETCH(QString, network);
     QCOMPARE(zvnet::connectionSourceKey(QHostAddress(address)), source);
+    QCOMPARE(zvnet::connectionNetworkKey(QHostAddress(address)), network);
+}
+
+// Who makes room for a newcomer at a full server (NetServer::placeForNewcomer):
+// entries are the held connections in the order of acceptance, "~" before
+// an address marks one that is not idle; the newcomer comes from address.
+void NetEngineHostileTest::newcomerPlaces_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("share");
+    QTest::addColumn<int>("place");
+    QStringList pairs;
+    QStringList site;
+    for (int a = 1; a <= 184; ++a) {
+        pairs << QStringLiteral("10.0.%1.1").arg(a) << QStringLiteral("10.0.%1.1").arg(a);
+        // 184 /64 networks of one /56, two connections each.
+        site << QStringLiteral("2001:db8:7:%1::1").arg(a, 0, 16) << QStringLiteral("2001:db8:7:%1::2").arg(a, 0, 16);
+    }
+    QStringList busyFirst = pairs;
+    busyFirst[0] = QLatin1Char('~') + busyFirst[0];
+    QTest::newRow("184 addresses of two, a new one") << pairs << "10.9.9.9" << 46 << 0;
+    QTest::newRow("the oldest idle of them") << busyFirst << "10.9.9.9" << 46 << 1;
+    QTest::newRow("held address of two, refused") << pairs << "10.0.5.1" << 46 << -1;
+    QTest::newRow("one /56 of two per /64, an IPv4 newcomer") << site << "10.9.9.9" << 46 << 0;
+    QTest::newRow("one /56, another /64 of its /48") << site << "2001:db8:7:ff00::1" << 46 << -1;
+    QTest::newRow("one /56, another /48") << site << "2001:db8:8::1" << 46 << 0;
+    QStringList seven;
+    for (int n = 1; n <= 7; ++n)
+        seven << QStringLiteral("2001:db8:1:%1::1").arg(n) << QStringLiteral("2001:db8:1:%1::2").arg(n);
+    seven << "192.0.2.1" << "192.0.2.1" << "192.0.2.1";
+    QTest::newRow("seven /64s of a /48 count apart") << seven << "2001:db8:2::1" << 46 << 14;
+    QTest::newRow("the eighth makes them one") << seven << "2001:db8:1:8::1" << 46 << -1;
+    QTest::newRow("every address one, a new one") << QStringList{"~192.0.2.1", "192.0.2.2", "192.0.2.3"}
+                                                   << "192.0.2.9" << 46 << 1;
+    QTest::newRow("none idle: the oldest of the largest")
+        << QStringList{"~192.0.2.1", "~192.0.2.2", "~192.0.2.2", "192.0.2.3"} << "192.0.2.9" << 46 << 1;
+    QTest::newRow("held, one below the largest") << QStringList{"192.0.2.1", "192.0.2.1", "192.0.2.2"}
+                                                 << "192.0.2.2" << 46 << -1;
+    QTest::newRow("held, two below the largest")
+        << QStringList{"192.0.2.2", "192.0.2.1", "192.0.2.1", "192.0.2.1"} << "192.0.2.2" << 46 << 1;
+    QTest::newRow("at its share") << QStringList{"192.0.2.1", "192.0.2.1", "192.0.2.2", "192.0.2.2", "192.0.2.2"}
+                                  << "192.0.2.1" << 2 << -1;
+}
+
+void NetEngineHostileTest::newcomerPlaces()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QString, address);
+    QFETCH(int, share);
+    QFETCH(int, place);
+    const auto connection = [](QString text) {
+        NetServer::HeldConnection c;
+        c.idle = !text.startsWith(QLatin1Char('~'));
+        if (!c.idle)
+            text.remove(0, 1);
+        c.source = zvnet::connectionSourceKey(QHostAddress(text));
+        c.network = zvnet::connectionNetworkKey(QHostAddress(text));
+        return c;
+    };
+    QList<NetServer::HeldConnection> list;
+    for (const QString &h : held)
+        list.append(connection(h));
+    QCOMPARE(NetServer::placeForNewcomer(list, connection(address), share), place);
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()

@@ -139,11 +139,9 @@ void NetHostileTest::serverSurvivesHostilePeers()
     nested.write("garbage\n<notcmd/>\n" + nestedLine("Nested", "Srv", "MSG", "Deep")
                  + line("Nested", "Srv", "MSG", "After"));
     QTRY_COMPARE_WITH_TIMEOUT(serverCommands.countOf(QStringLiteral("After")), 1, waitMs);
-    // The nested command reached the owner with its text kept; reading its
-    // arguments is refused there.
-    QCOMPARE(serverCommands.countOf(QStringLiteral("Deep")), 1);
-    Command deep;
-    QVERIFY(!deep.ParseXmlFromData(serverCommands.last(QStringLiteral("Deep")).CmdData()));
+    // The nested command is refused where its arguments are read, on the
+    // connection's thread: it never reaches the owner.
+    QCOMPARE(serverCommands.countOf(QStringLiteral("Deep")), 0);
     checkServed(server, good, serverCommands, goodCommands, QStringLiteral("2"));
 
     // A line that never ends: the peer is dropped once it passes the cap.

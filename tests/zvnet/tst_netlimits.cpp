@@ -91,6 +91,8 @@ class NetLimitsTest : public QObject
 private slots:
     void connectionFloodUnderTheDescriptorLimit();
     void fifthAddressGetsInBesideFourHolders();
+    void newAddressesGetInBesideManyOfTwo();
+    void linesOfTinyArgumentsCostTheirSize();
     void floodersAndASlowReaderStayBounded();
     void secretsStayOutOfTheLog();
     void temporaryDirectoryGoesWithTheHost();
@@ -227,6 +229,107 @@ void NetLimitsTest::fifthAddressGetsInBesideFourHolders()
     stop = true;
     for (std::thread &t : holders)
         t.join();
+}
+
+// 184 addresses holding two idle registered connections each fill the
+// host's 368 places; clients from 40 new addresses, one after another, each
+// get in, register and are answered. (Each address was at its fair share of
+// two, so nobody was dropped for them: 0 of 40 were served.)
+void NetLimitsTest::newAddressesGetInBesideManyOfTwo()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port, {QStringLiteral("--nofile"), QStringLiteral("1024")}));
+    std::vector<int> holders;
+    for (int a = 1; a <= 184; ++a) {
+        const QByteArray source = "127.0.1." + QByteArray::number(a);
+        for (int n = 0; n < 2; ++n) {
+            const int fd = rawConnect(source.constData(), port, 2000);
+            QVERIFY(fd >= 0);
+            holders.push_back(fd);
+            const QByteArray name = "A" + QByteArray::number(a) + "_" + QByteArray::number(n);
+            QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG")));
+            QVERIFY2(rawReadUntil(fd, "RSC", waitMs).contains("RSC"), name.constData());
+        }
+    }
+    // Idle for more than a second.
+    QTest::qWait(1500);
+    int served = 0;
+    const int tries = 40;
+    for (int i = 0; i < tries; ++i) {
+        const QByteArray source = "127.0.2." + QByteArray::number(1 + i);
+        const int fd = rawConnect(source.constData(), port, 2000);
+        const QByteArray name = "New" + QByteArray::number(i);
+        if (fd >= 0 && rawSend(fd, rawLine(name, "-", "x", "REG", "REG") + rawLine(name, "Host", "n", "MSG", "Ping")) &&
+            rawReadUntil(fd, "Pong", 5000).contains("Pong"))
+            ++served;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int dropped = 0;
+    for (int fd : holders) {
+        pollfd p{fd, POLLRDHUP, 0};
+        dropped += ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ? 1 : 0;
+    }
+    qInfo("184 addresses of two: %d of %d new addresses served, %d holders dropped for them", served, tries, dropped);
+    QCOMPARE(served, tries);
+    QVERIFY(terminateHost(host) >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    for (int fd : holders)
+        ::close(fd);
+}
+
+// A registered peer sends lines of 16 MB made of a million tiny arguments.
+// Their arguments are read on the peer's own connection thread and refused
+// past Command::MaxArguments, so a line costs about its size and the host's
+// thread goes on answering another client throughout; the peer itself is
+// still served afterwards. (Read whole on the host's thread, each such line
+// took twelve times its size and held every answer for seconds.)
+void NetLimitsTest::linesOfTinyArgumentsCostTheirSize()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port));
+    Collector answers;
+    NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
+    const int fd = rawConnect("127.0.0.1", port, 20000);
+    QVERIFY(fd >= 0);
+    QVERIFY(rawSend(fd, rawLine("H", "-", "x", "REG", "REG")));
+    QVERIFY(rawReadUntil(fd, "RSC", waitMs).contains("RSC"));
+    const qint64 base = procStatus(host.processId(), "VmHWM");
+
+    const QByteArray unit = "<param name=\"a\" val=\"\"/>";
+    const QByteArray line = rawLine("H", "Host", "h", "MSG", "Noop", unit.repeated(16 * 1024 * 1024 / unit.size()));
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 3; ++i)
+            rawSend(fd, line);
+        sent = true;
+    });
+    QVector<qint64> times;
+    bool answered = true;
+    for (int round = 0; answered && (!sent || round < 5); ++round) {
+        const QVector<qint64> t = pingTimes(*good, answers, 1);
+        answered = !t.isEmpty();
+        times += t;
+        QTest::qWait(20);
+    }
+    sender.join();
+    QVERIFY(answered);
+    // The lines were skipped, the peer is still there and served.
+    QVERIFY(rawSend(fd, rawLine("H", "Host", "after", "MSG", "Ping")));
+    QVERIFY(rawReadUntil(fd, "Pong", waitMs).contains("Pong"));
+    const qint64 growth = procStatus(host.processId(), "VmHWM") - base;
+    qInfo("three lines of %lld bytes: host peak grew %lld kB (%.1f times a line); %d pings meanwhile, median %lld us, "
+          "slowest %lld us",
+          qint64(line.size()), growth, growth * 1024.0 / double(line.size()), int(times.size()), medianOf(times),
+          times.isEmpty() ? qint64(-1) : *std::max_element(times.begin(), times.end()));
+    QVERIFY2(growth * 1024 < 3 * qint64(line.size()), qPrintable(QString::number(growth)));
+    ::close(fd);
+    QVERIFY(terminateHost(host) >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    delete good;
 }
 
 void NetLimitsTest::floodersAndASlowReaderStayBounded()
