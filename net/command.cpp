@@ -67,6 +67,57 @@ bool tooDeep(int depth)
     return true;
 }
 
+// Counts the attributes of each tag as a line's bytes pass, before the XML
+// reader sees them: that reader compares every attribute of an element
+// with every other one (one tag of 40,000 attributes, a 389 KB line, took
+// 11.6 s, and the header of a peer not yet registered is read that way),
+// while no tag of a command carries more than five.
+class AttributeScan
+{
+public:
+    static const int maxPerTag = 16;
+
+    // False once a tag has held more than maxPerTag attributes (logged).
+    bool pass(const char *data, int size)
+    {
+        const char *p = data;
+        const char *end = data + size;
+        while (p < end && ok) {
+            if (quote) {
+                const char *close = static_cast<const char *>(std::memchr(p, quote, size_t(end - p)));
+                if (!close)
+                    return true;
+                quote = 0;
+                p = close + 1;
+            } else if (!inTag) {
+                const char *open = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+                if (!open)
+                    return true;
+                inTag = true;
+                count = 0;
+                p = open + 1;
+            } else {
+                const char c = *p++;
+                if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    inTag = false;
+                else if (c == '=' && ++count > maxPerTag)
+                    ok = false;
+            }
+        }
+        if (!ok)
+            ZV_LOG(Log::NetError) << "Command::Error parse cmd, a tag of more than" << maxPerTag << "attributes";
+        return ok;
+    }
+
+private:
+    bool ok = true;
+    bool inTag = false;
+    char quote = 0;
+    int count = 0;
+};
+
 // A reader fed a line in pieces: only a piece at a time is decoded to
 // text, not the whole line beside its bytes (a large line cost three times
 // its size while its arguments were read).
@@ -96,6 +147,8 @@ private:
         if (fed >= bytes.size())
             return false;
         const int n = qMin(piece, bytes.size() - fed);
+        if (!scan.pass(bytes.constData() + fed, n))
+            return false;
         r.addData(bytes.mid(fed, n));
         fed += n;
         return true;
@@ -103,6 +156,7 @@ private:
     static const int piece = 1024 * 1024;
     const QByteArray &bytes;
     int fed = 0;
+    AttributeScan scan;
 };
 
 // Counts one more element against Command::MaxArguments; false beyond it.
@@ -628,10 +682,16 @@ bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
     QXmlStreamReader r;
     int fed = 0;
     int step = 4096;
+    AttributeScan scan;
+    bool refused = false;
     const auto feed = [&]() {
-        if (fed >= bytes.size())
+        if (fed >= bytes.size() || refused)
             return false;
         const int n = qMin(step, bytes.size() - fed);
+        if (!scan.pass(bytes.constData() + fed, n)) {
+            refused = true;
+            return false;
+        }
         r.addData(bytes.mid(fed, n));
         fed += n;
         step *= 2;
@@ -689,7 +749,7 @@ bool Command::ParseHeaderFromData(const QByteArray &bytes, bool keep)
             expectCmd = true;
         }
     }
-    return !cmdType.isEmpty() && !cmd.isEmpty();
+    return !refused && !cmdType.isEmpty() && !cmd.isEmpty();
 }
 
 bool Command::ParseBodyFromData(const QByteArray &bytes, bool clear)

@@ -59,6 +59,8 @@ private slots:
     void queueIsFirstInFirstOut();
     void hostileLinesAreRefused_data();
     void hostileLinesAreRefused();
+    void attributesOfATagAreBounded_data();
+    void attributesOfATagAreBounded();
     void variantArgumentsDeclaringHugeListsAreRefused_data();
     void variantArgumentsDeclaringHugeListsAreRefused();
 
@@ -522,6 +524,16 @@ void CommandTest::hostileLinesAreRefused_data()
     QTest::newRow("undeclared entity in a nested parameter")
         << QByteArray(head + "<param name=\"a\" val=\"1\"><param name=\"b\" val=\"&x;\"/></param></body></cmd>")
         << true;
+    // Qt's reader compares each attribute of a tag with every other: 40,000
+    // in one tag took 11.6 s. No tag of a command holds more than five.
+    QByteArray many;
+    for (int i = 0; i < 40000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("many attributes in the command's tag")
+        << QByteArray("<cmd sender=\"s\" receiver=\"r\" index=\"1\"" + many + "><body type=\"MSG\" cmd=\"X\"/></cmd>\n")
+        << false;
+    QTest::newRow("many attributes in a parameter")
+        << QByteArray(head + "<param name=\"a\" val=\"1\"" + many + "/></body></cmd>\n") << false;
 }
 
 void CommandTest::hostileLinesAreRefused()
@@ -533,6 +545,48 @@ void CommandTest::hostileLinesAreRefused()
     QVERIFY(!c.ParseBodyFromData(line, true));
     QCOMPARE(c.GetArgsSize(), 0);
     QVERIFY(!Command().ParseXmlFromData(line));
+}
+
+// A tag of up to sixteen attributes is read, one of seventeen is not: in
+// the command's tag, the body's and a parameter's (the header reader sees
+// the first piece of the line, the body reader all of it), quoted "=" and
+// ">" not counted.
+void CommandTest::attributesOfATagAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("headerRead");
+    QTest::addColumn<bool>("bodyRead");
+    const auto extra = [](int n) {
+        QByteArray more;
+        for (int i = 0; i < n; ++i)
+            more += " x" + QByteArray::number(i) + "='a=b>c'";
+        return more;
+    };
+    const QByteArray body = "<body type=\"MSG\" cmd=\"X\">";
+    const QByteArray cmdTag = "<cmd sender=\"s\" receiver=\"r\" index=\"1\"";
+    const QByteArray param = "<param name=\"a\" val=\"1\"";
+    const QByteArray padding = "<param name=\"pad\" val=\"" + QByteArray(5000, 'p') + "\"/>";
+    QTest::newRow("command, 16") << QByteArray(cmdTag + extra(13) + ">" + body + "</body></cmd>") << true << true;
+    QTest::newRow("command, 17") << QByteArray(cmdTag + extra(14) + ">" + body + "</body></cmd>") << false << false;
+    QTest::newRow("body, 17") << QByteArray(cmdTag + "><body type=\"MSG\" cmd=\"X\"" + extra(15) + "></body></cmd>")
+                              << false << false;
+    QTest::newRow("parameter, 16") << QByteArray(cmdTag + ">" + body + param + extra(14) + "/></body></cmd>") << true
+                                   << true;
+    // A short line's first piece holds all of it, the parameter too.
+    QTest::newRow("parameter, 17") << QByteArray(cmdTag + ">" + body + param + extra(15) + "/></body></cmd>") << false
+                                   << false;
+    QTest::newRow("parameter, 17, beyond the first piece")
+        << QByteArray(cmdTag + ">" + body + padding + param + extra(15) + "/></body></cmd>") << true << false;
+}
+
+void CommandTest::attributesOfATagAreBounded()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, headerRead);
+    QFETCH(bool, bodyRead);
+    Command c;
+    QCOMPARE(c.ParseHeaderFromData(line, true), headerRead);
+    QCOMPARE(Command().ParseBodyFromData(line, true), bodyRead);
 }
 
 // A variant argument is a QDataStream text; its lists declare their length
