@@ -408,7 +408,9 @@ void TestLoginServer::connectionCapsFromTheSettings()
         return socket->waitForConnected(3000);
     };
     // Two from one address stay, the third from it is closed; another
-    // address gets the last place of the three, and the fourth is closed.
+    // address gets the last place of the three, and a third address, with
+    // the server full, takes the place of the oldest of the address
+    // holding two.
     const QStringList addresses{QStringLiteral("127.0.0.6"), QStringLiteral("127.0.0.6"), QStringLiteral("127.0.0.6"),
                                 QStringLiteral("127.0.0.7"), QStringLiteral("127.0.0.8")};
     for (const QString &address : addresses) {
@@ -421,7 +423,7 @@ void TestLoginServer::connectionCapsFromTheSettings()
         socket->waitForReadyRead(50);
         open_.append(socket->state() == QAbstractSocket::ConnectedState);
     }
-    QCOMPARE(open_, (QList<bool>{true, true, false, true, false}));
+    QCOMPARE(open_, (QList<bool>{false, true, false, true, true}));
     qDeleteAll(sockets);
 }
 
