@@ -3,6 +3,7 @@
 // reads of the options table of the meta schema, and project settings.
 
 #include "objecthelper.h"
+#include "optionreferences.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -54,7 +55,29 @@ QString optionTextForQuery(const ObjectHelper::OptionCache &option)
     bool quoted = false;
     QString text = FieldInfo::convertFieldValueForDb(option.value, type, option.name, quoted);
     text.replace(QLatin1Char('\''), QLatin1String("''"));
+    // A text that comes back through this function (a data unit fills its
+    // text before the executor fills it again) must not read as another
+    // option's reference: each "@" of a value stands in a literal of its own.
+    if (editType != QLatin1String("query") && editType != QLatin1String("querycondition"))
+        text.replace(referenceSign, QLatin1String("'||'@'||'"));
     return text;
+}
+
+// The function form M_GET_OPTION('name') becomes the "@" form, as the
+// executor reads it.
+QString referenceForm(QString str)
+{
+    for (;;) {
+        const int begin = str.indexOf(functionFormBegin);
+        if (begin < 0)
+            break;
+        const int end = str.indexOf(functionFormEnd, begin);
+        if (end < 0)
+            break;
+        str.replace(end, functionFormEnd.size(), referenceSign);
+        str.replace(begin, functionFormBegin.size(), referenceSign);
+    }
+    return str;
 }
 
 } // namespace
@@ -171,16 +194,7 @@ QVariant ObjectHelper::getOptionValueForString(QString str)
 QString ObjectHelper::insertOptionValuesToString(QString str)
 {
     // The function form becomes the "@" form first.
-    for (;;) {
-        const int begin = str.indexOf(functionFormBegin);
-        if (begin < 0)
-            break;
-        const int end = str.indexOf(functionFormEnd, begin);
-        if (end < 0)
-            break;
-        str.replace(end, functionFormEnd.size(), referenceSign);
-        str.replace(begin, functionFormBegin.size(), referenceSign);
-    }
+    str = referenceForm(str);
 
     QString result;
     QString name;
@@ -213,6 +227,108 @@ QString ObjectHelper::insertOptionValuesToString(QString str)
         result.append(referenceSign + name);
     return result;
 }
+
+// ---- option references in a user's own texts ---------------------------------------------------
+
+namespace {
+
+// The same pairing of the "@" signs as insertOptionValuesToString, with the
+// literal each sign stands in: quotes toggle it (a doubled quote toggles
+// twice). The references of the options plain() names become plain text.
+QString plainReferences(ObjectHelper *helper, const QString &text,
+                        const std::function<bool(const ObjectHelper::OptionCache &)> &plain)
+{
+    const QString str = referenceForm(text);
+    QString result;
+    QString name;
+    bool inside = false;
+    bool inLiteral = false;
+    bool openedInLiteral = false;
+    for (const QChar c : str) {
+        if (c == QLatin1Char('\''))
+            inLiteral = !inLiteral;
+        if (c != referenceSign) {
+            if (inside)
+                name.append(c);
+            else
+                result.append(c);
+            continue;
+        }
+        if (!inside) {
+            inside = true;
+            openedInLiteral = inLiteral;
+            continue;
+        }
+        const ObjectHelper::OptionCache option =
+            name.isEmpty() || !helper ? ObjectHelper::OptionCache() : helper->getOptionCache(name);
+        if (option.isEmpty() || !plain(option)) {
+            result.append(referenceSign + name + referenceSign);
+        } else if (openedInLiteral && inLiteral) {
+            result.append(QLatin1String("'||'@'||'") + name + QLatin1String("'||'@'||'"));
+        } else {
+            result.append(QLatin1String("NULL"));
+        }
+        name.clear();
+        inside = false;
+    }
+    if (inside)
+        result.append(referenceSign + name);
+    return result;
+}
+
+} // namespace
+
+namespace zvoptionrefs {
+
+bool readableBy(const ObjectHelper::OptionCache &option, bool administrator)
+{
+    return !option.isHiddenForUser && (administrator || !option.isSystem);
+}
+
+QString guarded(ObjectHelper *helper, const QString &text, bool administrator)
+{
+    return plainReferences(helper, text, [administrator](const ObjectHelper::OptionCache &option) {
+        return !readableBy(option, administrator);
+    });
+}
+
+QString asText(ObjectHelper *helper, const QString &text)
+{
+    return plainReferences(helper, text, [](const ObjectHelper::OptionCache &) { return true; });
+}
+
+QList<QPair<QString, QString>> insertedTexts(ObjectHelper *helper, const QString &text)
+{
+    QList<QPair<QString, QString>> texts;
+    if (!helper)
+        return texts;
+    const QStringList parts = referenceForm(text).split(referenceSign);
+    // The odd parts stand between a pair of signs, as the filling pairs them.
+    for (int i = 1; i + 1 < parts.size(); i += 2) {
+        const ObjectHelper::OptionCache option =
+            parts.at(i).isEmpty() ? ObjectHelper::OptionCache() : helper->getOptionCache(parts.at(i));
+        if (option.isEmpty())
+            continue;
+        const QString reference = referenceSign + option.name + referenceSign;
+        for (const QString &inserted : {optionTextForQuery(option), option.value.toString()})
+            if (!inserted.isEmpty() && inserted != reference)
+                texts.append(qMakePair(inserted, reference));
+    }
+    std::sort(texts.begin(), texts.end(), [](const QPair<QString, QString> &a, const QPair<QString, QString> &b) {
+        return a.first.size() > b.first.size();
+    });
+    return texts;
+}
+
+QString hidden(QString text, const QList<QPair<QString, QString>> &inserted)
+{
+    for (const auto &pair : inserted)
+        if (!pair.first.isEmpty())
+            text.replace(pair.first, pair.second);
+    return text;
+}
+
+} // namespace zvoptionrefs
 
 QVariant ObjectHelper::getOptionValueFromMeta(QString optionName)
 {

@@ -1,5 +1,6 @@
 // The query executor: a meta query from text to rows.
 #include "queryexecutor.h"
+#include "optionreferences.h"
 
 #include "dbsession.h"
 #include "log.h"
@@ -142,6 +143,26 @@ void settleRun(QueryResult &queryResult, const QSqlQuery &query, bool executed, 
             QStringLiteral("Метазапрос: %1\nЗапрос: %2\nСообщение БД: %3\nСообщение драйвера: %4")
                 .arg(metaQuery, sql, query.lastError().databaseText(), query.lastError().driverText());
     }
+}
+
+// The database layer's message of a failed run, with the option values
+// written into the statement shown as their references.
+void showFailureWithValuesHidden(const QSqlQuery &query, const QList<QPair<QString, QString>> &hiddenTexts)
+{
+    if (!dbUtils || !systemUtils || logLevel == 0)
+        return;
+    const QSqlError error = query.lastError();
+    QString code = error.nativeErrorCode();
+    const QString defaultText = QStringLiteral("Свяжитесь со специалистом для выявления источника данной ошибки");
+    const QString known = dbUtils->getErrorCodeMessage(code);
+    const QString userText = zvoptionrefs::hidden(known.isEmpty() ? defaultText : known, hiddenTexts);
+    const QString separator(46, QLatin1Char('-'));
+    const QString details = zvoptionrefs::hidden(
+        QStringList{query.lastQuery(), userText, error.driverText(), error.databaseText()}.join(
+            QLatin1Char('\n') + separator + QLatin1Char('\n')),
+        hiddenTexts);
+    systemUtils->showErrorMessage(QStringLiteral("Возникла ошибка (код ошибки: %1)").arg(code), userText, details,
+                                  QString(), 0, 3);
 }
 
 QVariantList rowsOfResult(const QueryResult &result)
@@ -327,8 +348,13 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
     QString metaQuery = queryStr;
-    if (objectHelper)
+    // What an error message shows instead of the option values written in.
+    QList<QPair<QString, QString>> hiddenTexts;
+    if (objectHelper) {
         metaQuery = objectHelper->insertOptionValuesToString(metaQuery);
+        if (metaQuery != queryStr)
+            hiddenTexts = zvoptionrefs::insertedTexts(objectHelper, queryStr);
+    }
     metaQuery = insertQueryResultsToString(metaQuery);
     if (metaQuery != queryStr)
         ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << metaQuery;
@@ -373,8 +399,8 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     if (!translated) {
         ZV_LOG(Log::ErrorMessages) << "QueryExecutor::Parse error" << translateError;
         queryResult.errorStr = parseErrorText;
-        queryResult.errorDetailStr =
-            QStringLiteral("Метазапрос: %1\nТекст ошибки: %2").arg(metaQuery, translateError);
+        queryResult.errorDetailStr = zvoptionrefs::hidden(
+            QStringLiteral("Метазапрос: %1\nТекст ошибки: %2").arg(metaQuery, translateError), hiddenTexts);
         if (isShowErrorMessageOnError && logLevel != 0 && systemUtils)
             systemUtils->showErrorMessage(queryResult.errorStr, QString(), queryResult.errorDetailStr, QString(), 0,
                                           3);
@@ -434,21 +460,29 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     bool executed = false;
     if (dbUtils)
         announceApplicationUser(sql, connectionName);
+    // With option values written in, the message is shown here, with the
+    // values hidden, not by the database layer.
+    const bool showByDb = isShowErrorMessageOnError && hiddenTexts.isEmpty();
     if (!dbUtils) {
         executed = false;
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
-        executed = dbUtils->execQueryWithoutPrepare(sql, query, isShowErrorMessageOnError, connectionName);
+        executed = dbUtils->execQueryWithoutPrepare(sql, query, showByDb, connectionName);
     } else if (!alwaysPrepare) {
         // Run once: one statement with the values written into it where they
         // can be (a prepared one is three: PREPARE, EXECUTE, DEALLOCATE),
         // whether or not the caller asked for it (valuesInText).
         Q_UNUSED(valuesInText)
-        executed = dbUtils->execQueryWithValues(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+        executed = dbUtils->execQueryWithValues(sql, bindValues, query, showByDb, connectionName);
     } else {
         // Kept for runs with other values (execPreparedQuery).
-        executed = dbUtils->execQuery(sql, bindValues, query, isShowErrorMessageOnError, connectionName);
+        executed = dbUtils->execQuery(sql, bindValues, query, showByDb, connectionName);
     }
     settleRun(queryResult, query, executed, metaQuery, sql);
+    if (!executed && !hiddenTexts.isEmpty()) {
+        queryResult.errorDetailStr = zvoptionrefs::hidden(queryResult.errorDetailStr, hiddenTexts);
+        if (isShowErrorMessageOnError)
+            showFailureWithValuesHidden(query, hiddenTexts);
+    }
     return queryResult;
 }
 

@@ -4,6 +4,8 @@
 
 #include "datahelper.h"
 #include "objecthelper.h"
+#include "optionreferences.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 #include "usersettings.h"
 #include "log.h"
@@ -29,6 +31,8 @@ const QString keyFma = QStringLiteral("fma");
 const QString keyAf = QStringLiteral("af");
 const QString recordCode = QStringLiteral("Код");
 const QString defaultOrder = QStringLiteral("ASC NULLS FIRST");
+
+bool walkLinkPath(const QString &path, const QList<FieldInfo> &from, FieldInfo *field);
 
 bool isGroupElement(const QVariantMap &element)
 {
@@ -103,7 +107,7 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
             const bool wellFormed = reference.size() > 2 && reference.startsWith(QLatin1Char('@'))
                                     && reference.endsWith(QLatin1Char('@')) && !name.contains(QLatin1Char('@'));
             if (!wellFormed || !objectHelper || !objectHelper->haveOption(name)
-                || objectHelper->getOptionCache(name).isHiddenForUser) {
+                || !zvoptionrefs::readableBy(objectHelper->getOptionCache(name), SecurityHelper::currentUserIsAdministrator())) {
                 ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter on an option cannot be rebuilt, left out"
                                            << fma << reference << setting;
                 continue;
@@ -113,17 +117,14 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
                                                          QStringLiteral("option"),
                                                          option.typeInfo.fieldType.editType);
         } else {
-            // A typed value is the user's text: one that would read as an
-            // option's reference in the query is left out.
-            const QString typed = condition.value(QStringLiteral("v")).toString();
-            if (objectHelper && objectHelper->insertOptionValuesToString(typed) != typed) {
-                ZV_LOG(Log::ObjectsErrors) << "FieldsHelper::Saved filter value names an option, left out" << fma
-                                           << setting;
-                continue;
-            }
+            // A typed value is the user's text, kept as he typed it: one
+            // that names an option ("@Опция@") is compared as that text,
+            // never filled with the option's value.
             rebuilt = FieldInfo::getFieldFilterByValueWithOperator(
                 *field, condition.value(QStringLiteral("v")).toString(), sign, condition.value(QStringLiteral("ct")),
                 false, condition.value(QStringLiteral("ev")));
+            for (const QString &key : {keyCmSql, keyCpSql})
+                rebuilt.insert(key, zvoptionrefs::asText(objectHelper, rebuilt.value(key).toString()));
         }
         if (!part.isEmpty()) {
             const QString mainTable = dataHelper ? dataHelper->findDataUnit(purpose).tableMetaAlias : QString();
@@ -176,7 +177,17 @@ bool FieldsHelper::findPartField(const QString &partTableMetaAlias, const QStrin
             dataHelper->findDataUnit(objectHelper->getDataUnit(rows, ObjectHelper::ObjectInfo()));
         if (rowsUnit.tableMetaAlias != partTableMetaAlias || link.isEmpty())
             continue;
-        for (const FieldInfo &candidate : rowsUnit.getFields()) {
+        // A field reached from a part row through its links
+        // ("Номенклатура.Наименование" of the order lines).
+        const QList<FieldInfo> rowFields = rowsUnit.getFields();
+        if (fieldMetaAlias.contains(QLatin1Char('.'))) {
+            if (!walkLinkPath(fieldMetaAlias, rowFields, field))
+                return false;
+            field->tableMetaAlias = partTableMetaAlias;
+            *linkFieldMetaAlias = link;
+            return true;
+        }
+        for (const FieldInfo &candidate : rowFields) {
             if (candidate.fieldMetaAlias != fieldMetaAlias)
                 continue;
             *field = candidate;
@@ -190,12 +201,16 @@ bool FieldsHelper::findPartField(const QString &partTableMetaAlias, const QStrin
     return false;
 }
 
-bool FieldsHelper::findLinkedField(const QString &path, FieldInfo *field) const
+namespace {
+
+// The field a link path "A.B" (at most three links deep) leads to from the
+// fields given, named by the path over the first field's table.
+bool walkLinkPath(const QString &path, const QList<FieldInfo> &from, FieldInfo *field)
 {
     const QStringList steps = path.split(QLatin1Char('.'));
     if (!objectHelper || steps.size() < 2 || steps.size() > 4)
         return false;
-    QList<FieldInfo> fields = allFields;
+    QList<FieldInfo> fields = from;
     FieldInfo first;
     FieldInfo current;
     QStringList followed;
@@ -236,6 +251,13 @@ bool FieldsHelper::findLinkedField(const QString &path, FieldInfo *field) const
     return true;
 }
 
+} // namespace
+
+bool FieldsHelper::findLinkedField(const QString &path, FieldInfo *field) const
+{
+    return walkLinkPath(path, allFields, field);
+}
+
 void FieldsHelper::setFilters(const QVariantList &filters)
 {
     metaConditions.clear();
@@ -246,18 +268,24 @@ void FieldsHelper::setFilters(const QVariantList &filters)
     else
         filterList = filters;
     if (!filterList.isEmpty()) {
+        // Groups and free conditions are the user's own texts: an option
+        // reference in them is filled only with an option he may read.
+        const bool administrator = SecurityHelper::currentUserIsAdministrator();
+        auto guarded = [administrator](const QString &text) {
+            return zvoptionrefs::guarded(objectHelper, text, administrator);
+        };
         for (const QVariant &value : filterList.first().toMap().value(keyCh).toList()) {
             const QVariantMap element = value.toMap();
-            const QString meta = element.value(keyCmSql).toString();
+            const QString meta = guarded(element.value(keyCmSql).toString());
             if (meta.isEmpty())
                 continue;
             if (isGroupElement(element)) {
                 metaConditions.append(meta);
-                sqlConditions.append(element.value(keyCpSql).toString());
+                sqlConditions.append(guarded(element.value(keyCpSql).toString()));
                 shownConditions.append(element.value(keyCshow).toString());
             } else {
                 metaConditions.append(QStringLiteral("(%1)").arg(meta));
-                sqlConditions.append(QStringLiteral("(%1)").arg(element.value(keyCpSql).toString()));
+                sqlConditions.append(QStringLiteral("(%1)").arg(guarded(element.value(keyCpSql).toString())));
                 shownConditions.append(QStringLiteral("(%1)").arg(element.value(keyCshow).toString()));
             }
         }

@@ -17,6 +17,7 @@
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
+#include "securityhelper.h"
 #include "usersettings.h"
 
 #include <QJsonDocument>
@@ -43,7 +44,7 @@ FieldInfo supplierField(const QString &alias, const QString &editType)
 }
 
 void addOption(const QString &name, const QString &caption, const QString &editType, const QVariant &value,
-               bool hidden = false)
+               bool hidden = false, bool system = false)
 {
     static DBSerial id = 990000;
     ObjectHelper::OptionCache option;
@@ -53,6 +54,7 @@ void addOption(const QString &name, const QString &caption, const QString &editT
     option.typeInfo.fieldType.editType = editType;
     option.value = value;
     option.isHiddenForUser = hidden;
+    option.isSystem = system;
     objectHelper->addOption(option);
 }
 
@@ -131,7 +133,7 @@ private slots:
         globalUserSettings.clearCache();
         QVERIFY(m_db.runSql(QStringLiteral(
             "INSERT INTO s_content.dict_suppliers (id, name, rating) VALUES "
-            "(31, 'Альфа', 4), (32, 'O''Neil', 4), (33, 'Бета', 5), (34, 'Альфа%', 2)")));
+            "(31, 'Альфа', 4), (32, 'O''Neil', 4), (33, 'Бета', 5), (34, 'Альфа%', 2), (35, 'Секрет', 1)")));
         addOption(QStringLiteral("ТестПоставщик"), QStringLiteral("Поставщик по умолчанию"), QStringLiteral("string"),
                   QStringLiteral("Альфа"));
         addOption(QStringLiteral("ТестКавычка"), QStringLiteral("Поставщик с кавычкой"), QStringLiteral("string"),
@@ -139,6 +141,8 @@ private slots:
         addOption(QStringLiteral("ТестРейтинг"), QStringLiteral("Рейтинг по умолчанию"), QStringLiteral("integer"), 4);
         addOption(QStringLiteral("ТестСкрытая"), QStringLiteral("Скрытая"), QStringLiteral("string"),
                   QStringLiteral("Бета"), true);
+        addOption(QStringLiteral("ТестСистемная"), QStringLiteral("Системная"), QStringLiteral("string"),
+                  QStringLiteral("Секрет"), false, true);
     }
 
     void cleanupTestCase()
@@ -243,6 +247,108 @@ private slots:
                     .toString().endsWith(QStringLiteral("'O''Neil@почта'")));
     }
 
+    // A condition the user types himself ("Произвольный") is filled only
+    // with the options he may read: a system or hidden option's reference
+    // stays text (in a literal) or NULL (bare), so neither the rows found
+    // nor a failure tell him its value; the administrator's condition is
+    // filled with the system options too (a hidden one is no one's). The same text saved as a group and read back by the
+    // fields helper is guarded alike.
+    void typedConditionsFillOnlyReadableOptions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("userSql");
+        QTest::addColumn<QString>("administratorSql");
+        const QString all = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers");
+        const QString none = QStringLiteral("SELECT 0");
+        const QString failure;
+        QTest::newRow("a system option in a literal")
+            << "Поставщики.Наименование = '@ТестСистемная@'" << none
+            << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Секрет'";
+        QTest::newRow("a system option letter by letter")
+            << "CASE WHEN '@ТестСистемная@' LIKE 'С%' THEN 1/0 ELSE 1 END = 1" << all << failure;
+        QTest::newRow("a bare reference") << "Поставщики.Наименование = @ТестСистемная@" << none << failure;
+        QTest::newRow("the function form") << "Поставщики.Наименование = M_GET_OPTION('ТестСистемная')" << none
+                                           << failure;
+        QTest::newRow("a hidden option") << "Поставщики.Наименование = '@ТестСкрытая@'" << none << none;
+        QTest::newRow("his own option")
+            << "Поставщики.Наименование = '@ТестПоставщик@'"
+            << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Альфа'"
+            << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Альфа'";
+        QTest::newRow("his own and a system option")
+            << "Поставщики.Наименование IN ('@ТестПоставщик@', '@ТестСистемная@')"
+            << "SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Альфа'"
+            << "SELECT count(*) FROM s_content.dict_suppliers WHERE name IN ('Альфа', 'Секрет')";
+    }
+
+    void typedConditionsFillOnlyReadableOptions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, userSql);
+        QFETCH(QString, administratorSql);
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(suppliers, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        for (const bool administrator : {false, true}) {
+            SecurityHelper *former = securityHelper;
+            SecurityHelper user;
+            if (!administrator)
+                securityHelper = &user;
+            const QString sql = administrator ? administratorSql : userSql;
+            const int expected = sql.isEmpty() ? -1 : sqlCount(sql);
+            const char *who = administrator ? "administrator" : "user";
+
+            EditorForm form(editorProperties());
+            ObjectWidget *main = mainBlock(form.editor);
+            QVERIFY(main && dropOn(main->getWidget(), QVariantMap{{QStringLiteral("af"), QStringLiteral("af")}}));
+            ObjectWidget *element = elementsOf(main).value(0);
+            QVERIFY(element);
+            element->setValue(QStringLiteral("value"), QString(), typed);
+            const QVariantMap info = element->getValue(QStringLiteral("filterInfo"), QString()).toMap();
+            QCOMPARE(info.value(QStringLiteral("cshow")).toString(), typed);
+            QVERIFY2(metaCount(info.value(QStringLiteral("cmSQL")).toString()) == expected, who);
+
+            HierarchicalTableView view;
+            HierarchicalTableModel model;
+            view.setModel(&model);
+            std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+                unit->getDataPurpose(), nullptr, nullptr, &view, &model,
+                QStringLiteral("_typed_%1").arg(++m_runs), QString(), nullptr, QList<FieldInfo>(), false, false));
+            QVERIFY(helper);
+            const QVariantMap group{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                    {QStringLiteral("cmSQL"), QStringLiteral("(%1)").arg(typed)},
+                                    {QStringLiteral("cpSQL"), QStringLiteral("(%1)").arg(typed)},
+                                    {QStringLiteral("ch"), QVariantList()}};
+            const QVariantMap root{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                   {QStringLiteral("ch"), QVariantList{group}}};
+            globalUserSettings.setSettingValue(
+                helper->getSetting(),
+                QString::fromUtf8(QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("filters"), QVariantList{root}}})
+                                      .toJson(QJsonDocument::Compact)),
+                4);
+            helper->setupFilters();
+            QVERIFY2(metaCount(helper->filterForSelect()) == expected, who);
+            securityHelper = former;
+        }
+    }
+
+    // A failed statement's details show an option's reference, never the
+    // value written in its place: not in the meta query, the SQL nor the
+    // database's own message.
+    void failureDetailsHideOptionValues()
+    {
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            QStringLiteral("SELECT COUNT(*) AS Количество FROM Справочник.%1 AS %1 WHERE %1.Рейтинг = '@ТестПоставщик@'")
+                .arg(suppliers),
+            QueryExecutor::QueryParams(4), false, QueryBindValueList(), QueryBindValueList(), false);
+        QVERIFY(!result.result);
+        QVERIFY2(!result.errorDetailStr.contains(QStringLiteral("Альфа")), qPrintable(result.errorDetailStr));
+        QVERIFY2(result.errorDetailStr.contains(QStringLiteral("@ТестПоставщик@")), qPrintable(result.errorDetailStr));
+        QVERIFY2(result.errorDetailStr.count(QStringLiteral("@ТестПоставщик@")) >= 3, qPrintable(result.errorDetailStr));
+    }
+
     // A saved option condition comes back into the editor as the option,
     // not as the text of its reference.
     void editorRestoresTheOption()
@@ -265,7 +371,7 @@ private slots:
 
     // The settings row is rebuilt from the option's reference; a reference
     // to a hidden or unknown option, or one with more beside it, is left
-    // out, so the list shows every row.
+    // out, so the list shows every row; a typed value is kept as its text.
     void savedOptionConditionsAreRebuilt_data()
     {
         QTest::addColumn<QString>("field");
@@ -286,8 +392,11 @@ private slots:
                                         << "SELECT count(*) FROM s_content.dict_suppliers" << true;
         QTest::newRow("no reference") << "Наименование" << "Альфа"
                                       << "SELECT count(*) FROM s_content.dict_suppliers" << true;
+        // A typed value is kept as typed: the text "@…@", never the option.
         QTest::newRow("a typed value naming a hidden option") << "Наименование" << "@ТестСкрытая@"
-                                                              << "SELECT count(*) FROM s_content.dict_suppliers" << false;
+                                                              << "SELECT 0" << false;
+        QTest::newRow("a typed value naming a visible option") << "Наименование" << "@ТестПоставщик@"
+                                                               << "SELECT 0" << false;
     }
 
     void savedOptionConditionsAreRebuilt()

@@ -102,7 +102,13 @@ private slots:
             "(11, 'O''Neil', '1'), (11, 'Петров', '2'), (12, 'Петров', '3'), (13, 'Сидоров', '4');"
             // Two goods in one delivery: the goods, not the delivery, are
             // what the virtual part's rows name.
-            "INSERT INTO s_content.part_delivery_lines (link, goods, quantity) VALUES (2, 2, 9), (2, 3, 9)")));
+            "INSERT INTO s_content.part_delivery_lines (link, goods, quantity) VALUES (2, 2, 9), (2, 3, 9);"
+            // A second order with tea only, beside the demo's З-0001 of tea
+            // and coffee.
+            "INSERT INTO s_content.func_orders (id, uuid, number, order_date, organization, committed) VALUES "
+            "(2, gen_random_uuid(), 'З-0002', DATE '2026-02-01', 1, false);"
+            "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) VALUES "
+            "(2, 1, 2, 1, 120.50)")));
     }
 
     void cleanupTestCase()
@@ -240,6 +246,70 @@ private slots:
         const QString condition = helper->filterForSelect();
         QCOMPARE(metaCount(mainTable, condition.isEmpty() ? QStringLiteral("TRUE") : condition), rows);
         QVERIFY2(!condition.contains(QLatin1String("TRUE")), qPrintable(condition));
+    }
+
+    // A condition on a field a part row reaches through its link ("Строки
+    // заказа → Номенклатура → Наименование"): read back, it is rebuilt over
+    // the part's link and applied (the orders psql finds), and the editor
+    // gets it again; a path the goods do not have is left out.
+    void savedPartLinkConditionsAreRebuilt_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("kept");
+        const QString orders = QStringLiteral(
+            "SELECT count(*) FROM s_content.func_orders o WHERE EXISTS (SELECT 1 FROM s_content.part_order_lines l "
+            "JOIN s_content.dict_goods g ON g.id = l.goods WHERE l.link = o.id AND g.name = '%1')");
+        QTest::newRow("coffee: one order") << "Номенклатура.Наименование" << "Кофе молотый"
+                                           << orders.arg(QStringLiteral("Кофе молотый")) << true;
+        QTest::newRow("tea: both orders") << "Номенклатура.Наименование" << "Чай чёрный"
+                                          << orders.arg(QStringLiteral("Чай чёрный")) << true;
+        QTest::newRow("honey: none") << "Номенклатура.Наименование" << "Мёд" << "SELECT 0" << true;
+        QTest::newRow("no such field of the goods") << "Номенклатура.НетТакогоПоля" << "Мёд"
+                                                    << "SELECT count(*) FROM s_content.func_orders" << false;
+    }
+
+    void savedPartLinkConditionsAreRebuilt()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, sql);
+        QFETCH(bool, kept);
+        const QString ordersTable = QStringLiteral("Заказы");
+        const ObjectHelper::ObjectInfo table = objectHelper->getObjectByAlias(
+            ordersTable, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+            ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        ObjectDataUnit *unit =
+            objectDataHelper->getContentDataUnit(table, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        HierarchicalTableView view;
+        HierarchicalTableModel model;
+        view.setModel(&model);
+        std::unique_ptr<FieldsHelper> helper(FieldsHelper::fillFieldsHelper(
+            unit->getDataPurpose(), nullptr, nullptr, &view, &model, QStringLiteral("_partlink_%1").arg(++m_runs),
+            QString(), nullptr, QList<FieldInfo>(), false, false));
+        QVERIFY(helper);
+        globalUserSettings.setSettingValue(
+            helper->getSetting(),
+            partFilterSetting(ordersTable, field, QStringLiteral("СтрокиЗаказа"), QString(), value, QStringLiteral("TRUE")),
+            4);
+        helper->setupFilters();
+        const QString condition = helper->filterForSelect();
+        QVERIFY2(!condition.contains(QLatin1String("TRUE")), qPrintable(condition));
+        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+            QStringLiteral("SELECT COUNT(*) AS Количество FROM %1 WHERE (%2)")
+                .arg(unit->getDataUnit() ? QStringLiteral("%1.%2 AS %2").arg(unit->getDataUnit()->tableTypeMetaAlias,
+                                                                            ordersTable)
+                                         : ordersTable,
+                     condition.isEmpty() ? QStringLiteral("TRUE") : condition),
+            QueryExecutor::QueryParams(4));
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QCOMPARE(result.getRecordValue(0).toInt(), sqlCount(sql));
+        // What the editor is given when it opens again.
+        const QVariantList restored = helper->getFilters();
+        QCOMPARE(restored.value(0).toMap().value(QStringLiteral("ch")).toList().size(), kept ? 1 : 0);
     }
 };
 

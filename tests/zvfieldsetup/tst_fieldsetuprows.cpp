@@ -65,6 +65,7 @@ QList<ObjectHelper::OptionCache> makeOptions(const QStringList &specs)
         option.name = parts.value(0);
         option.comment = parts.value(1);
         option.isHiddenForUser = parts.value(2) == QLatin1String("hidden");
+        option.isSystem = parts.value(2) == QLatin1String("system");
         options << option;
     }
     return options;
@@ -318,38 +319,45 @@ private slots:
     void optionTreeOrderAndHiding_data()
     {
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("administrator");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("no options") << QStringList() << QStringList();
-        QTest::newRow("only hidden options") << QStringList{"a:Б:hidden", "b:А:hidden"} << QStringList();
+        QTest::newRow("no options") << QStringList() << false << QStringList();
+        QTest::newRow("only hidden options") << QStringList{"a:Б:hidden", "b:А:hidden"} << false << QStringList();
         QTest::newRow("by caption, not by name")
-            << QStringList{"a:Валюта", "b:Адрес", "c:Банк"} << QStringList{"b", "c", "a"};
+            << QStringList{"a:Валюта", "b:Адрес", "c:Банк"} << false << QStringList{"b", "c", "a"};
         QTest::newRow("hidden left out whatever its caption")
-            << QStringList{"a:Б", "b::hidden", "c:А:hidden", "d:В"} << QStringList{"a", "d"};
-        QTest::newRow("empty caption first") << QStringList{"a:Адрес", "b:"} << QStringList{"b", "a"};
+            << QStringList{"a:Б", "b::hidden", "c:А:hidden", "d:В"} << false << QStringList{"a", "d"};
+        QTest::newRow("empty caption first") << QStringList{"a:Адрес", "b:"} << false << QStringList{"b", "a"};
         // Code units, not the locale: capitals before small letters.
-        QTest::newRow("case-sensitive") << QStringList{"a:адрес", "b:Банк"} << QStringList{"b", "a"};
+        QTest::newRow("case-sensitive") << QStringList{"a:адрес", "b:Банк"} << false << QStringList{"b", "a"};
+        // The system options' values are the administrator's.
+        QTest::newRow("system options, a user") << QStringList{"a:Б:system", "b:А", "c:В:system"} << false
+                                                << QStringList{"b"};
+        QTest::newRow("system options, the administrator")
+            << QStringList{"a:Б:system", "b:А", "c:В:hidden"} << true << QStringList{"b", "a"};
     }
 
     void optionTreeOrderAndHiding()
     {
         QFETCH(QStringList, options);
+        QFETCH(bool, administrator);
         QFETCH(QStringList, listed);
         QStringList names;
-        for (const QVariant &row : optionTreeItems(makeOptions(options)))
+        for (const QVariant &row : optionTreeItems(makeOptions(options), administrator))
             names << row.toMap().value(QStringLiteral("name")).toString();
         QCOMPARE(names, listed);
     }
 
     void optionTreeRowShape()
     {
-        const QVariantList rows = optionTreeItems(makeOptions({"ОсновнаяВалюта:Валюта учета"}));
+        const QVariantList rows = optionTreeItems(makeOptions({"ОсновнаяВалюта:Валюта учета"}), false);
         QCOMPARE(compactJson(rows),
                  QString::fromUtf8("[{\"columns\":[{\"caption\":\"Валюта учета\"}],"
                                    "\"data\":{\"optionCaption\":\"Валюта учета\",\"optionName\":\"ОсновнаяВалюта\"},"
                                    "\"group\":\"\",\"isGroup\":false,\"name\":\"ОсновнаяВалюта\"}]"));
-        QCOMPARE(compactJson(optionTreeItems({})), QStringLiteral("[]"));
+        QCOMPARE(compactJson(optionTreeItems({}, false)), QStringLiteral("[]"));
         // Equal captions: both listed, next to each other.
-        const QVariantList same = optionTreeItems(makeOptions({"x:Б", "a:А", "y:Б", "z:В"}));
+        const QVariantList same = optionTreeItems(makeOptions({"x:Б", "a:А", "y:Б", "z:В"}), false);
         QCOMPARE(same.size(), 4);
         QStringList middle{same.at(1).toMap().value(QStringLiteral("name")).toString(),
                            same.at(2).toMap().value(QStringLiteral("name")).toString()};

@@ -10,6 +10,7 @@
 #include "fieldshelper/shownfields.h"
 #include "objecthelper.h"
 #include "objects/objectbase.h"
+#include "optionreferences.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -415,12 +416,14 @@ inline QVariantList customFilterTreeItems()
 
 // The project's options the user may see, by their caption (the comment):
 // a plain comparison of the texts, so an empty caption comes first.
-inline QVariantList optionTreeItems(QList<ObjectHelper::OptionCache> options)
+// Only the options whose values the user may read are offered: the system
+// options are the administrator's.
+inline QVariantList optionTreeItems(QList<ObjectHelper::OptionCache> options, bool administrator)
 {
     std::sort(options.begin(), options.end(), &ObjectHelper::lessThenByOptionCacheComment);
     QVariantList rows;
     for (const ObjectHelper::OptionCache &option : qAsConst(options)) {
-        if (option.isHiddenForUser)
+        if (!zvoptionrefs::readableBy(option, administrator))
             continue;
         rows << QVariantMap{{QStringLiteral("name"), option.name},
                             {QStringLiteral("group"), QString()},

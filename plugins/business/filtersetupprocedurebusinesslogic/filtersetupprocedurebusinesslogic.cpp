@@ -8,6 +8,7 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
+#include "securityhelper.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -263,7 +264,8 @@ QVariantList FilterSetupProcedureBusinessLogic::makeCustomFilterTreeItems() cons
 
 QVariantList FilterSetupProcedureBusinessLogic::makeOptionTreeItems() const
 {
-    return objectHelper ? optionTreeItems(objectHelper->getOptions()) : QVariantList();
+    return objectHelper ? optionTreeItems(objectHelper->getOptions(), SecurityHelper::currentUserIsAdministrator())
+                        : QVariantList();
 }
 
 QVariantList FilterSetupProcedureBusinessLogic::makeOperatorTreeColumns() const

@@ -4,6 +4,8 @@
 
 #include "fieldshelper/fieldshelper.h"
 #include "objecthelper.h"
+#include "optionreferences.h"
+#include "securityhelper.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -188,7 +190,7 @@ QString FilterElementFrame::offeredOptionEditType(const QString &name, bool *off
     if (!objectHelper || name.isEmpty() || !objectHelper->haveOption(name))
         return QString();
     const ObjectHelper::OptionCache option = objectHelper->getOptionCache(name);
-    if (option.isHiddenForUser)
+    if (!zvoptionrefs::readableBy(option, SecurityHelper::currentUserIsAdministrator()))
         return QString();
     *offered = true;
     if (caption)
@@ -309,7 +311,8 @@ QVariant FilterElementFrame::getValue(const QString &name, const QString &param)
     QString condition;
     QString shown;
     if (operatorAlias == QLatin1String(operatorArbitrary)) {
-        condition = value;
+        // The user's own condition: only the options he may read fill it.
+        condition = zvoptionrefs::guarded(objectHelper, value, SecurityHelper::currentUserIsAdministrator());
         shown = value;
     } else if (!optionName.isEmpty()) {
         condition = optionCondition(column, operatorAlias, optionName, optionEditType);
