@@ -1,10 +1,13 @@
 // The widths of the table's columns. A set of columns is sized once, when
 // the model first shows it: each column takes the user's stored width of
-// its field, else a width judged from the field's kind and declared size
-// and from its caption (table/columnwidths.h), never from the cells, so
-// sizing loads no page. Reloads of the same columns keep whatever widths
-// the columns have; a width the user drags in the header is remembered and
-// stored for him (a setting of the table's fields helper).
+// its field (the column widths of the table's own setting, the store the
+// fields helper reads and writes), a stored width below 1 fits the column
+// to the rows it shows; without one, the field's own width, else a width
+// judged from the field's kind and declared size and from its caption
+// (table/columnwidths.h), never from the cells. Fitting reads only the rows
+// on the screen (the page already loaded), so sizing loads no page.
+// Reloads of the same columns keep whatever widths the columns have; a
+// width the user drags in the header is remembered and stored for him.
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 
@@ -16,6 +19,7 @@
 #include "usersettings.h"
 
 #include <QEvent>
+#include <QSet>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +35,9 @@ class HeaderPressWatch : public QObject
 public:
     explicit HeaderPressWatch(QObject *parent) : QObject(parent) {}
     bool pressed = false;
+    // Columns whose stored width asks for a fit while the view had no rows
+    // to fit: fitted when the first rows are there.
+    QSet<QString> fitWhenFilled;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -58,6 +65,28 @@ HeaderPressWatch *pressWatchOf(QHeaderView *header)
                   : nullptr;
 }
 
+// Fits a column to its caption and to the rows on the screen (those of
+// the page already loaded): a view's own fit of a view not yet shown reads
+// every row, and so would load every page.
+void fitToShownRows(QTableView *view, int column)
+{
+    QAbstractItemModel *model = view->model();
+    QHeaderView *header = view->horizontalHeader();
+    int width = header->sectionSizeHint(column);
+    const int rows = model ? model->rowCount() : 0;
+    if (rows > 0) {
+        const int first = qMax(0, view->rowAt(0));
+        int last = view->isVisible() ? view->rowAt(view->viewport()->height() - 1) : -1;
+        if (last < 0)
+            last = qMin(rows - 1,
+                        first + qMax(1, view->viewport()->height() / qMax(1, view->verticalHeader()->defaultSectionSize())));
+        auto *items = static_cast<QAbstractItemView *>(view);
+        for (int row = first; row <= last; ++row)
+            width = qMax(width, items->sizeHintForIndex(model->index(row, column)).width());
+    }
+    header->resizeSection(column, width + (view->showGrid() ? 1 : 0));
+}
+
 QString databaseTypeOf(const FieldInfo &field)
 {
     if (!objectHelper || field.fieldType.typeAlias.isEmpty())
@@ -70,9 +99,7 @@ QString databaseTypeOf(const FieldInfo &field)
 
 QString BaseTable::widthsSettingName() const
 {
-    return fieldsHelper && !fieldsHelper->getSetting().isEmpty()
-               ? fieldsHelper->getTableSettingName(QStringLiteral("columnWidths"))
-               : QString();
+    return fieldsHelper ? fieldsHelper->getSetting() : QString();
 }
 
 void BaseTable::loadStoredWidths()
@@ -80,13 +107,11 @@ void BaseTable::loadStoredWidths()
     const QString name = widthsSettingName();
     if (name.isEmpty())
         return;
+    // Alias → pixels; a width below 1 is kept: it asks for a fit.
     const QVariantMap stored =
         QJsonDocument::fromJson(globalUserSettings.getSettingValue(name, 0).toUtf8()).object().toVariantMap();
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-        const int width = it.value().toInt();
-        if (width > 0)
-            columnWidths.insert(it.key(), width);
-    }
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        columnWidths.insert(it.key(), qMax(0, it.value().toInt()));
 }
 
 void BaseTable::saveStoredWidths()
@@ -111,30 +136,50 @@ void BaseTable::sizeColumns(bool force)
     if (!tableView || !tableModel)
         return;
     QHeaderView *header = tableView->horizontalHeader();
-    if (!pressWatchOf(header)) {
-        auto *watch = new HeaderPressWatch(header->viewport());
+    HeaderPressWatch *watch = pressWatchOf(header);
+    if (!watch) {
+        watch = new HeaderPressWatch(header->viewport());
         header->viewport()->installEventFilter(watch);
         connect(header, &QHeaderView::sectionResized, this, &BaseTable::columnResized, Qt::UniqueConnection);
     }
     QStringList aliases;
     for (const FieldInfo &field : tableModel->fields())
         aliases << field.fieldMetaAlias;
-    if (!force && aliases == sizedAliases)
+    if (!force && aliases == sizedAliases) {
+        // The same columns keep their widths; a fit waiting for rows is
+        // made once they are there.
+        if (!watch->fitWhenFilled.isEmpty() && tableModel->rowCount() > 0) {
+            applyingWidths = true;
+            for (int c = 0; c < aliases.size(); ++c)
+                if (watch->fitWhenFilled.contains(aliases.at(c)))
+                    fitToShownRows(tableView, c);
+            applyingWidths = false;
+            watch->fitWhenFilled.clear();
+            tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        }
         return;
+    }
     sizedAliases = aliases;
+    watch->fitWhenFilled.clear();
     if (aliases.isEmpty())
         return;
     const QFontMetrics cells = tableView->fontMetrics();
     const QFontMetrics captions = header->fontMetrics();
     applyingWidths = true;
     for (int c = 0; c < aliases.size(); ++c) {
-        int width = columnWidths.value(aliases.at(c));
-        if (width <= 0) {
-            const FieldInfo &field = tableModel->fields().at(c);
+        const FieldInfo &field = tableModel->fields().at(c);
+        const auto stored = columnWidths.constFind(aliases.at(c));
+        int width = stored != columnWidths.constEnd() ? stored.value() : field.fieldWidth;
+        if (stored != columnWidths.constEnd() && width < 1) {
+            fitToShownRows(tableView, c);
+            if (tableModel->rowCount() == 0)
+                watch->fitWhenFilled.insert(aliases.at(c));
+            continue;
+        }
+        if (width < 1)
             width = zvtable::columnWidth(field.fieldType.editType, databaseTypeOf(field),
                                          tableModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), cells,
                                          captions);
-        }
         header->resizeSection(c, width);
     }
     applyingWidths = false;

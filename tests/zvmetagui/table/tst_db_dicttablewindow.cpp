@@ -562,20 +562,47 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
-    // The columns of a list are sized from their fields when they are made:
-    // each fits its caption, a time stamp its dd.MM.yyyy hh:mm:ss, a flag
-    // is narrower than a name, and no cell is read for it (the first page
-    // only, as before). A width the user drags survives a reload and is his
-    // on the next open; the frozen column follows.
+    // The widths have one store, the column widths of the table's own
+    // setting, which the fields helper writes with the user's first
+    // display setting and reads again. A stored width below 1 (the fields'
+    // own, at first) fits the column to its caption and the rows shown,
+    // none beyond them read for it. Without a stored width the columns are
+    // sized from their fields: each fits its caption, a time stamp its
+    // dd.MM.yyyy hh:mm:ss, a flag is narrower than a name, and no cell is
+    // read for it. A width the user drags survives a reload and is his on
+    // the next open, for the fields helper too; the frozen column follows.
     void columnsSizedFromTheirFields()
     {
         const ObjectInfo users = zvbizlogictest::dictionary(QStringLiteral("Пользователи"));
         DictTableWindow *window = openDictionary(users);
         QVERIFY(window);
+        const QString setting = window->getTable()->getFieldsHelper()->getSetting();
+        const QString formerStore =
+            window->getTable()->getFieldsHelper()->getTableSettingName(QStringLiteral("columnWidths"));
+        {
+            BaseTableModel *model = window->getTable()->model();
+            BaseTableView *view = window->getTable()->view();
+            const QVariantMap stored = systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(setting, 0));
+            const int name = columnOf(model, QStringLiteral("Наименование"));
+            QVERIFY(name >= 0);
+            QVERIFY2(stored.contains(QStringLiteral("Наименование")), qPrintable(globalUserSettings.getSettingValue(setting, 0)));
+            QVERIFY(stored.value(QStringLiteral("Наименование")).toInt() < 1);
+            QVERIFY(model->rowCount() > 0);
+            auto *items = static_cast<QAbstractItemView *>(view);
+            int fit = view->horizontalHeader()->sectionSizeHint(name);
+            for (int r = 0; r < model->rowCount(); ++r)
+                fit = qMax(fit, items->sizeHintForIndex(model->index(r, name)).width());
+            QCOMPARE(view->columnWidth(name), fit + (view->showGrid() ? 1 : 0));
+        }
+        guiLogicHelper->deleteGuiLogics();
+
+        // No stored width: the widths the fields give.
+        globalUserSettings.setSettingValue(setting, QStringLiteral("{}"), 0, QString());
+        window = openDictionary(users);
+        QVERIFY(window);
         BaseTable *table = window->getTable();
         QVERIFY(table->getFieldsHelper());
-        const QString setting = table->getFieldsHelper()->getTableSettingName(QStringLiteral("columnWidths"));
-        QVERIFY(globalUserSettings.getSettingValue(setting, 0).isEmpty());
+        QVERIFY(globalUserSettings.getSettingValue(formerStore, 0).isEmpty());
         BaseTableModel *model = table->model();
         BaseTableView *view = table->view();
         const int name = columnOf(model, QStringLiteral("Наименование"));
@@ -606,8 +633,7 @@ private slots:
         header->resizeSection(from, 71);
         table->refreshTable();
         QCOMPARE(view->columnWidth(name), 333);
-        QTRY_VERIFY(!globalUserSettings.getSettingValue(setting, 0).isEmpty());
-        QVERIFY(globalUserSettings.getSettingValue(setting, 0).contains(QStringLiteral("333")));
+        QTRY_VERIFY(globalUserSettings.getSettingValue(setting, 0).contains(QStringLiteral("333")));
         QVERIFY(!globalUserSettings.getSettingValue(setting, 0).contains(QStringLiteral("71")));
         table->setFrozenColumnCount(name + 1);
         QVERIFY(view->frozenView());
@@ -618,8 +644,18 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->getTable()->view()->columnWidth(name), 333);
         QVERIFY(window->getTable()->view()->columnWidth(from) != 71);
+        // One store: no second setting beside the table's, and the fields
+        // helper reads the same width.
+        QVERIFY(globalUserSettings.getSettingValue(formerStore, 0).isEmpty());
+        bool helperHasIt = false;
+        for (const FieldInfo &field : window->getTable()->getFieldsHelper()->getDisplayedFieldsList())
+            if (field.fieldMetaAlias == QStringLiteral("Наименование")) {
+                QCOMPARE(field.fieldWidth, 333);
+                helperHasIt = true;
+            }
+        QVERIFY(helperHasIt);
         guiLogicHelper->deleteGuiLogics();
-        globalUserSettings.deleteSettingValue(setting, 0);
+        globalUserSettings.setSettingValue(setting, QStringLiteral("{}"), 0, QString());
     }
 
     // A password field (its digest with the salt) shows "******" in its
