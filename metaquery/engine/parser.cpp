@@ -35,6 +35,18 @@ bool isPlainIdentifier(const QString &text)
     return true;
 }
 
+// SQL's "<>" is no sign of the language (it reads as a name, which no
+// place of a condition takes): the parser names it and the sign to use.
+bool isSqlNotEqual(const Token &token)
+{
+    return token.kindId == TokenKind::VAR && token.text == QLatin1String("<>");
+}
+
+ErrorCode sqlNotEqualError(const Token &token)
+{
+    return ErrorCode(2, QStringLiteral("знак «<>» не поддерживается, используйте «!=»"), token.position);
+}
+
 } // namespace
 
 // ---- statement driver -----------------------------------------------------
@@ -89,6 +101,8 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
         const Token &token = tokens.at(int(position));
         if (token.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, token.text, token.position);
+        if (isSqlNotEqual(token))
+            return sqlNotEqualError(token);
         const GrammarTransition *row = nullptr;
         if (state >= 0 && token.kindId >= 0) {
             const int cell = statementCells.at(state * TokenKind::Count + token.kindId);
@@ -712,6 +726,8 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
         const Token &tok = tokens.at(int(position));
         if (tok.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, tok.text, tok.position);
+        if (isSqlNotEqual(tok))
+            return sqlNotEqualError(tok);
         const int cls = tok.kindId >= 0 ? kindClass.at(tok.kindId) : -1;
         if (state < 0 || state >= clauseStateCount || cls < 0)
             return ErrorCode(2, wrongSequence, tok.position);

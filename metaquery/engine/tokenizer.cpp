@@ -130,8 +130,6 @@ const KeywordRow keywordRows[] = {
     {u">", "RSWL_PN", false}, {u">=", "RSWL_EQU_PN", false},
     {u"<", "LSWL_PN", false}, {u"<=", "LSWL_EQU_PN", false},
     {u"!", "NEGATIVE_PN", false}, {u"!=", "NEGATIVE_EQU_PN", false},
-    // SQL's own "not equal": a condition written with it is the same as "!=".
-    {u"<>", "NEGATIVE_EQU_PN", false},
     {u"-", "MINUS_PN", false}, {u"->", "MINUS_RSWL_PN", false},
     {u"->>", "MINUS_RSWL_RSWL_PN", false},
     {u":", "COLON_PN", false}, {u"::", "COLON2_PN", false},

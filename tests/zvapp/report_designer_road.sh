@@ -142,24 +142,44 @@ closeForm() {
 }
 closeForm
 
-# ---- the constructor: a field put in with its separator, "<>", a refused text ---------------
+# ---- the constructor: SQL's "<>" named, a field put in with its separator, a refused text ----
 openReport 0 "Остатки товаров"
 pageClick ReportsItem "#constructRequest" "$form"
 ui wait-window "$Q" -t 20 >/dev/null || fail "the query constructor did not open: $(windows)"
 waitPage queryMaster "document.getElementById('query').value != ''" "the constructor shows no request"
-# A condition with "<>" typed (pasted) as the user does.
+# A condition with SQL's "<>" typed (pasted) as the user does: the language
+# has no such sign, and both buttons say so and which sign to use.
 kept="Основной склад"
-query="SELECT Склады.Наименование AS Наименование FROM Склады AS Склады WHERE Склады.Наименование <> '$kept'"
 pageClick queryMaster "#query" "$Q"
 waitPage queryMaster "document.activeElement && document.activeElement.id == 'query'" "the request's text takes no keys"
 xdotool key ctrl+a
-pasteText "$query"
+pasteText "SELECT Склады.Наименование AS Наименование FROM Склады AS Склады WHERE Склады.Наименование <> '$kept'"
 waitPage queryMaster "document.getElementById('query').value.indexOf('<>') > 0" "the pasted request is not in the text"
+pageClick queryMaster "#check" "$Q"
+waitPage queryMaster "document.getElementById('error').textContent.indexOf('знак «<>» не поддерживается, используйте «!=»') > 0" \
+  "\"Проверить\" of a text with \"<>\": [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+notEqualSaid="$(pageEval queryMaster "document.getElementById('error').textContent")"
+[ "$(pageEval queryMaster "document.getElementById('answer').textContent" | head -n1)" = "Строк: 0" ] \
+  || fail "the check of a text with \"<>\" still lists rows: $(pageEval queryMaster "document.getElementById('answer').textContent")"
+pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
+pageClick queryMaster "#accept" "$Q"
+waitPage queryMaster "document.getElementById('error').textContent != ''" "\"Принять\" of a text with \"<>\" said nothing"
+[ "$(pageEval queryMaster "document.getElementById('error').textContent")" = "$notEqualSaid" ] \
+  || fail "the two buttons say different things of \"<>\": [$notEqualSaid] [$(pageEval queryMaster "document.getElementById('error').textContent")]"
+ui wait-window "$Q" -t 2 >/dev/null || fail "the constructor closed on a text with \"<>\""
+shot "report-designer-constructor-sql-not-equal"
+# The same condition with the language's "!=".
+query="SELECT Склады.Наименование AS Наименование FROM Склады AS Склады WHERE Склады.Наименование != '$kept'"
+pageEval queryMaster "(function () { document.getElementById('error').textContent = ''; return 'ok'; })()" >/dev/null
+pageClick queryMaster "#query" "$Q"
+xdotool key ctrl+a
+pasteText "$query"
+waitPage queryMaster "document.getElementById('query').value.indexOf('!=') > 0" "the pasted request is not in the text"
 pageClick queryMaster "#check" "$Q"
 waitPage queryMaster "/^Строк: /.test(document.getElementById('answer').textContent)" "\"Проверить\" showed no rows"
 want="$(sql "SELECT count(*) FROM s_content.dict_stores WHERE name <> '$kept'")"
 got="$(pageEval queryMaster "document.getElementById('answer').textContent")"
-[ "$(head -n1 <<<"$got")" = "Строк: $want" ] || fail "\"<>\" in the check: [$got], psql counts $want"
+[ "$(head -n1 <<<"$got")" = "Строк: $want" ] || fail "\"!=\" in the check: [$got], psql counts $want"
 grep -qF "$kept" <<<"$got" && fail "the check lists the row its condition excludes: $got"
 [ -z "$(pageEval queryMaster "document.getElementById('error').textContent")" ] \
   || fail "the check of a good request says: $(pageEval queryMaster "document.getElementById('error').textContent")"
@@ -204,7 +224,7 @@ noErrorBoxesSince 0 "error boxes in the constructor"
 pageClick queryMaster "#query" "$Q"
 xdotool key ctrl+a
 pasteText "$withField"
-waitPage queryMaster "document.getElementById('query').value.indexOf('<>') > 0" "the request is not back in the field"
+waitPage queryMaster "document.getElementById('query').value.indexOf('!=') > 0" "the request is not back in the field"
 pageClick queryMaster "#accept" "$Q"
 ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept: $(pageEval queryMaster "document.getElementById('error').textContent")"
 waitPage ReportsItem "currentText() == $(printf '%s' "$withField" | python3 -c 'import json,sys; print(json.dumps(sys.stdin.read()))')" \

@@ -95,14 +95,6 @@ FROM
 s_content.goods AS goods0    
 WHERE
  goods0.price > 1 AND ( goods0.supplier_id IS NULL OR goods0.name = 'x' ) AND TRUE != FALSE)sql");
-    // SQL's "<>" is the language's "!=": the condition keeps its sense.
-    QTest::newRow("notEqualAsInSql") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование <> 'x')mq") << true << false << false
-        << QStringLiteral(R"sql(SELECT 
- goods0.name AS field_0
-FROM
-s_content.goods AS goods0  
-WHERE
- goods0.name <> 'x')sql");
     QTest::newRow("russianNotInWhere") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ НЕ г.Цена > 1 И НЕ (г.Поставщик ЕСТЬ НЕ NULL ИЛИ г.Наименование = 'x'))mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0
@@ -766,6 +758,13 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e02orderNullsWithoutDirection") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g ORDER BY g.Код NULLS LAST)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(42);
     QTest::newRow("e02onWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') ON x)mq") << true << false << 2 << QStringLiteral("") << quint64(40);
     QTest::newRow("e02setWithoutConflict") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES ('a') SET Номер = 'b')mq") << true << false << 2 << QStringLiteral("Необходимо указать объект конфликта (конструкция ON CONFLICT)") << quint64(0);
+    // SQL's "<>" is no sign of the language: the message names it and the
+    // sign to use, wherever it stands (condition, select list, join).
+    const QString notEqual = QStringLiteral("знак «<>» не поддерживается, используйте «!=»");
+    QTest::newRow("e02sqlNotEqualInWhere") << QStringLiteral(R"mq(ВЫБРАТЬ г.Наименование ИЗ Товары г ГДЕ г.Наименование <> 'x')mq") << true << false << 2 << notEqual << quint64(54);
+    QTest::newRow("e02sqlNotEqualWithoutBlanks") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код<>1)mq") << true << false << 2 << notEqual << quint64(38);
+    QTest::newRow("e02sqlNotEqualInSelect") << QStringLiteral(R"mq(SELECT g.Код <> 1 AS x FROM Товары g)mq") << true << false << 2 << notEqual << quint64(13);
+    QTest::newRow("e02sqlNotEqualInJoin") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик <> c.Код)mq") << true << false << 2 << notEqual << quint64(66);
     QTest::newRow("e02badParameterName") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Код = :a"b)mq") << true << false << 2 << QStringLiteral("кавычка внутри слова") << quint64(43);
     QTest::newRow("e03noStatement") << QStringLiteral(R"mq(Товары)mq") << true << false << 3 << QStringLiteral("Не определен тип запроса!") << quint64(0);
     QTest::newRow("e05unbalancedClose") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g))mq") << true << false << 5 << QStringLiteral("") << quint64(0);

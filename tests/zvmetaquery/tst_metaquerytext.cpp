@@ -82,9 +82,10 @@ void TestMetaQueryText::tokenizing_data()
     QTest::newRow("unknown signs are names") << QStringLiteral("!> @ @@ @> =>")
                                              << QStringLiteral("VAR:!>@0 VAR:@@3 AT2_PN:@@@5 AT_RSWL_PN:@>@8 "
                                                                "EQU_OP:=@11 RSWL_PN:>@12");
-    QTest::newRow("not equal as in SQL") << QStringLiteral("a<>b a <> 'c'")
-                                         << QStringLiteral("VAR:a@0 NEGATIVE_EQU_PN:<>@1 VAR:b@3 VAR:a@5 "
-                                                           "NEGATIVE_EQU_PN:<>@7 VALUE:c@12");
+    // SQL's "<>" is no sign of the language: one name token, as ">>" is.
+    QTest::newRow("SQL's not equal is a name") << QStringLiteral("a<>b a <> 'c' >>")
+                                               << QStringLiteral("VAR:a@0 VAR:<>@1 VAR:b@3 VAR:a@5 "
+                                                                 "VAR:<>@7 VALUE:c@12 VAR:>>@14");
     QTest::newRow("keyword after a colon is a name")
         << QStringLiteral(":from : to a::to") << QStringLiteral("COLON_PN::@0 VAR:from@1 COLON_PN::@6 TO_KW:TO@8 "
                                                                "VAR:a@11 COLON2_PN:::@12 TO_KW:TO@14");
