@@ -193,7 +193,8 @@ private slots:
     }
 
     // The dialog gets its six properties (rows and columns addressed to
-    // its tree) and gives the new value back through its signal.
+    // its tree, the stored value) and gives the new value back through its
+    // signal.
     void roundTripThroughTheDialog()
     {
         ChangesChecker checker;
@@ -207,7 +208,10 @@ private slots:
         QPointer<TestSettingsDialog> dialog = TestSettingsDialog::last;
         QVERIFY(dialog);
         QCOMPARE(dialog->getObjectName(), QStringLiteral("ДиалогНастройкиБыстройПерегрузки"));
-        QCOMPARE(dialog->propertyValue(QStringLiteral("fastOverload")).toString(), QString());
+        // The dialog starts from what is stored.
+        QCOMPARE(systemUtils->variantMapFromJson(dialog->propertyValue(QStringLiteral("fastOverload")).toString()),
+                 systemUtils->variantMapFromJson(
+                     QStringLiteral(R"({"componentClass": "testComponent", "objectProperties": {"button2": {"text": "x"}}})")));
         QCOMPARE(dialog->propertyValue(QStringLiteral("windowTitle")).toString(),
                  QStringLiteral("Перегрузка составного компонента"));
         const QVariantMap templates =

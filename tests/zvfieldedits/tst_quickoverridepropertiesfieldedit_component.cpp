@@ -138,6 +138,56 @@ private slots:
         if (!renamed.isEmpty())
             QVERIFY2(paths.contains(renamed), qPrintable(paths.keys().join(QLatin1Char(' '))));
     }
+
+    // What is stored is what the dialog shows, and saved untouched it is
+    // what the field keeps: also an override its rows do not reach (a path
+    // the component has not, a class that makes no component) and one
+    // beside a renamed child.
+    void storedOverridesAreShownAndKept_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a renamed child")
+            << R"({"componentClass":"testComponent","objectProperties":{"frame1.label1":{"objectName":"Надпись"}}})";
+        QTest::newRow("a path the component has not")
+            << R"({"componentClass":"testComponent","objectProperties":{"frame1.label1":{"objectName":"Надпись"},"frame9.gone":{"text":"z"}}})";
+        QTest::newRow("a property its rows do not show")
+            << R"({"componentClass":"testComponent","objectProperties":{"button2":{"noSuchProperty":7}}})";
+        QTest::newRow("a class that makes no component")
+            << R"({"componentClass":"noSuchComponent","objectProperties":{"a.b":{"text":"z"}}})";
+    }
+
+    void storedOverridesAreShownAndKept()
+    {
+        QFETCH(QString, stored);
+        ChangesChecker checker;
+        std::unique_ptr<QuickOverridePropertiesFieldEdit> edit(qobject_cast<QuickOverridePropertiesFieldEdit *>(
+            FieldEditCreator::createFieldEdit(overloadField(), &checker, &m_host)));
+        QVERIFY(edit);
+        FieldInfo info = edit->getField();
+        info.currentValue = stored;
+        edit->setField(info);
+        QString shown;
+        bool saved = false;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            QPlainTextEdit *text = nullptr;
+            for (int i = 0; i < 100 && !(text && !text->toPlainText().isEmpty()); ++i) {
+                QTest::qWait(30);
+                text = textField(dialog);
+            }
+            shown = text ? text->toPlainText() : QStringLiteral("<no text field>");
+            if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
+                save->click();
+            if (dialog->isVisible())
+                dialog->reject();
+            saved = true;
+        });
+        edit->getEditButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(saved, 10000);
+        const QVariantMap expected = systemUtils->variantMapFromJson(stored);
+        QCOMPARE(systemUtils->variantMapFromJson(shown), expected);
+        QCOMPARE(edit->getValueMap(), expected);
+        QCOMPARE(systemUtils->variantMapFromJson(edit->getField().currentValue.toString()), expected);
+    }
 };
 
 QTEST_MAIN(QuickOverrideComponentTest)

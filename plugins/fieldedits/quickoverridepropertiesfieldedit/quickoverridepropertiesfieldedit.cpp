@@ -287,7 +287,9 @@ void QuickOverridePropertiesFieldEdit::editButtonSlot()
     const ObjectPropertyList properties{
         openProperty(QStringLiteral("windowTitle"), QStringLiteral("Перегрузка составного компонента")),
         openProperty(QStringLiteral("templateProperties"), compact(templatePropertiesMap)),
-        openProperty(QStringLiteral("fastOverload"), QString()), openProperty(QStringLiteral("modal"), true),
+        // What is stored: the dialog shows it and keeps what its rows do
+        // not reach (a path or a class the component no longer has).
+        openProperty(QStringLiteral("fastOverload"), compact(valueMap)), openProperty(QStringLiteral("modal"), true),
         rowsProperty, columnsProperty};
     ObjectWidget *dialog = ObjectWidgetCreator::createObjectWidget(dialogTemplate, properties, nullptr, nullptr, true);
     if (dialog) {
