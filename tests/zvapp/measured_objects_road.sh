@@ -3,7 +3,8 @@
 # the storekeeper: "Справочники → Измеряемые изделия" opens the list, the
 # record "Стол обеденный" opens with its size built from the measurement
 # script's parts (labels "Длина", "× ширина", "мм" and two integer inputs
-# holding 1200 and 800; screenshot), the length typed anew recalculates
+# holding 1200 and 800; screenshot), the raw value shown but taking no
+# typed text (only the bounded inputs write it), the length typed anew recalculates
 # value and view, and the save stores them in their columns (psql:
 # us_value_size "1500x800", us_view_size "1500 × 800 мм"); the program
 # logs no script error. Screenshots go to <build>/test-screenshots
@@ -41,6 +42,15 @@ length="$(ui text -w "$form" -r text Длина -t 5)" || fail "the size row has
 width="$(ui text -w "$form" -r text "× ширина" -t 5)" || fail "the size row has no input × ширина"
 [ "$length" = 1200 ] && [ "$width" = 800 ] || fail "the inputs hold '$length' and '$width', not 1200 and 800"
 shot "measured-objects-record"
+# The raw value is shown, not typed: only the bounded inputs write it.
+value="$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" || fail "no value field on the form"
+[ "$value" = "1200x800" ] || fail "the value field shows '$value', not 1200x800"
+ui focus -w "$form" baseFieldFrame_УХ_З_Размер || fail "the value field takes no focus"
+xdotool key End
+xdotool type --delay 40 "9"
+sleep 0.5
+[ "$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" = "1200x800" ] \
+  || fail "the value field took typed text: $(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)"
 noErrorBoxesSince 0 "error boxes"
 grep -q "UniversalStorageViewFieldEdit::" "$tmp/app.log" \
   && fail "the editor logged a failure: $(grep "UniversalStorageViewFieldEdit::" "$tmp/app.log" | head -n 3)"

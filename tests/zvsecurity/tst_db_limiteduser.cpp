@@ -252,6 +252,44 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")), QStringLiteral("З-0001б"));
     }
 
+    // A new order follows the rule of the orders he reads and changes: one
+    // of the organisation outside his filter is refused with a message and
+    // nothing is stored (not stored out of his sight, so that a retry would
+    // store it twice), through the guarded insert and a meta query alike;
+    // his own organisation's order and its line are stored.
+    void newOrdersStayInsideTheFilter()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString ordersPurpose = purposeOf(orders);
+        const QString stored = QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number = '%1'");
+        quint64 orderId = 0;
+        const ObjectOperationResult refused = objectDataHelper->insertObject(
+            ordersPurpose, orderId,
+            fieldsWith(orders, {{"Номер", "З-0400"}, {"Дата", QDate(2026, 3, 3)}, {"Организация", 2}}), false);
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QVERIFY(!refused.errorMessage.isEmpty());
+        QCOMPARE(value(stored.arg(QStringLiteral("З-0400"))), QStringLiteral("0"));
+        const QueryResult inserted = run(QStringLiteral(
+            "INSERT INTO Заказы (Номер, Дата, Организация) VALUES ('З-0401', '2026-03-03', 2)"));
+        QVERIFY(!inserted.result);
+        QCOMPARE(value(stored.arg(QStringLiteral("З-0401"))), QStringLiteral("0"));
+
+        const ObjectOperationResult own = objectDataHelper->insertObject(
+            ordersPurpose, orderId,
+            fieldsWith(orders, {{"Номер", "З-0402"}, {"Дата", QDate(2026, 3, 3)}, {"Организация", 1}}), false);
+        QCOMPARE(own.result, QStringLiteral("SUCCESS"));
+        quint64 lineId = 0;
+        QCOMPARE(objectDataHelper
+                     ->insertObject(purposeOf(orderLines), lineId,
+                                    fieldsWith(orderLines, {{"Ссылка", orderId}, {"Номенклатура", 2},
+                                                            {"ПорядковыйНомер", 1}, {"Количество", 1}}),
+                                    false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = %1").arg(orderId)),
+                 QStringLiteral("1"));
+    }
+
     // A row of an order moved to another order changes that order too: the
     // storekeeper may not move a row into the order he may not update.
     void partRowsMoveOnlyToOwnersTheUserMayChange()

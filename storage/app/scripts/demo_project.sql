@@ -634,6 +634,8 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
 -- "УХ_З_Размер" keeps the value the measurement's script calculates from
 -- the input row and "УХ_П_Размер" its view; the record form builds the
 -- input row from the script's parts ("Справочники" → "Измеряемые изделия").
+-- The value is read-only on the form: it is written only through the
+-- input row, within its bounds.
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                             write_history, write_version, purpose, view_order) VALUES
     (6201, 2, 1, 'РазмерностиИзмерений', 'dict_measure_kinds', 'Размерности измерений', 'dict_measure_kinds',
@@ -659,7 +661,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (6230, 2, 6202, 10, 1, 'ФорматВывода', 'output_format', 'Формат вывода', false, false, false, false, '', 5, ''),
     (6231, 2, 6203, 11, 1, 'Наименование', 'name', 'Наименование', true, false, false, false, '', 1, ''),
     (6232, 2, 6203, 6212, 1, 'УХ_Н_Размер', 'us_setting_size', 'Настройка размера', false, false, false, false, '', 2, ''),
-    (6233, 2, 6203, 10, 1, 'УХ_З_Размер', 'us_value_size', 'Значение размера', false, false, false, false, '', 3, ''),
+    (6233, 2, 6203, 10, 2, 'УХ_З_Размер', 'us_value_size', 'Значение размера', false, false, false, false, '', 3, ''),
     (6234, 2, 6203, 6213, 1, 'УХ_П_Размер', 'us_view_size', 'Размер', false, false, false, false, '', 4, '');
 INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsystem_id, table_id, procedure_id, report_id,
                                           caption, menu_caption, view_order) VALUES
@@ -1266,8 +1268,11 @@ SELECT 2, a.id, NULL, e.entity, true
   CROSS JOIN (VALUES ('dict_goods'), ('dict_organizations'), ('dict_stores'), ('Справочники'), ('Склад')) e(entity)
  WHERE a.abbreviation IN ('SELECT', 'VIEW');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
+-- A new order is judged by the filter of the orders he reads and changes:
+-- one of another organisation is refused, not stored out of his sight.
 SELECT 2, a.id, CASE WHEN a.abbreviation = 'SELECT' AND e.entity = 'reg_stock' THEN 7
-                     WHEN a.abbreviation = 'SELECT' OR (a.abbreviation = 'UPDATE' AND e.entity = 'func_orders') THEN 1 END,
+                     WHEN a.abbreviation = 'SELECT'
+                          OR (a.abbreviation IN ('UPDATE', 'INSERT') AND e.entity = 'func_orders') THEN 1 END,
        e.entity, true
   FROM s_service.access_actions a
   CROSS JOIN (VALUES ('func_orders'), ('part_order_lines'), ('reg_stock')) e(entity)
