@@ -236,6 +236,18 @@ private slots:
         const QString uuid = one(u("SELECT uuid FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         QCOMPARE(one(QStringLiteral("SELECT table_uuid || '/' || state FROM s_content.dict_classifiers WHERE id = 7311")),
                  uuid + u("/Создан"));
+        // The dictionary has its menu row where the catalogue has one, in
+        // both metabases, with the same id.
+        const QString menu = u("SELECT string_agg(s.id || ':' || s.subsystem_id || ':' || s.caption, ',') FROM "
+                               "%1.t_subsystem_structure s JOIN %1.t_table t ON t.id = s.table_id WHERE t.alias = "
+                               "'КонтрагентыПроверки'");
+        const QString catalogueMenu = one(u("SELECT string_agg(s.subsystem_id::text, ',') FROM s_meta.t_subsystem_structure s "
+                                            "JOIN s_meta.t_table t ON t.id = s.table_id WHERE t.alias = "
+                                            "'КаталогКлассификаторов'"));
+        QVERIFY(!catalogueMenu.isEmpty());
+        const QString editing = one(menu.arg(QStringLiteral("s_meta")));
+        QVERIFY2(editing.endsWith(u(":%1:Контрагенты").arg(catalogueMenu)), qPrintable(editing));
+        QCOMPARE(one(menu.arg(QStringLiteral("s_content_meta"))), editing);
 
         QCOMPARE(one(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
                  QStringLiteral("CHECK ((NOT (((id_classifier)::bigint = 7311) AND ((name IS NULL) OR ((name)::text = "
@@ -742,10 +754,33 @@ private slots:
                      QStringLiteral("1"));
         }
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id = 7390")));
+        // A question first: declined, nothing is deleted.
+        QStringList questions;
+        int answer = 0;
+        const QMetaObject::Connection asked = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [&](QString text, int *result, QString, QString, QString, QStringList, int, int, bool) {
+                questions << text;
+                *result = answer;
+            },
+            Qt::DirectConnection);
+        l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().startsWith(u("Удалить справочник классификатора")), qPrintable(questions.first()));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE id = %1").arg(id)), QStringLiteral("1"));
+        answer = 1;
         Boxes boxes;
         l->deleteClassifier({value(QStringLiteral("objectId"), 7311)});
+        disconnect(asked);
+        QCOMPARE(questions.size(), 2);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        // A message after, and the record says what is true.
+        QCOMPARE(boxes.infos.size(), 1);
+        QVERIFY2(boxes.infos.first().contains(u("удалён")), qPrintable(boxes.infos.first()));
+        QCOMPARE(one(QStringLiteral("SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers "
+                                    "WHERE id = 7311")),
+                 u("|Не создан"));
         for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE id = %2").arg(schema, id)), QStringLiteral("0"));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
@@ -756,6 +791,35 @@ private slots:
         QVERIFY(!QFile::exists(templateFile(u("КонтрагентыПроверки"))));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7311")),
                  QStringLiteral("4"));
+        // Made again from the same record.
+        Boxes again;
+        l->createClassifierById(7311);
+        QCOMPARE(again.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'")),
+                 QStringLiteral("1"));
+        QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7311")), u("Создан"));
+    }
+
+    // A record whose dictionary is gone (deleted before the catalogue kept
+    // track of it) still holds its uuid and "Создан": the creation makes
+    // the classifier anew instead of failing every time.
+    void aRecordOfAGoneDictionaryIsMadeAnew()
+    {
+        QVERIFY(m_db.runSql(u(
+            "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, state, "
+            "classifier_type, table_uuid) VALUES (7319, 'Пропавший', 'Классификатор без справочника', "
+            "'КлассификаторПропавший', 'ПозицииКлассификаторов', 'Создан', 1, gen_random_uuid()::text);"
+            "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, required, "
+            "unique_key, is_view) VALUES (7319, 'Наименование', 'Наименование', 'Основные реквизиты', "
+            "'На форме и в списке', false, false, true)")));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7319);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        const QString uuid = one(QStringLiteral("SELECT table_uuid FROM s_content.dict_classifiers WHERE id = 7319"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table WHERE uuid = '%1'").arg(uuid)), QStringLiteral("1"));
     }
 
     // An alias that is no identifier is refused

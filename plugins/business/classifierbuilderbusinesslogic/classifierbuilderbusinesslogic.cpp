@@ -180,20 +180,31 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
     };
 
     QList<QVariantList> rows;
-    if (!exec(QStringLiteral("SELECT table_uuid, metaview FROM s_content.dict_classifiers WHERE id = :id"),
+    if (!exec(QStringLiteral("SELECT table_uuid, metaview, name FROM s_content.dict_classifiers WHERE id = :id"),
               {QueryBindValue(QStringLiteral("id"), code)}, &rows)) {
         failWith(u("Ошибка получения модуля справочника Каталог классификаторов"));
         return;
     }
     const QString tableUuid = rows.isEmpty() ? QString() : rows.first().value(0).toString();
     const QString alias = rows.isEmpty() ? QString() : rows.first().value(1).toString();
+    const QString name = rows.isEmpty() ? QString() : rows.first().value(2).toString();
     const quint64 dictionaryId =
         tableUuid.isEmpty() ? 0
                             : toId(value(QStringLiteral("SELECT id FROM s_meta.t_table WHERE uuid = :uuid"),
                                          {QueryBindValue(QStringLiteral("uuid"), tableUuid)}));
+    // The record says what is true: without its dictionary it is not made.
+    const auto markNotCreated = [&]() {
+        return exec(QStringLiteral("UPDATE s_content.dict_classifiers SET table_uuid = NULL, state = :state WHERE id = :id"),
+                    {QueryBindValue(QStringLiteral("state"), u("Не создан")), QueryBindValue(QStringLiteral("id"), code)});
+    };
     if (dictionaryId == 0) {
+        if (!tableUuid.isEmpty())
+            markNotCreated();
         objectHelper->setCurrentMetaSchema(saved);
         reloadMetadataCaches();
+        if (systemUtils)
+            systemUtils->showInformationMessage(u("Справочник классификатора не создан: удалять нечего."), QString(),
+                                                QString(), QString(), 0);
         return;
     }
 
@@ -214,10 +225,25 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
         failWith(u("На данный классификатор есть ссылки в <b>\"%1\"</b>").arg(names.join(QStringLiteral("\", \""))));
         return;
     }
+    // Asked once nothing stands in the way: the dictionary goes with its
+    // records.
+    if (systemUtils
+        && systemUtils->showQuestionMessage(
+               u("Удалить справочник классификатора «%1»? Его записи будут удалены.").arg(name.isEmpty() ? alias : name),
+               QString(), QString(), QString(), QStringList(), 0, 4, true)
+               != 1) {
+        // Declined: nothing changes, and that is no failure.
+        objectHelper->setCurrentMetaSchema(saved);
+        return;
+    }
     if (!value(QStringLiteral("SELECT s_content_meta.f_del_table(:id)"),
                {QueryBindValue(QStringLiteral("id"), dictionaryId)})
              .toBool()) {
         failWith(u("Ошибка удаления справочника классификатора"));
+        return;
+    }
+    if (!markNotCreated()) {
+        failWith(u("Справочник классификатора удалён, но запись каталога не обновлена"));
         return;
     }
     for (const QString &sql : dropConstraintsSql(int(code))) {
@@ -236,6 +262,9 @@ void ClassifierBuilderBusinessLogic::deleteClassifier(const ObjectPropertyList &
     }
     objectHelper->setCurrentMetaSchema(saved);
     reloadMetadataCaches();
+    if (systemUtils)
+        systemUtils->showInformationMessage(u("Справочник классификатора «%1» удалён.").arg(name.isEmpty() ? alias : name),
+                                            QString(), QString(), QString(), 0);
 }
 
 void ClassifierBuilderBusinessLogic::forgetDictionary(const QString &alias)

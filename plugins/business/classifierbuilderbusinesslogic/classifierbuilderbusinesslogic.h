@@ -51,6 +51,7 @@ private:
     bool buildFieldList(zvclassifier::ClassifierInfo &info, const QList<QVariantMap> &baseRows,
                         const QList<QVariantMap> &fieldRows);
     // The creation in one transaction; false after a handled failure.
+    bool addToMenus(const zvclassifier::ClassifierInfo &info);
     bool createClassifierMain(zvclassifier::ClassifierInfo &info);
     bool writeFields(zvclassifier::ClassifierInfo &info, quint64 &viewFieldId);
     bool removeTableFields(quint64 tableId, const QStringList &kept);

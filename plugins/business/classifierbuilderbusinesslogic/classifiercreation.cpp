@@ -257,6 +257,12 @@ bool ClassifierBuilderBusinessLogic::readDefinition(ClassifierInfo &info)
         if (!rows.isEmpty()) {
             info.dictionaryId = toId(rows.first().value(0));
             info.dictionaryAlias = rows.first().value(1).toString();
+        } else {
+            // The dictionary the record names is gone (deleted): the
+            // classifier is made anew.
+            ZV_LOG(Log::Messages) << "ClassifierBuilderBusinessLogic: no dictionary of uuid" << info.tableUuid
+                                  << ", made anew";
+            info.tableUuid.clear();
         }
     }
     if (info.dictionaryAlias != info.alias &&
@@ -540,6 +546,30 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
 
 // ---- the creation ----------------------------------------------------------------------------
 
+// The dictionary is opened where the catalogue is: a menu row beside each
+// of the catalogue's, in both metabases (a classifier made before keeps the
+// rows it has). The menu is read at the next login.
+bool ClassifierBuilderBusinessLogic::addToMenus(const zvclassifier::ClassifierInfo &info)
+{
+    const QueryBindValueList binds{QueryBindValue(QStringLiteral("module"), moduleId),
+                                   QueryBindValue(QStringLiteral("id"), info.dictionaryId),
+                                   QueryBindValue(QStringLiteral("name"), info.name)};
+    return exec(QStringLiteral("INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, table_id, caption, "
+                               "menu_caption, view_order) SELECT :module, s.subsystem_id, :id, :name, :name, "
+                               "s.view_order + 1 FROM s_meta.t_subsystem_structure s JOIN s_meta.t_table c ON "
+                               "c.id = s.table_id AND c.alias = 'КаталогКлассификаторов' WHERE NOT EXISTS (SELECT 1 "
+                               "FROM s_meta.t_subsystem_structure o WHERE o.table_id = :id AND o.subsystem_id = "
+                               "s.subsystem_id)"),
+                binds)
+           && exec(QStringLiteral("INSERT INTO s_content_meta.t_subsystem_structure (id, uuid, module_id, subsystem_id, "
+                                  "table_id, caption, menu_caption, view_order) SELECT s.id, s.uuid, s.module_id, "
+                                  "s.subsystem_id, s.table_id, s.caption, s.menu_caption, s.view_order FROM "
+                                  "s_meta.t_subsystem_structure s WHERE s.table_id = :id AND NOT EXISTS (SELECT 1 FROM "
+                                  "s_content_meta.t_subsystem_structure o WHERE o.id = s.id)"),
+                   {QueryBindValue(QStringLiteral("id"), info.dictionaryId)})
+           && exec(QStringLiteral("SELECT s_content_meta.f_sync_id_sequences('s_content_meta')"));
+}
+
 bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
 {
     if (!dbUtils || !dbUtils->startTransaction(DBUtils::defaultConnectionName))
@@ -663,6 +693,8 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
                {QueryBindValue(QStringLiteral("id"), info.partTableId)})
              .toBool())
         return fail(u("Ошибка копирования справочника классификатора"));
+    if (!addToMenus(info))
+        return fail(u("Ошибка добавления справочника классификатора в меню"));
 
     QStringList required, keys;
     for (const ClassifierFieldInfo &f : qAsConst(info.fields)) {
