@@ -256,6 +256,17 @@ bool CsvDataExporter::resolveTarget(Target &target, QString &reason)
             target.dataTableAlias = catalogue->getObjectFieldView(QStringLiteral("ПсевдонимТаблицыДанных"), 0);
         }
     }
+    // An entity the catalogue does not present, named as a dictionary of
+    // the metadata (the demo's organisations): that dictionary's records.
+    if (target.tableAlias.isEmpty() && objectHelper
+        && objectHelper
+                   ->getObjectByAlias(target.entityAlias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                      ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")))
+                   .objectId
+               != 0) {
+        target.tableAlias = target.entityAlias;
+        target.dataTableAlias = target.entityAlias;
+    }
     if (target.tableAlias.isEmpty()) {
         reason = QStringLiteral("Основная сущность <b>%1</b> протокола обмена <b>%2</b> не описана в каталоге "
                                 "классификаторов: таблица ее данных неизвестна.")

@@ -467,15 +467,31 @@ private slots:
             run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), protocol.first)});
             QCOMPARE(boxes.errors, QStringList{u("Ошибка выгрузки данных.\n") + protocol.second});
         }
-        // The demo's CSV import protocol writes the organisations only while
-        // the catalogue presents them (the tests' classifier 6501).
+        // The demo's CSV import protocol, as shipped (no catalogue row for
+        // the organisations, the tests' classifier 6501 renamed away): its
+        // main entity names the dictionary, whose records are written.
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Нет' WHERE id = 6501")));
         boxes.errors.clear();
+        const QString shipped = dir.filePath(QStringLiteral("as-shipped.csv"));
+        answerDialogs({typeSeparator(QStringLiteral(";"))});
+        run(QStringLiteral("entitycsvprocedurebusinesslogic"),
+            {value(QStringLiteral("protocolObjectId"), 7801), value(QStringLiteral("fileNameCSV"), shipped)});
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList{u("Данные успешно выгружены.")});
+        boxes.infos.clear();
+        QFile written(shipped);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(written.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).startsWith(u("Наименование;ИНН")), qPrintable(lines.value(0)));
+        QCOMPARE(lines.size() - 1, m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0).toInt());
+        // An entity neither the catalogue nor the metadata knows is refused.
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_is_entities SET alias = 'НетТакойТаблицы' WHERE id = 2")));
         run(QStringLiteral("entitycsvprocedurebusinesslogic"), {value(QStringLiteral("protocolObjectId"), 7801)});
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_is_entities SET alias = 'Организации' WHERE id = 2")));
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Организации' WHERE id = 6501")));
         QCOMPARE(boxes.errors,
                  QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры/"
-                               "Основная сущность <b>Организации</b> протокола обмена <b>Организации из файла CSV</b> "
+                               "Основная сущность <b>НетТакойТаблицы</b> протокола обмена <b>Организации из файла CSV</b> "
                                "не описана в каталоге классификаторов: таблица ее данных неизвестна.")});
         QVERIFY(boxes.infos.isEmpty());
         boxes.errors.clear();
