@@ -275,14 +275,27 @@ private slots:
     }
 
     // A text the language refuses: the check and the accept say the same
-    // thing, and the accept hands nothing on.
+    // thing, and the accept hands nothing on. SQL's "<>" is named with the
+    // sign to use.
+    void refusedTextHasOneMessage_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no alias") << text("SELECT о.Наименование AS FROM Организации о") << QString();
+        QTest::newRow("SQL's not equal")
+            << text("SELECT о.Наименование AS Имя FROM Организации о WHERE о.Наименование <> 'x'")
+            << text("знак «<>» не поддерживается, используйте «!=»");
+    }
+
     void refusedTextHasOneMessage()
     {
+        QFETCH(QString, bad);
+        QFETCH(QString, said);
         QueryConstructFrame frame(ObjectPropertyList(), false);
         QSignalSpy accepted(&frame, &QueryConstructFrame::acceptSignal);
-        const QString bad = text("SELECT о.Наименование AS FROM Организации о");
         const QString checked = frame.executeQuery(bad, QStringLiteral("{}")).value(QStringLiteral("errorText")).toString();
         QVERIFY2(checked.startsWith(text("Текст запроса не разобран: ")), qPrintable(checked));
+        QVERIFY2(checked.contains(said), qPrintable(checked));
         QCOMPARE(frame.saveValue(bad, QString()), checked);
         QCOMPARE(accepted.count(), 0);
         QVERIFY(frame.getSaveQuery().isNull());
