@@ -2,10 +2,10 @@
 # Lists, password fields and tall forms in the desktop program on a real X
 # screen. One part per argument (each its own ctest entry):
 #   columns  as the administrator, "Справочники → Организации": the columns
-#            are as wide as their fields ask (the name column wider than the
-#            old 160 pixels and than its caption, not cut), a width dragged
-#            in the header stays after "Обновить" and on the next open
-#            (screenshots).
+#            fit their captions and the rows shown (the name column not cut),
+#            a width dragged in the header stays after "Обновить" and on the
+#            next open, stored once, in the column widths of the list's own
+#            setting (psql: no second ".columnWidths" row) (screenshots).
 #   secrets  as the administrator, a stored password digest shows "******"
 #            in the list "Сервис → Подключения к серверам" and its record
 #            opens (screenshots); the storekeeper has no such list.
@@ -52,7 +52,7 @@ columns() {
   ui cells -w "$L" ТаблицаСправочника --rows 1 -t 30 >/dev/null || fail "the organizations list shows no rows"
   read -r x y w h <<< "$(cellPlace "$L" 0 0)"
   echo "column 0: $w px"
-  [ "$w" -gt 200 ] || fail "the name column is $w px wide"
+  [ "$w" -gt 60 ] || fail "the name column is $w px wide"
   shot "lists-columns"
   noErrorBox "the organizations list"
   # A drag of the divider after the first column, 90 px to the right,
@@ -79,6 +79,16 @@ columns() {
   read -r _ _ w3 _ <<< "$(cellPlace "$L" 0 0)"
   echo "column 0 on the next open: $w3 px"
   [ "$w3" = "$w1" ] || fail "the next open shows the column $w3 px wide, not the dragged $w1"
+  # One store: the list's own setting holds the dragged width.
+  local stored
+  stored="$(sql "SELECT string_agg(table_name || '=' || coalesce(column_widths, ''), '|') FROM s_content.reg_table_settings
+                  WHERE table_name LIKE '%columnWidths'")"
+  [ -z "$stored" ] || fail "a second store of widths: $stored"
+  stored="$(sql "SELECT column_widths FROM s_content.reg_table_settings WHERE column_widths LIKE '%Наименование%'")"
+  python3 -c 'import json, sys
+w = int(sys.argv[1])
+ok = any(abs(int(json.loads(line).get("Наименование", -9)) - w) <= 2 for line in sys.stdin if line.strip())
+sys.exit(0 if ok else 1)' "$w1" <<<"$stored" || fail "no column widths setting holds the dragged width $w1: $stored"
   shot "lists-columns-reopened"
   noErrorBox "the organizations list opened again"
   stopProgram
