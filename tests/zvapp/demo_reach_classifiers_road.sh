@@ -17,8 +17,10 @@
 #              successor row); the storekeeper views the same record and
 #              is refused the deletion and the duplicates with their merge
 #              (the procedure's right), the dictionary and its records stay
-#              (psql); the administrator deletes it ("Удалить
-#              классификатор"): gone from both metabases (psql).
+#              (psql); the administrator finds it in his menu at the next
+#              login and deletes it ("Удалить справочник", the question
+#              answered): gone from both metabases, the record "Не создан"
+#              (psql), and "Создать классификатор" makes it again.
 # Screenshots go to <build>/test-screenshots (demo-reach-classifiers-*).
 # Runs itself on an X screen of its own.
 set -uo pipefail
@@ -156,6 +158,9 @@ builder)
   grep -q "Классификатор успешно создан" "$tmp/boxes.log" || fail "no message of the creation"
   closeBoxes 3
   [ "$(dictionaryCount)" = 1 ] || fail "no dictionary made"
+  # Its menu row, beside the catalogue's, in the live metabase.
+  [ "$(sql "SELECT count(*) FROM s_content_meta.t_subsystem_structure s JOIN s_content_meta.t_table t ON t.id = s.table_id
+             WHERE t.alias = 'КлассификаторКонтрагентов'")" = 1 ] || fail "the new classifier has no menu row"
   duplicates admin
   # The second record of the group merged into the first: its action cell's
   # choice, the last one ("Объединить"); "Сохранить" archives it with its
@@ -201,17 +206,36 @@ builder)
   closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "storekeeper: the record did not close"
   stopProgram
 
-  # The administrator deletes the dictionary.
+  # The administrator: the new classifier is in his menu at the next
+  # login; he deletes the dictionary (asked first, told after), the record
+  # says "Не создан", and "Создать классификатор" makes it again.
   startAndLogin admin || fail "no second login of the administrator"
+  grep -q $'^item\tСервис\tКонтрагенты$' "$tmp/menu.log" \
+    || fail "no \"Сервис → Контрагенты\" for the new classifier (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
   catalogueRecord
   boxes0="$(boxCount)"
   ui press -w "$form" "Удалить справочник" || fail "no button Удалить справочник"
+  waitBox "$boxes0" "Удалить справочник классификатора" 30 || fail "no question before the deletion: $(tail -n 3 "$tmp/boxes.log")"
+  [ "$(dictionaryCount)" = 1 ] || fail "the dictionary went before the question was answered"
+  ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "the question is not shown: $(windows)"
+  shot "demo-reach-classifiers-delete-question"
+  closeBoxes 1
   waitSql "SELECT count(*) FROM s_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'" 0 60 \
     || fail "the dictionary was not deleted: $(errorBoxText "$boxes0")"
   [ "$(sql "SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")" = 0 ] \
     || fail "the live metabase keeps the dictionary"
+  waitBox "$boxes0" "удалён" 30 || fail "no message after the deletion: $(tail -n 3 "$tmp/boxes.log")"
   shot "demo-reach-classifiers-deleted"
+  closeBoxes 2
+  [ "$(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")" = "|Не создан" ] \
+    || fail "the record after the deletion: $(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")"
   noErrorBoxesSince "$boxes0" "the deletion failed"
+  boxes0="$(boxCount)"
+  ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор after the deletion"
+  waitBox "$boxes0" "Классификатор успешно создан" 60 || fail "no re-creation: $(tail -n 3 "$tmp/boxes.log")"
+  noErrorBoxesSince "$boxes0" "the re-creation failed"
+  closeBoxes 3
+  [ "$(dictionaryCount)" = 1 ] || fail "no dictionary made again"
   alive || fail "the program ended"
   stopProgram
   ;;
