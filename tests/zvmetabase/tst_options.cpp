@@ -7,6 +7,7 @@
 
 #include "log.h"
 #include "objecthelper.h"
+#include "optionreferences.h"
 
 #include <QtTest>
 
@@ -51,6 +52,10 @@ private slots:
 
     void expansion_data();
     void expansion();
+    void aValueWithSignsIsNoReference();
+    void guardedReferences_data();
+    void guardedReferences();
+    void insertedTextsAreHidden();
 };
 
 void OptionsTest::initTestCase()
@@ -204,6 +209,74 @@ void OptionsTest::expansion()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(objectHelper->insertOptionValuesToString(text), expected);
+}
+
+// A value holding "@…@" is data: written in, its signs stand in literals of
+// their own, so a text filled twice (a data unit, then the executor) never
+// reads them as another option's reference.
+void OptionsTest::aValueWithSignsIsNoReference()
+{
+    objectHelper->addOption(option(10, QStringLiteral("Mail"), QStringLiteral("string"), QStringLiteral("a@Currency@b")));
+    const QString once = objectHelper->insertOptionValuesToString(QStringLiteral("x = '@Mail@'"));
+    QCOMPARE(once, QStringLiteral("x = 'a'||'@'||'Currency'||'@'||'b'"));
+    QCOMPARE(objectHelper->insertOptionValuesToString(once), once);
+}
+
+// A user's own text: the references of options he may not read (a system
+// one for all but the administrator, a hidden one for everyone) become
+// plain text in a literal and NULL outside one, paired as the filling
+// pairs the signs; the rest is left for the filling.
+void OptionsTest::guardedReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<QString>("guarded");
+    QTest::newRow("a system option in a literal") << "x = '@Secret@'" << false << "x = ''||'@'||'Secret'||'@'||''";
+    QTest::newRow("inside other text") << "x LIKE '%@Secret@%'" << false << "x LIKE '%'||'@'||'Secret'||'@'||'%'";
+    QTest::newRow("bare") << "x = @Secret@" << false << "x = NULL";
+    QTest::newRow("the function form") << "x = M_GET_OPTION('Secret')" << false << "x = NULL";
+    QTest::newRow("his own option") << "x = '@Currency@'" << false << "x = '@Currency@'";
+    QTest::newRow("the administrator's") << "x = '@Secret@'" << true << "x = '@Secret@'";
+    QTest::newRow("hidden for the administrator too") << "x = '@Hidden@'" << true << "x = ''||'@'||'Hidden'||'@'||''";
+    QTest::newRow("unknown name") << "x = '@Nothing@'" << false << "x = '@Nothing@'";
+    // An earlier lone sign pairs with the reference's first one: the
+    // filling then sees no reference either, and nothing is changed.
+    QTest::newRow("paired across") << "'a@b' = '@Secret@'" << false << "'a@b' = '@Secret@'";
+    QTest::newRow("two") << "'@Currency@' || '@Secret@'" << false << "'@Currency@' || ''||'@'||'Secret'||'@'||''";
+}
+
+void OptionsTest::guardedReferences()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, administrator);
+    QFETCH(QString, guarded);
+    OptionCache secret = option(11, QStringLiteral("Secret"), QStringLiteral("string"), QStringLiteral("s3cr3t"));
+    secret.isSystem = true;
+    OptionCache hidden = option(12, QStringLiteral("Hidden"), QStringLiteral("string"), QStringLiteral("h1dd3n"));
+    hidden.isHiddenForUser = true;
+    objectHelper->addOption(secret);
+    objectHelper->addOption(hidden);
+    const QString result = zvoptionrefs::guarded(objectHelper, text, administrator);
+    QCOMPARE(result, guarded);
+    // What the filling makes of it never holds a value he may not read.
+    const QString filled = objectHelper->insertOptionValuesToString(result);
+    QVERIFY2(!filled.contains(QLatin1String("h1dd3n")), qPrintable(filled));
+    if (!administrator)
+        QVERIFY2(!filled.contains(QLatin1String("s3cr3t")), qPrintable(filled));
+}
+
+// The texts written for references, longest first, and their hiding.
+void OptionsTest::insertedTextsAreHidden()
+{
+    const QString text = QStringLiteral("x = '@Owner@' AND c = '@Currency@' AND n = @Limit@");
+    const QList<QPair<QString, QString>> inserted = zvoptionrefs::insertedTexts(objectHelper, text);
+    QVERIFY(!inserted.isEmpty());
+    for (int i = 1; i < inserted.size(); ++i)
+        QVERIFY(inserted.at(i - 1).first.size() >= inserted.at(i).first.size());
+    const QString filled = objectHelper->insertOptionValuesToString(text);
+    const QString shown = zvoptionrefs::hidden(QStringLiteral("ERROR: bad value \"%1\"").arg(filled), inserted);
+    QVERIFY2(!shown.contains(QLatin1String("RUB")) && !shown.contains(QLatin1String("Brien")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("@Owner@")) && shown.contains(QLatin1String("@Currency@")), qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(OptionsTest)
