@@ -589,7 +589,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QCOMPARE(db.query(QStringLiteral(
                  "SELECT a.abbreviation FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action "
                  "WHERE o.id_role = 2 AND o.nameentity = 'func_orders' AND o.id_filter IS NOT NULL ORDER BY a.id")),
-             (QStringList{"SELECT", "UPDATE"}));
+             (QStringList{"SELECT", "INSERT", "UPDATE"}));
     // Every table of the demo metabase has its content table, and every
     // stored column of it exists there (a complex field as one column per
     // component: "name_1", "name_2"); a virtual part has no table.
