@@ -862,14 +862,11 @@ private slots:
     // Last: it turns the rights on for good.
     void theStorekeeperChangesNoClassifier()
     {
-        // The administrator's dictionary, made again after the deletion.
-        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET table_uuid = NULL WHERE id = 7311")));
-        {
-            auto l = logic();
-            Boxes boxes;
-            l->createClassifierById(7311);
-            QCOMPARE(l->resultText() + l->errorText(), QStringLiteral("SUCCESS"));
-        }
+        // The administrator's dictionary, made again after the deletion
+        // (deletionIsRefusedWhileLinked makes it again from its record).
+        QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7311")), u("Создан"));
+        QCOMPARE(one(u("SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КонтрагентыПроверки'")),
+                 QStringLiteral("1"));
         securityHelper = new SecurityHelper();
         securityHelper->init();
         UserInfo user = globalProjectSettings.getUser();

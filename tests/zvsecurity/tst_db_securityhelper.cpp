@@ -85,17 +85,18 @@ private slots:
         goodsActions.sort();
         QCOMPARE(goodsActions, (QStringList{"SELECT", "VIEW"}));
         // The orders of one organization: the same filter limits what the
-        // storekeeper reads and what he changes.
+        // storekeeper reads, adds and changes.
         int filtered = 0;
         for (const auto &entry : SecurityHelperTestAccess::entries(*securityHelper, QStringLiteral("func_orders"))) {
-            if (entry.action == QLatin1String("SELECT") || entry.action == QLatin1String("UPDATE")) {
+            if (entry.action == QLatin1String("SELECT") || entry.action == QLatin1String("INSERT")
+                || entry.action == QLatin1String("UPDATE")) {
                 QVERIFY(entry.filter.contains(QStringLiteral("Организация = 1")));
                 ++filtered;
             } else {
                 QVERIFY(entry.filter.isEmpty());
             }
         }
-        QCOMPARE(filtered, 2);
+        QCOMPARE(filtered, 3);
 
         setUser(99);
         QVERIFY(securityHelper->getUserRoles().isEmpty());
