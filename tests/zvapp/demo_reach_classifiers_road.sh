@@ -225,14 +225,30 @@ builder)
   [ "$(sql "SELECT count(*) FROM s_content_meta.t_table WHERE alias = 'КлассификаторКонтрагентов'")" = 0 ] \
     || fail "the live metabase keeps the dictionary"
   waitBox "$boxes0" "удалён" 30 || fail "no message after the deletion: $(tail -n 3 "$tmp/boxes.log")"
+  ui wait-window "^Внимание$" -t 10 >/dev/null || fail "the message after the deletion is not shown: $(windows)"
   shot "demo-reach-classifiers-deleted"
-  closeBoxes 2
+  for ((i = 0; i < 5; i++)); do
+    ui press -w "^Внимание$" ОК >/dev/null 2>&1
+    ui wait-gone "^Внимание$" -t 5 >/dev/null 2>&1 && break
+  done
+  ui gone "^Внимание$" -t 5 >/dev/null 2>&1 || fail "the message after the deletion did not close: $(windows)"
   [ "$(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")" = "|Не создан" ] \
     || fail "the record after the deletion: $(sql "SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers WHERE id = 7301")"
   noErrorBoxesSince "$boxes0" "the deletion failed"
   boxes0="$(boxCount)"
   ui press -w "$form" "Создать классификатор" || fail "no button Создать классификатор after the deletion"
-  waitBox "$boxes0" "Классификатор успешно создан" 60 || fail "no re-creation: $(tail -n 3 "$tmp/boxes.log")"
+  asked=""
+  for ((i = 0; i < 240; i++)); do
+    tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Классификатор успешно создан" && break
+    [ -n "$(errorBoxesSince "$boxes0")" ] && break
+    if [ -z "$asked" ] && tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "основную информационную структуру"; then
+      asked=1
+      ui wait-window "^Внимание$" -t 10 >/dev/null
+      ui press -w "^Внимание$" Да || fail "no button Да on the question of the main structure (again)"
+    fi
+    sleep 0.25
+  done
+  waitBox "$boxes0" "Классификатор успешно создан" 5 || fail "no re-creation: $(tail -n 3 "$tmp/boxes.log")"
   noErrorBoxesSince "$boxes0" "the re-creation failed"
   closeBoxes 3
   [ "$(dictionaryCount)" = 1 ] || fail "no dictionary made again"
