@@ -251,7 +251,17 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
     tableView->setObjectName(QStringLiteral("baseTableView"));
     tableModel = new BaseTableModel(tableView);
     tableView->setModel(tableModel);
-    connect(tableView->horizontalHeader(), &QHeaderView::sectionClicked, this, &BaseTable::onHeaderClicked);
+    // A click sorts with the keys held at the time (Ctrl adds the column).
+    connect(tableView->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { onTableViewSectionClicked(section, int(QApplication::keyboardModifiers())); });
+    connect(tableView->horizontalHeader(), &QHeaderView::sectionMoved, this, &BaseTable::onTableViewSectionMoved);
+    // The model's requests for rows and their answers reach the table at
+    // once: the parent groups of the tree mode, the window's updates
+    // around a read, the window of rows read.
+    connect(tableModel, &BaseTableModel::getFixedGroupItems, this, &BaseTable::getFixedGroupItems,
+            Qt::DirectConnection);
+    connect(tableModel, &BaseTableModel::updatesEnabled, this, &BaseTable::updatesEnabled, Qt::DirectConnection);
+    connect(tableModel, &BaseTableModel::itemsShowed, this, &BaseTable::itemsShowed, Qt::DirectConnection);
     // The indicator shows the first key of the model's sort, none before.
     tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(tableModel, &BaseTableModel::sortChanged, tableView, [this]() {
@@ -280,6 +290,9 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         // Without a count the rows come page by page from the first one.
         if (noScroll && tableModel && tableModel->dataSource() && !loadingNextItems)
             refreshNextItems(0);
+        emit itemsChanged();
+        if (editMode == QLatin1String("embeddedformedit"))
+            emit embeddedEditItemsChanged();
     });
     // A saved row stays current (a new one has its place among the rows
     // once the data source has it).
@@ -705,6 +718,11 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     const int row = tableModel->editingRow();
     if (row < 0 || !inDirectEditing)
         return true;
+    // A receiver of itemBeforeCommited may stop the commit.
+    setProperty("abortCommit", false);
+    emit itemBeforeCommited(row);
+    if (property("abortCommit").toBool())
+        return false;
     committing = true;
     if (delegate)
         delegate->prepare();
@@ -759,8 +777,10 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     bool saved = true;
     if (saveChanges) {
         saved = tableModel->submit();
-        if (saved)
-            emit itemCommited(row);
+        if (saved) {
+            commitedRow = row;
+            emit itemCommited();
+        }
     } else {
         tableModel->revert();
     }
@@ -913,24 +933,11 @@ void BaseTable::refreshTreeIfShown()
         emit refreshTree();
 }
 
-void BaseTable::onHeaderClicked(int section)
+void BaseTable::onTableViewSectionClicked(int section, int modifiers)
 {
     if (!tableModel || noSort || !beforeHeaderSort(section))
         return;
-    Qt::SortOrder order = Qt::AscendingOrder;
-    for (const auto &sorted : tableModel->sortColumns()) {
-        if (sorted.first == section)
-            order = sorted.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    }
-    // The serial numbers of a numbered table always go up.
-    if (useSerialNumberColumn && !renumbersOnSort(section))
-        order = Qt::AscendingOrder;
-    if (QApplication::keyboardModifiers() & Qt::ControlModifier)
-        tableModel->addSortColumn(section, order);
-    else
-        tableModel->sort(section, order);
-    // Kept for the user: the next opening of the table starts with it.
-    saveSorts();
+    setSorts(section, false, QString(), modifiers);
     afterHeaderSort(section);
 }
 

@@ -14,6 +14,9 @@ class QTimer;
 
 class BaseDataSource;
 class BaseTableModel;
+class QItemSelection;
+class QueryBindValue;
+struct ObjectItem;
 
 // The table view of the component: a main view and, when columns are
 // frozen, a second view over the same model and selection laid on its left
@@ -119,7 +122,11 @@ signals:
     void itemDirectEditFinished();
     // A context menu is asked for at that global position.
     void customContextMenuStarted(int x, int y);
-    void itemCommited(int row);
+    // Before an edited row is committed (its number): a receiver that sets
+    // the table's property "abortCommit" to true stops the commit; after
+    // the row was committed and saved.
+    void itemBeforeCommited(int row);
+    void itemCommited();
     void itemAdded();
     // The current row or cell and the selection (basetable_commands.cpp):
     // a record row became current or the current cell moved within its row;
@@ -185,6 +192,39 @@ signals:
     // A reload in the tree mode: the groups tree reloads its current group
     // (the data source's refreshTree).
     void refreshTree();
+
+    // ---- the rest of the script interface (basetable_interface.cpp) ----
+    // A selection and a reload asked of the data source by a script or a
+    // template (the connection files join them to the data source's slots
+    // of the same names). The table's own reloads go to the data source it
+    // is bound to directly and emit neither.
+    void select(QStringList _whereConditions, QList<QueryBindValue> _bindValues, QStringList _sortOrders,
+                QStringList _fieldTypes, QString _senderName);
+    void refresh();
+    // A row is saved (saveDataFromRow): the receiver saves the record and
+    // writes its new id into it. Without a receiver the bound data source
+    // saves it.
+    void saveObjectItem(ObjectItem *objectItem);
+    // For connections and scripts; the table emits neither itself.
+    void askGroupMark(bool *groupMark, bool *askResult);
+    void setSelectedObjectIds(QList<DBSerial> objectIds);
+    // The print and find-links commands on the current record.
+    void print(DBSerial objectId);
+    void findLinks(DBSerial objectId);
+    // While the link buttons of a new current row are made: the linked
+    // field with its value in that record.
+    void getFieldWithValue(QString fieldMetaAlias, FieldInfo *fieldInfo, DBSerial objectId);
+    // Something was dropped on a row (property allowedPerformDropEventOnRow).
+    void dropEventOnRowSignal(int row, int column, QVariant data);
+    // After each reload and after rows arrived; the second only in the
+    // edit mode "embeddedformedit".
+    void itemsChanged();
+    void embeddedEditItemsChanged();
+    // A window of rows was read (relayed from the model).
+    void itemsShowed(int beginRow, int endRow);
+    // The caption of the data unit (its first line, at most 100
+    // characters), when the table is bound to its data.
+    void showTableCaption(QString info);
 
 public slots:
     QWidget *getWidget() const override;
@@ -444,7 +484,70 @@ public slots:
     // (basetable_cells.cpp); those of the previous row go.
     void createCellWidgets(QModelIndex current, QModelIndex previous);
 
+    // ---- the rest of the script interface (basetable_interface.cpp) ----
+    bool isReady() const { return true; }
+    void onPrint();
+    void onFindLinks();
+    // The selected rows (in row order) and their record ids as script values.
+    QList<int> getSelectedItems() const;
+    QVariantList getSelectedIdsToScripts() const;
+    // The row of a record as the data source tells it (getItemRow); 0 when
+    // nobody answers.
+    int getItemOffset(DBSerial objectId);
+    // The record id of the row's parent group (0 out of range or at the top).
+    DBSerial getItemParentId(int row, int column) const;
+    // Without direct edit the fields helper's settings go; with it and
+    // doNotCommit the open edit is dropped first; otherwise every row is
+    // deleted, bottom up, each through onDelete (with its question).
+    void clear(bool doNotCommit = false);
+    void commitRows();
+    // Sorting by a column: the header click's sort (Ctrl in modifiers adds
+    // the column), newSortOrder ("ASC..."/"DESC...") fixes the order, and
+    // keepOldSortOrder leaves a column that already is the main sort as it
+    // is. Saved for the user, the rows reloaded.
+    void setSorts(int column, bool keepOldSortOrder = false, QString newSortOrder = QString(), int modifiers = 0);
+    // The header click on the main sort column.
+    void sortTableView();
+    // The default sorts of the data unit when the user has none (the serial
+    // number with "useSerialNumberColumn"); neither saved nor reloaded.
+    void setDefaultSorts();
+    void refreshFieldsHelper(bool needReloadFields = false, QString purpose = QString(), QString setting = QString(),
+                             bool needClearSettings = false);
+    // Makes the row current and deletes it through onDelete.
+    void removeRow(int row);
+    // The columns back to their default widths, fields and groups.
+    void onDefaultTableHeaders();
+    // All columns fitted into the width of the view, in proportion.
+    void onZoomTableHeaders();
+    // The open edit committed (accept) or dropped (reject), then the rows
+    // again with the same record current.
+    void onCommitAccept();
+    void onCommitReject();
+    int getCommitedRow() const { return commitedRow; }
+    // The open editor that has the focus, null without one.
+    FieldEditPointer getCurrentFieldEdit() const;
+    void doResize();
+    // Switches the updates of the form's window (the model asks for rows
+    // in between); switched on, one repaint follows.
+    void updatesEnabled(bool isEnabled);
+    bool currentItemIsSelected() const;
+    void setFieldEditChangesListener(QString fieldMetaAlias, bool enabled);
+    void updateFrozenTableGeometry();
+
 private slots:
+    bool itemIsSelected(QModelIndex index) const;
+    void itemDoubleClicked(QModelIndex _index, bool *isProcessed);
+    // The header: a click sorts (Ctrl adds the column), a column is not
+    // moved in front of the frozen ones, a width is kept for the user.
+    void onTableViewSectionClicked(int logicalIndex, int modifiers);
+    void onTableViewSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void onTableViewSectionResized(int logicalIndex, int oldSize, int newSize);
+    // The frozen columns' view shares the rows' selection and header
+    // signals; these do for it what the main view's slots do.
+    void onFrozenTableViewSectionClicked(int logicalIndex, int modifiers);
+    void onFrozenTableViewSectionResized(int logicalIndex, int oldSize, int newSize);
+    void onFrozenTableCurrentChanged(QModelIndex current, QModelIndex previous);
+    void onFrozenTableViewSelectionChanged(QItemSelection current, QItemSelection previous);
     void itemActivated(QModelIndex _index);
     void showLinkObjectButtonClicked();
     // The menu of the tool buttons named by "contextMenuItems".
@@ -505,7 +608,9 @@ private:
     QVariantMap basementTexts;
     bool selecting = false;
 
-    void onHeaderClicked(int section);
+    int commitedRow = -1;
+    bool resizing = false;
+    QPointer<QTimer> repaintTimer;
     void setDirectEdit(bool on);
     void makeFieldsHelper();
     bool propertyFlag(const char *name, bool fallback) const;
@@ -545,7 +650,6 @@ private:
     // the user's stored width of a field, else from its metadata and
     // caption; what the user drags is kept for his next open.
     void sizeColumns(bool force);
-    void columnResized(int section, int oldSize, int newSize);
     void loadStoredWidths();
     void saveStoredWidths();
     QString widthsSettingName() const;

@@ -211,6 +211,8 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"refreshNewItem(QVariantMap*)", "refreshNewItem(QVariantMap*)"},
         {"del(DBSerial,bool*)", "del(DBSerial,bool*)"},
         {"delMark(DBSerial)", "delMark(DBSerial)"},
+        {"commit(DBSerial)", "commit(DBSerial)"},
+        {"cancelCommit(DBSerial)", "cancelCommit(DBSerial)"},
         {"moveRow(DBSerial,bool)", "moveRow(DBSerial,bool)"},
         {"moveToGroup(DBSerial)", "moveToGroup(DBSerial)"},
         {"moveItemsToGroup(QList<DBSerial>)", "moveItemsToGroup(QList<DBSerial>)"},

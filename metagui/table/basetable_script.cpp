@@ -13,6 +13,7 @@
 #include "objectitem.h"
 
 #include <QHeaderView>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -230,7 +231,11 @@ bool BaseTable::saveDataFromRow(int row, DBSerial &objectId, bool saveAllDataFie
             item.setDataField(dataHelper->fieldsCache.value(key).fieldMetaAlias, field);
         }
     }
-    source->saveObjectItem(&item);
+    // A template's receiver saves the row; without one the bound data source.
+    if (isSignalConnected(QMetaMethod::fromSignal(&BaseTable::saveObjectItem)))
+        emit saveObjectItem(&item);
+    else
+        source->saveObjectItem(&item);
     ZV_LOG(Log::ObjectsData) << "BaseTable::Row saved" << row << item.id << "->" << item.newId;
     if (item.newId == 0)
         return false;

@@ -140,7 +140,7 @@ void BaseTable::sizeColumns(bool force)
     if (!watch) {
         watch = new HeaderPressWatch(header->viewport());
         header->viewport()->installEventFilter(watch);
-        connect(header, &QHeaderView::sectionResized, this, &BaseTable::columnResized, Qt::UniqueConnection);
+        connect(header, &QHeaderView::sectionResized, this, &BaseTable::onTableViewSectionResized, Qt::UniqueConnection);
     }
     QStringList aliases;
     for (const FieldInfo &field : tableModel->fields())
@@ -186,7 +186,7 @@ void BaseTable::sizeColumns(bool force)
     tableView->setFrozenColumnCount(tableView->frozenColumnCount());
 }
 
-void BaseTable::columnResized(int section, int oldSize, int newSize)
+void BaseTable::onTableViewSectionResized(int section, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize)
     if (applyingWidths || !tableView || !tableModel || newSize <= 0)

@@ -333,6 +333,8 @@ void BaseTableModel::reset()
     editing = -1;
     lastReadRow = -1;
     sequentialRows = 0;
+    requestedWindows.clear();
+    lastScrolledRow = -1;
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             // A hidden field (a password hash) is never a column.
@@ -432,7 +434,111 @@ void BaseTableModel::fetchAround(int row) const
     int window = 100;
     for (int run = sequentialRows; run >= 200 && window < 6400; run /= 2)
         window *= 2;
+    // A row of no window asked for yet: its window is announced, and a
+    // receiver may deliver it (showItems) before the unit is read.
+    const bool requested = isRowRequested(row);
+    auto *self = const_cast<BaseTableModel *>(this);
+    if (!requested) {
+        lastScrolledRow = row;
+        emit self->updatesEnabled(false);
+        emit self->scroll(row, row + 100);
+        emit self->updatesEnabled(true);
+    }
     unit->getObjectDataItem(row, window);
+    if (!requested) {
+        requestedWindows.insert(row, row + window);
+        lastScrolledRow = -1;
+        emit self->itemsShowed(row, qMin(row + 99, rows - 1));
+    }
+}
+
+bool BaseTableModel::isRowRequested(int row) const
+{
+    auto it = requestedWindows.upperBound(row);
+    if (it == requestedWindows.begin())
+        return false;
+    --it;
+    return row < it.value();
+}
+
+void BaseTableModel::refreshed(int itemsCount)
+{
+    clearData();
+    QHash<quint32, ObjectDataUnit::DataItem> groupDataItems;
+    emit updatesEnabled(false);
+    emit getFixedGroupItems(&groupDataItems);
+    emit updatesEnabled(true);
+    // The parent groups stand above the rows in a strip of the table's
+    // own, not among the rows.
+    reset();
+    if (itemsCount >= 0 && itemsCount != rows && !columns.isEmpty()) {
+        beginResetModel();
+        rows = itemsCount;
+        takeShownRows();
+        endResetModel();
+    }
+}
+
+void BaseTableModel::showItems(QVariantList items)
+{
+    ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
+    if (items.isEmpty()) {
+        if (rows > 0 && lastScrolledRow < 0) {
+            beginResetModel();
+            rows = 0;
+            newRow = -1;
+            editing = -1;
+            shownRows.clear();
+            endResetModel();
+        }
+        return;
+    }
+    if (!unit || lastScrolledRow < 0 || lastScrolledRow >= sourceRows())
+        return;
+    const int first = lastScrolledRow;
+    int row = first;
+    for (const QVariant &map : qAsConst(items)) {
+        if (row >= sourceRows())
+            break;
+        ObjectDataUnit::DataItem item = unit->makeEmptyDataItem();
+        item.fromMap(map.toMap(), false);
+        unit->setObjectDataItem(item, unitRow(row), false);
+        ++row;
+    }
+    lastScrolledRow = -1;
+    requestedWindows.insert(first, row);
+    if (row > first && !columns.isEmpty())
+        emit dataChanged(index(first, 0), index(row - 1, columns.size() - 1));
+}
+
+int BaseTableModel::insertItem(QVariantMap item)
+{
+    ObjectDataUnit *unit = source ? source->getObjectDataUnit() : nullptr;
+    if (!unit || columns.isEmpty() || newRow >= 0)
+        return -1;
+    ObjectDataUnit::DataItem dataItem = unit->makeEmptyDataItem();
+    dataItem.fromMap(item, false);
+    beginResetModel();
+    const int unitRows = qMax(0, unit->getDataItemsCount());
+    unit->setObjectDataItem(dataItem, unitRows, true);
+    if (!shownRows.isEmpty())
+        shownRows.append(unitRows);
+    const int row = rows;
+    ++rows;
+    requestedWindows.insert(row, row + 1);
+    endResetModel();
+    return row;
+}
+
+void BaseTableModel::clearData()
+{
+    appearance.clear();
+    widgetKinds.clear();
+    widgetKindKnown.clear();
+    fieldPlaces.clear();
+    constantTexts.clear();
+    if (rows > 0 && !columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rows - 1, columns.size() - 1));
 }
 
 QVariant BaseTableModel::data(const QModelIndex &index, int role) const

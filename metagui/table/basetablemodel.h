@@ -42,6 +42,8 @@ public:
     static constexpr int HasCommittedFieldRole = Qt::UserRole + 27;
     static constexpr int CommittedRole = Qt::UserRole + 28;
     static constexpr int GroupRole = Qt::UserRole + 30;
+    // The record id of the row's parent group (0 at the top).
+    static constexpr int ParentIdRole = Qt::UserRole + 50;
     static constexpr int CellWidgetRole = FieldCellRoles::CellWidgetRole;
     static constexpr int ViewButtonRole = FieldCellRoles::ShowViewButtonRole;
     static constexpr int CellPixmapRole = FieldCellRoles::CellPixmapRole;
@@ -155,8 +157,32 @@ public:
 public slots:
     // The data source loaded its rows again.
     void reset();
+    // A reload announced with its row count (-1: the data source's count):
+    // the cells' stored roles go, the parent groups are asked for
+    // (getFixedGroupItems, between updatesEnabled false and true) and the
+    // rows start again.
+    void refreshed(int itemsCount = -1);
+    // The answer to scroll: the data-item maps of the rows from the
+    // requested one on, kept in the data source's rows; an empty answer
+    // while rows are shown empties the table.
+    void showItems(QVariantList items);
+    // One data-item map as the last row; its row, -1 when the model has no
+    // rows of a data source to append to.
+    int insertItem(QVariantMap item);
+    // The roles a script gave the cells and the cells' cached reads go;
+    // every cell is read again.
+    void clearData();
 
 signals:
+    // A row whose window was not read yet is asked for: rows startPos to
+    // endPos are wanted. A receiver may deliver them through showItems
+    // before the emit returns; the model reads them from its data source
+    // otherwise. updatesEnabled(false) before and (true) after, and
+    // itemsShowed once the window is there.
+    void scroll(int startPos, int endPos);
+    void getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *groupDataItems);
+    void updatesEnabled(bool isEnabled);
+    void itemsShowed(int beginRow, int endRow);
     void sortChanged(QStringList sortOrders);
     // The required fields a submit found empty.
     void invalidNecessaryFields(QStringList fieldMetaAliases);
@@ -186,6 +212,12 @@ private:
     // (basetablemodel_cells.cpp).
     QVariant cellData(const QModelIndex &index, int role) const;
     QString constantText(const QString &name, const QString &fallback, const QString &group) const;
+
+    // The windows of rows asked for since the last reset (first row ->
+    // row after the last), and the first row of the request under way.
+    mutable QMap<int, int> requestedWindows;
+    mutable int lastScrolledRow = -1;
+    bool isRowRequested(int row) const;
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;

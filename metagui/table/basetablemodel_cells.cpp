@@ -24,6 +24,7 @@ namespace {
 const char deletionMarkAlias[] = "ПометкаУдаления";
 const char committedAlias[] = "Зафиксирован";
 const char groupMarkAlias[] = "ПризнакГруппы";
+const char parentIdAlias[] = "ИдентификаторРодительскойЗаписи";
 
 bool isPictureKind(const QString &kind)
 {
@@ -207,6 +208,8 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
         return recordValue(committedAlias).toBool();
     case GroupRole:
         return recordValue(groupMarkAlias).toBool();
+    case ParentIdRole:
+        return QVariant::fromValue<quint64>(recordValue(parentIdAlias).toULongLong());
     case CellWidgetRole:
         return kind;
     case CellPixmapRole: {

@@ -20,6 +20,7 @@
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QAction>
@@ -126,6 +127,11 @@ void DictTableWindow::buildToolBar()
         {"actionEdit", "Изменить", "Открыть запись (Enter)", &DictTableWindow::onEdit},
         {"actionView", "Просмотр", "Открыть запись только для просмотра", &DictTableWindow::onView},
         {"actionDelete", "Удалить", "Удалить выделенные записи (Delete)", &DictTableWindow::onDelete},
+        // Among the everyday commands, where a narrow window still shows
+        // them; shown only for a table that keeps the commit mark.
+        {"actionCommit", "Зафиксировать", "Зафиксировать выбранную запись", &DictTableWindow::onCommit},
+        {"actionCancelCommit", "Отменить фиксацию", "Отменить фиксацию выбранной записи",
+         &DictTableWindow::onCancelCommit},
         {"actionRefresh", "Обновить", "Обновить список (F5)", &DictTableWindow::onRefresh},
     };
     for (const auto &command : commands) {
@@ -413,6 +419,9 @@ void DictTableWindow::bindTable()
         connect(table->model(), &QAbstractItemModel::modelReset, this, &DictTableWindow::updateActions);
         connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &DictTableWindow::updateActions);
+        // The record commands on the row under the mouse's right button.
+        connect(table, &BaseTable::customContextMenuStarted, this, &DictTableWindow::showContextMenu,
+                Qt::UniqueConnection);
         // The status bar says when a filter holds rows back.
         connect(table->model(), &BaseTableModel::filtersChanged, this, &DictTableWindow::showFilterState);
         connect(table, &BaseTable::haveFilters, this, &DictTableWindow::showFilterState);
@@ -546,6 +555,8 @@ void DictTableWindow::updateActions()
         {"actionAddGroup", hierarchical, ready && writable},
         {"actionMoveToGroup", hierarchical, haveRow && writable},
         {"actionDeleteMark", hasTableFeature(QStringLiteral("useDeleteMarks")), haveRow && writable},
+        {"actionCommit", hasCommitMark() && hasRight("COMMIT"), haveRow && writable && !currentCommitted()},
+        {"actionCancelCommit", hasCommitMark() && hasRight("CANCELCOMMIT"), haveRow && writable && currentCommitted()},
         {"actionHistory", hasTableFeature(QStringLiteral("writeHistory")), haveRow},
         {"actionPrint", true, haveRow},
         {"actionFindLinks", true, haveRow},
@@ -777,6 +788,78 @@ void DictTableWindow::onRefresh()
         table->refreshTreeIfShown();
     selectObjectId(current);
     updateActions();
+}
+
+void DictTableWindow::onCommit()
+{
+    if (!table || isReadOnly() || getCurrentObjectId() == 0 || !hasRight("COMMIT"))
+        return;
+    const DBSerial current = getCurrentObjectId();
+    table->onCommit();
+    // The row shows its new mark; the record stays current.
+    onRefresh();
+    selectObjectId(current);
+}
+
+void DictTableWindow::onCancelCommit()
+{
+    if (!table || isReadOnly() || getCurrentObjectId() == 0 || !hasRight("CANCELCOMMIT"))
+        return;
+    const DBSerial current = getCurrentObjectId();
+    table->onCancelCommit();
+    onRefresh();
+    selectObjectId(current);
+}
+
+bool DictTableWindow::hasRight(const char *right) const
+{
+    const QString name = QLatin1String(right);
+    if (BaseController *controller = formController()) {
+        const QMap<QString, bool> features = controller->getFeaturesMap();
+        if (features.contains(name))
+            return features.value(name);
+    }
+    if (!dataSource)
+        return false;
+    if (!securityHelper)
+        return true;
+    return securityHelper->isAccessCurrentUser(dataSource->getObjectInfo(), dataSource->getParentObjectInfo(), name);
+}
+
+bool DictTableWindow::hasCommitMark() const
+{
+    ObjectDataUnit *unit = dataSource ? dataSource->getObjectDataUnit() : nullptr;
+    return unit && unit->getObjectFieldMetaAliases(true).contains(codecText("Зафиксирован"));
+}
+
+bool DictTableWindow::currentCommitted() const
+{
+    if (!table || !table->view() || !table->model())
+        return false;
+    const QModelIndex current = table->view()->currentIndex();
+    return current.isValid()
+           && table->model()->index(current.row(), 0).data(BaseTableModel::CommittedRole).toBool();
+}
+
+void DictTableWindow::showContextMenu(int x, int y)
+{
+    if (!toolBar)
+        return;
+    updateActions();
+    auto *menu = new QMenu(table ? table->view() : nullptr);
+    menu->setObjectName(QStringLiteral("dictTableContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const char *name : {"actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
+                             "actionCancelCommit", "actionMoveToGroup"}) {
+        QAction *action = getAction(QLatin1String(name));
+        if (action && action->isVisible())
+            menu->addAction(action);
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(QPoint(x, y));
 }
 
 void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)

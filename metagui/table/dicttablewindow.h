@@ -75,6 +75,11 @@ public slots:
     void onView();
     void onDelete();
     void onRefresh();
+    // Commits the current record, or cancels its commit, through the
+    // table and its data source; offered to users with the right
+    // ("COMMIT", "CANCELCOMMIT") on a table that keeps the commit mark.
+    void onCommit();
+    void onCancelCommit();
     // "Поиск": the full-text search kept to this list's table.
     void searchInList();
     void openRecord(DBSerial objectId, bool readOnly);
@@ -98,6 +103,14 @@ private:
     void bindTable();
     void buildToolBar();
     void updateActions();
+    // The rights of the current user on the list's table: the controller's
+    // features when it has them, else asked of security (all of them
+    // without it).
+    bool hasRight(const char *right) const;
+    bool hasCommitMark() const;
+    bool currentCommitted() const;
+    // The table's context menu: the record commands of the bar.
+    void showContextMenu(int x, int y);
     bool inEditor() const;
     void keepCurrentRow();
     void showFilterState();

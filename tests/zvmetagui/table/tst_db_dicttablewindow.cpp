@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QFileDialog>
 #include <QApplication>
+#include <QMenu>
 #include <QClipboard>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -1056,6 +1057,61 @@ private slots:
         const QString text = QString::fromUtf8(csv.readAll());
         for (const QString &store : db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")))
             QVERIFY2(text.contains(store), qPrintable(store));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // Orders keep a commit mark: their list offers "Зафиксировать" and
+    // "Отменить фиксацию" on its bar and in the table's context menu, each
+    // enabled by the current order's mark, and each changes the stored
+    // mark with the order kept current. A list without the mark offers
+    // neither.
+    void commitAndCancelCommitFromTheList()
+    {
+        const ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
+            ObjectInfo(QStringLiteral("function_tables")));
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(orders, ObjectInfo(QStringLiteral("function_tables")),
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window);
+        window->getWidget()->resize(1100, 400);
+        window->getWidget()->show();
+        QVERIFY(window->selectObjectId(1));
+        QAction *commit = window->getAction(QStringLiteral("actionCommit"));
+        QAction *cancel = window->getAction(QStringLiteral("actionCancelCommit"));
+        QVERIFY(commit && cancel);
+        QVERIFY(commit->isVisible() && cancel->isVisible());
+        const QString mark = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 1");
+        QCOMPARE(stored(mark), QStringLiteral("t"));
+        QVERIFY(!commit->isEnabled());
+        QVERIFY(cancel->isEnabled());
+        // The context menu of the row holds both commands.
+        BaseTable *table = window->getTable();
+        const QRect cell = table->view()->visualRect(table->view()->currentIndex());
+        emit table->view()->customContextMenuRequested(cell.center());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(commit));
+        QVERIFY(menu->actions().contains(cancel));
+        zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-commitmenu"));
+        messages->errors.clear();
+        menu->close();
+        cancel->trigger();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        QCOMPARE(stored(mark), QStringLiteral("f"));
+        QCOMPARE(window->getCurrentObjectId(), DBSerial(1));
+        QVERIFY(commit->isEnabled());
+        QVERIFY(!cancel->isEnabled());
+        commit->trigger();
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        QCOMPARE(stored(mark), QStringLiteral("t"));
+        QVERIFY(!commit->isEnabled());
+        QVERIFY(cancel->isEnabled());
+        DictTableWindow *storesWindow = openStores();
+        QVERIFY(storesWindow);
+        QVERIFY(!storesWindow->getAction(QStringLiteral("actionCommit"))->isVisible());
+        QVERIFY(!storesWindow->getAction(QStringLiteral("actionCancelCommit"))->isVisible());
         guiLogicHelper->deleteGuiLogics();
     }
 

@@ -31,17 +31,21 @@
 #include "stylehelper.h"
 #include "objecthelper.h"
 #include "systemutils.h"
+#include "usersettings.h"
 #include "testdatabase.h"
 
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QPixmap>
 #include <QToolButton>
 #include <QScrollBar>
+#include <QScriptEngine>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -1046,6 +1050,239 @@ private slots:
                  QStringList{QStringLiteral("1234567890")});
         QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 17")),
                  QStringList{QStringLiteral("Организация 17")});
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A script reaches the table by names only: each of these is a function
+    // of the table's script object, and the answers are the table's.
+    void scriptCallsTheTableByName()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        QVERIFY(table->model()->rowCount() >= 3);
+        table->setRowIsCurrent(2);
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("t"), engine.newQObject(table));
+        const QStringList names{
+            // signals
+            "select", "refresh", "saveObjectItem", "askGroupMark", "print", "findLinks", "setSelectedObjectIds",
+            "getFieldWithValue", "dropEventOnRowSignal", "itemBeforeCommited", "itemsChanged", "itemsShowed",
+            "embeddedEditItemsChanged", "showTableCaption",
+            // slots
+            "isReady", "onPrint", "onFindLinks", "getSelectedItems", "getSelectedIdsToScripts", "getItemOffset",
+            "getItemParentId", "clear", "commitRows", "sortTableView", "setSorts", "setDefaultSorts",
+            "refreshFieldsHelper", "removeRow", "onDefaultTableHeaders", "onZoomTableHeaders", "onCommitAccept",
+            "onCommitReject", "getCommitedRow", "getCurrentFieldEdit", "doResize", "updatesEnabled",
+            "currentItemIsSelected", "setFieldEditChangesListener", "updateFrozenTableGeometry"};
+        QStringList missing;
+        for (const QString &name : names) {
+            if (engine.evaluate(QStringLiteral("typeof t.%1").arg(name)).toString() != QLatin1String("function"))
+                missing << name;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        const DBSerial third = table->model()->rowId(2);
+        const struct
+        {
+            const char *script;
+            QString answer;
+        } cases[] = {
+            {"t.isReady()", "true"},
+            {"t.currentItemIsSelected()", "true"},
+            {"t.getSelectedIdsToScripts().length", "1"},
+            {"t.getSelectedIdsToScripts()[0] == t.getCurrentRowIdForScript()", "true"},
+            // The data source answers the row of a record.
+            {"t.getItemOffset(t.getCurrentRowIdForScript())", "2"},
+            // Stores have no groups: no parent, and none out of range.
+            {"t.getItemParentId(0, 0)", "0"},
+            {"t.getItemParentId(-1, 0)", "0"},
+            {"t.getCommitedRow()", "-1"},
+            {"t.getCurrentFieldEdit()", "null"},
+        };
+        for (const auto &entry : cases) {
+            const QScriptValue result = engine.evaluate(QString::fromUtf8(entry.script));
+            QVERIFY2(!engine.hasUncaughtException(), qPrintable(result.toString()));
+            QCOMPARE(result.toString(), entry.answer);
+        }
+        QCOMPARE(table->getSelectedItems(), QList<int>{2});
+        // The record commands on the current record.
+        QSignalSpy printed(table, SIGNAL(print(DBSerial)));
+        QSignalSpy linked(table, SIGNAL(findLinks(DBSerial)));
+        engine.evaluate(QStringLiteral("t.onPrint(); t.onFindLinks();"));
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().at(0).value<DBSerial>(), third);
+        QCOMPARE(linked.size(), 1);
+        QCOMPARE(linked.first().at(0).value<DBSerial>(), third);
+        // A commit reports the row it committed without an argument.
+        QVERIFY(table->metaObject()->indexOfSignal("itemCommited()") >= 0);
+        QCOMPARE(table->metaObject()->indexOfSignal("itemCommited(int)"), -1);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // Sorting as scripts ask for it: a given order, the main sort kept when
+    // asked to, the header click on the main sort column, Ctrl for a second
+    // column; each saved for the user. The columns fitted into the view.
+    void sortsAndHeaderFromScripts()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        opened.form->getWidget()->show();
+        const int name = table->getColumnByAlias(QStringLiteral("Наименование"));
+        const int inn = table->getColumnByAlias(QStringLiteral("ИНН"));
+        QVERIFY(name >= 0 && inn >= 0);
+        const auto firstName = [model, name] { return model->index(0, name).data(BaseTableModel::ValueRole).toString(); };
+        const QString highest = stored(QStringLiteral("SELECT max(name) FROM s_content.dict_organizations"));
+        const QString lowest = stored(QStringLiteral("SELECT min(name) FROM s_content.dict_organizations"));
+        table->setSorts(name, false, QStringLiteral("DESC NULLS LAST"));
+        QCOMPARE(model->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{name, Qt::DescendingOrder}}));
+        QCOMPARE(firstName(), highest);
+        QCOMPARE(table->getFieldsHelper()->getSorts().first().fieldMetaAlias, QStringLiteral("Наименование"));
+        // The main sort column stays as it is when asked to keep it.
+        table->setSorts(name, true);
+        QCOMPARE(model->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{name, Qt::DescendingOrder}}));
+        table->sortTableView();
+        QCOMPARE(model->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{name, Qt::AscendingOrder}}));
+        QCOMPARE(firstName(), lowest);
+        table->setSorts(inn, false, QString(), int(Qt::ControlModifier));
+        QCOMPARE(model->sortColumns(),
+                 (QList<QPair<int, Qt::SortOrder>>{{name, Qt::AscendingOrder}, {inn, Qt::AscendingOrder}}));
+        QCOMPARE(table->getFieldsHelper()->getSorts().size(), 2);
+        // Out of range nothing changes.
+        table->setSorts(-1);
+        table->setSorts(model->columnCount());
+        QCOMPARE(model->sortColumns().size(), 2);
+
+        // Fitted: the columns share the view's width in their proportions.
+        QHeaderView *header = table->view()->horizontalHeader();
+        header->resizeSection(name, 400);
+        header->resizeSection(inn, 100);
+        table->onZoomTableHeaders();
+        int total = 0;
+        for (int column = 0; column < model->columnCount(); ++column)
+            total += header->sectionSize(column);
+        const int width = table->view()->viewport()->width();
+        QVERIFY2(total <= width && total > width - model->columnCount(), qPrintable(QString::number(total)));
+        QVERIFY(qAbs(header->sectionSize(name) - 4 * header->sectionSize(inn)) <= 4);
+        // Kept for the user as widths he chose.
+        const QVariantMap kept = QJsonDocument::fromJson(
+            globalUserSettings.getSettingValue(table->getFieldsHelper()->getSetting(), 0).toUtf8()).object().toVariantMap();
+        QCOMPARE(kept.value(QStringLiteral("ИНН")).toInt(), header->sectionSize(inn));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The rows through the model's own channel: a reload announced with or
+    // without its count, a window of rows asked for once, a window a
+    // receiver delivers, a row appended from a map, and the cells' stored
+    // roles dropped.
+    void modelChannelOfTheRows()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table && opened.source);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const int name = model->columnOfAlias(QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).toInt();
+        QCOMPARE(model->rowCount(), all);
+
+        QSignalSpy updates(model, SIGNAL(updatesEnabled(bool)));
+        QSignalSpy groups(model, SIGNAL(getFixedGroupItems(QHash<quint32, ObjectDataUnit::DataItem> *)));
+        model->refreshed(3);
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(updates.size(), 2);
+        QCOMPARE(updates.at(0).at(0).toBool(), false);
+        QCOMPARE(updates.at(1).at(0).toBool(), true);
+        QVERIFY(QMetaObject::invokeMethod(model, "refreshed"));
+        QCOMPARE(model->rowCount(), all);
+
+        // A row of a window not asked for yet: the window is announced once.
+        QSignalSpy scrolled(model, SIGNAL(scroll(int, int)));
+        QSignalSpy shown(model, SIGNAL(itemsShowed(int, int)));
+        QSignalSpy relayed(table, SIGNAL(itemsShowed(int, int)));
+        model->index(500, name).data();
+        model->index(510, name).data();
+        QCOMPARE(scrolled.size(), 1);
+        QCOMPARE(scrolled.first(), (QList<QVariant>{500, 600}));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), (QList<QVariant>{500, 599}));
+        QCOMPARE(relayed.size(), 1);
+        // The window at the end stops at the last row.
+        model->index(all - 1, name).data();
+        QCOMPARE(shown.last(), (QList<QVariant>{all - 1, all - 1}));
+
+        // A receiver of scroll delivers the window: the model shows its rows.
+        ObjectDataUnit *unit = opened.source->getObjectDataUnit();
+        QVERIFY(unit);
+        const QString alias = QStringLiteral("Наименование");
+        const QMetaObject::Connection delivery = connect(
+            model, &BaseTableModel::scroll, this,
+            [model, unit, alias](int startPos, int) {
+                ObjectDataUnit::DataItem item = unit->getObjectDataItem(startPos, 1);
+                ObjectDataUnit::DataItem::DataField field = item.getDataField(alias);
+                field.setValue(QStringLiteral("Доставлено"));
+                field.setView(QStringLiteral("Доставлено"));
+                item.setDataField(alias, field);
+                model->showItems(QVariantList{item.toMap(false)});
+            },
+            Qt::DirectConnection);
+        QCOMPARE(model->index(300, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Доставлено"));
+        disconnect(delivery);
+        QVERIFY(model->index(301, name).data(BaseTableModel::ValueRole).toString() != QLatin1String("Доставлено"));
+
+        // One map appended as the last row.
+        ObjectDataUnit::DataItem last = unit->getObjectDataItem(0, 1);
+        ObjectDataUnit::DataItem::DataField field = last.getDataField(alias);
+        field.setValue(QStringLiteral("Добавлено скриптом"));
+        field.setView(QStringLiteral("Добавлено скриптом"));
+        last.setDataField(alias, field);
+        QCOMPARE(model->insertItem(last.toMap(false)), all);
+        QCOMPARE(model->rowCount(), all + 1);
+        QCOMPARE(model->index(all, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Добавлено скриптом"));
+
+        // What a script gave a cell goes with clearData.
+        QVERIFY(table->setItemBackground(1, name, QStringLiteral("#00FF00")));
+        QVERIFY(model->index(1, name).data(Qt::BackgroundRole).isValid());
+        model->clearData();
+        QVERIFY(!model->index(1, name).data(Qt::BackgroundRole).isValid());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // An open row's commit: a receiver of itemBeforeCommited that sets
+    // "abortCommit" stops it (the row stays open, nothing is written);
+    // otherwise the row is saved, itemCommited() follows and the table
+    // knows the committed row. Rejected, an open row's edits go.
+    void commitOfAnOpenRow()
+    {
+        const OrderTableForm opened = openOrderTable(
+            9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table && opened.lines);
+        BaseTable *table = opened.table;
+        QVERIFY(table->isDirectEdit());
+        table->editRow(0);
+        QVERIFY(table->isInDirectEditing());
+        QSignalSpy before(table, SIGNAL(itemBeforeCommited(int)));
+        QSignalSpy committed(table, SIGNAL(itemCommited()));
+        const QMetaObject::Connection abort = connect(
+            table, &BaseTable::itemBeforeCommited, this, [table](int) { table->setProperty("abortCommit", true); },
+            Qt::DirectConnection);
+        QVERIFY(!table->commitAllRows(true, true, false));
+        QVERIFY(table->isInDirectEditing());
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(before.first().at(0).toInt(), 0);
+        QCOMPARE(committed.size(), 0);
+        disconnect(abort);
+        table->commitRows();
+        QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(committed.size(), 1);
+        QCOMPARE(table->getCommitedRow(), 0);
+        table->editRow(1);
+        QVERIFY(table->isInDirectEditing());
+        table->onCommitReject();
+        QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(committed.size(), 1);
         objectGuiHelper->deleteObject(opened.form);
     }
 

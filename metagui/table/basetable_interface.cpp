@@ -1,0 +1,389 @@
+// The table's script interface beyond its record commands: the print and
+// find-links commands, the selection and rows as scripts ask for them,
+// clearing, sorting by a column, the fields helper, the header's widths,
+// accepting or rejecting an open edit, the window's updates while rows are
+// read, and the header and frozen-view handlers under their script names.
+#include "table/basetable.h"
+
+#include "datasource/basedatasource.h"
+#include "fieldedits/fieldedit.h"
+#include "fieldshelper/fielddelegate.h"
+#include "table/basetablemodel.h"
+
+#include "log.h"
+#include "querybindvalue.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+const char serialNumberAlias[] = "ПорядковыйНомер";
+
+QString serialNumberField()
+{
+    return QString::fromUtf8(serialNumberAlias);
+}
+
+} // namespace
+
+// ---- commands on the current record ------------------------------------------------------------
+
+void BaseTable::onPrint()
+{
+    if (tableView && tableView->currentIndex().isValid())
+        emit print(getCurrentObjectId());
+}
+
+void BaseTable::onFindLinks()
+{
+    if (tableView && tableView->currentIndex().isValid())
+        emit findLinks(getCurrentObjectId());
+}
+
+// ---- rows and selection for scripts ------------------------------------------------------------
+
+QList<int> BaseTable::getSelectedItems() const
+{
+    QList<int> rows;
+    if (!tableView || !tableView->selectionModel())
+        return rows;
+    for (const QModelIndex &index : tableView->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QVariantList BaseTable::getSelectedIdsToScripts() const
+{
+    QVariantList ids;
+    for (DBSerial id : getSelectedIds())
+        ids << QVariant::fromValue<quint64>(id);
+    return ids;
+}
+
+int BaseTable::getItemOffset(DBSerial objectId)
+{
+    int itemPos = 0;
+    emit getItemRow(objectId, &itemPos);
+    return itemPos;
+}
+
+DBSerial BaseTable::getItemParentId(int row, int column) const
+{
+    if (!tableModel)
+        return 0;
+    const QModelIndex index = tableModel->index(row, column);
+    return index.isValid() ? index.data(BaseTableModel::ParentIdRole).toULongLong() : 0;
+}
+
+bool BaseTable::currentItemIsSelected() const
+{
+    return tableView && tableView->currentIndex().isValid();
+}
+
+bool BaseTable::itemIsSelected(QModelIndex index) const
+{
+    // The parent groups stand in a strip of their own above the rows, so
+    // every valid row may be selected; in the move mode only groups.
+    if (!index.isValid() || !tableModel || index.model() != tableModel)
+        return false;
+    return !moveMode || index.data(BaseTableModel::GroupRole).toBool();
+}
+
+void BaseTable::itemDoubleClicked(QModelIndex _index, bool *isProcessed)
+{
+    if (isProcessed && _index.isValid() && inDirectEditing)
+        *isProcessed = true;
+}
+
+// ---- clearing and deleting rows ----------------------------------------------------------------
+
+void BaseTable::clear(bool doNotCommit)
+{
+    if (!fieldsHelper)
+        return;
+    if (!directEdit) {
+        fieldsHelper->clear();
+        return;
+    }
+    if (doNotCommit) {
+        if (inDirectEditing)
+            commitAllRows(false, false, false);
+        fieldsHelper->clear();
+        return;
+    }
+    if (!tableModel || tableModel->columnCount() == 0)
+        return;
+    // Each row through the delete command, with its question.
+    for (int row = tableModel->rowCount() - 1; row >= 0; --row) {
+        if (row >= tableModel->rowCount())
+            continue;
+        setRowIsCurrent(row, 0, true, true, true);
+        onDelete();
+    }
+}
+
+void BaseTable::removeRow(int row)
+{
+    setRowIsCurrent(row, 0, true, true, true);
+    onDelete();
+}
+
+// ---- an open edit --------------------------------------------------------------------------------
+
+void BaseTable::commitRows()
+{
+    if (!directEdit || !inDirectEditing)
+        return;
+    commitAllRows(true, true, true);
+    updateFrozenTableGeometry();
+}
+
+void BaseTable::onCommitAccept()
+{
+    if (!inDirectEditing)
+        return;
+    if (commitAllRows(true, true, true))
+        onAcceptOrRejectReload();
+}
+
+void BaseTable::onCommitReject()
+{
+    if (!inDirectEditing)
+        return;
+    if (commitAllRows(false, false, false))
+        onAcceptOrRejectReload();
+}
+
+FieldEditPointer BaseTable::getCurrentFieldEdit() const
+{
+    if (!delegate)
+        return nullptr;
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return nullptr;
+    for (FieldEdit *fieldEdit : delegate->getFieldEdits()) {
+        for (QWidget *widget : fieldEdit->widgets()) {
+            if (widget && (widget == focused || widget->isAncestorOf(focused)))
+                return fieldEdit;
+        }
+    }
+    return nullptr;
+}
+
+void BaseTable::setFieldEditChangesListener(QString fieldMetaAlias, bool enabled)
+{
+    if (directEdit && delegate)
+        delegate->setFieldEditChangesListener(fieldMetaAlias, enabled);
+}
+
+// ---- sorting -------------------------------------------------------------------------------------
+
+void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder, int modifiers)
+{
+    if (!tableModel || column < 0 || column >= tableModel->columnCount())
+        return;
+    const auto sorted = tableModel->sortColumns();
+    if (keepOldSortOrder && !sorted.isEmpty() && sorted.first().first == column)
+        return;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (!newSortOrder.isEmpty()) {
+        order = newSortOrder.startsWith(QLatin1String("ASC")) ? Qt::AscendingOrder : Qt::DescendingOrder;
+    } else {
+        for (const auto &entry : sorted) {
+            if (entry.first == column)
+                order = entry.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+        // The serial numbers of a numbered table always go up.
+        if (useSerialNumberColumn && !renumbersOnSort(column))
+            order = Qt::AscendingOrder;
+    }
+    if (modifiers & Qt::ControlModifier)
+        tableModel->addSortColumn(column, order);
+    else
+        tableModel->sort(column, order);
+    // Kept for the user: the next opening of the table starts with it.
+    saveSorts();
+}
+
+void BaseTable::sortTableView()
+{
+    if (!fieldsHelper || !tableModel || tableModel->sortColumns().isEmpty())
+        return;
+    onTableViewSectionClicked(tableModel->sortColumns().first().first, 0);
+}
+
+void BaseTable::setDefaultSorts()
+{
+    if (!fieldsHelper)
+        return;
+    if (useSerialNumberColumn) {
+        const int index = fieldsHelper->getFieldIndex(serialNumberField());
+        if (index < 0)
+            return;
+        FieldInfo serial = fieldsHelper->getField(index);
+        serial.properties.insert(QStringLiteral("so"), QStringLiteral("ASC NULLS FIRST"));
+        fieldsHelper->removeSorts();
+        fieldsHelper->addSort(serial);
+        return;
+    }
+    // A sort the user chose stays.
+    if (!fieldsHelper->getSorts().isEmpty())
+        return;
+    for (const FieldInfo &sort : fieldsHelper->getDefaultSorts())
+        fieldsHelper->addSort(sort);
+}
+
+// ---- the fields helper and the header ------------------------------------------------------------
+
+void BaseTable::refreshFieldsHelper(bool needReloadFields, QString purpose, QString setting, bool needClearSettings)
+{
+    if (!fieldsHelper)
+        return;
+    if (!purpose.isEmpty())
+        fieldsHelper->setPurpose(purpose);
+    if (!setting.isEmpty())
+        fieldsHelper->setSetting(setting);
+    if (needClearSettings)
+        fieldsHelper->clearSettings();
+    if (needReloadFields)
+        fieldsHelper->reloadFields();
+    fieldsHelper->reloadSettings();
+}
+
+void BaseTable::onDefaultTableHeaders()
+{
+    if (!tableModel || !tableView)
+        return;
+    // The user's widths go: each column takes the width its field gives.
+    columnWidths.clear();
+    widthsChanged = true;
+    saveStoredWidths();
+    sizeColumns(true);
+    if (fieldsHelper) {
+        fieldsHelper->setDefaultFieldsWidth();
+        fieldsHelper->setFields(QList<FieldInfo>());
+        fieldsHelper->setFieldGroups(QList<FieldInfo>());
+        fieldsHelper->setHeader();
+        applyHelperColumns();
+    }
+    updateFrozenTableGeometry();
+}
+
+void BaseTable::onZoomTableHeaders()
+{
+    if (!tableModel || !tableView)
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    qint64 total = 0;
+    for (int column = 0; column < tableModel->columnCount(); ++column)
+        total += header->sectionSize(column);
+    // Columns of no width have nothing to share out.
+    if (total <= 0)
+        return;
+    const qint64 width = tableView->viewport()->width();
+    for (int column = 0; column < tableModel->columnCount(); ++column) {
+        const int share = int(qint64(header->sectionSize(column)) * width / total);
+        header->resizeSection(column, share);
+        // Kept for the user as a width he chose.
+        const QString alias = tableModel->columnAlias(column);
+        if (!alias.isEmpty() && share > 0)
+            columnWidths.insert(alias, share);
+    }
+    widthsChanged = true;
+    saveStoredWidths();
+    updateFrozenTableGeometry();
+}
+
+void BaseTable::onTableViewSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+{
+    Q_UNUSED(logicalIndex)
+    if (!tableView)
+        return;
+    // The frozen columns keep their places.
+    if (newVisualIndex < tableView->frozenColumnCount() && oldVisualIndex != newVisualIndex) {
+        QHeaderView *header = tableView->horizontalHeader();
+        const QSignalBlocker blocker(header);
+        header->moveSection(newVisualIndex, oldVisualIndex);
+        return;
+    }
+    updateFrozenTableGeometry();
+}
+
+void BaseTable::onFrozenTableViewSectionClicked(int logicalIndex, int modifiers)
+{
+    onTableViewSectionClicked(logicalIndex, modifiers);
+}
+
+void BaseTable::onFrozenTableViewSectionResized(int logicalIndex, int oldSize, int newSize)
+{
+    if (tableView && newSize > 0 && tableView->horizontalHeader()->sectionSize(logicalIndex) != newSize)
+        tableView->horizontalHeader()->resizeSection(logicalIndex, newSize);
+    onTableViewSectionResized(logicalIndex, oldSize, newSize);
+}
+
+void BaseTable::onFrozenTableCurrentChanged(QModelIndex current, QModelIndex previous)
+{
+    onTableViewCurrentChanged(current, previous);
+}
+
+void BaseTable::onFrozenTableViewSelectionChanged(QItemSelection current, QItemSelection previous)
+{
+    Q_UNUSED(current)
+    Q_UNUSED(previous)
+    onTableViewSelectionChanged();
+}
+
+void BaseTable::updateFrozenTableGeometry()
+{
+    if (!tableView)
+        return;
+    tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+    updateBasementGeometry();
+}
+
+void BaseTable::doResize()
+{
+    if (resizing || !tableView || !tableModel)
+        return;
+    resizing = true;
+    updateFrozenTableGeometry();
+    fillTableInfo();
+    // The row open in place stays in sight.
+    const int row = tableModel->editingRow();
+    if (inDirectEditing && row >= 0)
+        tableView->scrollTo(tableModel->index(row, qMax(0, tableView->currentIndex().column())));
+    resizing = false;
+}
+
+// ---- the window's updates while rows are read ------------------------------------------------------
+
+void BaseTable::updatesEnabled(bool isEnabled)
+{
+    ObjectWidget *root = getRootWidget();
+    QWidget *window = root ? root->getWidget() : nullptr;
+    if (!window)
+        return;
+    window->setUpdatesEnabled(isEnabled);
+    if (!isEnabled)
+        return;
+    // Any number of switches within one pass of the event loop give one
+    // repaint (an update: it joins the one the switch itself asked for).
+    if (!repaintTimer) {
+        repaintTimer = new QTimer(this);
+        repaintTimer->setSingleShot(true);
+        repaintTimer->setInterval(0);
+        connect(repaintTimer, &QTimer::timeout, this, [this] {
+            ObjectWidget *rootWidget = getRootWidget();
+            if (QWidget *widget = rootWidget ? rootWidget->getWidget() : nullptr)
+                widget->update();
+        });
+    }
+    repaintTimer->start();
+}
