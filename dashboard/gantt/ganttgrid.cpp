@@ -460,6 +460,72 @@ QDateTime DateTimeGrid::mapToDateTime(qreal x) const
     return d()->xToDateTime(x);
 }
 
+namespace {
+
+// The lower row's cell of a fixed scale that holds a date-time: its start
+// and the start of the next one.
+QPair<QDateTime, QDateTime> fixedLowerCell(const QDateTime &dt, DateTimeGrid::Scale scale, Qt::DayOfWeek weekStart)
+{
+    QDateTime begin = dt;
+    const QTime t = dt.time();
+    const QDate d = dt.date();
+    switch (scale) {
+    case DateTimeGrid::TenMinutesScale:
+        begin.setTime(QTime(t.hour(), t.minute() / 10 * 10));
+        return {begin, begin.addSecs(600)};
+    case DateTimeGrid::HourScale:
+        begin.setTime(QTime(t.hour(), 0));
+        return {begin, begin.addSecs(3600)};
+    case DateTimeGrid::DayScale:
+        begin.setTime(QTime(0, 0));
+        return {begin, begin.addDays(1)};
+    case DateTimeGrid::WeekScale: {
+        begin.setTime(QTime(0, 0));
+        QDate day = d;
+        while (day.dayOfWeek() != weekStart)
+            day = day.addDays(-1);
+        begin.setDate(day);
+        return {begin, begin.addDays(7)};
+    }
+    case DateTimeGrid::MonthScale:
+        begin.setTime(QTime(0, 0));
+        begin.setDate(QDate(d.year(), d.month(), 1));
+        return {begin, begin.addMonths(1)};
+    case DateTimeGrid::QuarterScale:
+        begin.setTime(QTime(0, 0));
+        begin.setDate(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1));
+        return {begin, begin.addMonths(3)};
+    default:
+        begin.setTime(QTime(0, 0));
+        begin.setDate(QDate(d.year(), 1, 1));
+        return {begin, begin.addYears(1)};
+    }
+}
+
+} // namespace
+
+qreal DateTimeGrid::lowerHeaderCellStart(qreal x) const
+{
+    const Private *p = d();
+    const QDateTime dt = p->xToDateTime(x);
+    if (p->scale == AutoScale || p->scale == UserDefinedScale) {
+        const DateTimeScaleFormatter *lower = p->scale == AutoScale ? p->autoFormatterPair().first : p->lower.get();
+        return p->dateTimeToX(lower->currentRangeBegin(dt));
+    }
+    return p->dateTimeToX(fixedLowerCell(dt, p->scale, p->weekStart).first);
+}
+
+qreal DateTimeGrid::lowerHeaderCellEnd(qreal x) const
+{
+    const Private *p = d();
+    const QDateTime dt = p->xToDateTime(x);
+    if (p->scale == AutoScale || p->scale == UserDefinedScale) {
+        const DateTimeScaleFormatter *lower = p->scale == AutoScale ? p->autoFormatterPair().first : p->lower.get();
+        return p->dateTimeToX(lower->nextRangeBegin(lower->currentRangeBegin(dt)));
+    }
+    return p->dateTimeToX(fixedLowerCell(dt, p->scale, p->weekStart).second);
+}
+
 qreal DateTimeGrid::mapFromDateTime(const QDateTime &dt) const
 {
     return d()->dateTimeToX(dt);

@@ -113,6 +113,11 @@ public:
 
     QDateTime mapToDateTime(qreal x) const;
     qreal mapFromDateTime(const QDateTime &dt) const;
+    // Where the cell of the header's lower row that holds scene x begins,
+    // and where the next one begins: a printed page that ends there cuts
+    // no label of the scale.
+    qreal lowerHeaderCellStart(qreal x) const;
+    qreal lowerHeaderCellEnd(qreal x) const;
 
     qreal mapToChart(const QVariant &value) const override;
     Span mapToChart(const QModelIndex &idx, bool fact) const override;

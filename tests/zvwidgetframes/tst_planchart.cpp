@@ -481,12 +481,24 @@ private slots:
         QCOMPARE(grid->dayWidth(), 21.);
     }
 
+    // Plans at several days and times of day, so that the pages' ends fall
+    // on different places of the scale: no day's label may be cut, whatever
+    // the day the plan starts on.
+    void printPreviewToPdf_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        const QDateTime base(QDate(2026, 12, 29), QTime(10, 20));
+        for (int k = 0; k < 6; ++k)
+            QTest::newRow(qPrintable(QStringLiteral("plan %1").arg(k))) << base.addDays(k).addSecs(k * 12345);
+    }
+
     void printPreviewToPdf()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             QSKIP("pdfinfo (poppler-utils) is not installed");
+        QFETCH(QDateTime, now);
         QScopedPointer<ObjectWidget> chart(make(u(planSettings)));
-        load(chart.data(), demoPlan(QDateTime::currentDateTime()));
+        load(chart.data(), demoPlan(now));
         KDGantt::DateTimeGrid *grid = gridOf(chart.data());
         grid->setScale(KDGantt::DateTimeGrid::DayScale);
         grid->setDayWidth(150);
@@ -557,6 +569,18 @@ private slots:
         }
         for (const char *name : {"Подготовка", "Согласование", "Документация", "Обучение"})
             QVERIFY2(names.contains(u(name)), qPrintable(names.join(QLatin1Char(' '))));
+        // The first page starts with the plan, not with the empty days the
+        // scene keeps before it: its bars are there (the only coloured
+        // pixels of a page; the grid, the header and the texts are grey
+        // and black).
+        int coloured = 0;
+        for (int y = 0; y < firstPage.height(); ++y)
+            for (int x = 0; x < firstPage.width(); ++x) {
+                const QColor c = firstPage.pixelColor(x, y);
+                if (qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) > 80)
+                    ++coloured;
+            }
+        QVERIFY2(coloured > 200, qPrintable(QStringLiteral("%1 pixels of bars on the first page").arg(coloured)));
         // Nothing of the chart lies outside the frame on any page (the
         // scale's header cells ran past it): the margins stay white.
         for (int n = 1; n <= count; ++n) {

@@ -1077,7 +1077,8 @@ struct BarExtent
     qreal barRight = 0;
 };
 
-QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, const QList<BarExtent> &bars)
+QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, const QList<BarExtent> &bars,
+                      const KDGantt::DateTimeGrid *grid)
 {
     QList<qreal> ends;
     qreal from = start;
@@ -1096,6 +1097,15 @@ QList<qreal> pageEnds(qreal start, qreal end, qreal firstWidth, qreal width, con
                     captionStart = bar.left;
                 if (captionStart > from && captionStart < to && captionStart - from >= room / 2) {
                     to = captionStart;
+                    moved = true;
+                }
+            }
+            // The page ends where a cell of the scale's lower row begins,
+            // so that no label of the header is cut in two.
+            if (grid) {
+                const qreal cell = grid->lowerHeaderCellStart(to);
+                if (cell < to - 0.5 && cell > from + 0.5 && cell - from >= room / 2) {
+                    to = cell;
                     moved = true;
                 }
             }
@@ -1151,8 +1161,26 @@ void PlanChart::printPreview(QPrinter *printer)
             bars << BarExtent{whole.left(), whole.right(), alone.left(), alone.right()};
         }
     }
+    // The pages hold the time the bars take (from the scale's cell of the
+    // first bar to the end of the cell of the last one), not the margins of
+    // empty time the scene keeps on both sides.
+    qreal start = sceneRect.left();
+    qreal end = sceneRect.right();
+    if (!bars.isEmpty()) {
+        qreal first = bars.first().left, last = bars.first().right;
+        for (const BarExtent &bar : bars) {
+            first = qMin(first, bar.left);
+            last = qMax(last, bar.right);
+        }
+        start = qMax(start, grid ? grid->lowerHeaderCellStart(first) : first);
+        end = qMin(end, grid ? grid->lowerHeaderCellEnd(last) : last);
+        if (end <= start) {
+            start = sceneRect.left();
+            end = sceneRect.right();
+        }
+    }
     const qreal firstWidth = (body.width() - treeWidth) / scale;
-    const QList<qreal> ends = pageEnds(sceneRect.left(), sceneRect.right(), firstWidth, body.width() / scale, bars);
+    const QList<qreal> ends = pageEnds(start, end, firstWidth, body.width() / scale, bars, grid);
 
     QPainter painter(printer);
     const auto decorate = [&](int n) {
@@ -1223,7 +1251,7 @@ void PlanChart::printPreview(QPrinter *printer)
                          Qt::white);
     };
 
-    qreal from = sceneRect.left();
+    qreal from = start;
     for (int n = 0; n < ends.size(); ++n) {
         if (n > 0)
             printer->newPage();
