@@ -376,6 +376,31 @@ std::vector<FormulaRef> formulaRefs(const QString &f, const QString &ownName, bo
     return refs;
 }
 
+// A reference's rows (one row, or a range's two ends) after the rows
+// first..last are deleted; false when nothing of it is left.
+bool rowsAfterDelete(bool range, int first, int last, int *r1, int *r2)
+{
+    const int height = last - first + 1;
+    if (!range) {
+        if (*r1 >= first && *r1 <= last)
+            return false;
+        if (*r1 > last)
+            *r1 -= height;
+        *r2 = *r1;
+        return true;
+    }
+    const int lo = std::min(*r1, *r2);
+    const int hi = std::max(*r1, *r2);
+    if (lo >= first && hi <= last)
+        return false;
+    const int nlo = lo > last ? lo - height : (lo >= first ? first : lo);
+    const int nhi = hi > last ? hi - height : (hi >= first ? first - 1 : hi);
+    const bool ascending = *r1 <= *r2;
+    *r1 = ascending ? nlo : nhi;
+    *r2 = ascending ? nhi : nlo;
+    return true;
+}
+
 // The formula with its references shifted. grow: a range that ends inside
 // the block of an insertion and starts at or above it grows with the copies
 // (false for the block's own formulas).
@@ -387,7 +412,6 @@ QString shiftRefs(const QString &formula, const std::vector<FormulaRef> &refs, X
     out.reserve(formula.size() + 8);
     int position = 0;
     const int at = last + 1;  // where the copies of an insertion go
-    const int height = last - first + 1;
     for (const FormulaRef &ref : refs) {
         out += formula.midRef(position, ref.start - position);
         position = ref.end;
@@ -407,24 +431,7 @@ QString shiftRefs(const QString &formula, const std::vector<FormulaRef> &refs, X
             r1 = n1;
             r2 = n2;
         } else if (kind == Shift::Delete) {
-            if (!range) {
-                if (r1 >= first && r1 <= last)
-                    broken = true;
-                else if (r1 > last)
-                    r1 -= height;
-                r2 = r1;
-            } else {
-                const int lo = std::min(r1, r2);
-                const int hi = std::max(r1, r2);
-                if (lo >= first && hi <= last) {
-                    broken = true;
-                } else {
-                    const int nlo = lo > last ? lo - height : (lo >= first ? first : lo);
-                    const int nhi = hi > last ? hi - height : (hi >= first ? first - 1 : hi);
-                    r1 = r1 <= r2 ? nlo : nhi;
-                    r2 = r1 == nlo ? nhi : nlo;
-                }
-            }
+            broken = !rowsAfterDelete(range, first, last, &r1, &r2);
         } else {  // offset of a copied cell
             if (!ref.abs1)
                 r1 += count;
@@ -695,23 +702,8 @@ void XlsxSheetModel::applyAside(Shift kind, int first, int last, int count)
             n2 = r2 >= at ? r2 + count : r2;
             if (ref.range && r2 < at && r2 >= first && r2 <= last && r1 <= first)
                 n2 = r2 + count;
-        } else if (!ref.range) {
-            if (r1 >= first && r1 <= last)
-                broken = true;
-            else if (r1 > last)
-                n1 = r1 - height;
-            n2 = n1;
         } else {
-            const int lo = std::min(r1, r2);
-            const int hi = std::max(r1, r2);
-            if (lo >= first && hi <= last) {
-                broken = true;
-            } else {
-                const int nlo = lo > last ? lo - height : (lo >= first ? first : lo);
-                const int nhi = hi > last ? hi - height : (hi >= first ? first - 1 : hi);
-                n1 = r1 <= r2 ? nlo : nhi;
-                n2 = n1 == nlo ? nhi : nlo;
-            }
+            broken = !rowsAfterDelete(ref.range, first, last, &n1, &n2);
         }
         Aside::Formula &formula = a.formulas[size_t(a.refFormula[size_t(index)])];
         if (broken || n1 < 1 || n2 < 1) {
