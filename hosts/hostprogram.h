@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,16 @@ inline QString optionValue(const QStringList &arguments, const QString &name, co
     return i >= 0 && i + 1 < arguments.size() ? arguments.at(i + 1) : fallback;
 }
 
+// Large blocks (a command's line, a download block and its base64 text) are
+// taken from the system and given back at once. The allocator otherwise
+// raises its threshold for that to the largest block freed so far and keeps
+// such blocks in its per-thread arenas: a host that had served many peers
+// which read nothing held 100 MB and more beyond what it still used.
+inline void returnLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // Quits the application on SIGTERM or SIGINT; false when the socket pair
 // cannot be made.
 inline bool quitOnTermination(QCoreApplication &app)
@@ -92,6 +103,7 @@ int run(QCoreApplication &app, Controller &controller)
     // Whatever a host writes (temporary directories, received files, logs)
     // belongs to its account alone: 0700 directories, 0600 files.
     ::umask(077);
+    returnLargeBlocks();
     if (!quitOnTermination(app))
         return 2;
     if (!controller.init()) {

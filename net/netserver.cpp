@@ -119,14 +119,31 @@ qint64 NetServer::maxPendingOutputTotal() const
 bool NetServer::shedPendingOutput(NetServerConnection *sender)
 {
     QMutexLocker lock(&connectionsMutex);
+    // The peer holding the most, queued and in its socket, among those
+    // that have taken nothing for a second (a reader that keeps taking
+    // its bytes is not dropped for the ones that do not); the most of all
+    // when every peer reads.
     NetServerConnection *victim = nullptr;
+    NetServerConnection *stalledVictim = nullptr;
     qint64 most = 0;
+    qint64 mostStalled = 0;
+    const qint64 stalledSince = NetServerConnection::now() - 1000;
     for (NetServerConnection *c : qAsConst(connections)) {
-        const qint64 bytes = c->queuedNow;
-        if (!c->evicted && bytes > most) {
+        if (c->evicted)
+            continue;
+        const qint64 bytes = c->heldOutput();
+        if (bytes > most) {
             most = bytes;
             victim = c;
         }
+        if (bytes > mostStalled && c->lastWriteProgress < stalledSince) {
+            mostStalled = bytes;
+            stalledVictim = c;
+        }
+    }
+    if (stalledVictim) {
+        victim = stalledVictim;
+        most = mostStalled;
     }
     // Nothing queued anywhere: a single command beyond the cap still goes.
     if (!victim)
@@ -756,6 +773,15 @@ bool NetServer::isReservedName(const QString &candidate)
 QString NetServer::GetConnectionAddr(const QString &connectionName)
 {
     return ConnectionGetAddr(connectionName, true);
+}
+
+QString NetServer::connectionSource(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections))
+        if (c->name == connectionName)
+            return c->sourceKey;
+    return QString();
 }
 
 QList<NetServer::ConnectionInfo> NetServer::GetConnections(bool withAddress)

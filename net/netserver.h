@@ -55,6 +55,10 @@ public:
     // or the server's own name.
     bool isReservedName(const QString &candidate);
     QString GetConnectionAddr(const QString &name);
+    // The source the connection of that name counts under for the caps per
+    // address (zvnet::connectionSourceKey of its peer's address, never a
+    // host name that a look-up may bring later); empty when there is none.
+    QString connectionSource(const QString &name);
     QList<ConnectionInfo> GetConnections(bool withAddress);
     bool ConnectionIsLoaded(const QString &pattern);
     bool ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName);
@@ -115,12 +119,14 @@ public:
     // larger than the cap is still queued when nothing waits before it.
     void setMaxPendingOutput(qint64 bytes);
     qint64 maxPendingOutput() const { return maxPending; }
-    // Bytes queued for all peers together beyond which the peer with the
-    // most queued is dropped (the sender's own peer or another). Values
-    // below 1 take the default, 256 MiB; never below maxPendingOutput.
+    // Bytes queued for all peers together, or handed to their sockets and
+    // not yet sent, beyond which the peer holding the most is dropped (the
+    // sender's own peer or another; one that has taken nothing for a second
+    // before one that reads). Values below 1 take the default, 256 MiB;
+    // never below maxPendingOutput.
     void setMaxPendingOutputTotal(qint64 bytes);
     qint64 maxPendingOutputTotal() const;
-    // Bytes queued for all peers now.
+    // Bytes queued for all peers now, and held by their sockets.
     qint64 pendingOutput() const { return pendingTotal; }
     // Bytes of unfinished lines the server holds for all its peers together
     // (beside the cap on one line): over it, the peer holding the most is
@@ -187,9 +193,9 @@ private:
     // over the cap: drops the peer holding the most. True when that is the
     // reader itself (it drops itself at once).
     bool shedPartialInput(NetServerConnection *reader);
-    // Called by a sender when the queues of all peers would pass their
-    // cap: drops the peer with the most queued. True when that is the
-    // sender's own (the caller drops it).
+    // Called by a sender when what all peers hold would pass its cap:
+    // drops the peer holding the most (a stalled one first). True when
+    // that is the sender's own (the caller drops it).
     bool shedPendingOutput(NetServerConnection *sender);
 
     TcpServer *tcpServer = nullptr;

@@ -101,6 +101,7 @@ NetServerConnection::~NetServerConnection()
 {
     notePartial(0);
     countQueued(-sendQueueBytes);
+    noteInSocket(0);
     ZV_LOG(Log::Net) << "NetServer::Connection::Deleted";
 }
 
@@ -163,6 +164,7 @@ void NetServerConnection::run()
         QMutexLocker lock(&socketMutex);
         socket->disconnect(this);
         delete socket;
+        noteInSocket(0);
         // The server compares the pointer only; it stays as a key.
     }
     ZV_LOG(Log::Net) << "NetServer::Connection::Thread finished OK";
@@ -305,6 +307,13 @@ bool NetServerConnection::hasBacklog()
     return !sendQueue.isEmpty();
 }
 
+void NetServerConnection::noteInSocket(qint64 bytes)
+{
+    const qint64 before = inSocket.exchange(bytes);
+    if (bytes != before)
+        server->pendingTotal += bytes - before;
+}
+
 void NetServerConnection::countQueued(qint64 delta)
 {
     sendQueueBytes += delta;
@@ -427,7 +436,7 @@ void NetServerConnection::onBytesWritten()
     sendCommandsSlot();
     QMutexLocker lock(&socketMutex);
     if (socket)
-        inSocket = pendingInSocket();
+        noteInSocket(pendingInSocket());
 }
 
 void NetServerConnection::sendCommandsSlot()
@@ -465,7 +474,7 @@ void NetServerConnection::sendCommandsSlot()
                 return;
             }
             written = socket->write(out.line);
-            inSocket = pendingInSocket();
+            noteInSocket(pendingInSocket());
         }
         if (written < size) {
             ZV_LOG(Log::NetError) << "NetServer::Connection::Send command error, sended" << written << " < "
@@ -512,8 +521,10 @@ void NetServerConnection::AbortConnection()
 void NetServerConnection::abortNow()
 {
     QMutexLocker lock(&socketMutex);
-    if (socket)
+    if (socket) {
         socket->abort();
+        noteInSocket(pendingInSocket());
+    }
 }
 
 void NetServerConnection::closeNow()

@@ -93,6 +93,8 @@ public:
     qint64 partialInput() const { return partialBytes; }
     // Bytes wait for the peer, queued or in the socket.
     bool hasBacklog();
+    // Bytes queued and in the socket, as the server's total counts them.
+    qint64 heldOutput() const { return queuedNow + inSocket; }
 
     QAbstractSocket *getSocket() const { return socket; }
     QString getPeerAddress() const { return peerAddress; }
@@ -143,6 +145,10 @@ private:
     // Changes the bytes queued (under sendMutex), keeping the server's
     // total of all queues.
     void countQueued(qint64 delta);
+    // Sets the bytes the socket holds and has not sent, kept in the
+    // server's total beside the queues (what was handed to the socket is
+    // still this process's memory).
+    void noteInSocket(qint64 bytes);
     // Sets the bytes of the unfinished line this connection holds, keeping
     // the server's total; true when the server is over its cap for them and
     // this connection holds the most (the caller drops it).
@@ -182,7 +188,7 @@ private:
     // milliseconds: a connection silent a second is idle.
     std::atomic<qint64> lastInput{0};
     // Bytes the socket holds and has not sent (kept by the connection's
-    // thread, read by others).
+    // thread through noteInSocket, read by others).
     std::atomic<qint64> inSocket{0};
     // sendQueueBytes, for the server to read without the queue's lock.
     std::atomic<qint64> queuedNow{0};

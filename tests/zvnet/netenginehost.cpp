@@ -45,6 +45,7 @@ int main(int argc, char *argv[])
         logLevel = parser.value(logOption).toInt();
 
     SystemUtils utils;
+    zvhost::returnLargeBlocks();
     if (!zvhost::quitOnTermination(app))
         return 2;
     NetEngine engine(1);

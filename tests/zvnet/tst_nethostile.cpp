@@ -5,12 +5,16 @@
 // Each keeps serving the well-behaved peer beside it.
 #include "netclient.h"
 #include "netserver.h"
+#include "hostilepeer.h"
 #include "nettestutil.h"
 #include "systemutils.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using zvnettest::Collector;
 
@@ -104,6 +108,7 @@ private slots:
     void peerThatReadsNothingIsDropped();
     void exitDropsPeersThatTakeNothing();
     void pendingOutputOfAllPeersIsCapped();
+    void undeliveredCommandsAreBoundedInBytes();
 
 private:
     SystemUtils utils;
@@ -518,6 +523,67 @@ void NetHostileTest::pendingOutputOfAllPeersIsCapped()
         peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(server.pendingOutput(), qint64(0), waitMs);
+    server.Exit();
+}
+
+// While the owner is busy with a peer's first command, the peer's further
+// lines of 8 MB are read only up to what the undelivered ones may hold
+// (32 MiB of their cost, two such lines, where sixteen were taken before);
+// the bytes behind wait in the sockets, and every command arrives once the
+// owner is free again, in order.
+void NetHostileTest::undeliveredCommandsAreBoundedInBytes()
+{
+    NetServer server(QStringLiteral("Srv"), 0);
+    QVERIFY(server.Init());
+    std::atomic<qint64> sent{0};
+    qint64 sentWhileBusy = -1;
+    QStringList order;
+    QObject::connect(&server, &NetServer::ProcessCommandFromNetServer, &server, [&](const Command &cmd) {
+        if (cmd.Cmd() != QLatin1String("Big"))
+            return;
+        order.append(cmd.Index());
+        if (cmd.Index() == QLatin1String("0")) {
+            // Busy long enough for the peer to send what it is let to.
+            QThread::msleep(3000);
+            sentWhileBusy = sent;
+        }
+    }, Qt::DirectConnection);
+    // Sends wait as long as the owner may be busy.
+    const int fd = zvnettest::rawConnect("127.0.0.1", server.serverPort(), waitMs);
+    QVERIFY(fd >= 0);
+    int small = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    QVERIFY(zvnettest::rawSend(fd, line("B", "-", "REG", "REG")));
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).first().name, QStringLiteral("B"), waitMs);
+    const int lines = 16;
+    std::thread sender([&] {
+        const QByteArray value(8 * 1024 * 1024, 'v');
+        for (int i = 0; i < lines; ++i) {
+            const QByteArray text = "<cmd sender=\"B\" receiver=\"Srv\" index=\"" + QByteArray::number(i)
+                                    + "\"><body type=\"MSG\" cmd=\"Big\"><param name=\"v\" val=\"" + value
+                                    + "\"/></body></cmd>\n";
+            qint64 done = 0;
+            while (done < text.size()) {
+                const ssize_t n = ::send(fd, text.constData() + done, size_t(text.size() - done), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                done += n;
+                sent += n;
+            }
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), lines, 60000);
+    sender.join();
+    qInfo("sent while the owner was busy: %lld bytes", sentWhileBusy);
+    QStringList expected;
+    for (int i = 0; i < lines; ++i)
+        expected << QString::number(i);
+    QCOMPARE(order, expected);
+    // Two lines undelivered and the sockets' buffers (the kernel's receive
+    // buffer alone may grow to 32 MB); all sixteen lines (128 MB) before.
+    QVERIFY2(sentWhileBusy > 0 && sentWhileBusy < qint64(80) * 1024 * 1024, qPrintable(QString::number(sentWhileBusy)));
+    ::close(fd);
     server.Exit();
 }
 

@@ -44,9 +44,11 @@ private slots:
     void nonReadersDoNotStarveOthers_data();
     void nonReadersDoNotStarveOthers();
     void aSecondDownloadOfOnePeerIsRefused();
+    void aClientOfACrowdedAddressDownloads();
+    void nonReadersStayWithinThePendingCap();
 
 private:
-    bool startHost(QProcess &host, int &port);
+    bool startHost(QProcess &host, int &port, const QStringList &more = {});
 
     SystemUtils utils;
     QTemporaryDir work;
@@ -60,7 +62,7 @@ void UpdateDownloadsTest::initTestCase()
     QVERIFY(writeRandomFile(build, 20 * 1024 * 1024));
 }
 
-bool UpdateDownloadsTest::startHost(QProcess &host, int &port)
+bool UpdateDownloadsTest::startHost(QProcess &host, int &port, const QStringList &more)
 {
     UpdateServerProducts products;
     Product p;
@@ -79,7 +81,7 @@ bool UpdateDownloadsTest::startHost(QProcess &host, int &port)
     port = freePort();
     if (!writeConfig(config, QStringLiteral("upd"), port, work.filePath(QStringLiteral("data")), products))
         return false;
-    host.start(QStringLiteral(ZV_UPDATE_HOST), {QStringLiteral("--config"), config});
+    host.start(QStringLiteral(ZV_UPDATE_HOST), QStringList{QStringLiteral("--config"), config} + more);
     if (!host.waitForStarted(10000) || !QTest::qWaitFor([&] { return host.canReadLine(); }, 20000))
         return false;
     return host.readLine().startsWith("listening");
@@ -182,6 +184,126 @@ void UpdateDownloadsTest::aSecondDownloadOfOnePeerIsRefused()
     ::close(fd);
     host.terminate();
     QVERIFY(host.waitForFinished(20000));
+}
+
+namespace {
+// Peers from the given addresses (round robin) that register, ask for the
+// build and never read.
+std::vector<int> nonReaders(int port, const QList<QByteArray> &sources, int count, const QByteArray &prefix,
+                            int askAfterMs = 0)
+{
+    std::vector<int> fds;
+    QList<QByteArray> asks;
+    for (int i = 0; i < count; ++i) {
+        const int fd = rawConnect(sources.at(i % sources.size()).constData(), quint16(port));
+        if (fd < 0)
+            return {};
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        const QByteArray name = prefix + QByteArray::number(i);
+        if (!rawSend(fd, rawLine(name, "-", "x", "REG", "REG") + (askAfterMs > 0 ? QByteArray() : askBuild(name))))
+            return {};
+        fds.push_back(fd);
+        asks.append(askBuild(name));
+    }
+    if (askAfterMs > 0) {
+        QTest::qWait(askAfterMs);
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (!rawSend(fds.at(i), asks.at(int(i))))
+                return {};
+    }
+    return fds;
+}
+
+// Downloads the build as a client of 127.0.0.1; the milliseconds it took,
+// or -1 when it did not arrive within waitMs or was not the build.
+qint64 download(int port, const QString &build, int waitMs)
+{
+    UpdateClientSync sync(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), port, false);
+    bool done = false;
+    UpdateInfo *result = nullptr;
+    QObject::connect(&sync, &UpdateClientSync::updateFinished, [&](UpdateInfo *got) {
+        done = true;
+        result = got;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sync.checkForUpdates(QStringLiteral("Sklad"), QStringLiteral("dbviewer"), QStringLiteral("Linux"),
+                         QStringLiteral("x86_64"), QStringLiteral("3.0.0.0"));
+    const bool arrived = QTest::qWaitFor([&] { return done; }, waitMs);
+    const qint64 ms = timer.elapsed();
+    const bool same = arrived && result && sha256(result->filePath) == sha256(build);
+    if (result)
+        QFile::remove(result->filePath);
+    delete result;
+    return same ? ms : -1;
+}
+} // namespace
+
+// Four peers of the client's own address ask for the build and never read:
+// once they have taken nothing for a second their downloads no longer hold
+// the address's places, and the client downloads at once. (They held all
+// four places until the stall time-out dropped them: the client waited
+// 27.6 s. The places were counted by the address text a connection shows,
+// its host name once the look-up had answered, so peers that asked before
+// it and after it counted apart.)
+void UpdateDownloadsTest::aClientOfACrowdedAddressDownloads()
+{
+    QProcess host;
+    int port = 0;
+    QVERIFY(startHost(host, port));
+    // They ask once the server knows their host name, as it knows the
+    // client's when it asks.
+    const std::vector<int> fds = nonReaders(port, {"127.0.0.1"}, 4, "Crowd", 1000);
+    QCOMPARE(int(fds.size()), 4);
+    QTest::qWait(1500);
+    const qint64 ms = download(port, build, 20000);
+    qInfo("the client of an address with four non-readers downloaded 20 MiB in %lld ms", ms);
+    QVERIFY(ms >= 0);
+    host.terminate();
+    QVERIFY(host.waitForFinished(20000));
+    QCOMPARE(host.exitCode(), 0);
+    for (int fd : fds)
+        ::close(fd);
+}
+
+// 48 peers from 16 addresses ask for the build and never read, with the
+// host's cap of all pending output at 24 MiB: what their queues and
+// sockets hold stays within it, the ones holding the most are dropped, and
+// a client still downloads beside them; the host's peak grows by less than
+// the cap and 56 MiB (threads, the blocks being made, the client's
+// download). Before, the sockets' part was neither counted nor held back,
+// and the allocator kept the freed blocks: the host grew by 200-250 MB.
+void UpdateDownloadsTest::nonReadersStayWithinThePendingCap()
+{
+    QProcess host;
+    int port = 0;
+    QVERIFY(startHost(host, port, {QStringLiteral("--max-pending"), QStringLiteral("24")}));
+    QTest::qWait(300);
+    const qint64 base = zvnettest::procStatus(host.processId(), "VmHWM");
+    QList<QByteArray> sources;
+    for (int a = 1; a <= 16; ++a)
+        sources << "127.0.5." + QByteArray::number(a);
+    const std::vector<int> fds = nonReaders(port, sources, 48, "Cap");
+    QCOMPARE(int(fds.size()), 48);
+    QTest::qWait(4000);
+    const qint64 ms = download(port, build, 20000);
+    const qint64 growth = zvnettest::procStatus(host.processId(), "VmHWM") - base;
+    int dropped = 0;
+    for (int fd : fds) {
+        pollfd p{fd, POLLRDHUP, 0};
+        dropped += ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ? 1 : 0;
+    }
+    qInfo("48 non-readers of 16 addresses, cap 24 MiB: host peak grew %lld kB, %d of them dropped; a client "
+          "downloaded 20 MiB in %lld ms",
+          growth, dropped, ms);
+    QVERIFY(ms >= 0);
+    QVERIFY2(growth < 80 * 1024, qPrintable(QString::number(growth)));
+    host.terminate();
+    QVERIFY(host.waitForFinished(20000));
+    QCOMPARE(host.exitCode(), 0);
+    for (int fd : fds)
+        ::close(fd);
 }
 
 QTEST_GUILESS_MAIN(UpdateDownloadsTest)

@@ -2,6 +2,7 @@
 // thread's event loop until SIGINT or SIGTERM.
 //
 //   zvupdateserverhost [--config <path>] [--listen <address>] [--log <level>]
+//                      [--max-pending <MiB>]
 //
 // Without --config the server reads "config.xml" beside the program (and
 // writes the defaults there, listening on the loopback address, when it is
@@ -9,6 +10,7 @@
 // must not start a server with the defaults. --listen overrides the
 // configuration's listen address.
 
+#include "hostprogram.h"
 #include "log.h"
 #include "systemutils.h"
 #include "updateserverbase.h"
@@ -38,6 +40,7 @@ int main(int argc, char *argv[])
     // What the server writes (received builds, its configuration, logs) is
     // its account's alone.
     ::umask(077);
+    zvhost::returnLargeBlocks();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvupdateserverhost"));
     SystemUtils utils;
@@ -54,6 +57,10 @@ int main(int argc, char *argv[])
     QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Log level (a number, standard error)."),
                                  QStringLiteral("level"));
     parser.addOption(logOption);
+    QCommandLineOption pendingOption(QStringLiteral("max-pending"),
+                                     QStringLiteral("What all peers' queues and sockets may hold together (MiB)."),
+                                     QStringLiteral("MiB"));
+    parser.addOption(pendingOption);
     parser.setApplicationDescription(QStringLiteral("The update server: serves the builds of its configuration."));
     parser.process(app);
 
@@ -82,6 +89,8 @@ int main(int argc, char *argv[])
         server.setConfigFilePath(parser.value(configOption));
     if (parser.isSet(listenOption))
         server.setListenAddress(parser.value(listenOption));
+    if (parser.isSet(pendingOption))
+        server.setMaxPendingOutputTotal(parser.value(pendingOption).toLongLong() * 1024 * 1024);
     if (!server.start()) {
         fprintf(stderr, "zvupdateserverhost: the update server did not start (configuration %s)\n",
                 qPrintable(server.getConfigFilePath()));

@@ -230,6 +230,8 @@ bool UpdateServerBase::start()
     if (!listenAddress.isEmpty())
         options.insert(ru(zv::netEngineListenAddress), listenAddress);
     engine->init(options);
+    if (engine->getNetServer() && pendingOutputCap > 0)
+        engine->getNetServer()->setMaxPendingOutputTotal(pendingOutputCap);
     if (!engine->getNetServer() || !engine->getNetServer()->isRunning()) {
         ZV_LOG(Log::ErrorMessages) << "UpdateServerBase::Not listening on port" << g.port;
         disconnect(engine, nullptr, this, nullptr);
@@ -326,7 +328,12 @@ void UpdateServerBase::on_server_processCommand(const Command &_cmd)
             deliverAnswer(answer);
             return;
         }
-        const QString address = engine ? engine->getAddrOnNetClientName(peer) : QString();
+        // The places of a source address count by the connection's source
+        // (its address, or its IPv6 network), never by a host name: that
+        // comes later, when its look-up answers, and a peer asking after it
+        // counted apart from the ones that asked before.
+        NetServer *net = engine ? engine->getNetServer() : nullptr;
+        const QString address = net ? net->connectionSource(peer) : QString();
         auto *task = new UpdateServerTask(_cmd, engine, transmitters, this);
         downloadPeers.insert(peer);
         if (canStartDownload(address))
@@ -414,15 +421,21 @@ void UpdateServerBase::startDownload(UpdateServerTask *task, const QString &addr
         delete task;
 }
 
-void UpdateServerBase::downloadEnded(const QString &peer, const QString &address, bool running)
+void UpdateServerBase::downloadEnded(const QString &peer, const QString &address, bool running, bool ofAddress)
 {
     downloadPeers.remove(peer);
     if (running)
         downloadsRunning = qMax(0, downloadsRunning - 1);
+    if (ofAddress)
+        releaseAddressPlace(address);
+    startWaitingDownloads();
+}
+
+void UpdateServerBase::releaseAddressPlace(const QString &address)
+{
     auto it = downloadsPerAddress.find(address);
     if (it != downloadsPerAddress.end() && --it.value() <= 0)
         downloadsPerAddress.erase(it);
-    startWaitingDownloads();
 }
 
 void UpdateServerBase::startWaitingDownloads()
@@ -471,6 +484,7 @@ void UpdateServerBase::resumeDownloads()
     NetServer *net = engine ? engine->getNetServer() : nullptr;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const int stall = net ? net->sendStallTimeout() : 0;
+    bool released = false;
     for (int i = 0; i < suspendedDownloads.size();) {
         SuspendedDownload &d = suspendedDownloads[i];
         const QString peer = d.task->peerName();
@@ -483,6 +497,12 @@ void UpdateServerBase::resumeDownloads()
             UpdateServerTask *task = suspendedDownloads.takeAt(i).task;
             ++downloadsRunning;
             task->setRunningPlace(true);
+            // A reader that took its bytes after all has its address's
+            // place again (beyond the places for a moment, if taken).
+            if (!task->holdsAddressPlace()) {
+                task->setAddressPlace(true);
+                ++downloadsPerAddress[task->address()];
+            }
             if (!pool->addTask(task))
                 delete task;
             continue;
@@ -490,7 +510,14 @@ void UpdateServerBase::resumeDownloads()
         if (queued < d.queued) {
             d.queued = queued;
             d.since = now;
-        } else if (stall > 0 && now - d.since > stall) {
+        } else if (d.task->holdsAddressPlace() && now - d.since > stalledDownloadMs) {
+            // Its reader takes nothing: its address's place goes to the
+            // next download of that address.
+            d.task->setAddressPlace(false);
+            releaseAddressPlace(d.task->address());
+            released = true;
+        }
+        if (stall > 0 && now - d.since > stall) {
             ZV_LOG(Log::NetError) << "UpdateServerBase::Peer" << peer << "took nothing of its download for" << stall
                                   << "ms; closing";
             UpdateServerTask *task = suspendedDownloads.takeAt(i).task;
@@ -500,6 +527,8 @@ void UpdateServerBase::resumeDownloads()
         }
         ++i;
     }
+    if (released)
+        startWaitingDownloads();
     if (suspendedDownloads.isEmpty())
         resumeTimer.stop();
 }

@@ -169,7 +169,17 @@ public:
     int suspendedDownloadCount() const { return suspendedDownloads.size(); }
     // A download's place is free again (the server's thread); running when
     // it held a running place too.
-    void downloadEnded(const QString &peer, const QString &address, bool running = true);
+    void downloadEnded(const QString &peer, const QString &address, bool running = true, bool ofAddress = true);
+    // A suspended download whose reader has taken nothing this long no
+    // longer holds a place of its address (it keeps its peer's queue until
+    // the stall time-out or the cap of all pending output drops the peer):
+    // an honest client sharing the address with non-readers downloads at
+    // once.
+    static constexpr int stalledDownloadMs = 1000;
+    // The cap of what all peers' queues and sockets hold together
+    // (NetServer::setMaxPendingOutputTotal); 0 keeps the server's default.
+    // Applies at the next start.
+    void setMaxPendingOutputTotal(qint64 bytes) { pendingOutputCap = bytes; }
 
 public slots:
     void on_server_started();
@@ -187,6 +197,7 @@ private:
     bool canStartDownload(const QString &address) const;
     void startDownload(UpdateServerTask *task, const QString &address);
     void startWaitingDownloads();
+    void releaseAddressPlace(const QString &address);
     void dropDownloads();
     // A download that suspended itself (the server's thread).
     void downloadSuspended(UpdateServerTask *task);
@@ -211,6 +222,7 @@ private:
     QMutex noticeLock;
     QTimer noticeTimer;
     int synchronizerInterval = 600000;
+    qint64 pendingOutputCap = 0;
     bool synchronizeAtStart = false;
     struct WaitingDownload
     {

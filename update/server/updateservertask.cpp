@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include "log.h"
 #include "updatecommands.h"
 #include "updateserverbase.h"
@@ -21,6 +22,22 @@ QString arg(const Command &cmd, const char *name)
 {
     return cmd.GetArgument(QString::fromLatin1(name)).toString();
 }
+
+// One of the few places for making a download block (all servers of the
+// process share them).
+class BlockPermit
+{
+public:
+    BlockPermit() { places().acquire(); }
+    ~BlockPermit() { places().release(); }
+
+private:
+    static QSemaphore &places()
+    {
+        static QSemaphore free(UpdateServerTask::blocksMadeAtOnce);
+        return free;
+    }
+};
 
 
 } // namespace
@@ -45,8 +62,9 @@ UpdateServerTask::~UpdateServerTask()
     const QString peer = sender;
     const QString address = peerAddress;
     const bool running = runningPlace;
+    const bool ofAddress = addressPlace;
     QMetaObject::invokeMethod(
-        owner, [owner, peer, address, running] { owner->downloadEnded(peer, address, running); },
+        owner, [owner, peer, address, running, ofAddress] { owner->downloadEnded(peer, address, running, ofAddress); },
         Qt::QueuedConnection);
 }
 
@@ -247,8 +265,16 @@ void UpdateServerTask::continueDownload()
                 return;
             }
         }
-        const Command block = sending->nextBlock();
-        if (block.Cmd().isEmpty() || !engine->sendCommand(block))
+        // A block costs about eleven times its size while it is made and
+        // written (its bytes, their base64 text and the line); only a few
+        // are made at once, so that many downloads do not add that up.
+        bool sent = false;
+        {
+            BlockPermit permit;
+            const Command block = sending->nextBlock();
+            sent = !block.Cmd().isEmpty() && engine->sendCommand(block);
+        }
+        if (!sent)
             break;
     }
     sending.reset();

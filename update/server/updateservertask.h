@@ -27,6 +27,9 @@ public:
     // the task suspends itself and frees its worker until the reader has
     // taken its queue down to room for one block.
     static const qint64 downloadAhead = 2 * 1024 * 1024;
+    // Download blocks made and handed to the engine at once, by all
+    // workers together.
+    static const int blocksMadeAtOnce = 4;
     // Whether a peer with this much queued has room for the next block.
     static bool roomForBlock(qint64 queued);
     bool suspended() const override { return paused; }
@@ -35,6 +38,10 @@ public:
     void setRunningPlace(bool running) { runningPlace = running; }
     QString peerName() const { return sender; }
     QString address() const { return peerAddress; }
+    // Whether the download counts against its address's places; a
+    // suspended one whose reader has taken nothing for a second does not.
+    void setAddressPlace(bool held) { addressPlace = held; }
+    bool holdsAddressPlace() const { return addressPlace; }
 
 private:
     void answerLookup(const QVariant &data);
@@ -58,6 +65,7 @@ private:
     UpdateServerBase *server;
     bool holdsPlace = false;
     bool runningPlace = true;
+    bool addressPlace = true;
     bool paused = false;
     std::unique_ptr<NetEngineFileTransmitter> sending;
     QString peerAddress;
