@@ -508,7 +508,8 @@ QVariantList MailDaemon::receivedFiles(const Command &cmd)
     // any file of this machine and is never handed on.
     const QString peer = cmd.Origin();
     const QString dir = peer.isEmpty() || peer != cmd.Sender() ? QString() : NetEngine::transferDirectory(peer);
-    for (const Argument &file : cmd.GetArgument(QStringLiteral("pF")).children()) {
+    const Argument listed = cmd.GetArgument(QStringLiteral("pF"));  // held: the loop walks its children
+    for (const Argument &file : listed.children()) {
         const QString path = file.toString();
         const QFileInfo info(path);
         const bool inside = !dir.isEmpty() && info.isAbsolute() && QDir::cleanPath(path) == path &&
