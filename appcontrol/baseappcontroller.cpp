@@ -687,15 +687,22 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
     // login's own bookkeeping, so privileged (whoever is logged in, and
     // before anybody is, every row counts). The user log's table comes from
     // the translator's tables, so nothing is described afresh before the
-    // stored object cache is loaded.
+    // stored object cache is loaded. Only the platform writes the log (no
+    // user may, zvmetaquery::isPlatformWrittenTable), every row stamped with
+    // the database's clock; a row dated after that clock is none of the
+    // login's and counts for nothing (a few seconds allow for the clock
+    // read here being older than a row just written).
     if (!objectTranslator)
         createTranslator(false);
+    const QDateTime server = serverDateTime();
     const QueryExecutor::QueryResult rows = queryExecutor->execQuery(
         QStringLiteral("SELECT Журнал.Действие AS Действие FROM Справочник.ЖурналДействийПользователей AS Журнал "
-                       "WHERE Журнал.ДатаИВремя > :dateTime AND Журнал.ИмяУзла = :localHostName "
+                       "WHERE Журнал.ДатаИВремя > :dateTime AND Журнал.ДатаИВремя <= :serverNow "
+                       "AND Журнал.ИмяУзла = :localHostName "
                        "ORDER BY Журнал.ДатаИВремя ASC NULLS FIRST, Журнал.Код ASC"),
         QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Действие")}), true,
-        QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), serverDateTime().addSecs(-180)),
+        QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), server.addSecs(-180)),
+                           QueryBindValue(QStringLiteral("serverNow"), server.addSecs(5)),
                            QueryBindValue(QStringLiteral("localHostName"), source)},
         QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
     if (!rows.result)

@@ -2,6 +2,7 @@
 
 #include "basebusinesslogic.h"
 
+#include <QHash>
 #include <QMap>
 #include <QTimer>
 
@@ -75,6 +76,10 @@ public:
     // The table's fields were changed in the metabase (a classifier
     // re-created) since this program read them: the values would go into
     // columns other fields now use.
+    // A part-table row this save would change or delete was written by
+    // another client since this form read the record.
+    static constexpr const char *partRowsChangedText =
+        "Запись не сохранена: строки табличной части изменены другим пользователем. Прочитайте запись заново.";
     static constexpr const char *structureChangedText =
         "Запись не сохранена: структура таблицы изменена. Закройте форму и откройте запись заново.";
     // The stamp of the stored row as it is now (empty when the row is gone
@@ -98,6 +103,12 @@ public:
     bool lockLost = false;
     // The stored row's stamp as the form last read or wrote it.
     QString rowStamp;
+    // The stamps of the record's part-table rows as its "GET" read them
+    // (or its last save wrote them), by "schema.table:id": a save that
+    // would change or delete a row written since by another client stores
+    // nothing (partRowsChangedText). Filled only by a "GET" or a save.
+    QHash<QString, QString> partRowStamps;
+    bool partRowStampsRead = false;
 
 protected:
     ObjectDataUnit *recordUnit(const ObjectInfo &uniqueObjectInfo);
@@ -126,6 +137,13 @@ protected:
     // no column it writes belongs to another field now. True when it cannot
     // be told (no metabase names to read); a failed query sets queryFailed.
     bool structureAsRead(ObjectDataUnit *unit, bool *queryFailed);
+    // Reads the stamps of every part-table row of the record into
+    // partRowStamps.
+    void readPartRowStamps(quint64 ownerId);
+    // The stamps of those stored rows of a part table (its data purpose),
+    // locked for the write's transaction, by id; false when the read failed.
+    bool currentPartRowStamps(const QString &dataPurpose, const QList<quint64> &ids, QHash<quint64, QString> &stamps,
+                              QString &tableKey);
     // Takes the record lock (and starts its renewal); false when another
     // holder has it, and then nothing is renewed.
     bool startLockTimer();

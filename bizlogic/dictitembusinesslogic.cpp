@@ -182,6 +182,85 @@ QString DictItemBusinessLogic::storedRowStamp(ObjectDataUnit *unit, quint64 id, 
     return stamp;
 }
 
+namespace {
+
+// The schema, table and id column of a data purpose's table, when all are
+// plain names (they go into the statement as they are).
+bool plainTableOf(const QString &dataPurpose, DataHelper::DataUnit &table)
+{
+    if (!dataHelper || dataPurpose.isEmpty())
+        return false;
+    table = dataHelper->findDataUnit(dataPurpose);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString &name : {table.schemaName, table.tableName, table.tableId}) {
+        if (!plain.match(name).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DictItemBusinessLogic::readPartRowStamps(quint64 ownerId)
+{
+    partRowStamps.clear();
+    partRowStampsRead = false;
+    if (!dbUtils || !objectHelper || ownerId == 0 || parentObjectInfo.objectId == 0)
+        return;
+    const ObjectInfo parts(QStringLiteral("part_tables"), parentObjectInfo.objectId);
+    QList<ObjectInfo> partTables;
+    for (const ObjectHelper::ObjectChildUnit &child : objectHelper->findObjectUnit(parts.objectPurpose).childUnits) {
+        if (!child.selectQuery.isEmpty())
+            partTables.append(objectHelper->findObjectChilds(parts, ObjectInfo(child.purpose), false,
+                                                             DBUtils::defaultConnectionName));
+    }
+    partRowStampsRead = true;
+    for (const ObjectInfo &partTable : qAsConst(partTables)) {
+        DataHelper::DataUnit table;
+        if (!plainTableOf(objectHelper->getUniqueDataUnit(partTable, ObjectInfo(), ObjectInfo()), table))
+            continue;
+        // The rows of the record by their link ("link", the column every
+        // part table links its owner by); read on the connection's thread.
+        QList<QVariantList> rows;
+        if (!dbUtils->execQueryWithValuesRows(
+                QStringLiteral("SELECT \"%3\"::text, xmin::text FROM \"%1\".\"%2\" WHERE link = :zvPartOwner")
+                    .arg(table.schemaName, table.tableName, table.tableId),
+                QueryBindValueList{QueryBindValue(QStringLiteral("zvPartOwner"), QVariant::fromValue<quint64>(ownerId))},
+                rows, true, DBUtils::defaultConnectionName))
+            continue;
+        const QString key = table.schemaName + QLatin1Char('.') + table.tableName + QLatin1Char(':');
+        for (const QVariantList &row : qAsConst(rows)) {
+            if (row.size() >= 2)
+                partRowStamps.insert(key + row.at(0).toString(), row.at(1).toString());
+        }
+    }
+}
+
+bool DictItemBusinessLogic::currentPartRowStamps(const QString &dataPurpose, const QList<quint64> &ids,
+                                                 QHash<quint64, QString> &stamps, QString &tableKey)
+{
+    stamps.clear();
+    tableKey.clear();
+    DataHelper::DataUnit table;
+    if (!dbUtils || ids.isEmpty() || !plainTableOf(dataPurpose, table))
+        return true;
+    tableKey = table.schemaName + QLatin1Char('.') + table.tableName + QLatin1Char(':');
+    QStringList numbers;
+    for (quint64 id : ids)
+        numbers.append(QString::number(id));
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            QStringLiteral("SELECT \"%3\"::text, xmin::text FROM \"%1\".\"%2\" WHERE \"%3\" IN (%4) FOR UPDATE")
+                .arg(table.schemaName, table.tableName, table.tableId, numbers.join(QLatin1Char(','))),
+            QueryBindValueList(), rows, true, DBUtils::defaultConnectionName))
+        return false;
+    for (const QVariantList &row : qAsConst(rows)) {
+        if (row.size() >= 2)
+            stamps.insert(row.at(0).toULongLong(), row.at(1).toString());
+    }
+    return true;
+}
+
 bool DictItemBusinessLogic::structureAsRead(ObjectDataUnit *unit, bool *queryFailed)
 {
     if (!dbUtils || !dataHelper || !unit || !objectHelper || parentObjectInfo.objectId == 0)
@@ -371,6 +450,9 @@ void DictItemBusinessLogic::executeGet(const QString &operation, const ObjectPro
     // The stored row as the form reads it now: a save from this form is
     // refused when the row was written since (see "PUT").
     rowStamp = storedRowStamp(unit, objectInfo.objectId, false, nullptr);
+    // And its part-table rows: a save is refused when one it would change
+    // or delete was written since.
+    readPartRowStamps(objectInfo.objectId);
 
     // The rights come before the lock: a record the user may not view is
     // refused here, for every caller, without a lock row; a record he may
@@ -499,6 +581,20 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         operationFail(operation, result, properties);
     };
 
+    // The columns the new record's unit writes must still be its fields', as
+    // for "PUT": another program may have re-created the table since this
+    // one read it, and a value would land in another field's column.
+    {
+        bool queryFailed = false;
+        if (!structureAsRead(unit, &queryFailed)) {
+            if (queryFailed)
+                return fail(failResult());
+            ObjectOperationResult changed = failResult(QString::fromUtf8(structureChangedText));
+            changed.properties.insert(QStringLiteral("structureChanged"), true);
+            ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Table structure changed since it was read (new record)";
+            return fail(changed);
+        }
+    }
     ObjectOperationResult result = executeSubscriptions(
         parentObjectInfo, {QStringLiteral("event_before_insert"), QStringLiteral("event_before_save")}, properties);
     if (!isSuccess(result))
@@ -748,8 +844,11 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
                                       properties);
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
-    // The row as this form wrote it (inside the write's transaction).
+    // The row as this form wrote it (inside the write's transaction), and
+    // its part-table rows.
     rowStamp = storedRowStamp(unit, id, false, nullptr);
+    if (partRowStampsRead)
+        readPartRowStamps(id);
     if (!finishWrite(began, operation, properties))
         return;
     writeUserLog(QStringLiteral("Изменение записи"));
@@ -1053,6 +1152,35 @@ ObjectOperationResult DictItemBusinessLogic::savePartTables(const ObjectProperty
                 return rowRefused(ObjectOperationResult(),
                                   readOk ? QStringLiteral("Строки табличной части принадлежат другой записи и не сохранены")
                                          : QStringLiteral("Строки табличной части не проверены и не сохранены"));
+            }
+        }
+        // The rows as this form read them: one written by another client
+        // since (or deleted) stores nothing of this save. Told once, the
+        // form may reread or save again knowingly: the rows are taken as
+        // read now.
+        if (partRowStampsRead && !storedIds.isEmpty()) {
+            QHash<quint64, QString> current;
+            QString tableKey;
+            if (!currentPartRowStamps(dataPurpose, storedIds, current, tableKey))
+                return rowRefused(ObjectOperationResult(), QStringLiteral("Строки табличной части не проверены и не сохранены"));
+            QList<quint64> changedMeanwhile;
+            for (quint64 id : qAsConst(storedIds)) {
+                const auto read = partRowStamps.constFind(tableKey + QString::number(id));
+                // A row deleted meanwhile is answered by its write, which
+                // says so.
+                if (tableKey.isEmpty() || read == partRowStamps.constEnd() || !current.contains(id))
+                    continue;
+                if (current.value(id) != read.value())
+                    changedMeanwhile << id;
+            }
+            if (!changedMeanwhile.isEmpty()) {
+                for (quint64 id : qAsConst(changedMeanwhile))
+                    partRowStamps.insert(tableKey + QString::number(id), current.value(id));
+                ZV_LOG(Log::ObjectsData) << "DictItemBusinessLogic::Part table rows changed since they were read"
+                                         << changedMeanwhile;
+                ObjectOperationResult changed = failResult(QString::fromUtf8(partRowsChangedText));
+                changed.properties.insert(QStringLiteral("versionChanged"), true);
+                return changed;
             }
         }
         if (systemUtils)

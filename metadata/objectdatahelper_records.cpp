@@ -2,6 +2,7 @@
 // every registered data unit carries. Values are always bound by field name;
 // the caller owns the transaction.
 #include "objectdatahelper.h"
+#include "platformtables.h"
 
 #include "datahelper.h"
 #include "dbbatch.h"
@@ -601,6 +602,7 @@ struct CompanionPlan
     QList<FieldInfo> shape; // the fields given (their names, types and casts are compared)
     quint64 cacheGeneration = 0;
     quint64 accessGeneration = 0;
+    bool privileged = false;
     QString sql;                // empty: the form is not taken
     QVector<int> boundFields;   // the fields bound, in bind order
     QStringList bindNames;
@@ -616,12 +618,18 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
                                            const QString &uuidMetaAlias, CompanionRow &row)
 {
     row = CompanionRow();
-    if (!dataHelper || !objectTranslator || !objectHelper || !insertAllowedFunction(dataPurpose))
+    if (!dataHelper || !objectTranslator || !objectHelper)
         return false;
-    const QList<FieldInfo> fields = makeFieldsForDB(fieldInfos);
     const DataHelper::DataUnit *dataUnit = dataHelper->getDataUnit(dataPurpose);
     if (!dataUnit)
         return false;
+    // A row of the platform's own tables (the user log's) is the
+    // platform's: made privileged, whatever the user's rights; another
+    // row only when the user may add every row to its table.
+    const bool privileged = zvmetaquery::isPlatformWrittenTable(dataUnit->tableName);
+    if (!privileged && !insertAllowedFunction(dataPurpose))
+        return false;
+    const QList<FieldInfo> fields = makeFieldsForDB(fieldInfos);
     const QString metaSchema = objectHelper->getCurrentMetaSchema();
     const QString package = objectHelper->getCurrentPackage();
     CompanionPlan &plan = companionPlan;
@@ -638,7 +646,7 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
     if (!sameShape || plan.dataPurpose != dataPurpose || plan.uuidMetaAlias != uuidMetaAlias ||
         plan.insertTemplate != dataUnit->insertQueryTemplate || plan.metaSchema != metaSchema ||
         plan.package != package || plan.queryFields != dataUnit->queryFields.size() ||
-        plan.cacheGeneration != cacheNow || plan.accessGeneration != accessNow) {
+        plan.cacheGeneration != cacheNow || plan.accessGeneration != accessNow || plan.privileged != privileged) {
         plan = CompanionPlan();
         plan.dataPurpose = dataPurpose;
         plan.uuidMetaAlias = uuidMetaAlias;
@@ -649,6 +657,7 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
         plan.shape = fields;
         plan.cacheGeneration = cacheNow;
         plan.accessGeneration = accessNow;
+        plan.privileged = privileged;
         QString statement = templateText(dataUnit->insertQueryTemplate);
         // The columns of the guarded insert (insertObjectInternal), bound
         // under names of their own: the record's statement binds its
@@ -682,7 +691,7 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
             !statement.contains(QLatin1String("M_EXEC("))) {
             const Translator::ResultTranslate translation = objectTranslator->translate(
                 statement,
-                QVariantMap{{QStringLiteral("privilegMode"), false}, {QStringLiteral("simpleSQL"), false}});
+                QVariantMap{{QStringLiteral("privilegMode"), privileged}, {QStringLiteral("simpleSQL"), false}});
             QString sql = translation.success ? translation.textSQL.trimmed() : QString();
             const QString placeholder = QLatin1Char(':') + companionUuid;
             if (sql.startsWith(QLatin1String("INSERT INTO ")) && !sql.contains(QLatin1Char(';')) &&

@@ -130,8 +130,14 @@ void ObjectDataHelper::updateFileLastUsageTime(quint64 uploadId)
     if (uploadId == 0 || !unit)
         return;
     refreshUploadRecord(unit, uploadId);
-    unit->setObjectFieldValue(QStringLiteral("ДатаПоследнегоДоступа"), now(), 0, false);
-    updateObject(unit->getDataPurpose(), uploadId, unit->getObjectFieldsWithValues(0), false);
+    // The platform's note of a read, whoever reads (a print template is the
+    // administrator's upload): that field alone, written privileged.
+    FieldInfo lastAccess = unit->getObjectField(QStringLiteral("ДатаПоследнегоДоступа"));
+    if (lastAccess.isEmpty())
+        return;
+    lastAccess.currentValue = now();
+    lastAccess.setValid(true);
+    updateObject(unit->getDataPurpose(), uploadId, {lastAccess}, true);
 }
 
 QVariant ObjectDataHelper::getProperty(const QString &propertyName, const QString &filePath)
@@ -679,7 +685,11 @@ QVariantList ObjectDataHelper::getObjectActionsForObject(const ObjectInfo &objec
 // that inserts the row, or takes it over when it is this user's own or
 // stale, and answers the id only when this session now holds it; two
 // clients asking at once can therefore never both hold the lock, and
-// renewing a lock rewrites its row instead of adding one.
+// renewing a lock rewrites its row instead of adding one. A lock lapses by
+// the database clock: a row renewed more than liveLockSeconds ago, or dated
+// after the clock (no client of the platform writes such a time: every lock
+// is stamped now()), is stale and taken over. The rows are the platform's:
+// no user writes them (zvmetaquery::isPlatformWrittenTable).
 
 namespace {
 
@@ -815,7 +825,8 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
         return QString();
     // The newest row decides (with the unique key there is only one).
     const QueryExecutor::QueryResult rows = runLockQuery(
-        QStringLiteral("SELECT %1, %2, %3, %4, %5 >= now() - make_interval(secs => %6) FROM %7 "
+        QStringLiteral("SELECT %1, %2, %3, %4, %5 >= now() - make_interval(secs => %6) AND %5 <= clock_timestamp() "
+                       "FROM %7 "
                        "WHERE %8 = :zvLockTable AND %9 = :zvLockRecord ORDER BY %5 DESC NULLS FIRST LIMIT 1")
             .arg(t.id, t.hostName, t.osUser, t.appUser, t.accessTime, QString::number(liveLockSeconds), t.table,
                  t.tableAlias, t.recordUuid),
@@ -854,8 +865,8 @@ QStringList ObjectDataHelper::liveLockHolders(const QString &tableAlias)
     if (!t.valid || tableAlias.isEmpty())
         return holders;
     const QueryExecutor::QueryResult rows = runLockQuery(
-        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND (%6 IS NULL OR %6 >= now() - "
-                       "make_interval(secs => %7)) ORDER BY %6 NULLS FIRST, %8")
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND (%6 IS NULL OR (%6 >= now() - "
+                       "make_interval(secs => %7) AND %6 <= clock_timestamp())) ORDER BY %6 NULLS FIRST, %8")
             .arg(t.hostName, t.osUser, t.appUser, t.table, t.tableAlias, t.accessTime,
                  QString::number(liveLockSeconds), t.id),
         3, QueryBindValueList{QueryBindValue(QStringLiteral("zvLockTable"), tableAlias)});
@@ -894,7 +905,7 @@ bool ObjectDataHelper::lockTableItem(const ObjectInfo &objectInfo, const QString
         QStringLiteral("INSERT INTO %1 AS l (%2, %3, %4, %5, %6, %7%10) VALUES (:zvLockTable, :zvLockRecord, :zvLockHost, "
                        ":zvLockOsUser, :zvLockAppUser, now()%11) ON CONFLICT (%2, %3) DO UPDATE SET %4 = EXCLUDED.%4, "
                        "%5 = EXCLUDED.%5, %6 = EXCLUDED.%6, %7 = EXCLUDED.%7%12 WHERE (%13) OR l.%7 IS NULL "
-                       "OR l.%7 < now() - make_interval(secs => %8) "
+                       "OR l.%7 < now() - make_interval(secs => %8) OR l.%7 > clock_timestamp() "
                        "RETURNING l.%9")
             .arg(t.table, t.tableAlias, t.recordUuid, t.hostName, t.osUser, t.appUser, t.accessTime,
                  QString::number(liveLockSeconds), t.id)
@@ -939,7 +950,7 @@ void ObjectDataHelper::unlockOldTableItems()
     const LockTable t = lockTableOf();
     if (!t.valid)
         return;
-    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 < now() - make_interval(secs => %3)")
+    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 < now() - make_interval(secs => %3) OR %2 > clock_timestamp()")
                      .arg(t.table, t.accessTime, QString::number(oldLockSeconds)),
                  0, QueryBindValueList());
 }

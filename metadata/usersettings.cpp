@@ -530,7 +530,9 @@ void UserSettings::writeToUserLog(const QString &action, const QString &objectAl
     if (!unit)
         return;
     quint64 id = 0;
-    objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), false);
+    // The log is the platform's: its rows are written privileged, whatever
+    // the user's rights (no user writes the log himself).
+    objectDataHelper->insertObject(unit->getDataPurpose(), id, unit->getObjectFieldsWithValues(0), true);
 }
 
 bool UserSettings::prepareUserLogRow(const QString &action, const QString &objectAlias, const QString &objectView,

@@ -1,4 +1,5 @@
 #include "translator.h"
+#include "platformtables.h"
 
 #include "dbtable.h"
 #include "queryinfowrapper.h"
@@ -142,6 +143,11 @@ TranslatorCore *Translator::core()
     if (!sharedEngine)
         sharedEngine = new TranslatorCore();
     return sharedEngine;
+}
+
+bool zvmetaquery::isPlatformWrittenTable(const QString &entity)
+{
+    return TranslatorCore::isPlatformWritten(entity.toUtf8());
 }
 
 quint64 Translator::cacheGeneration()

@@ -5,6 +5,7 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objecthelper_structures.h"
+#include "platformtables.h"
 #include "projectsettings.h"
 #include "querybindvalue.h"
 #include "queryexecutor.h"
@@ -629,6 +630,91 @@ bool SecurityHelper::checkPartRowInsert(const ObjectInfo &objectInfo, const QLis
            && isAccessCurrentUser(owner, ObjectInfo(), actionInsert);
 }
 
+QString SecurityHelper::commitRefusal(const ObjectInfo &objectInfo, quint64 objectId,
+                                     const QList<FieldInfo> *fieldInfos, bool forDelete)
+{
+    static const QString committedField = QStringLiteral("Зафиксирован");
+    followCurrentUser();
+    if (superUser || objectInfo.objectPurpose == partTable || objectInfo.objectPurpose == virtualPartTable)
+        return QString();
+    QString alias;
+    QString entity;
+    objectNames(objectInfo, alias, entity);
+    // A table the translator does not know cannot be told to carry the
+    // commit field; its writes are judged by their other rights.
+    const DBTablePointer dbTable = objectTranslator && !alias.isEmpty() ? objectTranslator->getDBTable(alias)
+                                                                        : DBTablePointer();
+    if (!dbTable || !dbTable->isValid() || !dbTable->containsField(committedField))
+        return QString();
+    bool before = false;
+    if (objectId != 0) {
+        const Translator::ResultTranslate stored = translatePrivileged(
+            QStringLiteral("SELECT СправочникОбъект.Зафиксирован AS Зафиксирован FROM Справочник.%1 AS "
+                           "СправочникОбъект WHERE СправочникОбъект.Код = :idObject")
+                .arg(alias));
+        if (translationFailed(stored))
+            return QStringLiteral("У Вас нет прав на выполнение данной операции!");
+        const QueryResult read = runNative(QStringLiteral("NATIVE %1").arg(stored.textSQL), 1,
+                                           QueryBindValueList{QueryBindValue(QStringLiteral("idObject"), objectId)});
+        before = passes(read) && read.getRecordValue(0, read.records.first()).toBool();
+    }
+    bool after = before;
+    if (forDelete) {
+        after = false;
+    } else if (fieldInfos) {
+        for (const FieldInfo &field : *fieldInfos)
+            if (field.fieldMetaAlias == committedField)
+                after = field.currentValue.toBool();
+    }
+    QString right;
+    QString what;
+    if (before && after) {
+        right = QStringLiteral("EDITCOMMIT");
+        what = QStringLiteral("изменение проведенных записей");
+    } else if (before) {
+        right = QStringLiteral("CANCELCOMMIT");
+        what = QStringLiteral("отмену проведения записей");
+    } else if (after) {
+        right = QStringLiteral("COMMIT");
+        what = QStringLiteral("проведение записей");
+    } else {
+        return QString();
+    }
+    const bool allowed = objectId != 0 ? CheckAccessObject(objectInfo, objectId, right)
+                                       : isAccessCurrentUser(objectInfo, ObjectInfo(), right);
+    if (allowed)
+        return QString();
+    const QString caption =
+        objectHelper ? objectHelper->fillObjectCaption(objectInfo, false, DBUtils::defaultConnectionName) : alias;
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check commit right" << right << "of" << alias << objectId
+                                  << ": FAIL";
+    return QStringLiteral("У Вас нет права на %1 таблицы «%2» (%3)").arg(what, caption, right);
+}
+
+bool SecurityHelper::platformTableRefused(const ObjectInfo &objectInfo)
+{
+    followCurrentUser();
+    if (superUser)
+        return false;
+    QString alias;
+    QString entity;
+    objectNames(objectInfo, alias, entity);
+    if (!zvmetaquery::isPlatformWrittenTable(entity))
+        return false;
+    ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check write of the platform's table" << entity << ": FAIL";
+    return true;
+}
+
+bool SecurityHelper::platformTableRefused(const QString &dataPurpose, bool isPrivilegeMode)
+{
+    return !isPrivilegeMode && securityHelper && securityHelper->platformTableRefused(dataUnitObject(dataPurpose));
+}
+
+ObjectOperationResult SecurityHelper::commitRefusalResult(const QString &text)
+{
+    return ObjectOperationResult(QStringLiteral("FAIL"), text, QString(), 3, 0);
+}
+
 void SecurityHelper::rememberNewRecord(const QString &dataPurpose, quint64 recordId)
 {
     const ObjectInfo object = dataUnitObject(dataPurpose);
@@ -982,13 +1068,20 @@ void SecurityHelper::checkAccessibleFields(QList<FieldInfo> &fieldInfos)
 ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, quint64 &objectId,
                                                    const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObject" << dataPurpose;
     if (!isPrivilegeMode
         && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObject: FAIL";
         return accessDeniedResult();
     }
-    const ObjectOperationResult result = ObjectDataHelper::insertObjectInternal(dataPurpose, objectId, fieldInfos, false);
+    if (!isPrivilegeMode) {
+        const QString refused = securityHelper->commitRefusal(dataUnitObject(dataPurpose), 0, &fieldInfos, false);
+        if (!refused.isEmpty())
+            return commitRefusalResult(refused);
+    }
+    const ObjectOperationResult result = ObjectDataHelper::insertObjectInternal(dataPurpose, objectId, fieldInfos, isPrivilegeMode);
     if (securityHelper && result.result == QLatin1String("SUCCESS"))
         securityHelper->rememberNewRecord(dataPurpose, objectId);
     return result;
@@ -997,14 +1090,21 @@ ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, q
 ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
                                                            const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectWithUUID" << dataPurpose;
     if (!isPrivilegeMode
         && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectWithUUID: FAIL";
         return accessDeniedResult();
     }
+    if (!isPrivilegeMode) {
+        const QString refused = securityHelper->commitRefusal(dataUnitObject(dataPurpose), 0, &fieldInfos, false);
+        if (!refused.isEmpty())
+            return commitRefusalResult(refused);
+    }
     const ObjectOperationResult result =
-        ObjectDataHelper::insertObjectWithUUIDInternal(dataPurpose, objectId, fieldInfos, false);
+        ObjectDataHelper::insertObjectWithUUIDInternal(dataPurpose, objectId, fieldInfos, isPrivilegeMode);
     if (securityHelper && result.result == QLatin1String("SUCCESS"))
         securityHelper->rememberNewRecord(dataPurpose, objectId);
     return result;
@@ -1013,6 +1113,8 @@ ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPu
 ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
                                                     const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjects" << dataPurpose;
     if (!isPrivilegeMode) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
@@ -1021,9 +1123,12 @@ ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, 
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjects: FAIL";
                 return accessDeniedResult();
             }
+            const QString refused = securityHelper->commitRefusal(object, 0, &row, false);
+            if (!refused.isEmpty())
+                return commitRefusalResult(refused);
         }
     }
-    const ObjectOperationResult result = ObjectDataHelper::insertObjectsInternal(dataPurpose, objectIds, rows, false);
+    const ObjectOperationResult result = ObjectDataHelper::insertObjectsInternal(dataPurpose, objectIds, rows, isPrivilegeMode);
     if (securityHelper && result.result == QLatin1String("SUCCESS"))
         for (quint64 id : qAsConst(objectIds))
             securityHelper->rememberNewRecord(dataPurpose, id);
@@ -1036,6 +1141,8 @@ ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
     const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectsWithDataFields" << dataPurpose;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     if (!isPrivilegeMode) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         for (const auto &row : rows) {
@@ -1051,10 +1158,13 @@ ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectsWithDataFields: FAIL";
                 return accessDeniedResult();
             }
+            const QString refused = securityHelper->commitRefusal(object, 0, &filled, false);
+            if (!refused.isEmpty())
+                return commitRefusalResult(refused);
         }
     }
     return ObjectDataHelper::insertObjectsWithDataFieldsInternal(dataPurpose, objectIds, rows, fieldIndexes,
-                                                                 fieldInfos, false);
+                                                                 fieldInfos, isPrivilegeMode);
 }
 
 quint64 SecurityHelper::partRowOwnerId(const QString &dataPurpose, quint64 rowId)
@@ -1075,6 +1185,8 @@ quint64 SecurityHelper::partRowOwnerId(const QString &dataPurpose, quint64 rowId
 ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, quint64 objectId,
                                                    const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::updateObject" << dataPurpose << "id" << objectId;
     if (!isPrivilegeMode) {
         bool allowed = false;
@@ -1100,12 +1212,17 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
             return securityHelper ? securityHelper->refusal(dataPurpose, {objectId}, false) : accessDeniedResult();
         }
+        const QString refused = securityHelper->commitRefusal(object, objectId, &fieldInfos, false);
+        if (!refused.isEmpty())
+            return commitRefusalResult(refused);
     }
-    return ObjectDataHelper::updateObjectInternal(dataPurpose, objectId, fieldInfos, false);
+    return ObjectDataHelper::updateObjectInternal(dataPurpose, objectId, fieldInfos, isPrivilegeMode);
 }
 
 ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::deleteObject" << dataPurpose << "id" << objectId;
     if (!isPrivilegeMode && securityHelper) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
@@ -1120,15 +1237,20 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
             return securityHelper->refusal(dataPurpose, {objectId}, true);
         }
+        const QString refused = securityHelper->commitRefusal(object, objectId, nullptr, true);
+        if (!refused.isEmpty())
+            return commitRefusalResult(refused);
     } else if (!isPrivilegeMode) {
         return accessDeniedResult();
     }
-    return ObjectDataHelper::deleteObjectInternal(dataPurpose, objectId, false);
+    return ObjectDataHelper::deleteObjectInternal(dataPurpose, objectId, isPrivilegeMode);
 }
 
 ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
                                                     bool isPrivilegeMode)
 {
+    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+        return accessDeniedResult();
     QStringList ids;
     for (quint64 id : objectIds)
         ids.append(QString::number(id));
@@ -1147,9 +1269,12 @@ ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, 
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
                 return securityHelper ? securityHelper->refusal(dataPurpose, {id}, true) : accessDeniedResult();
             }
+            const QString refused = securityHelper->commitRefusal(object, id, nullptr, true);
+            if (!refused.isEmpty())
+                return commitRefusalResult(refused);
         }
     }
-    return ObjectDataHelper::deleteObjectsInternal(dataPurpose, objectIds, false);
+    return ObjectDataHelper::deleteObjectsInternal(dataPurpose, objectIds, isPrivilegeMode);
 }
 
 ObjectOperationResult SecurityHelper::isAccessCurrentUserForStatus(quint64 statusId)

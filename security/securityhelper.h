@@ -184,6 +184,20 @@ private:
     // is no longer stored, the answer that it was deleted.
     ObjectOperationResult refusal(const QString &dataPurpose, const QList<quint64> &rowIds, bool forDelete);
     bool checkPartRowInsert(const ObjectHelper::ObjectInfo &objectInfo, const QList<FieldInfo> &fieldInfos);
+    // The commit rights of a guarded write (docs/zvsecurity.md "Where each
+    // right is asked"): the record as stored (objectId 0: a new record, not
+    // committed) against the record as it will be (the commit field among
+    // fieldInfos, else unchanged; after a delete, not committed). An empty
+    // answer when the write passes, else its refusal text.
+    QString commitRefusal(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId,
+                          const QList<FieldInfo> *fieldInfos, bool forDelete);
+    // The refusal of a write for a missing commit right.
+    static ObjectOperationResult commitRefusalResult(const QString &text);
+    // Whether an unprivileged write of that table is refused whatever the
+    // rights: one of the platform's own tables (zvmetaquery::
+    // isPlatformWrittenTable) written by a user who is no super user.
+    bool platformTableRefused(const ObjectHelper::ObjectInfo &objectInfo);
+    static bool platformTableRefused(const QString &dataPurpose, bool isPrivilegeMode);
     // Records this user inserted through the guarded writes since his rights
     // were loaded (table id, record id): rows of a part table may be added
     // to them with the INSERT right on the owner's table alone.

@@ -239,6 +239,11 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
         }
     }
     if (!privilegMode) {
+        if (mqtext::isName(node->sources.first().kind, "table")) {
+            r = platformWriteRefusal(node->sources.first().table);
+            if (r.code != 0)
+                return r;
+        }
         QString a;
         QString accessJoins;
         r = getMainTableAccessCondition(node, a, accessJoins);
@@ -251,6 +256,29 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
     QString sql = QStringLiteral("DELETE FROM ") + from;
     if (!w.isEmpty())
         sql += QStringLiteral("\nWHERE\n") + w;
+    // A deletion of a committed record cancels its commit: CANCELCOMMIT,
+    // asked of the deleted rows in the same statement, which fails (and so
+    // deletes nothing) when one of them is not allowed.
+    const QuerySourceItem &source = node->sources.first();
+    if (!privilegMode && mqtext::isName(source.kind, "table") && source.table) {
+        const QString column = commitColumn(source.table);
+        QString commitCheck;
+        if (!column.isEmpty()) {
+            r = getCommitRightsCheck(node, source.table, source.sqlName,
+                                     QStringLiteral("COALESCE(%1.%2, FALSE)").arg(source.sqlName, column),
+                                     QStringLiteral("FALSE"), commitCheck);
+            if (r.code != 0)
+                return r;
+        }
+        if (!commitCheck.isEmpty()) {
+            node->sqlText = QStringLiteral("WITH zv_deleted AS (\n") + sql + QStringLiteral("\nRETURNING ")
+                            + source.sqlName + QStringLiteral(".*)\nSELECT ")
+                            + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
+                            + QStringLiteral("\nFROM zv_deleted AS ") + source.sqlName + QStringLiteral("\nWHERE ")
+                            + commitCheck;
+            return ErrorCode();
+        }
+    }
     if (!returning.isEmpty())
         sql += QStringLiteral("\nRETURNING ") + joinStrings(returning, QStringLiteral(","));
     node->sqlText = sql;
@@ -471,6 +499,70 @@ ErrorCode TranslatorCore::getInsertAccessCondition(const QueryInfoPtr &node, con
     replaceAll(condition, QStringLiteral("\nFROM\n") + table->nameSchema + QLatin1Char('.') + table->nameShort
                               + QStringLiteral(" AS "),
                QStringLiteral("\nFROM\n(SELECT ") + rowAlias + QStringLiteral(".*) AS "));
+    return ErrorCode();
+}
+
+bool TranslatorCore::isPlatformWritten(const QByteArray &entity)
+{
+    return entity == "dict_user_log" || entity == "dict_open_documents";
+}
+
+ErrorCode TranslatorCore::platformWriteRefusal(const DBTableInner *table) const
+{
+    if (!fullAccess && table && isPlatformWritten(table->nameEntity))
+        return ErrorCode(31, table->alias);
+    return ErrorCode();
+}
+
+QString TranslatorCore::commitColumn(const DBTableInner *table)
+{
+    const DBFieldInner *field = table ? table->findField(QStringLiteral("Зафиксирован")) : nullptr;
+    if (!field)
+        return QString();
+    return field->nameShort.isEmpty() ? QStringLiteral("committed") : field->nameShort;
+}
+
+ErrorCode TranslatorCore::getCommitRightsCheck(const QueryInfoPtr &node, const DBTableInner *table,
+                                               const QString &rowAlias, const QString &before,
+                                               const QString &after, QString &check)
+{
+    check.clear();
+    if (fullAccess || commitColumn(table).isEmpty())
+        return ErrorCode();
+    // The branches in the order the record road asks them: a committed
+    // record kept committed is edited, one made uncommitted is cancelled,
+    // one made committed is committed.
+    const QPair<QByteArray, QString> steps[] = {
+        {QByteArrayLiteral("EDITCOMMIT"), before + QStringLiteral(" AND ") + after},
+        {QByteArrayLiteral("CANCELCOMMIT"), before},
+        {QByteArrayLiteral("COMMIT"), after}};
+    QStringList branches;
+    bool limited = false;
+    for (const auto &step : steps) {
+        QString condition;
+        QString joins;
+        const ErrorCode r = getAccessCondition(condition, joins, rowAlias, table, node, step.first);
+        if (r.code != 0)
+            return r;
+        const QString refuse = QStringLiteral("s_content_meta.f_refuse_access(")
+                               + quoted(table->alias + QStringLiteral(" (") + QString::fromLatin1(step.first)
+                                        + QLatin1Char(')'))
+                               + QLatin1Char(')');
+        QString allowed;
+        if (condition.isEmpty() || condition == QLatin1String("TRUE")) {
+            allowed = QStringLiteral("TRUE");
+        } else if (condition == QLatin1String("FALSE")) {
+            allowed = refuse;
+            limited = true;
+        } else {
+            allowed = QStringLiteral("CASE WHEN ") + condition + QStringLiteral(" THEN TRUE ELSE ") + refuse
+                      + QStringLiteral(" END");
+            limited = true;
+        }
+        branches.append(QStringLiteral("WHEN ") + step.second + QStringLiteral(" THEN ") + allowed);
+    }
+    if (limited)
+        check = QStringLiteral("CASE ") + joinStrings(branches, QStringLiteral("\n")) + QStringLiteral(" ELSE TRUE END");
     return ErrorCode();
 }
 
@@ -1412,23 +1504,55 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     // the rows as inserted, in the same statement, which fails (and so
     // inserts nothing) when one of them is not allowed.
     QString check;
+    QString commitCheck;
     if (!privilegMode && mqtext::isName(first.kind, "table")) {
+        r = platformWriteRefusal(target->table);
+        if (r.code != 0)
+            return r;
         r = getInsertAccessCondition(node, target->table, target->table->nameShort, check);
         if (r.code != 0)
             return r;
+        // A row inserted committed needs COMMIT; a DO UPDATE may change a
+        // stored committed row in any way, so it needs all three commit
+        // rights on the whole table.
+        const QString column = commitColumn(target->table);
+        if (!column.isEmpty()) {
+            r = getCommitRightsCheck(node, target->table, target->table->nameShort, QStringLiteral("FALSE"),
+                                     QStringLiteral("COALESCE(%1.%2, FALSE)").arg(target->table->nameShort, column),
+                                     commitCheck);
+            if (r.code != 0)
+                return r;
+            if (!fullAccess && conflict.contains(QStringLiteral("DO UPDATE"))) {
+                for (const char *right : {"COMMIT", "CANCELCOMMIT", "EDITCOMMIT"}) {
+                    QString a;
+                    QString unusedJoins;
+                    r = getAccessCondition(a, unusedJoins, target->table->nameShort, target->table, node, right);
+                    if (r.code != 0)
+                        return r;
+                    if (!a.isEmpty() && a != QLatin1String("TRUE"))
+                        return ErrorCode(31, target->table->alias + QStringLiteral(" (") + QLatin1String(right)
+                                                 + QLatin1Char(')'));
+                }
+            }
+        }
     }
 
     QString sql = QStringLiteral("INSERT INTO ") + j + QStringLiteral("\n(") + joinStrings(columns, QStringLiteral(","))
                   + QStringLiteral(")\nVALUES\n(") + joinStrings(rows, QStringLiteral("),\n(")) + QStringLiteral(") ");
     if (!conflict.isEmpty())
         sql += QLatin1Char('\n') + conflict;
-    if (!check.isEmpty()) {
+    if (!check.isEmpty() || !commitCheck.isEmpty()) {
+        QStringList conditions;
+        if (!check.isEmpty())
+            conditions.append(QStringLiteral("CASE WHEN ") + check
+                              + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+                              + quoted(target->table->alias) + QStringLiteral(") END"));
+        if (!commitCheck.isEmpty())
+            conditions.append(commitCheck);
         sql = QStringLiteral("WITH zv_inserted AS (\n") + sql + QStringLiteral("\nRETURNING *)\nSELECT ")
               + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
-              + QStringLiteral("\nFROM zv_inserted AS ") + target->table->nameShort
-              + QStringLiteral("\nWHERE CASE WHEN ") + check
-              + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(") + quoted(target->table->alias)
-              + QStringLiteral(") END");
+              + QStringLiteral("\nFROM zv_inserted AS ") + target->table->nameShort + QStringLiteral("\nWHERE ")
+              + joinStrings(conditions, QStringLiteral("\nAND "));
         node->sqlText = sql;
         return ErrorCode();
     }
@@ -1488,6 +1612,9 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     // rows to be changed must not go unchecked.
     QString targetAccess;
     if (!privilegMode) {
+        r = platformWriteRefusal(targetEntry.table);
+        if (r.code != 0)
+            return r;
         QString accessJoins;
         r = getMainTableAccessCondition(node, targetAccess, accessJoins);
         if (r.code != 0)
@@ -1529,19 +1656,43 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     // update must not move a row out of the filter that allowed it. The
     // statement fails (and so changes nothing) when it would.
     QString check;
+    QString commitCheck;
+    QString storedCommitted;
     if (!privilegMode && mqtext::isName(targetEntry.kind, "table")) {
         r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
         if (r.code != 0)
             return r;
+        // The commit rights judge each changed row as stored (read in the
+        // statement's own snapshot, which still holds the row before the
+        // change) against the row as changed.
+        const QString column = commitColumn(targetEntry.table);
+        if (!column.isEmpty()) {
+            const QString row = targetEntry.sqlName;
+            r = getCommitRightsCheck(node, targetEntry.table, row,
+                                     QStringLiteral("COALESCE(%1.zv_committed_before, FALSE)").arg(row),
+                                     QStringLiteral("COALESCE(%1.%2, FALSE)").arg(row, column), commitCheck);
+            if (r.code != 0)
+                return r;
+            storedCommitted = QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) "
+                                             "AS zv_committed_before")
+                                  .arg(column, targetEntry.table->nameSchema, targetEntry.table->nameShort,
+                                       targetEntry.table->idField, row);
+        }
     }
-    if (!check.isEmpty()) {
+    if (!check.isEmpty() || !commitCheck.isEmpty()) {
+        QStringList conditions;
+        if (!check.isEmpty())
+            conditions.append(QStringLiteral("CASE WHEN ") + check
+                              + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+                              + quoted(targetEntry.table->alias) + QStringLiteral(") END"));
+        if (!commitCheck.isEmpty())
+            conditions.append(commitCheck);
         node->sqlText = QStringLiteral("WITH zv_changed AS (\n") + sql + QStringLiteral("\nRETURNING ")
-                        + targetEntry.sqlName + QStringLiteral(".*)\nSELECT ")
+                        + targetEntry.sqlName + QStringLiteral(".*")
+                        + (commitCheck.isEmpty() ? QString() : storedCommitted) + QStringLiteral(")\nSELECT ")
                         + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
-                        + QStringLiteral("\nFROM zv_changed AS ") + targetEntry.sqlName
-                        + QStringLiteral("\nWHERE CASE WHEN ") + check
-                        + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
-                        + quoted(targetEntry.table->alias) + QStringLiteral(") END");
+                        + QStringLiteral("\nFROM zv_changed AS ") + targetEntry.sqlName + QStringLiteral("\nWHERE ")
+                        + joinStrings(conditions, QStringLiteral("\nAND "));
         return ErrorCode();
     }
     if (!returning.isEmpty())

@@ -209,6 +209,21 @@ public:
     // changed row (named rowAlias) must meet.
     ErrorCode getInsertAccessCondition(const QueryInfoPtr &node, const DBTableInner *table,
                                        const QString &rowAlias, QString &condition, bool update = false);
+    // The commit rights of a write on a table with the commit field
+    // ("Зафиксирован"): a row stored uncommitted and written committed
+    // needs COMMIT, stored committed and written uncommitted CANCELCOMMIT,
+    // committed before and after EDITCOMMIT. before and after are SQL
+    // booleans over the written row (named rowAlias); checks gets one
+    // condition that is TRUE or refuses the statement, empty when the
+    // table has no commit field or the user holds all three rights.
+    ErrorCode getCommitRightsCheck(const QueryInfoPtr &node, const DBTableInner *table, const QString &rowAlias,
+                                   const QString &before, const QString &after, QString &check);
+    // The column of the commit field, empty when the table has none.
+    static QString commitColumn(const DBTableInner *table);
+    // The platform's own tables (zvmetaquery::isPlatformWrittenTable).
+    static bool isPlatformWritten(const QByteArray &entity);
+    // Error 31 for a write of a platform's own table without full access.
+    ErrorCode platformWriteRefusal(const DBTableInner *table) const;
     ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
                                 bool viewMode, bool simpleSQL, bool privilegMode);
     ErrorCode generateFieldStep(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,

@@ -7,6 +7,9 @@
 
 #include "reportexecutorprocedure.h"
 #include "reportprint.h"
+#include "businesslogichelper.h"
+#include "objectdatahelper.h"
+#include "securityhelper.h"
 
 #include "objecthelper.h"
 #include "objectproperty.h"
@@ -581,6 +584,50 @@ private slots:
         ObjectPropertyPointer aimed = value(QStringLiteral("reportListReports"), list);
         aimed->targetNames = QStringList{QStringLiteral("другой")};
         QCOMPARE(Logic::reportListOf({aimed, value(QStringLiteral("reportListReports"), list)}), QVariantMap());
+    }
+
+    // The executor is granted as a procedure; each report it is asked for,
+    // by id or by alias, asks its own VIEW right inside it: the storekeeper
+    // runs the reports he was given, not one whose right was withdrawn, and
+    // a report without a report object (no right of its own to give) only
+    // the administrator runs.
+    void eachReportAsksItsOwnRight_data()
+    {
+        QTest::addColumn<quint64>("user");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("storekeeper, his stock report") << quint64(2) << "ОтчетОстатки" << false;
+        QTest::newRow("storekeeper, a report withdrawn") << quint64(2) << "НоменклатураШирокий" << true;
+        QTest::newRow("storekeeper, no report object") << quint64(2) << "КарточкаТовара" << true;
+        QTest::newRow("administrator, no report object") << quint64(1) << "КарточкаТовара" << false;
+        QTest::newRow("administrator, a report withdrawn") << quint64(1) << "НоменклатураШирокий" << false;
+    }
+
+    void eachReportAsksItsOwnRight()
+    {
+        QFETCH(quint64, user);
+        QFETCH(QString, alias);
+        QFETCH(bool, refused);
+        m_db.query(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity = "
+                                  "'НоменклатураШирокий'"));
+        if (!businessLogicHelper)
+            createBusinessLogicHelper();
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
+        SecurityHelper *security = new SecurityHelper();
+        securityHelper = security;
+        UserInfo current = globalProjectSettings.getUser();
+        current.id = user;
+        globalProjectSettings.setUser(current);
+        securityHelper->refreshAccessInfo();
+        const QString refusal = ReportExecutorProcedureBusinessLogic::reportRefusal(alias, QString());
+        securityHelper = nullptr;
+        delete security;
+        current.id = 1;
+        globalProjectSettings.setUser(current);
+        QVERIFY2(!refusal.isEmpty() == refused, qPrintable(refusal));
+        if (refused)
+            QVERIFY2(refusal.contains(QStringLiteral("нет прав на просмотр отчета")), qPrintable(refusal));
     }
 
 private:

@@ -572,7 +572,8 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                                                   // types and the catalogue's two
                                                   // parts, the server connections)
     // The storekeeper reads every platform dictionary, and may write those
-    // a working user writes: record locks, option values, settings, the log.
+    // a working user writes: option values, settings; the record locks and
+    // the log only the platform writes (no right to write them is given).
     QCOMPARE(db.query(QStringLiteral(
                  "SELECT t.alias FROM s_content_meta.t_table t WHERE t.module_id = 1 AND t.untouchable = '' "
                  "AND t.table_type_id <> 4 AND NOT EXISTS (SELECT 1 FROM s_service.access_objects o "
@@ -584,8 +585,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                  "JOIN s_service.access_actions a ON a.id = o.id_action WHERE o.id_role = 2 AND a.abbreviation <> 'SELECT' "
                  "AND o.nameentity IN ('dict_open_documents', 'reg_table_settings', 'dict_user_log', 'func_orders') "
                  "GROUP BY o.nameentity ORDER BY o.nameentity")),
-             (QStringList{"dict_open_documents:INSERT,DELETE", "dict_user_log:INSERT",
-                          "func_orders:INSERT,UPDATE,VIEW,ADD,EDIT,COMMIT", "reg_table_settings:INSERT,UPDATE"}));
+             (QStringList{"func_orders:INSERT,UPDATE,VIEW,ADD,EDIT,COMMIT", "reg_table_settings:INSERT,UPDATE"}));
     QCOMPARE(db.query(QStringLiteral(
                  "SELECT a.abbreviation FROM s_service.access_objects o JOIN s_service.access_actions a ON a.id = o.id_action "
                  "WHERE o.id_role = 2 AND o.nameentity = 'func_orders' AND o.id_filter IS NOT NULL ORDER BY a.id")),

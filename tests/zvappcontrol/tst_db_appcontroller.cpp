@@ -366,6 +366,11 @@ void TestAppController::failedLoginsCounted_data()
         << QStringLiteral("30|%1|other-host;20|%1|other-host;10|%1|").arg(failed) << QString() << 1;
     QTest::newRow("asked for another machine")
         << QStringLiteral("30|%1|other-host;20|%1|other-host;10|%1|").arg(failed) << QStringLiteral("other-host") << 2;
+    // Only the platform writes the log, stamped by the database's clock: a
+    // row dated after it (three planted ones dated a day ahead kept every
+    // login of the machine out for good) is none of the login's.
+    QTest::newRow("rows dated ahead of the clock")
+        << QStringLiteral("-86400|%1|;-86400|%1|;-86400|%1|;10|%1|").arg(failed) << QString() << 1;
     // Rows of one instant are taken in the order they were written.
     QTest::newRow("a login in the same instant")
         << QStringLiteral("10|%1|;10|%1|;10|%2|").arg(failed, login) << QString() << 0;

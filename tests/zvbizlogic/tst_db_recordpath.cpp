@@ -336,12 +336,11 @@ private slots:
                  QStringLiteral("1"));
     }
 
-    // A new record's user-log row goes with its INSERT, as the storekeeper's
-    // log right has no record filter: the record costs no statement more
-    // than with the log switched off, and the row is the one the log write
-    // after the record would store. A log right with a record filter (it
-    // would have to be asked about the row) keeps the write after the
-    // record: a statement more, the same row.
+    // A new record's user-log row goes with its INSERT: the record costs no
+    // statement more than with the log switched off, and the row is the one
+    // the log write after the record would store. The log is the
+    // platform's (written privileged, no user has a right to write it): a
+    // right on it given to his role, with a record filter, changes nothing.
     void aNewRecordsLogRowGoesWithItsInsert()
     {
         // What a log row holds apart from its id, own uuid and time.
@@ -380,14 +379,14 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0), rows.at(1));
 
-        // The log right with a record filter (his own rows only).
+        // A log right with a record filter (his own rows only) given to him.
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral(
                                  "INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES (9301, "
                                  "'ВЫБРАТЬ ж.УУИД ИЗ ЖурналДействийПользователей ж ГДЕ ж.Пользователь = #currentUserId', "
-                                 "'Свой журнал'); UPDATE s_service.access_objects SET id_filter = 9301 WHERE id_role = 2 "
-                                 "AND nameentity = 'dict_user_log' AND id_action = (SELECT id FROM "
-                                 "s_service.access_actions WHERE abbreviation = 'INSERT')"),
+                                 "'Свой журнал'); INSERT INTO s_service.access_objects (id_role, id_action, id_filter, "
+                                 "nameentity, access) SELECT 2, id, 9301, 'dict_user_log', true FROM "
+                                 "s_service.access_actions WHERE abbreviation = 'INSERT'"),
                              &error),
                  qPrintable(error));
         zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
@@ -395,8 +394,8 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_filters WHERE id = 9301")));
         zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
         QVERIFY(id != 0);
-        // The log insert after the record (and the filter's own question).
-        QVERIFY2(filtered > withLog, qPrintable(QStringLiteral("%1 / %2").arg(filtered).arg(withLog)));
+        // Still with the record, not after it.
+        QVERIFY2(filtered == withLog, qPrintable(QStringLiteral("%1 / %2").arg(filtered).arg(withLog)));
         const QString filteredUuid = uuidOf(id);
         globalUserSettings.writeToUserLog(QStringLiteral("Добавление записи"), QStringLiteral("Поставщики"),
                                           filteredUuid, QStringLiteral("Журнал под фильтром"));
@@ -572,6 +571,54 @@ private slots:
         logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
     }
 
+    // A part row another client wrote while this one had its owner open
+    // (the storekeeper changed a line's price by a meta query): the form's
+    // save, which sends the row whole as it read it, would put back the old
+    // value; it is refused with its reason and stores nothing. Told once,
+    // the form may save again knowingly.
+    void aPartRowChangedMeanwhileIsNotOverwritten_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("changed row") << int(Changed);
+        QTest::newRow("deleted row") << int(Deleted);
+    }
+
+    void aPartRowChangedMeanwhileIsNotOverwritten()
+    {
+        QFETCH(int, state);
+        const quint64 owner = insertSupplier(QStringLiteral("Строка изменена %1").arg(state));
+        QVERIFY(owner != 0);
+        const quint64 row = newContact(owner, QStringLiteral("Петров"), QStringLiteral("+7 495 000-00-01"));
+        DictItemBusinessLogic *logic = openForEditing(owner);
+        QVERIFY(logic);
+        // The second client changes the row's phone.
+        QVERIFY(m_db.runSql(
+            QStringLiteral("UPDATE s_content.part_supplier_contacts SET phone = '999' WHERE id = %1").arg(row)));
+        const auto save = [&]() {
+            BaseBusinessLogic::executeOperation(
+                ObjectInfo(QStringLiteral("dict_item"), owner, 0, QVariantMap()), m_suppliers, QStringLiteral("PUT"),
+                {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), owner),
+                 BaseBusinessLogic::privateValue(
+                     QStringLiteral("objectItems"),
+                     contactRow(row, ObjectItemState(state),
+                                {{QStringLiteral("Контакт"), QStringLiteral("Сидоров")},
+                                 {QStringLiteral("Телефон"), QStringLiteral("+7 495 000-00-01")}})
+                         .toMap())});
+            return logic->lastOperationResult;
+        };
+        const QString stored = QStringLiteral("SELECT coalesce(string_agg(concat_ws('|', contact, phone), ','), 'нет') "
+                                              "FROM s_content.part_supplier_contacts WHERE link = %1")
+                                   .arg(owner);
+        const ObjectOperationResult refused = save();
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QString::fromUtf8(DictItemBusinessLogic::partRowsChangedText));
+        QCOMPARE(one(stored), QStringLiteral("Петров|999"));
+        const ObjectOperationResult again = save();
+        QCOMPARE(again.result + again.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(stored), state == Deleted ? QStringLiteral("нет") : QStringLiteral("Сидоров|+7 495 000-00-01"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+    }
+
     // A part row that another client deleted while this one had its owner
     // open: the save says the row was deleted, to the administrator and to
     // the storekeeper alike, not that rights are missing; nothing is written.
@@ -646,6 +693,35 @@ private slots:
         QCOMPARE(logic->lastOperationResult.result, QStringLiteral("SUCCESS"));
         QCOMPARE(one(noted), QStringLiteral("1"));
         logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
+    }
+
+    // A new record's save ("POST") after another program changed the
+    // table's structure writes nothing either: its values would go into the
+    // columns of the fields as read.
+    void aNewRecordAfterTheStructureChangedWritesNothing()
+    {
+        ObjectDataUnit *unit = suppliersUnit();
+        QVERIFY(unit);
+        QList<FieldInfo> fields = supplierFields(QStringLiteral("Новая при старой структуре"));
+        FieldInfo note = unit->getObjectField(QStringLiteral("Примечание"));
+        QVERIFY(!note.isEmpty());
+        note.currentValue = QStringLiteral("в чужую колонку");
+        note.setValid(true);
+        fields << note;
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Комментарий' WHERE id = 2155")));
+        quint64 id = 0;
+        const ObjectOperationResult refused = BaseBusinessLogic::insertObject(unit, id, fields);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table_field SET alias = 'Примечание' WHERE id = 2155")));
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QString::fromUtf8(DictItemBusinessLogic::structureChangedText));
+        const QString written =
+            QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE name = 'Новая при старой структуре'");
+        QCOMPARE(one(written), QStringLiteral("0"));
+        const ObjectOperationResult saved = BaseBusinessLogic::insertObject(unit, id, fields);
+        QCOMPARE(saved.result + saved.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(written), QStringLiteral("1"));
     }
 
     // A "PUT" of a logic that never took the lock and brings no version is

@@ -437,6 +437,28 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id > 100")));
     }
 
+    // The rights come before the statement's row cap too: 1,500 orders he
+    // may not read match the text, and the one he may read (the last by
+    // every order the statement could take) is still found.
+    void theRightsComeBeforeTheRowCap()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+            "SELECT 1000 + n, 'Скрытый-' || lpad(n::text, 4, '0'), DATE '2026-03-01', 2, false "
+            "FROM generate_series(1, 1500) n;"
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+            "VALUES (9999, 'Скрытый-ЯЯЯ', DATE '2026-03-01', 1, false)")));
+        reloadMetadata();
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString page = pageOf(logic->search(QStringLiteral("Скрытый"), false));
+        const SearchResultTable *orders = tableOf(logic->results(), ordersTable);
+        QVERIFY2(orders, qPrintable(page.right(300)));
+        QCOMPARE(orders->items.size(), 1);
+        QCOMPARE(orders->items.first().itemId, quint64(9999));
+        QCOMPARE(logic->lastFoundCount(), 1);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id >= 1000")));
+    }
+
     // "%" and "_" of the text are characters to find, not wildcards: only
     // the names that hold them are hits.
     void wildcardsOfTheTextAreSearchedAsTyped_data()

@@ -64,9 +64,12 @@ private slots:
         zvsecuritytest::initGlobals();
         QString error;
         QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
-        // A second order, of the organisation the storekeeper may not see,
-        // and a line of it.
+        // The demo's order 1 is committed; here it is not, so that the
+        // storekeeper's writes of it are judged by his record rights alone
+        // (the commit rights: tst_db_writtenrights). A second order, of
+        // the organisation the storekeeper may not see, and a line of it.
         QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "UPDATE s_content.func_orders SET committed = false WHERE id = 1;"
                                  "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
                                  "VALUES (2, 'З-0002', DATE '2026-02-01', 2, false);"
                                  "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "

@@ -31,6 +31,7 @@ const quint64 storekeeperId = 2;
 const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
 const ObjectInfo orders(QStringLiteral("function_table"), 1006);
 const ObjectInfo orderLines(QStringLiteral("part_table"), 1007);
+const ObjectInfo deliveries(QStringLiteral("dict_table"), 1091);
 
 void setUser(quint64 id)
 {
@@ -61,6 +62,11 @@ private slots:
         zvsecuritytest::initGlobals();
         QString error;
         QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        // The demo's order 1 is committed; here it is not, so that the
+        // storekeeper's writes of it are judged by his record rights alone
+        // (the commit rights: tst_db_writtenrights).
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.func_orders SET committed = false WHERE id = 1"), &error),
+                 qPrintable(error));
         // The features' values and rights switches, as the start-up loads them.
         objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
         objectDataHelper->loadFunctionalFeatures();
@@ -367,7 +373,8 @@ private slots:
         QTest::addColumn<bool>("allowed");
         QTest::newRow("administrator, goods") << adminId << "dict_table" << 1003ull << true;
         QTest::newRow("administrator, order lines") << adminId << "part_table" << 1007ull << true;
-        QTest::newRow("storekeeper, user log (no filter)") << storekeeperId << "dict_table" << 1808ull << true;
+        QTest::newRow("storekeeper, deliveries (no filter)") << storekeeperId << "dict_table" << 1091ull << true;
+        QTest::newRow("storekeeper, user log (the platform's)") << storekeeperId << "dict_table" << 1808ull << false;
         QTest::newRow("storekeeper, goods (no INSERT)") << storekeeperId << "dict_table" << 1003ull << false;
         QTest::newRow("storekeeper, his settings (filtered)") << storekeeperId << "dict_table" << 106ull << false;
         QTest::newRow("storekeeper, organisations (filtered)") << storekeeperId << "dict_table" << 1002ull << false;
@@ -393,19 +400,18 @@ private slots:
     // first instead of deciding on the previous user's (or on none).
     void decisionsFollowTheCurrentUser()
     {
-        const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
-        const QList<FieldInfo> entry = fieldsWith(userLog, {{"Действие", QStringLiteral("Вход в систему")}});
+        const QList<FieldInfo> entry = fieldsWith(deliveries, {{"Наименование", QStringLiteral("П-0099")}});
         QVERIFY(!entry.isEmpty());
         setUser(99);
         UserInfo user = globalProjectSettings.getUser();
         user.id = storekeeperId;
         globalProjectSettings.setUser(user);
-        QVERIFY(securityHelper->CheckAccessNewObject(userLog, entry));
+        QVERIFY(securityHelper->CheckAccessNewObject(deliveries, entry));
         QVERIFY(securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
         QVERIFY(!securityHelper->isCurrentUserSuperUser());
         user.id = 99;
         globalProjectSettings.setUser(user);
-        QVERIFY(!securityHelper->CheckAccessNewObject(userLog, entry));
+        QVERIFY(!securityHelper->CheckAccessNewObject(deliveries, entry));
         QVERIFY(!securityHelper->isAccessCurrentUser(goods, QStringLiteral("SELECT")));
         user.id = adminId;
         globalProjectSettings.setUser(user);
@@ -419,8 +425,7 @@ private slots:
     // afresh: a role given between the two is his at the second.
     void loginReadsTheRightsOnce()
     {
-        const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
-        const QList<FieldInfo> entry = fieldsWith(userLog, {{"Действие", QStringLiteral("Вход в систему")}});
+        const QList<FieldInfo> entry = fieldsWith(deliveries, {{"Наименование", QStringLiteral("П-0099")}});
         setUser(adminId);
         QVERIFY(securityHelper->isCurrentUserSuperUser());
         const auto login = [&](quint64 id) {
@@ -430,7 +435,7 @@ private slots:
             UserInfo user = globalProjectSettings.getUser();
             user.id = id;
             globalProjectSettings.setUser(user);
-            QVERIFY(securityHelper->CheckAccessNewObject(userLog, entry));
+            QVERIFY(securityHelper->CheckAccessNewObject(deliveries, entry));
             const quint64 sent = zvdb::statementsSent();
             securityHelper->ensureAccessInfo();
             QCOMPARE(zvdb::statementsSent(), sent);

@@ -167,13 +167,21 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
         } else if (!description.properties.value(QStringLiteral("wh")).toBool()) {
             continue;
         }
+        // The rights come before the statement's row cap: a table he may
+        // not read is not searched, and of the others only the records he
+        // may read (thousands of hits he may not see took the cap, and his
+        // own were never found). The hits are still filtered through the
+        // table's content unit after.
+        QString readable;
+        if (!zvsearch::readableIds(table, description, readable))
+            continue;
         for (const FieldInfo &column : description.childFields) {
             if (!zvsearch::isSearchable(column))
                 continue;
             const QString part =
                 inHistory ? zvsearch::historyPart(table.objectId, historyTable, changedData, description, column,
-                                                  withFullText)
-                          : zvsearch::contentPart(table.objectId, column, withFullText);
+                                                  withFullText, readable)
+                          : zvsearch::contentPart(table.objectId, column, withFullText, readable);
             if (!part.isEmpty())
                 parts << part;
         }

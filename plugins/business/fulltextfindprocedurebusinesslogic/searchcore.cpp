@@ -6,6 +6,7 @@
 #include "queryexecutor.h"
 #include "securityhelper.h"
 #include "systemutils.h"
+#include "translator.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -150,7 +151,25 @@ bool isSearchable(const FieldInfo &column)
            && !column.properties.value(QStringLiteral("cf")).toBool();
 }
 
-QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText)
+bool readableIds(const ObjectInfo &table, const FieldInfo &description, QString &readable)
+{
+    readable.clear();
+    if (!securityHelper || securityHelper->isCurrentUserSuperUser())
+        return true;
+    if (!securityHelper->isAccessCurrentUser(table, QStringLiteral("SELECT")) || !objectTranslator
+        || description.tableMetaAlias.isEmpty())
+        return false;
+    const Translator::ResultTranslate translated = objectTranslator->translate(
+        QStringLiteral("SELECT т.Код AS Код FROM %1 AS т").arg(description.tableMetaAlias),
+        QVariantMap{{QStringLiteral("privilegMode"), false}, {QStringLiteral("simpleSQL"), true}});
+    // A table whose rights cannot be put into the statement is not searched.
+    if (!translated.success || translated.textSQL.contains(QLatin1Char(';')))
+        return false;
+    readable = translated.textSQL;
+    return true;
+}
+
+QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText, const QString &readable)
 {
     if (!isPlainName(column.tableName) || !isPlainName(column.fieldName))
         return QString();
@@ -166,11 +185,14 @@ QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText)
                                " FROM %1.dict_classifiers\n WHERE dict_classifiers.metaview = %2)")
                     .arg(schemaOf(column), literal(column.tableMetaAlias));
     }
+    if (!readable.isEmpty())
+        part += QStringLiteral("\n AND\n t.id IN (\n%1)").arg(readable);
     return part;
 }
 
 QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QString &changedDataColumn,
-                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText)
+                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText,
+                    const QString &readable)
 {
     if (!isPlainName(historyTable.tableName) || !isPlainName(changedDataColumn) || !isPlainName(column.fieldName))
         return QString();
@@ -183,7 +205,8 @@ QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QStrin
            + QStringLiteral("FROM\n %1.%2 h").arg(schemaOf(historyTable), historyTable.tableName)
            + QStringLiteral("\nWHERE\n h.alias = %1\n AND (%2) IS NOT NULL\n AND")
                  .arg(literal(searchedTable.tableMetaAlias), change)
-           + matchCondition(value, withFullText);
+           + matchCondition(value, withFullText)
+           + (readable.isEmpty() ? QString() : QStringLiteral("\n AND\n h.id_record IN (\n%1)").arg(readable));
 }
 
 QString joinSearchParts(const QStringList &parts, bool withFullText)

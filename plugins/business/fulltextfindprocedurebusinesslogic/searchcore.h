@@ -106,13 +106,23 @@ QString literal(const QString &value);
 // technical columns, item_id, item_uuid and the found value as text; the
 // search values are the bind values ":search_query" and ":search_text".
 // Empty when a name of the column cannot stand in a statement.
-QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText);
+// readable: a statement selecting the ids of the table's records the user
+// may read (readableIds), put into the part's condition; empty: all rows.
+QString contentPart(quint64 tableId, const FieldInfo &column, bool withFullText,
+                    const QString &readable = QString());
 // The part of one column of a table that keeps history, run against the
 // history table (schema and name from historyTable, the changed data in
 // changedDataColumn): the rows of that table's records whose old or new
 // value of the column matches; item_id is the changed record's id.
 QString historyPart(quint64 tableId, const FieldInfo &historyTable, const QString &changedDataColumn,
-                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText);
+                    const FieldInfo &searchedTable, const FieldInfo &column, bool withFullText,
+                    const QString &readable = QString());
+// The rights of the current user on a searched table, asked inside the
+// search statement so that they come before its row cap: false when he may
+// not read the table (its parts are left out); else readable gets the SQL
+// of the ids of the records he may read (his record filters, translated
+// with his rights), empty when he reads every row.
+bool readableIds(const ObjectInfo &table, const FieldInfo &description, QString &readable);
 // Whether a column of a table description takes part in the full-text
 // search: flagged for it, not a link or file, not calculated.
 bool isSearchable(const FieldInfo &column);

@@ -1,8 +1,13 @@
 #include "reportexecutorprocedure.h"
 
+#include "businesslogichelper.h"
+#include "dbutils.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
 #include "reportexecutorwidget.h"
+#ifdef ZVREPORTEXEC_WITH_SECURITY
+#include "securityhelper.h"
+#endif
 
 ReportExecutorProcedureBusinessLogic::ReportExecutorProcedureBusinessLogic(const ObjectInfo &objectInfo,
                                                                            const ObjectInfo &parentObjectInfo)
@@ -41,6 +46,29 @@ QVariantMap ReportExecutorProcedureBusinessLogic::reportListOf(const ObjectPrope
     if (!name.isEmpty())
         entry.insert(QStringLiteral("nameReport"), name);
     return QVariantMap{{QStringLiteral("1"), entry}};
+}
+
+QString ReportExecutorProcedureBusinessLogic::reportRefusal(const QString &reportAlias, const QString &caption)
+{
+#ifdef ZVREPORTEXEC_WITH_SECURITY
+    if (!securityHelper || SecurityHelper::currentUserIsAdministrator())
+        return QString();
+    const QString refused = QStringLiteral("У Вас нет прав на просмотр отчета «%1»")
+                                .arg(caption.isEmpty() ? reportAlias : caption);
+    if (!objectHelper || !businessLogicHelper || reportAlias.isEmpty())
+        return refused;
+    const ObjectInfo reports(QStringLiteral("reports"));
+    for (const ObjectInfo &report : objectHelper->findObjectChilds(reports, ObjectInfo(QStringLiteral("report")), false,
+                                                                   DBUtils::defaultConnectionName)) {
+        if (objectHelper->fillObjectAlias(report, reports, false, DBUtils::defaultConnectionName) == reportAlias)
+            return businessLogicHelper->refusalFor(report, reports);
+    }
+    return refused;
+#else
+    Q_UNUSED(reportAlias)
+    Q_UNUSED(caption)
+    return QString();
+#endif
 }
 
 void ReportExecutorProcedureBusinessLogic::executeOperation(const QString &operation,

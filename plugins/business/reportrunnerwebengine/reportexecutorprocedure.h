@@ -25,6 +25,13 @@ public:
     // run by alias sends).
     static QVariantMap reportListOf(const ObjectPropertyList &properties);
     static QVariant propertyValue(const ObjectPropertyList &properties, const QString &name);
+    // Why the current user may not run the report of that alias (empty
+    // when he may): the registry judged the executor, so each report it is
+    // asked for, by id or by alias, is judged here by its own VIEW right,
+    // asked of its report object; a report with no report object (no right
+    // of its own to give) is an administrator's. Nothing is refused while
+    // security is off.
+    static QString reportRefusal(const QString &reportAlias, const QString &caption);
 
 private:
     QPointer<ReportExecutorWidget> lastDialog;

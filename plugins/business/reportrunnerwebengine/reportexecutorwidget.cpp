@@ -1,6 +1,8 @@
 // The report executor's window: construction from the report list, the tabs
 // with their pages and channels, the buttons and the dialog's lifetime.
 #include "reportexecutorwidget.h"
+
+#include "reportexecutorprocedure.h"
 #include "webview/webpagetypes.h"
 #include "webview/basewebview.h"
 
@@ -228,6 +230,16 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
             if (reportsUnit->getDataItemsCount() == 0)
                 continue;
             const DBSerial recordId = reportsUnit->getObjectFieldValue(QStringLiteral("Код"), 0).toULongLong();
+            // The report's own right, whoever asked for it and by what.
+            const QString refused = ReportExecutorProcedureBusinessLogic::reportRefusal(
+                reportsUnit->getObjectFieldValue(QStringLiteral("Псевдоним"), 0).toString(),
+                reportsUnit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString());
+            if (!refused.isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << "ReportExecutorWidget::Report refused" << recordId;
+                if (systemUtils)
+                    systemUtils->showErrorMessage(refused, QString(), QString(), QString(), 0, 3);
+                continue;
+            }
             auto *report = new ReportPrint(formObject->getWidget(), this);
             connect(report, &ReportPrint::excelStep, this, &ReportExecutorWidget::excelStep);
             connect(report, &ReportPrint::disableQTButtons, this, &ReportExecutorWidget::disableQTButtons);

@@ -1355,12 +1355,12 @@ SELECT 2, a.id, e.entity, true
 -- ---- plain field editors: the storekeeper keeps the deliveries ---------------
 -- He reads and edits the deliveries (not their lines: his forms leave the
 -- lines out), stores their documents among the uploads and removes a
--- document he replaces.
+-- document he replaces (his own uploads: the rights on "ЗагрузкиСистемный"
+-- below).
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, e.entity, true
   FROM s_service.access_actions a
-  JOIN (VALUES ('dict_deliveries', 'SELECT,INSERT,UPDATE,VIEW,ADD,EDIT'),
-               ('dict_uploads', 'DELETE')) e(entity, actions)
+  JOIN (VALUES ('dict_deliveries', 'SELECT,INSERT,UPDATE,VIEW,ADD,EDIT')) e(entity, actions)
     ON a.abbreviation = ANY (string_to_array(e.actions, ','));
 -- ---- end of plain field editors' rights ---------------------------------------
 -- ---- demo reach: the storekeeper's rights ----
@@ -1377,26 +1377,33 @@ SELECT 2, a.id, e.entity, true
 INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access)
 SELECT 2, a.id, 'СправкаОбОстатках', true FROM s_service.access_actions a WHERE a.abbreviation = 'VIEW';
 -- ---- end of demo reach: the storekeeper's rights ----
--- The storekeeper and the platform dictionaries: reads them all; takes and
--- releases record locks; keeps his own option values, table settings,
--- saved filters and settings (a filter on the user keeps them private);
--- writes the user log and uploads files. He reads the system option values
--- (the row of no user) and every option row, and writes only his own: the
--- system values are the administrator's.
+-- The storekeeper and the platform dictionaries: reads them all (the
+-- record locks too, and of the user log his own rows: both only the
+-- platform writes, no right to write them is given; the log's rows of other
+-- users name records he may not read); keeps his own option values, table
+-- settings, saved filters and settings (a filter on the user keeps them
+-- private) and his own uploads (he reads every upload, the print templates
+-- among them, and changes or removes only those he uploaded: the platform's
+-- are the administrator's). He reads the system option values (the row of
+-- no user) and every option row, and writes only his own: the system
+-- values are the administrator's.
 INSERT INTO s_service.access_filters (id, metaquery, name_full) VALUES
     (2, 'ВЫБРАТЬ н.УУИД ИЗ НастройкиПользователей н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки'),
     (3, 'ВЫБРАТЬ ф.УУИД ИЗ ПользовательскиеФильтры ф ГДЕ ф.Пользователь = #currentUserId', 'Свои фильтры'),
     (4, 'ВЫБРАТЬ н.УУИД ИЗ НастройкаТаблиц н ГДЕ н.Пользователь = #currentUserId', 'Свои настройки таблиц'),
     (8, 'ВЫБРАТЬ з.УУИД ИЗ ЗначенияПараметровОкружения з ГДЕ з.Пользователь = #currentUserId',
-     'Свои значения параметров');
+     'Свои значения параметров'),
+    (9, 'ВЫБРАТЬ з.УУИД ИЗ ЗагрузкиСистемный з ГДЕ з.ЗагруженоПользователем = #currentUserId', 'Свои загрузки'),
+    (10, 'ВЫБРАТЬ ж.УУИД ИЗ ЖурналДействийПользователей ж ГДЕ ж.Пользователь = #currentUserId', 'Свой журнал');
 INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access)
-SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity NOT IN ('reg_table_settings', 'reg_environment_values')
+SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT'
+                       OR e.entity NOT IN ('reg_table_settings', 'reg_environment_values', 'dict_uploads')
                      THEN e.filter END, e.entity, true
   FROM s_service.access_actions a
   JOIN (VALUES ('reg_environment_values', 'SELECT,INSERT,UPDATE', 8::bigint),
                ('reg_feature_values', 'SELECT', NULL),
-               ('dict_open_documents', 'SELECT,INSERT,DELETE', NULL),
-               ('dict_uploads', 'SELECT,INSERT,UPDATE', NULL),
+               ('dict_open_documents', 'SELECT', NULL),
+               ('dict_uploads', 'SELECT,INSERT,UPDATE,DELETE', 9),
                ('reg_table_settings', 'SELECT,INSERT,UPDATE', 4),
                ('dict_user_settings', 'SELECT,INSERT,UPDATE', 2),
                ('dict_user_filters', 'SELECT,INSERT,UPDATE', 3),
@@ -1407,7 +1414,7 @@ SELECT 2, a.id, CASE WHEN a.abbreviation <> 'SELECT' OR e.entity NOT IN ('reg_ta
                ('dict_status_graph', 'SELECT', NULL),
                ('dict_status_models', 'SELECT', NULL),
                ('dict_position_mapping', 'SELECT', NULL),
-               ('dict_user_log', 'SELECT,INSERT', NULL),
+               ('dict_user_log', 'SELECT', 10),
                -- the exchange dictionaries and journal: read only
                ('dict_information_structures', 'SELECT', NULL),
                ('dict_is_entities', 'SELECT', NULL),

@@ -1,0 +1,404 @@
+// Rights asked where the data is written: the demo's storekeeper, with his
+// rights loaded into the security helper and the translator, writes through
+// every road that is not the record form (meta queries, the guarded writers
+// that imports and scripts use) and must meet the same rights there.
+#include "securityhelper.h"
+#include "securitytestenv.h"
+
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "translator.h"
+#include "usersettings.h"
+
+#include <QtTest>
+
+using ObjectInfo = ObjectHelper::ObjectInfo;
+using QueryExecutor::QueryParams;
+using QueryExecutor::QueryResult;
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
+const ObjectInfo openDocuments(QStringLiteral("dict_table"), 103);
+const ObjectInfo uploads(QStringLiteral("dict_table"), 104);
+const ObjectInfo userLog(QStringLiteral("dict_table"), 1808);
+
+void logIn(quint64 id, const QString &login)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+    objectTranslator->setAccessOn();
+}
+
+QueryResult run(const QString &text)
+{
+    return queryExecutor->execQuery(text, QueryParams(1, 1), false, QueryBindValueList(), QueryBindValueList(), false,
+                                    false, DBUtils::defaultConnectionName);
+}
+
+} // namespace
+
+using zvsecuritytest::fieldsWith;
+using zvsecuritytest::purposeOf;
+
+class DbWrittenRightsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+    QString value(const QString &sql) { return m_db.query(sql).value(0); }
+
+    // The storekeeper's commit rights on the orders become exactly those
+    // listed (his DELETE right, with his organisation's filter, stays).
+    void grantCommitRights(const QString &rights)
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "DELETE FROM s_service.access_objects o USING s_service.access_actions a "
+                                 "WHERE o.id_action = a.id AND o.id_role = 2 AND o.nameentity = 'func_orders' "
+                                 "AND a.abbreviation IN ('COMMIT', 'CANCELCOMMIT', 'EDITCOMMIT', 'DELETE');"
+                                 "INSERT INTO s_service.access_objects (id_role, id_action, id_filter, nameentity, access) "
+                                 "SELECT 2, a.id, CASE WHEN a.abbreviation = 'DELETE' THEN 1 END, 'func_orders', true "
+                                 "FROM s_service.access_actions a WHERE a.abbreviation = ANY (string_to_array('%1', ','))")
+                                 .arg(rights + QStringLiteral(",DELETE")),
+                             &error),
+                 qPrintable(error));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvsecuritytest::initGlobals();
+        QString error;
+        QVERIFY2(zvsecuritytest::openDemoDatabase(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        objectDataHelper->loadFunctionalFeatures();
+        securityHelper = new SecurityHelper();
+        securityHelper->init();
+    }
+
+    void cleanupTestCase()
+    {
+        if (objectTranslator && securityHelper)
+            logIn(adminId, QStringLiteral("admin"));
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // COMMIT, CANCELCOMMIT and EDITCOMMIT are asked of every write of the
+    // commit flag or of a committed record, on every road: a meta query
+    // (UPDATE, INSERT, DELETE) and the guarded writers. Order 3 of his
+    // organisation is stored committed or not before each case; a refused
+    // write changes no order.
+    void commitRightsOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("metaQuery"); // empty: the guarded writer of "operation"
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<bool>("storedCommitted");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QString>("refusedFor"); // empty: the write passes
+
+        const QVariantMap cancel{{"Зафиксирован", false}};
+        const QVariantMap commit{{"Зафиксирован", true}};
+        const QVariantMap edit{{"Номер", "изменён проведённый"}};
+        const QVariantMap newCommitted{
+            {"Номер", "З-0300"}, {"Дата", QDate(2026, 3, 1)}, {"Организация", 1}, {"Зафиксирован", true}};
+        const QString cancelText = QStringLiteral("UPDATE Заказы SET Зафиксирован = FALSE WHERE Код = 3");
+        const QString commitText = QStringLiteral("UPDATE Заказы SET Зафиксирован = TRUE WHERE Код = 3");
+        const QString editText = QStringLiteral("UPDATE Заказы SET Номер = 'изменён проведённый' WHERE Код = 3");
+        const QString insertText = QStringLiteral("INSERT INTO Заказы (Номер, Дата, Организация, Зафиксирован) "
+                                                  "VALUES ('З-0300', '2026-03-01', 1, TRUE)");
+        const QString deleteText = QStringLiteral("DELETE FROM Заказы WHERE Код = 3");
+
+        for (const QString &road : {QStringLiteral("meta query"), QStringLiteral("guarded")}) {
+            const bool meta = road == QLatin1String("meta query");
+            auto row = [&](const char *name, const QString &text, const QString &operation, const QVariantMap &fields,
+                           bool stored, const QString &rights, const QString &refused) {
+                QTest::newRow(qPrintable(road + QStringLiteral(": ") + QLatin1String(name)))
+                    << (meta ? text : QString()) << operation << fields << stored << rights << refused;
+            };
+            row("cancel without CANCELCOMMIT", cancelText, "update", cancel, true, "COMMIT", "CANCELCOMMIT");
+            row("cancel with CANCELCOMMIT", cancelText, "update", cancel, true, "COMMIT,CANCELCOMMIT", "");
+            row("edit committed without EDITCOMMIT", editText, "update", edit, true, "COMMIT,CANCELCOMMIT",
+                "EDITCOMMIT");
+            row("edit committed with EDITCOMMIT", editText, "update", edit, true, "EDITCOMMIT", "");
+            row("edit uncommitted", editText, "update", edit, false, "", "");
+            row("commit without COMMIT", commitText, "update", commit, false, "CANCELCOMMIT,EDITCOMMIT", "COMMIT");
+            row("commit with COMMIT", commitText, "update", commit, false, "COMMIT", "");
+            row("insert committed without COMMIT", insertText, "insert", newCommitted, false, "EDITCOMMIT", "COMMIT");
+            row("insert committed with COMMIT", insertText, "insert", newCommitted, false, "COMMIT", "");
+            row("delete committed without CANCELCOMMIT", deleteText, "delete", {}, true, "COMMIT,EDITCOMMIT",
+                "CANCELCOMMIT");
+            row("delete committed with CANCELCOMMIT", deleteText, "delete", {}, true, "CANCELCOMMIT", "");
+            row("delete uncommitted", deleteText, "delete", {}, false, "", "");
+        }
+        // One statement over several orders, one of them committed (order
+        // 1 of the demo): refused whole, order 3 unchanged as well.
+        QTest::newRow("meta query: several rows, one committed")
+            << QStringLiteral("UPDATE Заказы SET Номер = 'общий' WHERE Организация = 1") << "update"
+            << QVariantMap() << false << "COMMIT,CANCELCOMMIT" << "EDITCOMMIT";
+    }
+
+    void commitRightsOnEveryRoad()
+    {
+        QFETCH(QString, metaQuery);
+        QFETCH(QString, operation);
+        QFETCH(QVariantMap, fields);
+        QFETCH(bool, storedCommitted);
+        QFETCH(QString, rights);
+        QFETCH(QString, refusedFor);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id <> 1;"
+                                            "INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                            "committed) VALUES (3, 'З-0003', DATE '2026-02-03', 1, %1);"
+                                            "SELECT setval('s_content.func_orders_id_seq', 10)")
+                                 .arg(storedCommitted ? "true" : "false"),
+                             &error),
+                 qPrintable(error));
+        grantCommitRights(rights);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString ordersDigest = QStringLiteral(
+            "SELECT string_agg(id || ':' || number || ':' || committed, ',' ORDER BY id) FROM s_content.func_orders");
+        const QString before = value(ordersDigest);
+
+        bool written = false;
+        QString message;
+        if (!metaQuery.isEmpty()) {
+            const QueryResult result = run(metaQuery);
+            written = result.result && result.rowsAffected > 0;
+            message = result.errorDetailStr + result.errorStr;
+        } else {
+            const QString purpose = purposeOf(orders);
+            ObjectOperationResult result;
+            if (operation == QLatin1String("update")) {
+                result = objectDataHelper->updateObject(purpose, 3, fieldsWith(orders, fields), false);
+            } else if (operation == QLatin1String("insert")) {
+                quint64 id = 0;
+                result = objectDataHelper->insertObject(purpose, id, fieldsWith(orders, fields), false);
+            } else {
+                result = objectDataHelper->deleteObject(purpose, 3, false);
+            }
+            written = result.result == QLatin1String("SUCCESS");
+            message = result.errorMessage;
+        }
+        logIn(adminId, QStringLiteral("admin"));
+        if (refusedFor.isEmpty()) {
+            QVERIFY2(written, qPrintable(message));
+            QVERIFY(value(ordersDigest) != before);
+        } else {
+            QVERIFY2(!written, qPrintable(value(ordersDigest)));
+            QVERIFY2(message.contains(refusedFor), qPrintable(message));
+            QCOMPARE(value(ordersDigest), before);
+        }
+    }
+
+    // The user log and the record locks are the platform's rows: no user
+    // writes them by a meta query or a guarded writer, also with a right
+    // given on them (a grant of INSERT on the log let any user plant login
+    // failures that locked a machine out, a lock dated 2099 kept a record
+    // closed for good, and a deleted lock let a second editor in). The
+    // platform's own writes go whatever his rights.
+    void platformTablesAreWrittenByThePlatformAlone_data()
+    {
+        QTest::addColumn<bool>("granted"); // every right on both tables given to his role
+        QTest::newRow("as the demo grants") << false;
+        QTest::newRow("with every right given") << true;
+    }
+
+    void platformTablesAreWrittenByThePlatformAlone()
+    {
+        QFETCH(bool, granted);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log; DELETE FROM s_content.dict_open_documents;"
+                                            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, "
+                                            "os_user, app_user, access_time) VALUES ('Номенклатура', 'u-1', 'admin-host', "
+                                            "'admin', 'admin', now())"),
+                             &error),
+                 qPrintable(error));
+        if (granted)
+            QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_objects (id_role, id_action, nameentity, access) "
+                                                "SELECT 2, a.id, e.entity, true FROM s_service.access_actions a CROSS JOIN "
+                                                "(VALUES ('dict_user_log'), ('dict_open_documents')) e(entity) "
+                                                "WHERE a.abbreviation IN ('INSERT', 'UPDATE', 'DELETE')"),
+                                 &error),
+                     qPrintable(error));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString digest = QStringLiteral(
+            "SELECT (SELECT count(*) FROM s_content.dict_user_log) || '|' || (SELECT string_agg(host_name || ':' || "
+            "access_time::text, ',') FROM s_content.dict_open_documents)");
+        const QString before = value(digest);
+        const QStringList metaQueries{
+            QStringLiteral("INSERT INTO ЖурналДействийПользователей (ДатаИВремя, Действие, ИмяУзла) VALUES "
+                           "('2099-01-01 00:00:00', 'Ошибка входа в систему', 'admin-host')"),
+            QStringLiteral("UPDATE ЖурналДействийПользователей SET ИмяУзла = 'admin-host' WHERE Код > 0"),
+            QStringLiteral("DELETE FROM ЖурналДействийПользователей WHERE Код > 0"),
+            QStringLiteral("INSERT INTO ОткрытыеДокументы (ПсевдонимТаблицы, УуидЗаписиТаблицы, ИмяУзла, ВремяДоступа) "
+                           "VALUES ('Номенклатура', 'u-2', 'storekeeper-host', '2099-01-01 00:00:00')"),
+            QStringLiteral("UPDATE ОткрытыеДокументы SET ВремяДоступа = '2099-01-01 00:00:00' WHERE Код > 0"),
+            QStringLiteral("DELETE FROM ОткрытыеДокументы WHERE Код > 0")};
+        for (const QString &text : metaQueries) {
+            const QueryResult result = run(text);
+            QVERIFY2(!result.result, qPrintable(text));
+            QVERIFY2(result.errorDetailStr.contains(QStringLiteral("НЕТ прав")), qPrintable(result.errorDetailStr));
+        }
+        const QString logPurpose = purposeOf(userLog);
+        const QString locksPurpose = purposeOf(openDocuments);
+        quint64 id = 0;
+        QCOMPARE(objectDataHelper
+                     ->insertObject(logPurpose, id,
+                                    fieldsWith(userLog, {{"Действие", "Ошибка входа в систему"}, {"ИмяУзла", "admin-host"}}),
+                                    false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        const quint64 lock = value(QStringLiteral("SELECT id FROM s_content.dict_open_documents")).toULongLong();
+        QCOMPARE(objectDataHelper->updateObject(locksPurpose, lock, fieldsWith(openDocuments, {{"ИмяУзла", "чужой"}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->deleteObject(locksPurpose, lock, false).result, QStringLiteral("FAIL"));
+        QCOMPARE(value(digest), before);
+
+        // The platform writes its log for him.
+        globalUserSettings.writeToUserLog(QStringLiteral("Открытие записи"), QStringLiteral("Номенклатура"), QString(),
+                                          QStringLiteral("Чай чёрный"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE user_id = 2")),
+                 QStringLiteral("1"));
+        logIn(adminId, QStringLiteral("admin"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_objects WHERE id_role = 2 AND nameentity IN "
+                                           "('dict_user_log', 'dict_open_documents') AND id_action IN (SELECT id FROM "
+                                           "s_service.access_actions WHERE abbreviation IN ('INSERT', 'UPDATE', 'DELETE'))")));
+    }
+
+    // The user log shows the storekeeper his own rows: the others' name
+    // records he may not read (the administrator's opening of an order of
+    // the other organisation).
+    void theUserLogShowsHisOwnRows()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log;"
+                                            "INSERT INTO s_content.dict_user_log (action_time, action, user_id, "
+                                            "object_alias, object_view) VALUES (now(), 'Открытие записи', 1, 'Заказы', "
+                                            "'З-0002'), (now(), 'Открытие записи', 2, 'Заказы', 'З-0001')"),
+                             &error),
+                 qPrintable(error));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QueryResult rows = run(QStringLiteral("SELECT ж.ПолеПредставленияОбъекта AS Представление FROM "
+                                                    "ЖурналДействийПользователей ж"));
+        logIn(adminId, QStringLiteral("admin"));
+        QVERIFY2(rows.result, qPrintable(rows.errorDetailStr));
+        QStringList views;
+        for (const QVariant &row : rows.records)
+            views << rows.getRecordValue(0, row).toString();
+        QCOMPARE(views, QStringList{QStringLiteral("З-0001")});
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_user_log")));
+    }
+
+    // A lock lapses by the database clock, whatever time its row holds: a
+    // row renewed more than the live time ago, or dated after the clock
+    // (no client stamps such a time), neither keeps a record closed nor
+    // stops another client from taking it.
+    void aLockLapsesByTheDatabaseClock_data()
+    {
+        QTest::addColumn<QString>("accessTime");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("renewed now") << "now()" << true;
+        QTest::newRow("renewed a minute ago") << "now() - interval '60 seconds'" << true;
+        QTest::newRow("renewed long ago") << "now() - interval '95 seconds'" << false;
+        QTest::newRow("dated 2099") << "TIMESTAMP '2099-01-01 00:00:00'" << false;
+        QTest::newRow("dated an hour ahead") << "now() + interval '1 hour'" << false;
+    }
+
+    void aLockLapsesByTheDatabaseClock()
+    {
+        QFETCH(QString, accessTime);
+        QFETCH(bool, live);
+        const QString record = value(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 1"));
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents;"
+                                            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, "
+                                            "os_user, app_user, access_time) VALUES ('Номенклатура', '%1', 'storekeeper-host', "
+                                            "'storekeeper', 'storekeeper', %2)")
+                                 .arg(record, accessTime),
+                             &error),
+                 qPrintable(error));
+        logIn(adminId, QStringLiteral("admin"));
+        quint64 seen = 0;
+        bool sameUser = false;
+        const QString message = objectDataHelper->checkLockTableItem(goods, record, seen, sameUser);
+        QCOMPARE(!message.isEmpty(), live);
+        QCOMPARE(objectDataHelper->liveLockHolders(QStringLiteral("Номенклатура")).size(), live ? 1 : 0);
+        quint64 mine = 0;
+        QCOMPARE(objectDataHelper->lockTableItem(goods, record, mine), !live);
+        QCOMPARE(value(QStringLiteral("SELECT app_user FROM s_content.dict_open_documents")),
+                 live ? QStringLiteral("storekeeper") : QStringLiteral("admin"));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents")));
+    }
+
+    // An upload is changed and removed only by the user who uploaded it:
+    // the print templates and the other uploads of the platform are the
+    // administrator's (the orders' invoice template was pointed at the
+    // storekeeper's file). Every user reads them all, and a print notes
+    // its read of a template whoever prints.
+    void uploadsAreChangedByTheirOwner()
+    {
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString purpose = purposeOf(uploads);
+        const QString invoice = QStringLiteral("8801");
+        const QString invoiceRow = QStringLiteral("SELECT name || ':' || file_oid FROM s_content.dict_uploads WHERE id = 8801");
+        const QString stored = value(invoiceRow);
+        QVERIFY(!stored.isEmpty());
+
+        // His own upload: added, changed, removed.
+        const quint32 own = objectDataHelper->addFileToUploads(4242, QStringLiteral("/tmp/накладная.docx"));
+        QVERIFY(own != 0);
+        QCOMPARE(value(QStringLiteral("SELECT uploaded_by FROM s_content.dict_uploads WHERE id = %1").arg(own)),
+                 QStringLiteral("2"));
+        QueryResult mine = run(QStringLiteral("UPDATE ЗагрузкиСистемный SET Наименование = 'моя' WHERE Код = %1").arg(own));
+        QVERIFY2(mine.result && mine.rowsAffected == 1, qPrintable(mine.errorDetailStr));
+        QCOMPARE(objectDataHelper->updateObject(purpose, own, fieldsWith(uploads, {{"Наименование", "моя, снова"}}), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+
+        // The administrator's template: read, not changed.
+        const QueryResult read =
+            run(QStringLiteral("SELECT з.Наименование AS Наименование FROM ЗагрузкиСистемный з WHERE з.Код = 8801"));
+        QVERIFY2(read.result && read.records.size() == 1, qPrintable(read.errorDetailStr));
+        const QueryResult swapped =
+            run(QStringLiteral("UPDATE ЗагрузкиСистемный SET ПутьКФайлу = 4242 WHERE Код = %1").arg(invoice));
+        QVERIFY(!swapped.result || swapped.rowsAffected == 0);
+        QCOMPARE(objectDataHelper->updateObject(purpose, 8801, fieldsWith(uploads, {{"ПутьКФайлу", 4242}}), false).result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(objectDataHelper->deleteObject(purpose, 8801, false).result, QStringLiteral("FAIL"));
+        // Nor taken over: he may not name himself its uploader, nor add an
+        // upload in another user's name.
+        QCOMPARE(objectDataHelper->updateObject(purpose, 8801, fieldsWith(uploads, {{"ЗагруженоПользователем", 2}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        quint64 foreign = 0;
+        QCOMPARE(objectDataHelper
+                     ->insertObject(purpose, foreign,
+                                    fieldsWith(uploads, {{"Наименование", "чужая"}, {"ЗагруженоПользователем", 1}}), false)
+                     .result,
+                 QStringLiteral("FAIL"));
+        QCOMPARE(value(invoiceRow), stored);
+
+        objectDataHelper->updateFileLastUsageTime(8801);
+        QCOMPARE(value(QStringLiteral("SELECT last_access IS NOT NULL FROM s_content.dict_uploads WHERE id = 8801")),
+                 QStringLiteral("t"));
+        QCOMPARE(objectDataHelper->deleteObject(purpose, own, false).result, QStringLiteral("SUCCESS"));
+        logIn(adminId, QStringLiteral("admin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DbWrittenRightsTest)
+#include "tst_db_writtenrights.moc"
