@@ -90,8 +90,8 @@ ALLOWED = [
      "handed to getRulesExchangeOnXML or downloadXMLDataOnRules2, which refuse a DTD"),
     # The command protocol's line reader refuses any DTD at all itself
     # (seekBody answers SeekResult::Dtd), stricter than the guard.
-    ("net/command.cpp", "QXmlStreamReader r;", "refuses any DTD itself (the header reader)"),
-    ("net/command.cpp", "QXmlStreamReader r(bytes);", "refuses any DTD itself (seekBody)"),
+    ("net/command.cpp", "QXmlStreamReader r;",
+     "refuses any DTD itself (the header reader, and the line reader fed in pieces)"),
     # The XSD validator refuses external declarations and too deep nesting
     # first, then its module runs Xerces under its security manager (entity
     # expansion limit, no external DTD, no default entity resolution, the
