@@ -255,6 +255,9 @@ private:
     void addByEditMode(bool group);
     void runSetupProcedure(const QString &alias);
     QList<DBSerial> currentRecordIds() const;
+    // A commit the database refused: the rest rolled back, the group read
+    // again, the user told.
+    void refuseCommit(DBSerial group, DBSerial current);
 
     FieldInfo viewField;
     FieldInfo parentField;

@@ -207,6 +207,7 @@ void BaseGroupsTree::onDelete()
         return;
     if (editing && !commitAllRows(false, false, false))
         return;
+    const DBSerial group = parentGroupId();
     const QString wait = systemUtils->showWaitDialog(false, true);
     emit deleteStarted();
     systemUtils->setupWaitDialogProgress(codecText("Удаление записей"), ids.size());
@@ -223,8 +224,13 @@ void BaseGroupsTree::onDelete()
         }
         systemUtils->refreshWaitDialog(i);
     }
-    if (dbUtils)
-        dbUtils->commitTransaction();
+    if (dbUtils && !dbUtils->commitTransaction()) {
+        // The database refused the deletes at commit: nothing is gone, the
+        // group shows its stored rows again with the same record current.
+        refuseCommit(group, ids.first());
+        systemUtils->hideWaitDialog(wait);
+        return;
+    }
     QTreeWidgetItem *current = treeWidget->currentItem();
     QTreeWidgetItem *parent = current ? current->parent() : nullptr;
     DBSerial next = 0;
@@ -248,6 +254,7 @@ void BaseGroupsTree::onDeleteMark()
         codecText("Вы действительно хотите пометить на удаление/снять отметку у записей (количество: %1)?").arg(ids.size()));
     if (answer != 0)
         return;
+    const DBSerial group = parentGroupId();
     const QString wait = systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(codecText("Установка пометка на удаление"), ids.size());
     if (dbUtils)
@@ -256,9 +263,21 @@ void BaseGroupsTree::onDeleteMark()
         emit delMark(ids.at(i));
         systemUtils->refreshWaitDialog(i);
     }
-    if (dbUtils)
-        dbUtils->commitTransaction();
+    if (dbUtils && !dbUtils->commitTransaction())
+        refuseCommit(group, ids.first());
     systemUtils->hideWaitDialog(wait);
+}
+
+void BaseGroupsTree::refuseCommit(DBSerial group, DBSerial current)
+{
+    if (dbUtils && dbUtils->isHaveTransaction())
+        dbUtils->rollbackTransaction();
+    // What the rows showed inside the transaction is not stored.
+    reloadGroup(group);
+    setCurrentObjectIdInTree(current, 0);
+    if (systemUtils)
+        systemUtils->showErrorMessage(codecText("Не удалось зафиксировать изменения в базе данных"), QString(), QString(),
+                                      QString(), 0, 3);
 }
 
 void BaseGroupsTree::deleteRow(QTreeWidgetItem *item)

@@ -647,7 +647,17 @@ bool PropertiesWidget::saveUnit()
         release();
         return false;
     }
-    dbUtils->commitTransaction(connection);
+    if (!dbUtils->commitTransaction(connection)) {
+        // Refused at commit (a deferred check): nothing is stored, the edits
+        // stay pending and nothing is logged.
+        if (dbUtils->isHaveTransaction(connection))
+            dbUtils->rollbackTransaction(connection);
+        systemUtils->showErrorMessage(codecText("Сохранение не произведено"),
+                                      codecText("Не удалось зафиксировать изменения в базе данных"), QString(),
+                                      QString(), 0, 3);
+        release();
+        return false;
+    }
     FieldEdit::cleanEdits(fieldEdits);
     changesChecker->setChanged(false);
     const QStringList lines = changeLines(loadedFields, saved);

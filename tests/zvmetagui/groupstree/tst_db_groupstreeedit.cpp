@@ -21,6 +21,7 @@
 #include "platformtestenv.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "dbutils.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -54,7 +55,7 @@ private:
 
     // The groups tree of the demo catalogue with its data source, editing
     // in place.
-    ObjectWidget *openTree(BaseGroupsTree **treeOut)
+    ObjectWidget *openTree(BaseGroupsTree **treeOut, bool directEdit = true)
     {
         ObjectWidget *root = zvformtest::buildForm(
             QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
@@ -71,8 +72,10 @@ private:
         source->connectCallHandlers(false);
         source->setObjectInfo(zvgroupstreetest::catalogueInfo());
         root->refreshObject();
-        tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
-        tree->setEditMode(QStringLiteral("directedit"));
+        if (directEdit) {
+            tree->tableFeaturesChanged(QStringList{QStringLiteral("hierarchical"), QStringLiteral("directedit")}, 0);
+            tree->setEditMode(QStringLiteral("directedit"));
+        }
         *treeOut = tree;
         return root;
     }
@@ -157,6 +160,78 @@ private slots:
         const DBSerial saved = tree->getCurrentRowId();
         QVERIFY(saved != 4 && saved < BaseGroupsTree::firstTemporaryId);
         root->getWidget()->hide();
+        objectGuiHelper->deleteObject(root);
+    }
+
+    // The database refuses the delete and the delete mark at commit (a
+    // deferred trigger): the user is told, no transaction is left open, the
+    // group is stored as before and the tree still shows it as current.
+    void refusedCommitLeavesTheRowAsStored()
+    {
+        QSqlQuery sql(QSqlDatabase::database(QLatin1String(secondConnection)));
+        QVERIFY2(sql.exec(QStringLiteral(
+                     "CREATE FUNCTION s_content.refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "RAISE EXCEPTION 'refused at commit'; END $$")),
+                 qPrintable(sql.lastError().text()));
+        QVERIFY2(sql.exec(QStringLiteral(
+                     "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER UPDATE OR DELETE ON s_content.dict_catalogue "
+                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION s_content.refuse_at_commit()")),
+                 qPrintable(sql.lastError().text()));
+        // An empty group of its own under group 2.
+        QVERIFY2(sql.exec(QString::fromUtf8("INSERT INTO s_content.dict_catalogue (name, is_group, parent_id, "
+                                            "serial_number) VALUES ('Пустая группа', true, 2, 9) RETURNING id")) &&
+                     sql.next(),
+                 qPrintable(sql.lastError().text()));
+        const DBSerial group = sql.value(0).toULongLong();
+        const QString row =
+            QStringLiteral("SELECT row_to_json(c)::text FROM s_content.dict_catalogue c WHERE id = %1").arg(group);
+        const QVariant stored = rowBySql(row).value(0);
+        QVERIFY(!stored.toString().isEmpty());
+
+        BaseGroupsTree *tree = nullptr;
+        ObjectWidget *root = openTree(&tree, false);
+        QVERIFY(root && tree);
+        auto yes = connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+                           [](QString, int *result) { *result = 0; });
+        // The writes go straight to the program's connection, inside the
+        // tree's transaction, whatever the data source would make of them.
+        disconnect(tree, &BaseGroupsTree::del, nullptr, nullptr);
+        disconnect(tree, &BaseGroupsTree::delMark, nullptr, nullptr);
+        auto write = [](const QString &statement) {
+            QSqlQuery query(dbUtils->getDb());
+            return dbUtils->execQuery(statement, query, false);
+        };
+        connect(tree, &BaseGroupsTree::del, this, [write](DBSerial id, bool *result) {
+            *result = write(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(id));
+        });
+        connect(tree, &BaseGroupsTree::delMark, this, [write](DBSerial id) {
+            write(QStringLiteral("UPDATE s_content.dict_catalogue SET deletion_mark = true WHERE id = %1").arg(id));
+        });
+        const struct
+        {
+            const char *command;
+            void (BaseGroupsTree::*run)();
+        } cases[] = {{"delete", &BaseGroupsTree::onDelete}, {"delete mark", &BaseGroupsTree::onDeleteMark}};
+        for (const auto &c : cases) {
+            tree->scrollToItem(group, -1);
+            tree->tree()->setCurrentItem(FieldsHelper::findItem(group, tree->tree()));
+            QCOMPARE(tree->getCurrentItemGroupId(), group);
+            QSignalSpy errors(systemUtils, &SystemUtils::showErrorMessageInGui);
+            systemUtils->setShowErrorMessages(true);
+            (tree->*c.run)();
+            systemUtils->setShowErrorMessages(false);
+            QStringList shown;
+            for (const QList<QVariant> &error : qAsConst(errors))
+                shown << error.at(0).toString();
+            QVERIFY2(errors.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(c.command, shown.join('|'))));
+            QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Не удалось зафиксировать изменения в базе данных"));
+            QVERIFY2(!dbUtils->isHaveTransaction(), c.command);
+            QCOMPARE(rowBySql(row).value(0), stored);
+            QVERIFY2(FieldsHelper::findItem(group, tree->tree()), c.command);
+            QCOMPARE(tree->getCurrentItemGroupId(), group);
+        }
+        disconnect(yes);
+        QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse_at_commit ON s_content.dict_catalogue")));
         objectGuiHelper->deleteObject(root);
     }
 };

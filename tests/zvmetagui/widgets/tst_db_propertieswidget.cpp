@@ -222,6 +222,46 @@ private slots:
         QVERIFY(!widget.haveChanges());
     }
 
+    // The row passes its checks but the commit is refused (a deferred
+    // trigger): the save answers false with a message, the table keeps its
+    // stored name, nothing is logged and the edits stay pending.
+    void refusedCommitKeepsTheEdits()
+    {
+        QCOMPARE(column(meta(QStringLiteral(
+                     "CREATE FUNCTION @meta@.refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "IF NEW.name_full = 'Отказ при фиксации' THEN RAISE EXCEPTION 'refused at commit'; END IF; "
+                     "RETURN NULL; END $$"))).size(), 0);
+        QCOMPARE(column(meta(QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER UPDATE ON @meta@.t_table "
+                                            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION "
+                                            "@meta@.refuse_at_commit()"))).size(), 0);
+        PropertiesWidget widget;
+        widget.show();
+        widget.objectSelected(QStringLiteral("dict_table"), 1004, 0, QStringLiteral("Справочники.Склады"), false);
+        const QString stored = tableName(1004);
+        const int logBefore = column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt();
+        retype(widget, QStringLiteral("Отказ при фиксации"));
+
+        QSignalSpy saved(&widget, SIGNAL(propertiesChanged()));
+        QSignalSpy errors(systemUtils, &SystemUtils::showErrorMessageInGui);
+        QCOMPARE(widget.save(), false);
+        QCOMPARE(saved.count(), 0);
+        QStringList shown;
+        for (const QList<QVariant> &error : qAsConst(errors))
+            shown.append(error.at(0).toString() + QStringLiteral(" | ") + error.at(1).toString());
+        QVERIFY2(shown.contains(QStringLiteral("Сохранение не произведено | Не удалось зафиксировать изменения в базе "
+                                               "данных")),
+                 qPrintable(shown.join('\n')));
+        QVERIFY(!dbUtils->isHaveTransaction());
+        QCOMPARE(tableName(1004), stored);
+        QCOMPARE(column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt(), logBefore);
+        QVERIFY2(widget.haveChanges(), "the edits stay pending");
+        QVERIFY(widget.getSaveButton()->isEnabled());
+
+        column(meta(QStringLiteral("DROP TRIGGER refuse_at_commit ON @meta@.t_table")));
+        QVERIFY(widget.save());
+        QCOMPARE(tableName(1004), QStringLiteral("Отказ при фиксации"));
+    }
+
     void fieldsModeHandsTheListOver()
     {
         // The fields mode hands the edited list over and writes nothing.
