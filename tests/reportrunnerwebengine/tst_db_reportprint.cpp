@@ -630,6 +630,41 @@ private slots:
             QVERIFY2(refusal.contains(QStringLiteral("нет прав на просмотр отчета")), qPrintable(refusal));
     }
 
+    // A report with an office template: the page is told whether the file
+    // was written, the save dialog was closed (nothing written) or the
+    // export failed (a stored file that is not there).
+    void templateExportTellsThePageWhatCameOfIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("Справка.xlsx"));
+        const struct
+        {
+            const char *name;
+            QString answer;
+            quint64 fileId;
+            const char *result;
+        } cases[] = {{"cancelled", QString(), 8802, "cancelled"},
+                     {"written", target, 8802, "written"},
+                     {"no stored file", dir.filePath(QStringLiteral("Нет.xlsx")), 990099, "failed"}};
+        for (const auto &c : cases) {
+            const QString answer = c.answer;
+            const auto connection = connect(systemUtils, &SystemUtils::getFileNameInGui, this,
+                                            [answer](QString *fileName) { *fileName = answer; });
+            ReportPrint report(nullptr, nullptr);
+            report.reportFileId = c.fileId;
+            report.reportFileName = QStringLiteral("Справка об остатках.xlsx");
+            report.requests.insert(QStringLiteral("Склад"),
+                                   QStringLiteral("SELECT с.Наименование AS Наименование FROM Склады с ORDER BY с.Код"));
+            const QVariantMap page =
+                QJsonDocument::fromJson(report.getDataQueries(params({})).toUtf8()).toVariant().toMap();
+            disconnect(connection);
+            QVERIFY2(page.value(QStringLiteral("hasReportFile")).toBool(), c.name);
+            QCOMPARE(page.value(QStringLiteral("result")).toString(), QString::fromLatin1(c.result));
+            QCOMPARE(QFile::exists(c.answer), QByteArray(c.result) == "written");
+        }
+    }
+
 private:
     zvtest::TestDatabase m_db{QStringLiteral("zvreportprint")};
     QString m_error;

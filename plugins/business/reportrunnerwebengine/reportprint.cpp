@@ -309,15 +309,20 @@ QString ReportPrint::getDataQueries(QString pPrams)
     const QVariantMap texts = replaceParamsValues(getRequests(), pPrams);
     if (reportFileId != 0 && !reportFileName.isEmpty()) {
         // The report fills its office template with the first row of each
-        // query (the output side reports its own failures).
+        // query (the output side shows its own failures); the page learns
+        // what came of it: "written", "cancelled" (the save dialog closed)
+        // or "failed".
         QMap<QString, QString> finals;
         for (auto it = texts.cbegin(); it != texts.cend(); ++it)
             finals.insert(it.key(), it.value().toString());
-        ReportOfficeTemplate::exportReport(
+        bool cancelled = false;
+        const bool written = ReportOfficeTemplate::exportReport(
             reportFileName, reportFileId, finals,
             [this](const QString &path) { return objectDataHelper && objectDataHelper->loadFileFromDBById(reportFileId, path); },
-            [this](const QString &name, const QString &text) { return getDataQuery(name, text); });
-        return QStringLiteral("{\"hasReportFile\":true}");
+            [this](const QString &name, const QString &text) { return getDataQuery(name, text); }, QString(),
+            &cancelled);
+        return QStringLiteral("{\"hasReportFile\":true,\"result\":\"%1\"}")
+            .arg(written ? QLatin1String("written") : cancelled ? QLatin1String("cancelled") : QLatin1String("failed"));
     }
     // The answer is the JSON text of the queries' rows, written once into
     // one string as they arrive; the web channel carries it as it is, and the

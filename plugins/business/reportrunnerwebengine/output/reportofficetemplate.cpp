@@ -223,8 +223,10 @@ bool ReportOfficeTemplate::exportReport(const QString &reportFileName, quint64 r
                                         const QMap<QString, QString> &queries,
                                         const std::function<bool(const QString &)> &saveStoredFile,
                                         const std::function<QVariantMap(const QString &, const QString &)> &runQuery,
-                                        const QString &presetTarget)
+                                        const QString &presetTarget, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const Kind kind = kindForFileName(reportFileName);
     QString target = presetTarget;
     if (target.isEmpty() && systemUtils) {
@@ -233,8 +235,11 @@ bool ReportOfficeTemplate::exportReport(const QString &reportFileName, quint64 r
         target = systemUtils->getFileName(QStringLiteral("Выберите путь к файлу"), proposal, saveFilter(kind), false,
                                           false);
     }
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        if (cancelled)
+            *cancelled = true;
         return false;
+    }
     if (systemUtils)
         systemUtils->setLastFileName(target);
 

@@ -48,10 +48,11 @@ public:
     // query (name to final text, in name order) with runQuery, which answers
     // as ReportPrint::getDataQuery ({name: {"views": rows}}), and fills the
     // document. Failures are shown with the title "Ошибка подготовки
-    // отчета". True when the document was written.
+    // отчета". True when the document was written; *cancelled tells a save
+    // dialog the user closed (nothing shown) from a failure.
     static bool exportReport(const QString &reportFileName, quint64 reportFileId,
                              const QMap<QString, QString> &queries,
                              const std::function<bool(const QString &path)> &saveStoredFile,
                              const std::function<QVariantMap(const QString &name, const QString &text)> &runQuery,
-                             const QString &presetTarget = QString());
+                             const QString &presetTarget = QString(), bool *cancelled = nullptr);
 };
