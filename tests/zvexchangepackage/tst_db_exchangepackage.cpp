@@ -280,6 +280,43 @@ private slots:
         QCOMPARE(journalRows(), 1);
     }
 
+    // A name the user chose: one export is written under it (a package
+    // still, readable and journaled under that name); several exports need a
+    // file each, named by the template, and the message says so.
+    void chosenFileNameIsKept()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        ExportRequest one = request(QStringLiteral("pkg1.zip"), {{QStringLiteral("client"), u("Иванов")}});
+        one.fileNameChosen = true;
+        ExportRun run;
+        QVERIFY2(run.run(one), qPrintable(run.resultMessage));
+        QCOMPARE(run.writtenFiles, QStringList{dir.filePath(QStringLiteral("pkg1.zip"))});
+        QCOMPARE(run.resultMessage, u("Выгрузка выполнена успешно!"));
+        checkPackage(dir.filePath(QStringLiteral("pkg1.zip")), nullptr);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_db.query(QStringLiteral("SELECT file_name FROM s_content.func_data_exchange")),
+                 QStringList{dir.filePath(QStringLiteral("pkg1.zip"))});
+
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{$org}' WHERE id = 1; "
+            "UPDATE s_content.part_protocol_parameters SET merge_values = false WHERE name = 'org'")));
+        ExportRequest several = request(QStringLiteral("pkg2.zip"),
+                                        {{QStringLiteral("client"), u("Сидоров")},
+                                         {QStringLiteral("org"), QVariantList{QStringLiteral("21"), QStringLiteral("22")}}});
+        several.fileNameChosen = true;
+        ExportRun split;
+        const bool written = split.run(several);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content.dict_exchange_protocols SET file_name_template = '{$client}_{DATE:yyyyMMdd}' WHERE id = 1; "
+            "UPDATE s_content.part_protocol_parameters SET merge_values = true WHERE name = 'org'")));
+        QVERIFY2(written, qPrintable(split.resultMessage));
+        QCOMPARE(split.writtenFiles, (QStringList{dir.filePath(u("Сидоров_21.zip")), dir.filePath(u("Сидоров_22.zip"))}));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("pkg2.zip"))));
+        QCOMPARE(split.resultMessage, u("Выгрузка выполнена успешно!\nВыгрузок несколько: файлы названы по шаблону "
+                                        "протокола (Сидоров_21.zip, Сидоров_22.zip)."));
+    }
+
     // A value with a quote selects exactly the records that have it, through
     // the translator and PostgreSQL; the free choice export writes them.
     void conditionWithAQuoteSelectsExactly()

@@ -600,6 +600,7 @@ ExportRequest ChangeDataWidget::currentRequest()
     request.parameterTexts = parametersWidget->getParameterValues(true);
     request.values = parametersWidget->getParameterValues(false);
     request.fileName = editNameFile->text();
+    request.fileNameChosen = fileNameChosen;
     request.comment = editComment->text();
     request.csv = rbCsv->isChecked() && uploadTab == 0;
     request.archive = cbArhive->isChecked();

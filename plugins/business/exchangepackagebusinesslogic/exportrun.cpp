@@ -125,12 +125,22 @@ bool ExportRun::run(const ExportRequest &request)
             return false;
         }
         QString fileName = request.fileName.trimmed();
-        if (!request.freeChoice && !fileName.isEmpty())
+        // The name the user chose is kept for a single export; several
+        // exports need a file each, named by the protocol's template.
+        const bool keepChosen = request.fileNameChosen && combinations.size() == 1;
+        if (!request.freeChoice && !fileName.isEmpty() && !keepChosen)
             fileName = ExchangePackage::exportFileName(fileName, protocol.generateFileName(one, fileName));
         if (!exportOne(request, one, fileName)) {
             success = false;
             break;
         }
+    }
+    if (success && request.fileNameChosen && combinations.size() > 1 && !request.freeChoice) {
+        QStringList names;
+        for (const QString &file : qAsConst(writtenFiles))
+            names << QFileInfo(file).fileName();
+        resultMessage += QStringLiteral("\nВыгрузок несколько: файлы названы по шаблону протокола (%1).")
+                             .arg(names.join(QStringLiteral(", ")));
     }
     return success;
 }

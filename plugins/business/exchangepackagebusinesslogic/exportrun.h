@@ -15,6 +15,9 @@ struct ExportRequest
     QVariantMap values;         // parameter values: texts, record ids, lists
     QVariantMap parameterTexts; // the texts shown for them (journal)
     QString fileName;           // the chosen target; ".zip" packs the export
+    // The user chose the name himself (not the one the protocol's template
+    // proposed): a single export is written under it.
+    bool fileNameChosen = false;
     QString comment;
     bool csv = false;
     bool archive = false; // the archive check box (journal)
@@ -30,7 +33,8 @@ struct ExportRequest
 
 // The export of the export window: list parameters split into one export
 // per value (per combination of values with several lists), each written
-// to its own file named by the protocol's template, hashed when the
+// to its own file named by the protocol's template (a single export keeps
+// a name the user chose), hashed when the
 // protocol asks for it, packed with its manifest when the target is a
 // ".zip", and journaled with one row per export.
 class ExportRun : public QObject
