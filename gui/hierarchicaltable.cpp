@@ -1,6 +1,7 @@
 #include "hierarchicaltable.h"
 
 #include "advancedlineedit.h"
+#include "systemutils.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -458,6 +459,11 @@ bool HierarchicalDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
                 return true;
             }
             qWarning("HierarchicalDelegate: link address not opened: %s", qPrintable(url.toString()));
+            // The click did something: the user learns why nothing opened.
+            if (systemUtils)
+                systemUtils->showWarningMessage(
+                    QStringLiteral("Ссылка не открыта: «%1» — не адрес сайта или почты.").arg(linkOf(index).addr));
+            return true;
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -2,6 +2,7 @@
 #include "hierarchicaltable.h"
 #include "itemdelegates.h"
 #include "advancedlineedit.h"
+#include "systemutils.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -64,6 +65,7 @@ class TestItemViews : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void tableItemOrder_data();
     void tableItemOrder();
     void treeLevelsGiveOneOrder();
@@ -85,6 +87,12 @@ private slots:
     void itemDataAndDragFormats();
     void treeViewSelectionAndSearch();
 };
+
+void TestItemViews::initTestCase()
+{
+    if (!systemUtils)
+        new SystemUtils();
+}
 
 void TestItemViews::tableItemOrder_data()
 {
@@ -294,6 +302,7 @@ void TestItemViews::linkCells_data()
     QTest::newRow("other scheme") << "smb://host/share" << "share" << int(Qt::LeftButton) << false;
     QTest::newRow("empty label") << "https://example.org" << "" << int(Qt::LeftButton) << false;
     QTest::newRow("plain file") << "PLAINFILE" << "doc" << int(Qt::LeftButton) << true;
+    QTest::newRow("script") << "javascript:alert(1)" << "run" << int(Qt::LeftButton) << false;
 }
 
 void TestItemViews::linkCells()
@@ -324,10 +333,17 @@ void TestItemViews::linkCells()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QPoint centre = view.visualRect(model.index(0, 0)).center();
+    QSignalSpy told(systemUtils, &SystemUtils::showErrorMessageInGui);
     QTest::mouseClick(view.viewport(), Qt::MouseButton(button), Qt::NoModifier, centre);
     for (const char *scheme : {"https", "mailto", "file", "smb"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     QCOMPARE(catcher.opened.size(), opens ? 1 : 0);
+    // A link clicked and not opened is told, with its address.
+    const bool refused = button == Qt::LeftButton && !text.isEmpty() && !opens;
+    QCOMPARE(told.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(told.first().at(0).toString().contains(QStringLiteral("«%1»").arg(addr)),
+                 qPrintable(told.first().at(0).toString()));
     if (opens)
         QCOMPARE(catcher.opened.first(), QUrl::fromUserInput(addr));
     QCOMPARE(HierarchicalDelegate::isLinkCell(model.index(0, 0)), !text.isEmpty());

@@ -8,6 +8,7 @@
 
 #include "advancedlineedit.h"
 #include "changeschecker.h"
+#include "systemutils.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -113,6 +114,16 @@ private slots:
         QFETCH(QString, addr);
         QFETCH(bool, openable);
         QCOMPARE(WebLinkFieldEdit::isOpenableAddress(addr), openable);
+        if (openable)
+            return;
+        // Clicked, a refused address is told with its address.
+        auto edit = makeEdit();
+        QVERIFY(edit && systemUtils);
+        QSignalSpy told(systemUtils, &SystemUtils::showErrorMessageInGui);
+        emit edit->getUrlLabel()->linkActivated(addr);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().at(0).toString().contains(QStringLiteral("«%1»").arg(addr)),
+                 qPrintable(told.first().at(0).toString()));
     }
 
     void modesFollowTheButtons()

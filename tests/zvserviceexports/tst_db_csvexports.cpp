@@ -453,14 +453,15 @@ private slots:
         boxes.errors.clear();
         // A protocol the export cannot write is told before the file and
         // the separator are asked for, with what it lacks: unknown, without
-        // a main entity (the demo's XML protocols).
+        // a main entity (the demo's XML protocols); as plain text, the
+        // names in quotes where the exporter marks them in bold.
         const QList<QPair<quint64, QString>> refused{
-            {999999, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>999999</b> не "
+            {999999, u("Ошибка получения правил преобразования сущностей/У протокола обмена «999999» не "
                        "указана основная сущность: выгружать в CSV нечего.")},
-            {1, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Обмен номенклатурой</b> "
+            {1, u("Ошибка получения правил преобразования сущностей/У протокола обмена «Обмен номенклатурой» "
                   "не указана основная сущность: выгружать в CSV нечего.")},
-            {7701, u("Ошибка получения правил преобразования сущностей/У протокола обмена <b>Перенос "
-                     "номенклатуры</b> не указана основная сущность: выгружать в CSV нечего.")}};
+            {7701, u("Ошибка получения правил преобразования сущностей/У протокола обмена «Перенос "
+                     "номенклатуры» не указана основная сущность: выгружать в CSV нечего.")}};
         for (const auto &protocol : refused) {
             boxes.errors.clear();
             // No file name: a save dialog would block the run.
@@ -491,7 +492,7 @@ private slots:
         QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_classifiers SET metaview = 'Организации' WHERE id = 6501")));
         QCOMPARE(boxes.errors,
                  QStringList{u("Ошибка выгрузки данных.\nОшибка получения псевдонима сущности информационной структуры/"
-                               "Основная сущность <b>НетТакойТаблицы</b> протокола обмена <b>Организации из файла CSV</b> "
+                               "Основная сущность «НетТакойТаблицы» протокола обмена «Организации из файла CSV» "
                                "не описана в каталоге классификаторов: таблица ее данных неизвестна.")});
         QVERIFY(boxes.infos.isEmpty());
         boxes.errors.clear();

@@ -261,6 +261,23 @@ private slots:
         });
         call(frame.data(), "saveInFile");
         QVERIFY(!QFile::exists(path));
+
+        // A name typed without a suffix is saved as a text file.
+        const QString bare = dir.filePath(QStringLiteral("log1"));
+        QTimer::singleShot(300, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->selectFile(bare);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(bare);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        call(frame.data(), "saveInFile");
+        QVERIFY(!QFile::exists(bare));
+        QFile named(bare + QStringLiteral(".txt"));
+        QVERIFY(named.open(QIODevice::ReadOnly));
+        QCOMPARE(named.readAll(), text.toUtf8());
     }
 };
 

@@ -17,10 +17,18 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The exporter's texts mark names in bold for rich labels; the message box
+// shows plain text, where the tags would stand as they are: the names go in
+// quotes there.
+QString plain(QString text)
+{
+    return text.replace(QLatin1String("<b>"), QStringLiteral("«")).replace(QLatin1String("</b>"), QStringLiteral("»"));
+}
+
 void showError(const QString &text)
 {
     if (systemUtils)
-        systemUtils->showErrorMessage(text, QString(), QString(), QString(), 0, 3);
+        systemUtils->showErrorMessage(plain(text), QString(), QString(), QString(), 0, 3);
 }
 
 } // namespace
@@ -56,8 +64,8 @@ void EntityCsvProcedureBusinessLogic::executeOperation(const QString &operation,
     QString reason;
     if (!CsvDataExporter::checkProtocol(protocolId, checkError, reason)) {
         if (systemUtils)
-            systemUtils->showErrorMessage(u("Ошибка выгрузки данных.\n%1").arg(checkError), reason, QString(),
-                                          QString(), 0, 3);
+            systemUtils->showErrorMessage(plain(u("Ошибка выгрузки данных.\n%1").arg(checkError)), plain(reason),
+                                          QString(), QString(), 0, 3);
         return;
     }
     QString fileName = zvcsvchoice::propertyValue(properties, QStringLiteral("fileNameCSV")).toString();

@@ -5,6 +5,7 @@
 #include "guihelper.h"
 #include "log.h"
 #include "stylehelper.h"
+#include "systemutils.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -222,6 +223,9 @@ void WebLinkFieldEdit::onLinkActivated(const QString &link)
 {
     if (!isOpenableAddress(link)) {
         ZV_LOG(Log::ErrorMessages) << "WebLinkFieldEdit::Link not opened, not a web or mail address" << link;
+        if (systemUtils)
+            systemUtils->showWarningMessage(
+                QStringLiteral("Ссылка не открыта: «%1» — не адрес сайта или почты.").arg(link));
         return;
     }
     QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));

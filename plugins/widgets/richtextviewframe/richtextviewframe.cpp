@@ -129,11 +129,16 @@ QString RichTextViewFrame::suggestedPath(const QString &lastDir, const QDateTime
 void RichTextViewFrame::saveInFile()
 {
     const QString lastDir = systemUtils ? systemUtils->getLastDir() : QString();
-    const QString path = QFileDialog::getSaveFileName(
-        nullptr, QString::fromUtf8("Выберите путь к файлу"), suggestedPath(lastDir, QDateTime::currentDateTime()),
-        QString::fromUtf8("Текстовые файлы (*.txt);;Все файлы (*.*)"));
+    const QString textFiles = QString::fromUtf8("Текстовые файлы (*.txt)");
+    QString filter = textFiles;
+    QString path = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8("Выберите путь к файлу"),
+                                                suggestedPath(lastDir, QDateTime::currentDateTime()),
+                                                textFiles + QString::fromUtf8(";;Все файлы (*.*)"), &filter);
     if (path.isEmpty())
         return;
+    // A name typed without a suffix under the text files gets ".txt".
+    if (filter == textFiles && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
     if (systemUtils)
         systemUtils->setLastFileName(path);
     QFile file(path);
