@@ -46,12 +46,14 @@ waitFor() {  # expected, seconds, command...
 rowCount() { ui row-count -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null; }
 firstColumn() { ui cells -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
 treeColumn() { ui cells -w "$1" "$2" -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
-# Opens a list from the menu, wide enough for every command of its bar.
+# Opens a list from the menu, wide enough for every command of its bar (a
+# list with the commit commands needs more than the screen's width; its
+# commands are pressed through the accessibility bus, not by their place).
 openList() {  # bar, item, title
   menu "$1" "$2" || fail "no menu element $1 → $2"
   ui wait-window "^$3\$" -t 30 >/dev/null || fail "no list $3: $(windows)"
   waitWindow "^$3\$" 10 || fail "no list window $3"
-  xdotool windowsize "$wid" 1270 600
+  xdotool windowsize "$wid" 1600 600
   ui state -w "^$3\$" -r "push button" Колонки showing -t 20 >/dev/null || fail "the list $3 shows no command Колонки"
   ui find -w "^$3\$" ТаблицаСправочника -t 20 >/dev/null || fail "the list $3 has no table"
 }
