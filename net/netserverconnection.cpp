@@ -21,6 +21,8 @@ int commandLevel(const QString &cmdType)
 
 // ---- TcpServer -----------------------------------------------------------------------
 
+const qint64 NetServerConnection::sendMark;
+
 TcpServer::TcpServer(QObject *parent) : QTcpServer(parent)
 {
 }
