@@ -4,6 +4,7 @@
 #include "filescriptmodules.h"
 
 #include "csvmodel.h"
+#include "outsidexml.h"
 #include "excelformatscriptobject.h"
 #include "scripthelper.h"
 
@@ -124,15 +125,40 @@ QScriptValue readerConstructor(QScriptContext *context, QScriptEngine *engine)
         return context->throwError(QScriptContext::TypeError, noArgument);
     const FilePointer file = pointerOf<FilePointer>(context->argument(0));
     XmlStreamReaderPointer reader;
+    // The text is outside XML (a protocol's load script reads the file it
+    // is given): a DTD that declares anything is refused before the script
+    // reads a token, as the other stream readers refuse it. The reader the
+    // script gets then carries the refusal as its error.
+    bool refused = false;
     if (file) {
-        // The deleter keeps the file alive as long as the reader.
-        reader = XmlStreamReaderPointer(new QXmlStreamReader(file.data()),
-                                        [file](QXmlStreamReader *r) { delete r; });
+        if (file->isSequential()) {
+            // What cannot be read twice is read once, whole.
+            const QByteArray bytes = file->readAll();
+            QXmlStreamReader prolog(bytes);
+            refused = !OutsideXml::enterRoot(prolog) && prolog.hasError()
+                      && prolog.errorString() == OutsideXml::dtdRefusedMessage();
+            reader = XmlStreamReaderPointer(new QXmlStreamReader(bytes), [file](QXmlStreamReader *r) { delete r; });
+        } else {
+            const qint64 start = file->pos();
+            QXmlStreamReader prolog(file.data());
+            refused = !OutsideXml::enterRoot(prolog) && prolog.hasError()
+                      && prolog.errorString() == OutsideXml::dtdRefusedMessage();
+            file->seek(start);
+            // The deleter keeps the file alive as long as the reader.
+            reader = XmlStreamReaderPointer(new QXmlStreamReader(file.data()),
+                                            [file](QXmlStreamReader *r) { delete r; });
+        }
     } else if (context->argument(0).isString()) {
-        reader.reset(new QXmlStreamReader(context->argument(0).toString()));
+        const QString text = context->argument(0).toString();
+        QXmlStreamReader prolog(text);
+        refused = !OutsideXml::enterRoot(prolog) && prolog.hasError()
+                  && prolog.errorString() == OutsideXml::dtdRefusedMessage();
+        reader.reset(new QXmlStreamReader(text));
     } else {
         return context->throwError(QScriptContext::TypeError, noArgument);
     }
+    if (refused)
+        reader->raiseError(OutsideXml::dtdRefusedMessage());
     return engine->newVariant(context->thisObject(), QVariant::fromValue(reader));
 }
 

@@ -1,12 +1,63 @@
 #include "outsidestream.h"
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QIODevice>
 #include <QMetaType>
 #include <QStringList>
 #include <QVariant>
 
 namespace {
+
+// The scalar types a value may have (lists and maps are read above).
+bool allowedScalar(quint32 typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUuid:
+    case QMetaType::QUrl:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value read is one its writer can write again. Qt reads a date-time in
+// a zone by the zone's name and keeps it when no zone has that name; such a
+// value crashes the writer (a parameter file loaded and then saved).
+bool writable(const QVariant &value)
+{
+    if (value.userType() != QMetaType::QDateTime)
+        return true;
+    const QDateTime dateTime = value.toDateTime();
+    switch (dateTime.timeSpec()) {
+    case Qt::TimeZone:
+        return dateTime.timeZone().isValid();
+    case Qt::OffsetFromUTC:
+        // Qt's own zones span at most fourteen hours either way.
+        return qAbs(dateTime.offsetFromUtc()) <= 14 * 3600;
+    default:
+        return true;
+    }
+}
 
 bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
 {
@@ -90,14 +141,16 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
         v = QVariant();
         return true;
     }
-    // A variant of type "variant" would be read by Qt's own variant reader,
-    // past the checks above; no writer of these streams makes one.
-    // "void" holds no value (and Qt warns of every variant made of it).
-    if (typeId == QMetaType::QVariant || typeId == QMetaType::Void || typeId >= QMetaType::FirstGuiType
-        || !QMetaType::isRegistered(int(typeId)))
+    // Only the types the writers of these streams put in a value are read,
+    // each checked where Qt's reader takes what no writer makes: a variant
+    // of type "variant" would be read by Qt's own variant reader, past the
+    // checks above; GUI, user and the other core types are no parameter.
+    if (!allowedScalar(typeId))
         return false;
     QVariant value(int(typeId), nullptr);
     if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)
+        return false;
+    if (!writable(value))
         return false;
     v = value;
     return true;

@@ -179,6 +179,12 @@ bool checkDepth(const QByteArray &xml, Error *error, const Limits &limits)
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Before any reference is read: Qt's reader expands a declared
+            // entity wherever it is used, within no bound of the document.
+            if (declaresSomething(reader))
+                return fail(error, reader, dtdRefusedMessage());
+            break;
         case QXmlStreamReader::StartElement:
             if (++depth > limits.maxDepth)
                 return fail(error, reader, depthMessage(limits.maxDepth));

@@ -47,10 +47,11 @@ ZVSYSTEM_EXPORT bool check(const QString &xml, Error *error = nullptr,
 ZVSYSTEM_EXPORT bool check(QIODevice *device, Error *error = nullptr,
                            const Limits &limits = Limits());
 
-// Only the nesting: false with error filled when elements nest deeper than
-// limits.maxDepth. Anything else wrong with the text is left to the reader
-// that comes next (a validator with messages of its own, a DTD it handles
-// itself). For readers whose cost grows faster than the depth.
+// The nesting and the DTD: false with error filled at a DTD that declares
+// anything (before a single entity is expanded) and when elements nest
+// deeper than limits.maxDepth. Anything else wrong with the text is left
+// to the reader that comes next (a validator with messages of its own).
+// For readers whose cost grows faster than the depth.
 ZVSYSTEM_EXPORT bool checkDepth(const QByteArray &xml, Error *error = nullptr,
                                 const Limits &limits = Limits());
 

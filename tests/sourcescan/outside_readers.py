@@ -21,13 +21,20 @@ import sys
 SKIPPED_DIRS = {"tests", "bench", "docs", "scripts", "cmake", "resources", "data/demo"}
 GUARD_FILES = {"system/outsidexml.cpp", "system/outsidestream.cpp"}
 
+# Every way a reader is made: a named one, a temporary, one made with
+# "new", by make_unique/make_shared or a shared pointer's create, and one
+# declared to be given its text later.
 READERS = {
-    "xml": re.compile(r"\bQXmlStreamReader\s+\w+\s*[({;]|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
-                      r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s+\w+"),
+    "xml": re.compile(r"\bQXmlStreamReader\s*(\w+\s*)?[({;]|<\s*QXmlStreamReader\s*>\s*(::\s*create\s*)?\("
+                      r"|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
+                      r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s*(\w+\s*)?[({;]"
+                      r"|<\s*(XercesDOMParser|SAX2XMLReader|SAXParser)\s*>\s*(::\s*create\s*)?\("
+                      r"|\bXMLReaderFactory::createXMLReader\b"),
     # A stream opened for reading: on a byte array (read-only or as the
-    # sole argument) or on a device, named or a temporary, or declared to
-    # be given a device later; writers say WriteOnly.
-    "stream": re.compile(r"\bQDataStream\s*(\w+\s*)?\((?![^)]*WriteOnly)[^)]*\)|\bQDataStream\s+\w+\s*;"),
+    # sole argument) or on a device, named, a temporary or made with "new",
+    # or declared to be given a device later; writers say WriteOnly.
+    "stream": re.compile(r"\bQDataStream\s*(\w+\s*)?\((?![^)]*WriteOnly)[^)]*\)|\bQDataStream\s+\w+\s*;"
+                         r"|<\s*QDataStream\s*>\s*(::\s*create\s*)?\((?![^)]*WriteOnly)"),
 }
 GUARDS = {
     # templatefill::checkPart is the template filler's call of
@@ -166,9 +173,9 @@ def main():
         spans = definitions(lines)
         for number, line in enumerate(lines):
             code = line.strip()
-            # Comments, includes and the lines of a string literal (a
-            # script's text) hold no reader.
-            if code.startswith(("//", "#include", '"')):
+            # Comments, includes, forward declarations and the lines of a
+            # string literal (a script's text) hold no reader.
+            if code.startswith(("//", "#include", '"')) or re.match(r"^(class|struct)\s+\w+\s*;$", code):
                 continue
             for kind, reader in READERS.items():
                 if not reader.search(code):

@@ -7,6 +7,7 @@
 #include "scripthelper.h"
 #include "exchangetablereaders.h"
 #include "filescriptmodules.h"
+#include "outsidexml.h"
 #include "xlsxdocument.h"
 #include "xlsxformat.h"
 
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 namespace {
@@ -84,6 +86,8 @@ private slots:
     void scriptErrors_data();
     void scriptErrors();
     void xmlWrittenCheckedAndReadBack();
+    void xmlReaderRefusesADeclaringDtd_data();
+    void xmlReaderRefusesADeclaringDtd();
     void csvRoundTripParsedByPython();
     void excelFormatObject();
     void excelTemplateFilledByDefinedName();
@@ -231,6 +235,56 @@ void TestExchangeFileModules::xmlWrittenCheckedAndReadBack()
         out.join('|');
     )js").toString();
     QCOMPARE(read, QString::fromUtf8("2|каталог[a=<1>,b=2]|товар|Чай & \"кофе\"|описание|x < y и <текст>|false|true"));
+}
+
+// The script's reader is outside XML's reader too (a protocol's load script
+// reads the file it is given): a DTD that declares anything is refused
+// before the first token, so no entity is expanded (the bomb of 844 KB took
+// the reader to 1.95 GB and an abort); the file's text and a text argument
+// alike. A bare DOCTYPE and a malformed text read as before.
+void TestExchangeFileModules::xmlReaderRefusesADeclaringDtd_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+    const QString refused = QStringLiteral("true|") + OutsideXml::dtdRefusedMessage() + QStringLiteral("|0");
+    QTest::newRow("entity used 1,000 times")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>\n<r>"
+               + QByteArray("&a;").repeated(1000) + "</r>"
+        << refused;
+    QTest::newRow("external entity") << QByteArray("<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/hostname\">]><r>&e;</r>")
+                                     << refused;
+    QTest::newRow("external subset") << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r/>") << refused;
+    QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE r><r>x</r>") << QStringLiteral("false||1");
+    QTest::newRow("no doctype") << QByteArray("<r><a>x</a></r>") << QStringLiteral("false||2");
+    QTest::newRow("malformed") << QByteArray("<r><a></r>") << QStringLiteral("true|Opening and ending tag mismatch.|2");
+}
+
+void TestExchangeFileModules::xmlReaderRefusesADeclaringDtd()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.xml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    Scripts s;
+    s.engine.globalObject().setProperty("path", path);
+    s.engine.globalObject().setProperty("text", QString::fromUtf8(text));
+    // The error, its text and how many elements began.
+    const QString script = QStringLiteral(R"js(
+        xml.importObjects('XMLREADER');
+        function readAll(r) {
+            var elements = 0;
+            while (!r.atEnd()) {
+                if (r.readNext() == 4) ++elements;
+            }
+            return r.hasError() + '|' + (r.hasError() ? r.errorString() : '') + '|' + elements;
+        }
+        [readAll(new XmlStreamReader(new FileObject(path, 'readonly'))), readAll(new XmlStreamReader(text))].join('#');
+    )js");
+    QCOMPARE(s.run(script).toString(), expected + QLatin1Char('#') + expected);
 }
 
 // A script writes rows with a tab separator, quotes and an empty last

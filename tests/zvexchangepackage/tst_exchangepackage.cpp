@@ -12,6 +12,8 @@
 
 #include <QDataStream>
 #include <QDomDocument>
+#include <QEasingCurve>
+#include <QRect>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,6 +128,121 @@ private slots:
         const QVariantMap map{{QStringLiteral("a"), QVariantList{1, QStringLiteral("b")}}};
         QVERIFY(ParameterFile::read(ParameterFile::write({{QStringLiteral("m"), map, QStringLiteral("m")}}), &back));
         QCOMPARE(back.value(0).value, QVariant(map));
+    }
+
+    // A value is read only when it can be written again: a date-time in a
+    // zone no one knows (32 bytes loaded into the parameter panel crashed
+    // its "Сохранить") and the types no parameter has are damage; honest
+    // date-times read back and are written to the same bytes.
+    void parameterValuesReadOnlyWhenWritable_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("readable");
+        const auto dateTime = [](qint8 spec, const QByteArray &zone) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << quint32(QMetaType::QDateTime) << qint8(0) << qint64(QDate(2026, 12, 29).toJulianDay())
+                << quint32(3600000) << spec;
+            return bytes + zone;
+        };
+        const auto text = [](const QString &name) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << name;
+            return bytes;
+        };
+        const auto offset = [](qint32 seconds) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << seconds;
+            return bytes;
+        };
+        QTest::newRow("zone of no name") << dateTime(Qt::TimeZone, text(QStringLiteral("Nowhere/Broken"))) << false;
+        QTest::newRow("zone of an empty name") << dateTime(Qt::TimeZone, text(QString())) << true;
+        QTest::newRow("offset of 30 hours") << dateTime(Qt::OffsetFromUTC, offset(30 * 3600)) << false;
+        QTest::newRow("zone Europe/Moscow") << dateTime(Qt::TimeZone, text(QStringLiteral("Europe/Moscow"))) << true;
+        QTest::newRow("offset of 3 hours") << dateTime(Qt::OffsetFromUTC, offset(3 * 3600)) << true;
+        QTest::newRow("UTC") << dateTime(Qt::UTC, QByteArray()) << true;
+        QByteArray curve;
+        {
+            QDataStream out(&curve, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << quint32(QMetaType::QEasingCurve) << qint8(0) << QEasingCurve(QEasingCurve::InOutQuad);
+        }
+        QTest::newRow("easing curve") << curve << false;
+        QByteArray rect;
+        {
+            QDataStream out(&rect, QIODevice::WriteOnly);
+            out << quint32(QMetaType::QRect) << qint8(0) << QRect(1, 2, 3, 4);
+        }
+        QTest::newRow("rectangle") << rect << false;
+    }
+
+    void parameterValuesReadOnlyWhenWritable()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, readable);
+        QByteArray file;
+        {
+            QDataStream out(&file, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << QStringLiteral("d");
+        }
+        file += value;
+        {
+            QByteArray tail;
+            QDataStream out(&tail, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << QStringLiteral("t");
+            file += tail;
+        }
+        QList<ParameterFile::Record> records;
+        QCOMPARE(ParameterFile::read(file, &records), readable);
+        if (!readable) {
+            QVERIFY(records.isEmpty());
+            return;
+        }
+        QCOMPARE(records.size(), 1);
+        const QByteArray written = ParameterFile::write(records);
+        QList<ParameterFile::Record> back;
+        QVERIFY(ParameterFile::read(written, &back));
+        QCOMPARE(back.value(0).value, records.at(0).value);
+        QCOMPARE(ParameterFile::write(back), written);
+    }
+
+    // The file's own schema location is cut from its root element whatever
+    // white space stands before it: a line break or a TAB made the check
+    // cut from the last blank before it (in the XML declaration), and a
+    // valid file was refused.
+    void schemaLocationCutFromTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        const QByteArray xsi = "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+        const QByteArray body = "<a>1</a></FileExchange>";
+        QTest::newRow("blank") << head + "<FileExchange " + xsi + " xsi:noNamespaceSchemaLocation=\"exchange.xsd\">" + body
+                               << head + "<FileExchange " + xsi + ">" + body;
+        QTest::newRow("line break") << head + "<FileExchange " + xsi + "\n  xsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
+                                    << head + "<FileExchange " + xsi + "\n >" + body;
+        QTest::newRow("TAB") << head + "<FileExchange\txsi:noNamespaceSchemaLocation='e.xsd' " + xsi + ">" + body
+                             << head + "<FileExchange " + xsi + ">" + body;
+        QTest::newRow("CR LF") << head + "<FileExchange " + xsi + "\r\n\txsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
+                               << head + "<FileExchange " + xsi + "\r\n>" + body;
+        QTest::newRow("none") << head + "<FileExchange>" + body << head + "<FileExchange>" + body;
+        QTest::newRow("only in the text") << head + "<FileExchange><a>noNamespaceSchemaLocation=\"x\"</a></FileExchange>"
+                                          << head + "<FileExchange><a>noNamespaceSchemaLocation=\"x\"</a></FileExchange>";
+    }
+
+    void schemaLocationCutFromTheRoot()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(LoadPackage::withoutSchemaLocation(xml), expected);
+        QDomDocument document;
+        QVERIFY(document.setContent(LoadPackage::withoutSchemaLocation(xml)));
     }
 
     // The manifest parses; packageInfo in key order, one "file" per entry

@@ -115,17 +115,44 @@ private slots:
         QCOMPARE(message, QStringLiteral("Ошибка загрузки xsd схемы."));
     }
 
+    // A DTD that declares anything is refused before a reference is read,
+    // in the document and in the schema: the check expanded 844 KB of
+    // "&a;" (an entity of 4,000 characters) to 2.1 GB and aborted, and a
+    // smaller such file passed as valid.
+    void declaredEntitiesAreRefusedFirst_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("expected");
+        const QString refused = OutsideXml::dtdRefusedMessage();
+        const QString bomb = QStringLiteral("<!DOCTYPE order [<!ENTITY a \"%1\">]>\n<order><number>%2</number>"
+                                            "<quantity>5</quantity></order>")
+                                 .arg(QString(4000, QLatin1Char('A')), QStringLiteral("&a;").repeated(2000));
+        QTest::newRow("entity used 2,000 times") << bomb << QString() << QStringLiteral("Строка 1 Колонка 4033\n") + refused;
+        QTest::newRow("one internal entity")
+            << QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE order [<!ENTITY q \"42\">]>\n"
+                              "<order><number>&q;</number><quantity>&q;</quantity></order>")
+            << QString() << QStringLiteral("Строка 2 Колонка 35\n") + refused;
+        QTest::newRow("entity in the schema")
+            << QStringLiteral("<order><number>1</number><quantity>5</quantity></order>")
+            << QStringLiteral("<!DOCTYPE xs:schema [<!ENTITY t \"xs:string\">]>\n") + QString::fromUtf8(orderSchema).section(QLatin1Char('\n'), 1)
+                   .replace(QStringLiteral("\"xs:string\""), QStringLiteral("\"&t;\""))
+            << QStringLiteral("Ошибка загрузки xsd схемы.\n") + refused;
+    }
+
+    void declaredEntitiesAreRefusedFirst()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, schema);
+        QFETCH(QString, expected);
+        const QString schemaPath = schema.isEmpty() ? m_schema : file(QStringLiteral("schema/entity.xsd"), schema);
+        QString message;
+        QVERIFY(!XsdValidatorWrapper::validateXmlFile(file(QStringLiteral("entity.xml"), xml), schemaPath, message));
+        QCOMPARE(message, expected);
+    }
+
     void externalEntitiesAreNotResolved()
     {
-        // The same document with an internal entity is valid, so only the
-        // refused file makes the difference below.
-        QString internalMessage;
-        QVERIFY2(XsdValidatorWrapper::validateXmlFile(
-                     file(QStringLiteral("internal.xml"),
-                          QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE order [<!ENTITY q \"42\">]>\n"
-                                         "<order><number>&q;</number><quantity>&q;</quantity></order>")),
-                     m_schema, internalMessage),
-                 qPrintable(internalMessage));
 
         const QString secret = file(QStringLiteral("secret.txt"), QStringLiteral("42"));
         const QString xml = file(QStringLiteral("entity.xml"),

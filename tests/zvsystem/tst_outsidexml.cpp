@@ -106,8 +106,10 @@ private slots:
         QVERIFY(error.message.contains(QStringLiteral("1000")));
     }
 
-    // The nesting alone: a DTD, a malformed text or an undeclared entity
-    // is left to the reader that follows, the depth is refused as by check.
+    // The nesting and the DTD: a malformed text or an undeclared entity
+    // is left to the reader that follows, the depth is refused as by check,
+    // and a DTD that declares anything before anything else is read (an
+    // entity of 4,000 characters used 280,000 times expanded to 2.1 GB).
     void depthAloneIsChecked()
     {
         OutsideXml::Error error;
@@ -115,10 +117,19 @@ private slots:
         QVERIFY(!OutsideXml::checkDepth(nested(257), &error));
         QCOMPARE(error.message, OutsideXml::depthMessage(256));
         QCOMPARE(error.column, 257 * 3);
-        QVERIFY(!OutsideXml::checkDepth("<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY q \"1\">]>\n" + nested(100000),
-                                        &error));
+        QVERIFY(!OutsideXml::checkDepth("<?xml version=\"1.0\"?>\n<!-- x -->\n" + nested(100000), &error));
         QCOMPARE(error.line, 3);
-        QVERIFY(OutsideXml::checkDepth("<!DOCTYPE r [<!ENTITY q \"1\">]><r>&q;</r>"));
+        const QByteArray bomb = "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>\n<r>"
+                                + QByteArray("&a;").repeated(1000) + "</r>";
+        for (const QByteArray &declaring :
+             {bomb, QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY q \"1\">]><r>&q;</r>"),
+              QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r/>")}) {
+            error = OutsideXml::Error();
+            QVERIFY(!OutsideXml::checkDepth(declaring, &error));
+            QCOMPARE(error.message, OutsideXml::dtdRefusedMessage());
+            QCOMPARE(error.line, declaring.startsWith("<?xml") ? 2 : 1);
+        }
+        QVERIFY(OutsideXml::checkDepth("<!DOCTYPE r><r/>"));
         QVERIFY(OutsideXml::checkDepth("<r><a></r>"));
         QVERIFY(OutsideXml::checkDepth("<r>&undeclared;</r>"));
         OutsideXml::Limits limits;

@@ -342,6 +342,29 @@ XmlFileInfo xmlFileInformation(const QString &path)
     return info;
 }
 
+QByteArray withoutSchemaLocation(const QByteArray &xml)
+{
+    static const QByteArray name("noNamespaceSchemaLocation=");
+    const int root = xml.indexOf(name);
+    const int rootEnd = xml.indexOf('>', xml.indexOf("<", xml.indexOf("?>") + 1));
+    if (root < 0 || root >= rootEnd)
+        return xml;
+    // The attribute begins after the white space in front of its prefix:
+    // a blank, a TAB or a line break.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int start = root;
+    while (start > 0 && !blank(xml.at(start - 1)) && xml.at(start - 1) != '<')
+        --start;
+    const int valueAt = root + name.size();
+    const char quote = valueAt < xml.size() ? xml.at(valueAt) : '\0';
+    const int end = quote == '"' || quote == '\'' ? xml.indexOf(quote, valueAt + 1) : -1;
+    if (start <= 0 || !blank(xml.at(start - 1)) || end < 0 || end >= rootEnd)
+        return xml;
+    QByteArray cut = xml;
+    cut.remove(start - 1, end + 1 - (start - 1));
+    return cut;
+}
+
 void validateEntry(LoadFileManifestInfo &entry, QString *errors)
 {
     entry.xmlValidation = -1;
@@ -356,17 +379,8 @@ void validateEntry(LoadFileManifestInfo &entry, QString *errors)
         return;
     // The schema that counts is the protocol's: the file's own pointer to a
     // schema beside it is left out, so that nothing else is loaded.
-    QByteArray data = file.readAll();
+    const QByteArray data = withoutSchemaLocation(file.readAll());
     file.close();
-    const int root = data.indexOf("noNamespaceSchemaLocation=");
-    const int rootEnd = data.indexOf('>', data.indexOf("<", data.indexOf("?>") + 1));
-    if (root >= 0 && root < rootEnd) {
-        const int start = data.lastIndexOf(' ', root);
-        const char quote = data.at(root + int(qstrlen("noNamespaceSchemaLocation=")));
-        const int end = data.indexOf(quote, root + int(qstrlen("noNamespaceSchemaLocation=")) + 1);
-        if (start >= 0 && end > root && end < rootEnd)
-            data.remove(start, end + 1 - start);
-    }
     createExchangeData();
     const int result = objectExchangeData->validateXML(xsd, data);
     entry.xmlValidation = result == 0 ? 1 : 0;

@@ -97,6 +97,9 @@ XmlFileInfo xmlFileInformation(const QString &path);
 // one: xmlValidation 1 or 0 (-1 when there is no schema or the file cannot
 // be read); errors gets the validator's text on failure.
 void validateEntry(LoadFileManifestInfo &entry, QString *errors = nullptr);
+// The text without the root element's noNamespaceSchemaLocation attribute
+// (and the white space in front of it); unchanged when it has none.
+QByteArray withoutSchemaLocation(const QByteArray &xml);
 
 // "\nXML файл прошел валидацию." / "\nXML файл НЕ прошел валидацию." / "".
 QString validationLine(int state);
