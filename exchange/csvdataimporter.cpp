@@ -630,26 +630,78 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
     usedSearchIndex = false;
-    const CsvModel model(fileName, false, separator, textSeparator, encoding);
-    if (!model.errorString().isEmpty())
-        return fail(model.errorString());
-    const QStringList columns = model.getColumns();
-    // A record of more values than the header has columns lost some of them
-    // to a separator taken for one (a text separator not given, or wrong):
-    // nothing is written rather than shifted values. Empty values after the
-    // last column (a separator at the end of the line) lose nothing.
-    for (int row = 0; row < model.getRowCount(); ++row) {
-        const QStringList values = model.getValues(row);
-        int used = values.size();
-        while (used > columns.size() && values.at(used - 1).isEmpty())
-            --used;
-        if (used > columns.size())
-            return fail(QStringLiteral("В записи %1 файла значений больше (%2), чем колонок в заголовке (%3): "
-                                       "проверьте разделитель и ограничитель текста.")
-                            .arg(row + 1)
-                            .arg(used)
-                            .arg(columns.size()));
+    // The file is read twice, a record at a time: once to check it whole
+    // before anything is written (the records, their encoding, their
+    // values), once to import it; the rows of one search batch are all it
+    // holds at a time (the whole file read into a model took 27 times its
+    // size: 1.1 GB for 40 MB).
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Ошибка открытия файла %1.").arg(fileName));
+    QStringList columns;
+    int rowCount = 0;
+    {
+        csv::RecordReader reader(&file, separator, textSeparator, encoding);
+        const bool headed = reader.next(&columns);
+        if (!reader.errorString().isEmpty())
+            return fail(reader.errorString());
+        if (!headed)
+            return fail(QStringLiteral("Файл пуст: в нем нет строки заголовка с именами полей."));
+        // A record of more values than the header has columns lost some of
+        // them to a separator taken for one (a text separator not given, or
+        // wrong): nothing is written rather than shifted values. Empty
+        // values after the last column (a separator at the end of the line)
+        // lose nothing.
+        QStringList values;
+        while (reader.next(&values)) {
+            ++rowCount;
+            int used = values.size();
+            while (used > columns.size() && values.at(used - 1).isEmpty())
+                --used;
+            if (used > columns.size())
+                return fail(QStringLiteral("В записи %1 файла значений больше (%2), чем колонок в заголовке (%3): "
+                                           "проверьте разделитель и ограничитель текста.")
+                                .arg(rowCount)
+                                .arg(used)
+                                .arg(columns.size()));
+        }
+        if (!reader.errorString().isEmpty())
+            return fail(reader.errorString());
     }
+    if (!file.seek(0))
+        return fail(QStringLiteral("Ошибка чтения файла %1.").arg(fileName));
+    // The rows from the one the import stands on to the end of its search
+    // batch; earlier ones are dropped as the import moves on.
+    csv::RecordReader rowReader(&file, separator, textSeparator, encoding);
+    {
+        QStringList header;
+        rowReader.next(&header);
+    }
+    QList<QStringList> window;
+    int windowFirst = 0;
+    const auto forgetBefore = [&](int row) {
+        QStringList skipped;
+        while (windowFirst < row) {
+            if (!window.isEmpty())
+                window.removeFirst();
+            else if (!rowReader.next(&skipped))
+                break;
+            ++windowFirst;
+        }
+    };
+    const auto rowValues = [&](int row) -> QStringList {
+        while (windowFirst + window.size() <= row) {
+            QStringList values;
+            if (!rowReader.next(&values))
+                return QStringList();
+            window << values;
+        }
+        return window.at(row - windowFirst);
+    };
+    const auto valueOf = [&](const QString &column, int row) {
+        const int at = columns.indexOf(column);
+        return at < 0 ? QString() : rowValues(row).value(at);
+    };
     linkCache = CsvLinkCache(1000);
     unsiHash = loadUnsiHash();
     // New records of consecutive rows wait to be inserted together;
@@ -771,6 +823,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     for (const QString &column : columns)
         if (!columnMap.contains(column))
             return failed(QStringLiteral("Не найдено поле сущности <b>%1</b>").arg(column));
+    // A header alone imports nothing: that is no success.
+    if (rowCount == 0)
+        return failed(QStringLiteral("В файле нет ни одной записи после строки заголовка: импортировать нечего."));
 
     loadFieldInfosForEntity(alias);
     ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getContentDataUnitOnMetaAlias(alias, true) : nullptr;
@@ -779,7 +834,6 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     const QString purpose = unit->getDataPurpose();
     const QList<InformationStructureHelper::FieldPointer> searchFields =
         receiverStructure->getFindFields(receiving, protocolId);
-    const int rowCount = model.getRowCount();
     const QPair<quint64, bool> classifier = unsiHash.value(alias, qMakePair(quint64(0), false));
     const bool classifierMode = classifier.first != 0 && classifier.second;
     keepCodes = classifierMode && archiveOldItems;
@@ -898,6 +952,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (int row = 0; row < rowCount; ++row) {
+        forgetBefore(row);
         if (systemUtils)
             systemUtils->refreshWaitDialog(row, true);
         if (row == 0 || sinceEvents.elapsed() >= 20) {
@@ -914,7 +969,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
                     QList<CsvSearchIndex::Condition> conditions;
                     for (const Target &search : qAsConst(searchTargets))
-                        conditions << textSearchCondition(search.info, model.getValue(search.alias, next));
+                        conditions << textSearchCondition(search.info, valueOf(search.alias, next));
                     batch << conditions;
                 }
                 if (!index->fetch(batch))
@@ -922,7 +977,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             }
             QList<CsvSearchIndex::Condition> conditions;
             for (const Target &search : qAsConst(searchTargets)) {
-                const QString value = model.getValue(search.alias, row);
+                const QString value = valueOf(search.alias, row);
                 if (value.isEmpty() || !search.link) {
                     conditions << textSearchCondition(search.info, value);
                     continue;
@@ -961,7 +1016,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                     return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(search->alias));
                 FieldInfo info;
                 getFieldInfo(alias, search->alias, info);
-                const QString value = model.getValue(search->alias, row);
+                const QString value = valueOf(search->alias, row);
                 if (value.isEmpty()) {
                     conditions << (info.fieldType.editType == QLatin1String("string") || info.fieldType.editType.isEmpty()
                                        ? QStringLiteral(" ( %1.%2 IS NULL or %1.%2 = '' ) ").arg(alias, search->alias)
@@ -1015,8 +1070,9 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
                 fields.last().currentValue = value;
             }
         };
+        const QStringList rowCells = rowValues(row);
         for (int c = 0; c < columns.size(); ++c) {
-            const QString value = trimmed(model.getValue(row, c));
+            const QString value = trimmed(rowCells.value(c));
             for (const Target &target : qAsConst(columnTargets.at(c))) {
                 if (!target.field)
                     return failed(QStringLiteral("Ошибка получения поля сущности <b>%1</b>.").arg(target.alias));

@@ -13,26 +13,16 @@ QTextCodec *utf8()
     return codec;
 }
 
-// Overlapping occurrences of needle in text.
-int countOverlapping(const QString &text, const QString &needle)
+// One line of a UTF-8 text: a byte-order mark is dropped at the start of
+// the text only (Qt's codec drops one at the start of every piece it is
+// given, a line that begins inside a quoted value included).
+QString fromUtf8Line(const QByteArray &bytes, bool first)
 {
-    if (needle.size() == 1)
-        return text.count(needle.at(0));
-    int count = 0;
-    for (int at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
-        ++count;
-    return count;
-}
-
-// Overlapping occurrences of needle in text that start at from or later.
-int countFrom(const QString &text, const QString &needle, int from)
-{
-    if (needle.size() == 1)
-        return text.midRef(from).count(needle.at(0));
-    int count = 0;
-    for (int at = text.indexOf(needle, from); at >= 0; at = text.indexOf(needle, at + 1))
-        ++count;
-    return count;
+    QTextCodec::ConverterState state(first ? QTextCodec::DefaultConversion : QTextCodec::IgnoreHeader);
+    QString text = utf8()->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.remainingChars > 0)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
 }
 
 } // namespace
@@ -96,9 +86,26 @@ QString unknownEncodingMessage(const QByteArray &encoding)
     return QStringLiteral("Неизвестная кодировка файла: %1.").arg(QString::fromLatin1(encoding));
 }
 
-QByteArray detectLineBreak(QIODevice *device)
+QByteArray detectLineBreak(QIODevice *device, const QString &textSeparator)
 {
     const QByteArray head = device->peek(64 * 1024);
+    // The first line ending outside a quoted value (a title of several
+    // lines is no line ending of the file), by the parity of the text
+    // separators before it.
+    const QByteArray quote = textSeparator.toUtf8();
+    bool inside = false;
+    for (int i = 0; i < head.size(); ++i) {
+        const char c = head.at(i);
+        if (!quote.isEmpty() && c == quote.at(0) && head.mid(i, quote.size()) == quote) {
+            inside = !inside;
+            i += quote.size() - 1;
+        } else if (!inside && c == '\r') {
+            return i + 1 < head.size() && head.at(i + 1) == '\n' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r");
+        } else if (!inside && c == '\n') {
+            return QByteArrayLiteral("\n");
+        }
+    }
+    // None outside: the first line ending there is.
     const int lf = head.indexOf('\n');
     const int cr = head.indexOf('\r');
     if (lf > 0 && cr == lf - 1)
@@ -126,23 +133,27 @@ QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator)
     }
 }
 
-QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator)
+QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator, QByteArray *ending)
 {
+    QByteArray bytes;
     if (terminator == "\r") {
-        QByteArray bytes = readPhysicalLine(device, terminator);
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        return bytes;
+        bytes = readPhysicalLine(device, terminator);
+    } else {
+        bytes = device->readLine();
+        if (!terminator.isEmpty()) {
+            while (!device->atEnd() && !bytes.endsWith(terminator))
+                bytes += device->readLine();
+        }
     }
-    QByteArray bytes = device->readLine();
-    if (!terminator.isEmpty()) {
-        while (!device->atEnd() && !bytes.endsWith(terminator))
-            bytes += device->readLine();
-    }
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
+    // What ends the line is kept for a quoted value that goes on past it.
+    int cut = 0;
+    if (terminator != "\r" && bytes.endsWith('\n'))
+        ++cut;
+    if (bytes.size() > cut && bytes.at(bytes.size() - cut - 1) == '\r')
+        ++cut;
+    if (ending)
+        *ending = bytes.right(cut);
+    bytes.chop(cut);
     return bytes;
 }
 
@@ -155,108 +166,138 @@ void RecordSplitter::start()
 {
     values.clear();
     buffer.clear();
-    bufferQuotes = 0;
     open = false;
     fed = 0;
     opened = 0;
 }
 
-bool RecordSplitter::complete(const QString &value) const
+// The next separator at from or after it (-1 when none).
+int RecordSplitter::nextSeparator(const QString &text, int from) const
 {
-    return value.endsWith(quote) && countOverlapping(value, quote) % 2 == 0;
+    return separator.isEmpty() ? -1 : text.indexOf(separator, from);
 }
 
-// The open value grows part by part; its text separators are counted as it
-// grows (an occurrence may straddle the joint), so that a long quoted value
-// costs its length and not its length squared.
-void RecordSplitter::begin(const QString &part)
-{
-    buffer = part;
-    bufferQuotes = countOverlapping(part, quote);
-}
-
-void RecordSplitter::append(const QString &text)
-{
-    const int from = qMax(0, buffer.size() - quote.size() + 1);
-    buffer += text;
-    bufferQuotes += countFrom(buffer, quote, from);
-}
-
-bool RecordSplitter::bufferComplete() const
-{
-    return bufferQuotes % 2 == 0 && buffer.endsWith(quote);
-}
-
-QString RecordSplitter::unquote(const QString &value) const
-{
-    QString inner = value.mid(quote.size(), value.size() - 2 * quote.size());
-    if (inner.contains(quote))
-        inner.replace(quote + quote, quote);
-    // The writers' neutralising apostrophe is theirs to take back.
-    return CsvText::restore(inner);
-}
-
-bool RecordSplitter::feed(const QString &text)
+// A record is read as Python's csv module and the spreadsheet programs read
+// one, left to right: a value that begins with the text separator runs to
+// the first text separator not doubled (doubled ones stand for one), and
+// what follows that one up to the separator belongs to the value as it
+// stands; any other value runs to the next separator. A separator is
+// looked for from the start of a value only, so a value the writer quoted
+// is never cut. A quoted value open at the end of the record takes the line
+// break that ended it and goes on in the next record.
+bool RecordSplitter::feed(const QString &text, const QString &lineEnd)
 {
     ++fed;
-    // No text separator anywhere in a new record: the parts are the values.
-    if (quote.isEmpty() || (!open && !text.contains(quote))) {
+    // An empty separator parts between characters, as QString::split does.
+    if (separator.isEmpty() && !open) {
         values += text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-        open = false;
         return true;
     }
-    const QStringList parts = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    int index = 0;
-    if (open) {
-        append(parts.at(index++));
-        while (!bufferComplete()) {
-            if (index >= parts.size()) {
-                append(QStringLiteral("\n"));
-                return false;
+    const int size = text.size();
+    int at = 0;
+    for (;;) {
+        if (!open) {
+            // The start of a value.
+            if (quote.isEmpty() || !text.midRef(at).startsWith(quote)) {
+                const int end = nextSeparator(text, at);
+                if (end < 0) {
+                    values << text.mid(at);
+                    return true;
+                }
+                values << text.mid(at, end - at);
+                at = end + separator.size();
+                continue;
             }
-            append(separator);
-            append(parts.at(index++));
+            at += quote.size();
+            buffer.clear();
+            open = true;
+            opened = fed;
         }
-        values << unquote(buffer);
-        buffer.clear();
+        // Inside a quoted value.
+        const int close = text.indexOf(quote, at);
+        if (close < 0) {
+            buffer += text.midRef(at);
+            buffer += lineEnd;
+            return false;
+        }
+        buffer += text.midRef(at, close - at);
+        at = close + quote.size();
+        if (text.midRef(at).startsWith(quote)) {
+            buffer += quote;
+            at += quote.size();
+            continue;
+        }
         open = false;
-    }
-    while (index < parts.size()) {
-        const QString &part = parts.at(index++);
-        if (!part.startsWith(quote)) {
-            values << part;
-            continue;
-        }
-        if (complete(part)) { // a quoted value without a separator inside
-            values << unquote(part);
-            continue;
-        }
-        begin(part);
-        while (!bufferComplete()) {
-            if (index >= parts.size()) {
-                append(QStringLiteral("\n"));
-                open = true;
-                opened = fed;
-                return false;
-            }
-            append(separator);
-            append(parts.at(index++));
-        }
-        values << unquote(buffer);
+        // The writers' neutralising apostrophe is theirs to take back.
+        QString value = CsvText::restore(buffer);
         buffer.clear();
+        const int end = nextSeparator(text, at);
+        value += text.midRef(at, (end < 0 ? size : end) - at);
+        values << value;
+        if (end < 0)
+            return true;
+        at = end + separator.size();
     }
-    return true;
 }
 
 QStringList splitHeader(const QString &header, const QString &separator, const QString &textSeparator)
 {
     RecordSplitter splitter(separator, textSeparator);
     splitter.start();
-    // A header is one line: a text separator left open in it is taken as
-    // text, as headers were always read.
+    // One line: a text separator left open in it is taken as text, the line
+    // split at every separator.
     if (!splitter.feed(header))
         return header.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
     return splitter.row();
+}
+
+RecordReader::RecordReader(QIODevice *device, const QString &separator, const QString &textSeparator,
+                           const QByteArray &encoding)
+    : device(device), splitter(tabAware(separator), tabAware(textSeparator)), decoder(encoding)
+{
+    if (!decoder.isKnown()) {
+        error = unknownEncodingMessage(encoding);
+        stopped = true;
+        return;
+    }
+    if (device)
+        terminator = detectLineBreak(device, tabAware(textSeparator));
+    else
+        stopped = true;
+}
+
+bool RecordReader::next(QStringList *values)
+{
+    if (stopped)
+        return false;
+    // The first line that is not text of the encoding is told; the rest is
+    // read all the same, for the callers that only look.
+    auto decode = [&](const QByteArray &bytes) {
+        QString text = decoder.decode(bytes);
+        if (decoder.lastHadInvalid() && error.isEmpty())
+            error = wrongEncodingMessage(decoder.encodingName(), line);
+        return text;
+    };
+    splitter.start();
+    while (!device->atEnd()) {
+        QByteArray ending;
+        const QByteArray bytes = readRecordBytes(device, terminator, &ending);
+        ++line;
+        const QString text = decode(bytes);
+        if (text.isEmpty() && !splitter.isOpen())
+            continue;
+        if (!splitter.isOpen())
+            startLine = line;
+        if (splitter.feed(text, QString::fromLatin1(ending))) {
+            *values = splitter.row();
+            return true;
+        }
+    }
+    // A text separator never closed would swallow every later row.
+    if (splitter.isOpen() && error.isEmpty())
+        error = unclosedQuoteMessage(startLine + splitter.openedInRecord() - 1);
+    stopped = true;
+    return false;
 }
 
 } // namespace csv
@@ -344,52 +385,21 @@ void CsvModel::load(QIODevice *device, bool countRowsOnly, const QByteArray &enc
     if (!device)
         return;
     error.clear();
-    csv::TextDecoder decoder(encoding);
-    if (!decoder.isKnown()) {
-        error = csv::unknownEncodingMessage(encoding);
-        return;
-    }
-    // The first line that is not text of the encoding is told (the rest is
-    // read all the same, for the callers that only look).
-    auto decode = [&](const QByteArray &bytes, int line) {
-        QString text = decoder.decode(bytes);
-        if (decoder.lastHadInvalid() && error.isEmpty())
-            error = csv::wrongEncodingMessage(decoder.encodingName(), line);
-        return text;
-    };
-    const QByteArray terminator = csv::detectLineBreak(device);
-    QString header;
-    int line = 0;
-    while (header.isEmpty() && !device->atEnd()) {
-        ++line;
-        header = decode(csv::readPhysicalLine(device, terminator), line);
-        header.remove(QLatin1Char('\n'));
-        header.remove(QLatin1Char('\r'));
-    }
     separator = csv::tabAware(separator);
     textSeparator = csv::tabAware(textSeparator);
-    columns = csv::splitHeader(header, separator, textSeparator);
-
-    csv::RecordSplitter splitter(separator, textSeparator);
-    splitter.start();
-    int rowStart = 0;
-    while (!device->atEnd()) {
-        ++line;
-        const QString text = decode(csv::readRecordBytes(device, terminator), line);
-        if (text.isEmpty() && !splitter.isOpen())
-            continue;
-        if (!splitter.isOpen())
-            rowStart = line;
-        if (!splitter.feed(text))
-            continue;
-        if (!countRowsOnly)
-            rows << splitter.row();
-        ++rowCount;
-        splitter.start();
+    // The header is the first record, split, unquoted and continued over
+    // line breaks in a quoted title as every record is.
+    csv::RecordReader reader(device, separator, textSeparator, encoding);
+    QStringList values;
+    if (reader.next(&values)) {
+        columns = values;
+        while (reader.next(&values)) {
+            if (!countRowsOnly)
+                rows << values;
+            ++rowCount;
+        }
     }
-    // A text separator never closed would swallow every later row.
-    if (splitter.isOpen() && error.isEmpty())
-        error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
+    error = reader.errorString();
 }
 
 // ---- CsvModelStreamReader ----------------------------------------------------------
@@ -430,15 +440,11 @@ int CsvModelStreamReader::open(QIODevice *device, const QString &separator, cons
 int CsvModelStreamReader::readHeader()
 {
     if (lineBreak.isEmpty())
-        lineBreak = csv::detectLineBreak(device.data());
-    QString header;
-    while (header.isEmpty() && !device->atEnd()) {
-        header = utf8()->toUnicode(csv::readPhysicalLine(device.data(), lineBreak));
-        ++line;
-        header.remove(QLatin1Char('\n'));
-        header.remove(QLatin1Char('\r'));
-    }
-    columns = csv::splitHeader(header, separator, textSeparator);
+        lineBreak = csv::detectLineBreak(device.data(), textSeparator);
+    // The first record, over the line breaks of a quoted title too.
+    columns = getNextRow();
+    while (columns.isEmpty() && error.isEmpty() && !device->atEnd())
+        columns = getNextRow();
     return 0;
 }
 
@@ -446,18 +452,19 @@ QStringList CsvModelStreamReader::getNextRow() const
 {
     if (!device)
         return QStringList();
-    QString text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+    QByteArray ending;
+    QString text = fromUtf8Line(csv::readRecordBytes(device.data(), lineBreak, &ending), line == 0);
     const int rowStart = ++line;
     if (text.isEmpty())
         return QStringList();
     csv::RecordSplitter splitter(separator, textSeparator);
     splitter.start();
-    while (!splitter.feed(text)) {
+    while (!splitter.feed(text, QString::fromLatin1(ending))) {
         if (device->atEnd()) {
             error = csv::unclosedQuoteMessage(rowStart + splitter.openedInRecord() - 1);
             return QStringList();
         }
-        text = utf8()->toUnicode(csv::readRecordBytes(device.data(), lineBreak));
+        text = fromUtf8Line(csv::readRecordBytes(device.data(), lineBreak, &ending), false);
         ++line;
     }
     return splitter.row();
@@ -490,7 +497,7 @@ CsvStreamReader::CsvStreamReader(QIODevice *device, const QString &separator, co
     }
     if (lineEndMode != 0 || !device || device->atEnd())
         return;
-    lineBreak = csv::detectLineBreak(device);
+    lineBreak = csv::detectLineBreak(device, csv::tabAware(textSeparator));
     mode = lineBreak == "\r\n" ? 1 : lineBreak == "\r" ? 3 : 2;
 }
 
@@ -506,7 +513,8 @@ QStringList CsvStreamReader::readRow()
     splitter.start();
     int rowStart = 0;
     for (;;) {
-        const QString text = utf8()->toUnicode(csv::readRecordBytes(device, lineBreak));
+        QByteArray ending;
+        const QString text = fromUtf8Line(csv::readRecordBytes(device, lineBreak, &ending), line == 0);
         ++line;
         if (text.isEmpty() && !splitter.isOpen()) {
             if (device->atEnd())
@@ -515,7 +523,7 @@ QStringList CsvStreamReader::readRow()
         }
         if (!splitter.isOpen())
             rowStart = line;
-        if (splitter.feed(text))
+        if (splitter.feed(text, QString::fromLatin1(ending)))
             return splitter.row();
         if (device->atEnd()) {
             // A text separator never closed would swallow every later row.

@@ -28,13 +28,16 @@ ZVEXCHANGE_EXPORT QString tabAware(const QString &separator);
 
 // Reads one record's bytes: physical lines appended until the bytes end
 // with the terminator (the first line alone when it is empty) or the device
-// ends; one trailing LF and then one trailing CR removed.
+// ends; one trailing LF and then one trailing CR removed (given in ending
+// when asked: a quoted value that goes on keeps the line break it holds).
 // A terminator of one CR reads lines that end with a bare CR.
-ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator);
+ZVEXCHANGE_EXPORT QByteArray readRecordBytes(QIODevice *device, const QByteArray &terminator,
+                                             QByteArray *ending = nullptr);
 
-// The line break of the text ahead on the device (CR LF, LF or a bare CR),
-// LF when there is none; the device is not advanced.
-ZVEXCHANGE_EXPORT QByteArray detectLineBreak(QIODevice *device);
+// The line break of the text ahead on the device (CR LF, LF or a bare CR):
+// the first one outside a value in the text separator, LF when there is
+// none; the device is not advanced.
+ZVEXCHANGE_EXPORT QByteArray detectLineBreak(QIODevice *device, const QString &textSeparator = QString());
 // One physical line with its terminator ("\r" ends lines at a bare CR).
 ZVEXCHANGE_EXPORT QByteArray readPhysicalLine(QIODevice *device, const QByteArray &terminator);
 
@@ -83,9 +86,9 @@ public:
     // Starts a new row.
     void start();
     // Feeds one decoded record. True when the row is complete; false when a
-    // quoted value is still open (an LF was appended to it and the next
-    // record continues it).
-    bool feed(const QString &text);
+    // quoted value is still open (the line break that ended the record,
+    // lineEnd, was appended to it and the next record continues it).
+    bool feed(const QString &text, const QString &lineEnd = QStringLiteral("\n"));
     bool isOpen() const { return open; }
     QStringList &row() { return values; }
     // The record of this row, counted from 1, in which the value still open
@@ -93,20 +96,45 @@ public:
     int openedInRecord() const { return opened; }
 
 private:
-    bool complete(const QString &value) const;
-    QString unquote(const QString &value) const;
-    void begin(const QString &part);
-    void append(const QString &text);
-    bool bufferComplete() const;
+    int nextSeparator(const QString &text, int from) const;
 
     QString separator;
     QString quote;
     QStringList values;
     QString buffer;
-    int bufferQuotes = 0;
     bool open = false;
     int fed = 0;
     int opened = 0;
+};
+
+// Reads a file's records one at a time, in the encoding named (see
+// TextDecoder), with the line break of its first line: what the CSV model
+// reads whole, for readers that keep one record at a time (the import).
+class ZVEXCHANGE_EXPORT RecordReader
+{
+public:
+    RecordReader(QIODevice *device, const QString &separator, const QString &textSeparator,
+                 const QByteArray &encoding = QByteArray());
+
+    // The next record, empty lines skipped. False at the end of the text
+    // and at a quoted value never closed (errorString names its line).
+    bool next(QStringList *values);
+    // The first trouble met: an unknown encoding (nothing is read), the
+    // first line that is not text of the encoding (reading goes on), a text
+    // separator never closed (reading stops); empty when none.
+    QString errorString() const { return error; }
+    // The line the last record began on, counted from 1.
+    int recordLine() const { return startLine; }
+
+private:
+    QIODevice *device;
+    RecordSplitter splitter;
+    TextDecoder decoder;
+    QByteArray terminator;
+    QString error;
+    int line = 0;
+    int startLine = 0;
+    bool stopped = false;
 };
 
 } // namespace csv

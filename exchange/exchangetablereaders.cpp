@@ -160,10 +160,29 @@ IExchangeDataModel *CSVExchangeDataReader::getModel(const QHash<QString, QVarian
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
+    const int limit = rowLimit(parameters);
+    // The table's size is known before an item is made: a file past the cap
+    // is refused for the cost of reading it (the items of the cells before
+    // the cap took 851 MB of a 40 MB file).
+    {
+        CsvStreamReader counter(&file, separator, quote, 0);
+        qint64 columns = 0;
+        for (qint64 t = 0; !counter.atEnd() && (limit <= 0 || t < limit); ++t) {
+            const QStringList row = counter.readRow();
+            if (!counter.errorString().isEmpty()) {
+                ZV_LOG(Log::ErrorMessages) << "Exchange table reader:" << counter.errorString();
+                return nullptr;
+            }
+            columns = qMax<qint64>(columns, row.size());
+            if (!fits(t + 1, columns))
+                return nullptr;
+        }
+    }
+    if (!file.seek(0))
+        return nullptr;
     CsvStreamReader reader(&file, separator, quote, 0);
     auto *data = new ExchangeTableDataModel();
     QStandardItemModel *model = data->itemModel();
-    const int limit = rowLimit(parameters);
     for (int t = 0; !reader.atEnd(); ++t) {
         if (limit > 0 && t >= limit)
             break;

@@ -360,6 +360,12 @@ QString MetadataSerializer::serialize(QSharedPointer<MetadataModel> model, QFile
 
 namespace {
 
+// A file's entity may make this many cells (columns times rows) per value
+// it holds, and this many besides: a module's tables have tens of columns,
+// most of them set in most rows.
+constexpr qint64 maxCellsPerValue = 64;
+constexpr qint64 freeCells = qint64(1) << 20;
+
 QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
 {
     const QString name = reader.attributes().value(QStringLiteral("name")).toString();
@@ -368,6 +374,10 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
     MetadataEntity &entity = model.entities[name];
     entity.name = name;
     const QString sizeError = QStringLiteral("Ошибка чтения количества элементов объекта метабазы %1.").arg(name);
+    const QString wideError =
+        QStringLiteral("Ошибка чтения объекта метабазы %1: столбцов больше, чем позволяют значения файла.").arg(name);
+    // The values of the entity's fields read so far.
+    qint64 values = 0;
     while (reader.readNextStartElement()) {
         const QStringRef tag = reader.name();
         if (tag == QLatin1String("fks")) {
@@ -410,6 +420,13 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                 return sizeError;
             const int base = entity.size;
             int row = 0;
+            // Every column takes room for every row of its entity, so the
+            // cells a file makes are bounded by the values it holds: one
+            // entity of 20,000 rows that each named a column of its own
+            // (a megabyte) took 3.5 GB.
+            const auto tooWide = [&](int rows) {
+                return qint64(entity.elements.size()) * rows > maxCellsPerValue * values + freeCells;
+            };
             while (reader.readNextStartElement()) {
                 if (reader.name() != QLatin1String("element")) {
                     reader.skipCurrentElement();
@@ -426,6 +443,7 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                         if (value.isNull())
                             value = QLatin1String("");
                         fields.insert(field, value);
+                        ++values;
                     } else {
                         reader.skipCurrentElement();
                     }
@@ -434,6 +452,8 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
                 // declared ahead of them: a short file declaring millions
                 // of rows is refused at its end without the room for them.
                 for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+                    if (!entity.elements.contains(it.key()) && tooWide(base + row + 1))
+                        return wideError;
                     QVector<QString> &column = entity.elements[it.key()];
                     if (column.size() < base + row + 1)
                         column.resize(base + row + 1);
@@ -444,6 +464,8 @@ QString readEntity(QXmlStreamReader &reader, MetadataModel &model)
             if (row != declared)
                 return sizeError;
             if (!entity.elements.isEmpty()) {
+                if (tooWide(int(base + declared)))
+                    return wideError;
                 entity.size = int(base + declared);
                 for (auto it = entity.elements.begin(); it != entity.elements.end(); ++it)
                     it->resize(entity.size);

@@ -64,8 +64,13 @@ QString cell(const QString &value, const QString &separator, const QString &quot
     const QString q = quote.isEmpty() ? defaultQuote() : quote;
     const bool neutralised = (startsFormula(value) && !(column == Column::Number && isPlainNumber(value)))
                              || carriesOwnApostrophe(value);
-    const bool enclosed = neutralised || (!separator.isEmpty() && value.contains(separator)) || value.contains(q)
-                          || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+    // A separator of several characters may also begin inside the value
+    // and end in the separator that follows it ("Болт|;" before "|;|"): a
+    // reader would part the line there. A byte-order mark in front is
+    // dropped by the readers at the start of a text.
+    const bool enclosed = neutralised || (!separator.isEmpty() && (value + separator).indexOf(separator) < value.size())
+                          || value.contains(q) || value.contains(QLatin1Char('\n'))
+                          || value.contains(QLatin1Char('\r')) || value.startsWith(QChar(0xFEFF));
     if (!enclosed)
         return value;
     QString inner = neutralised ? apostrophe + value : value;
@@ -76,6 +81,9 @@ QString cell(const QString &value, const QString &separator, const QString &quot
 QString line(const QStringList &values, const QString &separator, const QString &quote,
              const QList<Column> &columns)
 {
+    // A row of one empty value is no empty line, which every reader skips.
+    if (values.size() == 1 && values.first().isEmpty())
+        return (quote.isEmpty() ? defaultQuote() : quote).repeated(2);
     QStringList cells;
     cells.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)

@@ -11,9 +11,12 @@
 // "csvHelper" CsvWriter) makes its lines here; every CSV reader undoes the
 // cells through the record splitter of the exchange, which calls restore.
 //
-// A cell is enclosed in the text separator when it holds the separator, the
-// text separator or a line break, or when it is neutralised; a text
-// separator inside is doubled. Other cells are written as they are.
+// A cell is enclosed in the text separator when it holds the separator (or
+// ends with the beginning of one that would run on into the separator after
+// it), the text separator or a line break, when it begins with a byte-order
+// mark, or when it is neutralised; a text separator inside is doubled. Other
+// cells are written as they are. A line of one empty cell is the two text
+// separators (an empty line is no row to a reader).
 //
 // Spreadsheet programs take a cell that begins with "=", "+", "-" or "@"
 // (and some a tab or a carriage return) for a formula, which may start

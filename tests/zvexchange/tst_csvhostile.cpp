@@ -82,6 +82,8 @@ private slots:
     void streamWriterReadBackByEveryReader_data();
     void streamWriterReadBackByEveryReader();
     void scriptWriterReadBackByTheScriptReader();
+    void everyWrittenTableReadsBackEqual_data();
+    void everyWrittenTableReadsBackEqual();
 };
 
 void TestCsvHostile::cells_data()
@@ -114,6 +116,8 @@ void TestCsvHostile::cells_data()
     QTest::newRow("apostrophe before text") << "'abc" << text << "'abc";
     QTest::newRow("one apostrophe") << "'" << text << "'";
     QTest::newRow("formula with a quote") << "=\"x\"" << text << "\"'=\"\"x\"\"\"";
+    QTest::newRow("byte-order mark in front") << QString(QChar(0xFEFF)) + "x" << text
+                                              << "\"" + QString(QChar(0xFEFF)) + "x\"";
 }
 
 void TestCsvHostile::cells()
@@ -184,6 +188,52 @@ void TestCsvHostile::streamWriterReadBackByEveryReader()
             QCOMPARE(read.rows.value(0), header);
             QCOMPARE(read.rows.mid(1), rows);
         }
+    }
+}
+
+// Separators of several characters and values that end with the start of
+// one ("Болт|;" before "|;|" was read as "Болт" and the rest of the line
+// shifted), a header cell holding a line break (cut and split), a row of one
+// empty value (an empty line, skipped), line breaks of every kind inside
+// values: the writer and every reader agree on each.
+void TestCsvHostile::everyWrittenTableReadsBackEqual_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::newRow("|;|, CR LF") << "|;|" << "\"" << QByteArray("\r\n");
+    QTest::newRow("||, LF") << "||" << "\"" << QByteArray("\n");
+    QTest::newRow(";;, CR") << ";;" << "'" << QByteArray("\r");
+    QTest::newRow("abab, CR LF") << "abab" << "\"" << QByteArray("\r\n");
+    QTest::newRow(";, LF") << ";" << "\"" << QByteArray("\n");
+}
+
+void TestCsvHostile::everyWrittenTableReadsBackEqual()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, quote);
+    QFETCH(QByteArray, lineBreak);
+    const QStringList awkward{QString::fromUtf8("Болт|;"), "a|;|b", "10", "x||", "||", "|", "|;", ";;", ";", "a;;",
+                              ";;b", "aba", "xab", "ababa", "\"", "x\"", "a\r\nb", "a\rb", "a\nb", "\r\n",
+                              QString(QChar(0xFEFF)) + "bom", QString()};
+    const QStringList header{QString::fromUtf8("Код"), QString::fromUtf8("Наименование\nполное"),
+                             QString::fromUtf8("Цена|;")};
+    QList<QStringList> rows{awkward, {QString()}, {QString(), QString()}};
+    for (const QString &value : awkward)
+        rows << QStringList{value} << QStringList{value, QString::fromUtf8("после")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("awkward.csv"));
+    {
+        CsvModelStreamWriter writer(path, separator, quote, lineBreak);
+        QVERIFY(writer.open());
+        writer.writeHeaders(header);
+        for (const QStringList &row : qAsConst(rows))
+            writer.writeValues(row);
+    }
+    for (const ReadBack &read : readEveryWay(path, separator, quote)) {
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.name + ": " + read.error));
+        QCOMPARE(read.rows.value(0), header);
+        QCOMPARE(read.rows.mid(1), rows);
     }
 }
 

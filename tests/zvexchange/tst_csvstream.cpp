@@ -92,13 +92,33 @@ void TestCsvStream::records_data()
                                     << R{{"he said 'hi'", ""}};
     QTest::newRow("inner quotes unchanged") << QByteArray("ab'c;x''y;\r\n") << ";" << "'" << R{{"ab'c", "x''y", ""}};
     QTest::newRow("line break lf") << QByteArray("'a\nb';c\n") << ";" << "'" << R{{"a\nb", "c"}};
+    // A line break inside a quoted value is kept as it stands, as Python's
+    // csv module keeps it (it used to become an LF).
     QTest::newRow("crlf inside quoted crlf file")
-        << QByteArray("'a\r\nb\nc';d\r\n") << ";" << "'" << R{{"a\nb\nc", "d"}};
+        << QByteArray("'a\r\nb\nc';d\r\n") << ";" << "'" << R{{"a\r\nb\nc", "d"}};
+    QTest::newRow("crlf inside a value, lf after it") << QByteArray("'a\r\nb';c\n") << ";" << "'" << R{{"a\r\nb", "c"}};
     QTest::newRow("tab separator") << QByteArray("x\ty\r\n") << "\\t" << "\"" << R{{"x", "y"}};
     QTest::newRow("no quote") << QByteArray("'a;b'\r\n") << ";" << "" << R{{"'a", "b'"}};
     QTest::newRow("multi-char") << QByteArray("1||<<a||b<<||<<c<<\r\n") << "||" << "<<"
                                 << R{{"1", "a||b", "c"}};
-    QTest::newRow("cr only") << QByteArray("1;2\r3;'a\rb'\r4\r") << ";" << "'" << R{{"1", "2"}, {"3", "a\nb"}, {"4"}};
+    QTest::newRow("cr only") << QByteArray("1;2\r3;'a\rb'\r4\r") << ";" << "'" << R{{"1", "2"}, {"3", "a\rb"}, {"4"}};
+    // Text after a closing quote belongs to the value up to the separator
+    // (Python's csv module and LibreOffice read it so); the quoted value
+    // used to run on into the next line and take it into its record.
+    QTest::newRow("text after the closing quote")
+        << QString::fromUtf8("\"Хвост после кавычки\"x;7788000901\n\"Норм\";7788000902\n").toUtf8() << ";" << "\""
+        << R{{QString::fromUtf8("Хвост после кавычкиx"), "7788000901"}, {QString::fromUtf8("Норм"), "7788000902"}};
+    QTest::newRow("text after the closing apostrophe")
+        << QString::fromUtf8("'Хвост'x;1\r\n'Норм';2\r\n").toUtf8() << ";" << "'"
+        << R{{QString::fromUtf8("Хвостx"), "1"}, {QString::fromUtf8("Норм"), "2"}};
+    QTest::newRow("quotes after the closing quote") << QByteArray("\"a\"\"b\"x\"y\";2\n") << ";" << "\""
+                                                    << R{{"a\"bx\"y\"", "2"}};
+    QTest::newRow("quote inside an unquoted value") << QByteArray(" \"a;b\";2\n") << ";" << "\""
+                                                    << R{{" \"a", "b\"", "2"}};
+    // Separators of several characters: a value is looked at from its start
+    // only, a quoted one to its closing quote.
+    QTest::newRow("three-character separator") << QByteArray("\"x|;\"|;|\"a|;|b\"|;|10\n") << "|;|" << "\""
+                                               << R{{"x|;", "a|;|b", "10"}};
     QTest::newRow("cyrillic") << QByteArray("\xd0\x96;\"\xd1\x91;\xd0\xaf\"\r\n") << ";" << "\""
                               << R{{QString::fromUtf8("Ж"), QString::fromUtf8("ё;Я")}};
 }
@@ -234,7 +254,8 @@ void TestCsvStream::modelHeaderAndLookups()
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
     CsvModel emptyModel(&empty, false, ";", "'");
-    QCOMPARE(emptyModel.getColumns(), QStringList{QString()});
+    // No header at all, not one column without a name.
+    QCOMPARE(emptyModel.getColumns(), QStringList());
 
     // An empty separator splits between characters, as QString::split does.
     QBuffer chars;
@@ -331,12 +352,13 @@ void TestCsvStream::streamReaderHeaderAndEmptyLines()
     reader.close();
     QVERIFY(reader.getColumns().isEmpty());
 
-    // A line break set before opening stays; no line break and no header:
-    // every physical line is a record.
+    // A line break set before opening stays (the header is a record of it
+    // too, a bare LF inside it); no line break and no header: every
+    // physical line is a record.
     CsvModelStreamReader fixed;
     fixed.setLineBreak("\r\n");
     auto *crlf = new QBuffer();
-    crlf->setData("h\n'x\ny'\r\n");
+    crlf->setData("h\r\n'x\ny'\r\n");
     crlf->open(QIODevice::ReadOnly);
     fixed.open(crlf, ";", "'", true);
     QCOMPARE(fixed.getLineBreak(), QByteArray("\r\n"));
@@ -557,9 +579,7 @@ void TestCsvStream::pythonWrittenIsReadBack()
     QVERIFY(!json.isEmpty());
     QList<QStringList> expected;
     for (const QJsonValue &row : QJsonDocument::fromJson(json).array()) {
-        QStringList values = row.toVariant().toStringList();
-        values[3].replace("\r\n", "\n"); // a CR LF inside a value reads as LF
-        expected << values;
+        expected << row.toVariant().toStringList(); // a CR LF inside a value kept
     }
     CsvModel model(path, false, ";", "\"");
     QCOMPARE(model.getRowCount(), 500);

@@ -162,6 +162,8 @@ private slots:
     void badLinkLateInTheFileWritesNothing();
     void withoutTransactionAndTrimmed();
     void textsArriveAsWritten();
+    void textAfterAClosingQuoteStaysInItsRecord_data();
+    void textAfterAClosingQuoteStaysInItsRecord();
     void classifierPositions_data();
     void classifierPositions();
     void refusals_data();
@@ -333,6 +335,35 @@ void TestCsvExchange::textsArriveAsWritten()
              QStringList{"0"});
 }
 
+// Text after a closing quote belongs to its value, as Python's csv module
+// and LibreOffice read it: the quoted value used to run on into the next
+// line, and two rows came in as one ("Данные успешно импортированы.").
+void TestCsvExchange::textAfterAClosingQuoteStaysInItsRecord_data()
+{
+    QTest::addColumn<QString>("quote");
+    QTest::newRow("quotation mark") << "\"";
+    QTest::newRow("apostrophe") << "'";
+}
+
+void TestCsvExchange::textAfterAClosingQuoteStaysInItsRecord()
+{
+    QFETCH(QString, quote);
+    const QString path = dir.filePath("tail.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("Наименование;Цена\n%1Хвост после кавычки%1x;21\n%1Норм тест%1;22\n").arg(quote).toUtf8());
+    file.close();
+    CsvDataImporter importer;
+    importer.setSeparator(";");
+    importer.setTextSeparator(quote);
+    importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+    QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+    QCOMPARE(db.query("SELECT name || '|' || price FROM s_content.dict_goods WHERE name LIKE 'Хвост%' OR name LIKE "
+                      "'Норм тест%' ORDER BY name"),
+             (QStringList{"Норм тест|22.00", "Хвост после кавычкиx|21.00"}));
+    QVERIFY(db.runSql("DELETE FROM s_content.dict_goods WHERE name LIKE 'Хвост%' OR name LIKE 'Норм тест%'"));
+}
+
 void TestCsvExchange::classifierPositions_data()
 {
     QTest::addColumn<bool>("clear");
@@ -400,6 +431,13 @@ void TestCsvExchange::refusals_data()
                                       << QString::fromUtf8("Ошибка получения информационной структуры приемника.");
     QTest::newRow("unknown column") << 3 << QByteArray("Наименование;Лишнее\n")
                                     << QString::fromUtf8("Не найдено поле сущности <b>Лишнее</b>");
+    // An empty file named no column ("Не найдено поле сущности" with no
+    // name); a header alone was a success with nothing read.
+    QTest::newRow("empty file") << 6 << QByteArray()
+                                << QString::fromUtf8("Файл пуст: в нем нет строки заголовка с именами полей.");
+    QTest::newRow("header alone") << 3 << QByteArray("Наименование;Цена\r\n\r\n")
+                                  << QString::fromUtf8("В файле нет ни одной записи после строки заголовка: "
+                                                       "импортировать нечего.");
     QTest::newRow("unknown entity") << 4 << QByteArray("Наименование\n")
                                     << QString::fromUtf8("Ошибка получения правила преобразования (Код 0) протокола "
                                                          "обмена (Код 20).");
@@ -412,7 +450,7 @@ void TestCsvExchange::refusals()
     QFETCH(QString, text);
     const QString path = dir.filePath("refused.csv");
     QFile::remove(path);
-    if (!content.isEmpty()) {
+    if (!content.isEmpty() || entry == 6) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -425,7 +463,8 @@ void TestCsvExchange::refusals()
     case 1: importer.import(0, path); break;
     case 2: importer.importByProtocol(999, path); break;
     case 5: importer.import(2, path); break;
-    case 3: importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path); break;
+    case 3:
+    case 6: importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path); break;
     default: importer.importEntityByProtocol(20, QStringLiteral("Нет"), path); break;
     }
     QVERIFY(importer.getError());

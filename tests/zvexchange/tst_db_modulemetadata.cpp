@@ -92,6 +92,8 @@ private slots:
     void loaderAndFileRoundTrip();
     void lyingSizeIsRefused_data();
     void lyingSizeIsRefused();
+    void cellsBoundedByTheValues_data();
+    void cellsBoundedByTheValues();
     void comparatorBringsTheModuleIntoB();
     void waitingRowsEndWithRollback();
     void waitDialogOnEveryPath();
@@ -214,6 +216,64 @@ void TestModuleMetadataDb::lyingSizeIsRefused()
     } else {
         QCOMPARE(error, QStringLiteral("Ошибка чтения количества элементов объекта метабазы t_x."));
         QCOMPARE(model, kept);
+    }
+}
+
+// Every column of an entity has room for every row, so rows that each name
+// a column of their own cost columns times rows (20,000 of them, 0.97 MB,
+// took 3.5 GB): such a file is refused; a wide entity whose columns the
+// rows mostly fill, and one sparse column beside them, still read.
+void TestModuleMetadataDb::cellsBoundedByTheValues_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns"); // filled in every row
+    QTest::addColumn<bool>("ownColumnEach");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("5,000 rows, a column each") << 5000 << 0 << true << false;
+    QTest::newRow("5,000 rows, a column each beside two") << 5000 << 2 << true << false;
+    QTest::newRow("5,000 rows of 40 columns") << 5000 << 40 << false << true;
+    QTest::newRow("500 rows, a column each beside 10") << 500 << 10 << true << true;
+}
+
+void TestModuleMetadataDb::cellsBoundedByTheValues()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(bool, ownColumnEach);
+    QFETCH(bool, accepted);
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><metadata moduleId=\"3\" version=\"1\">"
+                      "<metadataEntity name=\"t_x\"><elements size=\"" + QByteArray::number(rows) + "\">";
+    for (int row = 0; row < rows; ++row) {
+        text += "<element index=\"" + QByteArray::number(row) + "\">";
+        for (int c = 0; c < columns; ++c)
+            text += "<field name=\"c" + QByteArray::number(c) + "\">v</field>";
+        if (ownColumnEach)
+            text += "<field name=\"own" + QByteArray::number(row) + "\">v</field>";
+        text += "</element>";
+    }
+    text += "</elements></metadataEntity></metadata>";
+    const QString path = dir.filePath(QStringLiteral("wide.xml"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text);
+    out.close();
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QSharedPointer<MetadataModel> model;
+    const QString error = metadata::MetadataSerializer::deserialize(model, in);
+    if (!accepted) {
+        QCOMPARE(error, QStringLiteral("Ошибка чтения объекта метабазы t_x: столбцов больше, чем позволяют значения "
+                                       "файла."));
+        QVERIFY(!model);
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const metadata::MetadataEntity &entity = model->entities[QStringLiteral("t_x")];
+    QCOMPARE(entity.size, rows);
+    QCOMPARE(entity.elements.size(), columns + (ownColumnEach ? rows : 0));
+    if (ownColumnEach) {
+        QCOMPARE(entity.elements.value(QStringLiteral("own7")).value(7), QStringLiteral("v"));
+        QVERIFY(entity.elements.value(QStringLiteral("own7")).value(8).isNull());
     }
 }
 
