@@ -13,6 +13,7 @@
 #include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "objectproperty.h"
+#include "projectsettings.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -204,6 +205,68 @@ private slots:
         const QString shown = plainText(viewer->view()->page());
         QVERIFY2(shown.contains(heading), qPrintable(shown));
         delete viewer;
+    }
+
+    // The text search reads a page's text in one pass: what the page shows
+    // is found (references decoded, a word parted by inline tags, the
+    // innermost of 200,000 nested items: Qt's HTML importer, which the
+    // search used, took the square of the nesting, 50,000 more than a
+    // minute), tags, scripts and what a comment holds are not.
+    void textSearchReadsThePageText_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<bool>("found");
+        const QByteArray nested = QByteArray("<ul><li>").repeated(200000) + "глубоко внутри"
+                                  + QByteArray("</li></ul>").repeated(200000);
+        QTest::newRow("200,000 nested items") << nested << QStringLiteral("Глубоко внутри") << true;
+        QTest::newRow("tag names") << nested << QStringLiteral("<ul><li>") << false;
+        const QByteArray page = "<html><head><title>Заголовок окна</title><style>p { color: red }</style></head>"
+                                "<body><p>Поле &laquo;ИНН&raquo; &amp; КПП</p><p>Сло<b>во</b> из частей</p>"
+                                "<script>var скрытый = 1;</script><!-- заметка автора -->"
+                                "<p>конец\n   абзаца</p><p>другой</p><p>3 &lt; 5&nbsp;всегда</p></body></html>";
+        QTest::newRow("references") << page << QStringLiteral("«ИНН» & КПП") << true;
+        QTest::newRow("word parted by a tag") << page << QStringLiteral("Слово из частей") << true;
+        QTest::newRow("white space of the source") << page << QStringLiteral("конец абзаца") << true;
+        QTest::newRow("a character reference and a no-break space") << page << QStringLiteral("3 < 5 всегда") << true;
+        QTest::newRow("across paragraphs") << page << QStringLiteral("абзаца другой") << false;
+        QTest::newRow("script") << page << QStringLiteral("скрытый") << false;
+        QTest::newRow("style") << page << QStringLiteral("color") << false;
+        QTest::newRow("title") << page << QStringLiteral("Заголовок") << false;
+        QTest::newRow("comment") << page << QStringLiteral("заметка") << false;
+        QTest::newRow("attribute") << QByteArray("<p class=\"скрытый класс\">видно</p>") << QStringLiteral("класс")
+                                   << false;
+    }
+
+    void textSearchReadsThePageText()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, wanted);
+        QFETCH(bool, found);
+        QTemporaryDir storage;
+        QVERIFY(QDir(storage.path()).mkpath(QStringLiteral("help")));
+        QFile file(storage.filePath(QStringLiteral("help/zv_searched.htm")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page);
+        file.close();
+        const QString kept = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, storage.path());
+        HelpRecord searched;
+        searched.id = 1;
+        searched.group = QStringLiteral("0");
+        searched.fileName = QStringLiteral("zv_searched");
+        searched.title = QStringLiteral("Искомая");
+        searched.moduleAddress = QStringLiteral("Искомая");
+        {
+            // Opened at no article: the page itself is only searched.
+            HelpViewer viewer(QStringLiteral("Другая"), QString(), {searched});
+            viewer.searchEdit()->setText(wanted);
+            viewer.clickSearch();
+            globalProjectSettings.setDataDir(1, kept);
+            QCOMPARE(visibleTitles(viewer.searchResults()),
+                     found ? QStringList{QStringLiteral("Искомая")} : QStringList());
+        }
+        globalProjectSettings.setDataDir(1, kept);
     }
 
     // The index filter keeps the entries holding the text (any case); the

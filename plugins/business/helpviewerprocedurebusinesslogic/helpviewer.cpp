@@ -18,13 +18,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHash>
 #include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextCodec>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -44,6 +44,136 @@ QString text(const char *utf8)
 }
 
 const char *const registerAlias = "СоответствиеАдресовИФайловСправки";
+
+// A character reference of a page: the named ones a help page uses, and
+// numbers; 0 when it is none of them.
+QChar referenced(const QStringRef &name)
+{
+    if (name.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                                  : name.mid(1).toUInt(&ok, 10);
+        return ok && code > 0 && code < 0xFFFF && !QChar(ushort(code)).isSurrogate() ? QChar(ushort(code)) : QChar();
+    }
+    static const QHash<QString, QChar> names{
+        {QStringLiteral("amp"), QLatin1Char('&')},   {QStringLiteral("lt"), QLatin1Char('<')},
+        {QStringLiteral("gt"), QLatin1Char('>')},    {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')}, {QStringLiteral("nbsp"), QLatin1Char(' ')},
+        {QStringLiteral("laquo"), QChar(0x00AB)},    {QStringLiteral("raquo"), QChar(0x00BB)},
+        {QStringLiteral("ndash"), QChar(0x2013)},    {QStringLiteral("mdash"), QChar(0x2014)},
+        {QStringLiteral("hellip"), QChar(0x2026)},   {QStringLiteral("copy"), QChar(0x00A9)},
+        {QStringLiteral("reg"), QChar(0x00AE)},      {QStringLiteral("deg"), QChar(0x00B0)},
+        {QStringLiteral("times"), QChar(0x00D7)},    {QStringLiteral("minus"), QChar(0x2212)},
+        {QStringLiteral("bdquo"), QChar(0x201E)},    {QStringLiteral("ldquo"), QChar(0x201C)},
+        {QStringLiteral("rdquo"), QChar(0x201D)},    {QStringLiteral("numero"), QChar(0x2116)}};
+    return names.value(name.toString(), QChar());
+}
+
+// The text of a help page as its search reads it, in one pass over the
+// page: tags left out (one that makes a block, as a paragraph or an item,
+// parts the text as the page shows it), the insides of script, style and
+// title too, references decoded, runs of white space one blank. Qt's HTML
+// importer, which the search used, takes the square of the nesting (10,000
+// nested items 4.8 s, 50,000 more than a minute), and a page may come with
+// any module.
+QString pageText(const QString &html)
+{
+    static const QSet<QString> blocks{
+        QStringLiteral("p"),     QStringLiteral("div"),   QStringLiteral("br"),    QStringLiteral("li"),
+        QStringLiteral("ul"),    QStringLiteral("ol"),    QStringLiteral("dl"),    QStringLiteral("dt"),
+        QStringLiteral("dd"),    QStringLiteral("tr"),    QStringLiteral("td"),    QStringLiteral("th"),
+        QStringLiteral("table"), QStringLiteral("h1"),    QStringLiteral("h2"),    QStringLiteral("h3"),
+        QStringLiteral("h4"),    QStringLiteral("h5"),    QStringLiteral("h6"),    QStringLiteral("hr"),
+        QStringLiteral("pre"),   QStringLiteral("body"),  QStringLiteral("center"), QStringLiteral("blockquote"),
+        QStringLiteral("caption"), QStringLiteral("html")};
+    static const QSet<QString> hidden{QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("title")};
+    QString out;
+    out.reserve(html.size());
+    bool separated = true; // the text so far ends with a blank or a block's end
+    const auto part = [&](QChar c) {
+        if (out.endsWith(QLatin1Char(' ')) && c == QLatin1Char('\n'))
+            out.chop(1);
+        if (!separated || (c == QLatin1Char('\n') && !out.isEmpty() && !out.endsWith(QLatin1Char('\n'))))
+            out += c;
+        separated = true;
+    };
+    const int size = html.size();
+    int i = 0;
+    while (i < size) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            if (html.midRef(i, 4) == QLatin1String("<!--")) {
+                const int end = html.indexOf(QLatin1String("-->"), i + 4);
+                i = end < 0 ? size : end + 3;
+                continue;
+            }
+            int at = i + 1;
+            const bool closing = at < size && html.at(at) == QLatin1Char('/');
+            if (closing)
+                ++at;
+            const int nameStart = at;
+            while (at < size && (html.at(at).isLetterOrNumber()))
+                ++at;
+            if (at == nameStart && !closing && (at >= size || html.at(at) != QLatin1Char('!')
+                                                && html.at(at) != QLatin1Char('?'))) {
+                // A "<" that opens no tag is text.
+                separated = false;
+                out += c;
+                ++i;
+                continue;
+            }
+            const QString name = html.mid(nameStart, at - nameStart).toLower();
+            // The tag ends at the first ">" outside a quoted value.
+            QChar quote;
+            while (at < size) {
+                const QChar t = html.at(at);
+                if (!quote.isNull()) {
+                    if (t == quote)
+                        quote = QChar();
+                } else if (t == QLatin1Char('"') || t == QLatin1Char('\'')) {
+                    quote = t;
+                } else if (t == QLatin1Char('>')) {
+                    break;
+                }
+                ++at;
+            }
+            i = at + 1;
+            if (!closing && hidden.contains(name)) {
+                const int end = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+                i = end < 0 ? size : end;
+                continue;
+            }
+            if (blocks.contains(name))
+                part(QLatin1Char('\n'));
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            int end = i + 1;
+            while (end < size && end - i <= 10 && (html.at(end).isLetterOrNumber() || html.at(end) == QLatin1Char('#')))
+                ++end;
+            const QChar decoded =
+                end < size && html.at(end) == QLatin1Char(';') ? referenced(html.midRef(i + 1, end - i - 1)) : QChar();
+            if (!decoded.isNull()) {
+                if (decoded == QLatin1Char(' ')) {
+                    part(QLatin1Char(' '));
+                } else {
+                    out += decoded;
+                    separated = false;
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        if (c.isSpace()) {
+            part(QLatin1Char(' '));
+        } else {
+            out += c;
+            separated = false;
+        }
+        ++i;
+    }
+    return out;
+}
 
 QString redGradient()
 {
@@ -460,9 +590,8 @@ void HelpViewer::clickSearch()
             continue;
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        QTextDocument document;
-        document.setHtml(QTextCodec::codecForHtml(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes));
-        if (!document.find(wanted, 0).isNull())
+        const QString html = QTextCodec::codecForHtml(bytes, QTextCodec::codecForName("UTF-8"))->toUnicode(bytes);
+        if (pageText(html).contains(wanted, Qt::CaseInsensitive))
             new QTreeWidgetItem(treeSearch, QStringList{record.title});
     }
     treeSearch->sortItems(0, Qt::AscendingOrder);
