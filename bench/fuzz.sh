@@ -7,6 +7,7 @@
 #   fuzz_metaquery_parser fuzz_zip_reader fuzz_dbf_reader fuzz_xlsx_reader
 #   fuzz_command_parser fuzz_template_reader fuzz_exchange_xml
 #   fuzz_package_manifest fuzz_parameter_file fuzz_template_xml
+#   fuzz_csv_roundtrip fuzz_module_metadata
 # Text seeds are in bench/fuzz-corpus (the meta-query parser) and
 # bench/fuzz-seeds/<target>; binary seeds (archives, tables, workbooks) are
 # made here with Python. A finding is kept as "crash-*" (or "timeout-*",
@@ -20,7 +21,8 @@ cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-60}"
 shift || true
 ALL=(fuzz_metaquery_parser fuzz_zip_reader fuzz_dbf_reader fuzz_xlsx_reader fuzz_command_parser
-     fuzz_template_reader fuzz_exchange_xml fuzz_package_manifest fuzz_parameter_file fuzz_template_xml)
+     fuzz_template_reader fuzz_exchange_xml fuzz_package_manifest fuzz_parameter_file fuzz_template_xml
+     fuzz_csv_roundtrip fuzz_module_metadata)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 BUILD_DIR="${ZV_FUZZ_BUILD_DIR:-build-fuzz}"

@@ -11,7 +11,7 @@ import zipfile
 root = sys.argv[1]
 targets = ["fuzz_metaquery_parser", "fuzz_zip_reader", "fuzz_dbf_reader", "fuzz_xlsx_reader",
            "fuzz_command_parser", "fuzz_template_reader", "fuzz_exchange_xml", "fuzz_package_manifest",
-           "fuzz_parameter_file", "fuzz_template_xml"]
+           "fuzz_parameter_file", "fuzz_template_xml", "fuzz_csv_roundtrip", "fuzz_module_metadata"]
 for t in targets:
     os.makedirs(os.path.join(root, t), exist_ok=True)
 
