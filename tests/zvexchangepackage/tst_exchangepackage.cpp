@@ -225,8 +225,10 @@ private slots:
         const QByteArray body = "<a>1</a></FileExchange>";
         QTest::newRow("blank") << head + "<FileExchange " + xsi + " xsi:noNamespaceSchemaLocation=\"exchange.xsd\">" + body
                                << head + "<FileExchange " + xsi + ">" + body;
-        QTest::newRow("line break") << head + "<FileExchange " + xsi + "\n  xsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
-                                    << head + "<FileExchange " + xsi + "\n >" + body;
+        QTest::newRow("line break") << head + "<FileExchange " + xsi + "\nxsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
+                                    << head + "<FileExchange " + xsi + ">" + body;
+        QTest::newRow("indented line") << head + "<FileExchange " + xsi + "\n  xsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
+                                       << head + "<FileExchange " + xsi + "\n >" + body;
         QTest::newRow("TAB") << head + "<FileExchange\txsi:noNamespaceSchemaLocation='e.xsd' " + xsi + ">" + body
                              << head + "<FileExchange " + xsi + ">" + body;
         QTest::newRow("CR LF") << head + "<FileExchange " + xsi + "\r\n\txsi:noNamespaceSchemaLocation=\"e.xsd\">" + body
