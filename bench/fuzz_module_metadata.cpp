@@ -5,6 +5,7 @@
 #include "modulemetadata.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -31,8 +32,11 @@ QSharedPointer<metadata::MetadataModel> readFile(const QString &path, QString *e
 
 bool sameEntity(const metadata::MetadataEntity &a, const metadata::MetadataEntity &b)
 {
-    if (a.size != b.size || a.items != b.items || a.fks.size() != b.fks.size()
-        || a.elements.keys().toSet() != b.elements.keys().toSet())
+    QStringList columns = a.elements.keys();
+    QStringList otherColumns = b.elements.keys();
+    columns.sort();
+    otherColumns.sort();
+    if (a.size != b.size || a.items != b.items || a.fks.size() != b.fks.size() || columns != otherColumns)
         return false;
     for (int i = 0; i < a.fks.size(); ++i) {
         const metadata::MetadataForeignKey &x = a.fks.at(i);

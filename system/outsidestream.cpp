@@ -40,23 +40,47 @@ bool allowedScalar(quint32 typeId)
     }
 }
 
-// A value read is one its writer can write again. Qt reads a date-time in
-// a zone by the zone's name and keeps it when no zone has that name; such a
-// value crashes the writer (a parameter file loaded and then saved).
-bool writable(const QVariant &value)
+// A value read is one its writer can write again, and the same way each
+// time. Qt reads a date-time in a zone by the zone's name and keeps it when
+// no zone has that name: such a value crashed the writer (a parameter file
+// loaded and then saved). It keeps a time spec no writer makes (-90) too,
+// which is written back as another.
+bool writable(const QVariant &value, int version)
 {
-    if (value.userType() != QMetaType::QDateTime)
+    const int type = value.userType();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray)
         return true;
-    const QDateTime dateTime = value.toDateTime();
-    switch (dateTime.timeSpec()) {
-    case Qt::TimeZone:
-        return dateTime.timeZone().isValid();
-    case Qt::OffsetFromUTC:
-        // Qt's own zones span at most fourteen hours either way.
-        return qAbs(dateTime.offsetFromUtc()) <= 14 * 3600;
-    default:
-        return true;
+    if (type == QMetaType::QDateTime) {
+        const QDateTime dateTime = value.toDateTime();
+        switch (dateTime.timeSpec()) {
+        case Qt::LocalTime:
+        case Qt::UTC:
+            break;
+        case Qt::TimeZone:
+            if (!dateTime.timeZone().isValid())
+                return false;
+            break;
+        case Qt::OffsetFromUTC:
+            // Qt's own zones span at most fourteen hours either way.
+            if (qAbs(dateTime.offsetFromUtc()) > 14 * 3600)
+                return false;
+            break;
+        default:
+            return false;
+        }
     }
+    // Written, read and written again, the bytes stay the same.
+    const auto save = [&](const void *data) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(version);
+        return QMetaType::save(out, type, data) ? bytes : QByteArray();
+    };
+    const QByteArray first = save(value.constData());
+    QVariant again(type, nullptr);
+    QDataStream in(first);
+    in.setVersion(version);
+    return !first.isEmpty() && QMetaType::load(in, type, again.data()) && save(again.constData()) == first;
 }
 
 bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
@@ -150,7 +174,7 @@ bool readVariant(QDataStream &s, QVariant &v, int depth, int maxDepth)
     QVariant value(int(typeId), nullptr);
     if (!QMetaType::load(s, int(typeId), value.data()) || s.status() != QDataStream::Ok)
         return false;
-    if (!writable(value))
+    if (!writable(value, s.version()))
         return false;
     v = value;
     return true;

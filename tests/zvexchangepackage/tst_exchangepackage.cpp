@@ -162,6 +162,9 @@ private slots:
         QTest::newRow("zone of no name") << dateTime(Qt::TimeZone, text(QStringLiteral("Nowhere/Broken"))) << false;
         QTest::newRow("zone of an empty name") << dateTime(Qt::TimeZone, text(QString())) << true;
         QTest::newRow("offset of 30 hours") << dateTime(Qt::OffsetFromUTC, offset(30 * 3600)) << false;
+        // Found by the parameter file's fuzzer: a time spec no writer makes
+        // is kept by Qt's reader and written back as another.
+        QTest::newRow("time spec -90") << dateTime(qint8(-90), QByteArray()) << false;
         QTest::newRow("zone Europe/Moscow") << dateTime(Qt::TimeZone, text(QStringLiteral("Europe/Moscow"))) << true;
         QTest::newRow("offset of 3 hours") << dateTime(Qt::OffsetFromUTC, offset(3 * 3600)) << true;
         QTest::newRow("UTC") << dateTime(Qt::UTC, QByteArray()) << true;
