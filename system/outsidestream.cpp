@@ -61,8 +61,9 @@ bool writable(const QVariant &value, int version)
                 return false;
             break;
         case Qt::OffsetFromUTC:
-            // Qt's own zones span at most fourteen hours either way.
-            if (qAbs(dateTime.offsetFromUtc()) > 14 * 3600)
+            // Qt's own zones span at most fourteen hours either way (the
+            // offset is any 32-bit number in the stream).
+            if (qAbs(qint64(dateTime.offsetFromUtc())) > 14 * 3600)
                 return false;
             break;
         default:
