@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(QList<QVariantMap>)
 
 class TestExchangePackage : public QObject
@@ -165,6 +167,8 @@ private slots:
         // Found by the parameter file's fuzzer: a time spec no writer makes
         // is kept by Qt's reader and written back as another.
         QTest::newRow("time spec -90") << dateTime(qint8(-90), QByteArray()) << false;
+        QTest::newRow("offset of -2^31 seconds")
+            << dateTime(Qt::OffsetFromUTC, offset(std::numeric_limits<qint32>::min())) << false;
         QTest::newRow("zone Europe/Moscow") << dateTime(Qt::TimeZone, text(QStringLiteral("Europe/Moscow"))) << true;
         QTest::newRow("offset of 3 hours") << dateTime(Qt::OffsetFromUTC, offset(3 * 3600)) << true;
         QTest::newRow("UTC") << dateTime(Qt::UTC, QByteArray()) << true;
