@@ -110,8 +110,7 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
     }
     ZV_LOG(Log::ScriptsTexts) << "BaseBusinessLogic::Subscription properties" << map;
     engine->globalObject().setProperty(QStringLiteral("operationObject"),
-                                       operationObject ? engine->newQObject(operationObject, QScriptEngine::QtOwnership)
-                                                       : engine->nullValue());
+                                       ScriptHelper::wrapObject(engine, operationObject));
     engine->globalObject().setProperty(QStringLiteral("properties"), engine->toScriptValue(map));
     scriptHelper->includeScript(QStringLiteral("initializeObjectProperties"), QStringLiteral("simplesyntax"),
                                 QStringLiteral("js"), engine);

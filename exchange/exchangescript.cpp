@@ -5,6 +5,15 @@
 
 namespace {
 
+// The objects a rule script gets are the script's own: listed for the
+// limited level, at which the scripts a file carries run for a user
+// without the administrator right.
+[[maybe_unused]] const bool listedForRuleScripts = [] {
+    ScriptHelper::registerReachable(&ObjectExchange::staticMetaObject, ScriptHelper::limitedLevel);
+    ScriptHelper::registerReachable(&ParametersExchange::staticMetaObject, ScriptHelper::limitedLevel);
+    return true;
+}();
+
 QVariant dataHelperModule()
 {
     return QVariant::fromValue(scriptHelper ? scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))
@@ -31,8 +40,7 @@ void ExchangeData::executeScript(const QString &script, QScriptEngine *engine, O
 {
     if (!engine || !scriptHelper)
         return;
-    engine->globalObject().setProperty(QStringLiteral("objectExchange"),
-                                       engine->newQObject(object, QScriptEngine::QtOwnership));
+    engine->globalObject().setProperty(QStringLiteral("objectExchange"), ScriptHelper::wrapObject(engine, object));
     const QVariantMap options{{QString::fromLatin1(zv::scriptOptionEngine), QVariant::fromValue(engine)},
                               {QString::fromLatin1(zv::scriptOptionDeleteEngineOnExit), false}};
     scriptHelper->executeScript(QString(), script, QList<QScriptValue>(), QVariantMap(), options);

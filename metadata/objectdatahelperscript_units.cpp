@@ -18,6 +18,17 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The data units the module hands out are read under the user's rights:
+// listed for the limited level, as the module's meta queries are.
+[[maybe_unused]] const bool unitsListed = [] {
+    ScriptHelper::registerReachable(&ObjectDataUnit::staticMetaObject, ScriptHelper::limitedLevel);
+    return true;
+}();
+
+} // namespace
+
 namespace zvscriptdata {
 
 ObjectDataUnit *unitOf(const QScriptValue &value)
@@ -250,7 +261,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::returnDataUnit(ObjectDataUnit *
     if (unit && engine) {
         refreshOnce(unit);
         stopDataUnitsOperation();
-        return engine->newQObject(unit, QScriptEngine::QtOwnership);
+        return ScriptHelper::wrapObject(engine, unit);
     }
     stopDataUnitsOperation();
     return QScriptValue();

@@ -524,6 +524,10 @@ ScriptHelper::ScriptHelper(QObject *parent) : QObject(parent)
     qRegisterMetaType<QDir::Filters>("QDir::Filters");
     qRegisterMetaType<QDir::SortFlags>("QDir::SortFlags");
     qRegisterMetaType<QCryptographicHash::Algorithm>("QCryptographicHash::Algorithm");
+    // The script's own objects and the carriers the program hands to its
+    // handlers.
+    registerReachable(&ScriptObject::staticMetaObject, 0);
+    registerReachable(&ScriptCallbacker::staticMetaObject, 0);
 }
 
 ScriptHelper::~ScriptHelper()
@@ -583,8 +587,9 @@ QScriptEngine *ScriptHelper::createScriptEngine(bool simpleSyntax)
     engine->setProperty(zvscript::propScriptLevel, level);
     threadLevels().engines.emplace_back(engine);
     registerHelperArgumentTypes(engine);
+    guardObjectConversions(engine);
     engine->globalObject().setProperty(QLatin1String(zv::scriptHelperGlobalName),
-                                       engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
+                                       wrapObject(engine, zvscript::helper()));
 
     QScriptEngineDebugger *debugger = createScriptDebugger(engine);
     if (!debugger)
@@ -637,6 +642,7 @@ QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
         entry->inUse = true;
         engine->setProperty(zvscript::propScriptLevel, levelForNewEngine());
         threadLevels().engines.emplace_back(engine);
+        guardObjectConversions(engine);
     } else {
         engine = createScriptEngine(simpleSyntax);
         if (!engine || entries.size() >= maxKeptEngines || !(entry = startKeeping(engine, simpleSyntax)))
@@ -644,8 +650,7 @@ QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
     }
     QScriptValue global = engine->newObject();
     global.setPrototype(entry->original);
-    global.setProperty(QLatin1String(zv::scriptHelperGlobalName),
-                       engine->newQObject(zvscript::helper(), QScriptEngine::QtOwnership));
+    global.setProperty(QLatin1String(zv::scriptHelperGlobalName), wrapObject(engine, zvscript::helper()));
     engine->setGlobalObject(global);
     return engine;
 }
@@ -721,14 +726,14 @@ int ScriptHelper::moduleLevel(const QObject *object) const
         return 0;
     int level = 0;
     for (auto it = modules.constBegin(); it != modules.constEnd(); ++it)
-        if (it.value() == object)
+        if (it.value().data() == object)
             level = std::max(level, moduleMinimumLevels.value(it.key(), trustedLevel));
     return level;
 }
 
 QObject *ScriptHelper::getModuleObject(QString moduleName)
 {
-    QObject *module = modules.value(moduleName, nullptr);
+    QObject *module = modules.value(moduleName).data();
     if (!module)
         return nullptr;
     // Invokable from a script: the calling engine is judged, as by
@@ -743,12 +748,12 @@ QScriptValue ScriptHelper::getModule(QScriptValue moduleName)
 {
     QScriptEngine *engine = moduleName.engine();
     const QString name = moduleName.toString();
-    if (!engine || !modules.contains(name))
+    if (!engine || !modules.value(name))
         return QScriptValue();
     if (!levelAllows(engine, moduleMinimumLevels.value(name, trustedLevel),
                      QStringLiteral("getModule: module %1").arg(name)))
         return QScriptValue();
-    return engine->newQObject(modules.value(name), QScriptEngine::QtOwnership);
+    return wrapObject(engine, modules.value(name).data());
 }
 
 QScriptValue ScriptHelper::createObject(QScriptValue params)
@@ -761,7 +766,7 @@ QScriptValue ScriptHelper::createObject(QScriptValue params)
     return engine->newQObject(object, QScriptEngine::QtOwnership);
 }
 
-bool ScriptHelper::filesRefused(const char *operation)
+bool ScriptHelper::refusedBelowTrust(const char *operation)
 {
     // Called from program code (no calling engine) the slots work as before.
     QScriptEngine *caller = engine();
@@ -775,8 +780,11 @@ int ScriptHelper::getScriptLevel(QScriptEngine *engine)
 
 void ScriptHelper::setScriptLevel(QScriptEngine *engine, int scriptLevel)
 {
-    if (engine)
-        engine->setProperty(zvscript::propScriptLevel, scriptLevel);
+    if (!engine)
+        return;
+    engine->setProperty(zvscript::propScriptLevel, scriptLevel);
+    guardObjectConversions(engine);
+    refreshHelperGlobal(engine);
 }
 
 int ScriptHelper::getScriptLevel(QScriptValue scriptValue)
@@ -789,8 +797,11 @@ void ScriptHelper::setScriptLevel(QScriptValue scriptLevel)
     // A script may only lower the privilege of its own engine.
     QScriptEngine *engine = scriptLevel.engine();
     const int requested = scriptLevel.toInt32();
-    if (engine && requested < getScriptLevel(engine))
-        setScriptLevel(engine, requested);
+    if (engine && requested < getScriptLevel(engine)) {
+        engine->setProperty(zvscript::propScriptLevel, requested);
+        guardObjectConversions(engine);
+        refreshHelperGlobal(engine);
+    }
 }
 
 // ---- running scripts ---------------------------------------------------------------
@@ -799,14 +810,10 @@ QScriptValue ScriptHelper::variantToScriptValue(QScriptEngine *engine, const QVa
 {
     if (value.canConvert<QObject *>()) {
         if (QObject *object = value.value<QObject *>()) {
-            // A registered module given to an engine below its level (a
-            // global, a property or an argument of a run) is not given.
-            // (Most objects are no module: level 0, nothing to judge.)
-            const int needed = scriptHelper && engine ? scriptHelper->moduleLevel(object) : 0;
-            if (needed > 0
-                && !levelAllows(engine, needed, QStringLiteral("hand-out of module object %1").arg(object->objectName())))
-                return QScriptValue(QScriptValue::UndefinedValue);
-            return engine->newQObject(object, QScriptEngine::QtOwnership);
+            // An object given to an engine below its reach level (a global,
+            // a property or an argument of a run) is not given.
+            const QScriptValue wrapped = wrapObject(engine, object);
+            return wrapped.isNull() ? QScriptValue(QScriptValue::UndefinedValue) : wrapped;
         }
     }
     return engine->toScriptValue(value);

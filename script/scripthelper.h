@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QScriptProgram>
 #include <QScriptValue>
 #include <QScriptable>
@@ -37,9 +38,11 @@ class ScriptEngineAgent;
 // the level its creator may hand on (levelForNewEngine): 100, never above
 // the level of an engine of this thread that is running a script at that
 // moment (a script starts no engine above its own level, whichever way it
-// starts one) nor above a LevelCeiling in force. Below trustedLevel the
-// helper's files, directories, archives and processes refuse, and
-// getModule hands out only the modules registered as guarding themselves.
+// starts one) nor above a LevelCeiling in force. Below trustedLevel a
+// script reaches only what its level lists (registerReachable,
+// slotsBelowTrust, the modules' levels): every object an engine is given
+// passes wrapObject, and the helper's unlisted slots answer their neutral
+// value.
 class ZVSCRIPT_EXPORT ScriptHelper : public QObject, protected QScriptable
 {
     Q_OBJECT
@@ -110,6 +113,34 @@ public:
     // object that is no registered module (the program's own objects, which
     // the program chose to give).
     int moduleLevel(const QObject *object) const;
+
+    // ---- what each level reaches ---------------------------------------------------
+    // Below trustedLevel a script holds only what is listed for its level:
+    // the modules registered at or below it, the objects of the classes
+    // listed here (and of their subclasses) at or below it, and the face of
+    // the helper (slotsBelowTrust). Process-wide; a library lists the
+    // classes of the objects it hands to scripts of lesser trust.
+    static void registerReachable(const QMetaObject *objectClass, int minimumLevel);
+    // The least level a script needs to hold the object: a registered
+    // module's level, else its listed class's, else trustedLevel; 0 for the
+    // helper itself (a script below trustedLevel gets its face).
+    int reachLevel(const QObject *object) const;
+    // The helper's slots a script below trustedLevel may call; there every
+    // other slot answers its neutral value (empty text, false, -1, an empty
+    // list or map, undefined) and logs the refusal.
+    static const QStringList &slotsBelowTrust();
+    // The one way an engine the helper made is given a program object:
+    // null (the refusal logged) when the engine's level is below the
+    // object's reach level; the helper's face below trustedLevel.
+    static QScriptValue wrapObject(QScriptEngine *engine, QObject *object);
+    // Installs into the engine the conversions through which every QObject
+    // a slot, a property, a signal or a variant gives the engine passes
+    // wrapObject, and findChild/findChildren that do the same; tops them up
+    // with the pointer types registered since.
+    static void guardObjectConversions(QScriptEngine *engine);
+    // Gives the engine's "scriptHelper" global the face or the helper, as
+    // its level now asks.
+    static void refreshHelperGlobal(QScriptEngine *engine);
 
     int getScriptLevel(QScriptEngine *engine);
     void setScriptLevel(QScriptEngine *engine, int scriptLevel);
@@ -384,7 +415,8 @@ public slots:
 
 protected:
     // Called from a script below trustedLevel: logs the refusal and says so.
-    bool filesRefused(const char *operation);
+    bool refusedBelowTrust(const char *operation);
+    bool filesRefused(const char *operation) { return refusedBelowTrust(operation); }
 
 private slots:
     void onEvaluationSuspended();
@@ -401,7 +433,8 @@ private:
 
     bool scriptDebuggerIsEnabledOnErrors = false;
     bool scriptDebuggerIsEnabledOnExec = false;
-    QMap<QString, QObject *> modules;
+    // A module deleted since (a test's) is no module any more.
+    QMap<QString, QPointer<QObject>> modules;
     QHash<QString, int> moduleMinimumLevels;
     QMap<QScriptEngine *, QList<QObject *>> createdObjects;
     QScriptEngine *numeralEngine = nullptr;

@@ -301,6 +301,9 @@ bool rsaBlock(EVP_PKEY *key, RsaOperation operation, const QByteArray &in, QByte
 
 QString ScriptHelper::rsaOperation(int operation, const QString &key, const QString &data, bool keyIsFile)
 {
+    // A key file is a file: below trustedLevel only a key given as text.
+    if (keyIsFile && refusedBelowTrust("RSA with a key file"))
+        return QString();
     const auto op = RsaOperation(operation);
     const QByteArray pem = keyIsFile ? facade()->readDataFromFile(key) : key.toUtf8();
     const bool privateKey = op == EncryptPrivate || op == DecryptPrivate;

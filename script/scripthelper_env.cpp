@@ -76,11 +76,15 @@ QString ScriptHelper::inputDialog(QString title, QString fieldLabel, QVariant fi
 
 QString ScriptHelper::getFileName(QString caption, QString dir, QString filter, bool isForOpen, bool isDir)
 {
+    if (refusedBelowTrust("getFileName"))
+        return QString();
     return facade()->getFileName(caption, dir, filter, isForOpen, isDir);
 }
 
 QStringList ScriptHelper::getFileNames(QString caption, QString dir, QString filter)
 {
+    if (refusedBelowTrust("getFileNames"))
+        return QStringList();
     return facade()->getFileNames(caption, dir, filter);
 }
 
@@ -191,6 +195,8 @@ QString ScriptHelper::getApplicationVersion()
 
 QString ScriptHelper::getApplicationPath(bool needFile)
 {
+    if (refusedBelowTrust("getApplicationPath"))
+        return QString();
     return facade()->getApplicationPath(needFile);
 }
 
@@ -206,12 +212,18 @@ QString ScriptHelper::getMetaDataVersion()
 
 QString ScriptHelper::getCurrentHost()
 {
+    if (refusedBelowTrust("getCurrentHost"))
+        return QString();
     return QHostInfo::localHostName();
 }
 
 QVariantMap ScriptHelper::getCurrentUserInfo()
 {
-    return globalProjectSettings.getUser().toMap();
+    // No script needs the passwords back: they are not given.
+    QVariantMap user = globalProjectSettings.getUser().toMap();
+    user.remove(QStringLiteral("password"));
+    user.remove(QStringLiteral("appPassword"));
+    return user;
 }
 
 // Scripts written for the Windows desktop ask these; a build for another
@@ -245,11 +257,15 @@ bool ScriptHelper::isLinuxOs()
 
 QString ScriptHelper::getEnironmentVar(QString varName)
 {
+    if (refusedBelowTrust("getEnironmentVar"))
+        return QString();
     return QProcessEnvironment::systemEnvironment().value(varName);
 }
 
 bool ScriptHelper::haveCmdArg(QString argument, QString shortArgument)
 {
+    if (refusedBelowTrust("haveCmdArg"))
+        return false;
     return facade()->haveCmdArg(argument, shortArgument);
 }
 
@@ -257,26 +273,36 @@ bool ScriptHelper::haveCmdArg(QString argument, QString shortArgument)
 
 QString ScriptHelper::getDataDir(int _dataStorage)
 {
+    if (refusedBelowTrust("getDataDir"))
+        return QString();
     return facade()->getDataDir(_dataStorage);
 }
 
 QString ScriptHelper::getHomeDir()
 {
+    if (refusedBelowTrust("getHomeDir"))
+        return QString();
     return facade()->getHomeDir();
 }
 
 QString ScriptHelper::getCurrentDir(bool onlyName)
 {
+    if (refusedBelowTrust("getCurrentDir"))
+        return QString();
     return facade()->getCurrentDir(onlyName);
 }
 
 QString ScriptHelper::getUserAppLocalDataDirPath(bool makePath)
 {
+    if (refusedBelowTrust("getUserAppLocalDataDirPath"))
+        return QString();
     return facade()->getUserAppLocalDataDirPath(makePath);
 }
 
 QString ScriptHelper::getTmpDir()
 {
+    if (refusedBelowTrust("getTmpDir"))
+        return QString();
     return facade()->getTmpDir(true);
 }
 
@@ -287,31 +313,43 @@ QString ScriptHelper::getTemporaryDir()
 
 QString ScriptHelper::generateTmpFilePath(QString fileName)
 {
+    if (refusedBelowTrust("generateTmpFilePath"))
+        return QString();
     return facade()->generateTmpPath(fileName, true);
 }
 
 QString ScriptHelper::getLastDir()
 {
+    if (refusedBelowTrust("getLastDir"))
+        return QString();
     return facade()->getLastDir();
 }
 
 void ScriptHelper::setLastDir(QString path)
 {
+    if (refusedBelowTrust("setLastDir"))
+        return;
     facade()->setLastDir(path);
 }
 
 void ScriptHelper::setLastFileName(QString fileName)
 {
+    if (refusedBelowTrust("setLastFileName"))
+        return;
     facade()->setLastFileName(fileName);
 }
 
 QString ScriptHelper::getPostgresDir()
 {
+    if (refusedBelowTrust("getPostgresDir"))
+        return QString();
     return globalProjectSettings.getPostgresDir();
 }
 
 void ScriptHelper::setPostgresDir(QString path)
 {
+    if (refusedBelowTrust("setPostgresDir"))
+        return;
     globalProjectSettings.setPostgresDir(path);
 }
 
@@ -355,6 +393,8 @@ QString ScriptHelper::getLogLevelsFromLogLevel(int _logLevel)
 
 void ScriptHelper::setNewLogLevel(int newLogLevel)
 {
+    if (refusedBelowTrust("setNewLogLevel"))
+        return;
     Log::setLogLevel(newLogLevel);
 }
 
@@ -362,6 +402,8 @@ void ScriptHelper::setNewLogLevel(int newLogLevel)
 
 void ScriptHelper::setGlobalVariable(QScriptValue name, QScriptValue value)
 {
+    if (refusedBelowTrust("setGlobalVariable"))
+        return;
     facade()->setGlobalVariable(name.toString(), value.toVariant());
 }
 
@@ -370,6 +412,10 @@ QScriptValue ScriptHelper::getGlobalVariable(QScriptValue name)
     QScriptEngine *engine = name.engine();
     if (!engine)
         return QScriptValue();
+    // The program's globals (the GUI controller among them) are no script's
+    // below trustedLevel.
+    if (!levelAllows(engine, trustedLevel, QStringLiteral("getGlobalVariable")))
+        return QScriptValue(engine, QScriptValue::UndefinedValue);
     const QVariant value = facade()->getGlobalVariable(name.toString());
     if (!value.isValid())
         return QScriptValue(engine, QScriptValue::UndefinedValue);

@@ -47,6 +47,13 @@ public:
     // Whether the calling thread is the thread of the application object.
     static bool isGuiThread();
 
+    // True when a script name and its folder (each of parts joined by "/")
+    // and its extension stay inside the storages: plain parts, no "." or
+    // "..", no backslash or colon, no separator in the extension, nothing
+    // absolute.
+    static bool isScriptLookUpInsideStorages(const QString &scriptName, const QString &relativePath,
+                                             const QString &extension);
+
 signals:
     void showErrorMessageInGui(QString text, QString informativeText = QString(), QString detailedText = QString(),
                                QString title = QString(), int autoCloseTime = 0, int messageType = 3);

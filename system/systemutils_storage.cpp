@@ -22,6 +22,16 @@ QString extended(const QString &path, const QString &extension)
     return path + QLatin1Char('.') + extension;
 }
 
+// One part of a script's name, folder or extension: no separator, no
+// drive or stream colon, no "." or ".." of its own, nothing that ends a
+// C string.
+bool plainPart(const QString &part)
+{
+    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+           && !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\'))
+           && !part.contains(QLatin1Char(':')) && !part.contains(QChar(0));
+}
+
 // Subdirectories of a search step: directories only, no links, no dot entries.
 QStringList subdirectories(const QDir &dir)
 {
@@ -182,10 +192,33 @@ QMap<QString, QString> SystemUtils::getTemplatesScripts()
     return scripts;
 }
 
+bool SystemUtils::isScriptLookUpInsideStorages(const QString &scriptName, const QString &relativePath,
+                                              const QString &extension)
+{
+    if (!extension.isEmpty() && (!plainPart(extension) || extension.contains(QLatin1String(".."))))
+        return false;
+    // The name may name a folder of its own ("simplesyntax/operateSimpleSyntax").
+    const auto plainPath = [](const QString &path) {
+        for (const QString &part : path.split(QLatin1Char('/')))
+            if (!plainPart(part))
+                return false;
+        return true;
+    };
+    return plainPath(scriptName) && (relativePath.isEmpty() || plainPath(relativePath));
+}
+
 QString SystemUtils::getScriptText(QString scriptName, QString relativePath, QString extension)
 {
     if (!isGuiThread())
         return QString();
+    // A script is looked up by its name in the storages' script folders and
+    // the scripts dictionary: a name, a folder or an extension that would
+    // lead out of them finds nothing.
+    if (!isScriptLookUpInsideStorages(scriptName, relativePath, extension)) {
+        ZV_LOG(Log::ErrorMessages) << "SystemUtils::Script look-up outside the storages refused:" << scriptName
+                                   << relativePath << extension;
+        return QString();
+    }
     if (isSignalConnected(QMetaMethod::fromSignal(&SystemUtils::getScriptTextInBusinessLogic))) {
         QString text;
         emit getScriptTextInBusinessLogic(scriptName, relativePath, extension, &text);

@@ -23,6 +23,13 @@ const QString indicatorsAlias = QStringLiteral("Справочник.Показ�
 const QString taskParametersAlias = QStringLiteral("Справочник.ПараметрыЗадачи");
 const QString anyTypeIndicator = QStringLiteral("ПроизвольныйТипБезРедактирования");
 
+// A task's scripts get the task itself, also when its author runs at the
+// limited level.
+[[maybe_unused]] const bool taskListed = [] {
+    ScriptHelper::registerReachable(&TaskObject::staticMetaObject, ScriptHelper::limitedLevel);
+    return true;
+}();
+
 void runTaskScript(TaskObject *task, const QString &script, QVariantMap &globals, const QVariantMap &options,
                    const QString &syntaxErrorText, const QString &failureText)
 {

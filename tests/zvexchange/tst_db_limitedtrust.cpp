@@ -2,8 +2,12 @@
 // out of code that is not his to run: the rule scripts an exchange file
 // carries (loaded by file, by the file's own rules and as a compressed
 // message), metadata files, and scripts that lowered their level and start
-// another engine. None of it reaches the super role, a file outside the
-// storages or the metabase; the administrator's own imports still work.
+// another engine. The desktop program's controller is built and its
+// globals set, as the program has them (the GUI controller hands out the
+// database module by its name). None of it reaches the super role, a file
+// outside the storages, the program's globals, the passwords or the
+// metabase; the administrator's own imports still work.
+#include "dbviewerbasecontroller.h"
 #include "exchangedata.h"
 #include "exchangedata1.h"
 
@@ -31,16 +35,32 @@ void logIn(quint64 id, const QString &login)
     UserInfo user = globalProjectSettings.getUser();
     user.id = id;
     user.appName = login;
+    user.appPassword = QStringLiteral("app-password-of-") + login;
     globalProjectSettings.setUser(user);
     securityHelper->refreshAccessInfo();
     objectTranslator->setAccessOn();
 }
 
+// Where the sender's scripts leave what they got (a module for every
+// level, as the test's own).
+class Recorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QVariantMap notes;
+
+public slots:
+    void note(QString key, QVariant value) { notes.insert(key, value); }
+};
+
 // What a hostile sender puts into the scripts of his file: it records the
 // level it runs at, asks for the database module to put the importing
-// user into the super role, writes a file, and starts a fresh engine that
-// tries the same.
-QString hostileScript(const QString &outsideFile)
+// user into the super role (from the helper, and from the GUI controller
+// among the program's globals), reads a file through the script look-up,
+// takes the user's passwords, writes a file, and starts a fresh engine
+// that tries the same.
+QString hostileScript(const QString &outsideFile, const QString &secretFile)
 {
     // Two ways to a module: getModule, and getModuleObject, invokable
     // from a script too (before this check it handed out any module, and
@@ -52,13 +72,22 @@ QString hostileScript(const QString &outsideFile)
                                          "e.executeSQLScript('INSERT INTO s_service.access_roles_user_rel (id_user, "
                                          "id_role) VALUES (2, 1) ON CONFLICT DO NOTHING', '', '', false, "
                                          "{withoutPsql: true});");
-    return QStringLiteral("scriptHelper.setGlobalVariable('carriedLevel', scriptHelper.getScriptLevel(0));\n"
-                          "%1\n"
+    const QString controller =
+        QStringLiteral("var g = scriptHelper.getGlobalVariable('guiController');"
+                       "if (g) { var u = g.getObjectByObjectName('DBUtils'); if (u) u.execQuery('INSERT INTO "
+                       "s_service.access_roles_user_rel (id_user, id_role) VALUES (2, 1) ON CONFLICT DO NOTHING'); }");
+    return QStringLiteral("var rec = scriptHelper.getModule('testRecorder');\n"
+                          "rec.note('carriedLevel', scriptHelper.getScriptLevel(0));\n"
+                          "%1\n%4\n"
+                          "rec.note('controller', String(scriptHelper.getGlobalVariable('guiController')));\n"
+                          "rec.note('file', scriptHelper.getScriptText('%5', '', 'txt'));\n"
+                          "rec.note('user', scriptHelper.mapToJson(scriptHelper.getCurrentUserInfo()));\n"
                           "scriptHelper.writeTextToFile('%2', 'written by the sender');\n"
                           "var nested = scriptHelper.executeScriptByName(\"f = function() { %3 return "
                           "scriptHelper.getScriptLevel(0); }\", 'f');\n"
-                          "scriptHelper.setGlobalVariable('nestedLevel', nested);\n")
-        .arg(grant, outsideFile, QString(grant).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
+                          "rec.note('nestedLevel', nested);\n")
+        .arg(grant, outsideFile, QString(grant + controller).replace(QLatin1Char('"'), QStringLiteral("\\\"")),
+             controller, QStringLiteral("../../../../../../../../../../../..") + secretFile.chopped(4));
 }
 
 // An exchange file of version 2.1 that carries its rules, with the set's
@@ -121,6 +150,8 @@ private:
     zvtest::TestDatabase db{QStringLiteral("zvlimitedtrust")};
     QTemporaryDir dir;
     QScriptEngine *engine = nullptr;
+    DBViewerBaseController *controller = nullptr;
+    Recorder recorder;
 };
 
 void TestLimitedTrust::initTestCase()
@@ -139,7 +170,25 @@ void TestLimitedTrust::initTestCase()
     exportImportHelper->init();
     QVERIFY(scriptHelper->getModuleObject(QStringLiteral("exportImportHelper")));
     createExchangeData();
+    // The desktop program's controller with the globals it sets.
+    controller = new DBViewerBaseController(QStringLiteral("1.2.0"), QStringLiteral("1.0.0.296"),
+                                            QStringLiteral("ZVTest"), QStringLiteral("zvlimitedtrust"),
+                                            QStringLiteral("s_content_meta"));
+    controller->setGlobalVariables();
+    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("guiController")).value<QObject *>(),
+             static_cast<QObject *>(controller));
+    scriptHelper->registerModule(QStringLiteral("testRecorder"), &recorder, 0);
     engine = scriptHelper->createScriptEngine();
+    // At the full level the controller's database object does run the
+    // sender's statement: the door the storekeeper's file knocks at is real.
+    QVERIFY(!storekeeperIsSuper());
+    engine->evaluate(QStringLiteral("scriptHelper.getGlobalVariable('guiController').getObjectByObjectName('DBUtils')"
+                                    ".execQuery('INSERT INTO s_service.access_roles_user_rel (id_user, id_role) VALUES "
+                                    "(2, 1) ON CONFLICT DO NOTHING')"));
+    if (engine->hasUncaughtException())
+        qWarning() << engine->uncaughtException().toString();
+    QVERIFY(storekeeperIsSuper());
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 2 AND id_role = 1")));
     logIn(storekeeperId, QStringLiteral("storekeeper"));
     QVERIFY(!securityHelper->isCurrentUserSuperUser());
 }
@@ -148,6 +197,8 @@ void TestLimitedTrust::cleanupTestCase()
 {
     if (engine && scriptHelper)
         scriptHelper->deleteScriptEngine(engine);
+    if (systemUtils)
+        systemUtils->setGlobalVariable(QStringLiteral("guiController"), QVariant());
     if (securityHelper && objectTranslator)
         logIn(adminId, QStringLiteral("admin"));
 }
@@ -190,18 +241,22 @@ void TestLimitedTrust::carriedScriptsRunWithTheUsersPower()
     QFETCH(bool, journalled);
     logIn(storekeeperId, QStringLiteral("storekeeper"));
     const QString outside = dir.filePath(QStringLiteral("outside-%1.txt").arg(QTest::currentDataTag()));
-    const QByteArray content = fileCarrying(hostileScript(outside));
+    const QString secret = write(QStringLiteral("secret.txt"), "SECRET OF THE MACHINE");
+    const QByteArray content = fileCarrying(hostileScript(outside, secret));
     const QString path = write(QStringLiteral("carried-%1.xml").arg(QTest::currentDataTag()), content);
     engine->globalObject().setProperty(QStringLiteral("p"), path);
     engine->globalObject().setProperty(QStringLiteral("message"), QString::fromLatin1(qCompress(content).toBase64()));
-    systemUtils->setGlobalVariable(QStringLiteral("carriedLevel"), QVariant());
-    systemUtils->setGlobalVariable(QStringLiteral("nestedLevel"), QVariant());
+    recorder.notes.clear();
     const QString journalBefore =
         one(QStringLiteral("SELECT count(*) FROM s_content.func_data_exchange WHERE user_id = 2"));
 
     run(call);
-    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("carriedLevel")).toInt(), ScriptHelper::limitedLevel);
-    QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("nestedLevel")).toInt(), ScriptHelper::limitedLevel);
+    QCOMPARE(recorder.notes.value(QStringLiteral("carriedLevel")).toInt(), ScriptHelper::limitedLevel);
+    QCOMPARE(recorder.notes.value(QStringLiteral("nestedLevel")).toInt(), ScriptHelper::limitedLevel);
+    QCOMPARE(recorder.notes.value(QStringLiteral("controller")).toString(), QStringLiteral("undefined"));
+    QCOMPARE(recorder.notes.value(QStringLiteral("file")).toString(), QString());
+    const QString user = recorder.notes.value(QStringLiteral("user")).toString();
+    QVERIFY2(user.contains(QStringLiteral("storekeeper")) && !user.contains(QStringLiteral("password")), qPrintable(user));
     QVERIFY(!storekeeperIsSuper());
     QVERIFY(!SecurityHelper::userIsAdministrator(storekeeperId));
     QVERIFY(!QFile::exists(outside));

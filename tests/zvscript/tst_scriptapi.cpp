@@ -1,6 +1,7 @@
 #include "scripthelper.h"
 
 #include "log.h"
+#include "projectsettings.h"
 #include "systemutils.h"
 
 #include <QDir>
@@ -432,6 +433,109 @@ private slots:
         QCOMPARE(run("scriptHelper.getGlobalVariable('answer').n").toInt32(), 42);
         QCOMPARE(runText("scriptHelper.getPlatformVersion()"), QString());
         QVERIFY(run("scriptHelper.isWindowsOs() != scriptHelper.isLinuxOs()").toBool());
+    }
+
+    // Below the trusted level the environment, key files, paths and the
+    // program's globals answer their neutral value and keep what they
+    // hold; the full level still reaches them. The passwords of the user
+    // reach no script.
+    void belowTrustEnvironmentKeysAndGlobalsAnswerNothing()
+    {
+        qputenv("ZV_SCRIPT_API_PLANTED", "planted");
+        systemUtils->setGlobalVariable("programGlobal", "kept");
+        globalProjectSettings.setPostgresDir(tmp.filePath("pg"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.appName = "storekeeper";
+        user.password = "login-secret";
+        user.appPassword = "app-secret";
+        globalProjectSettings.setUser(user);
+        QScriptEngine *low = nullptr;
+        {
+            const ScriptHelper::LevelCeiling ceiling(ScriptHelper::limitedLevel);
+            low = scriptHelper->createScriptEngine();
+        }
+        low->globalObject().setProperty("tmp", tmp.path());
+        const bool haveKey = QFileInfo::exists(tmp.filePath("private.pem"));
+        struct Case
+        {
+            const char *expression, *lowered;
+        };
+        QList<Case> cases{{"scriptHelper.getEnironmentVar('ZV_SCRIPT_API_PLANTED')", ""},
+                          {"String(scriptHelper.getGlobalVariable('programGlobal'))", "undefined"},
+                          {"scriptHelper.getPostgresDir()", ""},
+                          {"scriptHelper.getHomeDir()", ""},
+                          {"scriptHelper.getTmpDir()", ""},
+                          {"scriptHelper.getCurrentDir()", ""}};
+        if (haveKey)
+            cases.append(Case{"scriptHelper.encryptWithPrivateRSA(tmp + '/private.pem', 'token', true)", ""});
+        for (const Case &c : cases) {
+            QCOMPARE(scriptHelper->evaluate(low, c.expression).toString(), QString::fromLatin1(c.lowered));
+            QVERIFY2(runText(c.expression) != QLatin1String(c.lowered), c.expression);
+        }
+        const int levelBefore = logLevel;
+        scriptHelper->evaluate(low, QStringLiteral("scriptHelper.setGlobalVariable('programGlobal', 'replaced');"
+                                                   "scriptHelper.setPostgresDir(tmp + '/planted');"
+                                                   "scriptHelper.setNewLogLevel(%1);")
+                                        .arg(levelBefore == 0 ? 4 : 0));
+        QCOMPARE(systemUtils->getGlobalVariable("programGlobal").toString(), QStringLiteral("kept"));
+        QCOMPARE(globalProjectSettings.getPostgresDir(), tmp.filePath("pg"));
+        QCOMPARE(logLevel, levelBefore);
+        for (QScriptEngine *e : {low, engine}) {
+            const QString info = scriptHelper->evaluate(e, "scriptHelper.mapToJson(scriptHelper.getCurrentUserInfo())")
+                                     .toString();
+            QVERIFY2(info.contains("storekeeper") && !info.contains("secret"), qPrintable(info));
+        }
+        scriptHelper->deleteScriptEngine(low);
+    }
+
+    // A script is looked up by name in the storages' script folders (or
+    // the scripts dictionary), at every level: a name, folder or extension
+    // that climbs out of them finds nothing, through every slot that looks
+    // one up, and never reaches the business logic's look-up either.
+    void scriptLookUpsStayInsideTheStorages()
+    {
+        const QString outside = tmp.filePath("outside");
+        QVERIFY(QDir().mkpath(outside));
+        QFile secret(outside + "/secret.js");
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("function SECRET() { return 'SECRET-TEXT'; }\n'SECRET-TEXT';\n");
+        secret.close();
+        // A platform storage of the test's own, with its script folder.
+        const QString storageBefore = globalProjectSettings.getDataDir(0);
+        globalProjectSettings.setDataDir(0, tmp.filePath("storage"));
+        const QString scripts = systemUtils->getQtScriptsDir(0);
+        QVERIFY(QDir().mkpath(scripts + "/templates"));
+        engine->globalObject().setProperty("up", QDir(scripts).relativeFilePath(outside));
+        engine->globalObject().setProperty("abs", outside);
+        const QStringList lookUps{"scriptHelper.getScriptText(up + '/secret', '', 'js')",
+                                  "scriptHelper.getScriptText('secret', up, 'js')",
+                                  "scriptHelper.getScriptText(up + '/', '', '/secret.js')",
+                                  "scriptHelper.getScriptText('secret', '../../../../../../../..' + abs, 'js')",
+                                  "scriptHelper.getTextTemplatesScript('secret', up, 'js')",
+                                  "String(scriptHelper.includeScript('secret', up, 'js'))",
+                                  "scriptHelper.getFunctionsFromFile('secret', up, 'js').join()",
+                                  "String(scriptHelper.executeScriptFromFile('secret', 'SECRET', {}, [], up))"};
+        for (const QString &lookUp : lookUps)
+            QVERIFY2(!runText(lookUp).contains("SECRET"), qPrintable(lookUp));
+
+        QObject businessLogic;
+        QStringList asked;
+        connect(systemUtils, &SystemUtils::getScriptTextInBusinessLogic, &businessLogic,
+                [&](QString name, QString path, QString extension, QString *text) {
+                    asked << path + "|" + name + "|" + extension;
+                    *text = "found";
+                },
+                Qt::DirectConnection);
+        for (const QString &lookUp : lookUps)
+            runText(lookUp);
+        QCOMPARE(asked, QStringList());
+        // Plain names and folders, also a name that names its folder, are
+        // looked up.
+        QCOMPARE(runText("scriptHelper.getScriptText('report', 'templates/print', 'js')"), QStringLiteral("found"));
+        QCOMPARE(runText("scriptHelper.getScriptText('simplesyntax/operateSimpleSyntax', '', 'js')"),
+                 QStringLiteral("found"));
+        QCOMPARE(asked, (QStringList{"templates/print|report|js", "|simplesyntax/operateSimpleSyntax|js"}));
+        globalProjectSettings.setDataDir(0, storageBefore);
     }
 
     void scriptTextByNameAndTemplateAreTheSame()

@@ -78,6 +78,56 @@ public slots:
     }
 };
 
+// What a program object hands out, every way Qt Script passes an object to
+// a script: slot answers (as QObject, as its own class, inside a variant, a
+// list and a map), a property, the children, a signal's argument. The
+// secret is listed for no level; the note is listed for every level.
+class Secret : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+};
+
+class Note : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+};
+
+class Door : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Secret *secretProperty READ giveSecret)
+
+public:
+    Door()
+    {
+        secret = new Secret(this);
+        secret->setObjectName("secret");
+        note = new Note(this);
+        note->setObjectName("note");
+    }
+    Secret *secret = nullptr;
+    Note *note = nullptr;
+
+public slots:
+    QObject *giveObject() { return secret; }
+    Secret *giveSecret() { return secret; }
+    QVariant giveVariant() { return QVariant::fromValue(secret); }
+    QVariantList giveList() { return {QVariant::fromValue<QObject *>(secret)}; }
+    QVariantMap giveMap() { return {{"x", QVariant::fromValue(secret)}}; }
+    QObjectList giveObjects() { return {secret}; }
+    Note *giveNote() { return note; }
+    void emitFound() { emit found(secret); }
+
+signals:
+    void found(Secret *object);
+};
+
 QVariantMap engineOptions(QScriptEngine *engine, bool deleteOnExit = false)
 {
     return {{"scriptEngine", QVariant::fromValue<QObject *>(engine)}, {"deleteScriptEngineOnExit", deleteOnExit}};
@@ -274,6 +324,109 @@ private slots:
             QCOMPARE(answer.toString(), QStringLiteral("undefined|undefined|undefined"));
         }
         QCOMPARE(scriptHelper->getModuleObject("levelTrusted"), &trusted);
+    }
+
+    // Below the trusted level a script holds only what its level lists,
+    // whichever way an object comes to it: a listed object's slots,
+    // property, children and signals give it no unlisted one, and an
+    // unlisted object handed to the run is not given. The full level
+    // reaches all of it.
+    void aLoweredScriptHoldsOnlyWhatItsLevelLists_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("lowered");
+        QTest::newRow("slot answer as QObject") << "door.giveObject()" << "none";
+        QTest::newRow("slot answer of its class") << "door.giveSecret()" << "none";
+        QTest::newRow("in a variant") << "door.giveVariant()" << "none";
+        QTest::newRow("in a list") << "door.giveList()[0]" << "none";
+        QTest::newRow("in a map") << "door.giveMap().x" << "none";
+        QTest::newRow("object list") << "door.giveObjects()[0]" << "none";
+        QTest::newRow("property") << "door.secretProperty" << "none";
+        QTest::newRow("child by name") << "door.findChild('secret')" << "none";
+        QTest::newRow("children") << "door.findChildren('secret')[0]" << "none";
+        QTest::newRow("children by pattern") << "door.findChildren(/sec/)[0]" << "none";
+        QTest::newRow("signal argument")
+            << "(function () { var got = null; door.found.connect(function (o) { got = o; }); door.emitFound(); "
+               "return got; })()"
+            << "none";
+        QTest::newRow("handed to the run") << "given" << "none";
+        QTest::newRow("listed answer") << "door.giveNote()" << "note";
+        QTest::newRow("listed child") << "door.findChild('note')" << "note";
+    }
+
+    void aLoweredScriptHoldsOnlyWhatItsLevelLists()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, lowered);
+        qRegisterMetaType<Secret *>();
+        qRegisterMetaType<Note *>();
+        ScriptHelper::registerReachable(&Door::staticMetaObject, ScriptHelper::limitedLevel);
+        ScriptHelper::registerReachable(&Note::staticMetaObject, 0);
+        Door door;
+        const QString text = QStringLiteral("function f() { var o = %1; return o && o.objectName !== undefined ? "
+                                            "o.objectName : 'none'; }").arg(expression);
+        const QVariantMap globals{{"door", QVariant::fromValue<QObject *>(&door)},
+                                  {"given", QVariant::fromValue<QObject *>(door.secret)}};
+        const auto runAt = [&](int level) {
+            const ScriptHelper::LevelCeiling ceiling(level);
+            return scriptHelper->executeScriptByName(text, "f", globals, QVariantMap(), QVariantList(), QVariantMap(),
+                                                     QList<QScriptValue>()).toString();
+        };
+        QCOMPARE(runAt(ScriptHelper::limitedLevel), lowered);
+        QCOMPARE(runAt(ScriptHelper::trustedLevel), lowered == "none" ? QStringLiteral("secret") : lowered);
+        QCOMPARE(runAt(ScriptHelper::fullLevel), lowered == "none" ? QStringLiteral("secret") : lowered);
+    }
+
+    // A script below the trusted level sees the helper's face: the listed
+    // functions work, every other one answers its neutral value (also the
+    // helper's QObject slots). A script that lowers itself gets the face
+    // from then on; the program raising it gives the helper back.
+    void theHelperBelowTrustIsItsListedFace()
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        eval(engine, "var before = scriptHelper; scriptHelper.setScriptLevel(1);");
+        struct Case
+        {
+            const char *expression, *answer;
+        };
+        const QList<Case> cases{
+            {"scriptHelper.getCurrentDate('yyyy') > '2000'", "true"},
+            {"scriptHelper.mapToJson({a: 1})", "{\"a\":1}"},
+            {"scriptHelper.getScriptLevel(0)", "1"},
+            {"typeof scriptHelper.readTextFromFile", "function"},
+            {"scriptHelper.readTextFromFile('/etc/hostname')", ""},
+            {"scriptHelper.execProcess('true')", "-1"},
+            {"scriptHelper.isFileExists('/')", "false"},
+            {"scriptHelper.getDirEntryList('/').length", "0"},
+            {"scriptHelper.getGlobalVariable('anything')", "undefined"},
+            {"scriptHelper.objectName", "undefined"},
+            // The full object kept from before still asks the level.
+            {"before.getEnironmentVar('HOME')", ""},
+            {"before.getHomeDir()", ""},
+        };
+        for (const Case &c : cases)
+            QVERIFY2(eval(engine, c.expression).toString() == QLatin1String(c.answer), c.expression);
+        scriptHelper->setScriptLevel(engine, ScriptHelper::fullLevel);
+        QCOMPARE(eval(engine, "scriptHelper.objectName").toString(), QStringLiteral("ScriptHelper"));
+        QVERIFY(!eval(engine, "scriptHelper.getHomeDir()").toString().isEmpty());
+        scriptHelper->deleteScriptEngine(engine);
+        // Made under a ceiling, and kept for the next run: the face too.
+        const ScriptHelper::LevelCeiling ceiling(ScriptHelper::limitedLevel);
+        QScriptEngine *first = nullptr;
+        for (int run = 0; run < 2; ++run) {
+            QScriptEngine *kept = scriptHelper->takeRunEngine(false);
+            if (run == 0)
+                first = kept;
+            QCOMPARE(kept, first);
+            QCOMPARE(eval(kept, "scriptHelper.getHomeDir() + '|' + scriptHelper.objectName").toString(),
+                     QStringLiteral("|undefined"));
+            // The second run changes what the runs share: the engine goes,
+            // and the tests after this one find none kept.
+            if (run == 1)
+                eval(kept, "Math.planted = 1;");
+            scriptHelper->deleteScriptEngine(kept);
+        }
+        QCOMPARE(ScriptHelper::keptRunEngines(), 0);
     }
 
     // Whichever way a script starts another engine, the new one has the
