@@ -5,7 +5,7 @@
 # accepted there is one settings row of the current user (psql) and the
 # list then shows as many rows as SQL counts; "Колонки" stores the ticked
 # and moved columns and "По умолчанию" deletes them again; "Сортировка" with
-# two keys gives the order ORDER BY gives, and "По умолчанию" puts back the
+# two keys gives the order ORDER BY gives, and "По умолчанию" (applied) puts back the
 # unit's sorts. The stores get their own filter dialog; a condition on the
 # orders' part table keeps the orders SQL finds with such a line. As the
 # administrator and as the storekeeper. Screenshots go
@@ -124,7 +124,11 @@ waitFor "$expectedOrder" 20 firstColumn "$orgs" \
 echo "sort: kind 3 stored for user $admin, the list in the order of ORDER BY name, inn"
 dialogOf "$orgs" Сортировка "Сортировка: Организации"
 shot "fieldsettings-sort-again"
-closeDialog "$sortDialog" "По умолчанию"
+# "По умолчанию" puts the unit's own sorts into the editor; "Применить"
+# stores them.
+ui press -w "$sortDialog" "По умолчанию" || fail "no button По умолчанию in the sort dialog"
+shot "fieldsettings-sort-default-editor"
+closeDialog "$sortDialog" Применить
 stored="$(sql "SELECT coalesce(column_sorting, '') FROM s_content.reg_table_settings WHERE user_id = $admin")"
 case "$stored" in *'"ИНН"'*) fail "the default sorts kept the user's keys: $stored" ;; esac
 shot "fieldsettings-sort-default"
@@ -175,7 +179,7 @@ shot "fieldsettings-columns-applied"
 stored="$(sql "SELECT user_id || '|' || column_visibility || '|' || column_order FROM s_content.reg_table_settings
                WHERE coalesce(column_visibility, '') <> ''")"
 case "$stored" in
-  "$admin|"*'"ИНН":{"order":0,"visible":true}'*'"Наименование":{"order":1,"visible":false}'*"|"*'"ИНН":{"order":0'*) ;;
+  "$admin|"*'"ИНН":{"order":10,"visible":true}'*'"Наименование":{"order":20,"visible":false}'*"|"*'"ИНН":{"order":10'*) ;;
   *) fail "the displayed fields are not stored for the administrator: '$stored'" ;;
 esac
 echo "columns: kinds 1 and 2 stored for user $admin"

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(counter, 6);
         const QVariantList first = rows.at(0).toMap().value(QStringLiteral("columns")).toList();
         QCOMPARE(first.at(0).toMap().value(QStringLiteral("isChecked")).toBool(), true);
-        QCOMPARE(first.at(2).toMap().value(QStringLiteral("caption")).toString(), QString());
+        QCOMPARE(first.at(2).toMap().value(QStringLiteral("caption")).toString(), QStringLiteral("visible"));
         const QVariantList second = rows.at(1).toMap().value(QStringLiteral("columns")).toList();
         QCOMPARE(second.at(0).toMap().value(QStringLiteral("isChecked")).toBool(), false);
         QCOMPARE(second.at(2).toMap().value(QStringLiteral("caption")).toString(), QStringLiteral("hidden"));
@@ -514,6 +514,158 @@ private slots:
                                                 QStringLiteral("КонтактыПоставщика.Контакт = 'А'")),
                  QStringLiteral("Поставщики.Код IN (SELECT КонтактыПоставщика.Ссылка FROM КонтактыПоставщика AS "
                                 "КонтактыПоставщика WHERE (КонтактыПоставщика.Контакт = 'А'))"));
+    }
+
+    // The universal storage's name and value fields are left out; the view
+    // field of a name field is marked and takes its linked table unless it
+    // has its own; other fields stay as they are.
+    void universalStorageFieldsGiveWayToTheirView()
+    {
+        QList<FieldInfo> fields{makeField(QStringLiteral("Наименование"), QStringLiteral("Наименование"),
+                                          QStringLiteral("string"), 1),
+                                makeField(QStringLiteral("УХ_П_Цвет"), QStringLiteral("Цвет"), QStringLiteral("string"), 2),
+                                makeField(QStringLiteral("УХ_Н_Цвет"), QStringLiteral("Цвет"), QStringLiteral("link"), 3),
+                                makeField(QStringLiteral("УХ_З_Цвет"), QStringLiteral("Цвет"), QStringLiteral("string"), 4),
+                                makeField(QStringLiteral("УХ_П_Вес"), QStringLiteral("Вес"), QStringLiteral("string"), 5),
+                                makeField(QStringLiteral("УХ_Н_Вес"), QStringLiteral("Вес"), QStringLiteral("link"), 6),
+                                makeField(QStringLiteral("ух_н_строчные"), QStringLiteral("x"), QStringLiteral("string"), 7)};
+        fields[2].properties.insert(QStringLiteral("ltma"), QStringLiteral("Цвета"));
+        fields[4].properties.insert(QStringLiteral("usstma"), QStringLiteral("Свой"));
+        fields[5].properties.insert(QStringLiteral("ltma"), QStringLiteral("Веса"));
+        removeUniversalStorageFields(fields);
+        QStringList left;
+        for (const FieldInfo &field : fields)
+            left << QStringLiteral("%1:%2:%3")
+                        .arg(field.fieldMetaAlias,
+                             field.properties.value(QStringLiteral("neusvfe")).toBool() ? QStringLiteral("marked")
+                                                                                         : QStringLiteral("-"),
+                             field.properties.value(QStringLiteral("usstma")).toString());
+        QCOMPARE(left, (QStringList{"Наименование:-:", "УХ_П_Цвет:marked:Цвета", "УХ_П_Вес:marked:Свой",
+                                    "ух_н_строчные:-:"}));
+    }
+
+    // Groups in the tree: a group holding a field and every group above it,
+    // each under its parent and after it; a group holding nothing stays out.
+    void nestedGroupsKeepTheirParents()
+    {
+        const auto group = [](const QString &alias, const QString &parent, int order) {
+            FieldInfo g;
+            g.fieldMetaAlias = alias;
+            g.fieldGroupMetaAlias = parent;
+            g.viewOrder = order;
+            return g;
+        };
+        FieldInfo inner = makeField(QStringLiteral("Поле"), QStringLiteral("Поле"), QStringLiteral("string"), 1);
+        inner.fieldGroupMetaAlias = QStringLiteral("Внутренняя");
+        FieldInfo top = makeField(QStringLiteral("Другое"), QStringLiteral("Другое"), QStringLiteral("string"), 2);
+        top.fieldGroupMetaAlias = QStringLiteral("Вторая");
+        const QList<FieldInfo> groups{group(QStringLiteral("Глубокая"), QStringLiteral("Внутренняя"), 1),
+                                      group(QStringLiteral("Внутренняя"), QStringLiteral("Внешняя"), 2),
+                                      group(QStringLiteral("Вторая"), QString(), 3),
+                                      group(QStringLiteral("Внешняя"), QString(), 4),
+                                      group(QStringLiteral("Пустая"), QString(), 0)};
+        QStringList shape;
+        for (const FieldInfo &g : usedGroupsInTreeOrder({inner, top}, groups))
+            shape << g.fieldMetaAlias + QLatin1Char('/') + g.fieldGroupMetaAlias;
+        QCOMPARE(shape, (QStringList{"Вторая/", "Внешняя/", "Внутренняя/Внешняя"}));
+    }
+
+    // A row of the field trees carries its data for a drop, its icon and no
+    // group of its own making; a link row is draggable, not bold, and its
+    // placeholder repeats its cells.
+    void rowsCarryDataIconsAndFlags()
+    {
+        QList<FieldInfo> fields;
+        for (const FieldInfo &field : fieldsOf(QStringLiteral("5")))
+            fields << mainRow(field);
+        FieldInfo group;
+        group.fieldMetaAlias = QStringLiteral("Реквизиты");
+        group.properties.insert(QStringLiteral("isGroup"), true);
+        group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
+        fields.prepend(group);
+        int counter = 1;
+        const QVariantList rows = makeFieldTreeItems(fields, counter);
+        const QVariantMap groupRow = rows.at(0).toMap();
+        QCOMPARE(groupRow.value(QStringLiteral("icon")).toString(), QStringLiteral("fields/group"));
+        QCOMPARE(groupRow.value(QStringLiteral("columns")).toList().at(2).toMap().value(QStringLiteral("caption")).toString(),
+                 QStringLiteral("hidden"));
+        const QVariantMap plain = rows.at(1).toMap();
+        QCOMPARE(plain.value(QStringLiteral("icon")).toString(), QStringLiteral("fields/default"));
+        QVERIFY(plain.contains(QStringLiteral("autoGroup")) && !plain.value(QStringLiteral("autoGroup")).toBool());
+        QVERIFY(!plain.contains(QStringLiteral("flags")));
+        const QVariantMap data = plain.value(QStringLiteral("data")).toMap();
+        QCOMPARE(data.value(QStringLiteral("fma")).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(data.value(QStringLiteral("tma")).toString(), QStringLiteral("Организации"));
+        QCOMPARE(data.value(QStringLiteral("fsp")).toString(), QStringLiteral("{}"));
+        const QVariantMap link = rows.at(2).toMap();
+        QCOMPARE(link.value(QStringLiteral("flags")).toMap(),
+                 (QVariantMap{{QStringLiteral("itemIsEnabled"), true}, {QStringLiteral("itemIsSelectable"), true},
+                              {QStringLiteral("itemIsDragEnabled"), true}}));
+        const QVariantList cells = link.value(QStringLiteral("columns")).toList();
+        QCOMPARE(cells.at(0).toMap().value(QStringLiteral("font")).toMap(),
+                 (QVariantMap{{QStringLiteral("bold"), false}}));
+        const QVariantMap dummy = rows.at(3).toMap();
+        QCOMPARE(dummy.value(QStringLiteral("name")).toString(), QStringLiteral("dummy_3"));
+        QCOMPARE(dummy.value(QStringLiteral("columns")).toList(), cells);
+        QVERIFY(!dummy.value(QStringLiteral("autoGroup"), true).toBool());
+    }
+
+    // The displayed-fields save request of a dialog's tree: elements in
+    // tens, each item before its children; an item with children is a
+    // group in the table's setting; an item without column data is passed
+    // over with its children. In a list the column's own "isGroup" sorts
+    // the elements and the marks become view settings.
+    void displayedElementsOfTheTree()
+    {
+        const auto item = [](const QString &name, bool checked, bool group, const QVariantList &children) {
+            return QVariantMap{{QStringLiteral("isEnabled"), true},
+                               {QStringLiteral("columnsData"),
+                                QVariantList{QVariantMap{{QStringLiteral("rowData"), name},
+                                                         {QStringLiteral("checked"), checked},
+                                                         {QStringLiteral("isGroup"), group},
+                                                         {QStringLiteral("groupId"), 7},
+                                                         {QStringLiteral("groupRowData"), QStringLiteral("g")}}}},
+                               {QStringLiteral("childrenData"), children}};
+        };
+        const QVariantMap noColumns{{QStringLiteral("columnsData"), QVariantList()},
+                                    {QStringLiteral("childrenData"), QVariantList{item(QStringLiteral("lost"), true,
+                                                                                       false, QVariantList())}}};
+        const QVariantList items{item(QStringLiteral("a"), true, false, QVariantList()),
+                                 item(QStringLiteral("B"), true, true,
+                                      QVariantList{item(QStringLiteral("b1"), false, false, QVariantList()),
+                                                   item(QStringLiteral("b2"), true, false, QVariantList())}),
+                                 noColumns, item(QStringLiteral("c"), false, false, QVariantList())};
+        const QVariantMap table = displayedElementsOfItems(items, false);
+        const auto entry = [](int order, bool visible) {
+            return QVariant(QVariantMap{{QStringLiteral("order"), order}, {QStringLiteral("visible"), visible}});
+        };
+        QCOMPARE(table.value(QStringLiteral("fields")).toMap(),
+                 (QVariantMap{{QStringLiteral("a"), entry(10, true)},
+                              {QStringLiteral("b1"), entry(30, false)},
+                              {QStringLiteral("b2"), entry(40, true)},
+                              {QStringLiteral("c"), entry(50, false)}}));
+        QCOMPARE(table.value(QStringLiteral("groups")).toMap(), (QVariantMap{{QStringLiteral("B"), entry(20, true)}}));
+        QVERIFY(table.value(QStringLiteral("anyChecked")).toBool());
+        const QVariantList unchecked{item(QStringLiteral("a"), false, false, QVariantList())};
+        QVERIFY(!displayedElementsOfItems(unchecked, false).value(QStringLiteral("anyChecked")).toBool());
+
+        const QVariantMap list = displayedElementsOfItems(items, true);
+        QStringList fields;
+        for (const QVariant &value : list.value(QStringLiteral("fields")).toList()) {
+            const QVariantMap element = value.toMap();
+            fields << QStringLiteral("%1:%2:%3:%4:%5")
+                          .arg(element.value(QStringLiteral("fieldMetaAlias")).toString())
+                          .arg(element.value(QStringLiteral("order")).toInt())
+                          .arg(element.value(QStringLiteral("viewSetting")).toString())
+                          .arg(element.value(QStringLiteral("groupId")).toInt())
+                          .arg(element.value(QStringLiteral("groupMetaAlias")).toString());
+        }
+        QCOMPARE(fields, (QStringList{QStringLiteral("a:10:visibleInList:7:g"), QStringLiteral("b1:30:hiddenInList:7:g"),
+                                      QStringLiteral("b2:40:visibleInList:7:g"), QStringLiteral("c:50:hiddenInList:7:g")}));
+        const QVariantList groups = list.value(QStringLiteral("groups")).toList();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first().toMap().value(QStringLiteral("fieldMetaAlias")).toString(), QStringLiteral("B"));
+        QCOMPARE(groups.first().toMap().value(QStringLiteral("order")).toInt(), 20);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "objects/objectbase.h"
 #include "optionreferences.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariantList>
 
@@ -56,6 +57,90 @@ inline bool canExpandLink(const FieldInfo &field)
         return false;
     const QStringList chain = linkChain(field);
     return chain.size() < maxLinkDepth && !chain.contains(target);
+}
+
+// The universal storage's name and value fields ("УХ_Н_<x>", "УХ_З_<x>")
+// are never offered: the view field "УХ_П_<x>" stands for them and is
+// marked ("neusvfe"), taking the name field's linked table ("ltma") as its
+// own ("usstma") when it has none.
+inline void removeUniversalStorageFields(QList<FieldInfo> &fields)
+{
+    const QString namePrefix = QStringLiteral("УХ_Н_");
+    const QString valuePrefix = QStringLiteral("УХ_З_");
+    for (int i = fields.size() - 1; i >= 0; --i) {
+        const QString alias = fields.at(i).fieldMetaAlias;
+        if (!alias.startsWith(namePrefix) && !alias.startsWith(valuePrefix))
+            continue;
+        if (alias.startsWith(namePrefix) && fields.at(i).properties.contains(QStringLiteral("ltma"))) {
+            const QString view = QStringLiteral("УХ_П_") + alias.mid(namePrefix.size());
+            for (FieldInfo &field : fields) {
+                if (field.fieldMetaAlias != view)
+                    continue;
+                field.properties.insert(QStringLiteral("neusvfe"), true);
+                if (field.properties.value(QStringLiteral("usstma")).toString().isEmpty())
+                    field.properties.insert(QStringLiteral("usstma"),
+                                            fields.at(i).properties.value(QStringLiteral("ltma")));
+                break;
+            }
+        }
+        fields.removeAt(i);
+    }
+}
+
+// The groups a tree shows for its fields: those holding a field and every
+// group above them, each under its own parent, parents ahead of their
+// subgroups (a tree meets a parent before its children), siblings by view
+// order.
+inline QList<FieldInfo> usedGroupsInTreeOrder(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < groups.size(); ++i) {
+        if (!index.contains(groups.at(i).fieldMetaAlias))
+            index.insert(groups.at(i).fieldMetaAlias, i);
+    }
+    QSet<QString> used;
+    for (const FieldInfo &field : fields) {
+        QString group = field.fieldGroupMetaAlias;
+        // Up the chain of parents; a loop ends where it comes back.
+        while (!group.isEmpty() && index.contains(group) && !used.contains(group)) {
+            used.insert(group);
+            group = groups.at(index.value(group)).fieldGroupMetaAlias;
+        }
+    }
+    QList<FieldInfo> pending;
+    for (const FieldInfo &group : groups) {
+        if (used.contains(group.fieldMetaAlias))
+            pending << group;
+    }
+    std::stable_sort(pending.begin(), pending.end(), FieldInfo::lessThenByOrder);
+    QList<FieldInfo> ordered;
+    QSet<QString> placed;
+    // Level by level: a group goes once its parent is placed (or has none
+    // among the used groups).
+    while (!pending.isEmpty()) {
+        QList<FieldInfo> next;
+        QList<FieldInfo> later;
+        for (const FieldInfo &group : qAsConst(pending)) {
+            const QString parent = group.fieldGroupMetaAlias;
+            if (parent.isEmpty() || !used.contains(parent) || placed.contains(parent))
+                next << group;
+            else
+                later << group;
+        }
+        if (next.isEmpty()) {
+            // A loop of groups: the rest go to the top level.
+            for (FieldInfo group : qAsConst(later)) {
+                group.fieldGroupMetaAlias.clear();
+                ordered << group;
+            }
+            break;
+        }
+        for (const FieldInfo &group : qAsConst(next))
+            placed.insert(group.fieldMetaAlias);
+        ordered << next;
+        pending = later;
+    }
+    return ordered;
 }
 
 inline QString joined(const QString &a, const QString &b)
@@ -109,8 +194,9 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
     for (const FieldInfo &field : helper.getDisplayedFieldsList())
         displayed << field.fieldMetaAlias;
     QList<FieldInfo> result;
-    QSet<QString> usedGroups;
-    for (FieldInfo field : allTableFields(helper)) {
+    QList<FieldInfo> offered = allTableFields(helper);
+    removeUniversalStorageFields(offered);
+    for (FieldInfo field : offered) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
@@ -120,24 +206,20 @@ inline QList<FieldInfo> prepareMainFields(const FieldsHelper &helper)
         field.properties.insert(QStringLiteral("treeItemName"), field.fieldMetaAlias);
         field.properties.insert(QStringLiteral("treeItemGroupName"), field.fieldGroupMetaAlias);
         field.properties.insert(QStringLiteral("caption"), field.comment.trimmed());
-        if (!field.fieldGroupMetaAlias.isEmpty())
-            usedGroups.insert(field.fieldGroupMetaAlias);
         result << field;
     }
     sortForTree(result);
-    // Groups go first: a tree finds a row's group among the rows before it.
+    // Groups go first, each under its parent group: a tree finds a row's
+    // group among the rows before it.
     QList<FieldInfo> groups;
-    for (FieldInfo group : helper.getFieldGroups()) {
-        if (!usedGroups.contains(group.fieldMetaAlias))
-            continue;
+    for (FieldInfo group : usedGroupsInTreeOrder(result, helper.getFieldGroups())) {
         group.properties.insert(QStringLiteral("isGroup"), true);
         group.properties.insert(QStringLiteral("displayedOrder"), -1);
         group.properties.insert(QStringLiteral("treeItemName"), group.fieldMetaAlias);
-        group.properties.insert(QStringLiteral("treeItemGroupName"), QString());
+        group.properties.insert(QStringLiteral("treeItemGroupName"), group.fieldGroupMetaAlias);
         group.properties.insert(QStringLiteral("caption"), group.comment.trimmed());
         groups << group;
     }
-    std::stable_sort(groups.begin(), groups.end(), FieldInfo::lessThenByOrder);
     return groups + result;
 }
 
@@ -184,7 +266,9 @@ inline QList<FieldInfo> prepareLinkedFields(const FieldInfo &link, const QList<F
     for (const FieldInfo &group : linkedGroups)
         knownGroups.insert(group.fieldMetaAlias);
     QSet<QString> usedGroups;
-    for (FieldInfo field : linkedFields) {
+    QList<FieldInfo> offered = linkedFields;
+    removeUniversalStorageFields(offered);
+    for (FieldInfo field : offered) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         setDisplayedOrder(field, displayed);
@@ -279,7 +363,9 @@ inline QList<FieldInfo> preparePartTableFields(const QString &tableAlias, const 
     };
     QList<FieldInfo> result;
     QSet<QString> usedGroups;
-    for (FieldInfo field : fields) {
+    QList<FieldInfo> offered = fields;
+    removeUniversalStorageFields(offered);
+    for (FieldInfo field : offered) {
         if (hiddenInDialogs(field) || field.fieldMetaAlias.isEmpty())
             continue;
         field.properties.insert(QStringLiteral("displayedOrder"), -1);
@@ -345,6 +431,14 @@ inline QVariantMap rowData(const FieldInfo &field, const QString &mainTableMetaA
     return data;
 }
 
+// The icon of a field's row: the one its edit type names, else
+// "fields/default".
+inline QString fieldIcon(const QString &editType)
+{
+    const QString icon = FieldInfo::getFieldEditTypeIcons().value(editType);
+    return icon.isEmpty() ? QStringLiteral("fields/default") : icon;
+}
+
 // Tree rows of prepared fields, numbered from counter (advanced by one per
 // row). An expandable link row is a group with one placeholder child
 // "dummy_<id>"; checkable adds a check box (ticked for displayed fields).
@@ -362,22 +456,36 @@ inline QVariantList makeFieldTreeItems(const QList<FieldInfo> &fields, int &coun
         QVariantMap first{{QStringLiteral("caption"), own.isEmpty() ? captionOf(field) : own}};
         if (checkable && !group)
             first.insert(QStringLiteral("isChecked"), order >= 0);
+        if (link)
+            first.insert(QStringLiteral("font"), QVariantMap{{QStringLiteral("bold"), false}});
+        QVariantMap data = rowData(field, QString());
+        data.insert(QStringLiteral("fsp"), QStringLiteral("{}"));
         QVariantMap row;
         row.insert(QStringLiteral("id"), counter++);
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("group"), field.properties.value(QStringLiteral("treeItemGroupName")).toString());
         row.insert(QStringLiteral("isGroup"), group || link);
-        row.insert(QStringLiteral("columns"),
-                   QVariantList{first, QVariantMap{{QStringLiteral("caption"), QString::number(order)}},
-                                QVariantMap{{QStringLiteral("caption"), order < 0 ? QStringLiteral("hidden")
-                                                                                  : QString()}}});
+        row.insert(QStringLiteral("data"), data);
+        row.insert(QStringLiteral("icon"), group ? QStringLiteral("fields/group") : fieldIcon(field.fieldType.editType));
+        // A row waits for its group's row instead of making one of its own.
+        row.insert(QStringLiteral("autoGroup"), false);
+        if (link)
+            row.insert(QStringLiteral("flags"), QVariantMap{{QStringLiteral("itemIsEnabled"), true},
+                                                            {QStringLiteral("itemIsSelectable"), true},
+                                                            {QStringLiteral("itemIsDragEnabled"), true}});
+        const QVariantList columns{first, QVariantMap{{QStringLiteral("caption"), QString::number(order)}},
+                                   QVariantMap{{QStringLiteral("caption"),
+                                                order < 0 || (group && !link) ? QStringLiteral("hidden")
+                                                                              : QStringLiteral("visible")}}};
+        row.insert(QStringLiteral("columns"), columns);
         rows << row;
         if (link) {
             const int id = row.value(QStringLiteral("id")).toInt();
-            rows << QVariantMap{{QStringLiteral("id"), counter++},
+            rows << QVariantMap{{QStringLiteral("autoGroup"), false},
+                                {QStringLiteral("id"), counter++},
                                 {QStringLiteral("name"), QStringLiteral("dummy_%1").arg(id)},
                                 {QStringLiteral("group"), name},
-                                {QStringLiteral("columns"), QVariantList{QVariantMap{{QStringLiteral("caption"), QString()}}}}};
+                                {QStringLiteral("columns"), columns}};
         }
     }
     return rows;
@@ -435,6 +543,67 @@ inline QVariantList optionTreeItems(QList<ObjectHelper::OptionCache> options, bo
                              QVariantList{QVariantMap{{QStringLiteral("caption"), option.comment}}}}};
     }
     return rows;
+}
+
+// The displayed-fields choice carried by a save request of the dialog's
+// tree: "items" are the top-level items, each {"isEnabled", "columnsData":
+// [{"rowData", "checked", "isGroup", "groupId", "groupRowData"}, ...],
+// "childrenData": [...]}. Items are walked before their children; an item
+// without column data is passed over with its children. Orders count in
+// tens from 10. In table mode the result is {"fields": map, "groups": map,
+// "anyChecked": bool}, each map name -> {"order", "visible"}, an item with
+// children going to the groups; in list mode {"fields": list, "groups":
+// list} of {"fieldMetaAlias", "order", "groupId", "groupMetaAlias",
+// "viewSetting"}, split by the column's "isGroup".
+inline void collectDisplayedElements(const QVariantList &items, bool listMode, int &counter, QVariantMap &result)
+{
+    for (const QVariant &value : items) {
+        const QVariantMap item = value.toMap();
+        const QVariantList columns = item.value(QStringLiteral("columnsData")).toList();
+        if (columns.isEmpty())
+            continue;
+        const QVariantMap column = columns.first().toMap();
+        const QVariantList children = item.value(QStringLiteral("childrenData")).toList();
+        const bool checked = column.value(QStringLiteral("checked")).toBool();
+        const QString name = column.value(QStringLiteral("rowData")).toString();
+        if (listMode) {
+            const QString key = column.value(QStringLiteral("isGroup")).toBool() ? QStringLiteral("groups")
+                                                                                 : QStringLiteral("fields");
+            QVariantList list = result.value(key).toList();
+            list << QVariantMap{{QStringLiteral("fieldMetaAlias"), name},
+                                {QStringLiteral("order"), counter * 10},
+                                {QStringLiteral("groupId"), column.value(QStringLiteral("groupId"))},
+                                {QStringLiteral("groupMetaAlias"), column.value(QStringLiteral("groupRowData"))},
+                                {QStringLiteral("viewSetting"),
+                                 checked ? QStringLiteral("visibleInList") : QStringLiteral("hiddenInList")}};
+            result.insert(key, list);
+        } else {
+            if (checked)
+                result.insert(QStringLiteral("anyChecked"), true);
+            const QString key = children.isEmpty() ? QStringLiteral("fields") : QStringLiteral("groups");
+            QVariantMap map = result.value(key).toMap();
+            map.insert(name, QVariantMap{{QStringLiteral("order"), counter * 10}, {QStringLiteral("visible"), checked}});
+            result.insert(key, map);
+        }
+        ++counter;
+        collectDisplayedElements(children, listMode, counter, result);
+    }
+}
+
+inline QVariantMap displayedElementsOfItems(const QVariantList &items, bool listMode)
+{
+    QVariantMap result;
+    if (listMode) {
+        result.insert(QStringLiteral("fields"), QVariantList());
+        result.insert(QStringLiteral("groups"), QVariantList());
+    } else {
+        result.insert(QStringLiteral("fields"), QVariantMap());
+        result.insert(QStringLiteral("groups"), QVariantMap());
+        result.insert(QStringLiteral("anyChecked"), false);
+    }
+    int counter = 1;
+    collectDisplayedElements(items, listMode, counter, result);
+    return result;
 }
 
 } // namespace zvfieldsetup

@@ -101,7 +101,8 @@ void SortSetupProcedureBusinessLogic::executeOperation(const QString &operation,
             connect(button, &QAbstractButton::clicked, this, slot);
     };
     wire("КнопкаДобавитьСортировку", [this] { addCurrentField(); });
-    wire("КнопкаПоУмолчаниюСортировки", [this] { setDefaultSorts(); });
+    wire("КнопкаПоУмолчаниюСортировки", [this] { putDefaultSorts(dialog); });
+    connect(dialog, &ObjectBase::userSignal, this, &SortSetupProcedureBusinessLogic::resetToDefault);
     wire("КнопкаПрименитьСортировку", [this] {
         if (ObjectWidget *editor = partOf(dialog, text(editorName)))
             QMetaObject::invokeMethod(editor, "save");
@@ -154,11 +155,35 @@ void SortSetupProcedureBusinessLogic::saveSorts(QVariantList sorts)
     closeDialog(dialog);
 }
 
-void SortSetupProcedureBusinessLogic::setDefaultSorts()
+void SortSetupProcedureBusinessLogic::resetToDefault(int role, QVariant data)
 {
-    if (!fieldsHelper)
+    Q_UNUSED(data)
+    if (role != 0)
         return;
-    saveSorts(sortSettings(fieldsHelper->getDefaultSorts()));
+    auto *from = qobject_cast<ObjectWidget *>(sender());
+    if (!from)
+        return;
+    putDefaultSorts(from->getRootWidget() ? from->getRootWidget() : from);
+}
+
+void SortSetupProcedureBusinessLogic::putDefaultSorts(ObjectWidget *root)
+{
+    if (!fieldsHelper || !root)
+        return;
+    ObjectWidget *editor = partOf(root, text(editorName));
+    if (!editor)
+        return;
+    auto *sorts = new ObjectFieldsProperty(QStringLiteral("settingSorts"), fieldsHelper->getDefaultSorts());
+    sorts->privateProperty = true;
+    // The editor keeps its other properties; only its sorts change.
+    ObjectPropertyList kept;
+    for (const ObjectPropertyPointer &property : editor->getProperties()) {
+        if (property && property->name != QLatin1String("settingSorts"))
+            kept << property;
+    }
+    kept << ObjectPropertyPointer(sorts);
+    editor->setProperties(kept);
+    editor->refreshWidget();
 }
 
 // ---- the creator -------------------------------------------------------------------------------

@@ -12,8 +12,9 @@
 // The procedure "sortTable": the dialog "setSortsDialog" with the table's
 // fields and the sort order editor. A double click (or "Добавить") puts
 // the current field below the keys already chosen; "Применить" stores the
-// keys (settings kind 3 of the current user), "По умолчанию" puts back the
-// data unit's own sorts; the table refreshes either way.
+// keys (settings kind 3 of the current user) and refreshes the table;
+// "По умолчанию" (or the dialog's userSignal with role 0) puts the data
+// unit's own sorts into the sort editor, stored only by a later apply.
 class SortSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -27,10 +28,16 @@ public:
 
 public slots:
     void saveSorts(QVariantList sorts);
-    void setDefaultSorts();
     void addCurrentField();
 
+private slots:
+    // Role 0: the default sorts into the sort editor of the dialog that
+    // sent it; other roles, or no fields helper, do nothing.
+    void resetToDefault(int role, QVariant data);
+
 private:
+    void putDefaultSorts(ObjectWidget *root);
+
     int treeItemCounter = 1;
     QPointer<ObjectWidget> dialog;
     QPointer<FieldsHelper> fieldsHelper;

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace zvfieldsetup;
 
 namespace {
@@ -93,9 +95,24 @@ void VisibleFieldsSetupProcedureBusinessLogic::executeOperation(const QString &o
     };
     wire("КнопкаВверхПоля", [this] { moveCurrent(-1); });
     wire("КнопкаВнизПоля", [this] { moveCurrent(1); });
-    wire("КнопкаПоУмолчаниюПоля", [this] { resetDisplayedFields(); });
-    wire("КнопкаПрименитьПоля", [this] { saveDisplayedFields(); });
+    wire("КнопкаПоУмолчаниюПоля", [this] {
+        on_clearDisplayedElementsSettings(1, QVariant());
+        closeDialog(dialog);
+    });
+    wire("КнопкаПрименитьПоля", [this] {
+        QPointer<ObjectWidget> asked = dialog;
+        QMetaObject::Connection answer = connect(this, &VisibleFieldsSetupProcedureBusinessLogic::afterSave, this,
+                                                 [asked](const QVariantMap &result) {
+                                                     if (result.value(QStringLiteral("saved")).toBool())
+                                                         closeDialog(asked);
+                                                 });
+        on_saveDisplayedElementsSettings(0, requestOfTree());
+        disconnect(answer);
+    });
     wire("КнопкаОтменыПолей", [this] { closeDialog(dialog); });
+    // A dialog of its own may ask through userSignal (role 0 save, 1 reset).
+    connect(dialog, &ObjectBase::userSignal, this, &VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings);
+    connect(dialog, &ObjectBase::userSignal, this, &VisibleFieldsSetupProcedureBusinessLogic::on_clearDisplayedElementsSettings);
     treeOf(dialog, text(treeName));
     showDialog(dialog);
 }
@@ -115,37 +132,77 @@ void VisibleFieldsSetupProcedureBusinessLogic::moveCurrent(int step)
     tree->setCurrentItem(item);
 }
 
-void VisibleFieldsSetupProcedureBusinessLogic::saveDisplayedFields()
+QVariantMap VisibleFieldsSetupProcedureBusinessLogic::requestOfTree() const
 {
-    QTreeWidget *tree = treeOf(dialog, text(treeName));
-    if (!fieldsHelper || !tree)
-        return;
-    QStringList aliases;
-    QList<bool> visible;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree->topLevelItem(i);
-        aliases << item->data(0, treeNameRole).toString();
-        visible << (item->checkState(0) == Qt::Checked);
+    QVariantList items;
+    if (QTreeWidget *tree = treeOf(dialog, text(treeName))) {
+        std::function<QVariantMap(QTreeWidgetItem *)> itemMap = [&itemMap](QTreeWidgetItem *item) {
+            QVariantList children;
+            for (int i = 0; i < item->childCount(); ++i)
+                children << itemMap(item->child(i));
+            QTreeWidgetItem *parent = item->parent();
+            return QVariantMap{
+                {QStringLiteral("isEnabled"), !item->isDisabled()},
+                {QStringLiteral("columnsData"),
+                 QVariantList{QVariantMap{{QStringLiteral("rowData"), item->data(0, treeNameRole).toString()},
+                                          {QStringLiteral("checked"), item->checkState(0) == Qt::Checked},
+                                          {QStringLiteral("isGroup"), item->childCount() > 0},
+                                          {QStringLiteral("groupId"), 0},
+                                          {QStringLiteral("groupRowData"),
+                                           parent ? parent->data(0, treeNameRole).toString() : QString()}}}},
+                {QStringLiteral("childrenData"), children}};
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            items << itemMap(tree->topLevelItem(i));
     }
-    // A list without a column shows nothing: the choice is refused, nothing
-    // is stored and the dialog stays open with the user's ticks.
-    if (!visible.contains(true)) {
-        if (systemUtils)
-            systemUtils->showErrorMessage(text("Выберите как минимум одно поле для отображения!"), QString(), QString(),
-                                          QString(), 0, 3);
-        return;
-    }
-    fieldsHelper->saveDisplayedFieldsAndGroups(displayedFieldsMap(aliases, visible), QVariantMap());
-    for (int i = 0; i < aliases.size(); ++i)
-        fieldsHelper->setColumnVisible(aliases.at(i), visible.at(i));
-    callRefresh(refreshReceiver, refreshMethod);
-    closeDialog(dialog);
+    return QVariantMap{{QStringLiteral("items"), items}, {QStringLiteral("needCloseDialog"), true}};
 }
 
-void VisibleFieldsSetupProcedureBusinessLogic::resetDisplayedFields()
+void VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings(int role, QVariant data)
 {
-    if (!fieldsHelper)
+    if (role != 0)
         return;
+    const QVariantMap request = data.toMap();
+    QVariantMap result{{QStringLiteral("needCloseDialog"), request.value(QStringLiteral("needCloseDialog"), false)},
+                       {QStringLiteral("saved"), false}};
+    const QVariantList items = request.value(QStringLiteral("items")).toList();
+    if (fieldsHelper) {
+        const QVariantMap chosen = displayedElementsOfItems(items, false);
+        if (!chosen.value(QStringLiteral("anyChecked")).toBool()) {
+            // A table without a column shows nothing: nothing is stored and
+            // the dialog keeps the user's ticks.
+            if (systemUtils)
+                systemUtils->showErrorMessage(text("Выберите как минимум одно поле для отображения!"), QString(),
+                                              QString(), QString(), 0, 3);
+        } else {
+            const QVariantMap fields = chosen.value(QStringLiteral("fields")).toMap();
+            fieldsHelper->saveDisplayedFieldsAndGroups(fields, chosen.value(QStringLiteral("groups")).toMap());
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                fieldsHelper->setColumnVisible(it.key(), it.value().toMap().value(QStringLiteral("visible")).toBool());
+            callRefresh(refreshReceiver, refreshMethod);
+            result.insert(QStringLiteral("saved"), true);
+        }
+    } else {
+        // A list given by the caller: nothing is stored, the caller's
+        // refresh method takes the order and visibility chosen.
+        const QVariantMap chosen = displayedElementsOfItems(items, true);
+        if (refreshReceiver && refreshMethod.size() > 1) {
+            QString name = refreshMethod.mid(1);
+            name = name.left(name.indexOf(QLatin1Char('(')));
+            QMetaObject::invokeMethod(refreshReceiver, name.toLatin1().constData(), Q_ARG(QVariantMap, chosen));
+        }
+        result.insert(QStringLiteral("saved"), true);
+    }
+    emit afterSave(result);
+}
+
+void VisibleFieldsSetupProcedureBusinessLogic::on_clearDisplayedElementsSettings(int role, QVariant data)
+{
+    Q_UNUSED(data)
+    if (role != 1 || !fieldsHelper)
+        return;
+    // A save writes both the visibility and the order (kinds 2 and 1): both
+    // go, or the stored order would outlive the reset.
     globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 2);
     globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 1);
     fieldsHelper->reloadSettings();
@@ -155,7 +212,6 @@ void VisibleFieldsSetupProcedureBusinessLogic::resetDisplayedFields()
         fieldsHelper->setColumnVisible(field.fieldMetaAlias, dvs.isEmpty() || dvs == QLatin1String("visibleInList"));
     }
     callRefresh(refreshReceiver, refreshMethod);
-    closeDialog(dialog);
 }
 
 // ---- the creator -------------------------------------------------------------------------------

@@ -13,7 +13,10 @@
 // first in their order and ticked; the user ticks, unticks and moves them.
 // "Применить" stores the displayed fields and their order (settings kinds 2
 // and 1 of the current user), "По умолчанию" deletes both and the unit's
-// default columns return; the table refreshes either way.
+// default columns return; the table refreshes either way. A dialog may as
+// well send its requests through userSignal: role 0 with {"items": its
+// tree's items, "needCloseDialog"} saves (answered by afterSave), role 1
+// resets.
 class VisibleFieldsSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -26,12 +29,19 @@ public:
     // row in the order given.
     static QVariantMap displayedFieldsMap(const QStringList &aliases, const QList<bool> &visible);
 
+signals:
+    // {"needCloseDialog": as asked, "saved": bool} after every save request.
+    void afterSave(QVariantMap result);
+
 public slots:
-    void saveDisplayedFields();
-    void resetDisplayedFields();
+    void on_saveDisplayedElementsSettings(int role, QVariant data);
+    void on_clearDisplayedElementsSettings(int role, QVariant data);
     void moveCurrent(int step);
 
 private:
+    // The save request of the dialog's own tree, as userSignal carries it.
+    QVariantMap requestOfTree() const;
+
     int treeItemCounter = 1;
     QPointer<ObjectWidget> dialog;
     QPointer<FieldsHelper> fieldsHelper;
