@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QToolButton>
@@ -165,9 +166,9 @@ void FieldHtmlEdit::setAdjustHeightToContent(bool needAdjust)
     if (!textEdit)
         return;
     if (needAdjust)
-        connect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContentSlot()), Qt::UniqueConnection);
+        connect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContent()), Qt::UniqueConnection);
     else
-        disconnect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContentSlot()));
+        disconnect(textEdit, SIGNAL(textChanged()), this, SLOT(adjustHeightToContent()));
 }
 
 void FieldHtmlEdit::setHyperlinkTemplate(QString templateClass, QString templateName)
@@ -177,7 +178,7 @@ void FieldHtmlEdit::setHyperlinkTemplate(QString templateClass, QString template
         toolbar->setHyperlinkTemplate(templateClass, templateName);
 }
 
-void FieldHtmlEdit::adjustHeightToContentSlot()
+void FieldHtmlEdit::adjustHeightToContent()
 {
     if (textEdit)
         textEdit->setMinimumHeight(int(textEdit->document()->size().height()));
@@ -227,6 +228,19 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     loadButton->setEnabled(false);
     clearButton = toolButton(toolFrame, QStringLiteral("clearButton"), QStringLiteral("Очистить"),
                              QStringLiteral("menu/link_delete"));
+    // The console's caption and its separator (shown in the console mode
+    // only) stand before the buttons.
+    consoleLabel = new QLabel(QStringLiteral("Консоль"), toolFrame);
+    consoleLabel->setObjectName(QStringLiteral("consoleLabel"));
+    consoleLabel->hide();
+    separatorLabel = new QLabel(QString(), toolFrame);
+    separatorLabel->setObjectName(QStringLiteral("separatorLabel"));
+    separatorLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (styleHelper)
+        styleHelper->setStyleSheet(separatorLabel, QStringLiteral("separatorLabel"));
+    separatorLabel->hide();
+    toolLayout->addWidget(consoleLabel);
+    toolLayout->addWidget(separatorLabel);
     for (QToolButton *button : {viewButton.data(), editButton.data(), openButton.data(), loadButton.data(),
                                 clearButton.data()})
         toolLayout->addWidget(button);
@@ -254,10 +268,31 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     connect(debugButton, SIGNAL(clicked()), this, SLOT(debugScript()));
 
     const QString settings = fieldInfo.properties.value(QStringLiteral("ve")).toString();
-    if (settings.contains(QStringLiteral("РежимРедактора")))
+    if (settings.contains(QStringLiteral("РежимРедактора"))) {
+        // The editor mode: the text always shown, run and debug offered.
         mode = 1;
-    else if (settings.contains(QStringLiteral("РежимКонсоли")))
+        viewButton->setChecked(true);
+        viewButton->hide();
+        editButton->hide();
+        runButton->show();
+        debugButton->show();
+    } else if (settings.contains(QStringLiteral("РежимКонсоли"))) {
+        // The console: a caption, the text and a small clear button.
         mode = 2;
+        consoleLabel->show();
+        separatorLabel->show();
+        viewButton->setChecked(true);
+        for (QToolButton *button : {viewButton.data(), editButton.data(), openButton.data(), loadButton.data(),
+                                    runButton.data(), debugButton.data()})
+            button->hide();
+        clearButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (auto *zoomIn = buttonsFrame->findChild<QToolButton *>(QStringLiteral("zoomInButton"))) {
+            clearButton->setMinimumSize(zoomIn->minimumSize());
+            clearButton->setMaximumSize(zoomIn->maximumSize());
+        }
+        textEdit->setMinimumHeight(0);
+        frame->setMinimumSize(100, 100);
+    }
     if (settings.contains(QStringLiteral("ОтображатьПриОткрытии")))
         viewButton->setChecked(true);
     if (settings.contains(QStringLiteral("СкрытьКнопкуОтобразить")))

@@ -9,6 +9,7 @@
 class AdvancedTextEdit;
 class ObjectWidget;
 class QFrame;
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class ScriptEditButtonsFrame;
@@ -34,7 +35,7 @@ public slots:
     void setHyperlinkTemplate(QString templateClass, QString templateName);
 
 private slots:
-    void adjustHeightToContentSlot();
+    void adjustHeightToContent();
     void setChanges(bool isHaveChanges);
 
 public:
@@ -65,6 +66,9 @@ public:
     AdvancedTextEdit *getTextEdit() const { return textEdit.data(); }
     QToolButton *getViewButton() const { return viewButton.data(); }
     QToolButton *getLoadButton() const { return loadButton.data(); }
+    // The buttons by object name ("viewButton", "editButton", "openButton",
+    // "loadButton", "clearButton", "runButton", "debugButton") and the
+    // console's caption ("consoleLabel") live in the editor's widget.
     QString getFilePath() const { return filePath; }
     int getMode() const { return mode; }
     // The extension of the file the text is opened in: "qtscript", or the
@@ -114,6 +118,8 @@ private:
     QPointer<QToolButton> clearButton;
     QPointer<QToolButton> runButton;
     QPointer<QToolButton> debugButton;
+    QPointer<QLabel> consoleLabel;
+    QPointer<QLabel> separatorLabel;
     int mode = 0;
     QString filePath;
     QString execFormat;

@@ -153,7 +153,7 @@ void FieldMultiLineEdit::removeAll()
     if (dragging || (draggedFrame.frame && draggedFrame.frame->property("isTake").toBool())) {
         // A lifted row is not in the list: put it back to be removed.
         dragging = false;
-        released();
+        mouseReleaseEvent();
     }
     for (int index = frames.size() - 1; index >= 0; --index)
         removeFieldEditFrame(index);
@@ -475,17 +475,25 @@ void FieldMultiLineEdit::moveBlueFrame(int index)
     blueFrame.frame->show();
 }
 
-void FieldMultiLineEdit::pressed(int row)
+void FieldMultiLineEdit::mousePressEvent(FieldMultiLineEdit::FieldEditFrame &frame)
 {
+    int row = -1;
+    for (int index = 0; index < frames.size() && row < 0; ++index)
+        if (frames.at(index).frame == frame.frame)
+            row = index;
+    if (row < 0)
+        return;
     draggedFrame = frames.at(row);
     dragIndex = row;
     dragging = frames.size() >= 2 && !forFilters;
     draggedFrame.moveButton->setCursor(Qt::ClosedHandCursor);
 }
 
-void FieldMultiLineEdit::moved(QMouseEvent *event)
+void FieldMultiLineEdit::mouseMoveEvent(QMouseEvent *event, FieldMultiLineEdit::FieldEditFrame &dragged)
 {
-    QFrame *frame = draggedFrame.frame;
+    QFrame *frame = dragged.frame;
+    if (!frame || !event)
+        return;
     if (!frame->property("isTake").toBool()) {
         mainLayout->removeWidget(frame);
         frames.removeAt(dragIndex);
@@ -515,7 +523,7 @@ void FieldMultiLineEdit::moved(QMouseEvent *event)
     }
 }
 
-void FieldMultiLineEdit::released()
+void FieldMultiLineEdit::mouseReleaseEvent()
 {
     if (draggedFrame.moveButton)
         draggedFrame.moveButton->setCursor(Qt::OpenHandCursor);
@@ -544,20 +552,20 @@ bool FieldMultiLineEdit::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseMove:
             if (dragging && draggedFrame.frame)
-                moved(static_cast<QMouseEvent *>(event));
+                mouseMoveEvent(static_cast<QMouseEvent *>(event), draggedFrame);
             break;
         case QEvent::MouseButtonRelease:
             for (const FieldEditFrame &row : qAsConst(frames))
                 if (row.moveButton == watched || draggedFrame.moveButton == watched) {
                     dragging = false;
-                    released();
+                    mouseReleaseEvent();
                     break;
                 }
             break;
         case QEvent::MouseButtonPress:
             for (int index = 0; index < frames.size(); ++index)
                 if (frames.at(index).moveButton == watched) {
-                    pressed(index);
+                    mousePressEvent(frames[index]);
                     break;
                 }
             break;

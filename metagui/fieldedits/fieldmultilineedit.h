@@ -66,6 +66,11 @@ public slots:
 
 private slots:
     void fieldChanged(bool _haveChanges, QString tableMetaAlias, QString fieldMetaAlias);
+    // The drag of a row by its move handle: pressed on the row, moved with
+    // the dragged row, released.
+    void mousePressEvent(FieldMultiLineEdit::FieldEditFrame &frame);
+    void mouseMoveEvent(QMouseEvent *event, FieldMultiLineEdit::FieldEditFrame &frame);
+    void mouseReleaseEvent();
     void onPlusButton();
     void onMinusButton();
     void tableFrameDataChanged(bool _haveChanges);
@@ -78,9 +83,6 @@ private:
     void moveBlueFrame(int index);
     int blueIndex() const;
     void restyle(QFrame *frame);
-    void pressed(int row);
-    void moved(QMouseEvent *event);
-    void released();
 
     QPointer<QFrame> mainFrame;
     QBoxLayout *mainLayout = nullptr;

@@ -25,6 +25,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -321,6 +322,85 @@ private slots:
         // The debugger switches are as they were.
         QVERIFY(!scriptHelper->getEnableScriptDebuggerOnExec());
         QVERIFY(!scriptHelper->getEnableScriptDebuggerOnErrors());
+        delete host;
+    }
+
+    // The settings words of the script editor: the editor mode shows the
+    // text with run and debug, the console a caption, the text and an
+    // icon-only clear button; both words give the editor mode.
+    void scriptEditorModes_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const bool debug = systemUtils->isDebugMode();
+        QStringList standardShown{QStringLiteral("viewButton"), QStringLiteral("editButton"),
+                                  QStringLiteral("openButton"), QStringLiteral("loadButton"),
+                                  QStringLiteral("clearButton")};
+        QStringList standardHidden{QStringLiteral("consoleLabel"), QStringLiteral("separatorLabel")};
+        (debug ? standardShown : standardHidden) << QStringLiteral("runButton") << QStringLiteral("debugButton");
+        const QStringList editorShown{QStringLiteral("openButton"), QStringLiteral("loadButton"),
+                                      QStringLiteral("clearButton"), QStringLiteral("runButton"),
+                                      QStringLiteral("debugButton")};
+        const QStringList editorHidden{QStringLiteral("viewButton"), QStringLiteral("editButton"),
+                                       QStringLiteral("consoleLabel"), QStringLiteral("separatorLabel")};
+        QTest::newRow("standard") << QString() << 0 << standardShown << standardHidden;
+        QTest::newRow("editor") << QStringLiteral("РежимРедактора") << 1 << editorShown << editorHidden;
+        QTest::newRow("console") << QStringLiteral("РежимКонсоли") << 2
+                                 << QStringList{QStringLiteral("consoleLabel"), QStringLiteral("separatorLabel"),
+                                                QStringLiteral("clearButton")}
+                                 << QStringList{QStringLiteral("viewButton"), QStringLiteral("editButton"),
+                                                QStringLiteral("openButton"), QStringLiteral("loadButton"),
+                                                QStringLiteral("runButton"), QStringLiteral("debugButton")};
+        QTest::newRow("both words") << QStringLiteral("РежимКонсоли,РежимРедактора") << 1 << editorShown
+                                    << editorHidden;
+    }
+
+    void scriptEditorModes()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, mode);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QWidget *host = zvfieldeditstest::makeHost(QSize(640, 420));
+        FieldInfo info = zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"),
+                                                 {{QStringLiteral("ve"), settings}});
+        auto *edit = qobject_cast<FieldScriptEdit *>(zvfieldeditstest::makeEdit(host, info));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QStringLiteral("print(1);"));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QCOMPARE(edit->getMode(), mode);
+        QWidget *frame = edit->widget();
+        for (const QString &name : shown) {
+            QWidget *part = frame->findChild<QWidget *>(name);
+            QVERIFY2(part && part->isVisibleTo(host), qPrintable(name));
+        }
+        for (const QString &name : hidden) {
+            QWidget *part = frame->findChild<QWidget *>(name);
+            QVERIFY2(part && !part->isVisibleTo(host), qPrintable(name));
+        }
+        // Both modes show the text at once; the standard editor on "Отобразить".
+        QCOMPARE(edit->getViewButton()->isChecked(), mode != 0);
+        QCOMPARE(edit->getTextEdit()->isVisibleTo(host), mode != 0);
+        auto *clear = frame->findChild<QToolButton *>(QStringLiteral("clearButton"));
+        auto *zoomIn = frame->findChild<QToolButton *>(QStringLiteral("zoomInButton"));
+        QVERIFY(clear && zoomIn);
+        if (mode == 2) {
+            QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("consoleLabel"))->text(), QStringLiteral("Консоль"));
+            QCOMPARE(clear->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QCOMPARE(clear->minimumSize(), zoomIn->minimumSize());
+            QCOMPARE(clear->maximumSize(), zoomIn->maximumSize());
+            QCOMPARE(edit->getTextEdit()->minimumHeight(), 0);
+            QCOMPARE(frame->minimumSize(), QSize(100, 100));
+            zvfieldeditstest::savePng(host, QStringLiteral("fieldedit-script-console"));
+        } else {
+            QVERIFY(clear->toolButtonStyle() != Qt::ToolButtonIconOnly);
+            QCOMPARE(edit->getTextEdit()->minimumHeight(), 300);
+            if (mode == 1)
+                zvfieldeditstest::savePng(host, QStringLiteral("fieldedit-script-editor"));
+        }
         delete host;
     }
 
