@@ -471,6 +471,20 @@ void BaseAppController::checkAndRefreshActiveUsersDictObjectDataUnit()
         activeUsersDataUnit->refresh(false);
 }
 
+void BaseAppController::checkAndRefreshUserLogDictObjectDataUnitForQueries()
+{
+    if (!userLogDataUnit)
+        userLogDataUnit = contentDataUnit(QStringLiteral("ЖурналДействийПользователей"),
+                                          ObjectHelper::ObjectInfo(QStringLiteral("forQueries")));
+    if (userLogDataUnit && !userLogDataUnit->isRefreshed())
+        userLogDataUnit->refresh(false);
+}
+
+ObjectDataUnit *BaseAppController::getUserLogDataUnit() const
+{
+    return userLogDataUnit.data();
+}
+
 bool BaseAppController::registerActiveUser()
 {
     if (objectDataHelper)

@@ -55,6 +55,7 @@ public:
     DBSerial getActiveUserId() const { return activeUserId; }
     QTimer *getActiveUsersCheckTimer() const { return activeUsersCheckTimer; }
     BaseBusinessLogic *getAppBusinessLogic() const { return appBusinessLogic; }
+    ObjectDataUnit *getUserLogDataUnit() const;
 
 public slots:
     virtual bool enableSecurity();
@@ -62,6 +63,10 @@ public slots:
     virtual bool enableUseScriptsFromFiles();
     virtual bool enableCheckLastConnectionErrors();
     void checkAndRefreshActiveUsersDictObjectDataUnit();
+    // The user log's data unit of the controller's own queries (unique
+    // object "forQueries"), made once and refreshed; the failed logins are
+    // counted by one query of their own (getLastConnectionErrors).
+    void checkAndRefreshUserLogDictObjectDataUnitForQueries();
     void getLastConnectionErrors(QString hostName, int *attempts);
     void hasDuplicateConnection(DBSerial userId, bool *result);
     virtual QObject *getObjectByObjectName(QString objectName);
@@ -100,6 +105,7 @@ protected:
     QString lastDbName;
     BaseBusinessLogic *appBusinessLogic = nullptr;
     QPointer<ObjectDataUnit> activeUsersDataUnit;
+    QPointer<ObjectDataUnit> userLogDataUnit;
     DBSerial activeUserId = 0;
     QTimer *activeUsersCheckTimer = nullptr;
     QTimer *notificationTimer = nullptr;

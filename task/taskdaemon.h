@@ -52,14 +52,18 @@ public:
     QTimer *getHourCreationTimer() const { return hourCreationTimer; }
     QTimer *getMinuteCreationTimer() const { return minuteCreationTimer; }
 
-    static bool checkParamShed(int paramF, const QString &paramP);
-    static QDateTime getBeginDay(const QDateTime &day);
-    static QDateTime getBeginHour(const QDateTime &day);
     // The minutes of the look-ahead window [now, end) that fit the
     // setting's schedule and validity and whose hashes are not among the
     // existing ones, at most room of them, earliest first.
     static QList<QDateTime> scheduleMinutes(const TaskSettingObject &setting, const QDateTime &now,
                                             const QDateTime &end, const QStringList &existing, int room);
+
+public slots:
+    // Whether a schedule field ("*", a number, a list or a range) takes the
+    // value; the start of the day and of the hour of a moment.
+    static bool checkParamShed(int paramF, const QString &paramP);
+    static QDateTime getBeginDay(const QDateTime &day);
+    static QDateTime getBeginHour(const QDateTime &day);
 
 private slots:
     void checkSettingTasks();

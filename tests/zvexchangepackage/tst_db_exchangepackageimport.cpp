@@ -1033,7 +1033,7 @@ private slots:
         QCOMPARE(window.tabs()->tabText(0), u("Организации"));
     }
 
-    // A tab exported by a protocol: its export parameters are shown, a
+    // A tab exported by a protocol of its dictionary: its export parameters are shown, a
     // required one without a value refuses the upload before anything is
     // written, and with its value the protocol writes its file with the
     // integrity hash it asks for.
@@ -1042,10 +1042,36 @@ private slots:
         ArbitraryUploadWidget window;
         auto *tab = qobject_cast<ArbitraryUploadObjectWidget *>(window.tabs()->widget(0));
         QVERIFY(tab);
-        tab->setObjectAlias(u("Номенклатура"));
-        QVERIFY(tab->parametersView()->isHidden());
         auto *protocols = tab->findChild<QComboBox *>(QStringLiteral("cbProtocol"));
         QVERIFY(protocols);
+        const auto offered = [protocols]() {
+            QStringList ids;
+            for (int i = 0; i < protocols->count(); ++i)
+                ids << protocols->itemData(i).toString();
+            return ids.join(QLatin1Char(','));
+        };
+        // The choice offers the protocol whose main rule is for the chosen
+        // dictionary (the first of several), nothing before a dictionary.
+        QCOMPARE(offered(), QStringLiteral("0"));
+        tab->setObjectAlias(u("Номенклатура"));
+        QCOMPARE(offered(), QStringLiteral("0"));
+        tab->setObjectAlias(u("Организации"));
+        QCOMPARE(offered(), QStringLiteral("0,7801"));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET main_entity_id = 1 "
+                                           "WHERE id IN (1, 6901)")));
+        struct Restore
+        {
+            zvtest::TestDatabase &db;
+            ~Restore()
+            {
+                db.runSql(QStringLiteral("UPDATE s_content.dict_exchange_protocols SET main_entity_id = NULL "
+                                         "WHERE id IN (1, 6901)"));
+            }
+        } restore{m_db};
+        tab->setObjectAlias(u("Номенклатура"));
+        QCOMPARE(offered(), QStringLiteral("0,1"));
+        QCOMPARE(protocols->currentIndex(), 0);
+        QVERIFY(tab->parametersView()->isHidden());
         const int index = protocols->findData(QVariant::fromValue<qulonglong>(1));
         QVERIFY(index > 0);
         protocols->setCurrentIndex(index);

@@ -383,6 +383,48 @@ private slots:
             QCOMPARE(window.view()->page()->title(), QStringLiteral("до"));
         }
     }
+
+    // The contents slots a script reaches by name: a top-level and a child
+    // entry stored on their records, the groups opened up to the top for a
+    // found entry, and the page of a record by its position.
+    void contentsSlotsByName()
+    {
+        QList<HelpRecord> records{record(1, "0"), record(2, "1"), record(3, "2"), record(4, "0")};
+        records[0].title = QStringLiteral("Раздел");
+        records[1].title = QStringLiteral("Подраздел");
+        records[2].title = QStringLiteral("Статья");
+        records[3].title = QStringLiteral("Другая");
+        records[3].fileName = QStringLiteral("demo_main");
+        zvhelp::computeLevels(records);
+        HelpViewer viewer(QStringLiteral("НетТакогоМодуля"), QString(), records);
+        QTreeWidget *tree = viewer.contentsTree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QTreeWidgetItem *article = viewer.helpRecords().at(2).contentsItem;
+        QVERIFY(article && article->parent() && article->parent()->parent());
+        QCOMPARE(article->parent()->parent(), viewer.helpRecords().at(0).contentsItem);
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "addRoot", Q_ARG(QString, QStringLiteral("Новый")), Q_ARG(int, 3)));
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(viewer.helpRecords().at(3).contentsItem->text(0), QStringLiteral("Новый"));
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "addChild", Q_ARG(QTreeWidgetItem *, article),
+                                          Q_ARG(QString, QStringLiteral("Дочерний")), Q_ARG(int, 3)));
+        QCOMPARE(article->childCount(), 1);
+        QCOMPARE(viewer.helpRecords().at(3).contentsItem, article->child(0));
+        tree->collapseAll();
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "findhelp", Q_ARG(QTreeWidgetItem *, article), Q_ARG(int, 2)));
+        QVERIFY(article->isSelected());
+        QVERIFY(article->parent()->isExpanded());
+        QVERIFY(article->parent()->parent()->isExpanded());
+        const int before = viewer.history().size();
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "spravkaUrl", Q_ARG(int, 3)));
+        QCOMPARE(viewer.history().size(), before + 1);
+        QVERIFY2(viewer.history().last().endsWith(QStringLiteral("/help/demo_main.htm")),
+                 qPrintable(viewer.history().last()));
+        // A position out of range, or a record without a page, shows nothing.
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "spravkaUrl", Q_ARG(int, 9)));
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "spravkaUrl", Q_ARG(int, 0)));
+        QCOMPARE(viewer.history().size(), before + 1);
+        QVERIFY(QMetaObject::invokeMethod(&viewer, "searchPaint"));
+    }
 };
 
 int main(int argc, char **argv)

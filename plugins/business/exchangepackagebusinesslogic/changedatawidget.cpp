@@ -636,15 +636,67 @@ void ChangeDataWidget::Run2()
         }
     }
     const QString wait = systemUtils ? systemUtils->showWaitDialog(true, false) : QString();
-    ExportRun run;
-    connect(&run, &ExportRun::progress, this, &ChangeDataWidget::refreshInfoUpload);
-    run.run(request);
+    pendingRequest = request;
+    pending = true;
+    uploadData(request.values, QVariantMap());
     if (systemUtils)
         systemUtils->hideWaitDialog(wait);
-    resultMessage = run.resultMessage;
     if (systemUtils)
         systemUtils->showInformationMessage(resultMessage, QString(), QString(), QStringLiteral("Информация"));
     refreshJournalWindow();
+}
+
+bool ChangeDataWidget::uploadData(QVariantMap _params, QVariantMap _listParams)
+{
+    ExportRequest request = pending ? pendingRequest : currentRequest();
+    pending = false;
+    if (request.freeChoice && request.freeChoiceRules.isEmpty()) {
+        QString error;
+        request.freeChoiceRules = freeChoiceRules(&error);
+    }
+    for (auto it = _listParams.cbegin(); it != _listParams.cend(); ++it)
+        _params.insert(it.key(), it.value());
+    request.values = _params;
+    ExportRun run;
+    connect(&run, &ExportRun::progress, this, &ChangeDataWidget::refreshInfoUpload);
+    const bool ok = run.run(request);
+    resultMessage = run.resultMessage;
+    return ok;
+}
+
+bool ChangeDataWidget::uploadData(QVariantMap _params, QString _fileName)
+{
+    ExportRequest request = currentRequest();
+    request.values = _params;
+    if (request.freeChoice) {
+        QString error;
+        request.freeChoiceRules = freeChoiceRules(&error);
+    }
+    ExportRun run;
+    connect(&run, &ExportRun::progress, this, &ChangeDataWidget::refreshInfoUpload);
+    const bool ok = run.exportOne(request, _params, _fileName);
+    resultMessage = run.resultMessage;
+    return ok;
+}
+
+bool ChangeDataWidget::runCaseCasualUpload(int &ok, QVariantMap &paramExchange, QVariantMap &manifestData,
+                                           QVariantMap _params)
+{
+    ExportRequest request = currentRequest();
+    request.freeChoice = true;
+    QString error;
+    request.freeChoiceRules = freeChoiceRules(&error);
+    if (!error.isEmpty() || request.freeChoiceRules.isEmpty()) {
+        resultMessage = error.isEmpty() ? QStringLiteral("Нет объектов для выгрузки!") : error;
+        return false;
+    }
+    paramExchange.insert(QStringLiteral("parameters"), _params);
+    ExportRun run;
+    connect(&run, &ExportRun::progress, this, &ChangeDataWidget::refreshInfoUpload);
+    run.runCaseCasualUpload(request, ok, paramExchange, manifestData);
+    if (ok == -1000)
+        resultMessage = run.resultMessage;
+    return true;
 }
 
 void ChangeDataWidget::refreshJournalWindow()

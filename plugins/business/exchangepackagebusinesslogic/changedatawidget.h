@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchangeprotocol.h"
+#include "exportrun.h"
 #include "objecthelper.h"
 
 #include <QTemporaryDir>
@@ -20,7 +21,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
 class WheresTreeWidget;
-struct ExportRequest;
 
 // The export window "Выгрузка данных": an exchange protocol with its
 // parameters (first page) or a free choice of dictionaries, registers and
@@ -65,8 +65,17 @@ private slots:
     void updateFileName(QString _fileName, QString _fileType, bool _isArchive);
     void onParameterValueChanged();
     void Run2();
+    // The export of the window's protocol and choices: one file per value
+    // (per combination of values) of the list parameters; one export into
+    // _fileName; the free choice's exchange into the work file.
+    bool uploadData(QVariantMap _params, QVariantMap _listParams);
+    bool uploadData(QVariantMap _params, QString _fileName);
+    bool runCaseCasualUpload(int &ok, QVariantMap &paramExchange, QVariantMap &manifestData, QVariantMap _params);
 
 private:
+    // The request Run2 checked, for the export it starts.
+    ExportRequest pendingRequest;
+    bool pending = false;
     void buildControls();
     void loadJournalRecord(quint64 id);
     void fillObjectTree();

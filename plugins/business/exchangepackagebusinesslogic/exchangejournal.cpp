@@ -236,4 +236,9 @@ bool writeImportRow(const QList<LoadFileManifestInfo> &files, const QString &cho
                      protocols.size() == 1 ? *protocols.cbegin() : 0, importServiceInfo(files, chosenFile), error);
 }
 
+bool writeImportNote(const QString &text, const QString &fileName, QString *error)
+{
+    return insertRow(ExchangePackage::importOperation(), text, fileName, 0, QByteArray(), error);
+}
+
 } // namespace ExchangeJournal

@@ -75,4 +75,8 @@ QList<LoadFileManifestInfo> parseImportServiceInfo(const QString &text);
 bool writeImportRow(const QList<LoadFileManifestInfo> &files, const QString &chosenFile, bool success,
                     const QString &message, QString *error);
 
+// Appends an import row "Загрузка данных" with the text as its name and
+// no protocol or service information.
+bool writeImportNote(const QString &text, const QString &fileName, QString *error);
+
 } // namespace ExchangeJournal

@@ -254,21 +254,9 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
             journal(request, parameters, fileName, false, resultMessage);
             return false;
         }
-        exchange.insert(QStringLiteral("autoGenerate"), true);
-        exchange.insert(QStringLiteral("packageInfo"), QVariantMap{{QStringLiteral("Примечание"), request.comment}});
-        exchange.insert(QStringLiteral("addRulesInFile"), true);
-        exchange.insert(QStringLiteral("versionRules"), QStringLiteral("2.0"));
-        QFile file(workFile);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return finish(request, parameters, fileName, -1000,
+        if (!runCaseCasualUpload(request, code, exchange, manifestData))
+            return finish(request, parameters, fileName, code,
                           QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workFile));
-        connect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
-        QXmlStreamWriter writer(&file);
-        code = objectExchangeData->uploadDataOnQueriesToStream(request.freeChoiceRules, exchange, writer, nullptr);
-        file.close();
-        disconnect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
-        manifestData = objectExchangeData->getManifestData();
-        manifestData.insert(QStringLiteral("comment"), request.comment);
         if (code != 0)
             return finish(request, parameters, fileName, code, objectExchangeData->getAllErrorsExchange());
     }
@@ -325,6 +313,31 @@ bool ExportRun::exportOne(const ExportRequest &request, const QVariantMap &param
         }
     }
     return finish(request, parameters, fileName, code, QString());
+}
+
+bool ExportRun::runCaseCasualUpload(const ExportRequest &request, int &code, QVariantMap &exchange,
+                                    QVariantMap &manifestData)
+{
+    createExchangeData();
+    const QString workFile = request.workDir + QStringLiteral("/exfile");
+    exchange.insert(QStringLiteral("autoGenerate"), true);
+    exchange.insert(QStringLiteral("packageInfo"), QVariantMap{{QStringLiteral("Примечание"), request.comment}});
+    exchange.insert(QStringLiteral("addRulesInFile"), true);
+    exchange.insert(QStringLiteral("versionRules"), QStringLiteral("2.0"));
+    QFile file(workFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        code = -1000;
+        resultMessage = QStringLiteral("Ошибка записи данных во временный файл <b>%1</b>.").arg(workFile);
+        return false;
+    }
+    connect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
+    QXmlStreamWriter writer(&file);
+    code = objectExchangeData->uploadDataOnQueriesToStream(request.freeChoiceRules, exchange, writer, nullptr);
+    file.close();
+    disconnect(objectExchangeData, &ExchangeData::refreshInfoUpload, this, &ExportRun::progress);
+    manifestData = objectExchangeData->getManifestData();
+    manifestData.insert(QStringLiteral("comment"), request.comment);
+    return true;
 }
 
 bool ExportRun::finish(const ExportRequest &request, const QVariantMap &parameters, const QString &fileName, int code,

@@ -57,11 +57,17 @@ public:
     // procedure is installed (an empty text otherwise).
     static QString protocolXsd(quint64 protocolId);
 
+    // One export of the parameters into fileName (the journal row too).
+    bool exportOne(const ExportRequest &request, const QVariantMap &parameters, const QString &fileName);
+    // The free choice's exchange into the work file "<workDir>/exfile": the
+    // exchange options and the manifest data filled, code the exchange's
+    // result; false (code -1000) when the work file cannot be written.
+    bool runCaseCasualUpload(const ExportRequest &request, int &code, QVariantMap &exchange, QVariantMap &manifestData);
+
 signals:
     void progress(QString text);
 
 private:
-    bool exportOne(const ExportRequest &request, const QVariantMap &parameters, const QString &fileName);
     bool finish(const ExportRequest &request, const QVariantMap &parameters, const QString &fileName, int code,
                 const QString &reason);
     void journal(const ExportRequest &request, const QVariantMap &parameters, const QString &fileName, bool success,

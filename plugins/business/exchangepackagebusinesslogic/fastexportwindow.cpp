@@ -1,6 +1,8 @@
 // The fast export window of the exchange procedure.
 #include "fastexportwindow.h"
 
+#include "changedatawidget.h"
+#include "exchangejournal.h"
 #include "fastexport.h"
 #include "parametersviewwidget.h"
 
@@ -137,17 +139,6 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
     cbProtocol->addItem(QStringLiteral("Без протокола"), QVariant::fromValue<qulonglong>(0));
     protocolRow->addWidget(cbProtocol, 1);
     layout->addLayout(protocolRow);
-    if (queryExecutor) {
-        const QueryExecutor::QueryResult protocols = queryExecutor->execQuery(
-            QStringLiteral("SELECT ПротоколыОбмена.Код AS Код, ПротоколыОбмена.Наименование AS Наименование "
-                           "FROM Спр.ПротоколыОбмена AS ПротоколыОбмена"),
-            QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код"), QStringLiteral("Наименование")}), false,
-            QueryBindValueList(), QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
-        if (protocols.result)
-            for (const auto &record : protocols.records)
-                cbProtocol->addItem(protocols.getRecordValue(QStringLiteral("Наименование"), record).toString(),
-                                    protocols.getRecordValue(QStringLiteral("Код"), record));
-    }
     auto *recordsRow = new QHBoxLayout();
     recordsRow->setObjectName(QStringLiteral("horizontalLayout_5"));
     auto *recordsLabel = new QLabel(QStringLiteral("Выберите записи для выгрузки:"), this);
@@ -174,6 +165,8 @@ ArbitraryUploadObjectWidget::ArbitraryUploadObjectWidget(QWidget *parent) : QWid
     parametersWidget->setExportMode(true);
     parametersWidget->setMinimumHeight(100);
     parametersWidget->hide();
+    connect(parametersWidget, &ParametersViewWidget::parameterValueChanged, this,
+            &ArbitraryUploadObjectWidget::onParameterValueChanged);
     layout->addWidget(parametersWidget, 1);
 
     // The object field: a value of the common type "ПсевдонимСправочника".
@@ -296,6 +289,40 @@ void ArbitraryUploadObjectWidget::onObjectChanged()
     emit closeObjectWidjet();
     if (!objectAlias.isEmpty())
         embedObjectForm();
+    updateProtocols();
+}
+
+void ArbitraryUploadObjectWidget::updateProtocols()
+{
+    disconnect(cbProtocol, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+               &ArbitraryUploadObjectWidget::onProtocolChanged);
+    cbProtocol->clear();
+    cbProtocol->insertItem(0, QStringLiteral("Без протокола"), QVariant::fromValue<qulonglong>(0));
+    // The protocol whose main conversion rule is for the chosen dictionary;
+    // the alias goes in as a bound value.
+    if (!objectAlias.isEmpty() && queryExecutor) {
+        const QueryExecutor::QueryResult protocols = queryExecutor->execQuery(
+            QStringLiteral("SELECT ПротоколыОбмена.Код AS Код, ПротоколыОбмена.Наименование AS Наименование "
+                           "FROM Спр.ПротоколыОбмена AS ПротоколыОбмена "
+                           "WHERE ПротоколыОбмена.ОсновноеПравилоКонвертации.Псевдоним = :alias "
+                           "ORDER BY ПротоколыОбмена.Код"),
+            QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Код"), QStringLiteral("Наименование")}), false,
+            QueryBindValueList{QueryBindValue(QStringLiteral("alias"), objectAlias)}, QueryBindValueList(), true,
+            false, DBUtils::defaultConnectionName);
+        if (protocols.result && !protocols.isEmpty()) {
+            const auto &record = protocols.records.first();
+            cbProtocol->addItem(protocols.getRecordValue(QStringLiteral("Наименование"), record).toString(),
+                                QVariant::fromValue<qulonglong>(
+                                    protocols.getRecordValue(QStringLiteral("Код"), record).toULongLong()));
+        }
+    }
+    cbProtocol->setCurrentIndex(0);
+    connect(cbProtocol, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ArbitraryUploadObjectWidget::onProtocolChanged);
+}
+
+void ArbitraryUploadObjectWidget::onParameterValueChanged()
+{
 }
 
 // The dictionary's list form inside the tab: its table reports the picked
@@ -487,6 +514,26 @@ void ArbitraryUploadWidget::on_pbHelp_clicked()
 {
     if (objectGuiHelper)
         objectGuiHelper->showHelp(QStringLiteral("Окно.БыстраяВыгрузкаДанных"), false);
+}
+
+void ArbitraryUploadWidget::showHelp()
+{
+    on_pbHelp_clicked();
+}
+
+void ArbitraryUploadWidget::writeRegistry(bool _success, QString _info)
+{
+    ExchangeJournal::ExportRow row;
+    row.success = _success;
+    row.message = _info;
+    row.fileName = editNameFile->text();
+    QString error;
+    if (!ExchangeJournal::writeExportRow(row, &error)) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
+        return;
+    }
+    ChangeDataWidget::refreshJournalWindow();
 }
 
 void ArbitraryUploadWidget::keyPressEvent(QKeyEvent *event)

@@ -73,6 +73,11 @@ signals:
 public slots:
     void onItemsSelected(QList<DBSerial> _objectIds);
     void onLoadingFinished();
+    // The protocol choice for the chosen dictionary: "Без протокола" and
+    // the first protocol whose main conversion rule is for it.
+    void updateProtocols();
+    // The parameters table's change (nothing to do here).
+    void onParameterValueChanged();
 
 private slots:
     void onObjectChanged();
@@ -123,6 +128,9 @@ private slots:
     void on_pbUpload_clicked();
     void onObjectChanged(QString _objectName);
     void on_pbHelp_clicked();
+    void showHelp();
+    // A journal row for a fast export (the upload itself writes none).
+    void writeRegistry(bool _success, QString _info = QString());
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -440,13 +440,7 @@ void LoadDataWidget::Run()
         message(resultInfo, !prepareError.isEmpty());
         return;
     }
-    ImportOptions options;
-    options.chosenFile = editNameFile->text();
-    options.tmpDir = tmpDir;
-    options.continueOnError = checkBox->isChecked();
-    options.logToFile = cbLogFile->isChecked();
-    options.trimValuesBegin = cbTrimValuesBegin->isChecked();
-    options.trimValuesEnd = cbTrimValuesEnd->isChecked();
+    const ImportOptions options = importOptions();
     // The wait dialog offers "Отмена": the run looks for it before each
     // file and between the steps of one.
     const QString wait = systemUtils ? systemUtils->showWaitDialog(true, false) : QString();
@@ -471,6 +465,79 @@ void LoadDataWidget::Run()
     message(resultInfo, !ok && !run.cancelled);
     if (ok)
         close();
+}
+
+ImportOptions LoadDataWidget::importOptions() const
+{
+    ImportOptions options;
+    options.chosenFile = editNameFile->text();
+    options.tmpDir = tmpDir;
+    options.continueOnError = checkBox->isChecked();
+    options.logToFile = cbLogFile->isChecked();
+    options.trimValuesBegin = cbTrimValuesBegin->isChecked();
+    options.trimValuesEnd = cbTrimValuesEnd->isChecked();
+    return options;
+}
+
+bool LoadDataWidget::writeRegistry(bool _success, QString _info)
+{
+    QString error;
+    if (!ExchangeJournal::writeImportRow(files, editNameFile->text(), _success, _info, &error) && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
+    ChangeDataWidget::refreshJournalWindow();
+    return _success;
+}
+
+void LoadDataWidget::updateListLoadUpload(QString resultDownload)
+{
+    QString error;
+    if (!ExchangeJournal::writeImportNote(QStringLiteral("%1\n%2").arg(resultDownload, infoFile->text()),
+                                          editNameFile->text(), &error)
+        && systemUtils)
+        systemUtils->showErrorMessage(QStringLiteral("Ошибка добавления записи в журнал."), error);
+    ChangeDataWidget::refreshJournalWindow();
+}
+
+bool LoadDataWidget::loadOne(LoadFileManifestInfo &file, int kind)
+{
+    if (file.filePath.isEmpty())
+        return false;
+    LoadRun run;
+    const ImportOptions options = importOptions();
+    const bool ok = kind == 0 ? run.loadCsv(file, options) : kind == 1 ? run.loadObject(file, options)
+                                                                       : run.loadCustom(file, options);
+    if (!ok) {
+        resultInfo = run.resultMessage;
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+        message(resultInfo, !run.cancelled);
+        writeRegistry(false, resultInfo);
+    }
+    return ok;
+}
+
+bool LoadDataWidget::runCsvImport(LoadFileManifestInfo &_object)
+{
+    return loadOne(_object, 0);
+}
+
+bool LoadDataWidget::loadObject(LoadFileManifestInfo &_object)
+{
+    return loadOne(_object, 1);
+}
+
+bool LoadDataWidget::loadCustomObject(LoadFileManifestInfo &_object)
+{
+    return loadOne(_object, 2);
+}
+
+bool LoadDataWidget::loadXsdSchema(DBSerial _protocolId, QString &_xsdSchema)
+{
+    QString xsd;
+    if (!LoadPackage::loadXsdSchema(_protocolId, &xsd) || xsd.isEmpty())
+        return false;
+    _xsdSchema = xsd;
+    return true;
 }
 
 void LoadDataWidget::readRegistry(quint64 id)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dbserial.h"
 #include "objecthelper.h"
 #include "packagecheck.h"
 
 #include <QList>
 #include <QWidget>
 
+struct ImportOptions;
 class ChangesChecker;
 class FieldEdit;
 class ParametersViewWidget;
@@ -61,10 +63,25 @@ private slots:
     void updateFileInfo(int index);
     void updateObjectList();
     void readRegistry(quint64 id);
+    // The journal row of an import run; the result is _success.
+    bool writeRegistry(bool _success, QString _info);
+    // A journal row "Загрузка данных" with resultDownload and the
+    // information text as its name (reached by name only).
+    void updateListLoadUpload(QString resultDownload = QString());
+    // One file of the list: CSV through the CSV importer, any file by its
+    // kind, a file neither CSV nor XML by its protocol's load script. A
+    // failure is shown and journaled (a file without a path: silently).
+    bool runCsvImport(LoadFileManifestInfo &_object);
+    bool loadObject(LoadFileManifestInfo &_object);
+    bool loadCustomObject(LoadFileManifestInfo &_object);
+    // The XSD of the protocol; false when it has none.
+    bool loadXsdSchema(DBSerial _protocolId, QString &_xsdSchema);
 
 private:
     void buildControls();
     void message(const QString &text, bool error = false);
+    ImportOptions importOptions() const;
+    bool loadOne(LoadFileManifestInfo &file, int kind);
 
     ObjectHelper::ObjectInfo objectInfo;
     ObjectHelper::ObjectInfo parentObjectInfo;

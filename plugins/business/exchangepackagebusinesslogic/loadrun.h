@@ -40,11 +40,13 @@ public:
 
     // One file; false with resultMessage set (the caller journals).
     bool loadObject(LoadFileManifestInfo &file, const ImportOptions &options);
+    // A CSV file through the CSV importer; a file neither CSV nor XML by
+    // its protocol's load script.
+    bool loadCsv(LoadFileManifestInfo &file, const ImportOptions &options);
+    bool loadCustom(LoadFileManifestInfo &file, const ImportOptions &options);
 
 private:
     bool loadXml(LoadFileManifestInfo &file, const ImportOptions &options);
-    bool loadCsv(LoadFileManifestInfo &file, const ImportOptions &options);
-    bool loadCustom(LoadFileManifestInfo &file, const ImportOptions &options);
     bool fail(const QString &text);
     bool cancelledByUser();
     bool failCancelled();

@@ -427,6 +427,7 @@ void HelpViewer::buildForm()
     BaseWebPage::prepareEngine();
     webView = new QWebEngineView(viewFrame);
     webView->setObjectName(QStringLiteral("webView"));
+    connect(webView, &QWebEngineView::loadFinished, this, &HelpViewer::searchPaint);
     // Help pages are documents: no script runs in them.
     webView->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     viewLayout->addWidget(webView, 0, 0);
@@ -454,19 +455,73 @@ void HelpViewer::buildContents()
 {
     int maxLevel = 0;
     for (HelpRecord &record : records) {
-        if (record.level == 0)
-            record.contentsItem = new QTreeWidgetItem(treeSoder, QStringList{record.title});
         maxLevel = std::max(maxLevel, record.level);
     }
+    for (int step = 0; step < records.size(); ++step) {
+        if (records.at(step).level == 0)
+            addRoot(records.at(step).title, step);
+    }
     for (int level = 1; level <= maxLevel; ++level) {
-        for (HelpRecord &record : records) {
+        for (int step = 0; step < records.size(); ++step) {
+            const HelpRecord &record = records.at(step);
             if (record.level != level)
                 continue;
             const int parent = indexOfId(records, record.group.toULongLong());
             if (parent >= 0 && records.at(parent).contentsItem)
-                record.contentsItem = new QTreeWidgetItem(records.at(parent).contentsItem, QStringList{record.title});
+                addChild(records.at(parent).contentsItem, record.title, step);
         }
     }
+}
+
+void HelpViewer::addRoot(QString name, int step)
+{
+    if (step < 0 || step >= records.size())
+        return;
+    records[step].contentsItem = new QTreeWidgetItem(treeSoder, QStringList{name});
+}
+
+void HelpViewer::addChild(QTreeWidgetItem *parents, QString name, int step)
+{
+    if (!parents || step < 0 || step >= records.size())
+        return;
+    records[step].contentsItem = new QTreeWidgetItem(parents, QStringList{name});
+}
+
+void HelpViewer::findhelp(QTreeWidgetItem *item, int step)
+{
+    if (!item)
+        return;
+    item->setSelected(true);
+    if (!item->parent())
+        return;
+    // Up the chain of groups from the record at step to the top-level
+    // record; a broken or looping chain stops the walk.
+    int current = step;
+    for (int guard = 0; current >= 0 && current < records.size() && guard <= records.size(); ++guard) {
+        const QString group = records.at(current).group;
+        if (group == QLatin1String("0"))
+            break;
+        current = indexOfId(records, group.toULongLong());
+        if (current >= 0 && records.at(current).contentsItem)
+            records.at(current).contentsItem->setExpanded(true);
+    }
+}
+
+void HelpViewer::spravkaUrl(int stepCycle)
+{
+    if (stepCycle < 0 || stepCycle >= records.size() || records.at(stepCycle).fileName.isEmpty())
+        return;
+    const QString path = helpPagePath(records.at(stepCycle).fileName);
+    showPage(QUrl::fromLocalFile(path.isEmpty() ? helpPagePath(QStringLiteral("helperror_existfalse"), true) : path)
+                 .toString());
+}
+
+void HelpViewer::searchPaint()
+{
+    // The text searched for in the pages is marked in the page shown.
+    const QString wanted = lineSearch ? lineSearch->text().trimmed() : QString();
+    if (webView && wanted.size() >= 3)
+        webView->findText(wanted);
 }
 
 int HelpViewer::findRecord(const QString &moduleAddress) const
@@ -497,9 +552,7 @@ void HelpViewer::chooseArticle(const QString &moduleName, const QString &primary
     }
     QTreeWidgetItem *item = records.at(article).contentsItem;
     treeSoder->setCurrentItem(item);
-    item->setSelected(true);
-    for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
-        up->setExpanded(true);
+    findhelp(item, article);
     item->setExpanded(true);
     const QString path = helpPagePath(records.at(article).fileName);
     showPage(path.isEmpty() ? QUrl::fromLocalFile(helpPagePath(QStringLiteral("helperror_existfalse"), true)).toString()

@@ -77,6 +77,16 @@ public:
     QString searchNote() const;
 
 public slots:
+    // The contents item of the record at step: a top-level item, or a child
+    // of parents.
+    void addRoot(QString name, int step);
+    void addChild(QTreeWidgetItem *parents, QString name, int step);
+    // Selects the item and opens its groups up to the top-level record.
+    void findhelp(QTreeWidgetItem *item, int step);
+    // Shows the page of the record at stepCycle.
+    void spravkaUrl(int stepCycle);
+    // Marks the text of the page search in the page just loaded.
+    void searchPaint();
     void findUkaz(const QString &text);
     void clickKey();
     void clickSearch();

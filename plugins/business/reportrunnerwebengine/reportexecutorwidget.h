@@ -22,6 +22,7 @@
 class BaseDataDialog;
 class ObjectWidget;
 class ObjectBaseTemplate;
+class QPrinter;
 class QTabWidget;
 class QTreeWidgetItem;
 class ReportPrint;
@@ -79,6 +80,8 @@ public slots:
     void disableQTButtons();
     void enableQTButtons();
     void excelStep(int tabNumber, QVariantMap excelData, qlonglong totalStringsCount);
+    // The export's kept step again (its wait for a report page to render).
+    void excelStepSlot();
     void on_printButton_clicked();
     void on_excelExport_clicked();
     void on_btnBuildReport_clicked();
@@ -94,14 +97,26 @@ public slots:
     void startGetDocPdfArrayFromIndexMatrixEnd();
     void selectedReportsInitEnd();
     QList<ReportPrint *> showSelectedReportForPrintDialog(QList<ReportPrint *> reportPrintListSelected);
+    // Keeps "Выбрать все" and the report items of the selection tree
+    // consistent (the tree's itemChanged).
+    void listReportPrintTreeWidgetItemChanged(QTreeWidgetItem *item, int column);
     bool renderReportTabWorkData(ReportPrint *report);
     bool creatingWorkFile(ReportPrint *report);
     void clearDataWorkCurrentListReport(bool needRemoveWorkFiles = false, int currentReportNumber = -1);
     bool removeDataFiles(int startReportNumber = 0, int endReportNumber = 0);
     bool execPreviewPrintReport();
+    // One drawing pass of the selected reports on the run's printer (the
+    // preview's paintRequested); the argument is not used.
+    void printPreview(QPrinter *printer);
     bool execInstantPrintReportSelected();
     bool execExportPdfReport();
     bool processingReportPrintData();
+    // The start and the end of a drawing pass on the run's printer: the
+    // painter begun (startPainter is not consulted), the printer's margins
+    // kept and set to 0; then the painter ended when endPainter is set and
+    // the margins given back.
+    bool printReportsStart(bool startPainter = true);
+    bool printReportsEnd(bool endPainter = true);
     QString isQTMode();
     QString isLinux();
     QString getReloadedLoaderIndicatorFullPath();
@@ -112,6 +127,13 @@ public slots:
     bool cellsListSort(QVariant value1, QVariant value2);
 
 private slots:
+    // The preview window's commands, for the preview that is open (none:
+    // nothing happens).
+    void widthCompressionButtonButtonClicked();
+    void isRedefineBreakdownButtonClicked();
+    void updatePreview();
+    void printPdfButton();
+    void showQuestionForMessageOpenFile(QString textQuestion, QString fileAbsPath);
     void onCloseCompleted();
 
 private:
@@ -125,7 +147,6 @@ private:
     // reports, and the Excel export; both come from the output side.
     void runPrintAction(int mode);
     QList<ReportPrintLayout *> selectedLayouts() const;
-    void showQuestionForMessageOpenFile(const QString &textQuestion, const QString &fileAbsPath);
 
     ObjectWidget *formObject = nullptr;
     BaseDataDialog *dialogObject = nullptr;

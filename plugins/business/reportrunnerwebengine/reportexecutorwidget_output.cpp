@@ -57,6 +57,46 @@ bool ReportExecutorWidget::execPreviewPrintReport()
     return preview->execPreviewPrintReport();
 }
 
+void ReportExecutorWidget::printPreview(QPrinter *printer)
+{
+    Q_UNUSED(printer)
+    processingReportPrintData();
+}
+
+bool ReportExecutorWidget::printReportsStart(bool startPainter)
+{
+    Q_UNUSED(startPainter)
+    return job.printReportsStart();
+}
+
+bool ReportExecutorWidget::printReportsEnd(bool endPainter)
+{
+    return job.printReportsEnd(endPainter);
+}
+
+void ReportExecutorWidget::widthCompressionButtonButtonClicked()
+{
+    if (preview)
+        preview->widthCompressionButtonButtonClicked();
+}
+
+void ReportExecutorWidget::isRedefineBreakdownButtonClicked()
+{
+    if (preview)
+        preview->isRedefineBreakdownButtonClicked();
+}
+
+void ReportExecutorWidget::updatePreview()
+{
+    if (preview)
+        preview->updatePreview();
+}
+
+void ReportExecutorWidget::printPdfButton()
+{
+    execExportPdfReport();
+}
+
 bool ReportExecutorWidget::execInstantPrintReportSelected()
 {
     QPrinter *printer = job.printer();
@@ -91,7 +131,7 @@ bool ReportExecutorWidget::execExportPdfReport()
     return true;
 }
 
-void ReportExecutorWidget::showQuestionForMessageOpenFile(const QString &textQuestion, const QString &fileAbsPath)
+void ReportExecutorWidget::showQuestionForMessageOpenFile(QString textQuestion, QString fileAbsPath)
 {
     if (!systemUtils || directExcelMode)
         return;
@@ -128,6 +168,12 @@ void ReportExecutorWidget::on_excelExportAll_clicked()
     excelAllRunning = true;
     excel->excelExportAll();
     excelAllRunning = false;
+}
+
+void ReportExecutorWidget::excelStepSlot()
+{
+    if (excel)
+        QMetaObject::invokeMethod(excel, "excelStepSlot", Qt::DirectConnection);
 }
 
 void ReportExecutorWidget::excelStep(int tabNumber, QVariantMap excelData, qlonglong totalStringsCount)

@@ -614,10 +614,10 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
             abbreviation = type.getRecordValue(QStringLiteral("Аббревиатура"), type.records.first()).toString().trimmed().toUpper();
     }
     if (abbreviation == QLatin1String("XLS")) {
-        if (!createReportExcel(fileName, requestsResultsList, paramsViews))
+        if (!writeReportExcel(fileName, requestsResultsList, paramsViews))
             return;
     } else if (abbreviation == QLatin1String("DOC")) {
-        if (!createReportWord(fileName, requestsResultsList, paramsViews))
+        if (!writeReportWord(fileName, requestsResultsList, paramsViews))
             return;
     } else if (abbreviation != QLatin1String("PDF")) {
         fail(QStringLiteral("Выгрузка данного типа шаблона не поддерживается."));
@@ -791,9 +791,9 @@ bool TemplateFillerProcedureBusinessLogic::isAmountColumn(const QVariantMap &ins
 
 // ---- the Excel filler ------------------------------------------------------------------------------
 
-bool TemplateFillerProcedureBusinessLogic::createReportExcel(const QString &fileName,
-                                                             const QVariantList &requestsResultsList,
-                                                             const QVariantMap &paramsViews)
+bool TemplateFillerProcedureBusinessLogic::writeReportExcel(const QString &fileName,
+                                                            const QVariantList &requestsResultsList,
+                                                            const QVariantMap &paramsViews)
 {
     templatefill::FillContext context;
     context.requestsList = &requestsList;
@@ -823,9 +823,9 @@ bool TemplateFillerProcedureBusinessLogic::createReportExcel(const QString &file
 
 // ---- the Word filler -------------------------------------------------------------------------------
 
-bool TemplateFillerProcedureBusinessLogic::createReportWord(const QString &fileName,
-                                                            const QVariantList &requestsResultsList,
-                                                            const QVariantMap &paramsViews)
+bool TemplateFillerProcedureBusinessLogic::writeReportWord(const QString &fileName,
+                                                           const QVariantList &requestsResultsList,
+                                                           const QVariantMap &paramsViews)
 {
     // The first row of every instance with rows (a later instance of the
     // same request over an earlier one), the amounts in words, the
@@ -849,6 +849,26 @@ bool TemplateFillerProcedureBusinessLogic::createReportWord(const QString &fileN
     }
     for (auto it = paramsViews.cbegin(); it != paramsViews.cend(); ++it)
         replaceMap.insert(it.key(), it.value());
+    QVariantMap views = paramsViews;
+    QVariantMap emptyFields;
+    return openMsWordFileAndMakeReplaces(fileName, replaceMap, views, emptyFields);
+}
+
+bool TemplateFillerProcedureBusinessLogic::openMsWordFileAndMakeReplaces(QString fileNameWithPath,
+                                                                         QVariantMap &replaceMap,
+                                                                         QVariantMap &paramsViews,
+                                                                         QVariantMap &emptyFieldsMap,
+                                                                         QString placeHolderPrefix,
+                                                                         QString placeHolderSufix)
+{
+    // The Word filler reads the placeholders "#{...}#" of the templates and
+    // empties the requests' placeholders that are left on its own.
+    Q_UNUSED(emptyFieldsMap)
+    if (placeHolderPrefix != QLatin1String("#{") || placeHolderSufix != QLatin1String("}#")) {
+        fail(QStringLiteral("Формирование отчета прервано"),
+             QStringLiteral("Неподдерживаемые скобки плейсхолдеров: %1 %2").arg(placeHolderPrefix, placeHolderSufix));
+        return false;
+    }
     templatefill::FillContext context;
     context.requestsList = &requestsList;
     context.paramsViews = paramsViews;
@@ -860,11 +880,33 @@ bool TemplateFillerProcedureBusinessLogic::createReportWord(const QString &fileN
             systemUtils->refreshWaitDialog(-1, true);
     };
     QString failure;
-    if (!templatefill::fillDocx(fileName, replaceMap, context, &failure)) {
+    if (!templatefill::fillDocx(fileNameWithPath, replaceMap, context, &failure)) {
         fail(QStringLiteral("Формирование отчета прервано"), failure);
         return false;
     }
     return true;
+}
+
+void TemplateFillerProcedureBusinessLogic::createReportExcel(QString fileName, QVariantList &requestsResultsList,
+                                                             QVariantMap &paramsViews)
+{
+    writeReportExcel(fileName, requestsResultsList, paramsViews);
+}
+
+void TemplateFillerProcedureBusinessLogic::createReportWord(QString fileName, QVariantList &requestsResultsList,
+                                                            QVariantMap &paramsViews, QVariantMap &emptyFieldsMap)
+{
+    Q_UNUSED(emptyFieldsMap)
+    writeReportWord(fileName, requestsResultsList, paramsViews);
+}
+
+void TemplateFillerProcedureBusinessLogic::createReportPdf(QString fileName, QVariantList &requestsResultsList,
+                                                           QVariantMap &paramsViews)
+{
+    // A PDF template is written as it is: nothing to fill.
+    Q_UNUSED(fileName)
+    Q_UNUSED(requestsResultsList)
+    Q_UNUSED(paramsViews)
 }
 
 // ---- the creator -------------------------------------------------------------------------------------

@@ -45,6 +45,19 @@ private slots:
     bool searchAqtualRequest(QVariantMap requestMap, QString &requestUuid, QVariant &parentKeyValue);
     QString getCirillLettersFromNumber(int number);
     QString getDoubleToMoney(double amount);
+    // The fillers by template kind: the workbook's first sheet, the Word
+    // document, and a PDF template (nothing to fill). Each fills the file in
+    // place; a failure is shown.
+    void createReportExcel(QString fileName, QVariantList &requestsResultsList, QVariantMap &paramsViews);
+    void createReportWord(QString fileName, QVariantList &requestsResultsList, QVariantMap &paramsViews,
+                          QVariantMap &emptyFieldsMap);
+    void createReportPdf(QString fileName, QVariantList &requestsResultsList, QVariantMap &paramsViews);
+    // The Word document filled in place from replaceMap and the requests'
+    // rows; false when it cannot be read or written (only the brackets
+    // "#{" "}#" are read).
+    bool openMsWordFileAndMakeReplaces(QString fileNameWithPath, QVariantMap &replaceMap, QVariantMap &paramsViews,
+                                       QVariantMap &emptyFieldsMap, QString placeHolderPrefix = QStringLiteral("#{"),
+                                       QString placeHolderSufix = QStringLiteral("}#"));
 
 private:
     void showParametersDialog(const ObjectPropertyList &properties);
@@ -57,10 +70,10 @@ private:
     bool loadExecutor(const ObjectPropertyList &properties);
     bool execHeadRequest(int position, QVariantList &requestsResultsList, const QueryBindValueList &constBindValues,
                          const QueryBindValueList &replaceValues);
-    bool createReportExcel(const QString &fileName, const QVariantList &requestsResultsList,
-                           const QVariantMap &paramsViews);
-    bool createReportWord(const QString &fileName, const QVariantList &requestsResultsList,
+    bool writeReportExcel(const QString &fileName, const QVariantList &requestsResultsList,
                           const QVariantMap &paramsViews);
+    bool writeReportWord(const QString &fileName, const QVariantList &requestsResultsList,
+                         const QVariantMap &paramsViews);
     bool isAmountColumn(const QVariantMap &instance, const QString &column) const;
     void fail(const QString &text, const QString &detailed = QString());
 

@@ -8,6 +8,7 @@
 #include <QMultiMap>
 #include <functional>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QVariantMap>
 
 class BaseDataSource;
@@ -15,6 +16,8 @@ class ObjectDataUnit;
 class QFrame;
 class QWebChannel;
 #include <QWebEnginePage>
+class DBTable;
+using DBTablePointer = QSharedPointer<DBTable>;
 class QWebEngineView;
 
 // The report designer: a form object that shows the designer page
@@ -109,6 +112,10 @@ public slots:
 
 private slots:
     QVariantMap replaceKeyOnNumber(QMultiMap<QString, QVariant> map);
+    // The description of a table for the pages: its names and alias, its
+    // module, and its part tables found in the translator ("table_parts",
+    // numbered, with "len").
+    QVariantMap objectAttribToMap(DBTablePointer dbTable);
 
 private:
     void runScript(const QString &script);

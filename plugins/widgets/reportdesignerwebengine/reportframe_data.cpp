@@ -734,6 +734,11 @@ QVariantMap tableDescription(const DBTablePointer &table, bool withParts)
 
 } // namespace
 
+QVariantMap ReportFrame::objectAttribToMap(DBTablePointer dbTable)
+{
+    return tableDescription(dbTable, true);
+}
+
 QVariantMap ReportFrame::getQueryMasterData()
 {
     if (!queryMasterCache.isEmpty() || !objectTranslator)
@@ -751,7 +756,7 @@ QVariantMap ReportFrame::getQueryMasterData()
                                                : kind == QLatin1String("function") ? &functions
                                                                                    : nullptr;
         if (target)
-            target->insert(table->getNameFull(), tableDescription(table, true));
+            target->insert(table->getNameFull(), objectAttribToMap(table));
     }
     queryMasterCache.insert(QStringLiteral("directories"), replaceKeyOnNumber(directories));
     queryMasterCache.insert(QStringLiteral("registers"), replaceKeyOnNumber(registers));

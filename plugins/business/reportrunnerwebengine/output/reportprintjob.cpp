@@ -115,10 +115,10 @@ bool ReportPrintJob::printReportsStart()
     return true;
 }
 
-bool ReportPrintJob::printReportsEnd()
+bool ReportPrintJob::printReportsEnd(bool endPainter)
 {
     pageCounter = 0;
-    if (painterObject->isActive())
+    if (endPainter && painterObject->isActive())
         painterObject->end();
     if (canChangePageLayout())
         printerObject->setPageMargins(savedMargins, QPageLayout::Millimeter);

@@ -52,8 +52,9 @@ public:
     // savedMargins) and sets the printer margins to 0. False when the painter
     // cannot be begun.
     bool printReportsStart();
-    // Ends the painter and gives the printer back its saved margins.
-    bool printReportsEnd();
+    // Ends the painter (unless endPainter is false) and gives the printer
+    // back its saved margins.
+    bool printReportsEnd(bool endPainter = true);
     // Whether the printer takes page size, orientation and margins now: not
     // while a printer (or the preview) is being painted on; a PDF file
     // takes them for its next page.

@@ -1,0 +1,95 @@
+// The report selection tree of the print run: "Выбрать все" and the report
+// items keep their check marks consistent, through the executor's slot that
+// the tree's itemChanged reaches.
+#include "reportexecutorwidget.h"
+
+#include "objects/objectbasecreator.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// The executor's form without its storage component: the dialog stays
+// without a window, which the selection tree does not need.
+class NoFormCreator : public ObjectWidgetCreator
+{
+public:
+    NoFormCreator() { objectClass = QStringLiteral("executorReportsDialog"); }
+    ObjectBase *construct(const ObjectPropertyList &) override { return nullptr; }
+};
+
+// "Выбрать все" (data role 1 "allChecked") over three report items (their
+// positions under role 1), marked as given ("1" checked, "0" unchecked).
+QTreeWidgetItem *selectionTree(QTreeWidget &tree, bool all, const QString &marks)
+{
+    auto *top = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("Выбрать все")});
+    top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    top->setData(0, 1, QStringLiteral("allChecked"));
+    top->setCheckState(0, all ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < marks.size(); ++i) {
+        auto *item = new QTreeWidgetItem(top, QStringList{QStringLiteral("Отчет %1").arg(i)});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setData(0, 1, i);
+        item->setCheckState(0, marks.at(i) == QLatin1Char('1') ? Qt::Checked : Qt::Unchecked);
+    }
+    return top;
+}
+
+QString marksOf(QTreeWidgetItem *top)
+{
+    QString marks = top->checkState(0) == Qt::Checked ? QStringLiteral("1:") : QStringLiteral("0:");
+    for (int i = 0; i < top->childCount(); ++i)
+        marks += top->child(i)->checkState(0) == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
+    return marks;
+}
+
+} // namespace
+
+class ReportSelectionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ObjectWidgetCreator::addObjectWidgetCreator(new NoFormCreator()); }
+
+    void marksStayConsistent_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("marks");
+        // -1: the select-all item, else the report item whose mark flips.
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("select all") << false << QStringLiteral("010") << -1 << QStringLiteral("1:111");
+        QTest::newRow("unselect all") << true << QStringLiteral("111") << -1 << QStringLiteral("0:000");
+        QTest::newRow("unselect all keeps a partial choice")
+            << true << QStringLiteral("101") << -1 << QStringLiteral("0:101");
+        QTest::newRow("one report off") << true << QStringLiteral("111") << 1 << QStringLiteral("0:101");
+        QTest::newRow("the last one on") << false << QStringLiteral("110") << 2 << QStringLiteral("1:111");
+        QTest::newRow("one of several on") << false << QStringLiteral("000") << 0 << QStringLiteral("0:100");
+    }
+
+    void marksStayConsistent()
+    {
+        QFETCH(bool, all);
+        QFETCH(QString, marks);
+        QFETCH(int, changed);
+        QFETCH(QString, expected);
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        QTreeWidget tree;
+        QTreeWidgetItem *top = selectionTree(tree, all, marks);
+        connect(&tree, SIGNAL(itemChanged(QTreeWidgetItem *, int)), &executor,
+                SLOT(listReportPrintTreeWidgetItemChanged(QTreeWidgetItem *, int)));
+        QTreeWidgetItem *item = changed < 0 ? top : top->child(changed);
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(marksOf(top), expected);
+        // A null item is passed over.
+        QVERIFY(QMetaObject::invokeMethod(&executor, "listReportPrintTreeWidgetItemChanged",
+                                          Q_ARG(QTreeWidgetItem *, nullptr), Q_ARG(int, 0)));
+        QCOMPARE(marksOf(top), expected);
+    }
+};
+
+QTEST_MAIN(ReportSelectionTest)
+#include "tst_reportselection.moc"
