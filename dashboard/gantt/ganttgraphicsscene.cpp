@@ -1,4 +1,5 @@
 #include "ganttgraphicsscene.h"
+#include "ganttgraphicsscene_p.h"
 
 #include "ganttconstraintgraphicsitem.h"
 #include "ganttgraphicsitem.h"
@@ -20,66 +21,6 @@
 #include <typeinfo>
 
 namespace KDGantt {
-
-class GraphicsScene::Private
-{
-public:
-    QHash<QPersistentModelIndex, GraphicsItem *> planItems;
-    QHash<QPersistentModelIndex, GraphicsItem *> factItems;
-    GraphicsItem *dragSource = nullptr;
-    QPointer<ItemDelegate> itemDelegate;
-    AbstractRowController *rowController = nullptr;
-    DateTimeGrid defaultGrid;
-    QPointer<AbstractGrid> grid;
-    bool readOnly = false;
-    QList<ItemType> planFaktList;
-    bool printing = false;
-    bool drawColumnLabels = true;
-    qreal labelsWidth = 0.;
-    QPointer<QAbstractProxyModel> summaryHandlingModel;
-    QPointer<ConstraintModel> constraintModel;
-    QPointer<QItemSelectionModel> selectionModel;
-    // The relayout under way (0: none) and the last one begun.
-    quint32 layoutPass = 0;
-    quint32 lastLayoutPass = 0;
-    // The bars of the hashes the relayout under way has reached: when that
-    // is every bar, none is left to delete at its end.
-    int marked = 0;
-    void mark(GraphicsItem *item)
-    {
-        if (layoutPass && item->layoutPass() != layoutPass) {
-            item->setLayoutPass(layoutPass);
-            ++marked;
-        }
-    }
-    // A bar leaves the hashes.
-    void unmark(const GraphicsItem *item)
-    {
-        if (layoutPass && item->layoutPass() == layoutPass)
-            --marked;
-        forgetWalk();
-    }
-    // The plan and fact bars of the cells the last relayout reached, in the
-    // order its walk reached them (null: none), and those of the relayout
-    // under way: a relayout of the same rows finds each cell's bars at the
-    // same place without a look-up in the hashes. Forgotten whenever a bar
-    // leaves the hashes outside a relayout's end.
-    QVector<GraphicsItem *> walkPlans, walkFacts, nextPlans, nextFacts;
-    int walkAt = 0;
-    bool nextValid = false;
-    void forgetWalk()
-    {
-        walkPlans.clear();
-        walkFacts.clear();
-        nextValid = false;
-    }
-    // The bar of the cell the last relayout had at the walk's place.
-    static GraphicsItem *walked(const QVector<GraphicsItem *> &bars, int at, const QModelIndex &cell)
-    {
-        GraphicsItem *item = at < bars.size() ? bars.at(at) : nullptr;
-        return item && item->index() == cell ? item : nullptr;
-    }
-};
 
 namespace {
 
@@ -111,10 +52,26 @@ void deleteInSceneOrder(QGraphicsScene *scene, QSet<QGraphicsItem *> &bars)
 
 GraphicsScene::GraphicsScene(QObject *parent) : QGraphicsScene(parent), d(new Private)
 {
-    d->itemDelegate = new ItemDelegate(this);
-    d->defaultGrid.setStartDateTime(QDateTime::currentDateTime().addDays(-1));
-    d->grid = &d->defaultGrid;
-    d->summaryHandlingModel = new SummaryHandlingProxyModel(this);
+    init();
+}
+
+GraphicsScene::GraphicsScene(Private *dd) : QGraphicsScene(nullptr), d(dd ? dd : new Private)
+{
+    init();
+}
+
+void GraphicsScene::init()
+{
+    // What a subclass's record leaves unset is made here, as for a scene of
+    // its own.
+    if (!d->itemDelegate)
+        d->itemDelegate = new ItemDelegate(this);
+    if (!d->grid) {
+        d->defaultGrid.setStartDateTime(QDateTime::currentDateTime().addDays(-1));
+        d->grid = &d->defaultGrid;
+    }
+    if (!d->summaryHandlingModel)
+        d->summaryHandlingModel = new SummaryHandlingProxyModel(this);
     setItemIndexMethod(QGraphicsScene::NoIndex);
     setConstraintModel(new ConstraintModel(this));
     connect(d->grid, SIGNAL(gridChanged()), this, SLOT(slotGridChanged()));

@@ -114,6 +114,12 @@ private slots:
     void slotConstraintRemoved(const KDGantt::Constraint &c);
 
 protected:
+    class Private;
+    // For subclasses: the record they built and filled (a delegate, a grid
+    // or a summary proxy left unset is made as for a scene of its own); the
+    // scene owns it and has no parent object.
+    explicit GraphicsScene(Private *dd);
+
     void helpEvent(QGraphicsSceneHelpEvent *helpEvent) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
@@ -126,7 +132,8 @@ private:
     void doPrint(QPainter *painter, const QRectF &target, qreal start, qreal width, QPrinter *printer,
                  bool drawRowLabels, bool drawColumnLabels);
 
-    class Private;
+    void init();
+
     Private *d;
 };
 

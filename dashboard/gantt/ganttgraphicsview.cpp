@@ -1,4 +1,5 @@
 #include "ganttgraphicsview.h"
+#include "ganttgraphicsview_p.h"
 
 #include "ganttgraphicsitem.h"
 #include "ganttgraphicsscene.h"
@@ -103,18 +104,25 @@ void HeaderWidget::contextMenuEvent(QContextMenuEvent *event)
 
 // ---- GraphicsView --------------------------------------------------------------
 
-class GraphicsView::Private
-{
-public:
-    AbstractRowController *rowController = nullptr;
-    HeaderWidget *header = nullptr;
-    GraphicsScene *scene = nullptr;
-};
 
 GraphicsView::GraphicsView(QWidget *parent) : QGraphicsView(parent), d(new Private)
 {
-    d->header = new HeaderWidget(this);
-    d->scene = new GraphicsScene();
+    init();
+}
+
+GraphicsView::GraphicsView(Private *dd, QWidget *parent) : QGraphicsView(parent), d(dd ? dd : new Private)
+{
+    init();
+}
+
+void GraphicsView::init()
+{
+    // A subclass's record may bring its own scene (owned by the view from
+    // then on); the header is always the view's own.
+    if (!d->header)
+        d->header = new HeaderWidget(this);
+    if (!d->scene)
+        d->scene = new GraphicsScene();
 
     connect(horizontalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(slotHorizontalScrollValueChanged(int)));
     connect(d->scene, SIGNAL(gridChanged()), this, SLOT(slotGridChanged()));

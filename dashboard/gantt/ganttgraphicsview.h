@@ -128,6 +128,11 @@ private slots:
     void slotItemDoubleClicked(const QModelIndex &idx);
 
 protected:
+    class Private;
+    // For subclasses: the record they built and filled (a scene left unset
+    // is made as for a view of its own); the view owns it.
+    explicit GraphicsView(Private *dd, QWidget *parent = nullptr);
+
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Wheel turns reach the view through its viewport; Ctrl+wheel zooms.
@@ -138,7 +143,8 @@ private:
     void layoutHeader();
     void walkRows(const QModelIndex &first);
 
-    class Private;
+    void init();
+
     Private *d;
 };
 
