@@ -876,6 +876,162 @@ PANEL_TILES = {
 }
 
 
+# ---- platform components, field editors and metadata trees ------------------
+# The palette icons of the table, tree, data source, controller, window and
+# frame components, of the field editors by edit type ("fieldedit_*"), the
+# icons of the platform models' trees ("tree/<kind>") and of the field-
+# settings trees ("fields/...").
+
+def g_window(title):
+    def draw(d, c):
+        d.rectangle(s(3, 5, 29, 27), fill=WHITE, outline=c, width=2 * SCALE)
+        d.rectangle(s(3, 5, 29, 10 if title else 8), fill=c)
+    return draw
+
+
+def g_tree(d, c):
+    for x0, y in ((4, 4), (10, 13), (10, 22)):
+        d.rectangle(s(x0, y, x0 + 6, y + 6), fill=c)
+    d.line(s(7, 10, 7, 25, 10, 25), fill=c, width=2 * SCALE)
+    d.line(s(7, 16, 10, 16), fill=c, width=2 * SCALE)
+    for y in (6, 15, 24):
+        d.rectangle(s(19 if y > 6 else 13, y, 29, y + 2), fill=GREY)
+
+
+def g_scroll_area(d, c):
+    g_cells([(3, 4, 29, 28)])(d, c)
+    d.rectangle(s(23, 8, 26, 16), fill=c)
+
+
+def g_padlock(closed):
+    def draw(d, c):
+        d.rounded_rectangle(s(6, 14, 26, 29), radius=2 * SCALE, fill=c)
+        if closed:
+            d.arc(s(9, 3, 23, 21), 180, 360, fill=c, width=3 * SCALE)
+            d.line(s(9, 12, 9, 15), fill=c, width=3 * SCALE)
+        else:
+            d.arc(s(15, 1, 29, 19), 180, 360, fill=c, width=3 * SCALE)
+        d.line(s(23, 10, 23, 15), fill=c, width=3 * SCALE)
+        d.rectangle(s(15, 19, 17, 25), fill=WHITE)
+    return draw
+
+
+def g_gantt(d, c):
+    d.line(s(4, 4, 4, 28), fill=DARK, width=2 * SCALE)
+    for x0, y, x1, colour in ((7, 6, 18, c), (12, 14, 26, GREEN), (16, 22, 29, ORANGE)):
+        d.rectangle(s(x0, y, x1, y + 5), fill=colour)
+
+
+def g_overload(d, c):
+    d.ellipse(s(14, 14, 30, 30), fill=c)
+    d.arc(s(17, 17, 27, 27), 30, 300, fill=WHITE, width=2 * SCALE)
+
+
+def g_field_box(label):
+    def draw(d, c):
+        d.rounded_rectangle(s(2, 7, 30, 25), radius=2 * SCALE, fill=WHITE, outline=c, width=2 * SCALE)
+        if label:
+            f = font(len(label) < 3 and 13 * SCALE or 9 * SCALE)
+            box = d.textbbox((0, 0), label, font=f)
+            w, h = box[2] - box[0], box[3] - box[1]
+            d.text(((32 * SCALE - w) / 2 - box[0], (32 * SCALE - h) / 2 - box[1]), label, font=f, fill=c)
+    return draw
+
+
+def g_field_kind(mark):
+    def draw(d, c):
+        g_field_box("")(d, c)
+        mark(d, c)
+    return draw
+
+
+def g_cylinder_small(d, c):
+    d.ellipse(s(9, 4, 23, 9), outline=c, width=2 * SCALE)
+    d.line(s(9, 6, 9, 22), fill=c, width=2 * SCALE)
+    d.line(s(23, 6, 23, 22), fill=c, width=2 * SCALE)
+    d.arc(s(9, 19, 23, 25), 0, 180, fill=c, width=2 * SCALE)
+
+
+def g_palette(d, c):
+    d.ellipse(s(3, 5, 29, 27), outline=c, width=2 * SCALE)
+    for (x, y), colour in zip(((9, 10), (16, 8), (22, 12), (10, 18)), (RED, ORANGE, GREEN, BLUE)):
+        d.ellipse(s(x - 3, y - 3, x + 3, y + 3), fill=colour)
+
+
+def g_link_type(d, c):
+    g_field_box("")(d, c)
+    g_link(d, c)
+
+
+FIELD_EDIT_LABELS = {
+    "aliasedit": "@", "bightml": "</>", "bool": "\u2713", "complex": "{}", "date": "31", "editablelist": "\u2261",
+    "file": "\u2191", "float": "1,5", "formatted_text": "\u00b6", "html": "<>", "image": "\u25a3",
+    "imageplus": "\u25a3+", "integer": "123", "interval": "\u2194", "ipv4address": "IP", "json": "{:}",
+    "label": "Aa", "link": "\u2192", "list": "\u2630", "multyline": "\u2261\u2261", "option": "\u2699",
+    "password": "***", "pathedit": "/..", "query": "SQL", "querycondition": "WH", "rub": "\u20bd",
+    "scripteditor": "js", "string": "abc", "time": "12:", "timestamp": "31:", "universal_storage_view": "\u2637",
+    "url": "www", "viewFormat": "#.#",
+}
+
+THEME_ICONS.update({
+    "components/components_base_table": (g_table, BLUE),
+    "components/components_base_table_layout": (g_cells([(3, 4, 15, 12), (17, 4, 29, 12), (3, 14, 15, 22),
+                                                         (17, 14, 29, 22), (3, 24, 29, 28)]), BLUE),
+    "components/components_base_tree_widget": (g_tree, BLUE),
+    "components/components_base_groups_tree": (g_tree, ORANGE),
+    "components/components_base_data_source": (g_source, GREEN),
+    "components/components_base_controller": (g_gear, DARK),
+    "components/components_base_main_window": (g_window(True), DARK),
+    "components/components_base_item_dialog": (g_window(False), DARK),
+    "components/components_base_scroll_area": (g_scroll_area, ORANGE),
+    "components/components_base_search_frame": (g_magnifier, DARK),
+    "components/components_base_simple_frame": (g_cells([(3, 8, 29, 24)]), ORANGE),
+    "components/components_base_component_layout": (g_cells([(3, 3, 29, 9), (3, 11, 15, 29), (17, 11, 29, 29)]), BLUE),
+    "components/components_base_field_frame": (g_field_box("ab"), DARK),
+    "components/components_object_widget": (g_cells([(3, 3, 29, 29), (8, 8, 24, 24)]), GREY),
+    "components/components_plan_chart": (g_gantt, BLUE),
+    "components/components_query_construct_frame": (g_boxes, DARK),
+    "components/lock-locked": (g_padlock(True), DARK),
+    "components/lock-unlocked": (g_padlock(False), GREY),
+    "fields/default": (g_field_box("ab"), DARK),
+    "fields/group": (g_folder(False), ORANGE),
+    "fields/parts_table": (g_table, GREEN),
+    "tree/item_is_overload": (g_overload, ORANGE),
+    "tree/root": (g_folder(True), DARK),
+    "tree/folder": (g_folder(False), ORANGE),
+    "tree/group": (g_folder(False), BLUE),
+    "tree/module": (g_boxes, BLUE),
+    "tree/subsystem": (g_folder_star, ORANGE),
+    "tree/dict": (g_table, BLUE),
+    "tree/register": (g_ledger, BLUE),
+    "tree/function": (g_document, DARK),
+    "tree/part": (g_table, GREEN),
+    "tree/virtual_part": (g_table, GREY),
+    "tree/report": (g_chart, BLUE),
+    "tree/procedure": (g_run, GREEN),
+    "tree/stored_procedure": (g_run, DARK),
+    "tree/functional_feature": (g_toggle_off, DARK),
+    "tree/option": (g_gear, GREY),
+    "tree/project_settings": (g_gear, BLUE),
+    "tree/subscription": (g_envelope, BLUE),
+    "tree/filter": (g_funnel, DARK),
+    "tree/color_scheme": (g_palette, DARK),
+    "tree/xsd": (g_document, GREEN),
+    "tree/item": (g_document, GREY),
+    "tree/field": (g_field_box("ab"), DARK),
+    "tree/field_type": (g_field_box("T"), DARK),
+    "tree/base_type": (g_field_box("B"), GREY),
+    "tree/common_type": (g_field_box("T"), BLUE),
+    "tree/complex_type": (g_field_box("{}"), BLUE),
+    "tree/linked_type": (g_link_type, BLUE),
+    "tree/system_type": (g_field_box("S"), GREY),
+    "tree/interface_type": (g_field_box("I"), GREY),
+    "tree/table_type": (g_table, GREY),
+})
+THEME_ICONS.update({"components/fieldedit_" + kind: (g_field_box(label), DARK)
+                    for kind, label in FIELD_EDIT_LABELS.items()})
+
+
 def main():
     for name, (glyph, colour) in sorted(PANEL_TILES.items()):
         img, d = canvas(32)
