@@ -1,0 +1,104 @@
+// What the object helper's classes declare to the meta-object system, where
+// a caller depends on it: the script module's slots in their order (scripts
+// call them by name and argument count, a default argument adding one
+// entry), the helper's and its proxy's public slots, and the property
+// classes' names and bases (the casts other libraries make test the class
+// name).
+#include "objecthelper.h"
+#include "objecthelperproxy.h"
+#include "objecthelperscripthelpermodule.h"
+#include "objectproperty.h"
+
+#include <QMetaMethod>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(const QMetaObject *)
+
+namespace {
+
+// "name/argument count" of every method the class itself declares.
+QStringList ownMethods(const QMetaObject &meta)
+{
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        methods << QStringLiteral("%1/%2").arg(QString::fromLatin1(method.name())).arg(method.parameterCount());
+    }
+    return methods;
+}
+
+} // namespace
+
+class MetaObjectsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptModuleSlotsInTheirOrder()
+    {
+        const QStringList expected{
+            "setOption/2", "getOption/1", "getOptionFromMeta/1", "setFunctionalFeature/2", "getFunctionalFeature/1",
+            "setCurrentMetaSchema/1", "getCurrentMetaSchema/0", "getOptions/1", "getParentObjectInfo/2",
+            "getParentObjectInfo/1", "getObjectFieldInfo/2", "getObjectInfo/2", "getObjectInfo/1",
+            "getObjectInfoByAlias/3", "getObjectInfoByAlias/2", "getObjectInfoByAlias/1", "getObjectByAlias/1",
+            "getTableObjectInfo/2", "getObjectCaption/2", "getObjectCaption/1", "getObjectAlias/2", "getObjectAlias/1",
+            "getObjectImage/2", "getObjectImage/1", "fillObjectCaption/2", "fillObjectCaption/1", "fillObjectAlias/3",
+            "fillObjectAlias/2", "fillObjectAlias/1", "fillObjectTypeAlias/1", "fillObjectTableTypeAlias/2",
+            "findObjectChildObjectInfos/5", "findObjectChildObjectInfos/4", "findObjectChildObjectInfos/3",
+            "getProjectSetting/2", "getProjectSetting/1", "getLinkField/2", "getLinkFieldByObjectInfos/2",
+            "getTypeEditTypeById/1"};
+        const QMetaObject &meta = ObjectHelperScriptHelperModule::staticMetaObject;
+        QCOMPARE(QString::fromLatin1(meta.className()), QStringLiteral("ObjectHelperScriptHelperModule"));
+        QCOMPARE(meta.superClass(), &QObject::staticMetaObject);
+        QCOMPARE(ownMethods(meta), expected);
+    }
+
+    // Every method of the helper and its proxy is a public slot, none a
+    // signal: the application server's requests and the proxy's overrides
+    // reach them by signature.
+    void objectHelperDeclaresPublicSlotsOnly()
+    {
+        for (const QMetaObject *meta : {&ObjectHelper::staticMetaObject, &ObjectHelperProxy::staticMetaObject}) {
+            QVERIFY(meta->methodCount() > meta->methodOffset());
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                QVERIFY2(method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public,
+                         method.methodSignature().constData());
+            }
+        }
+        QCOMPARE(ObjectHelperProxy::staticMetaObject.superClass(), &ObjectHelper::staticMetaObject);
+        QVERIFY(ObjectHelper::staticMetaObject.indexOfSlot("getObject(QVariantMap)") >= 0);
+    }
+
+    void propertyClassesAndTheirBases_data()
+    {
+        QTest::addColumn<const QMetaObject *>("meta");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("variant") << &ObjectQVariantProperty::staticMetaObject << QStringLiteral("ObjectQVariantProperty");
+        QTest::newRow("template") << &ObjectTemplateProperty::staticMetaObject << QStringLiteral("ObjectTemplateProperty");
+        QTest::newRow("text") << &ObjectTextProperty::staticMetaObject << QStringLiteral("ObjectTextProperty");
+        QTest::newRow("info") << &ObjectInfoProperty::staticMetaObject << QStringLiteral("ObjectInfoProperty");
+        QTest::newRow("object") << &ObjectQObjectProperty::staticMetaObject << QStringLiteral("ObjectQObjectProperty");
+        QTest::newRow("field") << &ObjectFieldInfoProperty::staticMetaObject << QStringLiteral("ObjectFieldInfoProperty");
+        QTest::newRow("fields") << &ObjectFieldsProperty::staticMetaObject << QStringLiteral("ObjectFieldsProperty");
+    }
+
+    void propertyClassesAndTheirBases()
+    {
+        QFETCH(const QMetaObject *, meta);
+        QFETCH(QString, name);
+        QCOMPARE(QString::fromLatin1(meta->className()), name);
+        QCOMPARE(meta->superClass(), &ObjectProperty::staticMetaObject);
+        QCOMPARE(ObjectProperty::staticMetaObject.superClass(), &QObject::staticMetaObject);
+        // No signal, slot, property or enumeration of their own.
+        for (const QMetaObject *own : {meta, &ObjectProperty::staticMetaObject}) {
+            QCOMPARE(own->methodCount() - own->methodOffset(), 0);
+            QCOMPARE(own->propertyCount() - own->propertyOffset(), 0);
+            QCOMPARE(own->enumeratorCount() - own->enumeratorOffset(), 0);
+        }
+    }
+};
+
+
+QTEST_GUILESS_MAIN(MetaObjectsTest)
+#include "tst_metaobjects.moc"
