@@ -10,7 +10,17 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR="${ZV_BUILD_DIR:-build}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Line tables only (-g1): a backtrace still names files and lines, and the
+# build takes about a fifth of the disk that full debug information needs
+# (some 6 GB less over the whole tree); -pipe keeps the compiler's assembly
+# out of /tmp.
+mkdir -p "$BUILD_DIR"
+free_kb=$(df -Pk "$BUILD_DIR" | awk 'NR==2 {print $4}')
+if [ "${free_kb:-0}" -lt 4194304 ]; then
+  echo "test.sh: only $((free_kb / 1024)) MB free for $BUILD_DIR; the build needs about 4 GB" >&2
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG -pipe" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 eval "$(bash scripts/pg-throwaway.sh start)"
