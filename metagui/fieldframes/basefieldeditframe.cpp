@@ -84,7 +84,10 @@ void BaseFieldEditFrame::setupComponentsState()
     captionFrameLayout->setContentsMargins(0, 0, 0, 0);
     captionLabel = new QLabel(captionFrame);
     captionLabel->setObjectName(QStringLiteral("fieldCaptionLabel"));
-    captionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Growing in height as the field frame's caption does: a grid row takes
+    // the smallest height limit of what it holds, and a check box's 24 px
+    // would cut a caption of two lines.
+    captionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     QFont font = captionLabel->font();
     font.setPointSize(10);
     captionLabel->setFont(font);
@@ -471,6 +474,10 @@ void BaseFieldEditFrame::setFieldEditProperties()
                 centralFrameLayout->addWidget(widget, 0, horizontal ? 1 : 0, 1, 1);
         }
     }
+    if (editor)
+        zvfieldframe::fitCaptionWidth(captionLabel, editor->widget(),
+                                      captionPosition != QLatin1String("vertical")
+                                          && captionPosition != QLatin1String("bottom"));
     if (spacing != -1)
         centralFrameLayout->setSpacing(spacing);
     const bool shown = captionPosition != QLatin1String("hidden");

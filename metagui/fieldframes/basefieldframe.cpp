@@ -378,6 +378,9 @@ void BaseFieldFrame::refreshWidget()
         const int iconPart = captionIcon ? captionIcon->width() + ui.captionFrameLayout->spacing() : 0;
         ui.fieldCaptionLabel->setMinimumWidth(p->value.toInt() - iconPart);
     }
+    zvfieldframe::fitCaptionWidth(ui.fieldCaptionLabel, editor ? editor->widget() : nullptr,
+                                  captionOrientation == QLatin1String("horizontal")
+                                      || captionOrientation == QLatin1String("right"));
     ObjectWidget::refreshWidgetFinished();
 }
 

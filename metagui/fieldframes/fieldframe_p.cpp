@@ -18,6 +18,18 @@ bool isBigEditType(const QString &editType)
            || editType == QLatin1String("scripteditor") || editType == QLatin1String("bightml");
 }
 
+void fitCaptionWidth(QLabel *caption, const QWidget *editor, bool beside)
+{
+    if (!caption)
+        return;
+    caption->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (!beside || !editor || !caption->wordWrap()
+        || (editor->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag))
+        return;
+    const int width = caption->minimumWidth() > 0 ? caption->minimumWidth() : caption->sizeHint().width();
+    caption->setMaximumWidth(width);
+}
+
 QLabel *createCaptionIcon(QWidget *captionFrame, QHBoxLayout *captionLayout, const QVariantMap &properties)
 {
     if (!captionFrame || !captionLayout)

@@ -23,6 +23,14 @@ namespace zvfieldframe {
 // The editors whose height may follow their content.
 bool isBigEditType(const QString &editType);
 
+// A caption beside an editor of its own width (a check box): the frame's
+// row is laid out at its own width, while its height is asked for the
+// whole width of the form, where the caption would fit on one line; a
+// caption wrapped into two lines was cut to one. Such a caption keeps one
+// width (the caption size of the frame, else its own), so that the height
+// asked for and the lines drawn agree. Any other caption may grow again.
+void fitCaptionWidth(QLabel *caption, const QWidget *editor, bool beside);
+
 // A caption icon label made from its map ("name", "width", "height",
 // "orientationRelativeToCaption"): after the caption ("Right", the default)
 // or before the whole caption row; null when the image gives no pixmap.

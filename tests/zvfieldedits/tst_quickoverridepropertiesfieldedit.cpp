@@ -86,6 +86,45 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // The buttons show their words whole beside the line, inside the
+    // editor and clear of the line, also in a narrow row.
+    void buttonsShowTheirWords_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("form row") << 700;
+        QTest::newRow("narrow row") << 320;
+    }
+
+    void buttonsShowTheirWords()
+    {
+        QFETCH(int, width);
+        QWidget row;
+        auto *layout = new QVBoxLayout(&row);
+        FieldEdit *made = FieldEditCreator::createFieldEdit(overloadField(), nullptr, &row);
+        std::unique_ptr<QuickOverridePropertiesFieldEdit> edit(qobject_cast<QuickOverridePropertiesFieldEdit *>(made));
+        QVERIFY(edit);
+        layout->addWidget(edit->widget());
+        row.resize(width, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const QRect frame(edit->widget()->mapTo(&row, QPoint(0, 0)), edit->widget()->size());
+        const QRect line(edit->getLineEdit()->mapTo(&row, QPoint(0, 0)), edit->getLineEdit()->size());
+        const QList<QPair<QToolButton *, QString>> buttons{{edit->getEditButton(), QStringLiteral("Настроить")},
+                                                           {edit->getClearButton(), QStringLiteral("Очистить")}};
+        for (const auto &entry : buttons) {
+            QToolButton *button = entry.first;
+            QVERIFY(button && button->isVisible());
+            QCOMPARE(button->text(), entry.second);
+            QVERIFY(button->toolButtonStyle() != Qt::ToolButtonIconOnly);
+            const int words = button->fontMetrics().horizontalAdvance(entry.second);
+            QVERIFY2(button->width() >= words,
+                     qPrintable(QStringLiteral("%1: %2 px for words of %3 px").arg(entry.second).arg(button->width()).arg(words)));
+            const QRect place(button->mapTo(&row, QPoint(0, 0)), button->size());
+            QVERIFY2(frame.contains(place), qPrintable(entry.second));
+            QVERIFY2(!place.intersects(line), qPrintable(entry.second));
+        }
+    }
+
     // setField / getField: the count line and the compact value.
     void countAndValue_data()
     {

@@ -49,13 +49,29 @@ QuickOverridePropertiesFieldEdit::QuickOverridePropertiesFieldEdit(const FieldIn
     : FieldJsonEdit(fieldInfo, changesChecker, parentWidget)
 {
     setObjectName(QStringLiteral("FastOverloadFieldEdit"));
-    if (getEditButton())
-        getEditButton()->setText(QStringLiteral("Настроить"));
-    if (getClearButton())
-        getClearButton()->setText(QStringLiteral("Очистить"));
-    if (styleHelper) {
-        styleHelper->setObjectIcon(getEditButton(), QStringLiteral("editor/fastOverloadFieldEdit/edit_properties"));
-        styleHelper->setObjectIcon(getClearButton(), QStringLiteral("editor/fastOverloadFieldEdit/clear_properties"));
+    // The two buttons say what they do: their words beside the icon, at the
+    // width of the words (the line's square icon buttons cut them to a few
+    // letters in the middle).
+    const struct
+    {
+        QToolButton *button;
+        const char *text;
+        const char *icon;
+    } buttons[] = {{getEditButton(), "Настроить", "editor/fastOverloadFieldEdit/edit_properties"},
+                   {getClearButton(), "Очистить", "editor/fastOverloadFieldEdit/clear_properties"}};
+    for (const auto &entry : buttons) {
+        QToolButton *button = entry.button;
+        if (!button)
+            continue;
+        button->setText(QString::fromUtf8(entry.text));
+        button->setToolTip(QString::fromUtf8(entry.text));
+        if (styleHelper && !styleHelper->getIcon(QLatin1String(entry.icon)).isNull())
+            styleHelper->setObjectIcon(button, QLatin1String(entry.icon));
+        button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+        button->setMinimumSize(0, 0);
+        button->setMaximumSize(QWIDGETSIZE_MAX, 24);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        button->setFixedWidth(button->sizeHint().width());
     }
     setReadOnly(!getEditable());
 }

@@ -1,0 +1,150 @@
+// The field frames laid out in a column as a form or a value dialog lays
+// them out: a caption of two lines beside a check box gets the height of
+// its two lines (it was cut to one: the row was drawn at its own width and
+// given the height asked for the whole width), beside a text field too,
+// and the frame holds its caption and its editor.
+#include "controllerenv.h"
+
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
+#include "fieldframes/basefieldframe.h"
+
+#include "objectproperty.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace zvcontrollertest;
+
+namespace {
+
+const QString longCaption = QStringLiteral("Запрет быстрой выгрузки данных в обмене данными:");
+
+ObjectPropertyPointer value(const char *name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), v, false));
+}
+
+FieldInfo fieldOf(const QString &editType, const QVariant &current)
+{
+    FieldInfo field;
+    field.tableMetaAlias = QStringLiteral("Параметры");
+    field.fieldMetaAlias = QStringLiteral("ЗапретВыгрузки");
+    field.fieldName = QStringLiteral("value");
+    field.comment = longCaption;
+    field.fieldType = FieldType(editType);
+    field.forSelect = true;
+    field.chosen = true;
+    field.currentValue = current;
+    field.currentView = current.toString();
+    return field;
+}
+
+// A column of frames in a scroll area, as the value dialog builds it.
+struct Column
+{
+    QScrollArea area;
+    QWidget *content = new QWidget();
+    QVBoxLayout *layout = new QVBoxLayout(content);
+
+    Column()
+    {
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void add(QWidget *frame)
+    {
+        frame->setSizePolicy(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        layout->addWidget(frame);
+    }
+    void show(int width)
+    {
+        layout->addStretch(1);
+        area.resize(width, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+    }
+};
+
+// The caption shows all its lines at the width it got, inside its frame,
+// and the editor lies inside the frame as well.
+void checkRow(QWidget *frame, QLabel *caption, QWidget *editor, const char *what)
+{
+    QVERIFY2(caption->isVisible() && editor && editor->isVisible(), what);
+    const int needed = caption->heightForWidth(caption->width());
+    QVERIFY2(caption->height() >= needed,
+             qPrintable(QStringLiteral("%1: the caption is %2 px high at %3 px, its lines need %4")
+                            .arg(QLatin1String(what)).arg(caption->height()).arg(caption->width()).arg(needed)));
+    QVERIFY2(needed > caption->fontMetrics().lineSpacing(), qPrintable(QStringLiteral("%1: the caption is on one line")
+                                                                      .arg(QLatin1String(what))));
+    const QRect inFrame(QPoint(0, 0), frame->size());
+    const QRect captionRect(caption->mapTo(frame, QPoint(0, 0)), caption->size());
+    const QRect editorRect(editor->mapTo(frame, QPoint(0, 0)), editor->size());
+    QVERIFY2(inFrame.contains(captionRect), what);
+    QVERIFY2(inFrame.contains(editorRect), what);
+    QVERIFY2(!captionRect.intersects(editorRect), what);
+}
+
+} // namespace
+
+class TestFieldFrameLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initGlobals(); }
+
+    void twoLineCaptionsKeepTheirLines_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariant>("current");
+        QTest::newRow("check box") << "bool" << QVariant(false);
+        QTest::newRow("text") << "string" << QVariant(QStringLiteral("127.0.0.1"));
+    }
+
+    // The frame of the forms and of the value dialogs (a caption size of
+    // 200 px, the editor taking the rest or its own width).
+    void twoLineCaptionsKeepTheirLines()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QVariant, current);
+        Column column;
+        BaseFieldFrame frame({ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("fieldFrameFieldInfo"),
+                                                                                fieldOf(editType, current), false)),
+                              value("fieldFrameCaption", longCaption), value("fieldFrameLabelSize", 200),
+                              value("fieldFrameEditSize", QStringLiteral("allSpace"))});
+        frame.refreshWidget();
+        QVERIFY(frame.getEditor());
+        column.add(frame.getWidget());
+        column.show(700);
+        checkRow(frame.getWidget(), frame.form().fieldCaptionLabel, frame.getEditor()->widget(), "field frame");
+        // The check box stands where the other editors begin: after the
+        // caption's 200 px.
+        if (editType == QLatin1String("bool"))
+            QCOMPARE(frame.form().fieldCaptionLabel->width(), 200);
+    }
+
+    // The frame of the dialogs' own fields ("fieldEditType").
+    void editFrameCaptionKeepsItsLines()
+    {
+        Column column;
+        BaseFieldEditFrame frame({value("fieldEditType", QStringLiteral("bool")),
+                                  value("fieldFrameCaption", QStringLiteral("Произвольная классификация по "
+                                                                            "справочникам контрагентов:")),
+                                  value("fieldFrameLabelSize", 200)});
+        frame.refreshWidget();
+        QVERIFY(frame.getEditor());
+        column.add(frame.getWidget());
+        column.show(700);
+        QLabel *caption = frame.getWidget()->findChild<QLabel *>(QStringLiteral("fieldCaptionLabel"));
+        QVERIFY(caption);
+        checkRow(frame.getWidget(), caption, frame.getEditor()->widget(), "field edit frame");
+    }
+};
+
+QTEST_MAIN(TestFieldFrameLayout)
+#include "tst_fieldframelayout.moc"
