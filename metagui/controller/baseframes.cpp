@@ -21,7 +21,7 @@ const zvcontainers::CreatorPlace simpleFramePlace(true, 2, &zvcontainers::makeCr
 const zvcontainers::CreatorPlace scrollAreaPlace(true, 3, &zvcontainers::makeCreator<BaseScrollAreaCreator>);
 
 QToolButton *searchButton(QFrame *parent, const char *name, const QString &text, const QString &toolTip,
-                          const char *icon)
+                          const char *icon, const QString &shortText)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -32,6 +32,15 @@ QToolButton *searchButton(QFrame *parent, const char *name, const QString &text,
     button->setToolTip(toolTip);
     if (styleHelper)
         styleHelper->setObjectIcon(button, QLatin1String(icon));
+    // A theme without the icon: the button shows a short sign of its own
+    // whole (in 24 px its word showed a few letters of its middle); its
+    // name stays the word.
+    button->setAccessibleName(text);
+    if (button->icon().isNull()) {
+        button->setText(shortText);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFixedWidth(qMax(24, button->sizeHint().width()));
+    }
     return button;
 }
 
@@ -54,11 +63,14 @@ BaseSearchFrame::BaseSearchFrame(const ObjectPropertyList &properties)
     parts.searchTextLineEdit->setObjectName(QStringLiteral("searchTextLineEdit"));
     parts.searchTextLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     parts.searchTextLineEdit->setToolTip(codecText("Быстрый поиск"));
-    parts.searchButton = searchButton(searchFrame, "searchButton", codecText("Поиск"), codecText("Поиск"), "menu/search");
+    parts.searchButton = searchButton(searchFrame, "searchButton", codecText("Поиск"), codecText("Поиск"), "menu/search",
+                                      codecText("Найти"));
     parts.searchLeftTopButton = searchButton(searchFrame, "searchLeftTopButton", codecText("Поиск вверх"),
-                                             codecText("Поиск вверх с текущей записи"), "menu/previous");
+                                             codecText("Поиск вверх с текущей записи"), "menu/previous",
+                                             QString(QChar(0x25B2)));
     parts.searchRightBottomButton = searchButton(searchFrame, "searchRightBottomButton", codecText("Поиск вниз"),
-                                                 codecText("Поиск вниз с текущей записи"), "menu/next");
+                                                 codecText("Поиск вниз с текущей записи"), "menu/next",
+                                                 QString(QChar(0x25BC)));
     parts.searchLayout->addWidget(parts.searchTextLineEdit);
     parts.searchLayout->addWidget(parts.searchButton);
     parts.searchLayout->addWidget(parts.searchLeftTopButton);
@@ -152,10 +164,15 @@ void BaseSearchFrame::updateFrameWidths()
     if (!searchFrame)
         return;
     AdvancedLineEdit *edit = parts.searchTextLineEdit;
-    const int buttonMin = searchButtonIsVisible ? parts.searchButton->minimumWidth() : 0;
-    const int buttonMax = searchButtonIsVisible ? parts.searchButton->maximumWidth() : 0;
-    searchFrame->setMinimumWidth(edit->minimumWidth() + buttonMin);
-    searchFrame->setMaximumWidth(qMin(QWIDGETSIZE_MAX, edit->maximumWidth() + buttonMax));
+    // The field and the buttons shown beside it (the two that go on from
+    // a match once a search found one): the field never covers a button.
+    int buttons = 0;
+    for (QToolButton *button : {parts.searchButton, parts.searchLeftTopButton, parts.searchRightBottomButton}) {
+        if (button && !button->isHidden())
+            buttons += button->minimumWidth();
+    }
+    searchFrame->setMinimumWidth(edit->minimumWidth() + buttons);
+    searchFrame->setMaximumWidth(qMin(QWIDGETSIZE_MAX, edit->maximumWidth() + buttons));
 }
 
 void BaseSearchFrame::refreshWidget()
@@ -251,6 +268,7 @@ void BaseSearchFrame::runSearch(int startPosition, int direction, bool showConti
     if (showContinueButtons && result) {
         parts.searchLeftTopButton->show();
         parts.searchRightBottomButton->show();
+        updateFrameWidths();
     }
 }
 
@@ -275,6 +293,7 @@ void BaseSearchFrame::searchTextChanged(QString searchText)
         return;
     parts.searchLeftTopButton->hide();
     parts.searchRightBottomButton->hide();
+    updateFrameWidths();
     emit onSearchStarted(searchText);
     emit onSearchTextChanged(searchText);
     autoSearchTimer->start(autoSearchTimerInterval);

@@ -2,17 +2,22 @@
 // them out: a caption of two lines beside a check box gets the height of
 // its two lines (it was cut to one: the row was drawn at its own width and
 // given the height asked for the whole width), beside a text field too,
-// and the frame holds its caption and its editor.
+// and the frame holds its caption and its editor. The quick search frame
+// in a panel row (the message log's): its field never covers its buttons,
+// before a search and once the buttons that go on from a match show.
 #include "controllerenv.h"
 
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "fieldframes/basefieldframe.h"
 
+#include "advancedlineedit.h"
 #include "objectproperty.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -143,6 +148,54 @@ private slots:
         QLabel *caption = frame.getWidget()->findChild<QLabel *>(QStringLiteral("fieldCaptionLabel"));
         QVERIFY(caption);
         checkRow(frame.getWidget(), caption, frame.getEditor()->widget(), "field edit frame");
+    }
+
+    void searchFieldLeavesItsButtonsClear()
+    {
+        BaseSearchFrame frame({value("searchMinWidth", 220), value("searchMaxWidth", 300)});
+        frame.refreshWidget();
+        // The log's panel: the search, a spacer, five worded buttons.
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        layout->addWidget(frame.getWidget());
+        layout->addStretch(1);
+        for (const char *text : {"Крупнее", "Мельче", "Обычный размер", "Сохранить в файл", "Очистить"}) {
+            auto *button = new QToolButton(&row);
+            button->setText(QString::fromUtf8(text));
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            layout->addWidget(button);
+        }
+        connect(&frame, QOverload<QString, int, int, bool *>::of(&BaseSearchFrame::search), this,
+                [](QString, int, int, bool *found) { *found = true; });
+        row.resize(720, 40);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const SearchFrameParts &parts = frame.getParts();
+        const auto check = [&](const char *when) {
+            QCoreApplication::processEvents();
+            const QRect field(parts.searchTextLineEdit->mapTo(&row, QPoint(0, 0)), parts.searchTextLineEdit->size());
+            QVERIFY2(field.width() >= 220, when);
+            for (QToolButton *button : {parts.searchButton, parts.searchLeftTopButton, parts.searchRightBottomButton}) {
+                if (!button->isVisible())
+                    continue;
+                const QRect place(button->mapTo(&row, QPoint(0, 0)), button->size());
+                QVERIFY2(!place.intersects(field), qPrintable(QStringLiteral("%1: %2 under the field")
+                                                                  .arg(QLatin1String(when), button->text())));
+                QVERIFY2(QRect(QPoint(0, 0), row.size()).contains(place), when);
+                // A button without an icon shows its word whole.
+                if (button->icon().isNull())
+                    QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
+                             qPrintable(button->text()));
+            }
+        };
+        check("before a search");
+        parts.searchTextLineEdit->setText(QStringLiteral("sql"));
+        frame.searchButtonClicked();
+        QVERIFY(parts.searchLeftTopButton->isVisible() && parts.searchRightBottomButton->isVisible());
+        check("after a match");
+        parts.searchTextLineEdit->setText(QStringLiteral("sq"));
+        QVERIFY(!parts.searchLeftTopButton->isVisible());
+        check("typing again");
     }
 };
 
