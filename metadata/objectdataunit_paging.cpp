@@ -1,6 +1,7 @@
 // Object data unit: loading rows window by window, by position or by a
 // row-value condition on the sort key that continues from a row in memory.
 #include "objectdataunit.h"
+#include "objectdataunit_texts.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -238,7 +239,9 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
                 for (QString &order : orders)
                     order = reverseSortDirection(order);
             }
-            text = getMetaQueryStr(false) + joinedConditions(conditions);
+            // The option references stay in the text: the executor fills
+            // them in and keeps their values out of its messages.
+            text = metaQueryStr + joinedConditions(conditions);
             if (!groupByStrings.isEmpty())
                 text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
             if (!orders.isEmpty())
@@ -258,7 +261,9 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         }
     }
     if (!keyset) {
-        text = getMetaQueryStr(true);
+        text = metaQueryStr.isEmpty()
+                   ? QString()
+                   : metaQueryStr + zvdataunittexts::conditionsClause(whereConditions, groupByStrings, sortOrders);
         if (!doNotUseOffset) {
             if (totalItemsCount > pageSize || offset > 0 || uncounted) {
                 text += QStringLiteral("\nOFFSET #offsetForMeta ROWS FETCH NEXT #countForMeta ROWS ONLY");

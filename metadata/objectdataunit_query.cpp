@@ -1,6 +1,7 @@
 // Object data unit: finding its data unit and fields, the select and count
 // texts, and the single-record read of a metabase unit.
 #include "objectdataunit.h"
+#include "objectdataunit_texts.h"
 
 #include "log.h"
 #include "metarecordselect.h"
@@ -73,6 +74,16 @@ QStringList nonEmpty(const QStringList &texts)
     return result;
 }
 
+
+QString insertOptions(const QString &text)
+{
+    return objectHelper ? objectHelper->insertOptionValuesToString(text) : text;
+}
+
+} // namespace
+
+namespace zvdataunittexts {
+
 QString conditionsClause(const QStringList &whereConditions, const QStringList &groupByStrings,
                          const QStringList &sortOrders)
 {
@@ -86,12 +97,14 @@ QString conditionsClause(const QStringList &whereConditions, const QStringList &
     return text;
 }
 
-QString insertOptions(const QString &text)
+QString defaultCountText(const QString &tableTypeMetaAlias, const QString &tableMetaAlias)
 {
-    return objectHelper ? objectHelper->insertOptionValuesToString(text) : text;
+    return QStringLiteral("SELECT COUNT(*) AS Количество\nFROM %1.%2 AS %2").arg(tableTypeMetaAlias, tableMetaAlias);
 }
 
-} // namespace
+} // namespace zvdataunittexts
+
+using zvdataunittexts::conditionsClause;
 
 void ObjectDataUnit::refresh(bool _performCountQuery)
 {
@@ -280,7 +293,10 @@ void ObjectDataUnit::countRows(bool performCountQuery)
         totalItemsCount = -1;
         return;
     }
-    countMetaQueryStr = getCountMetaQueryStr(false, true);
+    // The option references stay in the text: the executor fills them in
+    // and keeps their values out of its messages.
+    if (countMetaQueryStr.isEmpty())
+        countMetaQueryStr = zvdataunittexts::defaultCountText(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
     QString text = countMetaQueryStr;
     if (!whereConditions.isEmpty())
         text += QStringLiteral("\nWHERE %1").arg(whereConditions.join(QStringLiteral("\nAND ")));
@@ -377,8 +393,7 @@ QString ObjectDataUnit::getCountMetaQueryStr(bool withConditions, bool makeDefau
 {
     QString text = countMetaQueryStr;
     if (text.isEmpty() && makeDefault)
-        text = QStringLiteral("SELECT COUNT(*) AS Количество\nFROM %1.%2 AS %2")
-                   .arg(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
+        text = zvdataunittexts::defaultCountText(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
     if (text.isEmpty())
         return insertOptions(text);
     if (withConditions)

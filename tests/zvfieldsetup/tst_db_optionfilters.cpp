@@ -18,6 +18,7 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "securityhelper.h"
+#include "systemutils.h"
 #include "usersettings.h"
 
 #include <QJsonDocument>
@@ -347,6 +348,34 @@ private slots:
         QVERIFY2(!result.errorDetailStr.contains(QStringLiteral("Альфа")), qPrintable(result.errorDetailStr));
         QVERIFY2(result.errorDetailStr.contains(QStringLiteral("@ТестПоставщик@")), qPrintable(result.errorDetailStr));
         QVERIFY2(result.errorDetailStr.count(QStringLiteral("@ТестПоставщик@")) >= 3, qPrintable(result.errorDetailStr));
+    }
+
+    // A list whose own conditions name an option and fail: the error box
+    // of the count and of the page read shows the reference, not the value
+    // (the data unit hands its text to the executor with the references in
+    // it, and the executor hides what it fills in).
+    void listFailureHidesOptionValues()
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(suppliers, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        QStringList details;
+        const QMetaObject::Connection shown = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&details](const QString &text, const QString &informative, const QString &detailed) {
+                details.append(text + QLatin1Char('\n') + informative + QLatin1Char('\n') + detailed);
+            });
+        unit->refresh(QStringList{QStringLiteral("%1.Рейтинг = '@ТестПоставщик@'").arg(suppliers)}, QStringList(),
+                      QStringList(), QStringList(), true);
+        unit->loadDataItems(0, 50);
+        disconnect(shown);
+        QVERIFY2(details.size() >= 2, qPrintable(details.join(QStringLiteral("\n====\n"))));
+        for (const QString &box : qAsConst(details)) {
+            QVERIFY2(!box.contains(QStringLiteral("Альфа")), qPrintable(box));
+            QVERIFY2(box.contains(QStringLiteral("@ТестПоставщик@")), qPrintable(box));
+        }
     }
 
     // A saved option condition comes back into the editor as the option,
