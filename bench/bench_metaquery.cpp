@@ -7,14 +7,26 @@
 // written from the pieces. A bare lookup of the kept SQL of the texts (what
 // a cache hit would cost) is printed beside it. Every translation's SQL is
 // compared with the first one made of the same text in the same variant:
-// exits 1 when one differs or fails.
+// exits 1 when one differs or fails (a refusal for want of rights, code
+// 31, counts as a failure: with the access conditions every text of the set
+// is readable under a condition, so each variant translates all ten).
+// Then the growth in the length of the text: queries of 100, 1,000 and
+// 10,000 select columns, OR terms and UNION ALL branches, each translated
+// in five rounds (the median counts) against the bare pass over the same
+// text in the same rounds; the time per unit, its ratio to the bare pass and
+// the exponent of the growth per decade (1 is linear) are printed, and each
+// SQL is checked for its count of columns, terms or branches.
 //   bench_metaquery [rounds]   (default 2000 rounds of the ten queries)
+// ZV_BENCH_GROWTH=0 leaves the growth out, =only runs nothing else.
+#include "benchtiming.h"
 #include "metaqueryfixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTextStream>
+
+#include <cmath>
 
 #include <time.h>
 
@@ -75,8 +87,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         ErrorCode e = core.parseText(QString::fromUtf8(query), root);
         if (!e.failed())
             e = core.generateSql(root, simple, false);
-        // The stock register is closed to the fixture's user (error 31).
-        if (e.failed() && e.code != 31)
+        if (e.failed())
             ++failures;
         const QString sql = e.failed() ? QString::number(e.code) : root->sqlText;
         const auto made = first.constFind(query);
@@ -94,29 +105,60 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// The names of the texts' words for the bare pass.
+void addNames(const QString &text, QHash<QString, QString> &names)
+{
+    int next = names.size();
+    for (int i = 0; i < text.size();) {
+        if (!isWordChar(text.at(i))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < text.size() && isWordChar(text.at(j)))
+            ++j;
+        const QString word = text.mid(i, j - i);
+        if (!word.at(0).isDigit() && !names.contains(word))
+            names.insert(word, QStringLiteral("t%1.f_%2").arg(next % 7).arg(next));
+        ++next;
+        i = j;
+    }
+}
+
+// The bare pass over one text: words, numbers and signs, each word through
+// the hash of names, the pieces written out; the length written.
+qint64 bareText(const QString &text, const QHash<QString, QString> &names)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (!isWordChar(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < text.size() && isWordChar(text.at(j)))
+            ++j;
+        out += names.value(text.mid(i, j - i), text.mid(i, j - i));
+        out += QLatin1Char(' ');
+        i = j;
+    }
+    return out.size();
+}
+
 // The bare pass: words, numbers and signs of the text, each word through
 // the hash of names, the pieces written out.
 Figure barePass(int rounds, qint64 *written)
 {
     QHash<QString, QString> names;
-    int next = 0;
-    for (const char *query : typicalQueries) {
-        const QString text = QString::fromUtf8(query);
-        for (int i = 0; i < text.size();) {
-            if (!isWordChar(text.at(i))) {
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j < text.size() && isWordChar(text.at(j)))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            if (!word.at(0).isDigit() && !names.contains(word))
-                names.insert(word, QStringLiteral("t%1.f_%2").arg(next % 7).arg(next));
-            ++next;
-            i = j;
-        }
-    }
+    for (const char *query : typicalQueries)
+        addNames(QString::fromUtf8(query), names);
     *written = 0;
     return measure(rounds, [&](const char *query) {
         const QString text = QString::fromUtf8(query);
@@ -169,6 +211,105 @@ Figure bareLookup(TranslatorCore &core, int rounds)
     return f;
 }
 
+// One shape of a long text: n columns, n OR terms or n UNION ALL
+// branches, and the count of its pieces the SQL must hold.
+struct Shape
+{
+    const char *name;
+    QString (*text)(int n);
+    int (*pieces)(const QString &sql);
+};
+
+QString columnsText(int n)
+{
+    QString text = QStringLiteral("SELECT ");
+    for (int i = 1; i <= n; ++i)
+        text += QStringLiteral("%1g.Цена + %2 AS c%2").arg(i > 1 ? QStringLiteral(", ") : QString()).arg(i);
+    return text + QStringLiteral(" FROM Товары g");
+}
+
+QString orText(int n)
+{
+    QString text = QStringLiteral("SELECT g.Наименование FROM Товары g WHERE ");
+    for (int i = 1; i <= n; ++i)
+        text += QStringLiteral("%1g.Цена = %2").arg(i > 1 ? QStringLiteral(" OR ") : QString()).arg(i);
+    return text;
+}
+
+QString unionText(int n)
+{
+    QString text;
+    for (int i = 1; i <= n; ++i)
+        text += QStringLiteral("%1SELECT g.Наименование, g.Цена FROM Товары g WHERE g.Цена = %2")
+                    .arg(i > 1 ? QStringLiteral(" UNION ALL ") : QString())
+                    .arg(i);
+    return text;
+}
+
+int countOf(const QString &sql, const QString &what)
+{
+    return sql.count(what, Qt::CaseInsensitive);
+}
+
+const Shape shapes[] = {
+    {"select columns", columnsText, [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }},
+    {"OR terms", orText, [](const QString &sql) { return countOf(sql, QStringLiteral(" OR ")) + 1; }},
+    {"UNION ALL branches", unionText, [](const QString &sql) { return countOf(sql, QStringLiteral("UNION ALL")) + 1; }},
+};
+
+// The growth of the translation in the length of the text; false when a
+// translation fails or its SQL lacks pieces.
+bool growth(TranslatorCore &core, QTextStream &out)
+{
+    bool ok = true;
+    const int sizes[] = {100, 1000, 10000};
+    const int rounds = qMax(5, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+    out << "growth in the text (median of " << rounds << " rounds; exponent per decade, 1 = linear):\n";
+    for (const Shape &shape : shapes) {
+        double previous = 0;
+        for (int n : sizes) {
+            const QString text = shape.text(n);
+            QHash<QString, QString> names;
+            addNames(text, names);
+            benchtiming::Interleaved runs;
+            QString sql;
+            int failures = 0;
+            const int translated = runs.add([&]() {
+                QueryInfoPtr root;
+                ErrorCode e = core.parseText(text, root);
+                if (!e.failed())
+                    e = core.generateSql(root, true, false);
+                if (e.failed()) {
+                    ++failures;
+                    sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
+                } else {
+                    sql = root->sqlText;
+                }
+                if (root)
+                    root->releaseLinks();
+            });
+            qint64 written = 0;
+            const int bare = runs.add([&]() { written += bareText(text, names); });
+            runs.run(rounds);
+            const double ms = runs.medianMicros(translated) / 1000.0;
+            const int found = failures ? 0 : shape.pieces(sql);
+            const bool right = failures == 0 && found == n && written > 0;
+            ok = ok && right;
+            out << "  " << QString::fromLatin1(shape.name).leftJustified(20) << QString::number(n).rightJustified(6)
+                << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms, "
+                << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(7) << " us each, "
+                << QString::number(runs.roundRatio(translated, bare), 'f', 1).rightJustified(6) << "x the bare pass";
+            if (previous > 0)
+                out << ", exponent " << QString::number(std::log10(ms / previous), 'f', 2);
+            out << (right ? "" : QStringLiteral(", WRONG (%1 of %2): %3").arg(found).arg(n).arg(sql.left(200)))
+                << "\n";
+            out.flush();
+            previous = ms;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -179,6 +320,9 @@ int main(int argc, char **argv)
     TranslatorCore core;
     mqfixture::fill(core);
     int failures = 0;
+    const QByteArray growthMode = qgetenv("ZV_BENCH_GROWTH");
+    if (growthMode == "only")
+        return growth(core, out) ? 0 : 1;
     const Figure lookup = bareLookup(core, rounds);
     qint64 written = 0;
     const Figure bare = barePass(rounds, &written);
@@ -187,6 +331,9 @@ int main(int argc, char **argv)
     const Figure simple = translate(core, rounds, true, failures);
     const Figure companions = translate(core, rounds, false, failures);
     mqfixture::applyAccess(core);
+    // The stock register readable under a condition: every text of the set
+    // translates in the variants with rights too.
+    core.setObjectAccess("stock", {AccessFilter("SELECT", QStringLiteral("SELECT s.УУИД FROM Остатки s WHERE s.Количество > 0"))});
     const Figure rights = translate(core, rounds, false, failures);
     const Figure rightsSimple = translate(core, rounds, true, failures);
 
@@ -209,5 +356,9 @@ int main(int argc, char **argv)
     out << "slowest variant per core: " << qRound(slowest) << " /CPU s (goal 50000: "
         << (slowest >= 50000 ? "met" : "not met") << ")\n";
     out << "failed or changed translations: " << failures << "\n";
-    return failures == 0 ? 0 : 1;
+    out.flush();
+    bool grew = true;
+    if (growthMode != "0")
+        grew = growth(core, out);
+    return failures == 0 && grew ? 0 : 1;
 }

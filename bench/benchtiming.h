@@ -83,6 +83,11 @@ public:
             return 1;
         return *std::min_element(times[index].begin(), times[index].end());
     }
+    // The median of the rounds' times (0 before any).
+    double medianMicros(int index) const
+    {
+        return index < 0 || index >= times.size() ? 0 : benchtiming::median(times[index]);
+    }
     // The median over the rounds of measured / bare in the same round.
     double roundRatio(int measured, int bare) const
     {

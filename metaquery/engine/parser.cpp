@@ -4,6 +4,8 @@
 #include "grammarids.h"
 #include "tokenkinds.h"
 
+#include <QSet>
+
 using namespace mqtext;
 
 namespace {
@@ -397,13 +399,23 @@ public:
 
 private:
     const Token &token() const { return tokens.at(int(position)); }
-    bool aliasTaken(const QString &alias) const
+    // Whether an expression of the clause has the alias: the aliases of the
+    // expressions appended since the last look-up are added to a set first
+    // (a search through the list for each alias was quadratic in a long
+    // select list).
+    bool aliasTaken(const QString &alias)
     {
-        for (const QueryExpression &e : list)
-            if (e.alias == alias)
-                return true;
-        return false;
+        if (aliasesSeen > list.size()) {
+            aliases.clear();
+            aliasesSeen = 0;
+        }
+        for (; aliasesSeen < list.size(); ++aliasesSeen)
+            if (!list.at(aliasesSeen).alias.isEmpty())
+                aliases.insert(list.at(aliasesSeen).alias);
+        return aliases.contains(alias);
     }
+    QSet<QString> aliases;
+    int aliasesSeen = 0;
     ErrorCode addFunc(int &nextState, bool &done);
     ErrorCode addQuery(int state);
     ErrorCode addTable();

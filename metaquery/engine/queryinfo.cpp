@@ -311,10 +311,20 @@ QueryInfoPtr QueryInfo::findQueryInScope(const QString &subName) const
 
 int QueryInfo::fieldIndex(const QString &itemName) const
 {
-    for (size_t i = 0; i < fieldItems.size(); ++i)
-        if (fieldItems[i].name == itemName)
-            return int(i);
-    return -1;
+    if (indexedFieldItems > fieldItems.size()) {
+        fieldItemIndexes.clear();
+        indexedFieldItems = 0;
+    }
+    for (; indexedFieldItems < fieldItems.size(); ++indexedFieldItems) {
+        // The first of equal names, as a search from the front finds.
+        const QString &name = fieldItems[indexedFieldItems].name;
+        if (!fieldItemIndexes.contains(name))
+            fieldItemIndexes.insert(name, int(indexedFieldItems));
+    }
+    const auto found = fieldItemIndexes.constFind(itemName);
+    if (found == fieldItemIndexes.cend())
+        return -1;
+    return found.value();
 }
 
 QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName)
@@ -391,6 +401,8 @@ void QueryInfo::releaseLinks()
         if (item.resolution)
             item.resolution->clear();
     fieldItems.clear();
+    fieldItemIndexes.clear();
+    indexedFieldItems = 0;
     if (joinRoot) {
         joinRoot->releaseLinks();
         joinRoot.reset();

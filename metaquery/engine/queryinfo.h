@@ -312,4 +312,12 @@ private:
                                    bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.
     int fieldIndex(const QString &name) const;
+
+    // The field references by name, for fieldIndex: fieldItems only grows
+    // (addFieldItem, the copy) until releaseLinks empties it, so the items
+    // past indexedFieldItems are added at the next look-up. A long select
+    // list looks up each of its thousands of names; a search through the
+    // list each time made the translation quadratic in the text.
+    mutable QHash<QString, int> fieldItemIndexes;
+    mutable size_t indexedFieldItems = 0;
 };

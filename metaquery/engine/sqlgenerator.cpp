@@ -134,6 +134,35 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
 {
     if (!node)
         return ErrorCode(4);
+    const ErrorCode result = generateStatementSql(node, simpleSQL, privilegMode);
+    if (result.code > 0 || node->unionParts.isEmpty())
+        return result;
+    // The parts of a UNION hang one below the other (each part holds the
+    // next), so they are walked here in the order of the text, each part's
+    // own statement appended to one text: a part that wrote its text and
+    // then its followers' made every text copied once per part before it,
+    // quadratic in a long UNION ALL (and a recursion as deep as the parts).
+    // A part's sqlText keeps its own statement only.
+    QString text = node->sqlText;
+    QVector<QueryInfoPtr> pending;
+    for (int i = node->unionParts.size() - 1; i >= 0; --i)
+        pending.append(node->unionParts.at(i));
+    while (!pending.isEmpty()) {
+        const QueryInfoPtr part = pending.takeLast();
+        const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
+        if (r.code != 0)
+            return r;
+        text += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
+        for (int i = part->unionParts.size() - 1; i >= 0; --i)
+            pending.append(part->unionParts.at(i));
+    }
+    node->sqlText = text;
+    return result;
+}
+
+// One statement without the parts united with it.
+ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode)
+{
     node->writtenJoins.clear();
     node->privilegMode = privilegMode;
     for (int n = 0; n < node->selectList.size(); ++n) {
@@ -174,14 +203,6 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         result = generateUpdate(node, privilegMode);
     else if (mqtext::isName(node->queryType, "DELETE_KW"))
         result = generateDelete(node, privilegMode);
-    if (result.code > 0)
-        return result;
-    for (const QueryInfoPtr &part : node->unionParts) {
-        const ErrorCode r = generateSql(part, simpleSQL, privilegMode);
-        if (r.code != 0)
-            return r;
-        node->sqlText += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
-    }
     return result;
 }
 

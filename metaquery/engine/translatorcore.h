@@ -186,6 +186,8 @@ public:
 
     // SQL generation.
     ErrorCode generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
+    // One statement's SQL, without the parts of a UNION after it.
+    ErrorCode generateStatementSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
     ErrorCode generateSelect(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
     ErrorCode generateSelect(const QueryInfoPtr &node, bool simpleSQL);
     ErrorCode generateInsert(const QueryInfoPtr &node, bool privilegMode);
