@@ -60,6 +60,25 @@ void ObjectHelper::prepareRemakeMetaBaseScripts(const ObjectHelper::MetaBaseSche
     }
 }
 
+// The GIN index of the change history's changed data (the history of a
+// record's part-table lines is found through it), made where a database
+// from before it lacks it: the platform script makes it with the table, and
+// every metabase update brings an older database up to it. The history
+// table is the one the history trigger writes to, found by its alias.
+namespace {
+
+QString historyIndexStatement()
+{
+    return QStringLiteral(
+        "DO $$ DECLARE h record; BEGIN "
+        "SELECT t.name_schema, t.name_short INTO h FROM s_content_meta.t_table t "
+        "WHERE t.alias = 'ИсторияИзменений' LIMIT 1; "
+        "IF FOUND THEN EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I.%I USING gin (changed_data jsonb_path_ops) WITH (fastupdate = off)', "
+        "h.name_short || '_changes_idx', h.name_schema, h.name_short); END IF; END $$;");
+}
+
+} // namespace
+
 void ObjectHelper::prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectHelper::MetaBaseChange> &deleteChanges,
                                           QList<ObjectHelper::MetaBaseChange> &addChanges)
 {
@@ -67,6 +86,7 @@ void ObjectHelper::prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectH
                                          .arg(MetaBaseStatements::literal(metaDataVersion))));
     deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_metadata();")));
     addChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_copy_metadata();")));
+    addChanges.append(MetaBaseChange(historyIndexStatement()));
     deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_contentdata();")));
     deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_options_values();")));
     deleteChanges.append(MetaBaseChange(QStringLiteral("SELECT s_content_meta.f_clear_functional_features_values();")));

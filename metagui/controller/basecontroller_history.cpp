@@ -32,31 +32,43 @@ const char partRowsQuery[] = "SELECT @fields@\nFROM %3.%4 AS %4\n"
                              "LEFT JOIN %1.%2 AS %2 ON (%2.УУИДЗаписи = %4.УУИД AND %2.Псевдоним = '%4')\n"
                              "WHERE %4.%5 = :currentItemId AND %2.УУИДЗаписи IS NOT NULL";
 
-// The changed data keep the link column's old and new value as JSON; its
-// text ("->>") is compared with the id: the statement's parameter takes the
-// type text there and the bound number is written as its decimal text.
-// %3 the meta alias of the part table, %4 and %5 its database schema and
-// table name, %6 the database name of the link field.
-const char linkOld[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'o') = :currentItemId";
-const char linkNew[] = "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'n') = :currentItemId";
+// The changed data keep the link column's old and new value as JSON,
+// {"<schema>.<table>": {"<column>": {"o": old, "n": new}}}: a row that
+// linked the record ("n") or unlinked it ("o") holds its id there and is
+// found by containment, which the history's GIN index (jsonb_path_ops, on
+// the whole changed data) answers without reading the table's other rows.
+// The contained value is a JSON text cast to jsonb, whole once the id is
+// bound, so the planner reads its keys and takes the index (built by a
+// function it is left to the run and the table read row by row). (A
+// comparison of the text under the path read every history row of the part
+// table.) %3 the meta alias of the part table, %4 and %5 its database
+// schema and table name, %6 the database name of the link field; %7, %8
+// and %9 the same three as JSON texts.
+const char linkOld[] = "%2.ИзмененныеДанные @> CAST('{\"%7.%8\": {\"%9\": {\"o\": ' || :currentItemId || '}}}' AS JSONB)";
+const char linkNew[] = "%2.ИзмененныеДанные @> CAST('{\"%7.%8\": {\"%9\": {\"n\": ' || :currentItemId || '}}}' AS JSONB)";
 
+// The rows that linked or unlinked the record, then the changes of the
+// other columns of the rows ever linked (no link in their changed data):
+// two statements of the union, so that each is read through its index.
+const char partLinksQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
+                              "WHERE %2.Псевдоним = '%3' AND (@old@ OR @new@)";
 const char partChangesQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
-                                "WHERE %2.Псевдоним = '%3' AND (@old@ OR @new@ OR ("
+                                "WHERE %2.Псевдоним = '%3' AND "
                                 "(%2.ИзмененныеДанные->'%4.%5'->'%6') IS NULL AND %2.УУИДЗаписи IN ("
                                 "SELECT %2.УУИДЗаписи FROM %1.%2 AS %2 WHERE %2.Псевдоним = '%3' "
-                                "AND (@old@ OR @new@))))";
+                                "AND (@old@ OR @new@))";
 
 // As above; the rows of the second kind also lie between the first link to
 // the record and the last unlink from it.
 const char linkedChangesQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
-                                  "WHERE %2.Псевдоним = '%3' AND (@old@ OR @new@ OR ("
+                                  "WHERE %2.Псевдоним = '%3' AND "
                                   "(%2.ИзмененныеДанные->'%4.%5'->'%6') IS NULL AND %2.УУИДЗаписи IN ("
                                   "SELECT %2.УУИДЗаписи FROM %1.%2 AS %2 WHERE %2.Псевдоним = '%3' "
                                   "AND (@old@ OR @new@) "
                                   "AND %2.ВремяДействия < (SELECT MAX(%2.ВремяДействия) FROM %1.%2 AS %2 "
                                   "WHERE %2.Псевдоним = '%3' AND @old@) "
                                   "AND %2.ВремяДействия > (SELECT MIN(%2.ВремяДействия) FROM %1.%2 AS %2 "
-                                  "WHERE %2.Псевдоним = '%3' AND @new@))))";
+                                  "WHERE %2.Псевдоним = '%3' AND @new@))";
 
 const char outerQuery[] = "SELECT %3\nFROM (\n%1\n) %2";
 const char countQuery[] = "SELECT COUNT(*) AS Количество\nFROM (\n%1\n) %2";
@@ -93,8 +105,11 @@ QString fillMarks(const QString &text, const QStringList &values)
 QString changesQuery(const char *queryTemplate, const QString &typeAlias, const QString &historyAlias,
                      const QString &tableAlias, const QString &schema, const QString &table, const QString &column)
 {
-    const QStringList values{typeAlias,       historyAlias,  literal(tableAlias),
-                             literal(schema), literal(table), literal(column)};
+    const auto json = [](QString text) {
+        return literal(text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
+    };
+    const QStringList values{typeAlias,       historyAlias,  literal(tableAlias), literal(schema), literal(table),
+                             literal(column), json(schema),  json(table),         json(column)};
     auto fill = [&](const char *text) { return fillMarks(codecText(text), values); };
     return fill(queryTemplate)
         .replace(QStringLiteral("@old@"), fill(linkOld))
@@ -102,6 +117,16 @@ QString changesQuery(const char *queryTemplate, const QString &typeAlias, const 
 }
 
 } // namespace
+
+QStringList zvcontroller::partHistoryQueries(const QString &historyType, const QString &historyAlias,
+                                             const QString &tableAlias, const QString &schema, const QString &table,
+                                             const QString &linkColumn, bool linkedTable)
+{
+    QStringList queries;
+    for (const char *changes : {partLinksQuery, linkedTable ? linkedChangesQuery : partChangesQuery})
+        queries << changesQuery(changes, historyType, historyAlias, tableAlias, schema, table, linkColumn);
+    return queries;
+}
 
 void BaseController::showWriteHistory()
 {
@@ -156,18 +181,19 @@ void BaseController::showWriteHistory()
                         .arg(historyAlias, codecText("ПсевдонимКлассификатора"), literal(tableInfo.tableMetaAlias));
     queries << ownQuery.replace(fieldsMark, fields);
 
-    // The two sub-queries of a table whose rows belong to the record: its
-    // rows now linked, and the changes of the link and of the rows ever
-    // linked (changesTemplate).
+    // The sub-queries of a table whose rows belong to the record: its rows
+    // now linked, the changes of the link, and the other changes of the
+    // rows ever linked (changesTemplate).
     const auto addRowQueries = [&](const ObjectHelper::ObjectInfo &rowsInfo, const FieldInfo &rows,
-                                   const FieldInfo &link, const char *changesTemplate) {
+                                   const FieldInfo &link, bool linkedTable) {
         const QString typeAlias = objectHelper->fillObjectTypeAlias(rowsInfo, false, DBUtils::defaultConnectionName);
         queries << codecText(partRowsQuery)
                        .arg(historyType, historyAlias, typeAlias, rows.tableMetaAlias, link.fieldMetaAlias)
                        .replace(fieldsMark, fields);
-        queries << changesQuery(changesTemplate, historyType, historyAlias, rows.tableMetaAlias, rows.tableSchema,
-                                rows.tableName, link.fieldName)
-                       .replace(fieldsMark, fields);
+        for (QString changes : zvcontroller::partHistoryQueries(historyType, historyAlias, rows.tableMetaAlias,
+                                                                rows.tableSchema, rows.tableName, link.fieldName,
+                                                                linkedTable))
+            queries << changes.replace(fieldsMark, fields);
     };
     const auto childrenOf = [&](const char *container, const char *child) {
         return objectHelper->findObjectChilds(
@@ -181,7 +207,7 @@ void BaseController::showWriteHistory()
         ZV_LOG(Log::ObjectsData) << "BaseDataSource::Show write history::Adding part table" << part.tableMetaAlias
                                  << int(writeHistory);
         if (writeHistory)
-            addRowQueries(partInfo, part, objectHelper->getLinkField(tableObjectInfo, partInfo), partChangesQuery);
+            addRowQueries(partInfo, part, objectHelper->getLinkField(tableObjectInfo, partInfo), false);
     }
 
     for (const ObjectHelper::ObjectInfo &virtualInfo : childrenOf("virtual_part_tables", "virtual_part_table")) {
@@ -193,8 +219,7 @@ void BaseController::showWriteHistory()
                                  << virtualPart.tableMetaAlias << "linked to" << linked.tableMetaAlias
                                  << int(writeHistory);
         if (writeHistory)
-            addRowQueries(linkedInfo, linked, objectHelper->getLinkField(tableObjectInfo, virtualInfo),
-                          linkedChangesQuery);
+            addRowQueries(linkedInfo, linked, objectHelper->getLinkField(tableObjectInfo, virtualInfo), true);
     }
 
     const QString unionText = queries.join(QStringLiteral("\nUNION\n"));

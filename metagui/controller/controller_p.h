@@ -35,6 +35,17 @@ ObjectBase *objectByName(ObjectBase *root, const QString &objectClass, const QSt
 // the object's own list, aimed at the form name (or at nobody).
 ObjectPropertyPointer templateProperty(const ObjectBase *object, const QString &name);
 
+// The meta queries of the change history of the rows of a part table (or,
+// linkedTable, of the table behind a virtual part) that belong to a record
+// (bound as :currentItemId): the changes that linked or unlinked a row, and
+// the other changes of the rows ever linked. Each SELECT list is the marker
+// "@fields@"; historyType and historyAlias name the history dictionary,
+// tableAlias its meta alias of the rows' table, schema and table that
+// table's database names, linkColumn the link field's column.
+QStringList partHistoryQueries(const QString &historyType, const QString &historyAlias, const QString &tableAlias,
+                               const QString &schema, const QString &table, const QString &linkColumn,
+                               bool linkedTable);
+
 // Joins two objects of a form by the connection file of their classes and
 // connects the handlers it brought.
 void joinByConnectionFile(ObjectBase *sender, ObjectBase *receiver);

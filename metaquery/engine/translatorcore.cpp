@@ -189,7 +189,7 @@ void TranslatorCore::buildGrammar()
     castTypes = QStringList{QStringLiteral("BOOL"), QStringLiteral("BIGINT"), QStringLiteral("VARCHAR"),
                  QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("TIMESTAMP"),
                  QStringLiteral("TEXT"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
-                 QStringLiteral("NUMERIC"), QStringLiteral("FLOAT")};
+                 QStringLiteral("NUMERIC"), QStringLiteral("FLOAT"), QStringLiteral("JSONB")};
     std::sort(castTypes.begin(), castTypes.end());
     grammarBuilt = true;
     compileExpressionGrammar();

@@ -681,6 +681,34 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
                  QStringList{QStringLiteral("s_stock.dict_warehouses")});
     }
 
+    // A database made before the history's index of changed data gets it
+    // from a metabase update, once (the statement may run again), on the
+    // history table the trigger writes to; the part-table history's
+    // containment reads it.
+    void updateBringsTheHistoryIndex()
+    {
+        zvtest::TestDatabase db(QStringLiteral("zvschema"));
+        QVERIFY(openDemo(db));
+        QVERIFY(db.runSql(QStringLiteral("DROP INDEX s_content.dict_change_history_changes_idx")));
+        const QString indexed = QStringLiteral(
+            "SELECT count(*) FROM pg_indexes WHERE schemaname = 's_content' AND tablename = 'dict_change_history' "
+            "AND indexdef LIKE '%gin (changed_data jsonb_path_ops)%'");
+        QCOMPARE(db.query(indexed), QStringList{QStringLiteral("0")});
+        Changes deleteChanges, addChanges;
+        helper->prepareMetaBaseScripts(QStringLiteral("2"), deleteChanges, addChanges);
+        const QStringList statements = texts(addChanges).filter(QStringLiteral("jsonb_path_ops"));
+        QCOMPARE(statements.size(), 1);
+        QString error;
+        for (int run = 0; run < 2; ++run)
+            QVERIFY2(db.runSql(statements.first(), &error), qPrintable(error));
+        QCOMPARE(db.query(indexed), QStringList{QStringLiteral("1")});
+        const QStringList plan = db.query(QStringLiteral(
+            "SET enable_seqscan = off; EXPLAIN SELECT id FROM s_content.dict_change_history "
+            "WHERE changed_data @> '{\"s_content.lines\": {\"link\": {\"n\": 7}}}'::jsonb"));
+        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QLatin1String("dict_change_history_changes_idx")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
+    }
+
     void failingUpdateLeavesSchemaAsItWas()
     {
         zvtest::TestDatabase db(QStringLiteral("zvschema"));

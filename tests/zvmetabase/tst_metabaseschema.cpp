@@ -544,6 +544,11 @@ private slots:
         QCOMPARE(texts(addChanges),
                  QStringList({"UPDATE s_meta.t_project_settings SET metadata_version = '1.0 ''beta''';",
                               "SELECT s_content_meta.f_copy_metadata();",
+                              "DO $$ DECLARE h record; BEGIN SELECT t.name_schema, t.name_short INTO h FROM "
+                              "s_content_meta.t_table t WHERE t.alias = 'ИсторияИзменений' LIMIT 1; IF FOUND THEN "
+                              "EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I.%I USING gin (changed_data "
+                              "jsonb_path_ops) WITH (fastupdate = off)', h.name_short || '_changes_idx', h.name_schema, h.name_short); END "
+                              "IF; END $$;",
                               "SELECT pg_notify('MetaBaseCreated','{\"operation\": \"make\"}');"}));
 
         QStringList deleteScript;

@@ -126,7 +126,9 @@ void TestMetaQueryEngine::nameListsAndTokenClasses()
     TranslatorCore core;
     QCOMPARE(core.functionNames.size(), 60);
     QCOMPARE(core.listOperators.size(), 6);
-    QCOMPARE(core.castTypes.size(), 11);
+    QCOMPARE(core.castTypes.size(), 12);
+    // JSONB: the change history's containment casts its JSON text.
+    QVERIFY(core.castTypes.contains(QStringLiteral("JSONB")));
     QVERIFY(std::is_sorted(core.functionNames.cbegin(), core.functionNames.cend()));
     // Latin names sort before Cyrillic ones.
     QVERIFY(core.functionNames.indexOf(QStringLiteral("VIEW")) < core.functionNames.indexOf(QStringLiteral("В")));

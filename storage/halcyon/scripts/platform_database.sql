@@ -631,6 +631,13 @@ CREATE TABLE s_content.dict_change_history (
     changed_data jsonb NOT NULL
 );
 CREATE INDEX dict_change_history_record_idx ON s_content.dict_change_history (alias, uuid);
+-- The rows whose changed data hold a value under a path (a part-table line
+-- linked to or unlinked from a record: changed_data @> {"<table>":
+-- {"<link column>": {"n": id}}}), without reading the table's other rows.
+-- Without the pending list (fastupdate): a look-up right after many changes
+-- would read every change not yet merged into the index.
+CREATE INDEX dict_change_history_changes_idx ON s_content.dict_change_history USING gin (changed_data jsonb_path_ops)
+    WITH (fastupdate = off);
 
 -- Row trigger of tables that keep a history: one history row per change,
 -- holding {"<schema>.<table>": {"<column>": {"o": old, "n": new}}} for the
