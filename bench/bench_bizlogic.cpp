@@ -18,6 +18,12 @@
 // subscriptions compared (default "0,1,5"; given, the memory and registry
 // parts are left out).
 //
+// Checked after each line: every record the logic inserted has its user-log
+// row ("Добавление записи" naming the record), and each subscription ran in
+// the logic's insert (one more record for each, the subscription made to
+// refuse it: the insert must fail with that subscription's answer). A
+// difference or a failed insert exits 1.
+//
 // Every figure is printed with the load average it was taken at; one taken
 // at a one-minute load of 4 or more is marked so (the goals are judged only
 // below it). The goals: the logic against the bare insert with its
@@ -233,6 +239,14 @@ int envInt(const char *name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+// The subscription script of number i: answers "SUCCESS", or refuses with
+// its own name.
+QString subscriptionScript(int i, bool refuse)
+{
+    return refuse ? QStringLiteral("function bench%1(e, p) { return [\"REFUSED\", \"bench%1\"]; }").arg(9000 + i)
+                  : QStringLiteral("function bench%1(e, p) { return \"SUCCESS\"; }").arg(9000 + i);
+}
+
 // The subscriptions of the suppliers: none, or `count` that answer "SUCCESS".
 void setSubscriptions(zvtest::TestDatabase &db, quint64 tableId, int count)
 {
@@ -240,15 +254,79 @@ void setSubscriptions(zvtest::TestDatabase &db, quint64 tableId, int count)
     for (int i = 0; i < count; ++i) {
         db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_subscription (id, module_id, subscription_event_type_id, "
                                  "name_short, name_full, script_name, script_text, create_trigger) VALUES (%1, 2, 5, "
-                                 "'bench%1', 'bench', 'bench%1', 'function bench%1(e, p) { return \"SUCCESS\"; }', "
-                                 "false) ON CONFLICT (id) DO NOTHING; INSERT INTO s_content_meta.t_subscription_table "
+                                 "'bench%1', 'bench', 'bench%1', '%4', "
+                                 "false) ON CONFLICT (id) DO UPDATE SET script_text = EXCLUDED.script_text; "
+                                 "INSERT INTO s_content_meta.t_subscription_table "
                                  "(module_id, subscription_id, table_id, view_order) VALUES (2, %1, %2, %3)")
                       .arg(9000 + i)
                       .arg(tableId)
-                      .arg(i));
+                      .arg(i)
+                      .arg(subscriptionScript(i, false)));
     }
     objectHelper->prepareCache();
     BaseBusinessLogic::clearScriptTexts();
+}
+
+// Differences the checks found: the bench exits 1 when there is one.
+int failedChecks = 0;
+
+// Every supplier the logic inserted in the given ranges of serial numbers
+// has its user-log row.
+void checkLogRows(zvtest::TestDatabase &db, const QVector<QPair<int, int>> &ranges)
+{
+    qlonglong records = 0;
+    qlonglong logged = 0;
+    qlonglong expected = 0;
+    for (const QPair<int, int> &range : ranges) {
+        expected += range.second;
+        const QStringList found = db.query(
+            QStringLiteral("SELECT count(*), count(*) FILTER (WHERE EXISTS (SELECT 1 FROM s_content.dict_user_log l "
+                           "WHERE l.object_uuid = s.uuid AND l.object_alias = 'Поставщики' "
+                           "AND l.action = 'Добавление записи')) FROM s_content.dict_suppliers s "
+                           "WHERE s.name IN (SELECT 'Поставщик ' || n FROM generate_series(%1, %2) n)")
+                .arg(range.first)
+                .arg(range.first + range.second - 1));
+        const QStringList cells = found.value(0).split(QLatin1Char('|'));
+        records += cells.value(0).toLongLong();
+        logged += cells.value(1).toLongLong();
+    }
+    const bool right = records == expected && logged == expected;
+    if (!right)
+        ++failedChecks;
+    out << "  checked: " << records << " records of the logic's " << expected << " stored, " << logged
+        << " with their user-log row" << (right ? "" : " (DIFFERENT)") << "\n";
+}
+
+void setSubscriptionScript(zvtest::TestDatabase &db, int i, bool refuse)
+{
+    db.runSql(QStringLiteral("UPDATE s_content_meta.t_subscription SET script_text = '%1' WHERE id = %2")
+                  .arg(subscriptionScript(i, refuse))
+                  .arg(9000 + i));
+    objectHelper->prepareCache();
+    BaseBusinessLogic::clearScriptTexts();
+}
+
+// Each of the subscriptions runs in the logic's insert: made to refuse, it
+// makes the insert fail with its answer.
+void checkSubscriptionsRan(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectDataUnit *unit,
+                           int subscriptions, int &serial)
+{
+    Q_UNUSED(suppliers);
+    int ran = 0;
+    for (int i = 0; i < subscriptions; ++i) {
+        setSubscriptionScript(db, i, true);
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, id, supplierFields(unit, serial++));
+        const QString answer = result.errorMessage + QLatin1Char(' ') + result.detailErrorMessage;
+        if (result.result != QLatin1String("SUCCESS") && answer.contains(QStringLiteral("bench%1").arg(9000 + i)))
+            ++ran;
+        setSubscriptionScript(db, i, false);
+        zvtest::takeLogLines();
+    }
+    if (ran != subscriptions)
+        ++failedChecks;
+    out << "  checked: " << ran << " of " << subscriptions << " subscriptions ran in the insert"
+        << (ran == subscriptions ? "" : " (DIFFERENT)") << "\n";
 }
 
 // One line per number of subscriptions: the logic, the plain insert and the
@@ -267,6 +345,7 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
     quint64 logicVisits = 0;
     quint64 directVisits = 0;
     double bareThread = 0, bareProcess = 0, logicThread = 0, logicProcess = 0, loggedThread = 0, loggedProcess = 0;
+    QVector<QPair<int, int>> logicRanges;
     for (int round = 0; round < rounds; ++round) {
         CpuSpan bareSpan;
         const double bareTime = bare.run(count, serial);
@@ -277,6 +356,7 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
         CpuSpan logicSpan;
         const double logicTime = logicInserts(unit, count, serial);
         logicSpan.addTo(logicThread, logicProcess);
+        logicRanges.append(qMakePair(serial, count));
         logicStatements += zvdb::statementsSent() - before;
         logicVisits += zvdb::connectionThreadVisits() - visitsBefore;
         serial += count;
@@ -354,6 +434,8 @@ double compare(zvtest::TestDatabase &db, const ObjectInfo &suppliers, ObjectData
                 << "alone is " << QString::number(callerAbove / qMax(room, 1.0), 'f', 1) << "x the room)";
         out << " " << loadNote() << "\n";
     }
+    checkLogRows(db, logicRanges);
+    checkSubscriptionsRan(db, suppliers, unit, subscriptions, serial);
     out.flush();
     return median(logicTimes) / count;
 }
@@ -558,8 +640,8 @@ int main(int argc, char **argv)
     }
     visitCost(bare);
     const auto verdict = [] {
-        out << "failed inserts: " << failedInserts << "\n";
-        return failedInserts == 0 ? 0 : 1;
+        out << "failed inserts: " << failedInserts << ", failed checks: " << failedChecks << "\n";
+        return failedInserts == 0 && failedChecks == 0 ? 0 : 1;
     };
     if (!only.isEmpty())
         return verdict();

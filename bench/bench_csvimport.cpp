@@ -22,7 +22,12 @@
 // of the update's time (the tenth of the rows to the rows) and the load
 // average are printed.
 // The update by the search field prints the CPU time of this process beside
-// its time. Arguments: rows (default 10,000), rows of the query-per-row run
+// its time. The insert runs in at least five rounds (ZV_BENCH_ROUNDS sets
+// more), the bare loop, the statements of 1,000 rows and the import one
+// after the other on an emptied table each: the medians of the rounds'
+// ratios are printed beside the fastest rounds'. The goods each leaves
+// (name, parent's name, price) are compared with the bare loop's, and those
+// after the updates with what the last file holds: exits 1 on a difference. Arguments: rows (default 10,000), rows of the query-per-row run
 // (default the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
 
@@ -119,6 +124,18 @@ bool clearGoods(zvtest::TestDatabase &db, QTextStream &out)
         return true;
     out << "clear: " << error << "\n";
     return false;
+}
+
+// The goods rows of the files as stored: name, parent's name and price, in
+// one digest.
+QString goodsDigest(zvtest::TestDatabase &db)
+{
+    return db
+        .query(QStringLiteral("SELECT count(*) || ' ' || md5(string_agg(g.name || '|' || COALESCE(p.name, '') || '|' "
+                              "|| COALESCE(round(g.price, 2)::text, ''), E'\\n' ORDER BY g.name COLLATE \"C\", "
+                              "g.price)) FROM s_content.dict_goods g LEFT JOIN s_content.dict_goods p ON p.id = "
+                              "g.parent WHERE g.name LIKE 'Товар №%'"))
+        .value(0);
 }
 
 // One import of the file; its time in microseconds, -1 on failure.
@@ -406,22 +423,53 @@ int main(int argc, char **argv)
     out << "CSV import of " << rows << " goods rows (" << groups << " parent groups made by the import), load average "
         << benchtiming::loadAverage() << "\n";
 
-    // The bare baseline first, then the import: each on an emptied table.
-    if (!clearGoods(db, out))
-        return 1;
-    const qint64 bareIn = bareInsert(bare, rows, 1, out);
-    const qint64 bareUp = bareUpdate(bare, rows, out);
-    if (bareIn < 0 || bareUp < 0 || !clearGoods(db, out))
-        return 1;
-    const qint64 bareBatched = bareInsert(bare, rows, 1000, out);
-    if (bareBatched < 0 || !clearGoods(db, out))
-        return 1;
-    const qint64 insert = import(first, false, rows, 0, out);
-    if (insert < 0)
-        return 1;
-    out << "  insert: import " << ms(insert) << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio "
-        << benchtiming::ratio(insert, bareIn) << "; bare INSERT of 1,000 rows a statement " << ms(bareBatched)
-        << ", ratio " << benchtiming::ratio(insert, bareBatched) << "\n";
+    // The bare baselines, then the import, each on an emptied table, in
+    // rounds; the import of the last round stays for the updates.
+    const int insertRounds = qMax(5, benchtiming::defaultRounds());
+    QVector<qint64> bareIns, bareBatches, inserts;
+    QVector<double> insertRatios, batchedRatios;
+    qint64 bareUp = -1;
+    bool sameRows = true;
+    QString bareDigest;
+    for (int round = 0; round < insertRounds; ++round) {
+        if (!clearGoods(db, out))
+            return 1;
+        const qint64 bareIn = bareInsert(bare, rows, 1, out);
+        if (bareIn < 0)
+            return 1;
+        if (round == 0) {
+            bareDigest = goodsDigest(db);
+            bareUp = bareUpdate(bare, rows, out);
+            if (bareUp < 0)
+                return 1;
+        }
+        if (!clearGoods(db, out))
+            return 1;
+        const qint64 bareBatched = bareInsert(bare, rows, 1000, out);
+        if (bareBatched < 0)
+            return 1;
+        sameRows = sameRows && goodsDigest(db) == bareDigest;
+        if (!clearGoods(db, out))
+            return 1;
+        const qint64 insert = import(first, false, rows, 0, out);
+        if (insert < 0)
+            return 1;
+        sameRows = sameRows && goodsDigest(db) == bareDigest;
+        bareIns << bareIn;
+        bareBatches << bareBatched;
+        inserts << insert;
+        insertRatios << double(insert) / double(bareIn);
+        batchedRatios << double(insert) / double(bareBatched);
+    }
+    const qint64 insert = *std::min_element(inserts.begin(), inserts.end());
+    const qint64 bareIn = *std::min_element(bareIns.begin(), bareIns.end());
+    const qint64 bareBatched = *std::min_element(bareBatches.begin(), bareBatches.end());
+    out << "  insert (" << insertRounds << " rounds, the fastest): import " << ms(insert)
+        << ", bare prepared INSERT loop " << ms(bareIn) << ", ratio " << benchtiming::ratio(insert, bareIn)
+        << " (median of the rounds' ratios " << QString::number(benchtiming::median(insertRatios), 'f', 2)
+        << "); bare INSERT of 1,000 rows a statement " << ms(bareBatched) << ", ratio "
+        << benchtiming::ratio(insert, bareBatched) << " (median " << QString::number(benchtiming::median(batchedRatios), 'f', 2)
+        << "); the goods stored against the bare loop's: " << (sameRows ? "equal" : "DIFFERENT") << "\n";
     const int rounds = benchtiming::defaultRounds();
     const UpdateRounds updates = updateRounds(bare, dir, rows, rounds, out);
     if (!updates.ok)
@@ -432,6 +480,22 @@ int main(int argc, char **argv)
         << qRound(updates.threadCpuMs) << " ms), " << QString::number(updates.statements, 'f', 2)
         << " statements and " << QString::number(updates.visits, 'f', 2)
         << " visits to the connection's thread per row (the bare loop: 1 statement, no visit)\n";
+    // After the rounds the import's last prices stand: the goods as the
+    // bare loop writes that file's rows.
+    {
+        if (!clearGoods(db, out) || bareInsert(bare, rows, 1, out) < 0)
+            return 1;
+        const QString lastPrices = dir.filePath(QStringLiteral("prices%1_%2.csv").arg(rows).arg(rounds - 1));
+        if (import(lastPrices, false, 0, rows, out) < 0)
+            return 1;
+        const QString updated = goodsDigest(db);
+        if (bareUpdate(bare, rows, out, 2000 * (rounds - 1) + 2000) < 0)
+            return 1;
+        const bool equal = updated == goodsDigest(db);
+        sameRows = sameRows && equal;
+        out << "  the goods the update leaves against the bare loop's of the same file: "
+            << (equal ? "equal" : "DIFFERENT") << "\n";
+    }
 
     // Linear: a quarter of the rows takes a quarter of the time.
     if (rows >= 4) {
@@ -484,5 +548,5 @@ int main(int argc, char **argv)
         out << "\n";
     }
     out << "load average at the end: " << benchtiming::loadAverage() << "\n";
-    return 0;
+    return sameRows ? 0 : 1;
 }

@@ -1,14 +1,19 @@
 // Two measurements of the exchange against PostgreSQL's COPY in one run, each
-// at two sizes a decade apart (the growth of the time per row printed).
+// at two sizes a decade apart (the growth of the time per row printed), each
+// size in at least five rounds of the work and its COPY one after the other
+// (ZV_BENCH_ROUNDS sets more): the medians of both and of the rounds'
+// ratios are printed.
 // Export: the stream export of a goods dictionary of rows/10 and of rows
 // records (default 100,000; uploadDataOnQueriesToStream, pages of 5,000 or
 // the second argument's count, rules generated from the metabase, version
 // 2.1 records into a file) against COPY (SELECT ...) TO STDOUT of the same
 // rows read to the end on a libpq connection opened before the timing; prints both times, their ratio, the CPU time of this
 // process and the peak resident memory, which stays flat while the rows
-// grow. The larger file is checked against the same export through Qt's XML
-// writer on a string (the export writes the text of the objects itself; on
-// a string it still goes token by token through that writer): the objects
+// grow. Each size's file is checked against the rows of the COPY: one
+// object a row, with the row's uuid, name and price, none missing and none
+// more. The larger file is also checked against the same export through Qt's
+// XML writer on a string (the export writes the text of the objects itself;
+// on a string it still goes token by token through that writer): the objects
 // must be the same to the byte.
 // Import: a version 2.1 file of objects/10 and of objects stores (default
 // 50,000, the third argument), found by name in batches and inserted in one
@@ -20,12 +25,14 @@
 #include "exchangedata.h"
 
 #include "benchdemodb.h"
+#include "benchtiming.h"
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -102,7 +109,9 @@ public:
     ~Copier() { PQfinish(connection); }
     bool ok() const { return PQstatus(connection) == CONNECTION_OK; }
 
-    qint64 copyOut(const QString &sql, qint64 *bytes)
+    // The rows are kept in *data when it is given (for the check, not in
+    // a timed COPY).
+    qint64 copyOut(const QString &sql, qint64 *bytes, QByteArray *data = nullptr)
     {
         QElapsedTimer timer;
         timer.start();
@@ -116,6 +125,8 @@ public:
         int n = 0;
         while ((n = PQgetCopyData(connection, &buffer, 0)) > 0) {
             *bytes += n;
+            if (data)
+                data->append(buffer, n);
             PQfreemem(buffer);
         }
         return finish(n == -1) ? timer.elapsed() : -1;
@@ -151,9 +162,65 @@ private:
 struct Measured
 {
     int rows = 0;
-    qint64 ms = 0;
-    qint64 copyMs = 0;
+    double ms = 0;     // median of the rounds
+    double copyMs = 0; // median of the rounds
 };
+
+// The objects of an export file, each as "uuid|name|price" (the price as a
+// number's shortest text), against the COPY's rows in the same form; empty
+// when equal, else what differs.
+QString checkAgainstCopy(const QString &path, const QByteArray &copied, int *objects)
+{
+    const auto price = [](const QString &text) { return QString::number(text.toDouble(), 'g', 15); };
+    QStringList fromCopy;
+    for (const QByteArray &line : copied.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> cells = line.split('\t');
+        if (cells.size() < 3)
+            return QStringLiteral("a COPY row of %1 cells").arg(cells.size());
+        fromCopy << QString::fromUtf8(cells.at(0)) + QLatin1Char('|') + QString::fromUtf8(cells.at(1))
+                        + QLatin1Char('|') + price(QString::fromUtf8(cells.at(2)));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no file");
+    QXmlStreamReader reader(&file);
+    QStringList fromFile;
+    bool inContent = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("content")) {
+            inContent = true;
+            continue;
+        }
+        if (!inContent || !reader.isStartElement())
+            continue;
+        // One object: its properties by name.
+        QHash<QString, QString> properties;
+        while (reader.readNextStartElement()) {
+            const QString name = reader.name().toString();
+            properties.insert(name, reader.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+        fromFile << properties.value(QStringLiteral("УУИД")) + QLatin1Char('|')
+                        + properties.value(QStringLiteral("Наименование")) + QLatin1Char('|')
+                        + price(properties.value(QStringLiteral("Цена")));
+    }
+    if (reader.hasError())
+        return QStringLiteral("XML: ") + reader.errorString();
+    *objects = fromFile.size();
+    std::sort(fromCopy.begin(), fromCopy.end());
+    std::sort(fromFile.begin(), fromFile.end());
+    if (fromCopy == fromFile)
+        return QString();
+    for (int i = 0; i < qMax(fromCopy.size(), fromFile.size()); ++i)
+        if (fromCopy.value(i) != fromFile.value(i))
+            return QStringLiteral("%1 objects against %2 rows; first difference: file \"%3\", COPY \"%4\"")
+                .arg(fromFile.size())
+                .arg(fromCopy.size())
+                .arg(fromFile.value(i), fromCopy.value(i));
+    return QStringLiteral("different");
+}
 
 void printGrowth(QTextStream &out, const char *what, const Measured &small, const Measured &large)
 {
@@ -163,9 +230,9 @@ void printGrowth(QTextStream &out, const char *what, const Measured &small, cons
     const double perRowLarge = double(large.ms) / large.rows;
     out << what << " growth, " << small.rows << " to " << large.rows << " rows: time per row "
         << QString::number(perRowSmall * 1000, 'f', 1) << " us to " << QString::number(perRowLarge * 1000, 'f', 1)
-        << " us (x" << QString::number(perRowLarge / perRowSmall, 'f', 2) << "), ratio to COPY "
-        << QString::number(double(small.ms) / small.copyMs, 'f', 2) << " to "
-        << QString::number(double(large.ms) / qMax<qint64>(1, large.copyMs), 'f', 2) << "\n";
+        << " us (x" << QString::number(perRowLarge / perRowSmall, 'f', 2) << "), ratio of the medians to COPY "
+        << QString::number(small.ms / small.copyMs, 'f', 2) << " to "
+        << QString::number(large.ms / qMax(0.001, large.copyMs), 'f', 2) << "\n";
 }
 
 } // namespace
@@ -193,6 +260,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bool same = true;
 
+    const int rounds = qMax(5, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+    out << "load at the start " << benchtiming::loadAverage() << ", " << rounds << " rounds a size\n";
+    const QString copyExport = QStringLiteral("COPY (SELECT uuid, name, price, id, parent, is_group FROM "
+                                              "s_content.dict_goods ORDER BY id) TO STDOUT");
     // Export at a tenth of the rows, then at all of them.
     Measured exports[2];
     int exportCodes = 0;
@@ -210,36 +281,56 @@ int main(int argc, char **argv)
         }
         filled = size;
         const long before = peakKilobytes();
-        QFile file(dir.filePath(QStringLiteral("export.xml")));
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QXmlStreamWriter writer(&file);
-        QVariantMap params = exportParams(pageSize);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = cpuMs();
-        const int code = objectExchangeData->uploadDataOnQueriesToStream(goodsQueries(), params, writer, nullptr);
-        const qint64 exportMs = timer.elapsed();
-        const double exportCpu = cpuMs() - cpuBefore;
-        file.close();
-        const long after = peakKilobytes();
-        qint64 copiedBytes = 0;
-        const qint64 copyMs = copier.copyOut(QStringLiteral("COPY (SELECT id, uuid, name, parent, price, is_group FROM "
-                                                            "s_content.dict_goods ORDER BY id) TO STDOUT"),
-                                             &copiedBytes);
-        if (copyMs < 0 || copiedBytes <= 0) {
-            out << "COPY TO STDOUT failed\n";
-            return 1;
+        QVector<qint64> exportTimes;
+        QVector<qint64> copyTimes;
+        QVector<double> ratios;
+        QVector<double> cpuTimes;
+        qint64 fileSize = 0;
+        for (int sample = 0; sample < rounds; ++sample) {
+            QFile file(dir.filePath(QStringLiteral("export.xml")));
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            QXmlStreamWriter writer(&file);
+            QVariantMap params = exportParams(pageSize);
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuBefore = cpuMs();
+            const int code = objectExchangeData->uploadDataOnQueriesToStream(goodsQueries(), params, writer, nullptr);
+            const qint64 exportMs = qMax<qint64>(1, timer.elapsed());
+            cpuTimes << cpuMs() - cpuBefore;
+            file.close();
+            fileSize = QFileInfo(file).size();
+            exportCodes += code;
+            qint64 copiedBytes = 0;
+            const qint64 copyMs = copier.copyOut(copyExport, &copiedBytes);
+            if (copyMs < 0 || copiedBytes <= 0) {
+                out << "COPY TO STDOUT failed\n";
+                return 1;
+            }
+            exportTimes << exportMs;
+            copyTimes << qMax<qint64>(1, copyMs);
+            ratios << double(exportMs) / double(qMax<qint64>(1, copyMs));
         }
+        const long after = peakKilobytes();
+        // The last file against the rows of a COPY (untimed).
+        qint64 copiedBytes = 0;
+        QByteArray copied;
+        copier.copyOut(copyExport, &copiedBytes, &copied);
+        int objects = 0;
+        const QString difference = checkAgainstCopy(dir.filePath(QStringLiteral("export.xml")), copied, &objects);
+        same = same && difference.isEmpty() && exportCodes == 0;
         const QStringList count = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods"));
-        out << "export of " << count.value(0) << " rows, code " << code << ", file " << QFileInfo(file).size()
-            << " bytes\n";
-        out << "  stream export: " << exportMs << " ms (" << qRound(exportCpu)
-            << " ms CPU in this process); COPY TO STDOUT: " << copyMs << " ms; ratio export/COPY: "
-            << (copyMs > 0 ? double(exportMs) / copyMs : 0) << "\n";
+        out << "export of " << count.value(0) << " rows, codes " << exportCodes << ", file " << fileSize << " bytes\n";
+        out << "  stream export: median " << benchtiming::median(exportTimes) << " ms (fastest "
+            << *std::min_element(exportTimes.begin(), exportTimes.end()) << ", " << qRound(benchtiming::median(cpuTimes))
+            << " ms CPU in this process); COPY TO STDOUT: median " << benchtiming::median(copyTimes)
+            << " ms; ratio export/COPY: median of the rounds " << QString::number(benchtiming::median(ratios), 'f', 2)
+            << "\n";
         out << "  peak memory before the export: " << before / 1024 << " MiB, after: " << after / 1024 << " MiB\n";
+        out << "  file against the COPY's rows: "
+            << (difference.isEmpty() ? QStringLiteral("equal (%1 objects)").arg(objects) : QStringLiteral("DIFFERENT: ") + difference)
+            << "\n";
         out.flush();
-        exports[round] = Measured{count.value(0).toInt(), exportMs, copyMs};
-        exportCodes += code;
+        exports[round] = Measured{count.value(0).toInt(), benchtiming::median(exportTimes), benchtiming::median(copyTimes)};
     }
     // The larger file against the same export through Qt's writer on a
     // string, after the measurements (it holds the whole text).
@@ -269,66 +360,82 @@ int main(int argc, char **argv)
     }
     printGrowth(out, "export", exports[0], exports[1]);
 
-    // Import at a tenth of the objects, then at all of them.
+    // Import at a tenth of the objects, then at all of them, each in its
+    // rounds with names of their own.
     Measured imports[2];
     for (int round = 0; round < 2 && objects > 0; ++round) {
         const int size = round == 0 ? qMax(1, objects / 10) : objects;
-        const QString prefix = QStringLiteral("Склад %1-").arg(round);
-        QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>");
-        QByteArray copyInput;
-        for (int n = 1; n <= size; ++n) {
-            xml += QStringLiteral("<Склады><Наименование>%1%2</Наименование></Склады>").arg(prefix).arg(n).toUtf8();
-            copyInput += QStringLiteral("Склад копии %1-%2\n").arg(round).arg(n).toUtf8();
+        QVector<qint64> importTimes;
+        QVector<qint64> copyTimes;
+        QVector<double> ratios;
+        QVector<double> cpuTimes;
+        int inserted = 0;
+        bool roundsEqual = true;
+        for (int sample = 0; sample < rounds; ++sample) {
+            const QString prefix = QStringLiteral("Склад %1.%2-").arg(round).arg(sample);
+            QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>");
+            QByteArray copyInput;
+            for (int n = 1; n <= size; ++n) {
+                xml += QStringLiteral("<Склады><Наименование>%1%2</Наименование></Склады>").arg(prefix).arg(n).toUtf8();
+                copyInput += QStringLiteral("Склад копии %1.%2-%3\n").arg(round).arg(sample).arg(n).toUtf8();
+            }
+            xml += "</content></root>";
+            QStringList expected;
+            for (int n = 1; n <= size; ++n)
+                expected << prefix + QString::number(n);
+            ExchangeData::RulesExchange rules;
+            rules.versionRules = QStringLiteral("2.1");
+            auto *rule = new ExchangeData::RuleExchange(QStringLiteral("Склады"), QStringLiteral("Склады"));
+            rule->syncByUID = false;
+            rule->properties.insert(QStringLiteral("Наименование"),
+                                    ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"),
+                                                                       QStringLiteral("string"), QString(), 1, false, true));
+            rules.rules.insert(rule->name, rule);
+            QXmlStreamReader reader(xml);
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuBefore = cpuMs();
+            const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
+            const qint64 importMs = qMax<qint64>(1, timer.elapsed());
+            cpuTimes << cpuMs() - cpuBefore;
+            inserted = objectExchangeData->getCountInsertedItems();
+            const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyInput);
+            if (copyInMs < 0) {
+                out << "COPY FROM STDIN failed\n";
+                return 1;
+            }
+            importTimes << importMs;
+            copyTimes << qMax<qint64>(1, copyInMs);
+            ratios << double(importMs) / double(qMax<qint64>(1, copyInMs));
+            const QStringList stored = db.query(
+                QStringLiteral("SELECT count(*), md5(string_agg(name, E'\\n' ORDER BY name COLLATE \"C\")) FROM "
+                               "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")
+                    .arg(prefix));
+            // The names in byte order, as the collation "C" sorts them.
+            QList<QByteArray> bytes;
+            for (const QString &name : qAsConst(expected))
+                bytes << name.toUtf8();
+            std::sort(bytes.begin(), bytes.end());
+            QByteArray joined;
+            for (const QByteArray &name : qAsConst(bytes))
+                joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
+            const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
+            const QStringList counted = stored.value(0).split(QLatin1Char('|'));
+            roundsEqual = roundsEqual && importCode == 0 && counted.value(0).toInt() == size
+                          && counted.value(1).toLatin1() == expectedMd5;
         }
-        xml += "</content></root>";
-        QStringList expected;
-        for (int n = 1; n <= size; ++n)
-            expected << prefix + QString::number(n);
-        ExchangeData::RulesExchange rules;
-        rules.versionRules = QStringLiteral("2.1");
-        auto *rule = new ExchangeData::RuleExchange(QStringLiteral("Склады"), QStringLiteral("Склады"));
-        rule->syncByUID = false;
-        rule->properties.insert(QStringLiteral("Наименование"),
-                                ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"),
-                                                                   QStringLiteral("string"), QString(), 1, false, true));
-        rules.rules.insert(rule->name, rule);
-        QXmlStreamReader reader(xml);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = cpuMs();
-        const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
-        const qint64 importMs = timer.elapsed();
-        const double importCpu = cpuMs() - cpuBefore;
-        const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyInput);
-        if (copyInMs < 0) {
-            out << "COPY FROM STDIN failed\n";
-            return 1;
-        }
-        const QStringList stored = db.query(
-            QStringLiteral("SELECT count(*), md5(string_agg(name, E'\\n' ORDER BY name COLLATE \"C\")) FROM "
-                           "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")
-                .arg(prefix));
-        // The names in byte order, as the collation "C" sorts them.
-        QList<QByteArray> bytes;
-        for (const QString &name : qAsConst(expected))
-            bytes << name.toUtf8();
-        std::sort(bytes.begin(), bytes.end());
-        QByteArray joined;
-        for (const QByteArray &name : qAsConst(bytes))
-            joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
-        const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
-        const QStringList counted = stored.value(0).split(QLatin1Char('|'));
-        const bool equal = importCode == 0 && counted.value(0).toInt() == size
-                           && counted.value(1).toLatin1() == expectedMd5;
-        same = same && equal;
-        out << "import of " << size << " objects, code " << importCode << ", inserted "
-            << objectExchangeData->getCountInsertedItems() << "\n";
-        out << "  import: " << importMs << " ms (" << qRound(importCpu) << " ms CPU in this process); COPY FROM STDIN: " << copyInMs << " ms; ratio import/COPY: "
-            << (copyInMs > 0 ? double(importMs) / copyInMs : 0) << "\n";
-        out << "  stores written against the file: " << (equal ? "equal" : "DIFFERENT") << "\n";
+        same = same && roundsEqual;
+        out << "import of " << size << " objects, inserted " << inserted << " in the last round\n";
+        out << "  import: median " << benchtiming::median(importTimes) << " ms (fastest "
+            << *std::min_element(importTimes.begin(), importTimes.end()) << ", " << qRound(benchtiming::median(cpuTimes))
+            << " ms CPU in this process); COPY FROM STDIN: median " << benchtiming::median(copyTimes)
+            << " ms; ratio import/COPY: median of the rounds " << QString::number(benchtiming::median(ratios), 'f', 2)
+            << "\n";
+        out << "  stores written against the file, every round: " << (roundsEqual ? "equal" : "DIFFERENT") << "\n";
         out.flush();
-        imports[round] = Measured{size, importMs, copyInMs};
+        imports[round] = Measured{size, benchtiming::median(importTimes), benchtiming::median(copyTimes)};
     }
     printGrowth(out, "import", imports[0], imports[1]);
+    out << "load at the end " << benchtiming::loadAverage() << "\n";
     return same ? 0 : 1;
 }
