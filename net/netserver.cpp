@@ -505,7 +505,7 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         const quint64 serial = own->serial;
         const bool unreg = command == QLatin1String("UNREG");
         const qint64 cost = NetServerConnection::deliveryCost(cmd, length);
-        own->handedOne(unreg, cost);
+        own->receiver->RecvCommand(unreg, cost);
         QMetaObject::invokeMethod(
             this, [this, cmd, serial, cost]() { deliver(cmd, serial, cost); }, Qt::QueuedConnection);
     }
@@ -523,7 +523,7 @@ void NetServer::deliver(const Command &cmd, quint64 serial, qint64 cost)
     QMutexLocker lock(&connectionsMutex);
     for (NetServerConnection *c : connections) {
         if (c->serial == serial) {
-            c->deliveredOne(unreg, cost);
+            c->receiver->Delivered(unreg, cost);
             break;
         }
     }
@@ -641,7 +641,7 @@ void NetServer::connectionDisconnectComplete(QAbstractSocket *connectionSock)
         if (connection && connectionName.contains(QLatin1Char(':'))) {
             ZV_LOG(Log::Net) << "NetServer::Disp disconnected from us: " << connectionName << "have cUNREG"
                              << leftInOrder;
-            if (!leftInOrder && connection->unregInFlight > 0)
+            if (!leftInOrder && connection->receiver->unregPending() > 0)
                 leftInOrder = true;
             if (!leftInOrder) {
                 if (connection->idleTicks >= 8 && connection->lifePacketsSent >= 4) {

@@ -38,6 +38,140 @@ qintptr TcpServer::takePendingDescriptor()
     return pendingDescriptors.isEmpty() ? qintptr(-1) : pendingDescriptors.takeFirst();
 }
 
+// ---- NetServerReceiver ---------------------------------------------------------------
+
+NetServerReceiver::NetServerReceiver(NetServerConnection *connection_) : QObject(connection_), connection(connection_)
+{
+    setObjectName(QStringLiteral("NetServerReceiver"));
+    connect(this, &NetServerReceiver::recvCommands, this, &NetServerReceiver::recvCommandsSlot, Qt::DirectConnection);
+    connect(connection, &QThread::started, this, &NetServerReceiver::recvStartedSlot, Qt::QueuedConnection);
+    connect(connection, &QThread::finished, this, &NetServerReceiver::recvFinishedSlot, Qt::DirectConnection);
+    connect(this, &NetServerReceiver::needQuit, this, [this]() { stopped = true; }, Qt::DirectConnection);
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Created";
+}
+
+NetServerReceiver::~NetServerReceiver()
+{
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Deleted";
+}
+
+void NetServerReceiver::recvStartedSlot()
+{
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Thread started";
+}
+
+void NetServerReceiver::recvFinishedSlot()
+{
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Thread finished";
+}
+
+bool NetServerReceiver::isRecvBlocked() const
+{
+    return inFlight >= NetServerConnection::receiveMark
+        || (inFlight > 0 && inFlightBytes >= NetServerConnection::receiveBytesMark);
+}
+
+void NetServerReceiver::RecvCommand(bool isUnreg, qint64 cost)
+{
+    inFlightBytes += cost;
+    ++inFlight;
+    if (isUnreg)
+        ++unregInFlight;
+}
+
+void NetServerReceiver::Delivered(bool wasUnreg, qint64 cost)
+{
+    if (wasUnreg)
+        --unregInFlight;
+    inFlightBytes -= cost;
+    --inFlight;
+    // Reading resumes once the peer's commands are below the marks again
+    // (whoever of the two threads sees it first takes the pause).
+    if (!isRecvBlocked() && readPaused.exchange(false))
+        emit recvUnblocked();
+}
+
+void NetServerReceiver::StopReceiver()
+{
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Stop, queue size" << int(inFlight);
+    emit needQuit();
+    dropLine();
+    ZV_LOG(Log::Net) << "NetServer::Receiver::Stop OK";
+}
+
+void NetServerReceiver::dropLine()
+{
+    recvBuffer = QByteArray();
+    recvSize = 0;
+    connection->notePartial(0);
+}
+
+void NetServerReceiver::recvCommandsSlot()
+{
+    NetServerConnection *const c = connection;
+    NetServer *const server = c->server;
+    while (!stopped) {
+        if (isRecvBlocked()) {
+            readPaused = true;
+            if (!isRecvBlocked() && readPaused.exchange(false))
+                continue;
+            ZV_LOG(Log::Net) << "NetServer::Connection::Receive is blocked";
+            return;
+        }
+        const qint64 maxLine = server->maxLineLength();
+        {
+            QMutexLocker lock(&c->socketMutex);
+            QAbstractSocket *socket = c->socket;
+            if (!socket || socket->bytesAvailable() <= 0)
+                return;
+            // Never more than the rest of the allowed line and its line feed.
+            const qint64 room = qMin(maxLine + 1 - recvBuffer.size(), socket->bytesAvailable());
+            recvBuffer.append(socket->readLine(qMax<qint64>(room, 1) + 1));
+            recvSize = recvBuffer.size();
+            c->idleTicks = 0;
+            c->lifePacketsSent = 0;
+            c->lastInput = NetServerConnection::now();
+            if (recvBuffer.size() > maxLine && !(recvBuffer.size() == maxLine + 1 && recvBuffer.endsWith('\n'))) {
+                // A line beyond the cap: refused, and the peer is dropped
+                // at once (it may be flooding; nothing it sent is queued).
+                ZV_LOG(Log::NetError) << "NetServer::Connection::Line longer than" << maxLine
+                                      << "bytes, closing" << c->name;
+                recvBuffer = QByteArray();
+                recvSize = 0;
+                c->notePartial(0);
+                socket->abort();
+                return;
+            }
+        }
+        if (!recvBuffer.endsWith('\n')) {
+            // The unfinished lines of all peers together are capped too:
+            // over it, the peer holding the most goes.
+            if (c->notePartial(recvBuffer.size())) {
+                c->dropForPartialInput();
+                return;
+            }
+            if (c->evicted)
+                return;
+            continue;
+        }
+        c->notePartial(0);
+        bool ok = true;
+        if (recvSize >= 2)
+            ok = server->ConnectionReceiveCommand(recvBuffer, recvSize, c->currentName());
+        // A large line's room goes back at once; a small one's is kept.
+        if (recvBuffer.capacity() > 64 * 1024)
+            recvBuffer = QByteArray();
+        else
+            recvBuffer.clear();
+        recvSize = 0;
+        // A line that can't be read is skipped and the lines behind it are
+        // read on; only a connection that is being closed (a refused
+        // registration) stops reading.
+        if (!ok && c->isClosing())
+            return;
+    }
+}
+
 // ---- NetServerConnection -------------------------------------------------------------
 
 NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *socket_, NetServer *server_,
@@ -60,6 +194,7 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     lastInput = now();
 
     lifeTimer = new QTimer(this);
+    receiver = new NetServerReceiver(this);
 
     moveToThread(this);
     socket->moveToThread(this);
@@ -68,6 +203,8 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     connect(socket, &QAbstractSocket::disconnected, this, &NetServerConnection::connectionDisconnectComplete,
             Qt::QueuedConnection);
     connect(socket, &QIODevice::readyRead, this, &NetServerConnection::connectionReceive, Qt::QueuedConnection);
+    connect(receiver, &NetServerReceiver::recvUnblocked, this, &NetServerConnection::connectionReceive,
+            Qt::QueuedConnection);
     connect(socket, &QIODevice::bytesWritten, this, &NetServerConnection::onBytesWritten, Qt::QueuedConnection);
     connect(socket, &QAbstractSocket::errorOccurred, this,
             &NetServerConnection::connectionDisplayError, Qt::QueuedConnection);
@@ -120,10 +257,7 @@ void NetServerConnection::dropForPartialInput()
 {
     ZV_LOG(Log::NetError) << "NetServer::Connection::Dropped holding" << qint64(partialBytes)
                           << "bytes of an unfinished line" << currentName();
-    recvBuffer.clear();
-    recvBuffer.squeeze();
-    recvSize = 0;
-    notePartial(0);
+    receiver->dropLine();
     abortNow();
 }
 
@@ -157,8 +291,7 @@ void NetServerConnection::run()
     if (deadline > 0)
         QTimer::singleShot(deadline, this, &NetServerConnection::registrationDeadline);
     exec();
-    recvBuffer = QByteArray();
-    notePartial(0);
+    receiver->StopReceiver();
     lifeTimer->stop();
     delete lifeTimer;
     lifeTimer = nullptr;
@@ -196,92 +329,9 @@ qint64 NetServerConnection::deliveryCost(const Command &cmd, qint64 lineLength)
     return 2 * lineLength + 256 * qint64(cmd.GetArgsCountRecursive()) + 1024;
 }
 
-bool NetServerConnection::receiveBlocked() const
-{
-    return inFlight >= receiveMark || (inFlight > 0 && inFlightBytes >= receiveBytesMark);
-}
-
-void NetServerConnection::handedOne(bool isUnreg, qint64 cost)
-{
-    inFlightBytes += cost;
-    ++inFlight;
-    if (isUnreg)
-        ++unregInFlight;
-}
-
-void NetServerConnection::deliveredOne(bool wasUnreg, qint64 cost)
-{
-    if (wasUnreg)
-        --unregInFlight;
-    inFlightBytes -= cost;
-    --inFlight;
-    // Reading resumes once the peer's commands are below the marks again
-    // (whoever of the two threads sees it first takes the pause).
-    if (!receiveBlocked() && readPaused.exchange(false))
-        QMetaObject::invokeMethod(this, "connectionReceive", Qt::QueuedConnection);
-}
-
 void NetServerConnection::connectionReceive()
 {
-    for (;;) {
-        if (receiveBlocked()) {
-            readPaused = true;
-            if (!receiveBlocked() && readPaused.exchange(false))
-                continue;
-            ZV_LOG(Log::Net) << "NetServer::Connection::Receive is blocked";
-            return;
-        }
-        const qint64 maxLine = server->maxLineLength();
-        {
-            QMutexLocker lock(&socketMutex);
-            if (!socket || socket->bytesAvailable() <= 0)
-                return;
-            // Never more than the rest of the allowed line and its line feed.
-            const qint64 room = qMin(maxLine + 1 - recvBuffer.size(), socket->bytesAvailable());
-            recvBuffer.append(socket->readLine(qMax<qint64>(room, 1) + 1));
-            recvSize = recvBuffer.size();
-            idleTicks = 0;
-            lifePacketsSent = 0;
-            lastInput = now();
-            if (recvBuffer.size() > maxLine && !(recvBuffer.size() == maxLine + 1 && recvBuffer.endsWith('\n'))) {
-                // A line beyond the cap: refused, and the peer is dropped
-                // at once (it may be flooding; nothing it sent is queued).
-                ZV_LOG(Log::NetError) << "NetServer::Connection::Line longer than" << maxLine
-                                      << "bytes, closing" << name;
-                recvBuffer = QByteArray();
-                recvSize = 0;
-                notePartial(0);
-                socket->abort();
-                return;
-            }
-        }
-        if (!recvBuffer.endsWith('\n')) {
-            // The unfinished lines of all peers together are capped too:
-            // over it, the peer holding the most goes.
-            if (notePartial(recvBuffer.size())) {
-                dropForPartialInput();
-                return;
-            }
-            if (evicted)
-                return;
-            continue;
-        }
-        notePartial(0);
-        bool ok = true;
-        if (recvSize >= 2)
-            ok = server->ConnectionReceiveCommand(recvBuffer, recvSize, currentName());
-        // A large line's room goes back at once; a small one's is kept.
-        if (recvBuffer.capacity() > 64 * 1024)
-            recvBuffer = QByteArray();
-        else
-            recvBuffer.clear();
-        recvSize = 0;
-        // A line that can't be read is skipped and the lines behind it are
-        // read on; only a connection that is being closed (a refused
-        // registration) stops reading.
-        if (!ok && isClosing())
-            return;
-    }
+    emit receiver->recvCommands();
 }
 
 bool NetServerConnection::isClosing()

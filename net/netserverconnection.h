@@ -13,6 +13,7 @@
 #include <atomic>
 
 class NetServer;
+class NetServerConnection;
 class QTimer;
 
 // The listener of the command server: it only collects accepted socket
@@ -37,12 +38,72 @@ private:
     QList<qintptr> pendingDescriptors;
 };
 
-// One accepted socket on a thread of its own: reads lines and hands the
-// ordinary commands to the server's thread (at most receiveMark of them
-// undelivered: beyond that it stops reading, and the bounded socket buffer
-// passes the pressure back to the peer), writes the commands queued for its
-// client as fast as the client reads them, watches a silent client with life
-// packets and closes the socket.
+// The receiving side of one accepted socket: reads the peer's lines on the
+// connection's thread, hands each to the server (which reads ordinary
+// commands whole there and delivers them on its own thread), and counts the
+// commands handed and not yet delivered. At receiveMark of them, or beyond
+// receiveBytesMark of what they hold, it reads no further line: the bounded
+// socket buffer passes the pressure back to the peer, and the delivery that
+// ends it resumes reading (recvUnblocked). It has no thread of its own: the
+// connection's thread reads, so a peer costs one thread.
+class ZVNET_EXPORT NetServerReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A child of the connection, on its thread.
+    explicit NetServerReceiver(NetServerConnection *connection);
+    ~NetServerReceiver() override;
+
+    // A command read whole and handed to the server's thread (connection
+    // thread); counted with what it holds until Delivered.
+    void RecvCommand(bool isUnreg, qint64 cost);
+    // The server's thread delivered a handed command.
+    void Delivered(bool wasUnreg, qint64 cost);
+    // No line is read any more (the end of the connection's thread); what
+    // was handed is still delivered.
+    void StopReceiver();
+    // The handed commands are at a mark: no further line is read now.
+    bool isRecvBlocked() const;
+    // Handed "UNREG" commands not yet delivered.
+    int unregPending() const { return unregInFlight; }
+
+signals:
+    // Lines may wait in the socket: a reading pass.
+    void recvCommands();
+    // The handed commands fell below the marks: reading goes on.
+    void recvUnblocked();
+    // Reading ends for good.
+    void needQuit();
+
+private slots:
+    void recvCommandsSlot();
+    void recvStartedSlot();
+    void recvFinishedSlot();
+
+private:
+    // Drops the unfinished line and its count in the server's total.
+    void dropLine();
+
+    NetServerConnection *connection = nullptr;
+    // The line being received.
+    QByteArray recvBuffer;
+    int recvSize = 0;
+    bool stopped = false;
+    std::atomic<int> inFlight{0};
+    std::atomic<qint64> inFlightBytes{0};
+    // Set when reading stopped at a mark; the delivery that ends it
+    // resumes reading.
+    std::atomic<bool> readPaused{false};
+    std::atomic<int> unregInFlight{0};
+
+    friend class NetServerConnection;
+};
+
+// One accepted socket on a thread of its own: its receiver reads lines and
+// hands the ordinary commands to the server's thread; the connection writes
+// the commands queued for its client as fast as the client reads them,
+// watches a silent client with life packets and closes the socket.
 class ZVNET_EXPORT NetServerConnection : public QThread
 {
     Q_OBJECT
@@ -134,10 +195,6 @@ private:
     };
 
     QString currentName();
-    // Called on the server's thread once a handed command was delivered.
-    void deliveredOne(bool wasUnreg, qint64 cost);
-    void handedOne(bool isUnreg, qint64 cost);
-    bool receiveBlocked() const;
     qint64 pendingInSocket() const;
     // What a queued command holds in memory: its line and the head kept for
     // an error report, with their allocations.
@@ -157,8 +214,6 @@ private:
 
     // Set by the server under its registry lock.
     QString name;
-    QByteArray recvBuffer;
-    int recvSize = 0;
     QList<Outgoing> sendQueue;
     qint64 sendQueueBytes = 0;
     QMutex sendMutex;
@@ -169,16 +224,10 @@ private:
     std::atomic<bool> haveUnreg{false};
     std::atomic<int> idleTicks{0};
     std::atomic<int> lifePacketsSent{0};
-    std::atomic<int> inFlight{0};
-    std::atomic<qint64> inFlightBytes{0};
-    // Set when reading stopped at a mark; the delivery that ends it
-    // resumes reading.
-    std::atomic<bool> readPaused{false};
-    std::atomic<int> unregInFlight{0};
     std::atomic<qint64> lastWriteProgress{0};
     // Senders between finding this connection and queuing on it.
     std::atomic<int> users{0};
-    // Bytes of the unfinished line in recvBuffer, counted in the server's
+    // Bytes of the receiver's unfinished line, counted in the server's
     // total of partial input.
     std::atomic<qint64> partialBytes{0};
     // Chosen by the server to be dropped (to make room for another address,
@@ -193,6 +242,9 @@ private:
     // sendQueueBytes, for the server to read without the queue's lock.
     std::atomic<qint64> queuedNow{0};
     QTimer *lifeTimer = nullptr;
+    // A child: it lives as long as the connection, since the server's
+    // thread reports deliveries to it until the connection is gone.
+    NetServerReceiver *receiver = nullptr;
     bool useSsl = false;
     QString peerAddress;
     // The source its connections count under (zvnet::connectionSourceKey),
@@ -204,4 +256,5 @@ private:
     quint64 serial = 0;
 
     friend class NetServer;
+    friend class NetServerReceiver;
 };
