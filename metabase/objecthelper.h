@@ -594,6 +594,10 @@ public slots:
     QString insertOptionValuesToString(QString str);
     QVariant getOptionValueFromMeta(QString optionName);
     bool haveOptionInMeta(QString optionName);
+    // Orders options by caption (their comments, compared code unit by code
+    // unit); a slot, so scripts sort with it too.
+    static bool lessThenByOptionCacheComment(const ObjectHelper::OptionCache &optionCache1,
+                                             const ObjectHelper::OptionCache &optionCache2);
     QVariant getProjectSetting(QVariantMap queryMap);
 
     // Functional features.
@@ -678,10 +682,6 @@ public slots:
     ObjectHelper::ObjectInfo getObjectInfoOfUserDataUnitObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
     void fillDataUnitFields(DataHelper::DataUnit &dataUnit, const ObjectHelper::ObjectInfo &objectInfo,
                             const ObjectHelper::ObjectInfo &linkedObjectInfo, bool addToCache = true);
-
-public:
-    static bool lessThenByOptionCacheComment(const ObjectHelper::OptionCache &optionCache1,
-                                             const ObjectHelper::OptionCache &optionCache2);
 
 public slots:
     // -- field and option model: end --

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace {
 
 const QString functionFormBegin = QStringLiteral("M_GET_OPTION('");
@@ -78,6 +80,46 @@ QString referenceForm(QString str)
         str.replace(begin, functionFormBegin.size(), referenceSign);
     }
     return str;
+}
+
+// The one pairing of the "@" signs that filling a text and guarding a
+// user's text share: the function form becomes the "@" form first, then
+// each reference between a pair of signs is replaced by what write answers
+// for its name (empty for "@@") and whether its opening and its closing
+// sign stand inside a text literal (quotes toggle it, a doubled quote
+// twice). An unpaired sign and what follows it stay as they are.
+QString replaceReferences(const QString &text,
+                          const std::function<QString(const QString &, bool, bool)> &write)
+{
+    const QString str = referenceForm(text);
+    QString result;
+    result.reserve(str.size());
+    QString name;
+    bool inside = false;
+    bool inLiteral = false;
+    bool openedInLiteral = false;
+    for (const QChar c : str) {
+        if (c == QLatin1Char('\''))
+            inLiteral = !inLiteral;
+        if (c != referenceSign) {
+            if (inside)
+                name.append(c);
+            else
+                result.append(c);
+            continue;
+        }
+        if (!inside) {
+            inside = true;
+            openedInLiteral = inLiteral;
+            continue;
+        }
+        result.append(write(name, openedInLiteral, inLiteral));
+        name.clear();
+        inside = false;
+    }
+    if (inside)
+        result.append(referenceSign + name);
+    return result;
 }
 
 } // namespace
@@ -193,87 +235,31 @@ QVariant ObjectHelper::getOptionValueForString(QString str)
 
 QString ObjectHelper::insertOptionValuesToString(QString str)
 {
-    // The function form becomes the "@" form first.
-    str = referenceForm(str);
-
-    QString result;
-    QString name;
-    bool inside = false;
-    for (const QChar c : qAsConst(str)) {
-        if (c != referenceSign) {
-            if (inside)
-                name.append(c);
-            else
-                result.append(c);
-            continue;
-        }
-        if (!inside) {
-            inside = true;
-            continue;
-        }
-        if (name.isEmpty()) {
-            result.append(QLatin1String("@@"));
-        } else {
-            const OptionCache option = getOptionCache(name);
-            if (!option.isEmpty())
-                result.append(optionTextForQuery(option));
-            else
-                result.append(referenceSign + name + referenceSign);
-        }
-        name.clear();
-        inside = false;
-    }
-    if (inside)
-        result.append(referenceSign + name);
-    return result;
+    return replaceReferences(str, [this](const QString &name, bool, bool) -> QString {
+        if (name.isEmpty())
+            return QStringLiteral("@@");
+        const OptionCache option = getOptionCache(name);
+        return option.isEmpty() ? referenceSign + name + referenceSign : optionTextForQuery(option);
+    });
 }
 
 // ---- option references in a user's own texts ---------------------------------------------------
 
 namespace {
 
-// The same pairing of the "@" signs as insertOptionValuesToString, with the
-// literal each sign stands in: quotes toggle it (a doubled quote toggles
-// twice). The references of the options plain() names become plain text.
+// The references of the options plain() names become plain text.
 QString plainReferences(ObjectHelper *helper, const QString &text,
                         const std::function<bool(const ObjectHelper::OptionCache &)> &plain)
 {
-    const QString str = referenceForm(text);
-    QString result;
-    QString name;
-    bool inside = false;
-    bool inLiteral = false;
-    bool openedInLiteral = false;
-    for (const QChar c : str) {
-        if (c == QLatin1Char('\''))
-            inLiteral = !inLiteral;
-        if (c != referenceSign) {
-            if (inside)
-                name.append(c);
-            else
-                result.append(c);
-            continue;
-        }
-        if (!inside) {
-            inside = true;
-            openedInLiteral = inLiteral;
-            continue;
-        }
+    return replaceReferences(text, [helper, &plain](const QString &name, bool openedInLiteral, bool inLiteral) -> QString {
         const ObjectHelper::OptionCache option =
             name.isEmpty() || !helper ? ObjectHelper::OptionCache() : helper->getOptionCache(name);
-        if (option.isEmpty() || !plain(option)) {
-            result.append(referenceSign + name + referenceSign);
-        } else if (openedInLiteral && inLiteral) {
-            result.append(QLatin1String("'||'@'||'") + name + QLatin1String("'||'@'||'"));
-        } else {
-            result.append(QLatin1String("NULL"));
-        }
-        name.clear();
-        inside = false;
-    }
-    if (inside)
-        result.append(referenceSign + name);
-    return result;
+        if (option.isEmpty() || !plain(option))
+            return referenceSign + name + referenceSign;
+        if (openedInLiteral && inLiteral)
+            return QLatin1String("'||'@'||'") + name + QLatin1String("'||'@'||'");
+        return QStringLiteral("NULL");
+    });
 }
 
 } // namespace
