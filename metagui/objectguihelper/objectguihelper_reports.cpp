@@ -2,6 +2,7 @@
 // executor and the dialog that chooses among several print forms.
 #include "objectguihelper/objectguihelper.h"
 #include "objectguihelper/objectguihelper_p.h"
+#include "objectguihelper/printformselection.h"
 
 #include "guihelper.h"
 #include "log.h"
@@ -9,16 +10,11 @@
 #include "objectdataunit.h"
 #include "systemutils.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QDesktopWidget>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 
 using namespace zvguihelper;
 
@@ -66,11 +62,9 @@ ObjectDataUnit *mappingRows(const QString &alias, bool sorted)
     if (sorted) {
         if (!unit->getObjectField(text("НомерОтображенияВСпискеВыбора")).isEmpty())
             sortOrders.append(text("%1.НомерОтображенияВСпискеВыбора %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
+        // The linked report's or template's name; rows of the same name keep
+        // one order on every opening by their own code.
         sortOrders.append(text("%1.ИмяПсевдонима.Наименование %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
-        // Template rows have no report name: their template's name and the
-        // row's own code keep the choice list in one order on every opening.
-        if (!unit->getObjectField(text("ШаблонПечатнойФормы")).isEmpty())
-            sortOrders.append(text("%1.ШаблонПечатнойФормы.Наименование %2").arg(own, QStringLiteral("ASC NULLS FIRST")));
         sortOrders.append(text("%1.Код ASC").arg(own));
     }
     unit->refresh(QStringList{text("%1.ПсевдонимСправочника='%2'").arg(own, QString(alias).replace('\'', "''"))},
@@ -141,20 +135,12 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
         inform(text("Для справочника %1 не предусмотрена возможность печати").arg(alias));
         return;
     }
-    const QString reportField = text("ИмяПсевдонима");
-    const QString templateField = text("ШаблонПечатнойФормы");
+    // "ИмяПсевдонима" links a report or an office template: its type says
+    // which.
+    const QString link = text("ИмяПсевдонима");
     const QString name = text("ПсевдонимОтчета");
-    // A row links a report or an office template: the template when its
-    // field is set.
-    const bool withTemplates = !rows->getObjectField(templateField).isEmpty();
-    const auto isTemplateRow = [&](int i) {
-        return withTemplates && rows->getObjectFieldValue(templateField, i).toULongLong() != 0;
-    };
-    const auto linkOf = [&](int i) { return isTemplateRow(i) ? templateField : reportField; };
-    const auto typeOf = [&](int i) { return isTemplateRow(i) ? text(templateLink) : rows->getObjectFieldType(reportField, i); };
     if (count == 1) {
-        const QString link = linkOf(0);
-        const QString type = typeOf(0);
+        const QString type = rows->getObjectFieldType(link, 0);
         if (type == text(reportLink)) {
             const QString reportAlias = rows->getObjectFieldValue(name, 0).toString();
             if (reportAlias.isEmpty())
@@ -194,7 +180,6 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
     }
     QVariantList entries;
     for (int i = 0; i < rows->getDataItemsCount(); ++i) {
-        const QString link = linkOf(i);
         entries.append(QVariantMap{
             {QStringLiteral("idObject"), QVariant::fromValue<quint64>(objectInfo.objectId)},
             {QStringLiteral("objectTableAlias"), alias},
@@ -202,7 +187,7 @@ void ObjectGuiHelper::showReport(ObjectHelper::ObjectInfo objectInfo, ObjectHelp
             {QStringLiteral("idReportView"), rows->getObjectFieldView(link, i)},
             {QStringLiteral("nameReport"), rows->getObjectFieldValue(name, i).toString()},
             {QStringLiteral("viewObject"), view},
-            {QStringLiteral("typeReport"), typeOf(i)}});
+            {QStringLiteral("typeReport"), rows->getObjectFieldType(link, i)}});
     }
     const QVariantList chosen = showSelectedReportForPrintDialog(entries);
     if (!chosen.isEmpty())
@@ -346,39 +331,10 @@ void ObjectGuiHelper::showReportsFromTemplates(QVariantList templatesData)
 
 QVariantList ObjectGuiHelper::showSelectedReportForPrintDialog(QVariantList reportPrintListSelected)
 {
-    auto *dialog = new QDialog(nullptr);
-    dialog->setObjectName(QStringLiteral("selectedReportsForPrintDialog"));
-    dialog->setWindowTitle(text("Выбор отчетов для печати"));
-    dialog->setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                           | Qt::WindowCloseButtonHint);
-    const QRect desktop = QApplication::desktop()->availableGeometry();
-    dialog->resize(qMin(600, desktop.width()), qMin(600, desktop.height()));
-    dialog->setStyleSheet(QString());
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setObjectName(QStringLiteral("reportSelectedDialogLayout"));
-    auto *tree = new QTreeWidget(dialog);
-    tree->setObjectName(QStringLiteral("listReportPrintTreeWidget"));
-    tree->setAlternatingRowColors(true);
-    tree->setRootIsDecorated(false);
-    tree->setUniformRowHeights(true);
-    tree->setItemsExpandable(true);
-    tree->setAllColumnsShowFocus(true);
-    tree->setColumnCount(1);
-    tree->setHeaderLabel(text("Список отчетов доступных для печати"));
-    tree->setDragDropMode(QAbstractItemView::InternalMove);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, dialog);
-    buttons->setObjectName(QStringLiteral("okAndCancelButtonBox"));
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(tree);
-    layout->addWidget(buttons);
-
-    auto *all = new QTreeWidgetItem(tree);
-    tree->invisibleRootItem()->setFlags(Qt::NoItemFlags);
-    all->setFlags(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    all->setText(0, text("Выбрать все"));
-    all->setData(0, Qt::DecorationRole, QStringLiteral("allChecked"));
-    all->setExpanded(true);
+    const zvprintforms::SelectionDialog made = zvprintforms::makeSelectionDialog(nullptr, 600, 600);
+    QDialog *dialog = made.dialog;
+    QTreeWidget *tree = made.tree;
+    QTreeWidgetItem *all = made.all;
     connect(tree, SIGNAL(itemChanged(QTreeWidgetItem*,int)), this,
             SLOT(listReportPrintTreeWidgetItemChanged(QTreeWidgetItem*,int)));
     const ObjectHelper::ObjectInfo unique = info(QStringLiteral("forTemplatesExecutor1"));
@@ -420,8 +376,7 @@ QVariantList ObjectGuiHelper::showSelectedReportForPrintDialog(QVariantList repo
     if (dialog->exec() == QDialog::Accepted) {
         for (QTreeWidgetItemIterator it(all); *it; ++it) {
             QTreeWidgetItem *item = *it;
-            if (item != all && item->data(0, Qt::DecorationRole).toString() != QLatin1String("allChecked")
-                && item->checkState(0) != Qt::Unchecked)
+            if (item != all && !zvprintforms::isSelectAll(item) && item->checkState(0) != Qt::Unchecked)
                 result.append(item->data(0, Qt::UserRole));
         }
     }
@@ -432,33 +387,5 @@ QVariantList ObjectGuiHelper::showSelectedReportForPrintDialog(QVariantList repo
 void ObjectGuiHelper::listReportPrintTreeWidgetItemChanged(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column)
-    if (!item)
-        return;
-    const auto setAll = [](QTreeWidgetItem *parent, Qt::CheckState state) {
-        for (int i = 0; i < parent->childCount(); ++i)
-            parent->child(i)->setCheckState(0, state);
-    };
-    const auto anyUnchecked = [](QTreeWidgetItem *parent) {
-        for (int i = 0; i < parent->childCount(); ++i) {
-            if (parent->child(i)->checkState(0) == Qt::Unchecked)
-                return true;
-        }
-        return false;
-    };
-    if (item->data(0, Qt::DecorationRole).toString() == QLatin1String("allChecked")) {
-        if (item->checkState(0) == Qt::Checked)
-            setAll(item, Qt::Checked);
-        else if (item->checkState(0) == Qt::Unchecked && !anyUnchecked(item))
-            setAll(item, Qt::Unchecked);
-        return;
-    }
-    QTreeWidgetItem *parent = item->parent();
-    if (!parent)
-        return;
-    if (!anyUnchecked(parent)) {
-        setAll(parent, Qt::Checked);
-        parent->setCheckState(0, Qt::Checked);
-    } else if (item->checkState(0) == Qt::Unchecked) {
-        parent->setCheckState(0, Qt::Unchecked);
-    }
+    zvprintforms::keepChecksConsistent(item);
 }

@@ -6,17 +6,15 @@
 #include "reportprint.h"
 
 #include "log.h"
+#include "objectguihelper/printformselection.h"
 #include "objects/objectwidget.h"
 #include "systemutils.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -35,47 +33,19 @@ void ReportExecutorWidget::on_printPdfReportButton_clicked()
     selectedReportsInitStart(PrintModePdf);
 }
 
-namespace {
-
 // The selection tree keeps the report's position in the reports list under
-// this role; the select-all item keeps "allChecked" there.
-constexpr int reportPositionRole = 1;
-
-bool isSelectAll(const QTreeWidgetItem *item)
-{
-    return item->data(0, reportPositionRole).toString() == QLatin1String("allChecked");
-}
-
-} // namespace
-
+// role 1, where the select-all item keeps "allChecked".
 QList<ReportPrint *> ReportExecutorWidget::showSelectedReportForPrintDialog(QList<ReportPrint *> reportPrintListSelected)
 {
-    auto *dialog = new QDialog(tabs ? static_cast<QWidget *>(tabs) : (formObject ? formObject->getWidget() : nullptr));
-    dialog->setWindowTitle(QStringLiteral("Выбор отчетов для печати"));
-    dialog->setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    dialog->setObjectName(QStringLiteral("selectedReportsForPrintDialog"));
+    const zvprintforms::SelectionDialog made = zvprintforms::makeSelectionDialog(
+        tabs ? static_cast<QWidget *>(tabs) : (formObject ? formObject->getWidget() : nullptr), 400, 600);
+    QDialog *dialog = made.dialog;
+    QTreeWidget *tree = made.tree;
+    QTreeWidgetItem *all = made.all;
     dialog->setModal(true);
-    dialog->resize(400, 600);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setObjectName(QStringLiteral("reportSelectedDialogLayout"));
-    auto *tree = new QTreeWidget(dialog);
-    tree->setObjectName(QStringLiteral("listReportPrintTreeWidget"));
-    tree->setAlternatingRowColors(true);
-    tree->setRootIsDecorated(false);
-    tree->setUniformRowHeights(true);
-    tree->setItemsExpandable(true);
-    tree->setAllColumnsShowFocus(true);
-    tree->setColumnCount(1);
-    tree->setHeaderLabels(QStringList{QStringLiteral("Список отчетов доступных для печати")});
     tree->setDragEnabled(false);
     tree->setAcceptDrops(false);
-    tree->setDragDropMode(QAbstractItemView::InternalMove);
-    tree->invisibleRootItem()->setFlags(Qt::NoItemFlags);
-    auto *all = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Выбрать все")});
-    all->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    all->setData(0, reportPositionRole, QStringLiteral("allChecked"));
     all->setCheckState(0, Qt::Unchecked);
-    all->setExpanded(true);
     connect(tree, &QTreeWidget::itemChanged, this, &ReportExecutorWidget::listReportPrintTreeWidgetItemChanged);
     for (int i = 0; i < reportsList.size(); ++i) {
         ReportPrint *report = reportsList.at(i);
@@ -83,23 +53,17 @@ QList<ReportPrint *> ReportExecutorWidget::showSelectedReportForPrintDialog(QLis
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setText(0, report->reportName);
         item->setToolTip(0, report->reportName);
-        item->setData(0, reportPositionRole, i);
+        item->setData(0, Qt::DecorationRole, i);
         item->setCheckState(0, reportPrintListSelected.contains(report) ? Qt::Checked : Qt::Unchecked);
     }
     all->setCheckState(0, Qt::Checked);
     tree->resizeColumnToContents(0);
-    layout->addWidget(tree);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, dialog);
-    box->setObjectName(QStringLiteral("okAndCancelButtonBox"));
-    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(box);
     QList<ReportPrint *> chosen;
     if (dialog->exec() == QDialog::Accepted) {
         for (QTreeWidgetItemIterator it(all); *it; ++it) {
             if ((*it)->checkState(0) != Qt::Checked)
                 continue;
-            ReportPrint *report = reportsList.value((*it)->data(0, reportPositionRole).toInt());
+            ReportPrint *report = reportsList.value((*it)->data(0, Qt::DecorationRole).toInt());
             if (report && !chosen.contains(report))
                 chosen.append(report);
         }
@@ -111,38 +75,7 @@ QList<ReportPrint *> ReportExecutorWidget::showSelectedReportForPrintDialog(QLis
 void ReportExecutorWidget::listReportPrintTreeWidgetItemChanged(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column)
-    if (!item)
-        return;
-    QTreeWidget *tree = item->treeWidget();
-    // The marks set here must not come back through itemChanged.
-    const bool blocked = tree ? tree->blockSignals(true) : false;
-    const auto setChildren = [](QTreeWidgetItem *parent, Qt::CheckState state) {
-        for (int i = 0; i < parent->childCount(); ++i)
-            parent->child(i)->setCheckState(0, state);
-    };
-    if (isSelectAll(item)) {
-        if (item->checkState(0) == Qt::Checked) {
-            setChildren(item, Qt::Checked);
-        } else {
-            bool someUnchecked = false;
-            for (int i = 0; i < item->childCount(); ++i)
-                someUnchecked = someUnchecked || item->child(i)->checkState(0) == Qt::Unchecked;
-            if (!someUnchecked)
-                setChildren(item, Qt::Unchecked);
-        }
-    } else if (QTreeWidgetItem *parent = item->parent()) {
-        bool allMarked = true;
-        for (int i = 0; i < parent->childCount(); ++i)
-            allMarked = allMarked && parent->child(i)->checkState(0) != Qt::Unchecked;
-        if (allMarked) {
-            setChildren(parent, Qt::Checked);
-            parent->setCheckState(0, Qt::Checked);
-        } else if (item->checkState(0) == Qt::Unchecked) {
-            parent->setCheckState(0, Qt::Unchecked);
-        }
-    }
-    if (tree)
-        tree->blockSignals(blocked);
+    zvprintforms::keepChecksConsistent(item);
 }
 
 void ReportExecutorWidget::selectedReportsInitStart(int mode)

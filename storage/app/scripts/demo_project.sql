@@ -1770,7 +1770,7 @@ INSERT INTO s_content.part_report_query_params (link, name, type_uuid, default_v
 VALUES
     (2, 'Документ', (SELECT uuid FROM s_content_meta.t_type WHERE id = 1103), '', '', false, false),
     (4, 'Имя', (SELECT uuid FROM s_content_meta.t_type WHERE id = 11), 'ООО «Ромашка»', '', false, false);
-INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias, list_order) VALUES
+INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_1, report_alias, list_order) VALUES
     ('Номенклатура', 2, 'КарточкаТовара', 1);
 SELECT setval('s_content.dict_reports_id_seq', 4);
 
@@ -1844,7 +1844,7 @@ INSERT INTO s_content.dict_print_template_params (template_id, name, param_alias
     (6701, 'Склад', 'Документ', false, false, '', 'СсылкаНаСклады#0#{}'),
     (6701, 'Заголовок', 'Заголовок', true, false, 'Остатки склада', 'КраткоеНаименование#Остатки склада#{}'),
     (6702, 'Склад', 'Документ', false, false, '', 'СсылкаНаСклады#0#{}');
-INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_template, report_alias, list_order) VALUES
+INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias, list_order) VALUES
     ('Склады', 6701, 'ОстаткиСклада', 1),
     ('Склады', 6702, 'КарточкаСклада', 2);
 -- The values a user entered last for a template and a record come back at
@@ -2118,7 +2118,7 @@ INSERT INTO s_content.dict_print_template_queries (template_id, query_alias, is_
 INSERT INTO s_content.dict_print_template_params (template_id, name, param_alias, required, is_list, default_value,
                                                   param_type) VALUES
     (8801, 'Заказ', 'Документ', false, false, '', 'СсылкаНаЗаказы#0#{}');
-INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_template, report_alias, list_order) VALUES
+INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias, list_order) VALUES
     ('Заказы', 8801, 'СчетПоЗаказу', 1);
 SELECT setval(pg_get_serial_sequence('s_content.dict_print_templates', 'id'),
               greatest((SELECT max(id) FROM s_content.dict_print_templates), 8801));

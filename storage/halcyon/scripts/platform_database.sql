@@ -1860,9 +1860,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
 -- plug-ins exist: the business logic shows the form or message of a
 -- procedure without a plug-in.
 --
--- Ids 38001-38999 belong to this block. "ИмяПсевдонима" links the reports
--- only: a link to either a report or a template needs a composite type,
--- which the content-table function does not build yet.
+-- Ids 38001-38999 belong to this block. "ИмяПсевдонима" is of the complex
+-- type "ПечатнаяФорма": a report of "РедакторОтчетов" or a template of
+-- "КонструкторШаблонов" (columns print_form_1 and print_form_2).
 -- ---------------------------------------------------------------------------
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity, view_order) VALUES
     (38001, 1, 1, 'Избранное', 'dict_favorites', 'Избранное', 'dict_favorites', 0),
@@ -1880,9 +1880,14 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
     (38102, 1, 26, 38002, 'СсылкаНаРедакторОтчетов', 'link', 'Ссылка на отчет', 'bigint'),
     (38103, 1, 26, 38003, 'СсылкаНаТипыШаблонов', 'link', 'Ссылка на тип шаблона', 'bigint'),
     (38104, 1, 26, 38004, 'СсылкаНаКонструкторШаблонов', 'link', 'Ссылка на шаблон', 'bigint'),
-    (38105, 1, 26, 104, 'СсылкаНаЗагрузкиСистемный', 'link', 'Ссылка на загруженный файл', 'bigint');
+    (38105, 1, 26, 104, 'СсылкаНаЗагрузкиСистемный', 'link', 'Ссылка на загруженный файл', 'bigint'),
+    (38120, 1, 28, NULL, 'ПечатнаяФорма', 'print_form', 'Печатная форма', 'bigint');
+INSERT INTO s_meta.t_complex_type (id, module_id, parent_type_id, type_id, type_order) VALUES
+    (38121, 1, 38120, 38102, 1),
+    (38122, 1, 38120, 38104, 2);
 -- Types: 10 text, 11 short name, 15 integer, 18 boolean, 26 query, 150 a
--- plain id (a user, a record of any table), 3810x links.
+-- plain id (a user, a record of any table), 3810x links, 38120 a report or
+-- a template.
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, view_order, delete_action) VALUES
     (38201, 1, 38001, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
@@ -1920,12 +1925,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (38257, 1, 38006, 10, 1, 'УХ_З_Запись', 'param_type', 'Тип параметра', false, 7, ''),
 
     (38261, 1, 38007, 11, 1, 'ПсевдонимСправочника', 'dict_alias', 'Псевдоним справочника', true, 1, ''),
-    (38262, 1, 38007, 38102, 1, 'ИмяПсевдонима', 'print_form', 'Печатная форма', false, 2, 'CASCADE'),
+    (38262, 1, 38007, 38120, 1, 'ИмяПсевдонима', 'print_form', 'Печатная форма', false, 2, 'CASCADE'),
     (38263, 1, 38007, 11, 1, 'ПсевдонимОтчета', 'report_alias', 'Псевдоним отчета', false, 3, ''),
     (38264, 1, 38007, 15, 1, 'НомерОтображенияВСпискеВыбора', 'list_order', 'Номер в списке выбора', false, 4, ''),
-    -- A print form that is an office template of "КонструкторШаблонов"
-    -- (a row links either a report or a template).
-    (38265, 1, 38007, 38104, 1, 'ШаблонПечатнойФормы', 'print_template', 'Шаблон печатной формы', false, 5, 'CASCADE'),
 
     (38266, 1, 38012, 150, 1, 'Ссылка', 'record_id', 'Запись', false, 1, ''),
     (38267, 1, 38012, 11, 1, 'ПсевдонимВызывающегоСправочника', 'dict_alias', 'Справочник записи', true, 2, ''),

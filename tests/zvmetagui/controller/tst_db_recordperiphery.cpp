@@ -604,7 +604,7 @@ private slots:
 
         const QString report = stored(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                      "VALUES ('Карточка организации', 'КарточкаОрганизации') RETURNING id"));
-        stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+        stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_1, report_alias) "
                               "VALUES ('Организации', %1, 'КарточкаОрганизации') RETURNING id").arg(report));
         // An order prints through the print forms of its function table (the
         // test's report alone: the demo's bill of an order is taken out, so
@@ -615,7 +615,7 @@ private slots:
                  qPrintable(error));
         const QString orderReport = stored(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                           "VALUES ('Бланк заказа', 'БланкЗаказа') RETURNING id"));
-        stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+        stored(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_1, report_alias) "
                               "VALUES ('Заказы', %1, 'БланкЗаказа') RETURNING id").arg(orderReport));
         ObjectWidget *order = openOrder(1);
         QVERIFY(order);

@@ -15,9 +15,11 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -431,7 +433,7 @@ private slots:
         QVERIFY(!objectGuiHelper->presencePrintForms(record, table));
         const QString report = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                     "VALUES ('Карточка склада', 'КарточкаСклада') RETURNING id"));
-        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_1, report_alias) "
                              "VALUES ('Склады', %1, 'КарточкаСклада') RETURNING id").arg(report));
         QVERIFY(objectGuiHelper->presencePrintForms(record, table));
         objectGuiHelper->showReport(record, table);
@@ -446,26 +448,50 @@ private slots:
         QCOMPARE(parameter.value(QStringLiteral("objectTableAlias")).toString(), QStringLiteral("Склады"));
         QCOMPARE(parameter.value(QStringLiteral("viewObject")).toString(), QStringLiteral("Склад Юг"));
 
-        // Two rows: the dialog; the user takes the second.
+        // Three rows, two reports and an office template (the one field
+        // "ИмяПсевдонима" links either): the dialog, sorted by the linked
+        // form's name, the template with its type's picture; the user takes
+        // the last.
         const QString other = value(QStringLiteral("INSERT INTO s_content.dict_reports (name, alias) "
                                                    "VALUES ('Акт склада', 'АктСклада') RETURNING id"));
-        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form, report_alias) "
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_1, report_alias) "
                              "VALUES ('Склады', %1, 'АктСклада') RETURNING id").arg(other));
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString type = value(QStringLiteral("INSERT INTO s_content.dict_template_types (name, picture) "
+                                                  "VALUES ('Таблица', '%1') RETURNING id").arg(QString::fromLatin1(png.toBase64())));
+        const QString form = value(QStringLiteral("INSERT INTO s_content.dict_print_templates (name, template_type) "
+                                                  "VALUES ('Бланк склада', %1) RETURNING id").arg(type));
+        value(QStringLiteral("INSERT INTO s_content.dict_print_form_mapping (dict_alias, print_form_2, report_alias) "
+                             "VALUES ('Склады', %1, 'БланкСклада') RETURNING id").arg(form));
         QStringList shown;
-        QTimer::singleShot(300, this, [&shown]() {
+        QList<bool> withIcon;
+        QVariantMap templateEntry;
+        QTimer::singleShot(300, this, [&]() {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
             QTreeWidgetItem *all = tree->topLevelItem(0);
-            for (int i = 0; i < all->childCount(); ++i)
+            for (int i = 0; i < all->childCount(); ++i) {
                 shown.append(all->child(i)->text(0));
-            all->child(1)->setCheckState(0, Qt::Checked);
+                withIcon.append(!all->child(i)->icon(0).isNull());
+            }
+            templateEntry = all->child(1)->data(0, Qt::UserRole).toMap();
+            all->child(all->childCount() - 1)->setCheckState(0, Qt::Checked);
             dialog->accept();
         });
         objectGuiHelper->showReport(record, table);
-        // Sorted by the linked report's name.
-        QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Карточка склада")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Бланк склада"),
+                                     QStringLiteral("Карточка склада")}));
+        QCOMPARE(withIcon, (QList<bool>{false, true, false}));
+        QCOMPARE(templateEntry.value(QStringLiteral("typeReport")).toString(), QStringLiteral("СсылкаНаКонструкторШаблонов"));
+        QCOMPARE(templateEntry.value(QStringLiteral("idReport")).toString(), form);
+        QCOMPARE(templateEntry.value(QStringLiteral("nameReport")).toString(), QStringLiteral("БланкСклада"));
         const QVariantMap chosen = findPropertyAs<ObjectQVariantProperty>(controller.lastProperties,
                                                                           QStringLiteral("reportListReports"))->value.toMap();
         QCOMPARE(chosen.keys(), QStringList{QStringLiteral("0001")});
