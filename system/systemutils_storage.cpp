@@ -197,9 +197,11 @@ bool SystemUtils::isScriptLookUpInsideStorages(const QString &scriptName, const 
 {
     if (!extension.isEmpty() && (!plainPart(extension) || extension.contains(QLatin1String(".."))))
         return false;
-    // The name may name a folder of its own ("simplesyntax/operateSimpleSyntax").
+    // The name may name a folder of its own ("simplesyntax/operateSimpleSyntax"),
+    // from the script folder's root ("/templates/secretPairFieldEdit").
     const auto plainPath = [](const QString &path) {
-        for (const QString &part : path.split(QLatin1Char('/')))
+        const QString inside = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+        for (const QString &part : inside.split(QLatin1Char('/')))
             if (!plainPart(part))
                 return false;
         return true;

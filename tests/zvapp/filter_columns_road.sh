@@ -187,10 +187,12 @@ moveInnUp() {  # user id
     || fail "Вверх did not move ИНН to the top: $(treeColumn "$columnsDialog" ДеревоОтображаемыхПолей)"
   closeDialog "$columnsDialog" Применить
   stored="$(sql "SELECT column_order FROM s_content.reg_table_settings WHERE user_id = $1 AND coalesce(column_order, '') <> ''")"
-  case "$stored" in
-    *'"ИНН":{"order":0'*'"Наименование":{"order":1'*) ;;
-    *) fail "the order is not stored for user $1: '$stored'" ;;
-  esac
+  # ИНН stands before Наименование in the stored order (the numbers may
+  # be spaced).
+  python3 -c 'import json, sys
+f = json.loads(sys.argv[1])["selectFields"]
+sys.exit(0 if f["ИНН"]["order"] < f["Наименование"]["order"] else 1)' "$stored" 2>/dev/null \
+    || fail "the order is not stored for user $1: '$stored'"
   waitFor "ИНН,Наименование," 20 order "^$orgs\$" ТаблицаСправочника \
     || fail "the list does not show ИНН first: $(order "^$orgs\$" ТаблицаСправочника)"
 }
@@ -260,7 +262,8 @@ columnsPart() {
   moveInnUp "$keeper"
   shot "filtercolumns-columns-storekeeper"
   [ "$(sql "SELECT count(*) FROM s_content.reg_table_settings WHERE user_id IN ($admin, $keeper)
-            AND column_order LIKE '%\"ИНН\":{\"order\":0%'")" = 2 ] \
+            AND (column_order::jsonb #>> '{selectFields,ИНН,order}')::int
+                < (column_order::jsonb #>> '{selectFields,Наименование,order}')::int")" = 2 ] \
     || fail "the two users' orders are not one row each"
   noErrorBoxesSince "$afterRefusal" "the columns part"
   echo "columns: the storekeeper's order is a row of his own and his list shows it"

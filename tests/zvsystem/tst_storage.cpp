@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 void touch(const QString &path, const QByteArray &content = QByteArray("x"))
@@ -282,6 +284,15 @@ private slots:
         touch(appPath("qtscripts/business/only_app.js"), "application only");
         QCOMPARE(m_utils.getScriptText("s", "business"), QStringLiteral("platform text"));
         QCOMPARE(m_utils.getScriptText("only_app", "business"), QString());
+        // A name from the script folder's root, as the editors' own scripts
+        // are named; nothing leads out of the folder.
+        touch(platformPath("qtscripts/templates/check.js"), "template text");
+        QCOMPARE(m_utils.getScriptText("/templates/check"), QStringLiteral("template text"));
+        QCOMPARE(m_utils.getScriptText("check", "/templates"), QStringLiteral("template text"));
+        for (const auto &outside : {std::make_pair("/../qtscripts/templates/check", ""),
+                                    std::make_pair("//templates/check", ""), std::make_pair("check", "/../templates"),
+                                    std::make_pair("/templates/../templates/check", "")})
+            QCOMPARE(m_utils.getScriptText(outside.first, outside.second), QString());
 
         QString offThread = "unset";
         QThread *worker = QThread::create([&] { offThread = m_utils.getScriptText("s", "business"); });
