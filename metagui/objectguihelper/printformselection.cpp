@@ -17,7 +17,9 @@ SelectionDialog makeSelectionDialog(QWidget *parent, int width, int height)
     dialog->setWindowTitle(QStringLiteral("Выбор отчетов для печати"));
     dialog->setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                            | Qt::WindowCloseButtonHint);
-    const QRect desktop = QApplication::desktop()->availableGeometry(parent);
+    // A dialog without a parent opens on the primary screen.
+    const QRect desktop = parent ? QApplication::desktop()->availableGeometry(parent)
+                                 : QApplication::desktop()->availableGeometry();
     dialog->resize(qMin(width, desktop.width()), qMin(height, desktop.height()));
     dialog->setStyleSheet(QString());
     auto *layout = new QVBoxLayout(dialog);

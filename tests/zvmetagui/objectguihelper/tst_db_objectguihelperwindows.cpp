@@ -471,10 +471,12 @@ private slots:
         QStringList shown;
         QList<bool> withIcon;
         QVariantMap templateEntry;
+        QSize dialogSize;
         QTimer::singleShot(300, this, [&]() {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            dialogSize = dialog->size();
             auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
             QTreeWidgetItem *all = tree->topLevelItem(0);
             for (int i = 0; i < all->childCount(); ++i) {
@@ -489,6 +491,9 @@ private slots:
         QCOMPARE(shown, (QStringList{QStringLiteral("Акт склада"), QStringLiteral("Бланк склада"),
                                      QStringLiteral("Карточка склада")}));
         QCOMPARE(withIcon, (QList<bool>{false, true, false}));
+        // A dialog without a parent takes its size from the primary screen.
+        const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+        QCOMPARE(dialogSize, QSize(qMin(600, screen.width()), qMin(600, screen.height())));
         QCOMPARE(templateEntry.value(QStringLiteral("typeReport")).toString(), QStringLiteral("СсылкаНаКонструкторШаблонов"));
         QCOMPARE(templateEntry.value(QStringLiteral("idReport")).toString(), form);
         QCOMPARE(templateEntry.value(QStringLiteral("nameReport")).toString(), QStringLiteral("БланкСклада"));
