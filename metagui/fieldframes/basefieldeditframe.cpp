@@ -334,6 +334,11 @@ void BaseFieldEditFrame::refreshWidget()
         QSizePolicy policy = centralFrame->sizePolicy();
         policy.setVerticalPolicy(getSizePolicy(p->value.toString()));
         centralFrame->setSizePolicy(policy);
+        // The frame around it follows: a frame that may grow (the script
+        // editor window's text) takes the window's height, not its hint.
+        QSizePolicy outer = outerFrame->sizePolicy();
+        outer.setVerticalPolicy(policy.verticalPolicy());
+        outerFrame->setSizePolicy(outer);
     }
     createFieldEdit();
     ObjectWidget::refreshWidget();

@@ -4,7 +4,9 @@
 // given the height asked for the whole width), beside a text field too,
 // and the frame holds its caption and its editor. The quick search frame
 // in a panel row (the message log's): its field never covers its buttons,
-// before a search and once the buttons that go on from a match show.
+// before a search and once the buttons that go on from a match show. The
+// script editor window of the platform storage: its text shown at once
+// and taking the window's height below the buttons, its tool buttons whole.
 #include "controllerenv.h"
 
 #include "fieldedits/fieldedit.h"
@@ -14,8 +16,11 @@
 #include "advancedlineedit.h"
 #include "objectproperty.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -196,6 +201,42 @@ private slots:
         parts.searchTextLineEdit->setText(QStringLiteral("sq"));
         QVERIFY(!parts.searchLeftTopButton->isVisible());
         check("typing again");
+    }
+
+    void scriptEditorWindowShowsItsText()
+    {
+        QFile file(qEnvironmentVariable("ZV_SOURCE_DIR")
+                   + QStringLiteral("/storage/halcyon/templates/Процедура.ScriptEditor.gui"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QString body = QString::fromUtf8(file.readAll());
+        body = body.mid(body.indexOf(QLatin1String("<gui version=\"0.1\">")) + 19);
+        body.truncate(body.lastIndexOf(QLatin1String("</gui>")));
+        // The layout only: the window's scripts want their procedure.
+        body.remove(QRegularExpression(QStringLiteral("<connect [^>]*/>")));
+        std::unique_ptr<ObjectWidget> window(openForm(body));
+        QVERIFY(window);
+        QWidget *widget = window->getWidget();
+        QVERIFY(widget);
+        widget->resize(800, 560);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QCoreApplication::processEvents();
+        auto *text = widget->findChild<QTextEdit *>(QStringLiteral("scriptTextEdit"));
+        QVERIFY(text);
+        QVERIFY2(text->isVisible(), "the script's text is hidden");
+        QVERIFY2(text->height() > widget->height() / 2,
+                 qPrintable(QStringLiteral("the text is %1 px of the window's %2").arg(text->height()).arg(widget->height())));
+        ObjectWidget *saveObject = objectOf<ObjectWidget>(window.get(), QStringLiteral("КнопкаСохранитьСкрипт"));
+        QWidget *save = saveObject ? saveObject->getWidget() : nullptr;
+        QVERIFY(save && save->isVisible());
+        // The window's buttons above the text, the text below them.
+        QVERIFY(save->mapTo(widget, QPoint(0, save->height())).y() <= text->mapTo(widget, QPoint(0, 0)).y());
+        auto *open = widget->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(open && open->isVisible());
+        QVERIFY2(open->width() >= open->sizeHint().width(),
+                 qPrintable(QStringLiteral("Открыть в редакторе: %1 px of %2").arg(open->width()).arg(open->sizeHint().width())));
+        auto *view = widget->findChild<QToolButton *>(QStringLiteral("viewButton"));
+        QVERIFY(view && !view->isVisible());
     }
 };
 
