@@ -18,6 +18,7 @@
 #include "templatefill.h"
 #include "templatewords.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -106,6 +107,32 @@ bool isInteger(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^-?\\d{1,18}$"));
     return pattern.match(text).hasMatch();
+}
+
+// The parameters' fields are added after the dialog's button row: the
+// fields go to the top at their own heights, the rest of the height below
+// them, the buttons at the foot (they floated in the middle of the room
+// above the fields).
+void placeFieldsAboveButtons(const QList<QWidget *> &frames)
+{
+    QWidget *holder = frames.isEmpty() ? nullptr : frames.first()->parentWidget();
+    auto *layout = holder ? qobject_cast<QBoxLayout *>(holder->layout()) : nullptr;
+    if (!layout)
+        return;
+    QList<QLayoutItem *> rest;
+    for (int i = layout->count() - 1; i >= 0; --i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (!item->widget() || !frames.contains(item->widget()))
+            rest.prepend(layout->takeAt(i));
+    }
+    for (QWidget *frame : frames)
+        frame->setSizePolicy(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    layout->addStretch(1);
+    for (QLayoutItem *item : qAsConst(rest)) {
+        if (QWidget *widget = item->widget())
+            widget->setSizePolicy(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        layout->addItem(item);
+    }
 }
 
 } // namespace
@@ -300,6 +327,7 @@ void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectProp
     }
     parametersDialog = dialog;
     connect(dialog, SIGNAL(userSignal(int,QVariant)), this, SLOT(createTemplate(int,QVariant)));
+    QList<QWidget *> frames;
     for (const QVariant &element : qAsConst(paramsList)) {
         const QVariantMap parameter = element.toMap();
         const QString type = parameter.value(QStringLiteral("param_type")).toString();
@@ -343,11 +371,14 @@ void TemplateFillerProcedureBusinessLogic::showParametersDialog(const ObjectProp
         frame->refreshWidget();
         dialog->addChildWidget(frame->getWidget(), frame);
         // Made without a parent, the frame is named here, after its object.
-        if (QWidget *w = frame->getWidget())
+        if (QWidget *w = frame->getWidget()) {
             w->setAccessibleName(frame->getObjectName());
+            frames.append(w);
+        }
         for (QObject *edit : frame->getFieldEdits())
             parameterFieldEdits.append(edit);
     }
+    placeFieldsAboveButtons(frames);
     dialog->refreshWidget();
     dialog->showWidget();
 }
