@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QDataStream>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -566,6 +567,45 @@ private slots:
         expand(QStringLiteral("Организация"), false);
         QCOMPARE(expanded.count(), 1);
         QCOMPARE(expanded.first().first().value<FieldInfo>().fieldMetaAlias, QStringLiteral("Организация"));
+    }
+
+    // The direction column starts inside the tree's view at the sort
+    // dialog's width and in a narrow view (at a fixed 390 px it began past
+    // the dialog's edge), and the captions keep their room.
+    void sortFrameDirectionStartsInsideTheView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("dialog") << 390;
+        QTest::newRow("narrow") << 260;
+        QTest::newRow("wide") << 900;
+    }
+
+    void sortFrameDirectionStartsInsideTheView()
+    {
+        QFETCH(int, width);
+        const QVariantList sorts{sortField(QStringLiteral("a"), QStringLiteral("Наименование"), QStringLiteral("ASC")),
+                                 sortField(QStringLiteral("Код"), QStringLiteral("Код"), QStringLiteral("ASC"))};
+        QList<FieldInfo> fields;
+        for (const QVariant &sort : sorts)
+            fields << FieldInfo(sort.toMap());
+        ObjectWidget *frame = create(QStringLiteral("sortOrderFrame"), QStringLiteral("SortOrderFrame"),
+                                     {ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("settingSorts"), fields))});
+        QVERIFY(frame);
+        QWidget *widget = frame->getWidget();
+        widget->resize(width, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QCoreApplication::processEvents();
+        auto *tree = widget->findChild<QTreeWidget *>(QStringLiteral("advancedTreeWidget"));
+        QVERIFY(tree && tree->topLevelItemCount() > 0);
+        const int viewWidth = tree->viewport()->width();
+        const int start = tree->header()->sectionViewportPosition(1);
+        QVERIFY2(start >= 0 && start < viewWidth * 3 / 4,
+                 qPrintable(QStringLiteral("the direction starts at %1 of a %2 px view").arg(start).arg(viewWidth)));
+        const QAbstractItemView *view = tree;
+        QVERIFY2(tree->columnWidth(0) >= qMin(view->sizeHintForColumn(0), viewWidth * 2 / 5),
+                 qPrintable(QStringLiteral("%1 of %2, hint %3").arg(tree->columnWidth(0)).arg(viewWidth).arg(view->sizeHintForColumn(0))));
+        widget->hide();
     }
 
     // [a asc, b desc nulls first] through load and save keeps its order; a

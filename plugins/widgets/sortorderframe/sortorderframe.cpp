@@ -86,8 +86,6 @@ SortOrderFrameWidget::SortOrderFrameWidget(const QVariantList &rows, QWidget *pa
     tree->setColumnHidden(AliasColumn, true);
     tree->setColumnHidden(GroupColumn, true);
     tree->setHeaderLabels(QStringList{QStringLiteral("Наименование поля"), QStringLiteral("Направление сортировки")});
-    tree->setColumnWidth(CaptionColumn, 390);
-    tree->setColumnWidth(DirectionColumn, 280);
     tree->setItemsExpandable(false);
     tree->setDragEnabled(true);
     tree->viewport()->setAcceptDrops(true);
@@ -109,13 +107,34 @@ SortOrderFrameWidget::SortOrderFrameWidget(const QVariantList &rows, QWidget *pa
     directionDelegate = new ComboBoxDelegate(tree);
     directionDelegate->setItems(texts);
     tree->setItemDelegateForColumn(DirectionColumn, directionDelegate);
-    tree->resizeColumnToContents(DirectionColumn);
+    // The captions take what they need, at most half of the view: the
+    // direction starts inside the view (at a fixed 390 px it began past the
+    // dialog's edge) and takes the rest.
+    tree->viewport()->installEventFilter(this);
+    fitColumns();
 
     connect(tree, &CustomTreeWidget::trashBoxVisibleChanged, this, &SortOrderFrameWidget::trashBoxVisibleChanged);
     connect(tree, &CustomTreeWidget::dataChanged, this, &SortOrderFrameWidget::dataChanged);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &SortOrderFrameWidget::onItemDoubleClicked);
     connect(tree, &QTreeWidget::itemChanged, this, &SortOrderFrameWidget::onTreeItemChanged);
     connect(tree, &CustomTreeWidget::deleteDroppedItem, this, &SortOrderFrameWidget::updateTreeAfterDelete);
+}
+
+void SortOrderFrameWidget::fitColumns()
+{
+    if (!tree)
+        return;
+    const QAbstractItemView *view = tree;
+    const int wanted = qMax(view->sizeHintForColumn(CaptionColumn), tree->header()->sectionSizeHint(CaptionColumn)) + 16;
+    const int half = qMax(80, tree->viewport()->width() / 2);
+    tree->setColumnWidth(CaptionColumn, qBound(80, wanted, half));
+}
+
+bool SortOrderFrameWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (tree && watched == tree->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList SortOrderFrameWidget::directionCodes()
@@ -151,6 +170,7 @@ QTreeWidgetItem *SortOrderFrameWidget::addRow(const QString &alias, const QStrin
         tree->addTopLevelItem(item);
     else
         tree->insertTopLevelItem(index, item);
+    fitColumns();
     return item;
 }
 

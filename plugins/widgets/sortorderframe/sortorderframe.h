@@ -65,6 +65,8 @@ public slots:
     void onTreeItemChanged(QTreeWidgetItem *item, int column);
     QVariantMap makeJsonForCreatedItem(QString itemName, QString itemCaption, QString itemGroup);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -73,6 +75,7 @@ protected:
 
 private:
     void swapRows(int first, int second);
+    void fitColumns();
     void emitItems(bool created, const QVariantMap &row);
 
     QVariantList rows;
