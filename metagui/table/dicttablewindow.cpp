@@ -24,6 +24,7 @@
 #include "systemutils.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,6 +35,47 @@
 #include <QVBoxLayout>
 
 #include <functional>
+
+namespace {
+
+// The list's two command bars side by side while the window is wide enough
+// for both, one above the other when it is not (each keeps its own
+// overflow menu for a still narrower window): a list with the commit
+// commands shows every command at 1280 px.
+class CommandBarsRow : public QObject
+{
+public:
+    CommandBarsRow(QWidget *holder, QBoxLayout *row, QToolBar *first, QToolBar *second)
+        : QObject(holder), holder(holder), row(row), first(first), second(second)
+    {
+        holder->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == holder && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            arrange();
+        return false;
+    }
+
+    void arrange()
+    {
+        if (!first || !second)
+            return;
+        const int needed = first->sizeHint().width() + second->sizeHint().width();
+        const auto direction = holder->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row->direction() != direction)
+            row->setDirection(direction);
+    }
+
+private:
+    QWidget *holder;
+    QBoxLayout *row;
+    QPointer<QToolBar> first;
+    QPointer<QToolBar> second;
+};
+
+} // namespace
 
 using zvcontroller::codecText;
 
@@ -158,8 +200,18 @@ void DictTableWindow::buildToolBar()
         updateActions();
     });
     // The list's own settings for the current user: its filter, its sort
-    // order and its columns, each a setup procedure of the table.
-    toolBar->addSeparator();
+    // order and its columns, each a setup procedure of the table. They and
+    // the record commands after them are a second bar (see
+    // CommandBarsRow); their actions belong to the first bar all the same,
+    // where the window looks them up.
+    auto *settingsBar = new QToolBar(central);
+    settingsBar->setObjectName(QStringLiteral("dictTableSettingsBar"));
+    settingsBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto addToSettings = [this, settingsBar](const QString &text) {
+        auto *action = new QAction(text, toolBar);
+        settingsBar->addAction(action);
+        return action;
+    };
     const struct
     {
         const char *name;
@@ -172,7 +224,7 @@ void DictTableWindow::buildToolBar()
         {"actionSetupFields", "Колонки", "Отображаемые столбцы списка и их порядок", &BaseTable::onSetupFields},
     };
     for (const auto &setup : setups) {
-        QAction *action = toolBar->addAction(codecText(setup.text));
+        QAction *action = addToSettings(codecText(setup.text));
         action->setObjectName(QLatin1String(setup.name));
         action->setToolTip(codecText(setup.hint));
         const auto slot = setup.slot;
@@ -184,7 +236,7 @@ void DictTableWindow::buildToolBar()
     // The record commands of the list: groups and moves (hierarchical
     // dictionaries), the deletion mark, the record's periphery and the
     // exports. Commands whose feature the program does not have yet say so.
-    toolBar->addSeparator();
+    settingsBar->addSeparator();
     const struct
     {
         const char *name;
@@ -267,16 +319,16 @@ void DictTableWindow::buildToolBar()
                    || name == "actionFavorites" || name == "actionSearch" || name == "actionHelp") {
             action = others->addAction(codecText(command.text));
         } else {
-            action = toolBar->addAction(codecText(command.text));
+            action = addToSettings(codecText(command.text));
         }
         action->setObjectName(QLatin1String(command.name));
         action->setToolTip(codecText(command.hint));
         connect(action, &QAction::triggered, this, command.run);
     }
     for (const auto &dropDown : {std::make_pair("Экспорт", exports), std::make_pair("Ещё", others)}) {
-        QAction *action = toolBar->addAction(codecText(dropDown.first));
+        QAction *action = addToSettings(codecText(dropDown.first));
         action->setMenu(dropDown.second);
-        if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action))) {
+        if (auto *button = qobject_cast<QToolButton *>(settingsBar->widgetForAction(action))) {
             button->setPopupMode(QToolButton::InstantPopup);
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             // As the bar's other buttons: the list keeps the keyboard focus
@@ -284,8 +336,17 @@ void DictTableWindow::buildToolBar()
             button->setFocusPolicy(Qt::NoFocus);
         }
     }
+    auto *bars = new QWidget(central);
+    bars->setObjectName(QStringLiteral("dictTableCommandBars"));
+    bars->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, bars);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(toolBar, 0);
+    row->addWidget(settingsBar, 1);
+    new CommandBarsRow(bars, row, toolBar, settingsBar);
     if (auto *box = qobject_cast<QVBoxLayout *>(central->layout()))
-        box->insertWidget(0, toolBar);
+        box->insertWidget(0, bars);
     updateActions();
 }
 

@@ -33,6 +33,28 @@ for c in range(table.nColumns):
     print("%s\t%s" % (table.getColumnDescription(c), "shown" if shown else "hidden"))
 PY
 columns() { /usr/bin/python3 "$tmp/columns.py" "$@" 2>/dev/null | tr '\t\n' ':|' || true; }
+# The list's commands that are on its bars (shown ones) lie inside the
+# window, and no command of the everyday and settings sets is left out.
+cat > "$tmp/commands.py" <<'PY'
+import re, sys, time, pyatspi
+app = next(a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "zvapp")
+win = next(w for w in app if re.search(sys.argv[1], w.name or "") and w.getState().contains(pyatspi.STATE_SHOWING))
+box = win.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+wanted = ["Добавить", "Изменить", "Просмотр", "Удалить", "Обновить", "Фильтр по значению", "Снять фильтр",
+          "Настроить фильтр", "Сортировка", "Колонки", "Экспорт", "Ещё"]
+buttons = {}
+for a in pyatspi.findAllDescendants(win, lambda a: a.getRoleName() == "push button"):
+    if a.getState().contains(pyatspi.STATE_SHOWING):
+        buttons[a.name] = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+bad = [n for n in wanted if n not in buttons]
+for name, e in buttons.items():
+    if e.x < box.x or e.x + e.width > box.x + box.width or e.width <= 0:
+        bad.append("%s at %d+%d of %d+%d" % (name, e.x, e.width, box.x, box.width))
+if bad:
+    print("; ".join(bad), file=sys.stderr)
+    sys.exit(1)
+PY
+commandsInside() { /usr/bin/python3 "$tmp/commands.py" "$1"; }
 # Waits up to $3 seconds until "$@" prints $2 ... (the command as words).
 waitFor() {  # expected, seconds, command...
   local want="$1" secs="$2" i
@@ -46,15 +68,16 @@ waitFor() {  # expected, seconds, command...
 rowCount() { ui row-count -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null; }
 firstColumn() { ui cells -w "^$1\$" ТаблицаСправочника -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
 treeColumn() { ui cells -w "$1" "$2" -t 10 2>/dev/null | cut -f1 | tr '\n' ','; }
-# Opens a list from the menu, wide enough for every command of its bar (a
-# list with the commit commands needs more than the screen's width; its
-# commands are pressed through the accessibility bus, not by their place).
+# Opens a list from the menu at the screen's width: every command of its
+# bars is shown, a list with the commit commands too (its settings and
+# record commands go to a second bar), inside the window.
 openList() {  # bar, item, title
   menu "$1" "$2" || fail "no menu element $1 → $2"
   ui wait-window "^$3\$" -t 30 >/dev/null || fail "no list $3: $(windows)"
   waitWindow "^$3\$" 10 || fail "no list window $3"
-  xdotool windowsize "$wid" 1600 600
+  xdotool windowsize "$wid" 1280 600
   ui state -w "^$3\$" -r "push button" Колонки showing -t 20 >/dev/null || fail "the list $3 shows no command Колонки"
+  commandsInside "^$3\$" || fail "the list $3 does not show all its commands at 1280 px: $(commandsInside "^$3\$" 2>&1)"
   ui find -w "^$3\$" ТаблицаСправочника -t 20 >/dev/null || fail "the list $3 has no table"
 }
 # Presses a command of the list $1 and waits for the dialog titled $2.

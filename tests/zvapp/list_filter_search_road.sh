@@ -170,15 +170,23 @@ waitKept 2 0 10 || fail "storekeeper: the filter is still kept after Снять 
 [ "$(keptFilters 1)" = 1 ] || fail "the administrator's kept filter went with the storekeeper's"
 noErrorBox "storekeeper filter"
 
-# "Ещё" → "Поиск": at this width "Ещё" is behind the bar's overflow button
-# (the first, unnamed one). Its menu is not on the bus; "Ещё" is its last
+# "Ещё" → "Поиск": in a narrow window "Ещё" is behind the bar's overflow
+# button (the first, unnamed one). Its menu is not on the bus; "Ещё" is its last
 # entry (the bar ends with "Экспорт", "Ещё"), and in "Ещё" the last two
 # entries are "Поиск", "Справка".
+# Where the window is wide enough for the list's second bar, "Ещё" is on
+# it: a click opens its menu, whose last two entries are the same.
 ui click-cell -w "$list" 0 0 ТаблицаСправочника || fail "storekeeper: the orders table takes no click"
 ui dump -w "$list" | grep -q "push button 'Ещё'" || fail "storekeeper: the bar has no Ещё"
-ui click -w "$list" -r "push button" "" || fail "storekeeper: no overflow button on the bar"
-xdotool key Up Right
-xdotool key Up Up Return
+if ui state -w "$list" -r "push button" Ещё showing -t 2 >/dev/null 2>&1; then
+  ui click -w "$list" -r "push button" Ещё || fail "storekeeper: Ещё takes no click"
+  sleep 0.5
+  xdotool key Up Up Return
+else
+  ui click -w "$list" -r "push button" "" || fail "storekeeper: no overflow button on the bar"
+  xdotool key Up Right
+  xdotool key Up Up Return
+fi
 ui wait-window "$finder" -t 30 >/dev/null || fail "storekeeper: Ещё → Поиск opened no search of the list: $(windows)"
 ui find -w "$finder" -r text "Что найти" -t 20 >/dev/null || fail "the search window has no search field"
 search "З-000" "З-0003"
