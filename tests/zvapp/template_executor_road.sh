@@ -52,6 +52,14 @@ runExecutor
 field="baseFieldFrame for Заголовок"
 [ "$(ui text -w "$P" "$field")" = "Остатки склада" ] || fail "the dialog offers \"$(ui text -w "$P" "$field")\", not the executor's title"
 shot "template-executor-params"
+# The parameters' fields at the top of the dialog, the buttons below them
+# at its foot (they floated in the room above the fields).
+read -r _ fy _ fh <<< "$(ui place -w "$P" "$field")"
+read -r _ by _ _ <<< "$(ui place -w "$P" -r "push button" Сформировать)"
+read -r _ dy _ dh <<< "$(ui place -w "$P" -r dialog "~." -t 5 2>/dev/null)"
+[ -n "${fy:-}" ] && [ -n "${by:-}" ] && [ "$by" -ge $((fy + fh)) ] \
+  || fail "the dialog's buttons are not below its fields: field at $fy+$fh, Сформировать at $by"
+[ -z "${dy:-}" ] || [ "$by" -ge $((dy + dh / 2)) ] || fail "Сформировать is not at the dialog's foot: $by in $dy+$dh"
 ui focus -w "$P" "$field" || fail "no field Заголовок in the parameters dialog"
 xdotool key ctrl+a
 # Cyrillic typed by xdotool loses letters on Xvfb: the title is pasted.
