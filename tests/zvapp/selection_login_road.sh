@@ -273,12 +273,17 @@ hierarchy)
   [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 3 ] || fail "record 7 is not in group 3"
   row="$(treeRow "$black")" || fail "no row '$black'"
   ui click-cell -w "$cat" -r tree "$row" 0 || fail "no cell of '$black'"
-  # The bar's end is behind its extension button (the first, unnamed one),
-  # a menu the bus does not publish: "Колонки", "Добавить группу",
+  # The command is on the list's second bar; in a window too narrow for
+  # that bar it is behind the bar's extension button (the first, unnamed
+  # one), a menu the bus does not publish: "Колонки", "Добавить группу",
   # "Переместить в группу".
   ui dump -w "$cat" | grep -q "push button 'Переместить в группу' \[enabled" || fail "no command Переместить в группу"
-  ui click -w "$cat" -r "push button" "" || fail "no extension button on the bar"
-  xdotool key Down Down Down Return
+  if ui state -w "$cat" -r "push button" "Переместить в группу" showing -t 2 >/dev/null 2>&1; then
+    ui press -w "$cat" "Переместить в группу" || fail "Переместить в группу takes no press"
+  else
+    ui click -w "$cat" -r "push button" "" || fail "no extension button on the bar"
+    xdotool key Down Down Down Return
+  fi
   ui find -w "$cat" -r "push button" Выбрать -t 30 >/dev/null || fail "the move form offers no Выбрать"
   ui find -w "$cat" -r "push button" "В корень" -t 5 >/dev/null || fail "the move form offers no В корень"
   openInTree "Каталог товаров" 1
@@ -299,14 +304,23 @@ hierarchy)
 groups)
   goods="^Номенклатура$"
   cat="^Каталог товаров$"
-  # The bar's end is behind its extension button (the first, unnamed one),
-  # a menu the bus does not publish: its second entry is "Добавить группу"
+  # "Добавить группу" is on the list's second bar where the table has
+  # groups, pressed there when it is shown. In a window too narrow for that
+  # bar its end is behind its extension button (the first, unnamed one), a
+  # menu the bus does not publish: its second entry is "Добавить группу"
   # where the table has groups ("Колонки", then the group commands, then
   # the drop-downs "Экспорт" and "Ещё"), else the drop-down "Экспорт"
   # (Return opens its submenu, Escape closes the menus).
+  viaExtension=""
   secondOfTheBarsEnd() {  # window
-    ui click -w "$1" -r "push button" "" || fail "no extension button on the bar of $1"
-    xdotool key Down Down Return
+    viaExtension=""
+    if ui state -w "$1" -r "push button" "Добавить группу" showing -t 2 >/dev/null 2>&1; then
+      ui press -w "$1" "Добавить группу" || fail "Добавить группу takes no press in $1"
+    elif ui state -w "$1" -r "push button" "" showing -t 2 >/dev/null 2>&1; then
+      viaExtension=1
+      ui click -w "$1" -r "push button" "" || fail "no extension button on the bar of $1"
+      xdotool key Down Down Return
+    fi
   }
   noGroupCommands() {  # user
     local rows; rows="$(sql "SELECT count(*) FROM s_content.dict_goods")"
@@ -321,7 +335,7 @@ groups)
     fi
     shot "selection-groups-$1-goods"
     # What the keys opened instead (the submenu of "Экспорт") is closed.
-    xdotool key Escape Escape
+    [ -z "$viaExtension" ] || xdotool key Escape Escape
     ui dump -w "$goods" | grep -q "push button 'Добавить группу' \[[^]]*showing" \
       && fail "the goods bar shows Добавить группу to $1"
     [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"
