@@ -75,7 +75,7 @@ bool tooDeep(int depth)
 class AttributeScan
 {
 public:
-    static const int maxPerTag = 16;
+    static constexpr int maxPerTag = 16;
 
     // False once a tag has held more than maxPerTag attributes (logged).
     bool pass(const char *data, int size)
@@ -153,7 +153,7 @@ private:
         fed += n;
         return true;
     }
-    static const int piece = 1024 * 1024;
+    static constexpr int piece = 1024 * 1024;
     const QByteArray &bytes;
     int fed = 0;
     AttributeScan scan;
