@@ -201,14 +201,14 @@ void MetadataStructureBuilder::addObject(const ObjectInfo &object, QStandardItem
         }
         const ObjectInfo plain(unit.purpose, object.objectId, 0);
         const QString connection = DBUtils::defaultConnectionName;
-        const QString caption = objectHelper->fillObjectCaption(plain, true, connection);
+        const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
         QString dbName = name;
         if (isTablePurpose(unit.purpose)) {
-            const QString table = objectHelper->fillObjectTableName(plain, true, connection);
+            const QString table = objectHelper->fillObjectTableName(plain, false, connection);
             dbName = schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
         }
-        const QString description = objectHelper->fillObjectDescription(plain, true, connection);
-        const QString entity = objectHelper->fillObjectTypeAlias(plain, true, connection);
+        const QString description = objectHelper->fillObjectDescription(plain, false, connection);
+        const QString entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
 
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
