@@ -32,6 +32,7 @@ const QString keyNotificationName = QStringLiteral("notificationName");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
+const QString keyKeepPrepared = QStringLiteral("keepPrepared");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyFailedStep = QStringLiteral("failedStep");
@@ -295,15 +296,20 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     } else if (name == QLatin1String("prepareAndExecQuery")) {
         // Prepare, bind and run in one visit to this thread; the caller
         // learns from "failedStep" which step failed ("prepare" or "exec").
-        // With "valuesInText" the values are written into the text where
-        // they can be (DBUtils::statementWithValues) and nothing is prepared.
+        // A statement run once goes as one statement, its values written
+        // into the text where they can be (DBUtils::statementWithValues):
+        // prepared it is three (PREPARE, EXECUTE, DEALLOCATE). Without
+        // "valuesInText" only a text of one plain statement goes so, as its
+        // preparation would have refused a second one. With "keepPrepared"
+        // it is prepared, for runs with other values (execPreparedQuery).
         const QVariantMap &params = operation->getParams();
+        const QString text = params.value(keyQueryStr).toString();
+        const bool inText = params.value(keyValuesInText).toBool()
+                            || (!params.value(keyKeepPrepared).toBool() && DBUtils::isOneStatement(text));
         const QString withValues =
-            query && params.value(keyValuesInText).toBool()
-                ? DBUtils::statementWithValues(params.value(keyQueryStr).toString(),
-                                               params.value(keyBindValues).value<QueryBindValueList>(),
-                                               m_db.driver())
-                : QString();
+            query && inText ? DBUtils::statementWithValues(
+                                  text, params.value(keyBindValues).value<QueryBindValueList>(), m_db.driver())
+                            : QString();
         if (!query) {
             result = false;
         } else if (!withValues.isEmpty()) {
@@ -317,11 +323,11 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
                 const bool fromServer = !query->lastError().nativeErrorCode().isEmpty();
                 operation->params().insert(keyFailedStep,
                                            fromServer ? QStringLiteral("exec") : QStringLiteral("prepare"));
-                noteFailedRun(withValues, params.value(keyQueryStr).toString());
+                noteFailedRun(withValues, text);
             }
         } else {
             countStatements(3); // PREPARE, EXECUTE and the DEALLOCATE that ends it
-            const bool prepared = query->prepare(params.value(keyQueryStr).toString());
+            const bool prepared = query->prepare(text);
             if (prepared)
                 bindValues(operation);
             result = prepared && query->exec();

@@ -35,6 +35,7 @@ const QString keyErrorStr = QStringLiteral("errorStr");
 const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
+const QString keyKeepPrepared = QStringLiteral("keepPrepared");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyNotificationName = QStringLiteral("notificationName");
@@ -396,7 +397,7 @@ bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery 
 }
 
 bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                             bool isShowErrorMessageOnError, const QString &connectionName, bool valuesInText)
+                             bool isShowErrorMessageOnError, const QString &connectionName, RunForm form)
 {
     // Prepare and run go to the connection's thread as one operation; a
     // failure is handled as the failed step's (a retry after a reconnection
@@ -404,8 +405,10 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    if (valuesInText)
+    if (form == RunForm::ValuesInText)
         params.insert(keyValuesInText, true);
+    else if (form == RunForm::KeepPrepared)
+        params.insert(keyKeepPrepared, true);
     for (;;) {
         QVariantMap results;
         if (execDBOperation(
@@ -436,6 +439,15 @@ bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQue
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName);
 }
 
+bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                                bool isShowErrorMessageOnError, QString connectionName)
+{
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (prepared, kept):" << queryStr;
+    logBindValues(bindValues);
+    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
+                          RunForm::KeepPrepared);
+}
+
 bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
                                 QString connectionName)
 {
@@ -452,7 +464,8 @@ bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValue
 {
     ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text):" << queryStr;
     logBindValues(bindValues);
-    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName, true);
+    return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
+                          RunForm::ValuesInText);
 }
 
 bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindValues, QList<QVariantList> &rows,
@@ -583,6 +596,39 @@ QString DBUtils::statementWithValues(const QString &queryStr, const QueryBindVal
     return result;
 }
 
+bool DBUtils::isOneStatement(const QString &queryStr)
+{
+    const int n = queryStr.size();
+    QChar closingQuote;
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = queryStr.at(i);
+        if (!closingQuote.isNull()) {
+            // A backslash may escape the quote (E'...'): not followed.
+            if (ch == QLatin1Char('\\'))
+                return false;
+            if (ch == closingQuote)
+                closingQuote = QChar();
+            continue;
+        }
+        const QChar next = i + 1 < n ? queryStr.at(i + 1) : QChar();
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            closingQuote = ch;
+        } else if (ch == QLatin1Char('$') || ch == QLatin1Char('\\')
+                   || (ch == QLatin1Char('-') && next == QLatin1Char('-'))
+                   || (ch == QLatin1Char('/') && next == QLatin1Char('*'))) {
+            return false;
+        } else if (ch == QLatin1Char(';')) {
+            for (int k = i + 1; k < n; ++k) {
+                if (!queryStr.at(k).isSpace())
+                    return false;
+            }
+            return true;
+        }
+    }
+    // An open quote at the end: left to the server's parser as prepared.
+    return closingQuote.isNull();
+}
+
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,
                                       QString connectionName)
 {
@@ -602,7 +648,7 @@ bool DBUtils::execInternal(QString queryStr, QueryBindValueList bindValues, DBSe
     // Run once and let go here: one statement with the values written into
     // it (three when prepared: PREPARE, EXECUTE, DEALLOCATE).
     const bool result = prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
-                                       !bindValues.isEmpty());
+                                       bindValues.isEmpty() ? RunForm::Once : RunForm::ValuesInText);
     if (result && id && query.first()) {
         bool ok = false;
         const DBSerial value = query.value(0).toULongLong(&ok);

@@ -89,8 +89,15 @@ public slots:
     // ---- queries: complete executions (the return value is success) --------
     bool execQuery(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                    QString connectionName = defaultConnectionName);
+    // A statement run once: one statement sent where the text is one plain
+    // statement and its values can be written into it (statementWithValues),
+    // prepared otherwise. The query is not left prepared.
     bool execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                    bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
+    // The statement prepared, run and left prepared on the query for runs
+    // with other values (execPreparedQuery, execPreparedBatch).
+    bool execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                           bool isShowErrorMessageOnError = true, QString connectionName = defaultConnectionName);
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                            QString connectionName = defaultConnectionName);
     // Runs a batch of values of one prepared statement in one visit to the
@@ -131,6 +138,11 @@ public slots:
     // outside quotes (a positional placeholder).
     static QString statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
                                        const QSqlDriver *driver);
+    // Whether the text is one plain statement: no semicolon but at its end,
+    // no comment, no dollar quote and no backslash (where a semicolon
+    // could hide from a plain reading of the quotes). Only such a text is run once without being prepared
+    // when its caller did not ask for the values in the text.
+    static bool isOneStatement(const QString &queryStr);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
@@ -185,8 +197,12 @@ private:
     // rolls back and shows the error (false).
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName);
+    // How prepareAndExec sends its statement: run once (one statement where
+    // the text allows it), with the values in the text wherever they can
+    // be written, or prepared and kept for other runs.
+    enum class RunForm { Once, ValuesInText, KeepPrepared };
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                        bool isShowErrorMessageOnError, const QString &connectionName, bool valuesInText = false);
+                        bool isShowErrorMessageOnError, const QString &connectionName, RunForm form = RunForm::Once);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
                       bool isShowErrorMessageOnError, const QString &connectionName);
     bool runSimpleOperation(const QString &operationName, const QString &connectionName,

@@ -475,7 +475,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = dbUtils->execQueryWithValues(sql, bindValues, query, showByDb, connectionName);
     } else {
         // Kept for runs with other values (execPreparedQuery).
-        executed = dbUtils->execQuery(sql, bindValues, query, showByDb, connectionName);
+        executed = dbUtils->execQueryPrepared(sql, bindValues, query, showByDb, connectionName);
     }
     settleRun(queryResult, query, executed, metaQuery, sql);
     if (!executed && !hiddenTexts.isEmpty()) {
@@ -526,6 +526,45 @@ QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryS
     return result;
 }
 
+void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const RowReader *reader)
+{
+    if (queryResult.queryParams.resultType == 4 || queryResult.queryParams.resultType == 5) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            queryResult.fieldNames.append(record.fieldName(i));
+        if (queryResult.queryParams.resultType == 4)
+            queryResult.queryParams.fieldNames = queryResult.fieldNames;
+        else
+            queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
+    }
+    QVector<ColumnPlan> plan;
+    bool first = true;
+    const bool compact = queryResult.queryParams.compactRows;
+    const int stride = queryResult.compactStride();
+    if (!reader && query.isSelect() && query.size() > 0)
+        queryResult.records.reserve(query.size());
+    // A reader gets one buffer, written again row after row.
+    QueryResult::CompactRow buffer;
+    while (query.next()) {
+        if (first) {
+            plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos, queryResult.queryStr);
+            if (compact && stride == 3) {
+                queryResult.viewIsValue.reserve(plan.size());
+                for (const ColumnPlan &column : qAsConst(plan))
+                    queryResult.viewIsValue.append(column.viewIsValue);
+            }
+            first = false;
+        }
+        if (reader) {
+            fillCompactRow(query, plan, stride, buffer);
+            (*reader)(queryResult, buffer);
+        } else if (compact)
+            queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
+        else
+            queryResult.records.append(serializeQueryRecord(query, plan));
+    }
+}
+
 QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString &queryStr,
                                           QueryParams queryParams, bool isPrivilegeMode,
                                           const QueryBindValueList &constBindValues,
@@ -539,43 +578,8 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
                                         isShowErrorMessageOnError, simpleSQL, connectionName, false,
                                         queryParams.valuesInText);
     queryResult.queryParams = queryParams;
-    if (queryResult.result && queryParams.resultType != 0) {
-        if (queryParams.resultType == 4 || queryParams.resultType == 5) {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                queryResult.fieldNames.append(record.fieldName(i));
-            if (queryParams.resultType == 4)
-                queryResult.queryParams.fieldNames = queryResult.fieldNames;
-            else
-                queryResult.queryParams.fieldNames = queryResult.fieldInfos.keys();
-        }
-        QVector<ColumnPlan> plan;
-        bool first = true;
-        const bool compact = queryParams.compactRows;
-        const int stride = queryResult.compactStride();
-        if (!reader && query.isSelect() && query.size() > 0)
-            queryResult.records.reserve(query.size());
-        // A reader gets one buffer, written again row after row.
-        QueryResult::CompactRow buffer;
-        while (query.next()) {
-            if (first) {
-                plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos, queryResult.queryStr);
-                if (compact && stride == 3) {
-                    queryResult.viewIsValue.reserve(plan.size());
-                    for (const ColumnPlan &column : qAsConst(plan))
-                        queryResult.viewIsValue.append(column.viewIsValue);
-                }
-                first = false;
-            }
-            if (reader) {
-                fillCompactRow(query, plan, stride, buffer);
-                (*reader)(queryResult, buffer);
-            } else if (compact)
-                queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
-            else
-                queryResult.records.append(serializeQueryRecord(query, plan));
-        }
-    }
+    if (queryResult.result && queryParams.resultType != 0)
+        readRows(query, queryResult, reader);
     if (!queryResult.result && queryParams.showCustomErrorMessage && dbUtils) {
         queryResult.customErrorKind = dbUtils->showErrorMessage(query, queryParams.aliasFields,
                                                                 queryParams.skipThisErrors,
@@ -620,7 +624,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
     const bool same = keptFits(kept, queryStr, isPrivilegeMode, connectionName);
     if (!same) {
         releaseKept(kept);
-        if (!dbUtils || queryParams.resultType != 0 || !keepable(queryStr, constBindValues))
+        if (!dbUtils || !keepable(queryStr, constBindValues))
             return execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, QueryBindValueList(),
                              isShowErrorMessageOnError, false, connectionName);
     }
@@ -632,6 +636,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
         kept.metaQuery = queryStr;
         kept.sql = queryResult.queryStr;
         kept.plainSelect = isPlainSelect(kept.sql);
+        kept.fieldInfos = queryResult.fieldInfos;
         kept.connectionName = connectionName;
         kept.privilegeMode = isPrivilegeMode;
         kept.accessGeneration = Translator::accessGeneration();
@@ -639,14 +644,21 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
     } else {
         // As execQueryOnQuery runs it, without the translation.
         queryResult.queryStr = kept.sql;
+        queryResult.fieldInfos = kept.fieldInfos;
         announceKeptRun(kept);
         settleRun(queryResult, kept.query,
                   dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName),
                   queryStr, kept.sql);
     }
     queryResult.queryParams = queryParams;
-    if (!queryResult.result)
+    if (!queryResult.result) {
         settleKeptFailure(queryResult, kept);
+    } else if (queryParams.resultType != 0) {
+        // The rows are read and their result let go; the statement stays
+        // prepared for the next run.
+        readRows(kept.query, queryResult, nullptr);
+        kept.query.finish();
+    }
     return queryResult;
 }
 

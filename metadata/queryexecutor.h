@@ -64,18 +64,21 @@ public:
         quint64 accessGeneration = 0;
         bool plainSelect = false; // runs without announcing the application user
         bool prepared = false;
+        // The fields of the translation (the rows of later runs are read by them).
+        QMap<QString, FieldInfo> fieldInfos;
     };
 
     explicit QueryExecutor(QObject *parent = nullptr);
     ~QueryExecutor() override;
 
-    // execQuery (no rows kept: result type 0, no replace values) through a
-    // kept statement: the same text, mode and connection run the prepared
-    // statement with the new values; anything else (another text, rights
-    // loaded again, a failed run) prepares it anew. Texts whose SQL can
-    // change from run to run (option values, query results, optional
-    // parts), option and list bind values, other result types and runs
-    // without values run as execQuery does. Failures are reported as
+    // execQuery (no replace values) through a kept statement: the same
+    // text, mode and connection run the prepared statement with the new
+    // values; anything else (another text, rights loaded again, a failed
+    // run) prepares it anew. With a result type the rows are read into the
+    // result as execQuery reads them (the statement stays prepared). Texts
+    // whose SQL can change from run to run (option values, query results,
+    // optional parts), option and list bind values and runs without values
+    // run as execQuery does. Failures are reported as
     // execQuery reports them.
     virtual QueryResult execQueryKept(KeptStatement &kept, const QString &queryStr, const QueryParams &queryParams,
                                       bool isPrivilegeMode, const QueryBindValueList &constBindValues,
@@ -212,6 +215,9 @@ private:
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.
+    // The rows of a statement that ran on query into queryResult (its
+    // parameters' result type and form), or each to reader.
+    void readRows(QSqlQuery &query, QueryResult &queryResult, const RowReader *reader);
     QueryResult execQueryLocal(const RowReader *reader, const QString &queryStr, QueryParams queryParams,
                                bool isPrivilegeMode, const QueryBindValueList &constBindValues,
                                const QueryBindValueList &replaceValues, bool isShowErrorMessageOnError,

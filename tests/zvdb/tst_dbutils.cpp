@@ -58,6 +58,8 @@ private slots:
     void bindValuesAreBoundByNameInListOrder();
     void valuesWrittenIntoTheText_data();
     void valuesWrittenIntoTheText();
+    void oneStatementTexts_data();
+    void oneStatementTexts();
     void execQueryWithIdReadsTheFirstColumn();
     void statementsAreCountedAsTheServerGetsThem();
     void rowsReadOnTheConnectionsThread();
@@ -356,7 +358,8 @@ void DBUtilsTest::bindValuesAreBoundByNameInListOrder()
                                         QueryBindValue(QStringLiteral("a"), 1),
                                         QueryBindValue(QStringLiteral("c"), 2)};
     // A name the statement does not use is handed over all the same.
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int), CAST(:b AS int) IS NULL"), bindValues, query));
+    QVERIFY(dbUtils->execQueryPrepared(QStringLiteral("SELECT CAST(:a AS int), CAST(:b AS int) IS NULL"), bindValues,
+                                       query));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);
     QVERIFY(query.value(1).toBool());
@@ -391,6 +394,28 @@ void DBUtilsTest::valuesWrittenIntoTheText_data()
     QTest::newRow("positional placeholder") << QStringLiteral("SELECT :v, ?") << QVariant(1) << QString();
 }
 
+void DBUtilsTest::oneStatementTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("one");
+    QTest::newRow("plain") << QStringLiteral("SELECT a FROM t WHERE b = :b") << true;
+    QTest::newRow("ends in a semicolon") << QStringLiteral("SELECT 1;  \n") << true;
+    QTest::newRow("semicolon in quotes") << QStringLiteral("SELECT ';', \"a;b\" FROM t") << true;
+    QTest::newRow("two statements") << QStringLiteral("SELECT 1; SELECT 2") << false;
+    QTest::newRow("line comment") << QStringLiteral("SELECT 1 -- ; DROP") << false;
+    QTest::newRow("block comment") << QStringLiteral("SELECT /* ; */ 1") << false;
+    QTest::newRow("dollar quote") << QStringLiteral("SELECT $$;$$") << false;
+    QTest::newRow("escaped quote") << QStringLiteral("SELECT E'\\''; SELECT 2 '") << false;
+    QTest::newRow("open quote") << QStringLiteral("SELECT 'a") << false;
+}
+
+void DBUtilsTest::oneStatementTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, one);
+    QCOMPARE(DBUtils::isOneStatement(text), one);
+}
+
 void DBUtilsTest::valuesWrittenIntoTheText()
 {
     QFETCH(QString, text);
@@ -420,11 +445,42 @@ void DBUtilsTest::statementsAreCountedAsTheServerGetsThem()
     const QString text = QStringLiteral("SELECT name FROM t_items WHERE id = :id");
     const QueryBindValueList bindValues{QueryBindValue(QStringLiteral("id"), -1)};
     QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
-    // PREPARE, EXECUTE and the DEALLOCATE that ends it; written into the
-    // text, one; a transaction, its start and end.
-    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQuery(text, bindValues, query)); }), 3);
+    // Run once: one statement, with or without values, and nothing left
+    // prepared in the session; kept for other runs: PREPARE, EXECUTE and
+    // the DEALLOCATE that ends it, the statement there until then.
+    const QString preparedHere = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
+    const auto preparedInSession = [&] {
+        QSqlQuery count = queryOn(DBUtils::defaultConnectionName);
+        const bool ran = dbUtils->execQueryWithoutPrepare(preparedHere, count) && count.next();
+        const int n = ran ? count.value(0).toInt() : -1;
+        dbUtils->clearQuery(count);
+        return n;
+    };
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQuery(text, bindValues, query)); }), 1);
+    QCOMPARE(preparedInSession(), 0);
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT count(*) FROM t_items"), query)); }), 1);
+    QCOMPARE(sent([&] { QVERIFY(dbUtils->execQueryPrepared(text, bindValues, query)); }), 3);
+    QCOMPARE(preparedInSession(), 1);
+    dbUtils->clearQuery(query);
+    QCOMPARE(preparedInSession(), 0);
     QCOMPARE(sent([&] { QVERIFY(dbUtils->execQueryWithValues(text, bindValues, query)); }), 1);
+    QCOMPARE(preparedInSession(), 0);
     QCOMPARE(sent([&] { QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 1"), query)); }), 1);
+    // A value the text cannot take (a fraction) is left to a prepared run.
+    QCOMPARE(sent([&] {
+                 QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:f AS float8) * 2"),
+                                            {QueryBindValue(QStringLiteral("f"), 0.25)}, query));
+             }),
+             3);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toDouble(), 0.5);
+    dbUtils->clearQuery(query);
+    // A text that may hold more than one statement (a comment here) is
+    // left to the prepared run, as before.
+    QCOMPARE(sent([&] {
+                 QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:id AS int) -- the id"), bindValues, query));
+             }),
+             3);
     dbUtils->clearQuery(query);
     QCOMPARE(sent([&] {
                  QVERIFY(dbUtils->startTransaction());
@@ -493,8 +549,8 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
     const QString preparedCount = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
     // A statement the driver keeps prepared on the server.
     QSqlQuery prepared = queryOn(DBUtils::defaultConnectionName);
-    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"), {QueryBindValue(QStringLiteral("a"), 5)},
-                               prepared));
+    QVERIFY(dbUtils->execQueryPrepared(QStringLiteral("SELECT CAST(:a AS int)"),
+                                       {QueryBindValue(QStringLiteral("a"), 5)}, prepared));
     QVERIFY(prepared.next());
     QCOMPARE(prepared.value(0).toInt(), 5);
     QCOMPARE(valueOf(preparedCount).toInt(), 1);
@@ -561,8 +617,8 @@ void DBUtilsTest::givenBackQueryWaitsWhileTheCallerUsesTheSession()
     constexpr int rounds = 200;
     for (int round = 0; round < rounds; ++round) {
         QSqlQuery given = queryOn(DBUtils::defaultConnectionName);
-        QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT CAST(:a AS int)"),
-                                   {QueryBindValue(QStringLiteral("a"), round)}, given));
+        QVERIFY(dbUtils->execQueryPrepared(QStringLiteral("SELECT CAST(:a AS int)"),
+                                           {QueryBindValue(QStringLiteral("a"), round)}, given));
         QVERIFY(given.next());
         QCOMPARE(given.value(0).toInt(), round);
         dbUtils->clearQuery(given);

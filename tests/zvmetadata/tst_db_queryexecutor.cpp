@@ -5,6 +5,7 @@
 // request-map entries, and the database layer's way back to the executor.
 #include "metadatatestenv.h"
 
+#include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
@@ -487,6 +488,51 @@ private slots:
                  QVariant(false));
         QVERIFY(queryExecutor->havePreparedMetaQuery(QStringLiteral("broken")));
         queryExecutor->clearPreparedMetaQuery(QStringLiteral("broken"));
+    }
+
+    // A kept SELECT gives the rows execQuery gives, in each result form,
+    // and its later runs execute the statement prepared by the first (one
+    // statement each) with the new values.
+    void keptSelectGivesTheRowsOfEachRun_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("by position") << 1 << QStringList{"0", "1"} << false;
+        QTest::newRow("by position, compact") << 1 << QStringList{"0", "1"} << true;
+        QTest::newRow("named fields") << 3 << QStringList{"Имя", "Код"} << false;
+        QTest::newRow("all fields, compact") << 5 << QStringList() << true;
+    }
+
+    void keptSelectGivesTheRowsOfEachRun()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, compact);
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя, Т.Код AS Код FROM Номенклатура Т "
+                                            "WHERE Т.Код >= :from ORDER BY Т.Код");
+        QueryParams params(type, fields);
+        params.compactRows = compact;
+        const QStringList read = type == 1 ? QStringList{"0", "1"} : QStringList{"Имя", "Код"};
+        QueryExecutor::QueryExecutor::KeptStatement kept;
+        for (int from : {1, 3, 2}) {
+            const QueryBindValueList binds{bind(QStringLiteral("from"), from)};
+            const quint64 before = zvdb::statementsSent();
+            const QueryResult result = queryExecutor->execQueryKept(kept, text, params, false, binds, false);
+            const int sent = int(zvdb::statementsSent() - before);
+            QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+            QVERIFY(kept.prepared);
+            const QueryResult plain = run(text, params, binds);
+            QVERIFY(!plain.isEmpty());
+            QCOMPARE(result.records.size(), plain.records.size());
+            for (const QString &name : read)
+                QCOMPARE(column(result, name), column(plain, name));
+            QCOMPARE(result.queryParams.fieldNames, plain.queryParams.fieldNames);
+            // Later runs execute the statement the first one prepared.
+            if (from != 1)
+                QCOMPARE(sent, 1);
+        }
+        queryExecutor->releaseKept(kept);
     }
 
     void simpleFormAndRequestMaps()
