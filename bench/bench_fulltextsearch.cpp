@@ -1,8 +1,11 @@
 // The full-text search over a large dictionary: the search's own statement
 // (every searchable column of every table, the UNION the procedure "Search"
 // runs through the query executor) against the bare indexed query doing the
-// same work in the same run: the same statement prepared and run through a
-// bare QSqlQuery with the same bound values. Beside it the large table's
+// same work in the same run: the same statement prepared once and run through
+// a bare QSqlQuery with the same bound values, as the search keeps its
+// statement prepared from one search to the next (beside them the statement
+// run once: through the executor with its values in the text, and bare,
+// prepared, run and let go). Every block runs once in each round. Beside it the large table's
 // own indexed query alone (its match, and its rows highlighted), and the
 // statement with the indexes switched off (the whole columns read, as the
 // search did before its columns were indexed). Two sizes a decade apart
@@ -21,6 +24,7 @@
 // Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
 #include "benchstoresdb.h"
 #include "benchtiming.h"
+#include "dbsession.h"
 #include "objectdatatestenv.h"
 
 #include "fulltextfindprocedure.h"
@@ -158,19 +162,24 @@ int main(int argc, char **argv)
         for (const QString &text : texts) {
             const QString statement = FullTextFindProcedureBusinessLogic::searchStatement(text, false);
             const QueryBindValueList binds = FullTextFindProcedureBusinessLogic::searchBinds(text);
+            // The search as the procedure runs it: its statement kept
+            // prepared from one search to the next (zvsearch::SearchRun).
+            zvsearch::SearchRun searchRun;
             QStringList found;
-            const qint64 search = benchtiming::bestMicros([&]() {
-                const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-                    statement, QueryExecutor::QueryParams(1, 10), true, binds, QueryBindValueList(), false, false,
-                    DBUtils::defaultConnectionName);
+            const auto search = [&]() {
+                const QueryExecutor::QueryResult result = searchRun.run(statement, binds, false);
                 if (!result.result)
                     error = result.errorStr + QLatin1Char(' ') + result.errorDetailStr;
                 found = rowsOf(result);
-            }, rounds);
-            if (found.isEmpty()) {
-                out << "the search found nothing for " << text << ": " << error << "\n";
-                return 1;
-            }
+            };
+            // The statement run once through the executor (its values in
+            // the text, planned each time), as the search ran before.
+            QStringList foundOnce;
+            const auto searchOnce = [&]() {
+                foundOnce = rowsOf(queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 10), true, binds,
+                                                            QueryBindValueList(), false, false,
+                                                            DBUtils::defaultConnectionName));
+            };
             // The bare indexed query of the large table: its found rows
             // read (the match alone), and the same rows with their
             // highlighted text and rank (the same work the search does for
@@ -201,22 +210,67 @@ int main(int argc, char **argv)
                     query.value(2).toDouble();
                 }
             };
+            // The same statement through a bare QSqlQuery, prepared once and
+            // run with the values each time (what the search's kept
+            // statement does), and prepared, run and let go each time (what
+            // the statement run once does).
+            QSqlQuery keptBare(bare);
+            keptBare.setForwardOnly(true);
+            if (!keptBare.prepare(QString(statement).remove(0, int(qstrlen("NATIVE "))))) {
+                out << "the bare statement was not prepared: " << keptBare.lastError().text() << "\n";
+                return 1;
+            }
+            QStringList direct, directOnce;
+            const auto bareKept = [&]() {
+                for (const QueryBindValue &bind : binds)
+                    keptBare.bindValue(QLatin1Char(':') + bind.name(), bind.value());
+                direct.clear();
+                if (!keptBare.exec())
+                    error = keptBare.lastError().text();
+                while (keptBare.next())
+                    direct << QStringLiteral("%1|%2|%3|%4")
+                                  .arg(keptBare.value(0).toString(), keptBare.value(6).toString(),
+                                       keptBare.value(8).toString(),
+                                       QString::number(keptBare.value(9).toDouble(), 'g', 6));
+                direct.sort();
+            };
             QSet<QString> bareIds, matchIds;
-            const qint64 matchTime = benchtiming::bestMicros([&]() { readAll(matchQuery, &matchIds); }, rounds);
-            const qint64 bareTime = benchtiming::bestMicros([&]() { readAll(bareQuery, &bareIds); }, rounds);
+            // Every block once in each round, so that a change of the
+            // machine's speed touches them alike.
+            benchtiming::Interleaved timing;
+            const int searchWork = timing.add(search);
+            const int bareWork = timing.add(bareKept);
+            const int onceWork = timing.add(searchOnce);
+            const int bareOnceWork = timing.add([&]() { directOnce = bareRows(bare, statement, binds, &error); });
+            const int matchWork = timing.add([&]() { readAll(matchQuery, &matchIds); });
+            const int highlightWork = timing.add([&]() { readAll(bareQuery, &bareIds); });
+            timing.run(rounds);
+            const qint64 searchTime = timing.best(searchWork);
+            const qint64 statementBare = timing.best(bareWork);
+            const qint64 matchTime = timing.best(matchWork);
+            const qint64 bareTime = timing.best(highlightWork);
+            if (found.isEmpty()) {
+                out << "the search found nothing for " << text << ": " << error << "\n";
+                return 1;
+            }
             if (matchIds != bareIds) {
                 out << "the bare queries found other rows for " << text << "\n";
                 return 1;
             }
-            // The same statement through a bare QSqlQuery: what the
-            // platform's query executor adds.
-            QStringList direct;
-            const qint64 statementBare =
-                benchtiming::bestMicros([&]() { direct = bareRows(bare, statement, binds, &error); }, rounds);
-            if (direct != found) {
-                out << "the statement through a bare QSqlQuery found other rows for " << text << "\n";
+            if (direct != found || directOnce != found || foundOnce != found) {
+                out << "the statement through a bare QSqlQuery or run once found other rows for " << text << "\n";
                 return 1;
             }
+            if (!searchRun.isKept()) {
+                out << "the search's statement was not kept for " << text << "\n";
+                return 1;
+            }
+            // What one more search sends, and its visits to the connection's thread.
+            const quint64 statementsBefore = zvdb::statementsSent();
+            const quint64 visitsBefore = zvdb::connectionThreadVisits();
+            search();
+            const quint64 searchStatements = zvdb::statementsSent() - statementsBefore;
+            const quint64 searchVisits = zvdb::connectionThreadVisits() - visitsBefore;
             if (qEnvironmentVariableIsSet("ZV_BENCH_SHOW_STATEMENT"))
                 out << statement << "\n";
             // The same statement reading every row (no index).
@@ -238,18 +292,27 @@ int main(int argc, char **argv)
                     << bareIds.size() << " " << error << "\n";
                 return 1;
             }
-            searchTimes[text] << search;
+            searchTimes[text] << searchTime;
             bareTimes[text] << statementBare;
             out << "  \"" << text << "\": " << found.size() << " rows (" << foundIds.size()
                 << " of the large table), the same without indexes\n";
             out << "    bare indexed match (QSqlQuery):         " << ms(matchTime) << " ms\n";
             out << "    bare indexed query, highlighted:        " << ms(bareTime) << " ms\n";
-            out << "    search statement (query executor):      " << ms(search) << " ms\n";
-            out << "    search statement (bare QSqlQuery):      " << ms(statementBare) << " ms\n";
+            out << "    search statement (kept, the search):    " << ms(searchTime) << " ms\n";
+            out << "    search statement (kept, bare QSqlQuery): " << ms(statementBare) << " ms\n";
+            out << "    statement run once (query executor):    " << ms(timing.best(onceWork)) << " ms\n";
+            out << "    statement run once (bare, prepared):    " << ms(timing.best(bareOnceWork)) << " ms\n";
             out << "    search statement without indexes:       " << ms(unindexed) << " ms\n";
-            out << "    ratio search / bare statement: " << QString::number(double(search) / double(statementBare), 'f', 2)
-                << " (against the large table's highlighted query alone "
-                << QString::number(double(search) / double(bareTime), 'f', 2) << ")\n";
+            out << "    a search sends " << searchStatements << " statement(s) in " << searchVisits
+                << " visit(s) to the connection's thread\n";
+            const double goalRatio = double(searchTime) / double(statementBare);
+            const double roundRatio = timing.roundRatio(searchWork, bareWork);
+            out << "    ratio search / bare statement: " << QString::number(goalRatio, 'f', 2)
+                << " (median of the rounds " << QString::number(roundRatio, 'f', 2)
+                << "; run once " << benchtiming::ratio(timing.best(onceWork), timing.best(bareOnceWork))
+                << "; against the large table's highlighted query alone "
+                << QString::number(double(searchTime) / double(bareTime), 'f', 2) << ")"
+                << (goalRatio <= 1.5 ? " goal 1.5x met" : " goal 1.5x NOT met") << "\n";
         }
     }
     out << "\ngrowth per decade (" << sizes[1] << " rows against " << sizes[0] << "; 1 flat, 10 linear):\n";

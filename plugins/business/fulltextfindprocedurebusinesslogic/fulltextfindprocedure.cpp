@@ -210,9 +210,7 @@ QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bo
     if (!statement.isEmpty() && queryExecutor) {
         if (systemUtils)
             systemUtils->showWaitDialog(false, false);
-        const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-            statement, QueryExecutor::QueryParams(1, 10), true, searchBinds(searchText), QueryBindValueList(), true,
-            false, DBUtils::defaultConnectionName);
+        const QueryExecutor::QueryResult result = searchRun.run(statement, searchBinds(searchText));
         if (result.result) {
             const int rows = result.records.size();
             ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << rows;

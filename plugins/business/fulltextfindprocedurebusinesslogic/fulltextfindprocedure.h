@@ -59,6 +59,8 @@ private:
     bool modal = false;
     quint64 scopeTable = 0;
     QPointer<zvsearch::SearchWindow> searchWindow;
+    // The search statement kept prepared from one search to the next.
+    zvsearch::SearchRun searchRun;
 };
 
 class FullTextFindProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -760,4 +760,37 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
     return links;
 }
 
+SearchRun::~SearchRun()
+{
+    release();
+}
+
+void SearchRun::release()
+{
+    if (kept.prepared && queryExecutor)
+        queryExecutor->releaseKept(kept);
+    kept = QueryExecutor::QueryExecutor::KeptStatement();
+}
+
+QueryExecutor::QueryResult SearchRun::run(const QString &statement, const QueryBindValueList &binds,
+                                          bool isShowErrorMessageOnError)
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    // Compact rows: the procedure reads the cells by position.
+    QueryExecutor::QueryParams params(1, 10);
+    params.compactRows = true;
+    const bool wasKept = QueryExecutor::QueryExecutor::keptFits(kept, statement, true,
+                                                                DBUtils::defaultConnectionName);
+    // A kept statement's failure is not shown: the run is tried again as a
+    // new one, which shows its own.
+    QueryExecutor::QueryResult result =
+        queryExecutor->execQueryKept(kept, statement, params, true, binds,
+                                     isShowErrorMessageOnError && !wasKept, DBUtils::defaultConnectionName);
+    if (!result.result && wasKept)
+        result = queryExecutor->execQueryKept(kept, statement, params, true, binds, isShowErrorMessageOnError,
+                                              DBUtils::defaultConnectionName);
+    return result;
+}
+
 } // namespace zvsearch

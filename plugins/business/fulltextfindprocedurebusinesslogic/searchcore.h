@@ -7,6 +7,7 @@
 
 #include "fieldinfo.h"
 #include "objecthelper.h"
+#include "queryexecutor.h"
 
 #include <QList>
 #include <functional>
@@ -133,6 +134,34 @@ QString joinParts(const QStringList &parts);
 // text (matches between startMark and stopMark) and the rank of the found
 // value, at most 1100 rows; empty when there is no part.
 QString joinSearchParts(const QStringList &parts, bool withFullText);
+
+// The runs of a search statement (joinSearchParts) with the values of each
+// search: the statement is prepared on the first run and executed again
+// with the new values while its text stays the same (the same tables and
+// rights), which spares the server its parse and plan for each search.
+// Another text, rights loaded again or a failed run prepare it anew; a run
+// of the kept statement that fails (the connection opened again since) is
+// tried once more as a new statement, whose failure is the one shown.
+class SearchRun
+{
+public:
+    SearchRun() = default;
+    SearchRun(const SearchRun &) = delete;
+    SearchRun &operator=(const SearchRun &) = delete;
+    ~SearchRun();
+
+    // The rows of the statement in the form the procedure reads them
+    // (result type 1, 10 columns, compact rows read by position), run in
+    // privileged mode (the rights are in the statement itself).
+    QueryExecutor::QueryResult run(const QString &statement, const QueryBindValueList &binds,
+                                   bool isShowErrorMessageOnError = true);
+    // Whether a prepared statement is kept for the next run.
+    bool isKept() const { return kept.prepared; }
+    void release();
+
+private:
+    QueryExecutor::QueryExecutor::KeptStatement kept;
+};
 
 // The tables the search runs over: dictionaries, registers and function
 // tables, without those the current user may not read (SELECT).
