@@ -51,6 +51,7 @@ struct Phase
     qint64 us = 0;  // from the process start
     long residentKb = 0;
     int objects = 0;
+    qint64 statements = -1;  // sent to the database so far (the program's phases)
 };
 
 struct ListLine
@@ -114,14 +115,16 @@ Run runProgram(const QString &program, const QStringList &arguments, const QProc
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
-    static const QRegularExpression phaseLine(QStringLiteral("^zv-phase (.+) (\\d+) (-?\\d+) (\\d+)$"));
+    static const QRegularExpression phaseLine(
+        QStringLiteral("^zv-phase (.+?) (\\d+) (-?\\d+) (\\d+)(?: (\\d+))?$"));
     static const QRegularExpression listLine(QStringLiteral("^zv-list (\\d+) (-?\\d+) (-?\\d+) (-?\\d+) (\\d+)$"));
     QStringList other;
     for (const QString &line : lines) {
         const QRegularExpressionMatch p = phaseLine.match(line);
         if (p.hasMatch()) {
             run.phases.append(Phase{p.captured(1), p.captured(2).toLongLong() - start, p.captured(3).toLong(),
-                                    p.captured(4).toInt()});
+                                    p.captured(4).toInt(),
+                                    p.captured(5).isEmpty() ? -1 : p.captured(5).toLongLong()});
             continue;
         }
         const QRegularExpressionMatch l = listLine.match(line);
@@ -267,6 +270,13 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("ZV_STARTUP_LOGIN"), QStringLiteral("admin"));
     environment.insert(QStringLiteral("ZV_STARTUP_PASSWORD"), password);
     environment.insert(QStringLiteral("ZV_STARTUP_QUIT"), QStringLiteral("1"));
+    // The press as a user's: after the login window's own work while it
+    // waits (the program presses once that is done) and a settling time
+    // for the other threads, so that no work of the window's wait is
+    // counted against the login. The bare program presses at once (it has
+    // no such work).
+    const QString pressDelay = qEnvironmentVariable("ZV_BENCH_PRESS_DELAY_MS", QStringLiteral("300"));
+    environment.insert(QStringLiteral("ZV_STARTUP_PRESS_DELAY_MS"), pressDelay);
     const QStringList bareArguments{socketDir, port, database, dbUser};
 
     const int rounds = benchtiming::defaultRounds();
@@ -292,6 +302,7 @@ int main(int argc, char **argv)
 
     QVector<double> appWindow, bareWindow, appLogin, bareLogin, windowRatios, loginRatios;
     QVector<double> appResident, bareResident;
+    QVector<double> statementsAfterPress, statementsBeforePress;
     QMap<QString, QVector<double>> phaseTimes;  // from the phase before
     QStringList phaseOrder;
     QMap<QString, QVector<double>> barePhaseTimes;
@@ -311,6 +322,10 @@ int main(int argc, char **argv)
         windowRatios << appWindow.last() / bareWindow.last();
         loginRatios << appLogin.last() / bareLogin.last();
         appResident << real.find(QStringLiteral("event loop"))->residentKb;
+        if (const Phase *pressed = real.find(QStringLiteral("login pressed"))) {
+            statementsAfterPress << double(real.find(QStringLiteral("event loop"))->statements - pressed->statements);
+            statementsBeforePress << double(pressed->statements);
+        }
         bareResident << plain.find(QStringLiteral("event loop"))->residentKb;
         objectsAtWindow = real.find(QStringLiteral("login window ready"))->objects;
         objectsAfterLogin = real.find(QStringLiteral("event loop"))->objects;
@@ -346,6 +361,10 @@ int main(int argc, char **argv)
             << QString::number(benchtiming::median(loginRatios), 'f', 2) << ")\n";
         const double resident = benchtiming::median(appResident);
         const double plainResident = benchtiming::median(bareResident);
+        out << "  statements sent after the press (to the event loop): "
+            << QString::number(benchtiming::median(statementsAfterPress), 'f', 0) << " (before it "
+            << QString::number(benchtiming::median(statementsBeforePress), 'f', 0) << "); the press came "
+            << pressDelay << " ms after the login window's wait work\n";
         out << "  resident after the login: program " << mb(long(resident)) << " MB, bare " << mb(long(plainResident))
             << " MB; ratio " << QString::number(resident / plainResident, 'f', 2) << '\n';
         out << "  shared objects loaded: at the login window " << objectsAtWindow << " (bare " << bareObjectsAtWindow

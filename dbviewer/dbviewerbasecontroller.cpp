@@ -260,39 +260,46 @@ bool DBViewerBaseController::init()
         objectGuiHelper->setUseScriptsFromFiles(true);
     }
     objectHelper->init();
-    // The program's object units and the platform's data units (a 115 KB
-    // file, 9-10 ms) serve the login's check and what follows it; the login
-    // window and its list of users need neither. They are read from the
-    // window's event loop once it waits for the user (ahead of any press,
-    // which comes later in the same loop), or after the choice at the latest
-    // when no window waited.
-    const auto unitsRead = std::make_shared<bool>(false);
-    const auto readUnits = [unitsRead] {
-        if (*unitsRead)
-            return;
-        *unitsRead = true;
+    // What the login needs that does not depend on who logs in is done from
+    // the login window's event loop while it waits for the user, an item a
+    // turn of the loop (BaseGuiController::addLoginWaitWork), and what is
+    // left after the choice (no window waited, or the user was quicker)
+    // before it is needed: the program's object units and the platform's
+    // data units (a 115 KB file), the data helper's options and features,
+    // the plug-ins, the data units, the metabase's objects and the object
+    // cache from their stored forms. The window and its list of users need
+    // none of it, nor does the user's check (its statements are its own);
+    // with it loaded the login record and the rights find the units'
+    // descriptions in the object cache instead of reading them.
+    addLoginWaitWork("units read", [] {
         objectHelper->loadObjectUnitsFromFile(QStringLiteral("dbviewer_objects"));
         objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    };
-    const QMetaObject::Connection whileWaiting =
-        connect(this, &BaseGuiController::userConnectionStarted, this,
-                [this, readUnits] { QTimer::singleShot(0, this, readUnits); });
+    });
+    addLoginWaitWork("data helper", [this] { objectDataHelper->init(product); });
+    addLoginWaitWork("business logic plug-ins", [] { businessLogicHelper->init(); });
+    addLoginWaitWork("form plug-ins", [] { objectGuiHelper->init(); });
+    addLoginWaitWork("helpers and plug-ins", [] { guiLogicHelper->init(); });
+    addLoginWaitWork("data units", [] {
+        dataHelper->prepareCache();
+        dataHelper->loadDataUnitsFromCache();
+    });
+    // The metabase's objects from their stored form while its tables are
+    // unchanged (read afresh and stored otherwise, and from the application
+    // server where there is one).
+    addLoginWaitWork("metabase objects", [] { objectHelper->prepareCacheFromStore(); });
+    addLoginWaitWork("object cache", [] { objectHelper->loadObjectCacheFromCache(); });
+    if (!enableSimpleMode())
+        addLoginWaitWork("fonts", [] { guiHelper->loadFonts(); });
     const bool userSelected = selectUser();
-    disconnect(whileWaiting);
-    readUnits();
+    if (userSelected)
+        finishLoginWaitWork();
+    else
+        dropLoginWaitWork();
     if (!userSelected) {
         ZV_LOG(Log::ErrorMessages) << "DBViewerBaseController::Can't select user, exiting...";
         return false;
     }
     zvstartup::phase("user selected");
-    objectDataHelper->init(product);
-    zvstartup::phase("data helper");
-    businessLogicHelper->init();
-    zvstartup::phase("business logic plug-ins");
-    objectGuiHelper->init();
-    zvstartup::phase("form plug-ins");
-    guiLogicHelper->init();
-    zvstartup::phase("helpers and plug-ins");
     if (enableSecurity()) {
         securityHelper = new SecurityHelper();
         securityHelper->init();
@@ -304,16 +311,6 @@ bool DBViewerBaseController::init()
         return false;
     }
     zvstartup::phase("user connected");
-    dataHelper->prepareCache();
-    dataHelper->loadDataUnitsFromCache();
-    zvstartup::phase("data units");
-    // The metabase's objects from their stored form while its tables are
-    // unchanged (read afresh and stored otherwise, and from the application
-    // server where there is one).
-    objectHelper->prepareCacheFromStore();
-    zvstartup::phase("metabase objects");
-    objectHelper->loadObjectCacheFromCache();
-    zvstartup::phase("object cache");
     // After the data units and the metabase objects: the settings' registers
     // then find their data units and objects in the caches instead of
     // building them from the metabase (66 statements before, 4 ms now).
@@ -330,7 +327,6 @@ bool DBViewerBaseController::init()
 
     // The script module "tablesCompare" (lives until the process ends).
     Compare::init();
-    guiHelper->loadFonts();
     applyUserTheme();
     systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);
     QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));

@@ -227,7 +227,10 @@ void StyleHelper::setAppStyleSheet(const QString &name)
     const QString path = loadStyleSheet(name);
     if (!path.isEmpty() && QFileInfo::exists(path))
         appStyleSheetWatcher.addPath(path);
-    if (qApp)
+    // The same text again would only make the style anew and polish every
+    // widget once more (after the login, with the user's theme the one the
+    // start applied).
+    if (qApp && qApp->styleSheet() != styleSheets.value(name))
         qApp->setStyleSheet(styleSheets.value(name));
 }
 

@@ -17,6 +17,8 @@
 #include <QTime>
 #include <QVariantMap>
 
+#include <functional>
+
 class ObjectWidget;
 class QTimer;
 
@@ -51,6 +53,18 @@ public:
     // cannot be loaded (the texts stay English).
     static bool installQtTranslations();
     UserInfo getNewUser(bool showDatabaseList, bool showLoginAndPassword) override;
+    // Work that does not depend on who logs in (plug-ins, caches of the
+    // metabase): done from the login window's event loop while it waits for
+    // the user, one item a turn of the loop in the order added, so that the
+    // window stays answering and a press is handled between two items.
+    // What is left when no window waits is done by finishLoginWaitWork,
+    // which the login calls before it needs any of it. The name is the
+    // item's start-up phase.
+    void addLoginWaitWork(const char *name, std::function<void()> work);
+    void finishLoginWaitWork();
+    // The items not done yet are not needed any more (no user came in).
+    void dropLoginWaitWork() { loginWaitWork.clear(); }
+    bool loginWaitWorkPending() const { return !loginWaitWork.isEmpty(); }
     virtual bool createGui();
     virtual bool createGuiFinished();
     virtual bool executeSubscriptionsAfterAppGuiCreated();
@@ -187,6 +201,17 @@ private:
     ObjectWidget *createDialog(const QString &objectClass, const QString &objectName,
                                const ObjectPropertyList &properties);
     QList<QMetaObject::Connection> loginConnections;
+    void runLoginWaitWork();
+    void scheduleLoginWaitWork();
+    struct WaitWork
+    {
+        const char *name;
+        std::function<void()> work;
+    };
+    QList<WaitWork> loginWaitWork;
+    bool loginWaiting = false;
+    bool appUsersJustRead = false;
+    bool loginWaitScheduled = false;
 };
 
 Q_DECLARE_METATYPE(BaseGuiController *)

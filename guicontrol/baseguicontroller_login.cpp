@@ -323,6 +323,8 @@ void BaseGuiController::setConnectionEnded()
 UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndPassword)
 {
     ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user, current user" << newUser.appName;
+    const bool usersJustRead = appUsersJustRead;
+    appUsersJustRead = false;
     if (loginWindow && !connectionEnded) {
         if (!showDatabaseList || dbsSettings.isEmpty()) {
             hideDbsFieldEdit();
@@ -333,7 +335,9 @@ UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndP
         if (!showDatabaseList) {
             if (!showLoginAndPassword)
                 return newUser;
-            if (globalProjectSettings.getModeAuthorization() == QLatin1String("app")
+            if (usersJustRead) {
+                // The caller read the list a moment ago and set it.
+            } else if (globalProjectSettings.getModeAuthorization() == QLatin1String("app")
                 && globalProjectSettings.getLoginServerAddr().isEmpty() && usersHelper) {
                 QStringList users;
                 QVariantMap params;
@@ -346,16 +350,32 @@ UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndP
         zvstartup::phase("login window ready");
         const StartupLogin startupLogin = takeStartupLogin();
         if (startupLogin.given && !connectionEnded) {
+            // As a user presses: once the window's wait work is done and,
+            // with ZV_STARTUP_PRESS_DELAY_MS, that many milliseconds later
+            // (the work of other threads settled).
             QPointer<ObjectWidget> window(loginWindow);
-            QTimer::singleShot(0, this, [window, startupLogin] {
-                if (window)
-                    pressLogin(window, startupLogin);
+            const int delay = qMax(0, qEnvironmentVariableIntValue("ZV_STARTUP_PRESS_DELAY_MS"));
+            auto *poll = new QTimer(this);
+            poll->setInterval(5);
+            connect(poll, &QTimer::timeout, this, [this, poll, window, startupLogin, delay] {
+                if (loginWaitWorkPending() && !connectionEnded)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                QTimer::singleShot(delay, this, [window, startupLogin] {
+                    if (window)
+                        pressLogin(window, startupLogin);
+                });
             });
+            poll->start();
         }
         if (!connectionEnded) {
             QEventLoop loop;
             connect(this, &BaseGuiController::userConnectionEnded, &loop, &QEventLoop::quit);
+            loginWaiting = true;
+            scheduleLoginWaitWork();
             loop.exec();
+            loginWaiting = false;
         }
         if (!userEntered) {
             ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user cancelled";
@@ -364,6 +384,44 @@ UserInfo BaseGuiController::getNewUser(bool showDatabaseList, bool showLoginAndP
     }
     ZV_LOG(Log::Messages) << "BaseGuiController::Getting new user ended, new user" << newUser.appName;
     return newUser;
+}
+
+void BaseGuiController::addLoginWaitWork(const char *name, std::function<void()> work)
+{
+    loginWaitWork.append(WaitWork{name, std::move(work)});
+    if (loginWaiting)
+        scheduleLoginWaitWork();
+}
+
+void BaseGuiController::scheduleLoginWaitWork()
+{
+    if (loginWaitScheduled || loginWaitWork.isEmpty())
+        return;
+    loginWaitScheduled = true;
+    QTimer::singleShot(0, this, &BaseGuiController::runLoginWaitWork);
+}
+
+void BaseGuiController::runLoginWaitWork()
+{
+    loginWaitScheduled = false;
+    if (!loginWaiting || loginWaitWork.isEmpty())
+        return;
+    const WaitWork item = loginWaitWork.takeFirst();
+    item.work();
+    zvstartup::phase(item.name);
+    if (loginWaitWork.isEmpty())
+        zvstartup::phase("login window idle");
+    else
+        scheduleLoginWaitWork();
+}
+
+void BaseGuiController::finishLoginWaitWork()
+{
+    while (!loginWaitWork.isEmpty()) {
+        const WaitWork item = loginWaitWork.takeFirst();
+        item.work();
+        zvstartup::phase(item.name);
+    }
 }
 
 void BaseGuiController::setAppUsers(QStringList users, QVariantMap params)
@@ -435,6 +493,9 @@ bool BaseGuiController::selectUser()
             ZV_LOG(Log::ErrorMessages) << "BaseGuiController::No users in mode" << mode;
             return false;
         }
+        // The window shows this list: getNewUser does not read it again.
+        setAppUsers(users, params);
+        appUsersJustRead = true;
         newUser.clearAppProperties();
         newUser = getNewUser(true, true);
         if (newUser.appName.isEmpty()) {

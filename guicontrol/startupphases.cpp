@@ -1,5 +1,7 @@
 #include "startupphases.h"
 
+#include "dbsession.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +63,8 @@ void phase(const char *name)
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long us = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    std::fprintf(stderr, "zv-phase %s %lld %ld %d\n", name, us, residentKb(), loadedObjects());
+    std::fprintf(stderr, "zv-phase %s %lld %ld %d %llu\n", name, us, residentKb(), loadedObjects(),
+                 static_cast<unsigned long long>(zvdb::statementsSent()));
     std::fflush(stderr);
 }
 
