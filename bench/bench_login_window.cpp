@@ -8,8 +8,16 @@
 // user's row by login, the project settings, and the menu structure under
 // the project's menu subsystem — and shows them in a plain QMainWindow (the
 // user's login in a label, a menu per subsystem with an entry per row),
-// painted once (grabbed) and deleted. Exits 1 when the main window is not
-// shown or the bare window has no menu entry. Needs the test server
+// painted once (grabbed) and deleted. The two are not the same path, and
+// the ratio is no goal's figure: the program's window is a form built from
+// its template (the form's scripts in a script engine, the menu's elements
+// each checked against the user's rights, their captions, tool tips and
+// icons from the object cache, the menu panels), the bare one a plain
+// QMainWindow showing the same rows; the ratio tells what the
+// metadata-driven window costs over a plain one. The login's goal is
+// measured by bench_startup, the program's login against a bare login in a
+// process of its own. Exits 1 when the main window is not shown or the bare
+// window has no menu entry. Needs the test server
 // (ZV_TEST_DB_* as scripts/pg-throwaway.sh exports them); runs offscreen;
 // ZV_BENCH_ROUNDS.
 #include "benchtiming.h"
@@ -157,7 +165,8 @@ int main(int argc, char **argv)
     out << "  bare SQL of the same rows (" << bareRows << " rows: user, project settings, menu), plain window: "
         << runs.best(baseline) << " us\n";
     out << "  ratio " << benchtiming::ratio(runs.best(window), runs.best(baseline)) << " (median of the rounds' ratios "
-        << QString::number(runs.roundRatio(window, baseline), 'f', 2) << ")\n";
+        << QString::number(runs.roundRatio(window, baseline), 'f', 2)
+        << "; a form from its template against a plain window: not the same path, no goal)\n";
     out << "  main window shown: " << (shown ? "yes" : "NO") << ", bare window menu entries: " << bareEntries << '\n';
     controller->destroyFinished();
     return shown && bareEntries > 0 ? 0 : 1;
