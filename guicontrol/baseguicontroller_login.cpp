@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <future>
+
 using namespace zvguicontrol;
 
 namespace {
@@ -92,13 +94,33 @@ void pressLogin(ObjectWidget *window, const StartupLogin &login)
     clickable->click();
 }
 
+// The last write of the login, done on a thread of its own: QSettings
+// writes the file anew and syncs it (5-15 ms of the login's wall time on a
+// busy disk), which nothing after the login waits for but the next read of
+// it (lastUserName waits for it; the future's end waits at the exit).
+std::future<void> &lastUserWrite()
+{
+    static std::future<void> write;
+    return write;
+}
+
+void waitForLastUserWrite()
+{
+    if (lastUserWrite().valid())
+        lastUserWrite().wait();
+}
+
 void rememberLastUser(const QString &login)
 {
     const QString file = lastUserFile();
     if (file.isEmpty() || login.isEmpty())
         return;
-    QSettings settings(file, QSettings::IniFormat);
-    settings.setValue(lastUserKey(), login);
+    waitForLastUserWrite();
+    const QString key = lastUserKey();
+    lastUserWrite() = std::async(std::launch::async, [file, key, login] {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(key, login);
+    });
 }
 
 } // namespace
@@ -128,6 +150,7 @@ QString BaseGuiController::lastUserName()
     const QString file = lastUserFile();
     if (file.isEmpty())
         return QString();
+    waitForLastUserWrite();
     return QSettings(file, QSettings::IniFormat).value(lastUserKey()).toString();
 }
 
