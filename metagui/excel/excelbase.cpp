@@ -1,13 +1,35 @@
 #include "excelbase.h"
 #include "excelbase_p.h"
 
+#include "datasource/basedatasource.h"
+#include "table/basetablemodel.h"
+
 #include "log.h"
 #include "systemutils.h"
 #include "zip.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QXmlStreamWriter>
+
+QString excelcell::shownText(const QVariant &value, const QVariant &view, const QVariant &valueType,
+                             const FieldInfo &field)
+{
+    const QString &editType = field.fieldType.editType;
+    if (editType == QLatin1String("url")) {
+        // A link is kept as {"addr": ..., "text": ...}; the list shows its
+        // text. A value that is no such object is written as it is.
+        const QJsonDocument link = QJsonDocument::fromJson(value.toString().toUtf8());
+        if (link.isObject())
+            return link.object().value(QStringLiteral("text")).toString();
+        return value.toString();
+    }
+    if (editType == QLatin1String("interval"))
+        return value.isNull() ? QString() : BaseTableModel::displayText(field, value, view.toString());
+    return FieldInfo::convertFieldValueForShow(value, view, valueType, field);
+}
 
 ExcelBase::ExcelBase() = default;
 

@@ -27,7 +27,7 @@ void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, con
     QStringList values{item.getUuid()};
     for (const FieldInfo &column : columns) {
         const ObjectDataUnit::DataItem::DataField data = item.getDataField(column.dataUnitFieldMetaAlias(false));
-        values << csvText(FieldInfo::convertFieldValueForShow(data.getValue(), data.getView(), data.getType(), column));
+        values << csvText(excelcell::shownText(data.getValue(), data.getView(), data.getType(), column));
     }
     // Without a visible field the line is still the uuid and one empty
     // field, as the header is.

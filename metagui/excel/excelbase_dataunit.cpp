@@ -151,7 +151,7 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
         const bool typed = format == QLatin1String("4") || format == QLatin1String("14")
                            || format == QLatin1String("21") || format == QLatin1String("22");
         if ((!typed || value.isNull()) && field.isAccessible())
-            text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
+            text = excelcell::shownText(value, data.getView(), data.getType(), description);
 
         sheet.writeStartElement(QStringLiteral("c"));
         sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(column) + row);
@@ -210,7 +210,7 @@ void writeRecord(QXmlStreamWriter &sheet, QXmlStreamWriter &strings, ObjectDataU
                 sheet.writeTextElement(QStringLiteral("v"), number);
         } else {
             if (typed && !value.isNull())
-                text = FieldInfo::convertFieldValueForShow(value, data.getView(), data.getType(), description);
+                text = excelcell::shownText(value, data.getView(), data.getType(), description);
             excelsheet::writeSharedString(strings, printableText(text));
             sheet.writeAttribute(QStringLiteral("s"), oddRow ? QStringLiteral("4") : QStringLiteral("3"));
             sheet.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));

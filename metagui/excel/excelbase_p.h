@@ -53,6 +53,13 @@ void startSharedStrings(QXmlStreamWriter &writer);
 void writeSharedString(QXmlStreamWriter &writer, const QString &text, bool preserveSpace = false);
 } // namespace excelsheet
 
+namespace excelcell {
+// The text a list cell shows for a field's value, as the exports write it:
+// a web link's text (not its JSON), an interval as years to seconds (not
+// its count of seconds), every other field's display text.
+QString shownText(const QVariant &value, const QVariant &view, const QVariant &valueType, const FieldInfo &field);
+} // namespace excelcell
+
 namespace excelkeyset {
 // The records after (lastView, lastId) in the order "view ASC NULLS FIRST,
 // id ASC". A null lastView stands for a record without a view: then the

@@ -5,9 +5,11 @@
 // of a classifier written as CSV (";", quoted where needed, line breaks
 // made blanks) read by Python's csv module; a file that cannot be
 // written and a register that does not exist are failures the user is told
-// about, with no file left.
+// about, with no file left. A web link and an interval are written as the
+// list shows them.
 #include "pasteexportenv.h"
 
+#include "excel/excelbase.h"
 #include "table/basetablemodel.h"
 
 #include "systemutils.h"
@@ -214,6 +216,70 @@ private slots:
         const QStringList roots =
             m_db.query(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE parent_id IS NULL"));
         QVERIFY(roots.contains(rows.at(firstData).value(0)));
+        release(opened.form);
+    }
+
+    // A web link and an interval are written as the list shows them, to
+    // XLSX and to CSV: the link's text, not its JSON; years to seconds, not
+    // the count of seconds. The list itself is asked what it shows.
+    void linksAndIntervalsAsTheListShowsThem()
+    {
+        const DictionaryTable opened = openDictionary(QStringLiteral("ПодключенияКСерверам"));
+        QVERIFY(opened.table && opened.source);
+        ObjectDataUnit *unit = opened.source->getObjectDataUnit();
+        QList<FieldInfo> fields;
+        QList<QStandardItem *> captions;
+        for (const QString &alias : {QStringLiteral("Наименование"), QStringLiteral("Сайт"),
+                                     QStringLiteral("ИнтервалОпроса")}) {
+            for (const FieldInfo &field : unit->getObjectFields(false)) {
+                if (field.fieldMetaAlias == alias) {
+                    fields << field;
+                    captions << new QStandardItem(alias);
+                }
+            }
+        }
+        QCOMPARE(fields.size(), 3);
+        BaseTableModel *model = opened.table->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(BaseTableModel::displayText(fields.at(2), unit->getObjectFieldValue(QStringLiteral("ИнтервалОпроса"), 0),
+                                             QString()),
+                 QStringLiteral("01:01:01"));
+
+        const QString book = m_dir.filePath(QStringLiteral("links.xlsx"));
+        QVERIFY(opened.source->exportToExcel(book, fields, captions));
+        qDeleteAll(captions);
+        QString error;
+        const QString output = python(QString::fromUtf8(readWorkbook), {book}, &error);
+        if (output.isEmpty() && error.contains(QStringLiteral("No module named")))
+            QSKIP("python3-openpyxl is needed");
+        QVERIFY2(!output.isEmpty(), qPrintable(error));
+        const QList<QStringList> rows = rowsOf(jsonOf(output));
+        const QStringList expected{QStringLiteral("Сервер обмена"), QStringLiteral("Сайт обмена"),
+                                   QStringLiteral("01:01:01")};
+        QVERIFY2(rows.contains(expected), qPrintable(output));
+
+        const QString csv = m_dir.filePath(QStringLiteral("links.csv"));
+        QVERIFY(ExcelBase::exportToCsv(unit, csv, {}, {}));
+        const QString read = python(QString::fromUtf8(readCsv), {csv}, &error);
+        QVERIFY2(!read.isEmpty(), qPrintable(error));
+        const QList<QStringList> lines = rowsOf(jsonOf(read));
+        QCOMPARE(lines.size(), 2);
+        const QStringList header = lines.first();
+        const QStringList record = lines.at(1);
+        QCOMPARE(record.value(header.indexOf(QStringLiteral("Сайт"))), QStringLiteral("Сайт обмена"));
+        QCOMPARE(record.value(header.indexOf(QStringLiteral("Интервал опроса"))), QStringLiteral("01:01:01"));
+        // A longer interval: days, months and years before the time of day.
+        m_db.query(QStringLiteral("UPDATE s_content.dict_server_links SET poll_interval = 32140800 + 2678400 * 2 + "
+                                  "86400 * 3 + 3661, site = 'не ссылка' WHERE id = 1"));
+        opened.source->refresh();
+        QVERIFY(ExcelBase::exportToCsv(unit, csv, {}, {}));
+        const QStringList again = rowsOf(jsonOf(python(QString::fromUtf8(readCsv), {csv}, &error))).value(1);
+        QCOMPARE(again.value(header.indexOf(QStringLiteral("Интервал опроса"))),
+                 QStringLiteral("1 г. 2 мес. 3 дн. 01:01:01"));
+        // A text that is no link is written as it is.
+        QCOMPARE(again.value(header.indexOf(QStringLiteral("Сайт"))), QStringLiteral("не ссылка"));
+        m_db.query(QStringLiteral("UPDATE s_content.dict_server_links SET poll_interval = 3661, "
+                                  "site = '{\"addr\":\"https://example.org\",\"text\":\"Сайт обмена\"}' WHERE id = 1"));
         release(opened.form);
     }
 
