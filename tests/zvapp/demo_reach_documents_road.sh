@@ -11,7 +11,8 @@
 #            uploaded workbook filled with its queries' first rows
 #            (openpyxl); "Склад → Заказы", the order З-0001, "Печать": the
 #            bill "Счет по заказу" with a row per line and the total in
-#            figures and in words (python-docx).
+#            figures and in words, dates and money in Russian formats
+#            (python-docx).
 #   notify   "Склад → Поставки", the delivery П-0002, "Уведомления": the
 #            events of the delivery that concern the user, as the
 #            administrator (8801, 8803: his own) and as the storekeeper
@@ -171,10 +172,12 @@ $cells"
   words="$(/usr/bin/python3 "$src/tests/zvtemplatefiller/readdocx.py" "$document")" || fail "python-docx did not read the bill"
   printf '%s\n' "$words" > "$shots/demo-reach-documents-bill.txt"
   echo "$words"
-  echo "$words" | grep -q "^p Счет по заказу З-0001 от " || fail "the bill names no order"
-  echo "$words" | grep -q "^row А|Чай чёрный|10|120.5" || fail "the bill has no row of the tea"
-  echo "$words" | grep -q "^row Б|Кофе молотый|2|450" || fail "the bill has no row of the coffee"
-  echo "$words" | grep -q "^p Итого: 2105" || fail "the bill's total is not 2105"
+  # Russian formats: the date as "15.01.2026", money as "1 205,00".
+  echo "$words" | grep -Eq "^p Счет по заказу З-0001 от [0-9]{2}\.[0-9]{2}\.[0-9]{4}$" \
+    || fail "the bill names no order, or not its date as dd.mm.yyyy: $(echo "$words" | grep 'Счет')"
+  echo "$words" | grep -q "^row А|Чай чёрный|10|120,50|1 205,00$" || fail "the bill has no row of the tea"
+  echo "$words" | grep -q "^row Б|Кофе молотый|2|450,00|900,00$" || fail "the bill has no row of the coffee"
+  echo "$words" | grep -q "^p Итого: 2 105,00$" || fail "the bill's total is not 2 105,00"
   echo "$words" | grep -q "^p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек" \
     || fail "the bill's total in words: $(echo "$words" | grep прописью)"
   grep -q '#{' <<<"$words" && fail "a placeholder is left in the bill"

@@ -12,6 +12,8 @@
 #include "testdatabase.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,18 +32,24 @@ class TestDbTemplateExecutor : public QObject
         return ObjectPropertyPointer(property);
     }
 
-    // The properties "Печать" passes for the demo template of a store.
-    ObjectPropertyList properties(quint64 store, const QString &target, quint64 type = 1)
+    QVariantList requestsOf(quint64 templateId)
     {
         QVariantList requests;
         for (const QString &row : m_db.query(QStringLiteral(
                  "SELECT query_alias || '|' || is_head || '|' || query_text || '|' || head_alias || '|' || head_key_alias "
-                 "FROM s_content.dict_print_template_queries WHERE template_id = 6701 ORDER BY id"))) {
+                 "FROM s_content.dict_print_template_queries WHERE template_id = %1 ORDER BY id").arg(templateId))) {
             const QStringList parts = row.split(QLatin1Char('|'));
             requests.append(QVariantMap{{"alias", parts.at(0)}, {"is_head", parts.at(1) == QLatin1String("true")},
                                         {"text", parts.at(2)}, {"alias_head", parts.at(3)},
                                         {"alias_key_head", parts.at(4)}, {"current_row", 0}});
         }
+        return requests;
+    }
+
+    // The properties "Печать" passes for the demo template of a store.
+    ObjectPropertyList properties(quint64 store, const QString &target, quint64 type = 1)
+    {
+        const QVariantList requests = requestsOf(6701);
         const QVariantList params{
             QVariantMap{{"alias", "Документ"}, {"name", "Склад"}, {"param_type", QStringLiteral("СсылкаНаСклады#%1#{}").arg(store)},
                         {"default_view", "Склад"}},
@@ -106,6 +114,50 @@ private slots:
         QCOMPARE(firstCell(dir.filePath(QStringLiteral("a.xlsx"))), QStringLiteral("Сводка: Склад №2"));
         procedure.executeOperation(QStringLiteral("GET"), properties(1, dir.filePath(QStringLiteral("b.xlsx"))));
         QCOMPARE(firstCell(dir.filePath(QStringLiteral("b.xlsx"))), QStringLiteral("Остатки склада: Основной склад"));
+    }
+
+    // The demo's bill of the order З-0001: its date, prices and sums in
+    // Russian formats, the total in figures and in words, as python-docx
+    // reads the document.
+    void theBillOfAnOrderIsInRussianFormats()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("счет"));
+        const QVariantList params{QVariantMap{{"alias", "Документ"}, {"name", "Заказ"},
+                                              {"param_type", "СсылкаНаЗаказы#1#{}"}, {"default_view", "З-0001"}}};
+        const ObjectPropertyList bill{
+            value("currentObjectId", QVariant::fromValue<quint64>(1)), value("objectTableAlias", "Заказы"),
+            value("uploadId", QVariant::fromValue<quint64>(8801)), value("templateTypeId", QVariant::fromValue<quint64>(2)),
+            value("requestsList", requestsOf(8801)), value("paramsList", params), value("offlineMode", true),
+            value("offlineFileName", target)};
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), bill);
+        QCOMPARE(procedure.lastFileName(), target + QStringLiteral(".docx"));
+        // Kept beside the tests' pictures, for a look at it rendered.
+        const QString shots = qEnvironmentVariable("ZV_TEST_PNG_DIR", QDir::temp().filePath(QStringLiteral("zvmetagui-png")));
+        QDir().mkpath(shots);
+        const QString kept = QDir(shots).filePath(QStringLiteral("templatefiller-bill.docx"));
+        QFile::remove(kept);
+        QFile::copy(target + QStringLiteral(".docx"), kept);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ZV_FILLER_TEST_DIR "/readdocx.py"), target + QStringLiteral(".docx")});
+        QVERIFY(python.waitForFinished(60000));
+        const QString words = QString::fromUtf8(python.readAllStandardOutput());
+        if (words.isEmpty() && python.readAllStandardError().contains("No module named"))
+            QSKIP("python3-docx is needed");
+        const QString date =
+            m_db.query(QStringLiteral("SELECT to_char(order_date, 'DD.MM.YYYY') FROM s_content.func_orders WHERE id = 1")).value(0);
+        QVERIFY(!date.isEmpty());
+        for (const QString &line : {QStringLiteral("p Счет по заказу З-0001 от ") + date,
+                                    QStringLiteral("row А|Чай чёрный|10|120,50|1 205,00"),
+                                    QStringLiteral("row Б|Кофе молотый|2|450,00|900,00"),
+                                    QStringLiteral("p Итого: 2 105,00"),
+                                    QStringLiteral("p Сумма прописью: 2105 (две тысячи сто пять) рублей, 00 копеек")})
+            QVERIFY2(words.contains(line + QLatin1Char('\n')) || words.contains(line + QLatin1Char(' ')),
+                     qPrintable(line + QStringLiteral("\n---\n") + words));
     }
 
     void anUnknownTemplateTypeWritesNothingFilled()

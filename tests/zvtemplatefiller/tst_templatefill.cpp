@@ -131,6 +131,41 @@ private slots:
             QCOMPARE(rowLetters(c.first), c.second);
     }
 
+
+    // Dates, money and fractions as a Russian document writes them, from
+    // typed values and from the texts a query gives for its columns.
+    void documentTextsAreRussian()
+    {
+        const struct {
+            QVariant value;
+            const char *editType;
+            bool money;
+            const char *text;
+        } cases[] = {
+            {QDate(2026, 1, 15), "", false, "15.01.2026"},
+            {QStringLiteral("2026-01-15"), "date", false, "15.01.2026"},
+            {QDateTime(QDate(2026, 1, 15), QTime(9, 30, 5)), "timestamp", false, "15.01.2026 09:30"},
+            {QStringLiteral("2026-01-15T09:30:00"), "timestamp", false, "15.01.2026 09:30"},
+            {QStringLiteral("2026-01-15"), "", false, "2026-01-15"},
+            {120.5, "rub", false, "120,50"},
+            {1205.0, "", true, "1 205,00"},
+            {QStringLiteral("1205"), "", true, "1 205,00"},
+            {1234567.891, "", true, "1 234 567,89"},
+            {-12.5, "", true, "-12,50"},
+            {0.001, "", true, "0,00"},
+            {2.5, "float", false, "2,5"},
+            {QStringLiteral("2.25"), "float", false, "2,25"},
+            {10.0, "float", false, "10"},
+            {10, "integer", false, "10"},
+            {qlonglong(1234567), "", false, "1234567"},
+            {QStringLiteral("Чай 1.5"), "", false, "Чай 1.5"},
+            {QStringLiteral("не число"), "rub", false, "не число"},
+            {QVariant(), "rub", false, ""},
+        };
+        for (const auto &c : cases)
+            QCOMPARE(templatefill::documentText(c.value, QString::fromUtf8(c.editType), c.money),
+                     QString::fromUtf8(c.text));
+    }
     // One pass from left to right: what a value brings in is not read
     // again, so a value equal to a placeholder neither expands nor loops.
     void placeholdersAreReplacedOnce()

@@ -558,7 +558,9 @@ bool fillDocx(const QString &fileName, const QVariantMap &replaceMap, FillContex
         QVariantMap values;
         const QVariantMap row = rows.at(current - 1).toMap();
         for (auto column = row.cbegin(); column != row.cend(); ++column) {
-            values.insert(QStringLiteral("%1.%2").arg(alias, column.key()), column.value());
+            values.insert(QStringLiteral("%1.%2").arg(alias, column.key()),
+                          context.documentText ? QVariant(context.documentText(instance, column.key(), column.value()))
+                                               : column.value());
             if (context.isAmountColumn && context.isAmountColumn(instance, column.key()))
                 values.insert(QStringLiteral("%1.%2$").arg(alias, column.key()), moneyInWords(column.value().toDouble()));
         }

@@ -44,6 +44,9 @@ struct FillContext
     QVariantMap paramsViews;
     // Whether a column of an instance holds an amount of money.
     std::function<bool(const QVariantMap &instance, const QString &column)> isAmountColumn;
+    // The text a document shows for a value of a column of an instance
+    // (the Word filler; the values as they are when not set).
+    std::function<QString(const QVariantMap &instance, const QString &column, const QVariant &value)> documentText;
     // Called once per row and per phase step (the wait dialog's refresh).
     std::function<void(int row)> progress;
 };

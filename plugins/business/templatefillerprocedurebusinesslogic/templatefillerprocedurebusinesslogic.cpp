@@ -820,6 +820,16 @@ bool TemplateFillerProcedureBusinessLogic::isAmountColumn(const QVariantMap &ins
     return objectHelper->getTypeEditTypeByAlias(objectHelper->getTypeAlias(typeId)) == QLatin1String("rub");
 }
 
+QString TemplateFillerProcedureBusinessLogic::documentText(const QVariantMap &instance, const QString &column,
+                                                           const QVariant &value) const
+{
+    QString editType;
+    const quint64 typeId = instance.value(QStringLiteral("queryResultTypes")).toMap().value(column).toString().toULongLong();
+    if (typeId != 0 && objectHelper)
+        editType = objectHelper->getTypeEditTypeByAlias(objectHelper->getTypeAlias(typeId));
+    return templatefill::documentText(value, editType, isAmountColumn(instance, column));
+}
+
 // ---- the Excel filler ------------------------------------------------------------------------------
 
 bool TemplateFillerProcedureBusinessLogic::writeReportExcel(const QString &fileName,
@@ -872,7 +882,8 @@ bool TemplateFillerProcedureBusinessLogic::writeReportWord(const QString &fileNa
         const QString alias = instance.value(QStringLiteral("alias")).toString();
         const QVariantMap first = rows.first().toMap();
         for (auto column = first.cbegin(); column != first.cend(); ++column) {
-            replaceMap.insert(QStringLiteral("%1.%2").arg(alias, column.key()), column.value());
+            replaceMap.insert(QStringLiteral("%1.%2").arg(alias, column.key()),
+                              documentText(instance, column.key(), column.value()));
             if (isAmountColumn(instance, column.key()))
                 replaceMap.insert(QStringLiteral("%1.%2$").arg(alias, column.key()),
                                   templatefill::moneyInWords(column.value().toDouble()));
@@ -905,6 +916,9 @@ bool TemplateFillerProcedureBusinessLogic::openMsWordFileAndMakeReplaces(QString
     context.paramsViews = paramsViews;
     context.isAmountColumn = [this](const QVariantMap &instance, const QString &column) {
         return isAmountColumn(instance, column);
+    };
+    context.documentText = [this](const QVariantMap &instance, const QString &column, const QVariant &value) {
+        return documentText(instance, column, value);
     };
     context.progress = [](int) {
         if (systemUtils)

@@ -75,6 +75,9 @@ private:
     bool writeReportWord(const QString &fileName, const QVariantList &requestsResultsList,
                          const QVariantMap &paramsViews);
     bool isAmountColumn(const QVariantMap &instance, const QString &column) const;
+    // The text a Word document shows for a value of the column (its edit
+    // type from the query's result types; money for amount columns).
+    QString documentText(const QVariantMap &instance, const QString &column, const QVariant &value) const;
     void fail(const QString &text, const QString &detailed = QString());
 
     quint64 currentObjectId = 0;

@@ -1,5 +1,7 @@
 #include "templatewords.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cmath>
@@ -80,6 +82,94 @@ QString rowLetters(int number)
     if (n / 33 == 0)
         return letter(n);
     return letter(n / 33 - 1) + letter(n % 33);
+}
+
+namespace {
+
+bool isNumberType(const QVariant &value)
+{
+    switch (int(value.type())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The digits of a whole number in groups of three, "1 205 000".
+QString grouped(const QString &digits)
+{
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QLatin1Char(' ');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+QString documentText(const QVariant &value, const QString &editType, bool money)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    const bool dateColumn = editType == QLatin1String("date");
+    const bool stampColumn = editType == QLatin1String("timestamp") || editType == QLatin1String("datetime");
+    if (value.type() == QVariant::Date)
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (value.type() == QVariant::DateTime) {
+        const QDateTime moment = value.toDateTime();
+        return dateColumn ? moment.date().toString(QStringLiteral("dd.MM.yyyy"))
+                          : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
+    const QString text = value.toString();
+    if (value.type() == QVariant::String && (dateColumn || stampColumn)) {
+        const QString trimmed = text.trimmed();
+        const QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
+        if (date.isValid() && (trimmed.size() == 10 || trimmed.at(10) == QLatin1Char('T')
+                               || trimmed.at(10) == QLatin1Char(' '))) {
+            if (dateColumn || trimmed.size() == 10)
+                return date.toString(QStringLiteral("dd.MM.yyyy"));
+            const QTime time = QTime::fromString(trimmed.mid(11, 5), QStringLiteral("hh:mm"));
+            if (time.isValid())
+                return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ')
+                       + time.toString(QStringLiteral("hh:mm"));
+        }
+        return text;
+    }
+    const bool numberColumn = money || editType == QLatin1String("rub") || editType == QLatin1String("float")
+                              || editType == QLatin1String("integer");
+    bool ok = isNumberType(value);
+    double number = ok ? value.toDouble() : 0;
+    if (!ok && numberColumn)
+        number = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return text;
+    if (money || editType == QLatin1String("rub")) {
+        // Whole kopecks, as the amount in words rounds them.
+        const QString fixed = QString::number(std::fabs(number), 'f', 2);
+        const QString sign = number < 0 && fixed != QLatin1String("0.00") ? QStringLiteral("-") : QString();
+        return sign + grouped(fixed.section(QLatin1Char('.'), 0, 0)) + QLatin1Char(',')
+               + fixed.section(QLatin1Char('.'), 1, 1);
+    }
+    if (value.type() != QVariant::Double && int(value.type()) != QMetaType::Float && value.type() != QVariant::String)
+        return text;
+    QString plain = QString::number(number, 'g', 15);
+    if (plain.contains(QLatin1Char('e'))) {
+        // No exponent in a document: six decimals at most, no trailing zeros.
+        plain = QString::number(number, 'f', 6);
+        while (plain.endsWith(QLatin1Char('0')))
+            plain.chop(1);
+        if (plain.endsWith(QLatin1Char('.')))
+            plain.chop(1);
+    }
+    return plain.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace templatefill

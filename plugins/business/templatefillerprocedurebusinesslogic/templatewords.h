@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // The texts the template fillers write for amounts and row numbers.
 namespace templatefill {
@@ -18,5 +19,15 @@ QString moneyInWords(double amount);
 // up to 1122 "ЯЯ" (the alphabet puts Ь before Ы and Ъ after it); 0 and
 // negative numbers give an empty text.
 QString rowLetters(int number);
+
+// A value as a Russian document writes it, by the edit type of its column
+// ("date", "timestamp", "rub", "float", "integer"; empty when not known):
+// a date "15.01.2026", a time stamp "15.01.2026 09:30"; money with two
+// decimals after a comma and blanks between the thousands, "1 205,00";
+// another fraction with a comma, "2,5"; a whole number and a text as they
+// are. Dates given as ISO text ("2026-01-15", "2026-01-15T09:30:00") and
+// numbers given as text ("120.5") are read first where the column says
+// what they are.
+QString documentText(const QVariant &value, const QString &editType, bool money);
 
 } // namespace templatefill
