@@ -51,15 +51,20 @@ void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue &exce
 {
     ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Throw exception, scriptId:" << scriptId << "exception:"
                          << exception.toString() << "hasHandler:" << hasHandler;
+    // An exception the script catches itself (try ... catch, or a finally
+    // that throws it on, which comes here again) is the script's own
+    // business: no error box, and the run has not failed.
+    if (hasHandler)
+        return;
     zvscript::helper()->emitExceptionCatched(engine());
     reportException(scriptId, exception);
 }
 
 void ScriptEngineAgent::exceptionCatch(qint64 scriptId, const QScriptValue &exception)
 {
+    // Caught by the script's own handler: nothing to report.
     ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Catch exception, scriptId:" << scriptId << "exception:"
                          << exception.toString();
-    reportException(scriptId, exception);
 }
 
 QString ScriptEngineAgent::errorReport(qint64 scriptId, const QScriptValue &exception) const

@@ -707,13 +707,29 @@ private slots:
                  qPrintable(receiver->messages.first().detailedText));
     }
 
-    void caughtExceptionReportsTwiceSignalsOnce()
+    // An exception the script catches is its own: no box, no failure; a
+    // finally that lets it through, or a rethrow, reports it once.
+    void caughtExceptionReportsNothing()
     {
         QSignalSpy spy(scriptHelper, qOverload<>(&ScriptHelper::exceptionCatched));
-        scriptHelper->executeScript("run", "function run() { try { throw 'x'; } catch (e) { return 1; } }",
-                                    QVariantMap());
-        QCOMPARE(receiver->messages.size(), 2);
-        QCOMPARE(spy.count(), 1);
+        const struct {
+            const char *text;
+            int messages;
+        } cases[] = {
+            {"function run() { try { throw 'x'; } catch (e) { return 1; } }", 0},
+            {"function run() { try { JSON.parse('{нет'); } catch (e) { return 1; } }", 0},
+            {"function run() { try { null.x; } catch (e) { } return 2; }", 0},
+            {"function run() { try { throw 'x'; } finally { var a = 1; } }", 1},
+            {"function run() { try { throw 'x'; } catch (e) { throw 'again: ' + e; } }", 1},
+        };
+        for (const auto &c : cases) {
+            receiver->messages.clear();
+            spy.clear();
+            scriptHelper->executeScript("run", QString::fromUtf8(c.text), QVariantMap());
+            QVERIFY2(receiver->messages.size() == c.messages, c.text);
+            QVERIFY2(spy.count() == c.messages, c.text);
+        }
+        QVERIFY(receiver->messages.first().detailedText.contains(QStringLiteral("again: x")));
     }
 
     void switchedOffMessagesBecomeLastError()
