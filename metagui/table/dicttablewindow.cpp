@@ -111,6 +111,13 @@ DictTableWindow::DictTableWindow(const ObjectPropertyList &properties)
     setObjectName(QStringLiteral("DictTableWindow"));
     buildToolBar();
     connect(this, &ObjectWidget::readOnlyChanged, this, &DictTableWindow::updateActions);
+    // The list keeps its own keys (no controller takes them): Escape
+    // reaches the window from wherever the focus is, the table's own
+    // Escape comes through the event filter.
+    connect(this, &BaseDataWindow::keyPressed, this, [this](int key, int modifiers) {
+        if (key == Qt::Key_Escape)
+            processKeyPress(key, modifiers);
+    });
 }
 
 DictTableWindow::~DictTableWindow() = default;
@@ -566,8 +573,13 @@ void DictTableWindow::addListProcedures(const QStringList &features)
             properties << ObjectPropertyPointer(new ObjectQVariantProperty(
                 QStringLiteral("currentObjectId"), QVariant::fromValue<quint64>(getCurrentObjectId())));
             properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("selectedItemsIds"), chosen));
+            const QPointer<DictTableWindow> self(this);
             objectGuiHelper->executeOperation(procedure, ObjectHelper::ObjectInfo(QStringLiteral("procedures")),
                                               QStringLiteral("GET"), properties);
+            // The procedure worked on the list's records (a task run sets
+            // its status): the list shows them as they are now.
+            if (self && self->dataSource)
+                self->onRefresh();
         });
     }
 }
@@ -685,6 +697,10 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
             return 3;
         case Qt::Key_F5:
             onRefresh();
+            return 3;
+        case Qt::Key_Escape:
+            // As the record forms do: Escape closes the window.
+            close();
             return 3;
         default:
             break;

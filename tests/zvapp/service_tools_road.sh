@@ -4,7 +4,7 @@
 # list's command "Выполнить задачу" runs it (the message "Задача выполнена
 # успешно"; psql: status "Выполнена", time and comment, the three journal
 # lines of its scripts, shown in "Сервис → Журнал демонстрационной
-# задачи"); a second run of the same task is refused. "Сервис → Параметры"
+# задачи"; the list shows the new status at once); a second run of the same task is refused. "Сервис → Параметры"
 # (the user's values): "Тема" set to "contrast" and saved re-applies the
 # theme at once (screenshots before and after; psql: the user's row); the
 # system values: the theme "default" saved lands in the row of no user and
@@ -61,6 +61,14 @@ closeBoxes 3
 [ "$(sql "SELECT string_agg(name || '=' || value, ';' ORDER BY id) FROM s_content.dict_demo_task_journal")" \
   = "Перед выполнением=Основной склад;Задача=Основной склад;После выполнения=Основной склад" ] \
   || fail "the journal: $(sql "SELECT string_agg(name || '=' || value, ';' ORDER BY id) FROM s_content.dict_demo_task_journal")"
+# The list shows the task's new status without a refresh by hand.
+for ((i = 0; i < 40; i++)); do
+  ui cells -w "^Задачи$" ТаблицаСправочника -t 5 2>/dev/null | grep "^Демонстрационная задача" | grep -q "Выполнена" && break
+  sleep 0.25
+done
+ui cells -w "^Задачи$" ТаблицаСправочника -t 5 | grep "^Демонстрационная задача" | grep -q "Выполнена" \
+  || fail "the tasks list does not show the new status: $(ui cells -w "^Задачи$" ТаблицаСправочника -t 5 | head -n 3)"
+shot "service-tools-task-status"
 # Once done the task is not run again.
 boxes0="$(boxCount)"
 ui press -w "^Задачи$" "Выполнить задачу" || fail "no command Выполнить задачу the second time"

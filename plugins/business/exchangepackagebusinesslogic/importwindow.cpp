@@ -422,6 +422,13 @@ void LoadDataWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1)
         on_helpButton_clicked();
+    // Escape closes the window, as it closes the program's other windows
+    // (a key a child widget takes for itself does not come here).
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
