@@ -230,7 +230,16 @@ esac
 waitFor "Наименование:shown|ИНН:shown|" 20 columns "^$orgs\$" ТаблицаСправочника \
   || fail "the list's default columns did not come back on the screen: $(columns "^$orgs\$" ТаблицаСправочника)"
 shot "fieldsettings-columns-default"
-echo "columns: reset deletes them, the default columns are back"
+# Opened again, the dialog shows the default choice too: both ticked, in
+# their first order.
+dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
+waitFor "Наименование,ИНН," 20 treeColumn "$columnsDialog" ДеревоОтображаемыхПолей \
+  || fail "the columns dialog after the reset is not in the default order: $(treeColumn "$columnsDialog" ДеревоОтображаемыхПолей)"
+ticks="$(ui checked -w "$columnsDialog" -t 10 | grep -E "^(Наименование|ИНН)	" | tr '\t\n' ':|')"
+[ "$ticks" = "Наименование:1|ИНН:1|" ] || fail "the columns dialog after the reset shows the old choice: $ticks"
+shot "fieldsettings-columns-default-dialog"
+closeDialog "$columnsDialog" Отмена
+echo "columns: reset deletes them, the default columns are back, in the dialog too"
 
 # ---- a link row opens on demand (goods: the self-link "Родитель") ------------
 goods="Номенклатура"

@@ -205,12 +205,14 @@ void VisibleFieldsSetupProcedureBusinessLogic::on_clearDisplayedElementsSettings
     // go, or the stored order would outlive the reset.
     globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 2);
     globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 1);
-    fieldsHelper->reloadSettings();
-    // The unit's default columns, as a table without settings shows them.
+    // The unit's default columns, as a table without settings shows them,
+    // in force before the displayed list is made again: made under the
+    // last save's choice, it kept the old ticks for the next dialog.
     for (const FieldInfo &field : allTableFields(*fieldsHelper)) {
         const QString dvs = field.properties.value(QStringLiteral("dvs")).toString();
         fieldsHelper->setColumnVisible(field.fieldMetaAlias, dvs.isEmpty() || dvs == QLatin1String("visibleInList"));
     }
+    fieldsHelper->reloadSettings();
     callRefresh(refreshReceiver, refreshMethod);
 }
 
