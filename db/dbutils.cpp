@@ -7,6 +7,7 @@
 #include "dbutilsscripthelpermodule.h"
 #include "projectsettings.h"
 #include "quietsection.h"
+#include "raisedmessage.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "zvconstants.h"
@@ -829,6 +830,8 @@ QString DBUtils::showErrorMessage(QSqlQuery query, QMap<QString, QString> aliasF
                                .arg(names.join(QStringLiteral(", ")), values);
             }
         }
+    } else if (!zvdb::raisedMessage(errorCode, databaseText).isEmpty()) {
+        userText = zvdb::raisedMessage(errorCode, databaseText);
     } else {
         userText = tableText();
     }

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
+#include "raisedmessage.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "zvconstants.h"
@@ -154,7 +155,8 @@ void showFailureWithValuesHidden(const QSqlQuery &query, const QList<QPair<QStri
     const QSqlError error = query.lastError();
     QString code = error.nativeErrorCode();
     const QString defaultText = QStringLiteral("Свяжитесь со специалистом для выявления источника данной ошибки");
-    const QString known = dbUtils->getErrorCodeMessage(code);
+    const QString raised = zvdb::raisedMessage(code, error.databaseText());
+    const QString known = raised.isEmpty() ? dbUtils->getErrorCodeMessage(code) : raised;
     const QString userText = zvoptionrefs::hidden(known.isEmpty() ? defaultText : known, hiddenTexts);
     const QString separator(46, QLatin1Char('-'));
     const QString details = zvoptionrefs::hidden(

@@ -320,6 +320,37 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A trigger of the database refuses the save (RAISE EXCEPTION, SQLSTATE
+    // P0001): the user reads the trigger's own words, not a missing right,
+    // and nothing is stored.
+    void aTriggerRefusalIsShownInItsOwnWords()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "CREATE FUNCTION s_content.zv_test_no_rename() RETURNS trigger AS $$ BEGIN "
+                                 "RAISE EXCEPTION 'Переименование товара запрещено правилом склада'; END $$ "
+                                 "LANGUAGE plpgsql; "
+                                 "CREATE TRIGGER zv_test_no_rename BEFORE UPDATE OF name ON s_content.dict_catalogue "
+                                 "FOR EACH ROW WHEN (OLD.id = 8) EXECUTE FUNCTION s_content.zv_test_no_rename()"),
+                             &error),
+                 qPrintable(error));
+        ObjectWidget *form = openRecord("КаталогТоваров", 8, frame("Наименование", "Наименование:") + frame("Цена", "Цена:"));
+        QVERIFY(form);
+        const QString name = stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8"));
+        type(lineOf(form, "Наименование"), QStringLiteral("Новое имя"));
+        messages->errors.clear();
+        clickSave(form);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_catalogue WHERE id = 8")), name);
+        const QString shown = messages->errors.join(QLatin1Char('|'));
+        QVERIFY2(shown.contains(QStringLiteral("Переименование товара запрещено правилом склада")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("прав на")) && !shown.contains(QStringLiteral("Недостаточно прав")),
+                 qPrintable(shown));
+        objectGuiHelper->deleteObject(form);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER zv_test_no_rename ON s_content.dict_catalogue; "
+                                           "DROP FUNCTION s_content.zv_test_no_rename()"),
+                            &error));
+    }
+
     // The record form the business logic generates: field frames built
     // from the field descriptions, joined by themselves to the form's data
     // source. The stored value shows; an edit saved stores it with a new
