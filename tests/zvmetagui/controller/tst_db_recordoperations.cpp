@@ -20,6 +20,7 @@
 #include "guihelper.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "projectsettings.h"
 #include "systemutils.h"
 #include "testdatabase.h"
 #include "translator.h"
@@ -504,6 +505,62 @@ private slots:
         QCOMPARE(features.last(), (QList<QVariant>{QStringLiteral("isFavorites"), false}));
         m_db.query(QStringLiteral("DELETE FROM s_content.dict_favorites WHERE is_group"));
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A session without an application user keeps its favourites without
+    // a user: the dialog finds the row the data source wrote and saves the
+    // name into it, and removes it again. (The session's rights are a
+    // super role's, given to "no user" here: the favourites' writes pass
+    // the rights like every write.)
+    void favouritesWithoutAnApplicationUser()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_service.access_users (id, login) VALUES (0, 'zv_no_user'); "
+                                            "INSERT INTO s_service.access_roles_user_rel (id_user, id_role) "
+                                            "SELECT 0, id FROM s_service.access_role WHERE super_role LIMIT 1"),
+                             &error),
+                 qPrintable(error));
+        const UserInfo user = globalProjectSettings.getUser();
+        UserInfo nobody = user;
+        nobody.id = 0;
+        globalProjectSettings.setUser(nobody);
+        // The session's access is read for it, as the login does.
+        objectTranslator->setAccessOn();
+        ObjectWidget *form = openTable(QStringLiteral("Организации"));
+        auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Таблица"));
+        QVERIFY(source);
+        const QString row = QStringLiteral(
+            "SELECT count(*) || ':' || coalesce(max(name), '') FROM s_content.dict_favorites "
+            "WHERE object_alias = 'Организации' AND user_id IS NULL");
+        QCOMPARE(stored(row), QStringLiteral("0:"));
+        messages->errors.clear();
+        QPointer<ObjectWidget> dialog;
+        QMetaObject::Connection watch = watchComponent(QStringLiteral("ДиалогДобавленияВИзбранное"), &dialog);
+        bool saved = false;
+        whenModal(this, [&]() {
+            if (!QApplication::activeModalWidget() || !dialog)
+                return;
+            auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
+                dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
+            if (!name)
+                return;
+            name->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), QStringLiteral("Без пользователя"));
+            saved = pressModalButton(QStringLiteral("Сохранить"));
+        });
+        source->addToFavorites();
+        disconnect(watch);
+        QVERIFY2(saved, qPrintable(messages->errors.join("|")));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
+        QCOMPARE(stored(row), QStringLiteral("1:Без пользователя"));
+        bool removed = false;
+        whenModal(this, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        source->addToFavorites();
+        QVERIFY(removed);
+        QCOMPARE(stored(row), QStringLiteral("0:"));
+        objectGuiHelper->deleteObject(form);
+        globalProjectSettings.setUser(user);
+        objectTranslator->setAccessOn();
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_service.access_users WHERE id = 0"), &error));
     }
 
     // The move dialog of the platform storage: a form script offers the
