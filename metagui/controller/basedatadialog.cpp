@@ -120,8 +120,16 @@ void BaseDataDialog::refreshWidget()
     }
     const bool binding = zvcontroller::bindOwnController(this, baseControllerName, baseController);
     ObjectWidget::refreshWidget();
+    // A modal dialog shown by the refresh has run, and may have been
+    // closed and deleted, by now.
+    if (!dialog)
+        return;
+    const QPointer<BaseDataDialog> self(this);
     if (binding && (!baseController || !baseController->isLoading()) && !dialog->isVisible() && !shownOnce)
         showAndRaise();
+    // Shown modally, the dialog has run: closed, it may be gone.
+    if (!self)
+        return;
     emit refreshed();
 }
 
@@ -178,9 +186,21 @@ void BaseDataDialog::showAndRaise()
         // operation that opened it would stay above it, so it steps aside
         // while the dialog runs, as it does for a message box.
         const bool waitHidden = WaitDialog::hideWaitDialog(QStringLiteral("*"), false);
-        execResult = dialog->exec();
+        const QPointer<BaseDataDialog> self(this);
+        running = true;
+        const int result = dialog->exec();
         if (waitHidden)
             WaitDialog::restoreWaitDialog();
+        if (!self)
+            return;
+        running = false;
+        execResult = result;
+        // Closed by its window while it ran: the form goes now, from the
+        // event loop of the caller, after the refresh that ran it.
+        if (deleteAfterRun) {
+            if (ObjectBase *root = getRootObject())
+                root->deleteLater();
+        }
     } else if (ObjectWidget::haveVisibleProperty()) {
         dialog->showAndRaise();
     }
@@ -265,6 +285,10 @@ void BaseDataDialog::onCloseCompleted()
     emit beforeClose();
     if (receivers(SIGNAL(closeCompleted())) > 0) {
         emit closeCompleted();
+        return;
+    }
+    if (running) {
+        deleteAfterRun = true;
         return;
     }
     if (ObjectBase *root = getRootObject())

@@ -155,6 +155,11 @@ private:
     int execResult = 0;
     // A modal dialog that ran is not run again by the refresh that started it.
     bool shownOnce = false;
+    // While the modal dialog runs, its form is not deleted: the refresh that
+    // runs it goes on over the form after it. A close asked meanwhile
+    // deletes the form once the dialog has returned.
+    bool running = false;
+    bool deleteAfterRun = false;
 };
 
 ZV_DECLARE_CONTAINER_CREATOR(BaseDataWindowCreator)

@@ -1,7 +1,8 @@
 // The data-unit settings editor with the dialog component of the platform
 // storage ("userDataUnitPropertiesDialog"): the dialog shows the settings,
 // a saved JSON object comes back into the field, a text that is no JSON
-// object changes nothing.
+// object changes nothing and raises no error box (the dialog's script
+// catches it), and a dialog closed unchanged asks nothing.
 #include "fieldeditpluginsenv.h"
 
 #include "dataunitsettingsfieldedit.h"
@@ -11,7 +12,9 @@
 #include "formtestutil.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objectcomponent.h"
+#include "systemutils.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
@@ -118,6 +121,72 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("Склады")), qPrintable(shown));
         QVERIFY(typedIn);
         QCOMPARE(edit->getLineEdit()->text(), summary);
+    }
+
+    // The dialog's own script catches a text that is no JSON: no error box,
+    // the dialog stays open with its note. Closed without a change, it asks
+    // nothing and the field keeps its value.
+    void aCaughtErrorAndAnUnchangedCloseAskNothing()
+    {
+        QStringList boxes;
+        const QMetaObject::Connection errors = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this,
+            [&boxes](QString text, QString, QString, QString, int, int) { boxes << QStringLiteral("error: ") + text; },
+            Qt::DirectConnection);
+        const QMetaObject::Connection questions = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+            [&boxes](QString text, int *result, QString, QString, QString, QStringList, int, int, bool) {
+                boxes << QStringLiteral("question: ") + text;
+                if (result)
+                    *result = 1;
+            },
+            Qt::DirectConnection);
+        ChangesChecker checker;
+        std::unique_ptr<DataUnitSettingsFieldEdit> edit(qobject_cast<DataUnitSettingsFieldEdit *>(
+            FieldEditCreator::createFieldEdit(settingsField(), &checker, &m_host)));
+        QVERIFY(edit);
+        FieldInfo info = edit->getField();
+        const QString value = QStringLiteral(R"({"p": {"tableMetaAlias": "Склады"}, "flist": [{"fn": "a"}]})");
+        info.currentValue = value;
+        edit->setField(info);
+
+        // A text that does not parse, saved: the script's catch answers.
+        bool stayedOpen = false;
+        QString note;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            QTest::qWait(100);
+            setDialogText(dialog, QStringLiteral("{нет"));
+            if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
+                save->click();
+            QTest::qWait(100);
+            stayedOpen = dialog->isVisible();
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                note += label->text();
+            dialog->reject();
+        });
+        edit->getEditButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QVERIFY(stayedOpen);
+        QVERIFY2(note.contains(QStringLiteral("Свойства должны быть объектом JSON")), qPrintable(note));
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+
+        // Opened and closed by its window, nothing typed.
+        bool closed = false;
+        zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
+            QTest::qWait(100);
+            dialog->close();
+            QTest::qWait(100);
+            closed = !dialog->isVisible();
+            if (!closed)
+                dialog->reject();
+        });
+        edit->getEditButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QVERIFY(closed);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество полей: 1, псевдоним таблицы: Склады"));
+        disconnect(errors);
+        disconnect(questions);
     }
 };
 

@@ -128,8 +128,11 @@ void DataUnitSettingsFieldEdit::editButtonSlot()
     propertiesDialog = dialog;
     dialog->connectVirtualSignal(QStringLiteral("saveUserDataUnitPropertiesCompleted()"), this,
                                  QStringLiteral("1saveUserDataUnitProperties()"));
+    // A modal dialog runs inside its refresh; closed, it is gone after it.
+    const QPointer<ObjectWidget> shown(dialog);
     dialog->refreshWidget();
-    dialog->showWidget();
+    if (shown)
+        shown->showWidget();
 }
 
 void DataUnitSettingsFieldEdit::saveUserDataUnitProperties()
