@@ -149,8 +149,10 @@ private slots:
         const QString value = QStringLiteral(R"({"p": {"tableMetaAlias": "Склады"}, "flist": [{"fn": "a"}]})");
         info.currentValue = value;
         edit->setField(info);
+        checker.setHaveChanged(false);
 
-        // A text that does not parse, saved: the script's catch answers.
+        // A text that does not parse, saved: the script's catch answers,
+        // and the field reports no change (its record asks nothing).
         bool stayedOpen = false;
         QString note;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
@@ -169,6 +171,7 @@ private slots:
         QVERIFY(stayedOpen);
         QVERIFY2(note.contains(QStringLiteral("Свойства должны быть объектом JSON")), qPrintable(note));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+        QVERIFY(!checker.haveChanged());
 
         // Opened and closed by its window, nothing typed.
         bool closed = false;
@@ -185,6 +188,7 @@ private slots:
         QVERIFY(closed);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
         QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество полей: 1, псевдоним таблицы: Склады"));
+        QVERIFY(!checker.haveChanged());
         disconnect(errors);
         disconnect(questions);
     }

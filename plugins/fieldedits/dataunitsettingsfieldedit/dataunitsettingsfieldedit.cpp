@@ -143,8 +143,15 @@ void DataUnitSettingsFieldEdit::saveUserDataUnitProperties()
                                                                  QStringLiteral("userDataUnitProperties"),
                                                                  propertiesDialog->getObjectName())
                                     : ObjectPropertyPointer();
+    // "Сохранить" reports here also when the dialog kept a text that is
+    // no JSON object (the dialog stays open, the property as it was): only
+    // a value that differs from the field's is a change, or the record
+    // would ask to be saved for nothing.
+    const QVariantMap before = unitProperties;
     if (auto *property = dynamic_cast<ObjectQVariantProperty *>(found.data())) {
         const QString text = property->value.toString();
+        if (tidy(text.isEmpty() ? QVariantMap() : parseObject(text)) == before)
+            return;
         if (!text.isEmpty()) {
             unitProperties = parseObject(text);
             FieldInfo field = FieldJsonEdit::getField();
@@ -155,5 +162,6 @@ void DataUnitSettingsFieldEdit::saveUserDataUnitProperties()
             setValue(indentedJson(QVariantMap()));
         }
     }
-    setChanged(true);
+    if (unitProperties != before)
+        setChanged(true);
 }
