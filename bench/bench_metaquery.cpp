@@ -145,7 +145,8 @@ qint64 bareText(const QString &text, const QHash<QString, QString> &names)
         int j = i;
         while (j < text.size() && isWordChar(text.at(j)))
             ++j;
-        out += names.value(text.mid(i, j - i), text.mid(i, j - i));
+        const QString word = text.mid(i, j - i);
+        out += names.value(word, word);
         out += QLatin1Char(' ');
         i = j;
     }
@@ -160,31 +161,7 @@ Figure barePass(int rounds, qint64 *written)
     for (const char *query : typicalQueries)
         addNames(QString::fromUtf8(query), names);
     *written = 0;
-    return measure(rounds, [&](const char *query) {
-        const QString text = QString::fromUtf8(query);
-        QString out;
-        out.reserve(text.size() * 2);
-        for (int i = 0; i < text.size();) {
-            const QChar c = text.at(i);
-            if (c.isSpace()) {
-                ++i;
-                continue;
-            }
-            if (!isWordChar(c)) {
-                out += c;
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j < text.size() && isWordChar(text.at(j)))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            out += names.value(word, word);
-            out += QLatin1Char(' ');
-            i = j;
-        }
-        *written += out.size();
-    });
+    return measure(rounds, [&](const char *query) { *written += bareText(QString::fromUtf8(query), names); });
 }
 
 // The bare baseline: what serving a kept translation costs, the text
