@@ -664,8 +664,9 @@ private slots:
         QVERIFY(ExchangeJournal::writeExportRow(row, &error));
         objectHelper->setOptionValue(protocolExchangeForbiddenOption(), false);
         QCOMPARE(m_db.query(QStringLiteral("SELECT coalesce(protocol_id::text, '-') || '|' || coalesce(result, '-') || '|' || "
-                                           "(service_info IS NULL) || '|' || file_name FROM s_content.func_data_exchange ORDER BY id")),
-                 (QStringList{u("1|Выгрузка выполнена успешно!|false|/tmp/a'b.zip"), u("-|-|true|/tmp/a'b.zip")}));
+                                           "(service_info IS NULL) || '|' || file_name || '|' || coalesce(user_id::text, '-') "
+                                           "FROM s_content.func_data_exchange ORDER BY id")),
+                 (QStringList{u("1|Выгрузка выполнена успешно!|false|/tmp/a'b.zip|1"), u("-|-|true|/tmp/a'b.zip|1")}));
     }
 
     // The export window names the file by its choices: CSV, then the
@@ -796,7 +797,7 @@ private slots:
 
     // The journal is the platform's. The storekeeper,
     // who only reads "ОбменДанными", leaves his export's and his import's
-    // row, and no error box. (Last: it turns the rights on for good.)
+    // row, named by his user record, and no error box. (Last: it turns the rights on for good.)
     void theJournalRowOfAUserWhoOnlyReadsIt()
     {
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
@@ -825,10 +826,11 @@ private slots:
                  qPrintable(error));
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(boxes.infos, QStringList());
-        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || result || '|' || file_name FROM "
-                                           "s_content.func_data_exchange ORDER BY id")),
-                 (QStringList{ExchangePackage::exportOperation() + u("|Выгрузка выполнена успешно!|/tmp/кладовщик.zip"),
-                              ExchangePackage::importOperation() + u("|Загрузка выполнена успешно!|/tmp/кладовщик.zip")}));
+        // Each row names the user who ran it.
+        QCOMPARE(m_db.query(QStringLiteral("SELECT operation || '|' || result || '|' || file_name || '|' || "
+                                           "coalesce(user_id::text, '-') FROM s_content.func_data_exchange ORDER BY id")),
+                 (QStringList{ExchangePackage::exportOperation() + u("|Выгрузка выполнена успешно!|/tmp/кладовщик.zip|2"),
+                              ExchangePackage::importOperation() + u("|Загрузка выполнена успешно!|/tmp/кладовщик.zip|2")}));
     }
 };
 

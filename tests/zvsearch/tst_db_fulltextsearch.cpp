@@ -662,17 +662,52 @@ private slots:
     }
 
     // On the references page a record the user may not read is listed
-    // without a link ("Нет доступа"); readable ones link to the table at the
-    // record and to the record. Nothing refers: the page says so.
+    // without a link and without its caption ("Нет доступа"), and reading
+    // it shows no error box; readable ones link to the table at the record
+    // and to the record. Nothing refers: the page says so.
     void referencesPageFollowsTheRights()
     {
+        QStringList boxes;
+        const QMetaObject::Connection watch =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                    [&boxes](QString text, QString, QString, QString, int, int) { boxes << text; },
+                    Qt::DirectConnection);
+        systemUtils->setShowErrorMessages(true);
+        const auto unwatch = qScopeGuard([&watch] {
+            disconnect(watch);
+            systemUtils->setShowErrorMessages(false);
+        });
+        // An author record of the registry, which he may not read at all,
+        // names organisation 2 as its employer.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_ois_authors (id, employer) VALUES (901, 2)"),
+                             &error),
+                 qPrintable(error));
+        const auto removeAuthor = qScopeGuard(
+            [this] { m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_ois_authors WHERE id = 901")); });
         logIn(storekeeperId, QStringLiteral("storekeeper"));
         int total = 0;
         const QList<zvsearch::FoundLink> links =
             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 2, &total);
+        QVERIFY(!links.isEmpty());
+        for (const zvsearch::FoundLink &link : links) {
+            // What he may not read gives him no caption either.
+            if (!securityHelper->isAccessCurrentUser(ObjectInfo(link.tablePurpose, link.tableId),
+                                                     QStringLiteral("SELECT")))
+                QVERIFY2(link.itemCaption.isEmpty(), qPrintable(link.tableAlias + QLatin1Char(' ') + link.itemCaption));
+        }
         const QString page = zvsearch::buildLinksPage(links, total, QString(), zvsearch::checkRecordAccess);
         QVERIFY2(page.contains(QStringLiteral(": Нет доступа<br>")), qPrintable(page));
         QVERIFY2(!page.contains(QStringLiteral("dict_item-2#off")), qPrintable(page));
+#ifdef ZV_HAVE_REFERENCES_FINDER
+        ReferencesFinderProcedureBusinessLogic finder{ObjectInfo(QStringLiteral("procedure")), ObjectInfo()};
+        finder.setRecord(ObjectInfo(QStringLiteral("dict_item"), 2),
+                         ObjectInfo(QStringLiteral("dict_table"), organisationsTable));
+        const QString url = finder.findReferences(zvsearch::SearchProgress());
+        QVERIFY2(pageOf(url).contains(QStringLiteral(": Нет доступа<br>")), qPrintable(pageOf(url)));
+        QFile::remove(QUrl(url).toLocalFile());
+#endif
+        QCOMPARE(boxes, QStringList());
         logIn(adminId, QStringLiteral("admin"));
         const QString adminPage = zvsearch::buildLinksPage(
             zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), organisationsTable), 2, &total),

@@ -80,18 +80,26 @@ bool insertRow(const QString &operation, const QString &result, const QString &f
     const bool shortForm = ExchangePackage::optionForbids(ExchangePackage::protocolExchangeForbiddenOption());
     const bool withServiceInfo = hasField(QStringLiteral("СлужебнаяИнформация"));
     const bool withProtocol = hasField(QStringLiteral("Протокол"));
+    // Every row names who ran it: the record of the project's user
+    // dictionary the login gave (no user, as in batch runs without a login,
+    // leaves the field empty).
+    const quint64 userId = globalProjectSettings.getUser().id;
+    const bool withUser = hasField(QStringLiteral("Пользователь"));
+    const QString userField = withUser ? QStringLiteral(", Пользователь") : QString();
+    const QString userValue = withUser ? QStringLiteral(", :user") : QString();
     QString statement;
     QueryBindValueList binds;
     if (shortForm) {
-        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации) "
-                                   "VALUES (:name, :fileName, :operation, :dateOp)");
+        statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция, ДатаОперации%1) "
+                                   "VALUES (:name, :fileName, :operation, :dateOp%2)")
+                        .arg(userField, userValue);
     } else {
         statement = QStringLiteral("INSERT INTO Спр.ОбменДанными (Наименование, ИмяФайла, Операция %3, Результат %1, "
-                                   "ДатаОперации) VALUES (:name, :fileName, :operation %4, :result %2, :dateOp)")
+                                   "ДатаОперации%5) VALUES (:name, :fileName, :operation %4, :result %2, :dateOp%6)")
                         .arg(withServiceInfo ? QStringLiteral(", СлужебнаяИнформация") : QString(),
                              withServiceInfo ? QStringLiteral(", :serviceInfo") : QString(),
                              withProtocol ? QStringLiteral(", Протокол") : QString(),
-                             withProtocol ? QStringLiteral(", :protocol") : QString());
+                             withProtocol ? QStringLiteral(", :protocol") : QString(), userField, userValue);
         if (withProtocol)
             binds << QueryBindValue(QStringLiteral("protocol"), protocolId != 0 ? QVariant::fromValue<qulonglong>(protocolId)
                                                                                 : QVariant(QVariant::ULongLong));
@@ -103,6 +111,9 @@ bool insertRow(const QString &operation, const QString &result, const QString &f
     binds << QueryBindValue(QStringLiteral("name"), name) << QueryBindValue(QStringLiteral("fileName"), fileName)
           << QueryBindValue(QStringLiteral("operation"), operation)
           << QueryBindValue(QStringLiteral("dateOp"), QDateTime::currentDateTime());
+    if (withUser)
+        binds << QueryBindValue(QStringLiteral("user"), userId != 0 ? QVariant::fromValue<qulonglong>(userId)
+                                                                    : QVariant(QVariant::ULongLong));
     // The journal is the platform's: every run leaves its row, whoever ran
     // it (a user who may only read the journal, as the demo's storekeeper,
     // left none, and got the refused statement's parse error box). The

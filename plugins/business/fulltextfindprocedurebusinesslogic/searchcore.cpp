@@ -746,7 +746,12 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
         const ObjectInfo table(link.tablePurpose, link.tableId);
         link.tableAlias = objectHelper->fillObjectAlias(table, ObjectInfo(), false, DBUtils::defaultConnectionName);
         link.tableCaption = objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName);
-        link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
+        // The referring record's caption is read under the user's rights,
+        // and only from a table he may read: the statement found the rows
+        // in privilege mode, and a table refused to him would answer with
+        // an error box. Such a link is listed without its caption.
+        if (!securityHelper || securityHelper->isAccessCurrentUser(table, QStringLiteral("SELECT")))
+            link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
         links << link;
         if (!progress.goOn(i)) {
             links.clear();
