@@ -57,6 +57,16 @@ bool passes(const QueryResult &result)
     return result.result && !result.isEmpty();
 }
 
+// The owner a part-table row names in the fields written (0: none).
+quint64 linkedOwner(const QList<FieldInfo> &fieldInfos)
+{
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.fieldName == QLatin1String("link"))
+            return field.currentValue.toULongLong();
+    }
+    return 0;
+}
+
 Translator::ResultTranslate translatePrivileged(const QString &metaQuery)
 {
     if (!objectTranslator)
@@ -691,6 +701,64 @@ QString SecurityHelper::commitRefusal(const ObjectInfo &objectInfo, quint64 obje
     return QStringLiteral("У Вас нет права на %1 таблицы «%2» (%3)").arg(what, caption, right);
 }
 
+QString SecurityHelper::partCommitRefusal(const ObjectInfo &partObject, const QList<quint64> &ownerIds)
+{
+    static const QString committedField = QStringLiteral("Зафиксирован");
+    followCurrentUser();
+    if (superUser || !objectHelper || partObject.objectPurpose != partTable)
+        return QString();
+    QStringList ids;
+    for (quint64 id : ownerIds) {
+        if (id != 0 && !ids.contains(QString::number(id)))
+            ids << QString::number(id);
+    }
+    if (ids.isEmpty())
+        return QString();
+    const ObjectInfo owner = objectHelper->getObjectParent(partObject, DBUtils::defaultConnectionName);
+    if (owner.isEmpty())
+        return QString();
+    QString alias;
+    QString entity;
+    objectNames(owner, alias, entity);
+    const DBTablePointer dbTable = objectTranslator && !alias.isEmpty() ? objectTranslator->getDBTable(alias)
+                                                                        : DBTablePointer();
+    if (!dbTable || !dbTable->isValid() || !dbTable->containsField(committedField))
+        return QString();
+    const QString denied = QStringLiteral("У Вас нет прав на выполнение данной операции!");
+    const FieldInfo description = objectHelper->getObject(QString(), owner, ObjectInfo(), true);
+    QString committedColumn;
+    QString idColumn = QStringLiteral("id");
+    for (const FieldInfo &field : description.childFields) {
+        if (field.fieldMetaAlias == committedField)
+            committedColumn = field.fieldName;
+        else if (field.fieldMetaAlias == QLatin1String("Код") && !field.fieldName.isEmpty())
+            idColumn = field.fieldName;
+    }
+    if (committedColumn.isEmpty() || description.tableSchema.isEmpty() || description.tableName.isEmpty())
+        return denied;
+    // The owners committed before this transaction: a row version written
+    // by the current transaction carries its id as xmin.
+    const QueryResult committed = runNative(
+        QStringLiteral("NATIVE SELECT o.%1 FROM %2.%3 AS o WHERE o.%1 IN (%4) AND o.%5 IS TRUE "
+                       "AND o.xmin IS DISTINCT FROM pg_current_xact_id_if_assigned()::xid")
+            .arg(idColumn, description.tableSchema, description.tableName, ids.join(QLatin1Char(',')), committedColumn),
+        1);
+    if (!committed.result)
+        return denied;
+    for (const QVariant &row : committed.records) {
+        const quint64 ownerId = committed.getRecordValue(0, row).toULongLong();
+        if (CheckAccessObject(partObject, ownerId, QStringLiteral("EDITCOMMIT")))
+            continue;
+        const QString caption =
+            objectHelper->fillObjectCaption(owner, false, DBUtils::defaultConnectionName);
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check commit right EDITCOMMIT of a row of" << alias
+                                      << "owner" << ownerId << ": FAIL";
+        return QStringLiteral("У Вас нет права на изменение проведенных записей таблицы «%1» (EDITCOMMIT)")
+            .arg(caption.isEmpty() ? alias : caption);
+    }
+    return QString();
+}
+
 bool SecurityHelper::platformTableRefused(const ObjectInfo &objectInfo)
 {
     followCurrentUser();
@@ -1077,7 +1145,10 @@ ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, q
         return accessDeniedResult();
     }
     if (!isPrivilegeMode) {
-        const QString refused = securityHelper->commitRefusal(dataUnitObject(dataPurpose), 0, &fieldInfos, false);
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        QString refused = securityHelper->commitRefusal(object, 0, &fieldInfos, false);
+        if (refused.isEmpty())
+            refused = securityHelper->partCommitRefusal(object, {linkedOwner(fieldInfos)});
         if (!refused.isEmpty())
             return commitRefusalResult(refused);
     }
@@ -1099,7 +1170,10 @@ ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPu
         return accessDeniedResult();
     }
     if (!isPrivilegeMode) {
-        const QString refused = securityHelper->commitRefusal(dataUnitObject(dataPurpose), 0, &fieldInfos, false);
+        const ObjectInfo object = dataUnitObject(dataPurpose);
+        QString refused = securityHelper->commitRefusal(object, 0, &fieldInfos, false);
+        if (refused.isEmpty())
+            refused = securityHelper->partCommitRefusal(object, {linkedOwner(fieldInfos)});
         if (!refused.isEmpty())
             return commitRefusalResult(refused);
     }
@@ -1123,7 +1197,9 @@ ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, 
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjects: FAIL";
                 return accessDeniedResult();
             }
-            const QString refused = securityHelper->commitRefusal(object, 0, &row, false);
+            QString refused = securityHelper->commitRefusal(object, 0, &row, false);
+            if (refused.isEmpty())
+                refused = securityHelper->partCommitRefusal(object, {linkedOwner(row)});
             if (!refused.isEmpty())
                 return commitRefusalResult(refused);
         }
@@ -1158,7 +1234,9 @@ ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectsWithDataFields: FAIL";
                 return accessDeniedResult();
             }
-            const QString refused = securityHelper->commitRefusal(object, 0, &filled, false);
+            QString refused = securityHelper->commitRefusal(object, 0, &filled, false);
+            if (refused.isEmpty())
+                refused = securityHelper->partCommitRefusal(object, {linkedOwner(filled)});
             if (!refused.isEmpty())
                 return commitRefusalResult(refused);
         }
@@ -1191,8 +1269,10 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
     if (!isPrivilegeMode) {
         bool allowed = false;
         const ObjectInfo object = dataUnitObject(dataPurpose);
+        QList<quint64> owners;
         if (securityHelper && object.objectPurpose == partTable) {
             const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
+            owners << ownerId << linkedOwner(fieldInfos);
             allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
             // A row moved to another owner changes that owner as well.
             for (const FieldInfo &field : fieldInfos) {
@@ -1212,7 +1292,9 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
             return securityHelper ? securityHelper->refusal(dataPurpose, {objectId}, false) : accessDeniedResult();
         }
-        const QString refused = securityHelper->commitRefusal(object, objectId, &fieldInfos, false);
+        QString refused = securityHelper->commitRefusal(object, objectId, &fieldInfos, false);
+        if (refused.isEmpty())
+            refused = securityHelper->partCommitRefusal(object, owners);
         if (!refused.isEmpty())
             return commitRefusalResult(refused);
     }
@@ -1227,8 +1309,9 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
     if (!isPrivilegeMode && securityHelper) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         bool allowed = securityHelper->superUser;
+        quint64 ownerId = 0;
         if (!allowed && object.objectPurpose == partTable) {
-            const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
+            ownerId = securityHelper->partRowOwnerId(dataPurpose, objectId);
             allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
         } else if (!allowed) {
             allowed = securityHelper->CheckAccessObject(object, objectId, actionDelete);
@@ -1237,7 +1320,9 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
             ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
             return securityHelper->refusal(dataPurpose, {objectId}, true);
         }
-        const QString refused = securityHelper->commitRefusal(object, objectId, nullptr, true);
+        QString refused = securityHelper->commitRefusal(object, objectId, nullptr, true);
+        if (refused.isEmpty())
+            refused = securityHelper->partCommitRefusal(object, {ownerId});
         if (!refused.isEmpty())
             return commitRefusalResult(refused);
     } else if (!isPrivilegeMode) {
@@ -1259,8 +1344,9 @@ ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, 
         const ObjectInfo object = dataUnitObject(dataPurpose);
         for (quint64 id : objectIds) {
             bool allowed = securityHelper && securityHelper->superUser;
+            quint64 ownerId = 0;
             if (!allowed && securityHelper && object.objectPurpose == partTable) {
-                const quint64 ownerId = securityHelper->partRowOwnerId(dataPurpose, id);
+                ownerId = securityHelper->partRowOwnerId(dataPurpose, id);
                 allowed = ownerId != 0 && securityHelper->CheckAccessObject(object, ownerId, actionUpdate);
             } else if (!allowed && securityHelper) {
                 allowed = securityHelper->CheckAccessObject(object, id, actionDelete);
@@ -1269,7 +1355,9 @@ ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, 
                 ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
                 return securityHelper ? securityHelper->refusal(dataPurpose, {id}, true) : accessDeniedResult();
             }
-            const QString refused = securityHelper->commitRefusal(object, id, nullptr, true);
+            QString refused = securityHelper->commitRefusal(object, id, nullptr, true);
+            if (refused.isEmpty())
+                refused = securityHelper->partCommitRefusal(object, {ownerId});
             if (!refused.isEmpty())
                 return commitRefusalResult(refused);
         }

@@ -191,6 +191,14 @@ private:
     // answer when the write passes, else its refusal text.
     QString commitRefusal(const ObjectHelper::ObjectInfo &objectInfo, quint64 objectId,
                           const QList<FieldInfo> *fieldInfos, bool forDelete);
+    // The commit rights of a write of part-table rows (an order's lines):
+    // a row whose owner (one of ownerIds, the owners before and after the
+    // write) is committed changes a committed record, so it needs the
+    // owner's EDITCOMMIT, with its record filter asked of that owner. An
+    // owner written in the current transaction passes: the record road's
+    // commit saves the owner (asking COMMIT or EDITCOMMIT) and then its
+    // changed rows. Empty when the write passes, else its refusal text.
+    QString partCommitRefusal(const ObjectHelper::ObjectInfo &partObject, const QList<quint64> &ownerIds);
     // The refusal of a write for a missing commit right.
     static ObjectOperationResult commitRefusalResult(const QString &text);
     // Whether an unprivileged write of that table is refused whatever the

@@ -290,6 +290,17 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
                                      QStringLiteral("FALSE"), commitCheck);
             if (r.code != 0)
                 return r;
+        } else if (source.table->typeNameShort == QLatin1String("part")) {
+            // A row deleted from a committed owner changes that owner.
+            const DBTableInner *owner = nullptr;
+            QString linkColumn;
+            r = ownerOfPart(source.table, owner, linkColumn);
+            if (r.failed())
+                return r;
+            r = getPartCommitCheck(node, source.table, source.sqlName, {source.sqlName + QLatin1Char('.') + linkColumn},
+                                   commitCheck);
+            if (r.code != 0)
+                return r;
         }
         if (!commitCheck.isEmpty()) {
             node->sqlText = QStringLiteral("WITH zv_deleted AS (\n") + sql + QStringLiteral("\nRETURNING ")
@@ -584,6 +595,46 @@ ErrorCode TranslatorCore::getCommitRightsCheck(const QueryInfoPtr &node, const D
     }
     if (limited)
         check = QStringLiteral("CASE ") + joinStrings(branches, QStringLiteral("\n")) + QStringLiteral(" ELSE TRUE END");
+    return ErrorCode();
+}
+
+ErrorCode TranslatorCore::getPartCommitCheck(const QueryInfoPtr &node, const DBTableInner *table,
+                                             const QString &rowAlias, const QStringList &ownerIds, QString &check)
+{
+    check.clear();
+    if (fullAccess || !table || table->typeNameShort != QLatin1String("part") || ownerIds.isEmpty())
+        return ErrorCode();
+    const DBTableInner *owner = nullptr;
+    QString linkColumn;
+    ErrorCode r = ownerOfPart(table, owner, linkColumn);
+    if (r.failed())
+        return r;
+    const QString column = commitColumn(owner);
+    if (column.isEmpty())
+        return ErrorCode();
+    QString condition;
+    QString joins;
+    r = getAccessCondition(condition, joins, rowAlias, table, node, "EDITCOMMIT");
+    if (r.code != 0)
+        return r;
+    if (condition.isEmpty() || condition == QLatin1String("TRUE"))
+        return ErrorCode();
+    const QString refuse = QStringLiteral("s_content_meta.f_refuse_access(")
+                           + quoted(owner->alias + QStringLiteral(" (EDITCOMMIT)")) + QLatin1Char(')');
+    const QString allowed = condition == QLatin1String("FALSE")
+                                ? refuse
+                                : QStringLiteral("CASE WHEN ") + condition + QStringLiteral(" THEN TRUE ELSE ") + refuse
+                                      + QStringLiteral(" END");
+    // A row version written by the current transaction carries its id as
+    // xmin: such an owner was judged when it was written.
+    QStringList committed;
+    for (const QString &id : ownerIds)
+        committed.append(QStringLiteral("EXISTS (SELECT 1 FROM %1.%2 AS zv_owner WHERE zv_owner.%3 = %4 AND "
+                                        "zv_owner.%5 IS TRUE AND zv_owner.xmin IS DISTINCT FROM "
+                                        "pg_current_xact_id_if_assigned()::xid)")
+                             .arg(owner->nameSchema, owner->nameShort, owner->idField, id, column));
+    check = QStringLiteral("CASE WHEN ") + joinStrings(committed, QStringLiteral(" OR ")) + QStringLiteral(" THEN ")
+            + allowed + QStringLiteral(" ELSE TRUE END");
     return ErrorCode();
 }
 
@@ -1537,6 +1588,18 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         // stored committed row in any way, so it needs all three commit
         // rights on the whole table.
         const QString column = commitColumn(target->table);
+        if (column.isEmpty() && target->table->typeNameShort == QLatin1String("part")) {
+            // A row added to a committed owner changes that owner.
+            const DBTableInner *owner = nullptr;
+            QString linkColumn;
+            r = ownerOfPart(target->table, owner, linkColumn);
+            if (r.failed())
+                return r;
+            r = getPartCommitCheck(node, target->table, target->table->nameShort,
+                                   {target->table->nameShort + QLatin1Char('.') + linkColumn}, commitCheck);
+            if (r.code != 0)
+                return r;
+        }
         if (!column.isEmpty()) {
             r = getCommitRightsCheck(node, target->table, target->table->nameShort, QStringLiteral("FALSE"),
                                      QStringLiteral("COALESCE(%1.%2, FALSE)").arg(target->table->nameShort, column),
@@ -1697,6 +1760,25 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
             storedCommitted = QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) "
                                              "AS zv_committed_before")
                                   .arg(column, targetEntry.table->nameSchema, targetEntry.table->nameShort,
+                                       targetEntry.table->idField, row);
+        } else if (targetEntry.table->typeNameShort == QLatin1String("part")) {
+            // A row of a committed owner changes that owner, and so does a
+            // row moved to one: the owner as stored (read in the
+            // statement's snapshot) and the owner as written.
+            const QString row = targetEntry.sqlName;
+            const DBTableInner *owner = nullptr;
+            QString linkColumn;
+            r = ownerOfPart(targetEntry.table, owner, linkColumn);
+            if (r.failed())
+                return r;
+            r = getPartCommitCheck(node, targetEntry.table, row,
+                                   {row + QStringLiteral(".zv_owner_before"), row + QLatin1Char('.') + linkColumn},
+                                   commitCheck);
+            if (r.code != 0)
+                return r;
+            storedCommitted = QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) "
+                                             "AS zv_owner_before")
+                                  .arg(linkColumn, targetEntry.table->nameSchema, targetEntry.table->nameShort,
                                        targetEntry.table->idField, row);
         }
     }

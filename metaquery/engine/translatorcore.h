@@ -220,6 +220,16 @@ public:
     // table has no commit field or the user holds all three rights.
     ErrorCode getCommitRightsCheck(const QueryInfoPtr &node, const DBTableInner *table, const QString &rowAlias,
                                    const QString &before, const QString &after, QString &check);
+    // The commit rights of a write of part-table rows: a row whose owner
+    // (ownerIds: SQL expressions over the written row, named rowAlias, of
+    // the owners before and after the write) is committed needs the
+    // owner's EDITCOMMIT, its record filter asked of the row's owner. An
+    // owner row written by the current transaction passes (the record
+    // road's commit writes the owner, asking its rights, then its rows).
+    // Empty when the owner has no commit field or the user holds EDITCOMMIT
+    // without a filter.
+    ErrorCode getPartCommitCheck(const QueryInfoPtr &node, const DBTableInner *table, const QString &rowAlias,
+                                 const QStringList &ownerIds, QString &check);
     // The column of the commit field, empty when the table has none.
     static QString commitColumn(const DBTableInner *table);
     // The platform's own tables (zvmetaquery::isPlatformWrittenTable).

@@ -11,6 +11,7 @@
 #include "dictbusinesslogic.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
+#include "queryexecutor.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
 #include "securityhelper.h"
@@ -831,6 +832,55 @@ private slots:
                                                ? BaseBusinessLogic::commitImpossibleText()
                                                : BaseBusinessLogic::cancelCommitImpossibleText());
         }
+        businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // The commit's own save of changed lines: the storekeeper (COMMIT, no
+    // EDITCOMMIT) commits order 74 from its form with a line changed. The
+    // road writes the order committed and then its line, in one
+    // transaction; the lines of a committed order ask EDITCOMMIT, but not
+    // of the save that commits it.
+    void theCommitSaveWritesItsChangedLines()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (74, 'З-0074', DATE '2026-02-04', 1, false);"
+                                           "INSERT INTO s_content.part_order_lines (id, link, serialNumber, goods, "
+                                           "quantity, price) VALUES (740, 74, 1, 2, 1, 10)")));
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        const ObjectInfo record(QStringLiteral("dict_item"), 74, 0, QVariantMap());
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(
+            BaseBusinessLogic::executeOperation(record, orders, QStringLiteral("GET"), ObjectPropertyList()));
+        QVERIFY(logic && logic->isLocked());
+        ObjectItems items;
+        items.objectInfo = objectHelper->getObjectByAlias(QStringLiteral("СтрокиЗаказа"));
+        ObjectItemSharedPointer row(new ObjectItem());
+        row->state = Changed;
+        row->id = 740;
+        row->linkField = QStringLiteral("Ссылка");
+        for (const auto &value : {qMakePair(QStringLiteral("Цена"), QVariant(77)),
+                                  qMakePair(QStringLiteral("Количество"), QVariant(3))}) {
+            ObjectItem::DataField field;
+            field.setValue(value.second);
+            field.setValid(true);
+            row->setDataField(value.first, field);
+        }
+        items.append(row);
+        logic->executeOperation(QStringLiteral("PUT"),
+                                {BaseBusinessLogic::privateValue(QStringLiteral("objectId"), quint64(74)),
+                                 BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), QStringLiteral("COMMIT")),
+                                 BaseBusinessLogic::privateValue(QStringLiteral("objectItems"), items.toMap())});
+        QCOMPARE(logic->lastOperationResult.result + logic->lastOperationResult.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(QStringLiteral("SELECT o.committed || ':' || l.quantity || ':' || l.price FROM s_content.func_orders o "
+                                    "JOIN s_content.part_order_lines l ON l.link = o.id WHERE l.id = 740")),
+                 QStringLiteral("true:3:77.00"));
+        // Committed now: a line of it is no longer his to change.
+        const QueryExecutor::QueryResult later = queryExecutor->execQuery(
+            QStringLiteral("UPDATE СтрокиЗаказа SET Цена = 78 WHERE Код = 740"), QueryExecutor::QueryParams(1, 1), false,
+            QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+        QVERIFY(!later.result || later.rowsAffected == 0);
+        QCOMPARE(one(QStringLiteral("SELECT price FROM s_content.part_order_lines WHERE id = 740")), QStringLiteral("77.00"));
+        logic->executeOperation(QStringLiteral("UNLOCK"), ObjectPropertyList());
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 

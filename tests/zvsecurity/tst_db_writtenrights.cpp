@@ -22,6 +22,7 @@ namespace {
 const quint64 adminId = 1;
 const quint64 storekeeperId = 2;
 const ObjectInfo orders(QStringLiteral("function_table"), 1006);
+const ObjectInfo orderLines(QStringLiteral("part_table"), 1007);
 const ObjectInfo goods(QStringLiteral("dict_table"), 1003);
 const ObjectInfo openDocuments(QStringLiteral("dict_table"), 103);
 const ObjectInfo uploads(QStringLiteral("dict_table"), 104);
@@ -203,6 +204,141 @@ private slots:
         }
     }
 
+    // A line of a committed order is a part of a committed record: a
+    // meta query or a guarded writer that changes, adds or deletes it asks
+    // the order's EDITCOMMIT (a line moved out of a committed order too).
+    // Order 3 of his organisation holds line 30, stored committed or not.
+    void partRowsOfACommittedRecord_data()
+    {
+        QTest::addColumn<QString>("metaQuery"); // empty: the guarded writer of "operation"
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("storedCommitted");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<bool>("refused");
+
+        const QString updateText = QStringLiteral("UPDATE СтрокиЗаказа SET Цена = 999 WHERE Код = 30");
+        const QString insertText = QStringLiteral("INSERT INTO СтрокиЗаказа (Ссылка, ПорядковыйНомер, Номенклатура, "
+                                                  "Количество, Цена) VALUES (3, 2, 2, 1, 5)");
+        const QString deleteText = QStringLiteral("DELETE FROM СтрокиЗаказа WHERE Код = 30");
+        for (const QString &road : {QStringLiteral("meta query"), QStringLiteral("guarded")}) {
+            const bool meta = road == QLatin1String("meta query");
+            for (const auto &op : {qMakePair(QStringLiteral("update"), updateText),
+                                   qMakePair(QStringLiteral("insert"), insertText),
+                                   qMakePair(QStringLiteral("delete"), deleteText)}) {
+                auto row = [&](const char *name, bool stored, const QString &rights, bool refused) {
+                    QTest::newRow(qPrintable(road + QStringLiteral(": ") + op.first + QStringLiteral(", ")
+                                             + QLatin1String(name)))
+                        << (meta ? op.second : QString()) << op.first << stored << rights << refused;
+                };
+                row("committed without EDITCOMMIT", true, "COMMIT,CANCELCOMMIT", true);
+                row("committed with EDITCOMMIT", true, "EDITCOMMIT", false);
+                row("uncommitted", false, "COMMIT", false);
+            }
+        }
+        // A line of the committed order 1 moved into order 3.
+        QTest::newRow("meta query: a line moved out of a committed order")
+            << QStringLiteral("UPDATE СтрокиЗаказа SET Ссылка = 3 WHERE Ссылка = 1") << "update" << false
+            << "COMMIT,CANCELCOMMIT" << true;
+    }
+
+    void partRowsOfACommittedRecord()
+    {
+        QFETCH(QString, metaQuery);
+        QFETCH(QString, operation);
+        QFETCH(bool, storedCommitted);
+        QFETCH(QString, rights);
+        QFETCH(bool, refused);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id <> 1;"
+                                            "INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                            "committed) VALUES (3, 'З-0003', DATE '2026-02-03', 1, %1);"
+                                            "INSERT INTO s_content.part_order_lines (id, link, serialNumber, goods, "
+                                            "quantity, price) VALUES (30, 3, 1, 2, 1, 10);"
+                                            "SELECT setval('s_content.func_orders_id_seq', 10);"
+                                            "SELECT setval('s_content.part_order_lines_id_seq', 40)")
+                                 .arg(storedCommitted ? "true" : "false"),
+                             &error),
+                 qPrintable(error));
+        grantCommitRights(rights);
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString linesDigest = QStringLiteral(
+            "SELECT string_agg(id || ':' || link || ':' || price, ',' ORDER BY id) FROM s_content.part_order_lines");
+        const QString before = value(linesDigest);
+        bool written = false;
+        QString message;
+        if (!metaQuery.isEmpty()) {
+            const QueryResult result = run(metaQuery);
+            written = result.result && result.rowsAffected > 0;
+            message = result.errorDetailStr + result.errorStr;
+        } else {
+            const QString purpose = purposeOf(orderLines);
+            ObjectOperationResult result;
+            if (operation == QLatin1String("update")) {
+                result = objectDataHelper->updateObject(purpose, 30, fieldsWith(orderLines, {{"Цена", 999}}), false);
+            } else if (operation == QLatin1String("insert")) {
+                quint64 id = 0;
+                result = objectDataHelper->insertObject(
+                    purpose, id,
+                    fieldsWith(orderLines, {{"Ссылка", 3}, {"ПорядковыйНомер", 2}, {"Номенклатура", 2},
+                                            {"Количество", 1}, {"Цена", 5}}),
+                    false);
+            } else {
+                result = objectDataHelper->deleteObject(purpose, 30, false);
+            }
+            written = result.result == QLatin1String("SUCCESS");
+            message = result.errorMessage;
+        }
+        logIn(adminId, QStringLiteral("admin"));
+        if (!refused) {
+            QVERIFY2(written, qPrintable(message));
+            QVERIFY(value(linesDigest) != before);
+        } else {
+            QVERIFY2(!written, qPrintable(value(linesDigest)));
+            QVERIFY2(message.contains(QStringLiteral("EDITCOMMIT")), qPrintable(message));
+            QCOMPARE(value(linesDigest), before);
+        }
+    }
+
+    // The commit's own save: the record road writes the order committed
+    // (asking COMMIT) and then its changed lines, in one transaction; the
+    // lines pass without EDITCOMMIT. The next transaction's line write is
+    // refused again.
+    void theCommitsOwnSaveWritesItsLines()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id <> 1;"
+                                            "INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                            "committed) VALUES (3, 'З-0003', DATE '2026-02-03', 1, false);"
+                                            "INSERT INTO s_content.part_order_lines (id, link, serialNumber, goods, "
+                                            "quantity, price) VALUES (30, 3, 1, 2, 1, 10);"
+                                            "SELECT setval('s_content.part_order_lines_id_seq', 40)"),
+                             &error),
+                 qPrintable(error));
+        grantCommitRights(QStringLiteral("COMMIT"));
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        const QString linesPurpose = purposeOf(orderLines);
+        QVERIFY(dbUtils->startTransaction(DBUtils::defaultConnectionName));
+        ObjectOperationResult saved =
+            objectDataHelper->updateObject(purposeOf(orders), 3, fieldsWith(orders, {{"Зафиксирован", true}}), false);
+        if (saved.result == QLatin1String("SUCCESS"))
+            saved = objectDataHelper->updateObject(linesPurpose, 30, fieldsWith(orderLines, {{"Цена", 11}}), false);
+        QueryResult meta;
+        if (saved.result == QLatin1String("SUCCESS"))
+            meta = run(QStringLiteral("UPDATE СтрокиЗаказа SET Количество = 4 WHERE Код = 30"));
+        QVERIFY(dbUtils->commitTransaction(DBUtils::defaultConnectionName));
+        QCOMPARE(saved.result, QStringLiteral("SUCCESS"));
+        QVERIFY2(meta.result && meta.rowsAffected == 1, qPrintable(meta.errorDetailStr));
+        const QueryResult later = run(QStringLiteral("UPDATE СтрокиЗаказа SET Количество = 5 WHERE Код = 30"));
+        const ObjectOperationResult laterGuarded =
+            objectDataHelper->updateObject(linesPurpose, 30, fieldsWith(orderLines, {{"Цена", 12}}), false);
+        logIn(adminId, QStringLiteral("admin"));
+        QVERIFY(!later.result || later.rowsAffected == 0);
+        QCOMPARE(laterGuarded.result, QStringLiteral("FAIL"));
+        QCOMPARE(value(QStringLiteral("SELECT committed || ':' || price || ':' || quantity FROM s_content.func_orders o "
+                                      "JOIN s_content.part_order_lines l ON l.link = o.id WHERE l.id = 30")),
+                 QStringLiteral("true:11.00:4"));
+    }
+
     // The user log and the record locks are the platform's rows: no user
     // writes them by a meta query or a guarded writer, also with a right
     // given on them (a grant of INSERT on the log let any user plant login
@@ -304,24 +440,28 @@ private slots:
     }
 
     // A lock lapses by the database clock, whatever time its row holds: a
-    // row renewed more than the live time ago, or dated after the clock
-    // (no client stamps such a time), neither keeps a record closed nor
-    // stops another client from taking it.
+    // row renewed more than the live time ago, dated after the clock, or
+    // without a time (no client writes such rows) neither keeps a record
+    // closed nor stops another client from taking it; the clearing at
+    // start-up removes the rows dated ahead or without a time as well.
     void aLockLapsesByTheDatabaseClock_data()
     {
         QTest::addColumn<QString>("accessTime");
         QTest::addColumn<bool>("live");
-        QTest::newRow("renewed now") << "now()" << true;
-        QTest::newRow("renewed a minute ago") << "now() - interval '60 seconds'" << true;
-        QTest::newRow("renewed long ago") << "now() - interval '95 seconds'" << false;
-        QTest::newRow("dated 2099") << "TIMESTAMP '2099-01-01 00:00:00'" << false;
-        QTest::newRow("dated an hour ahead") << "now() + interval '1 hour'" << false;
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("renewed now") << "now()" << true << false;
+        QTest::newRow("renewed a minute ago") << "now() - interval '60 seconds'" << true << false;
+        QTest::newRow("renewed long ago") << "now() - interval '95 seconds'" << false << false;
+        QTest::newRow("dated 2099") << "TIMESTAMP '2099-01-01 00:00:00'" << false << true;
+        QTest::newRow("dated an hour ahead") << "now() + interval '1 hour'" << false << true;
+        QTest::newRow("without a time") << "NULL" << false << true;
     }
 
     void aLockLapsesByTheDatabaseClock()
     {
         QFETCH(QString, accessTime);
         QFETCH(bool, live);
+        QFETCH(bool, cleared);
         const QString record = value(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = 1"));
         QString error;
         QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents;"
@@ -337,6 +477,9 @@ private slots:
         const QString message = objectDataHelper->checkLockTableItem(goods, record, seen, sameUser);
         QCOMPARE(!message.isEmpty(), live);
         QCOMPARE(objectDataHelper->liveLockHolders(QStringLiteral("Номенклатура")).size(), live ? 1 : 0);
+        objectDataHelper->unlockOldTableItems();
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM s_content.dict_open_documents")),
+                 cleared ? QStringLiteral("0") : QStringLiteral("1"));
         quint64 mine = 0;
         QCOMPARE(objectDataHelper->lockTableItem(goods, record, mine), !live);
         QCOMPARE(value(QStringLiteral("SELECT app_user FROM s_content.dict_open_documents")),
