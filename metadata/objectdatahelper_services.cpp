@@ -686,9 +686,9 @@ QVariantList ObjectDataHelper::getObjectActionsForObject(const ObjectInfo &objec
 // stale, and answers the id only when this session now holds it; two
 // clients asking at once can therefore never both hold the lock, and
 // renewing a lock rewrites its row instead of adding one. A lock lapses by
-// the database clock: a row renewed more than liveLockSeconds ago, or dated
-// after the clock (no client of the platform writes such a time: every lock
-// is stamped now()), is stale and taken over. The rows are the platform's:
+// the database clock: a row renewed more than liveLockSeconds ago, dated
+// after the clock, or without a time (no client of the platform writes such
+// rows: every lock is stamped now()), is stale and taken over. The rows are the platform's:
 // no user writes them (zvmetaquery::isPlatformWrittenTable).
 
 namespace {
@@ -825,9 +825,9 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
         return QString();
     // The newest row decides (with the unique key there is only one).
     const QueryExecutor::QueryResult rows = runLockQuery(
-        QStringLiteral("SELECT %1, %2, %3, %4, %5 >= now() - make_interval(secs => %6) AND %5 <= clock_timestamp() "
-                       "FROM %7 "
-                       "WHERE %8 = :zvLockTable AND %9 = :zvLockRecord ORDER BY %5 DESC NULLS FIRST LIMIT 1")
+        QStringLiteral("SELECT %1, %2, %3, %4, COALESCE(%5 >= now() - make_interval(secs => %6) AND %5 <= "
+                       "clock_timestamp(), FALSE) FROM %7 "
+                       "WHERE %8 = :zvLockTable AND %9 = :zvLockRecord ORDER BY %5 DESC NULLS LAST LIMIT 1")
             .arg(t.id, t.hostName, t.osUser, t.appUser, t.accessTime, QString::number(liveLockSeconds), t.table,
                  t.tableAlias, t.recordUuid),
         5,
@@ -847,8 +847,9 @@ QString ObjectDataHelper::checkLockTableItem(const ObjectInfo &objectInfo, const
         ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::OpenDocuments::Same user reopen document";
         sameUser = true;
     }
-    // A lock without a time counts as live.
-    if (live.isNull() || live.toBool() || live.toString() == QLatin1String("t")) {
+    // A lock without a time lapses like an old one: its age cannot be told
+    // by the database clock.
+    if (live.toBool() || live.toString() == QLatin1String("t")) {
         // Plain text (the names come from other clients and show as they
         // are), one line each.
         return QStringLiteral("Запись редактируется другим пользователем:\n Имя узла: %1,\n Системное имя "
@@ -865,8 +866,8 @@ QStringList ObjectDataHelper::liveLockHolders(const QString &tableAlias)
     if (!t.valid || tableAlias.isEmpty())
         return holders;
     const QueryExecutor::QueryResult rows = runLockQuery(
-        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND (%6 IS NULL OR (%6 >= now() - "
-                       "make_interval(secs => %7) AND %6 <= clock_timestamp())) ORDER BY %6 NULLS FIRST, %8")
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :zvLockTable AND %6 >= now() - "
+                       "make_interval(secs => %7) AND %6 <= clock_timestamp() ORDER BY %6, %8")
             .arg(t.hostName, t.osUser, t.appUser, t.table, t.tableAlias, t.accessTime,
                  QString::number(liveLockSeconds), t.id),
         3, QueryBindValueList{QueryBindValue(QStringLiteral("zvLockTable"), tableAlias)});
@@ -950,7 +951,8 @@ void ObjectDataHelper::unlockOldTableItems()
     const LockTable t = lockTableOf();
     if (!t.valid)
         return;
-    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 < now() - make_interval(secs => %3) OR %2 > clock_timestamp()")
+    runLockQuery(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL OR %2 < now() - make_interval(secs => %3) OR %2 > "
+                                "clock_timestamp()")
                      .arg(t.table, t.accessTime, QString::number(oldLockSeconds)),
                  0, QueryBindValueList());
 }
