@@ -219,6 +219,54 @@ private slots:
         QCOMPARE(ParameterFile::write(back), written);
     }
 
+    // A hash is written in the order of its keys, so the same hash gives
+    // the same bytes however it was filled: Qt writes a hash in its bucket
+    // order, and the parameter file's fuzzer found a hash in a hash that
+    // read and written again came out in other bytes. Maps and lists stay
+    // as Qt writes them.
+    void parameterHashesWriteTheSameBytes()
+    {
+        QStringList keys;
+        for (int i = 0; i < 300; ++i)
+            keys << QString::number(i * 7919);
+        QVariantHash forward;
+        QVariantHash backward;
+        for (const QString &key : qAsConst(keys))
+            forward.insert(key, key.size());
+        for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+            backward.insert(*it, it->size());
+        const QVariantList inList{QVariantHash{{QStringLiteral("h"), forward}}};
+        const QByteArray one = ParameterFile::write({{QStringLiteral("p"), QVariantHash{{QStringLiteral("h"), forward}}, QString()},
+                                                     {QStringLiteral("l"), inList, QString()}});
+        const QByteArray other = ParameterFile::write(
+            {{QStringLiteral("p"), QVariantHash{{QStringLiteral("h"), backward}}, QString()},
+             {QStringLiteral("l"), QVariantList{QVariantHash{{QStringLiteral("h"), backward}}}, QString()}});
+        QCOMPARE(one, other);
+        QList<ParameterFile::Record> back;
+        QVERIFY(ParameterFile::read(one, &back));
+        QCOMPARE(back.value(0).value.toHash().value(QStringLiteral("h")).toHash(), forward);
+        QCOMPARE(ParameterFile::write(back), one);
+
+        // The fuzzer's input: a hash holding an empty value and a null flag.
+        const QByteArray found = QByteArray::fromBase64(
+            "AAAAAAAAABwAAAAAAgAAAAAAAAAAAAAAABwAAAAAAAAVAAAAAAAAAAAAAAACAAAAAAAAAAAAAAAAAQEBAAAAAA==");
+        QList<ParameterFile::Record> records;
+        QVERIFY(ParameterFile::read(found, &records));
+        const QByteArray written = ParameterFile::write(records);
+        QVERIFY(ParameterFile::read(written, &back));
+        QCOMPARE(ParameterFile::write(back), written);
+
+        const QVariantMap map{{QStringLiteral("a"), 1},
+                              {QStringLiteral("b"), QVariantList{1, QStringLiteral("x"), QVariantMap{{QStringLiteral("q"), 2}}}}};
+        QByteArray qt;
+        {
+            QDataStream out(&qt, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_10);
+            out << QStringLiteral("m") << QVariant(map) << QStringLiteral("t");
+        }
+        QCOMPARE(ParameterFile::write({{QStringLiteral("m"), map, QStringLiteral("t")}}), qt);
+    }
+
     // The file's own schema location is cut from its root element whatever
     // white space stands before it: a line break or a TAB made the check
     // cut from the last blank before it (in the XML declaration), and a
