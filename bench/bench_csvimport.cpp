@@ -27,8 +27,13 @@
 // after the other on an emptied table each: the medians of the rounds'
 // ratios are printed beside the fastest rounds'. The goods each leaves
 // (name, parent's name, price) are compared with the bare loop's, and those
-// after the updates with what the last file holds: exits 1 on a difference. Arguments: rows (default 10,000), rows of the query-per-row run
-// (default the same; 0 skips it). Needs the test server (ZV_TEST_DB_*).
+// after the updates with what the last file holds: exits 1 on a difference.
+// After the inserts and after the first update the most records the search
+// index held at once and the process's peak resident size are printed.
+// Arguments: rows (default 10,000), rows of the query-per-row run (default
+// the same; 0 skips it), the dictionary size the index reads whole and
+// keeps (default the importer's, 200,000). Needs the test server
+// (ZV_TEST_DB_*).
 #include "csvdataimporter.h"
 
 #include "benchdemodb.h"
@@ -139,16 +144,32 @@ QString goodsDigest(zvtest::TestDatabase &db)
 }
 
 // One import of the file; its time in microseconds, -1 on failure.
+// The dictionary size the index reads whole (negative: the importer's
+// default), and the most records the last import's index held.
+qint64 wholeUpTo = -1;
+int lastIndexPeak = 0;
+
+// The process's peak resident size in MB.
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
 qint64 import(const QString &path, bool eachRow, int expectInserted, int expectUpdated, QTextStream &out)
 {
     CsvDataImporter importer;
     importer.setSeparator(QStringLiteral(";"));
     importer.setTextSeparator(QStringLiteral("\""));
     importer.setSearchEachRow(eachRow);
+    if (wholeUpTo >= 0)
+        importer.setSearchBatch(1000, wholeUpTo);
     QElapsedTimer timer;
     timer.start();
     importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
     const qint64 micros = qMax<qint64>(1, timer.nsecsElapsed() / 1000);
+    lastIndexPeak = importer.largestSearchIndex();
     if (importer.getError() || importer.getCountInsertesItems() != expectInserted ||
         importer.getCountUpdatedItems() != expectUpdated) {
         out << "import failed: " << importer.getLastErrorText() << " (inserted " << importer.getCountInsertesItems()
@@ -356,6 +377,9 @@ UpdateRounds updateRounds(QSqlDatabase &bare, const QTemporaryDir &dir, int rows
         const qint64 importMicros = import(prices, false, 0, rows, out);
         if (importMicros < 0)
             return result;
+        if (r == 0)
+            out << "  update: the search index held at most " << lastIndexPeak << " records; peak resident size "
+                << QString::number(peakRssMb(), 'f', 0) << " MB\n";
         cpu += cpuMs() - cpuBefore;
         statements += zvdb::statementsSent() - statementsBefore;
         visits += zvdb::connectionThreadVisits() - visitsBefore;
@@ -400,6 +424,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 10000;
     const int eachRowRows = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : rows;
+    if (argc > 3)
+        wholeUpTo = QString::fromLatin1(argv[3]).toLongLong();
     zvtest::TestDatabase db(QStringLiteral("zvbenchcsvimp"));
     if (!benchdemodb::openDemo(db, out))
         return 1;
@@ -470,6 +496,8 @@ int main(int argc, char **argv)
         << "); bare INSERT of 1,000 rows a statement " << ms(bareBatched) << ", ratio "
         << benchtiming::ratio(insert, bareBatched) << " (median " << QString::number(benchtiming::median(batchedRatios), 'f', 2)
         << "); the goods stored against the bare loop's: " << (sameRows ? "equal" : "DIFFERENT") << "\n";
+    out << "  insert: the search index held at most " << lastIndexPeak << " records; peak resident size "
+        << QString::number(peakRssMb(), 'f', 0) << " MB\n";
     const int rounds = benchtiming::defaultRounds();
     const UpdateRounds updates = updateRounds(bare, dir, rows, rounds, out);
     if (!updates.ok)

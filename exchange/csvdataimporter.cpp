@@ -630,6 +630,7 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
 {
     countInsertesItems = countUpdatedItems = countSkippedItems = 0;
     usedSearchIndex = false;
+    searchIndexPeak = 0;
     // The file is read twice, a record at a time: once to check it whole
     // before anything is written (the records, their encoding, their
     // values), once to import it; the rows of one search batch are all it
@@ -869,8 +870,14 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     struct IndexReset
     {
         CsvSearchIndex *&pointer;
-        ~IndexReset() { pointer = nullptr; }
-    } indexReset{searchIndex};
+        int &peak;
+        ~IndexReset()
+        {
+            if (pointer)
+                peak = pointer->largestHeld();
+            pointer = nullptr;
+        }
+    } indexReset{searchIndex, searchIndexPeak};
     usedSearchIndex = !index.isNull();
     // Deferred inserts need the records' search values as written, and one
     // transaction (without it the rows before a failure stay, one by one).
@@ -880,10 +887,12 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
     pendingAlias = alias;
     if (deferInserts)
         flushPendingInserts = flush;
-    // A file of several batches reads a dictionary not much larger than
-    // itself (or of up to 200,000 records) once.
+    // A file of several batches reads a dictionary of up to 200,000 records
+    // once; the index lets it go when the records written make it larger.
+    // (It read one of up to four times the file's rows as well, and kept
+    // every record the import wrote: what it held grew with the file.)
     if (index && rowCount > searchBatchRows && wholeDictionaryUpTo >= 0 &&
-        !index->loadAllUpTo(qMax<qint64>(wholeDictionaryUpTo, qint64(rowCount) * 4)))
+        !index->loadAllUpTo(wholeDictionaryUpTo))
         return failed(index->getErrorText());
     // What the rows need of the search fields and of the fields each column
     // writes, found once (each row asked the structure and the field list
@@ -965,6 +974,8 @@ bool CsvDataImporter::importData(quint64 protocolId, quint64, quint64 ruleId, co
             if (row % searchBatchRows == 0) {
                 if (!flush())
                     return false;
+                // The batches before are stored: the index holds this one.
+                index->startBatch(wholeDictionaryUpTo);
                 QList<QList<CsvSearchIndex::Condition>> batch;
                 for (int next = row; next < qMin(rowCount, row + searchBatchRows); ++next) {
                     QList<CsvSearchIndex::Condition> conditions;

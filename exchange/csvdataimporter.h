@@ -84,8 +84,8 @@ public:
     void setSearchEachRow(bool value) { searchEachRow = value; }
     // The rows of one read of the search index (default 1,000) and the
     // dictionary size up to which a file of several batches reads it whole
-    // instead (default 200,000, at least four times the file's rows;
-    // negative: never).
+    // instead, and keeps it while the records written leave it that size
+    // (default 200,000; negative: never).
     void setSearchBatch(int rows, qint64 wholeUpTo)
     {
         searchBatchRows = qMax(1, rows);
@@ -99,6 +99,8 @@ public:
     int getCountSkippedItems() const { return countSkippedItems; }
     // Whether the last import found its rows through the search index.
     bool searchedByIndex() const { return usedSearchIndex; }
+    // The most records the last import's search index held at once.
+    int largestSearchIndex() const { return searchIndexPeak; }
 
     void import(quint64 regulationId, const QString &fileName);
     void importByProtocol(quint64 protocolId, QString fileName);
@@ -163,6 +165,7 @@ private:
     bool trimValuesEnd = false;
     bool searchEachRow = false;
     bool usedSearchIndex = false;
+    int searchIndexPeak = 0;
     // The rows of one query of the search index, and the size of a
     // dictionary read whole for a file of several batches (at least four
     // times the file's rows; negative: never).

@@ -90,9 +90,22 @@ bool CsvSearchIndex::fetch(const QList<QList<Condition>> &rows)
     }
     // Links alone say nothing about a batch before they are resolved: the
     // whole dictionary is read once.
-    if (!restricted)
+    if (!restricted) {
         complete = true;
+        linksOnly = true;
+    }
     return load(conditions.join(QStringLiteral(" AND ")), binds);
+}
+
+void CsvSearchIndex::startBatch(qint64 maxHeld)
+{
+    if (linksOnly || (complete && (maxHeld < 0 || keyById.size() <= maxHeld)))
+        return;
+    complete = false;
+    idsByKey.clear();
+    keyById.clear();
+    idsByKey.squeeze();
+    keyById.squeeze();
 }
 
 bool CsvSearchIndex::readBack(quint64 id)
@@ -184,6 +197,7 @@ void CsvSearchIndex::setKey(quint64 id, const QString *key)
     if (!key)
         return;
     keyById.insert(id, *key);
+    peak = qMax(peak, int(keyById.size()));
     QVector<quint64> &ids = idsByKey[*key];
     ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
 }

@@ -19,7 +19,9 @@
 // id, so the index holds what the database holds. A row finds the record
 // with the smallest id among those matching, as the query per row did
 // ("ORDER BY Код LIMIT 1"). The reads go through the meta-query translator
-// with the user's access filters, as that query did.
+// with the user's access filters, as that query did. What it holds is
+// bounded by a batch of rows (and a dictionary read whole up to a cap), not
+// by the file or the dictionary: each batch lets go of the one before.
 //
 // Only search fields whose equality the index reproduces exactly are kept:
 // texts in a text or varchar column of a deterministic collation, and links
@@ -52,6 +54,15 @@ public:
     bool loadAllUpTo(qint64 limit);
     // The candidates of these rows (their conditions of the text fields).
     bool fetch(const QList<QList<Condition>> &rows);
+    // A new batch of rows begins, the records written before it stored: the
+    // index lets go of what the batches before read and wrote, so that it
+    // holds one batch at a time (the next batch reads what it needs). A
+    // dictionary read whole is kept while it holds at most maxHeld records
+    // (negative: always), then let go the same way. Records found by links
+    // alone are kept (such a batch cannot be read by itself).
+    void startBatch(qint64 maxHeld);
+    // The most records the index held at once.
+    int largestHeld() const { return peak; }
     // The record's search values as the database holds them now.
     bool readBack(quint64 id);
     // The record's search values as written: one part per field, "N" for
@@ -75,6 +86,8 @@ private:
     QList<Field> fields;
     quint64 classifier = 0;
     bool complete = false;
+    bool linksOnly = false;
+    int peak = 0;
     QHash<QString, QVector<quint64>> idsByKey;
     QHash<quint64, QString> keyById;
     QString errorText;

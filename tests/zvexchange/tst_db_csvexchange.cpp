@@ -180,6 +180,8 @@ private slots:
     void refusedUpdateNamesItsField();
     void refusedRowAmongQueuedUpdates_data();
     void refusedRowAmongQueuedUpdates();
+    // After the others: it replaces the goods the first test imported.
+    void theSearchIndexHoldsOneBatch();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvcsvexchange")};
@@ -879,6 +881,37 @@ void TestCsvExchange::refusedRowAmongQueuedUpdates()
         QCOMPARE(results[0], results[1]);
     QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.dict_goods DROP CONSTRAINT csv_queue_check;"), &error),
              qPrintable(error));
+}
+
+// What the import holds is bounded by a batch of rows, not by the file or
+// the dictionary: a file of 3,000 new goods imported in batches of 500 into
+// a dictionary read whole (it holds at most 1,000 records) lets that go once
+// the records written make it larger; the same file imported again, every
+// row an update, reads each batch's records alone. (The index kept every
+// record read and written: 3,000 and more each time.)
+void TestCsvExchange::theSearchIndexHoldsOneBatch()
+{
+    const int rows = 3000;
+    const int batch = 500;
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE name LIKE 'Товар №%'")));
+    const QString path = dir.filePath("bounded.csv");
+    for (int shift : {0, 500}) {
+        QVERIFY(writeGoods(path, rows, shift));
+        CsvDataImporter importer;
+        importer.setSeparator(";");
+        importer.setTextSeparator("\"");
+        importer.setSearchBatch(batch, 1000);
+        importer.importEntityByProtocol(20, QStringLiteral("Номенклатура"), path);
+        QVERIFY2(!importer.getError(), qPrintable(importer.getLastErrorText()));
+        QVERIFY(importer.searchedByIndex());
+        QCOMPARE(importer.getCountInsertesItems(), shift == 0 ? rows : 0);
+        QCOMPARE(importer.getCountUpdatedItems(), shift == 0 ? 0 : rows);
+        QVERIFY2(importer.largestSearchIndex() <= 1000 + 2 * batch, qPrintable(QString::number(importer.largestSearchIndex())));
+        QVERIFY(importer.largestSearchIndex() > 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) || '|' || min(price) || '|' || max(price) FROM "
+                                         "s_content.dict_goods WHERE name LIKE 'Товар №%'")),
+                 QStringList{QStringLiteral("%1|%2.25|%3.25").arg(rows).arg(shift).arg(rows - 1 + shift)});
+    }
 }
 
 QTEST_MAIN(TestCsvExchange)
