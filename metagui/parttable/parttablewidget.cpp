@@ -11,6 +11,7 @@
 #include "table/basetablemodel.h"
 
 #include "log.h"
+#include "systemutils.h"
 #include "objectbasetemplate.h"
 
 #include <QAction>
@@ -217,6 +218,11 @@ void PartTableWidget::bindTable()
         return;
     }
     dataSource = found;
+    // A line of "partTableWidget" has no form of its own: the lines of a
+    // record are added and edited in place in the table (the table's form
+    // commands had nothing to open). The lines of another table (a virtual
+    // part) only show; "partFieldEditWidget" is the part with a line form.
+    table->setRowsWithoutForm(getObjectClass() == QLatin1String("partTableWidget"));
     table->setDataSource(found);
     if (table->model() && table->view()) {
         connect(table->model(), &QAbstractItemModel::modelReset, this, &PartTableWidget::updateActions);
@@ -294,9 +300,28 @@ void PartTableWidget::updateActions()
     }
 }
 
+bool PartTableWidget::recordStoredForLines()
+{
+    // Lines kept in the form go with the record's save; lines stored at
+    // once need the stored record they belong to.
+    if (!dataSource || dataSource->isUsingItemsBuffer() || dataSource->checkParentIsSave())
+        return true;
+    if (!recordController || !systemUtils)
+        return false;
+    const int answer = systemUtils->showQuestionMessage(
+        codecText("Запись не сохранена. Сохранить запись, чтобы добавить строку?"), QString(), QString(), QString(),
+        QStringList{codecText("Сохранить#default"), codecText("Отмена#escape")}, 0);
+    if (answer != 0)
+        return false;
+    // The save gives the lines their record (the data source's new link).
+    return recordController->save(true) && dataSource->checkParentIsSave();
+}
+
 void PartTableWidget::onAdd()
 {
     if (!table || !writable())
+        return;
+    if (!recordStoredForLines())
         return;
     table->onAdd();
     updateActions();

@@ -25,8 +25,9 @@ class QVBoxLayout;
 // The widget adds the table to its template as a child named
 // "ТаблицаТабличнойЧасти" (unless the template holds a "baseTable") and
 // joins it to its data source when the form refreshes it: the table reads
-// the rows, its record commands go to the data source (a line form, or the
-// row in the table itself when the part table is edited in place), and a
+// the rows, a line of "partTableWidget" (which has no line form) is added
+// and edited in place in the table, a line stored at once asks for its
+// record to be stored first, and a
 // part table that keeps its rows in the form ("useitemsbuffer") hands them
 // to the record's save, so the record and its lines are written at once.
 //
@@ -73,6 +74,9 @@ private:
     void joinRecordController();
     bool inEditor() const;
     bool writable() const;
+    // True when a line may be added: the lines go with the record's save,
+    // or the record is stored (asked and saved first when it is new).
+    bool recordStoredForLines();
 
     QPointer<QGroupBox> frame;
     QPointer<QToolBar> toolBar;

@@ -514,9 +514,11 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
 {
     features = tableFeatures;
     const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
-    const bool direct = has("directedit");
     embeddedFormEdit = has("embeddedformedit");
     formEditAllowed = !has("formeditrestricted");
+    // Rows without a form of their own are edited in place unless they
+    // are stored as they come (the embedded mode).
+    const bool direct = has("directedit") || (rowsWithoutForm && !(embeddedFormEdit && !formEditAllowed));
     editMode = direct ? QStringLiteral("directedit")
                       : (embeddedFormEdit && !formEditAllowed ? QStringLiteral("embeddedformedit")
                                                               : QStringLiteral("formedit"));

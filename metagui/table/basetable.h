@@ -96,6 +96,11 @@ public:
     bool isDirectEdit() const { return directEdit; }
     bool isFormEditAllowed() const { return formEditAllowed; }
     bool isEmbeddedFormEdit() const { return embeddedFormEdit; }
+    // Rows with no form of their own (the lines of a record's part table):
+    // what would open a row's form edits the row in place instead, from the
+    // next features on.
+    void setRowsWithoutForm(bool withoutForm) { rowsWithoutForm = withoutForm; }
+    bool isRowsWithoutForm() const { return rowsWithoutForm; }
     bool isNoSort() const { return noSort; }
     bool isNoFilter() const { return noFilter; }
     bool getSelectionMode() const { return selectionMode; }
@@ -632,6 +637,7 @@ private:
     bool directEdit = false;
     bool formEditAllowed = true;
     bool embeddedFormEdit = true;
+    bool rowsWithoutForm = false;
     bool useSerialNumberColumn = false;
     bool noSort = false;
     bool noFilter = false;

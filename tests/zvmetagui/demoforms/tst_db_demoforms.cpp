@@ -11,6 +11,7 @@
 #include "guilogictestenv.h"
 
 #include "baseguilogic.h"
+#include "guihelper.h"
 #include "guilogichelper.h"
 #include "objectguihelper/objectguihelper.h"
 
@@ -686,6 +687,102 @@ private slots:
         QCOMPARE(shownLines(lines), expected);
         QCOMPARE(column(othersSql).mid(0, others.size()), others);
         db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = %1").arg(orderId));
+    }
+
+    // The deliveries' lines ("Строки поставки", a part table without
+    // "directedit" of its own, not kept in the form): a line has no form,
+    // so "Добавить" opens a new line in place and Enter stores it at once,
+    // "Изменить" opens the current line and a new quantity is stored, and
+    // "Удалить" asks first ("no" keeps the line, "yes" deletes it). Before,
+    // "Добавить" and "Изменить" did nothing. A new delivery asks to be
+    // saved before its first line ("Отмена" adds nothing).
+    void deliveryLinesEditedInPlace()
+    {
+        // The link editors keep their choice through the GUI helper.
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const ObjectInfo deliveries = table(QStringLiteral("Поставки"), "dict_table");
+        ObjectWidget *form = openRecord(deliveries, 1);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QVERIFY(lines->isDirectEdit());
+        const QString linesSql = QStringLiteral("SELECT goods || ':' || coalesce(quantity::text, '') "
+                                                "FROM s_content.part_delivery_lines WHERE link = 1 ORDER BY id");
+        QStringList expected = column(linesSql);
+        QCOMPARE(lines->model()->rowCount(), expected.size());
+        const auto editOf = [lines](const char *alias) -> FieldEdit * {
+            for (const FieldEditPointer &pointer : lines->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (edit && edit->getFieldMetaAlias() == QString::fromUtf8(alias))
+                    return edit;
+            }
+            return nullptr;
+        };
+        for (const char *name : {"actionAdd", "actionEdit", "actionDelete"})
+            QVERIFY2(part->getAction(QString::fromUtf8(name))->isEnabled(), name);
+
+        // Добавить: a new line open in place; Enter stores it.
+        part->getAction(QStringLiteral("actionAdd"))->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
+        QVERIFY(editOf("Номенклатура") && editOf("Количество"));
+        // The goods chosen as the editor's list hands them over: the record
+        // with its view.
+        FieldInfo goods = editOf("Номенклатура")->getField();
+        goods.currentValue = QVariant::fromValue<DBSerial>(2);
+        goods.currentView = column(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 2")).value(0);
+        goods.valid = true;
+        editOf("Номенклатура")->setField(goods);
+        QCOMPARE(editOf("Номенклатура")->getValue().toULongLong(), DBSerial(2));
+        editOf("Количество")->setValue(12);
+        zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-delivery-line-added"));
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        expected << QStringLiteral("2:12");
+        QCOMPARE(column(linesSql), expected);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+
+        // Изменить: the first line open in place; a new quantity stored.
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        part->getAction(QStringLiteral("actionEdit"))->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        QVERIFY(editOf("Количество"));
+        editOf("Количество")->setValue(55);
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        expected[0] = expected.at(0).section(QLatin1Char(':'), 0, 0) + QStringLiteral(":55");
+        QCOMPARE(column(linesSql), expected);
+
+        // Удалить asks: "no" keeps the line, "yes" deletes it.
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        messages.answer = 0;
+        part->getAction(QStringLiteral("actionDelete"))->trigger();
+        QCOMPARE(messages.questions.size(), 1);
+        QCOMPARE(column(linesSql), expected);
+        messages.answer = 1;
+        part->getAction(QStringLiteral("actionDelete"))->trigger();
+        QCOMPARE(messages.questions.size(), 2);
+        expected.removeFirst();
+        QCOMPARE(column(linesSql), expected);
+        QCOMPARE(lines->model()->rowCount(), expected.size());
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-delivery-lines"));
+
+        // A new delivery: its first line asks to save the record first;
+        // "Отмена" adds nothing.
+        ObjectWidget *fresh = openRecord(deliveries, 0);
+        QVERIFY(fresh);
+        PartTableWidget *freshPart = objectsOf<PartTableWidget>(fresh).value(0);
+        QVERIFY(freshPart && freshPart->getTable());
+        messages.questions.clear();
+        messages.answer = 1;
+        freshPart->getAction(QStringLiteral("actionAdd"))->trigger();
+        QCOMPARE(messages.questions.size(), 1);
+        QVERIFY(!freshPart->getTable()->isInDirectEditing());
+        QCOMPARE(freshPart->getTable()->model()->rowCount(), 0);
     }
 
     // The committed order З-0001 for a user who may commit orders but not
