@@ -122,7 +122,10 @@ FieldEdit *FieldDelegate::makeEditorFor(const QModelIndex &index, QFrame *frame)
         return nullptr;
     FieldInfo field = dataHelper->fieldsCache.value(key);
     const QString kind = field.fieldType.fieldKind;
-    if (kind == QLatin1String("readonlyfield") || kind == QLatin1String("readonlyeditfield"))
+    // The platform fills a system field (a line's link to its owner): shown,
+    // never typed into, as the save would not take what was typed.
+    if (kind == QLatin1String("readonlyfield") || kind == QLatin1String("readonlyeditfield")
+        || kind == QLatin1String("system"))
         field.editable = false;
     const QString typeAlias = index.data(ValueTypeRole).toString();
     if (field.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("useFieldEditByCurrentType"))

@@ -558,6 +558,12 @@ private slots:
         // link button of the current line gives way to the editor).
         for (const char *alias : {"Ссылка", "Номенклатура", "Количество", "Цена"})
             QVERIFY2(editOf(alias), alias);
+        // The line's link to its order is the platform's: shown, read-only
+        // (typed into, the save dropped it); the line's own fields editable.
+        QVERIFY(!editOf("Ссылка")->getEditable());
+        QVERIFY(editOf("Ссылка")->getReadOnly());
+        for (const char *alias : {"Номенклатура", "Количество", "Цена"})
+            QVERIFY2(editOf(alias)->getEditable() && !editOf(alias)->getReadOnly(), alias);
         QCOMPARE(editOf("Номенклатура")->getValue().toULongLong(),
                  model->index(1, model->columnOfAlias(QStringLiteral("Номенклатура"))).data(BaseTableModel::ValueRole).toULongLong());
         QVERIFY(emptied);
