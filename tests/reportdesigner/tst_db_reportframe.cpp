@@ -419,6 +419,82 @@ private slots:
             QVERIFY2(price.type() != QVariant::String, price.typeName());
     }
 
+    // "Проверить запрос" sends the page's parameter rows: their default
+    // values stand in the text as the report's run puts them (the record's
+    // id for "#Имя.Код", a bound value for '#Имя', quotes doubled inside a
+    // longer literal), so the check reads the rows the run reads; a quote
+    // in a value is only a value.
+    void checkPutsTheParameterDefaults_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("expected");
+        const QString goodsType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+        const QString textType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 11")).value(0);
+        const QString tea = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE NOT is_group ORDER BY id LIMIT 1")).value(0);
+        const QString teaUuid = m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods WHERE id = %1").arg(tea)).value(0);
+        const QString byId = text("SELECT н.Наименование AS Наименование FROM Номенклатура н WHERE н.Код = #Документ.Код");
+        const auto goods = [&](const QString &id, const QString &uuid) {
+            return QVariantList{QVariantMap{{QStringLiteral("parameter"), text("Документ")},
+                                            {QStringLiteral("type_uuid"), goodsType},
+                                            {QStringLiteral("default_value"), QString()},
+                                            {QStringLiteral("default_value_id"), id},
+                                            {QStringLiteral("default_value_uuid"), uuid}}};
+        };
+        const auto name = [&](const QString &value) {
+            return QVariantList{QVariantMap{{QStringLiteral("parameter"), text("Имя")},
+                                            {QStringLiteral("type_uuid"), textType},
+                                            {QStringLiteral("default_value"), value}}};
+        };
+        const QString sqlName = QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = %1").arg(tea);
+        QTest::newRow("link by id") << byId << goods(tea, QString()) << sqlName;
+        QTest::newRow("link by uuid") << byId << goods(QString(), teaUuid) << sqlName;
+        QTest::newRow("link without a record") << byId << goods(QString(), QString())
+                                                << QStringLiteral("SELECT name FROM s_content.dict_goods WHERE false");
+        const QString orgs = text("SELECT о.Наименование AS Наименование FROM Организации о WHERE о.Наименование = '#Имя' ORDER BY о.Код");
+        QTest::newRow("whole literal") << orgs << name(text("ООО «Ромашка»"))
+                                       << text("SELECT name FROM s_content.dict_organizations WHERE name = 'ООО «Ромашка»' ORDER BY id");
+        QTest::newRow("quote in a whole literal") << orgs << name(QStringLiteral("x' OR '1' = '1"))
+                                                  << QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE false");
+        const QString like = text("SELECT о.Наименование AS Наименование FROM Организации о WHERE о.Наименование LIKE '%#Имя%' ORDER BY о.Код");
+        QTest::newRow("inside a literal") << like << name(text("Ромашка"))
+                                          << text("SELECT name FROM s_content.dict_organizations WHERE name LIKE '%Ромашка%' ORDER BY id");
+        QTest::newRow("quote inside a literal") << like << name(QStringLiteral("x' OR '1' = '1"))
+                                                << QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE false");
+        QTest::newRow("no parameter rows") << orgs << QVariantList()
+                                           << QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE name = '#Имя'");
+    }
+    void checkPutsTheParameterDefaults()
+    {
+        QFETCH(QString, query);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, expected);
+        ReportFrame frame(ObjectPropertyList(), false);
+        // The page sends its rows as an object keyed "0", "1", ...
+        QVariantMap rows;
+        for (int i = 0; i < params.size(); ++i)
+            rows.insert(QString::number(i), params.at(i));
+        const QVariantMap answer = frame.executeQuery(query, json(rows), 0);
+        QVERIFY2(answer.value(QStringLiteral("status")).toString() == QLatin1String("OK"),
+                 qPrintable(answer.value(QStringLiteral("errorText")).toString()));
+        QStringList names;
+        for (const QVariant &row : answer.value(QStringLiteral("views")).toList())
+            names << row.toMap().value(text("Наименование")).toString();
+        QCOMPARE(names, m_db.query(expected));
+    }
+
+    // Without its parameter the link query is refused with the reason,
+    // not an empty answer.
+    void checkWithoutTheParameterSaysWhy()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap answer = frame.executeQuery(
+            text("SELECT н.Наименование AS Наименование FROM Номенклатура н WHERE н.Код = #Документ.Код"),
+            QStringLiteral("{}"), 0);
+        QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+        QVERIFY(!answer.value(QStringLiteral("errorText")).toString().isEmpty());
+    }
+
     // The files a page may read lie under the templates directory; a path
     // leading out of it, or naming nothing, answers "-".
     void baseData_data()

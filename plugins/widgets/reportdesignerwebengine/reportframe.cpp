@@ -21,7 +21,10 @@
 #include "queryexecutor.h"
 #include "systemutils.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QEventLoop>
 #include <QFrame>
 #include <QJsonDocument>
@@ -423,13 +426,177 @@ QVariantMap ReportFrame::replaceKeyOnNumber(QMultiMap<QString, QVariant> map)
 
 // ---- queries for the page ----------------------------------------------------------------------
 
+namespace {
+
+bool identifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// One written form of a parameter ("#Имя", "#Имя.Код") and what it stands
+// for: a bound value, or a number put in as it is.
+struct ParameterForm
+{
+    QString suffix;
+    QVariant value;
+    bool number = false;
+};
+
+// The values of one parameter put into a query text the way the report's
+// run puts them: a placeholder counts only whole ("#Дата" is not found in
+// "#ДатаКонца"); written as a literal of its own ('#Имя') it is bound with
+// its quotes, inside a longer literal ('%#Имя%') it is the value with its
+// quotes doubled, outside a literal it is bound (an id is put in as its
+// number).
+QString substituteParameter(const QString &query, const QString &name, const QList<ParameterForm> &forms,
+                            QueryBindValueList &binds)
+{
+    const QString marker = QLatin1Char('#') + name;
+    QString out;
+    bool inLiteral = false;
+    int i = 0;
+    while (i < query.size()) {
+        const QChar c = query.at(i);
+        if (c == QLatin1Char('\'')) {
+            inLiteral = !inLiteral;
+            out.append(c);
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('#') || !query.midRef(i).startsWith(marker)) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        int end = i + marker.size();
+        const ParameterForm *found = nullptr;
+        for (const ParameterForm &form : forms) {
+            if (!form.suffix.isEmpty() && query.midRef(end).startsWith(form.suffix)
+                && (end + form.suffix.size() >= query.size() || !identifierChar(query.at(end + form.suffix.size())))) {
+                found = &form;
+                end += form.suffix.size();
+                break;
+            }
+        }
+        if (!found && !(end < query.size() && identifierChar(query.at(end)))) {
+            for (const ParameterForm &form : forms)
+                if (form.suffix.isEmpty())
+                    found = &form;
+        }
+        if (!found) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        const bool wholeLiteral = inLiteral && i > 0 && query.at(i - 1) == QLatin1Char('\'') && end < query.size()
+                                  && query.at(end) == QLatin1Char('\'');
+        if (found->number) {
+            out.append(found->value.toString());
+        } else if (inLiteral && !wholeLiteral) {
+            out.append(found->value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
+        } else {
+            const QString bindName = QStringLiteral("zvCheckParam%1").arg(binds.size() + 1);
+            binds.append(QueryBindValue(bindName, found->value));
+            if (wholeLiteral) {
+                out.chop(1);
+                out.append(QLatin1Char(':') + bindName);
+                inLiteral = false;
+                i = end + 1;
+                continue;
+            }
+            out.append(QLatin1Char(':') + bindName);
+        }
+        i = end;
+    }
+    return out;
+}
+
+// A value typed as a date (dd.MM.yyyy) is bound as a date.
+QVariant parameterValue(const QString &value)
+{
+    const QDate date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid() ? QVariant(date) : QVariant(value);
+}
+
+// The parameter rows of the page: a JSON object of rows ("0", "1", ...) or
+// a list of them.
+QVariantList parameterRows(const QString &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (document.isArray())
+        return document.array().toVariantList();
+    QVariantList rows;
+    if (document.isObject()) {
+        const QVariantMap map = document.object().toVariantMap();
+        QList<int> keys;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            keys << it.key().toInt();
+        std::sort(keys.begin(), keys.end());
+        for (int key : keys)
+            rows << map.value(QString::number(key));
+    }
+    return rows;
+}
+
+} // namespace
+
+QString ReportFrame::substituteParameterDefaults(const QString &query, const QString &paramsValuesJSON,
+                                                 QueryBindValueList &binds) const
+{
+    QString filled = query;
+    for (const QVariant &element : parameterRows(paramsValuesJSON)) {
+        const QVariantMap row = element.toMap();
+        const QString name = row.value(QStringLiteral("parameter")).toString().trimmed();
+        // A list's default (a JSON list of records) is not put in: its
+        // placeholder stays, and the check says why.
+        if (name.isEmpty() || row.value(QStringLiteral("is_list")).toBool())
+            continue;
+        QString typeUuid = row.value(QStringLiteral("type_uuid")).toString();
+        if (typeUuid.isEmpty())
+            typeUuid = row.value(QStringLiteral("type")).toString();
+        const QString value = row.value(QStringLiteral("default_value")).toString();
+        const QString uuid = row.value(QStringLiteral("default_value_uuid")).toString();
+        const DBSerial typeId = objectHelper && !typeUuid.isEmpty() ? objectHelper->getTypeIdByUuid(typeUuid) : 0;
+        const DBSerial tableId = typeId && objectHelper ? objectHelper->getTypeTableId(typeId) : 0;
+        if (tableId == 0) {
+            filled = substituteParameter(filled, name, {ParameterForm{QString(), parameterValue(value), false}}, binds);
+            continue;
+        }
+        // A link: its record by the id the page holds, else by its uuid; no
+        // record is the id 0, which matches nothing.
+        bool isNumber = false;
+        DBSerial id = row.value(QStringLiteral("default_value_id")).toString().toULongLong(&isNumber);
+        if (!isNumber)
+            id = 0;
+        if (id == 0 && !uuid.isEmpty())
+            id = reportweb::valueIdByUuid(typeUuid, uuid).toULongLong();
+        filled = substituteParameter(filled, name,
+                                   {ParameterForm{QStringLiteral(".Представление"), value, false},
+                                    ParameterForm{QStringLiteral(".Код"), QString::number(id), true},
+                                    ParameterForm{QStringLiteral(".uuid"), uuid, false},
+                                    ParameterForm{QStringLiteral(".Гуид"), uuid, false},
+                                    ParameterForm{QString(), value, false}},
+                                   binds);
+    }
+    return filled;
+}
+
 QVariantMap ReportFrame::executeQuery(QString query, QString paramsValuesJSON, int isNative)
 {
-    Q_UNUSED(paramsValuesJSON)
+    // The parameters' default values stand in the text as the report's run
+    // puts them, so the check reads the rows the run reads.
+    QueryBindValueList binds;
+    const QString filled = substituteParameterDefaults(query, paramsValuesJSON, binds);
     bool ok = false;
-    const QVariantList rows = isNative == 1 ? reportweb::nativeRows(query, &ok) : reportweb::metaRows(query, &ok);
-    if (!ok)
-        return QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")}};
+    QString errorText;
+    const QVariantList rows = isNative == 1 ? reportweb::nativeRows(filled, &ok, nullptr, binds)
+                                            : reportweb::metaRows(filled, &ok, &errorText, nullptr, binds);
+    if (!ok) {
+        QVariantMap answer{{QStringLiteral("status"), QStringLiteral("Error")}};
+        if (!errorText.isEmpty())
+            answer.insert(QStringLiteral("errorText"), errorText);
+        return answer;
+    }
     return QVariantMap{{QStringLiteral("status"), QStringLiteral("OK")},
                        {QStringLiteral("views"), rows},
                        {QStringLiteral("data"), rows},

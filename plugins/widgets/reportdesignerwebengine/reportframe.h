@@ -118,6 +118,10 @@ private slots:
     QVariantMap objectAttribToMap(DBTablePointer dbTable);
 
 private:
+    // The query with the page's parameters (their default values) put in,
+    // their bound values in binds.
+    QString substituteParameterDefaults(const QString &query, const QString &paramsValuesJSON,
+                                        QueryBindValueList &binds) const;
     void runScript(const QString &script);
     // Runs a page script and waits (bounded) until it has run.
     bool runScriptAndWait(const QString &script, QVariant *answer = nullptr);

@@ -157,14 +157,15 @@ void showQueryEditorHelp(bool modal)
         objectGuiHelper->showHelp(text("Процедура.РедакторЗапросов"), modal);
 }
 
-QVariantList metaRows(const QString &query, bool *ok, QString *errorText, QString *errorDetailedText)
+QVariantList metaRows(const QString &query, bool *ok, QString *errorText, QString *errorDetailedText,
+                      const QueryBindValueList &binds)
 {
     *ok = false;
     QVariantList rows;
     if (!queryExecutor)
         return rows;
     const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-        query, QueryExecutor::QueryParams(5), false, QueryBindValueList(), QueryBindValueList(), true, false,
+        query, QueryExecutor::QueryParams(5), false, binds, QueryBindValueList(), true, false,
         DBUtils::defaultConnectionName);
     if (!result.result) {
         if (errorText)
@@ -221,7 +222,7 @@ int nativeStatementTimeoutMs()
     return 15000;
 }
 
-QVariantList nativeRows(const QString &sql, bool *ok, bool *refused)
+QVariantList nativeRows(const QString &sql, bool *ok, bool *refused, const QueryBindValueList &binds)
 {
     *ok = false;
     if (refused)
@@ -262,7 +263,7 @@ QVariantList nativeRows(const QString &sql, bool *ok, bool *refused)
                                     .arg(body)
                                     .arg(nativeRowCap() + 1);
         const QueryExecutor::QueryResult result = queryExecutor->execQuery(
-            bounded, QueryExecutor::QueryParams(4), true, QueryBindValueList(), QueryBindValueList(), true, false,
+            bounded, QueryExecutor::QueryParams(4), true, binds, QueryBindValueList(), true, false,
             DBUtils::defaultConnectionName);
         if (!result.result)
             ZV_LOG(Log::ObjectsData) << "reportweb::nativeRows failed:" << result.errorStr;

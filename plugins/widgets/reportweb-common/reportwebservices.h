@@ -8,6 +8,7 @@
 
 #include "dbserial.h"
 #include "objecthelper.h"
+#include "querybindvalue.h"
 
 #include <QString>
 #include <QUrl>
@@ -53,9 +54,10 @@ QVariantMap chooseValue(const QString &typeUuid);
 void showQueryEditorHelp(bool modal);
 
 // A meta query's rows for a page: one map per row, keyed by the fields'
-// meta aliases, values as the executor gives them (typed).
+// meta aliases, values as the executor gives them (typed); binds are the
+// values of the query's ":name" placeholders.
 QVariantList metaRows(const QString &query, bool *ok, QString *errorText = nullptr,
-                      QString *errorDetailedText = nullptr);
+                      QString *errorDetailedText = nullptr, const QueryBindValueList &binds = QueryBindValueList());
 
 // Why the meta-query language does not accept query: "Текст запроса не
 // разобран: ..." with the translator's reason, or the empty text when it
@@ -70,7 +72,8 @@ bool currentUserMayDesignReports();
 // designer right, in a READ ONLY transaction of its own with a statement
 // timeout, and answers at most rowCap rows. refused is set when the text did
 // not run (no right, a transaction already open).
-QVariantList nativeRows(const QString &sql, bool *ok, bool *refused = nullptr);
+QVariantList nativeRows(const QString &sql, bool *ok, bool *refused = nullptr,
+                        const QueryBindValueList &binds = QueryBindValueList());
 
 // Limits of nativeRows.
 int nativeRowCap();
