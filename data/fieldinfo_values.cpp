@@ -368,6 +368,12 @@ QVariant FieldInfo::convertFieldValueForBind(const QVariant &value, const FieldI
             return value;
         return QVariant(QStringLiteral("{}"));
     }
+    // An optional field unique in its table ("uf", e.g. an INN) is NULL when
+    // empty: the unique index lets any number of records leave it empty,
+    // where a second empty text would be refused as a duplicate.
+    if (isStringType(editType) && !field.necessaryField && field.properties.value(QStringLiteral("uf")).toBool()
+        && value.toString().isEmpty())
+        return QVariant(QVariant::String);
     if (value.isNull())
         return QVariant(QStringLiteral(""));
     return value;

@@ -131,7 +131,8 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
         "field_sort_direction, t_table_field.no_sort_field AS field_no_sort_field, t_table_field.default_value AS "
         "field_default_value, t_table_field.default_value_option_id AS field_default_value_option_id, "
         "t_table_field.properties AS field_properties, t_table_field.id AS field_id, t_type.table_id AS "
-        "type_table_id, t_type.properties AS type_properties FROM %1.t_table_field t_table_field JOIN %1.t_type "
+        "type_table_id, t_type.properties AS type_properties, t_table_field.unique_field AS field_unique_field FROM "
+        "%1.t_table_field t_table_field JOIN %1.t_type "
         "t_type ON (t_type.id = t_table_field.type_id) JOIN %1.t_base_type t_base_type ON (t_base_type.id = "
         "t_type.base_type_id) JOIN %1.t_field_type t_field_type ON (t_field_type.id = t_table_field.field_type_id) "
         "JOIN %1.t_table t_table ON (t_table.id = t_table_field.table_id) LEFT JOIN %1.t_table_field_group "
@@ -229,6 +230,7 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
             const DBSerial fieldId = idOf(query.value(36));
             const DBSerial typeTableId = idOf(query.value(37));
             const QString typeProperties = query.value(38).toString();
+            const bool uniqueField = query.value(39).toBool();
 
             const FieldType type = FieldType::getTypeFromString(baseType, typeAlias, fieldKind, fieldPurpose);
             if (!calc)
@@ -273,6 +275,10 @@ FieldInfo readTable(ObjectHelper *helper, const QString &objectAlias, const Obje
             p.insert(QStringLiteral("dso"), sortOrder);
             p.insert(QStringLiteral("dsd"), sortDirection);
             p.insert(QStringLiteral("nsf"), noSortField);
+            // Unique in its table: an optional one is stored NULL when empty,
+            // so that many records may leave it empty.
+            if (uniqueField)
+                p.insert(QStringLiteral("uf"), true);
             p.insert(QStringLiteral("ps"), fieldProperties + QLatin1Char('_') + typeProperties);
             for (auto it = linkProperties.constBegin(); it != linkProperties.constEnd(); ++it)
                 p.insert(it.key(), it.value());

@@ -188,6 +188,38 @@ private slots:
         QCOMPARE(FieldInfo::convertFieldValueFromDb("", record, cast), QVariant(""));
     }
 
+    // An optional text field unique in its table ("uf") is bound NULL when
+    // empty (null or ""), so any number of records may leave it empty; a
+    // required one, one not unique, and a typed text keep the text.
+    void emptyUniqueOptionalTextBoundAsNull_data()
+    {
+        QTest::addColumn<bool>("unique");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("bound");
+        const QVariant null(QVariant::String);
+        QTest::newRow("unique optional empty") << true << false << QVariant(QStringLiteral("")) << null;
+        QTest::newRow("unique optional null") << true << false << QVariant() << null;
+        QTest::newRow("unique optional typed") << true << false << QVariant(QStringLiteral("7701")) << QVariant("7701");
+        QTest::newRow("unique required empty") << true << true << QVariant(QStringLiteral("")) << QVariant("");
+        QTest::newRow("not unique empty") << false << false << QVariant(QStringLiteral("")) << QVariant("");
+        QTest::newRow("not unique null") << false << false << QVariant() << QVariant("");
+    }
+    void emptyUniqueOptionalTextBoundAsNull()
+    {
+        QFETCH(bool, unique);
+        QFETCH(bool, required);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, bound);
+        FieldInfo record = field(QStringLiteral("string"));
+        record.necessaryField = required;
+        if (unique)
+            record.properties.insert(QStringLiteral("uf"), true);
+        const QVariant got = FieldInfo::convertFieldValueForBind(value, record);
+        QCOMPARE(got.isNull(), bound.isNull());
+        QCOMPARE(got.toString(), bound.toString());
+    }
+
     void noValueEndsALiteral()
     {
         const QStringList values = {
