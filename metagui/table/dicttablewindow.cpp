@@ -1070,6 +1070,13 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
     }
     bool success = true;
     qlonglong done = 0;
+    // A refusal the delete reported in a box of its own (a trigger's text,
+    // a missing right) is not followed by a second box.
+    int boxes = 0;
+    QMetaObject::Connection counting;
+    if (systemUtils)
+        counting = connect(
+            systemUtils, &SystemUtils::showErrorMessageInGui, this, [&boxes]() { ++boxes; }, Qt::DirectConnection);
     for (DBSerial id : qAsConst(objectIds)) {
         bool deleted = false;
         dataSource->del(id, &deleted);
@@ -1086,6 +1093,7 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
         if (!success && dbUtils->isHaveTransaction())
             dbUtils->rollbackTransaction();
     }
+    disconnect(counting);
     if (longRun)
         systemUtils->hideWaitDialog(waitId, true);
     const DBSerial current = success ? 0 : getCurrentObjectId();
@@ -1097,9 +1105,13 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
     updateActions();
     ZV_LOG(Log::ObjectsData) << "DictTableWindow::Delete records" << objectIds.size() << "success" << success;
     emit recordsDeleted(objectIds, success);
-    if (!success && systemUtils)
-        systemUtils->showErrorMessage(codecText("Записи не удалены"),
-                                      codecText("Удаление отменено: ни одна из выделенных записей не удалена."));
+    if (!success && systemUtils) {
+        const QString nothing = codecText("Удаление отменено: ни одна из выделенных записей не удалена.");
+        if (boxes == 0)
+            systemUtils->showErrorMessage(codecText("Записи не удалены"), nothing);
+        else
+            setStatusBarText(codecText("Записи не удалены. ") + nothing);
+    }
     return success;
 }
 

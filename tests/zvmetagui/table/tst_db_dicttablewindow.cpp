@@ -750,6 +750,44 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // An optional field unique in its table (the organisations' INN) left
+    // empty in the record form is stored NULL, so any number of
+    // organisations may leave it empty (a second empty text was refused as
+    // a duplicate); a typed INN is stored as typed.
+    void emptyOptionalUniqueFieldStoredAsNull()
+    {
+        const ObjectHelper::ObjectInfo organisations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        QVERIFY(organisations.objectId != 0);
+        const QString maxId = stored(QStringLiteral("SELECT max(id) FROM s_content.dict_organizations"));
+        const struct
+        {
+            const char *name;
+            const char *inn;
+        } records[] = {{"Без ИНН 1", ""}, {"Без ИНН 2", ""}, {"С ИНН", "7701009999"}};
+        for (const auto &record : records) {
+            DictTableWindow *window = openDictionary(organisations);
+            QVERIFY(window);
+            window->openRecord(0, false);
+            ObjectWidget *form = recordForm(0);
+            QVERIFY(form);
+            auto *source = objectOfClass<BaseDataSource>(form, "baseDataSource");
+            QVERIFY(source && source->getObjectDataUnit());
+            FieldInfo inn = source->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("ИНН"), 0);
+            // The editor's empty text, not a null value.
+            const QString typed = *record.inn ? QString::fromUtf8(record.inn) : QStringLiteral("");
+            inn.currentValue = typed;
+            inn.currentView = typed;
+            source->updateField(inn);
+            QVERIFY2(saveName(form, QString::fromUtf8(record.name)), qPrintable(joined(messages->errors)));
+            guiLogicHelper->deleteGuiLogics();
+        }
+        QCOMPARE(db.query(QStringLiteral("SELECT name || ':' || coalesce(inn, 'NULL') FROM s_content.dict_organizations "
+                                         "WHERE id > %1 ORDER BY id").arg(maxId))
+                     .join(QLatin1Char(',')),
+                 QStringLiteral("Без ИНН 1:NULL,Без ИНН 2:NULL,С ИНН:7701009999"));
+        QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id > %1").arg(maxId)));
+    }
+
     // Delete of the selected records: one transaction, so a record that
     // cannot be deleted keeps all of them; without it all are gone.
     void deleteSelectedAllOrNothing()
@@ -786,7 +824,9 @@ private slots:
             QCOMPARE(messages->questions.size(), 1);
             QCOMPARE(deleted.last().at(1).toBool(), c.success);
             QCOMPARE(stored(count).toInt(), c.left);
-            QCOMPARE(messages->errors.isEmpty(), c.success);
+            // A refusal is one box (the refusal's own, the window adds no
+            // second one in a row).
+            QVERIFY2(messages->errors.size() == (c.success ? 0 : 1), qPrintable(joined(messages->errors)));
             QVERIFY(!dbUtils->isHaveTransaction());
             QCOMPARE(window->getTable()->model()->rowCount(),
                      stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt());
