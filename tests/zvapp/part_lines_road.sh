@@ -19,7 +19,7 @@ road_prologue partlines "$@"
 fail() { road_fail part-lines "$@"; }
 
 lines="ТаблицаТабличнойЧасти"
-own="SELECT string_agg(goods || ':' || coalesce(quantity::text, '-'), ',' ORDER BY id)
+own="SELECT string_agg(goods || ':' || coalesce(quantity, 0), ',' ORDER BY id)
        FROM s_content.part_delivery_lines WHERE link = 1"
 others="SELECT string_agg(id || ':' || goods || ':' || coalesce(quantity::text, '-'), ',' ORDER BY id)
           FROM s_content.part_delivery_lines WHERE link <> 1"
@@ -63,7 +63,7 @@ ui wait-window "$form" -t 20 >/dev/null || fail "the delivery did not open: $(wi
 waitRows 2 || fail "the lines table does not show the two lines: $(rowsShown)"
 shot "part-lines-opened"
 
-# Добавить: a new line in place (columns: Поставка, Номенклатура, Количество).
+# Добавить: a new line in place (the table's cells as the bus gives them: 1 the goods, 2 the quantity).
 ui press -w "$form" Добавить || fail "no command Добавить on the lines"
 waitRows 3 || fail "Добавить opened no new line: $(rowsShown) rows (boxes: $(errorBoxesSince "$boxes0"))"
 ui click-cell -w "$form" 2 2 "$lines" || fail "no quantity cell in the new line"
@@ -77,7 +77,7 @@ for ((i = 0; i < 20; i++)); do
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods of the new line were not chosen: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"
-got="$(waitAnswer "$own" 20 "2:50,3:5,$coffee:-")" || fail "the new line was not stored: $got"
+got="$(waitAnswer "$own" 20 "2:50,3:5,$coffee:0")" || fail "the new line was not stored: $got"
 ui click-cell -w "$form" 2 2 "$lines" --double || fail "no quantity cell in the new line"
 xdotool key ctrl+a
 xdotool type --delay 60 "12"
