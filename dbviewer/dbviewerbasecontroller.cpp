@@ -36,6 +36,7 @@
 #include "usersettings.h"
 
 #include <QAction>
+#include <QSet>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -504,6 +505,72 @@ void DBViewerBaseController::setCurrentUser(UserInfo user)
     emit loadMenuBar(bar);
 }
 
+namespace {
+
+// Whether an object of the data menu has a form of its own: a template
+// "<type>.<alias>.gui" among the storages' templates or in the templates
+// dictionary. Without one, an object the platform's generic logic serves
+// showed "Шаблон графического интерфейса не найден" (the options'
+// "Опция.gui", the types') or ran a script written for another caller (the
+// procedures the mail daemon runs around a journal message failed on their
+// SQL).
+bool hasFormOfItsOwn(BaseBusinessLogic *logic)
+{
+    if (!objectTemplateHelper || !systemUtils)
+        return true;
+    const QVariantMap params{{QStringLiteral("objectTypeAlias"), logic->fillObjectTypeAlias()},
+                             {QStringLiteral("objectAlias"), logic->fillObjectAlias()}};
+    if (params.value(QStringLiteral("objectAlias")).toString().isEmpty())
+        return false;
+    for (unsigned int kind : {0u, 1u}) {
+        const QString path = objectTemplateHelper->generateTemplateFilePath(kind, QString(), params);
+        if (!path.isEmpty() && systemUtils->findFile(path))
+            return true;
+    }
+    QByteArray data;
+    objectTemplateHelper->getTemplateDataFromDb(
+        data, QString(), params,
+        businessLogicHelper ? businessLogicHelper->getTemplatesDictObjectDataUnit() : QPointer<ObjectDataUnit>());
+    return !data.isEmpty();
+}
+
+// A procedure is offered when the project's menu offers it (the menu
+// structure starts it without a record) or it has a form of its own; the
+// others are run by forms and lists for their records ("Передача в
+// КОВАР" of the Form 1 list, a protocol's "Перестроить сущности
+// информационной структуры") and opened alone only said that the record was
+// missing. Any other object opens when its logic is one of its own kind (a
+// table's list, a report), else with a form of its own.
+bool opensSomething(BaseBusinessLogic *logic, const QSet<DBSerial> &menuProcedures)
+{
+    const ObjectHelper::ObjectInfo object = logic->getObjectInfo();
+    if (object.objectPurpose == QLatin1String("procedure"))
+        return menuProcedures.contains(object.objectId) || hasFormOfItsOwn(logic);
+    const QByteArray logicClass = logic->metaObject()->className();
+    if (logicClass != "BaseBusinessLogic" && logicClass != "MetaBusinessLogic")
+        return true;
+    return hasFormOfItsOwn(logic);
+}
+
+// The procedures the project's menu structure holds, below its root.
+QSet<DBSerial> menuProcedureIds(ObjectHelper *helper)
+{
+    QSet<DBSerial> ids;
+    if (!helper)
+        return ids;
+    const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> tree =
+        readSubsystemTree(helper, BaseObjectSource::menuSubsystemId());
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        for (const ObjectHelper::SubsystemChildObjectInfo &entry : it.value()) {
+            if (entry.objectInfo.objectPurpose == QLatin1String("procedure"))
+                ids.insert(entry.objectInfo.objectId);
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
 bool DBViewerBaseController::buildDataMenu()
 {
     if (!businessLogicHelper || !objectHelper)
@@ -515,13 +582,11 @@ bool DBViewerBaseController::buildDataMenu()
         return false;
     }
     auto *data = new QMenu(codecText("Данные"));
+    const QSet<DBSerial> menuProcedures = menuProcedureIds(objectHelper);
     const QList<ObjectHelper::ObjectInfo> kinds = rootLogic->getChildInfos();
     for (const ObjectHelper::ObjectInfo &kind : kinds) {
-        // A kind of object is no object the rights name: only a super user
-        // passes its own check. A user without it still gets the kind when
-        // he may view one of its objects, and then only those.
-        const bool kindViewable =
-            !securityHelper || securityHelper->isAccessCurrentUser(kind, QStringLiteral("VIEW"));
+        // A kind is shown with the objects of it the user may view and that
+        // open something (a kind of object is no object the rights name).
         BaseBusinessLogic *kindLogic = businessLogicHelper->createBusinessLogic(kind, root);
         if (kindLogic) {
             const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(kindLogic->getObjectInfo());
@@ -541,6 +606,17 @@ bool DBViewerBaseController::buildDataMenu()
                     // the rest anyway.
                     if (securityHelper && !securityHelper->isAccessCurrentUser(object, QStringLiteral("VIEW")))
                         continue;
+                    // A logic some form holds already is asked, not deleted.
+                    const bool live = businessLogicHelper->findBusinessLogic(object, kind, QString()) != nullptr;
+                    BaseBusinessLogic *objectLogic = businessLogicHelper->createBusinessLogic(object, kind);
+                    const bool opens = objectLogic && opensSomething(objectLogic, menuProcedures);
+                    if (!live)
+                        businessLogicHelper->deleteBusinessLogic(objectLogic);
+                    if (!opens) {
+                        ZV_LOG(Log::Messages) << "DBViewerBaseController::Not in the data menu (opens nothing)"
+                                              << object.objectPurpose << object.objectId;
+                        continue;
+                    }
                     QAction *action = objectGuiHelper ? objectGuiHelper->createObjectAction(object) : nullptr;
                     if (!action)
                         continue;
@@ -548,7 +624,10 @@ bool DBViewerBaseController::buildDataMenu()
                     connect(action, SIGNAL(triggered()), this, SLOT(executeObjectAction()));
                     submenu->addAction(action);
                 }
-                if (kindViewable || !submenu->actions().isEmpty())
+                // A kind none of whose objects opens anything is no menu
+                // (the options, the types: they are edited in the metadata
+                // editor, not opened here).
+                if (!submenu->actions().isEmpty())
                     data->addMenu(submenu);
                 else
                     delete submenu;

@@ -106,9 +106,12 @@ protected:
                                       QList<DBSerial> &visited,
                                       const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> &tree);
     // The data menu of the menu type "entities": one submenu per kind of
-    // object of the metadata root with an object the user may view (every
-    // kind for a super user), one entry per such object;
-    // false (and no menu) when the root has no business logic.
+    // object of the metadata root, one entry per object of it the user may
+    // view and that opens something (a list, a record, a report, a
+    // procedure's plug-in or form; not an option or a type, which have no
+    // form, nor a procedure of scripts run for another caller), no submenu
+    // for a kind without such an object; false (and no menu) when the root
+    // has no business logic.
     bool buildDataMenu();
     void applyThemeRoutineA();
     void applyUserTheme();

@@ -608,6 +608,24 @@ void TestDbViewer::mainWindowOfEachMenuType()
         }
         QVERIFY2(dictionaries, qPrintable(kinds.join(QLatin1Char('|'))));
         QVERIFY2(kinds.contains(utf8("Процедуры")), qPrintable(kinds.join(QLatin1Char('|'))));
+        // Only what opens is offered: no kind whose objects have no form
+        // (the options, the types), no procedure that a record's form runs
+        // or the mail daemon runs around a message; a procedure of the
+        // project's menu and one with a form of its own are there.
+        for (const char *kind : {"Опции", "Системные типы", "Общие типы", "Виды полей", "Подсистемы"})
+            QVERIFY2(!kinds.contains(utf8(kind)), kind);
+        QStringList procedures;
+        for (QAction *action : data->actions()) {
+            if (action->menu() && action->text() == utf8("Процедуры")) {
+                for (QAction *entry : action->menu()->actions())
+                    procedures << entry->text();
+            }
+        }
+        for (const char *offered : {"Пересчет остатков", "Консоль"})
+            QVERIFY2(procedures.contains(utf8(offered)), offered);
+        for (const char *hidden : {"Подготовка исходящего сообщения", "Обработка входящего сообщения",
+                                   "Передача в КОВАР", "Перестроить сущности информационной структуры"})
+            QVERIFY2(!procedures.contains(utf8(hidden)), hidden);
         QAction *storesAction = nullptr;
         for (QAction *action : dictionaries->actions())
             if (action->text() == stores)
