@@ -20,6 +20,8 @@
 #include "usersettings.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,6 +48,30 @@ int countRows(const QStandardItemModel *model, QStandardItem *parent = nullptr)
         rows += 1 + (item ? countRows(model, item) : 0);
     }
     return rows;
+}
+
+// Every cell of the model, depth first, with its look: what the workbook is
+// written from.
+void dumpRows(const QStandardItemModel *model, QStandardItem *parent, int depth, QStringList &lines)
+{
+    const int count = parent ? parent->rowCount() : model->rowCount();
+    for (int row = 0; row < count; ++row) {
+        QStringList cells{QString::number(depth)};
+        for (int column = 0; column < model->columnCount(); ++column) {
+            QStandardItem *item = parent ? parent->child(row, column) : model->item(row, column);
+            if (!item) {
+                cells << QStringLiteral("-");
+                continue;
+            }
+            cells << item->text() << item->background().color().name() << item->foreground().color().name()
+                  << QString::number(item->font().italic()) << QString::number(item->font().pointSize())
+                  << QString::number(item->sizeHint().height());
+        }
+        lines << cells.join(QLatin1Char('|'));
+        QStandardItem *first = parent ? parent->child(row, 0) : model->item(row, 0);
+        if (first)
+            dumpRows(model, first, depth + 1, lines);
+    }
 }
 
 } // namespace
@@ -121,6 +147,7 @@ int main(int argc, char **argv)
     }
 
     int exportRows = 0;
+    QStringList dump;
     quint64 statements = 0;
     int bareTables = 0;
     int bareFields = 0;
@@ -131,6 +158,8 @@ int main(int argc, char **argv)
         builder.build();
         statements = zvdb::statementsSent() - before;
         exportRows = countRows(builder.getModel());
+        dump.clear();
+        dumpRows(builder.getModel(), nullptr, 0, dump);
         zvtest::takeLogLines();
     });
     const int bareRead = runs.add([&]() {
@@ -166,6 +195,14 @@ int main(int argc, char **argv)
         << " tables and " << bareFields << " fields\n";
     out << "  ratio " << QString::number(runs.roundRatio(built, bareRead), 'f', 1) << "x (goal 5x), load "
         << benchtiming::loadAverage() << "\n";
+    const QByteArray dumped = dump.join(QLatin1Char('\n')).toUtf8();
+    out << "  model digest " << QCryptographicHash::hash(dumped, QCryptographicHash::Sha1).toHex() << "\n";
+    const QString dumpPath = qEnvironmentVariable("ZV_BENCH_MODEL_DUMP");
+    if (!dumpPath.isEmpty()) {
+        QFile file(dumpPath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(dumped);
+    }
     out << (same ? "  the rows cover the bare read's\n" : "  THE ROWS DIFFER\n");
     return same ? 0 : 1;
 }

@@ -3,13 +3,19 @@
 #include "metadatastructurebuilder.h"
 
 #include "dbutils.h"
+#include "datahelper.h"
 #include "fieldinfo.h"
+#include "metarecordselect.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
+#include "queryexecutor.h"
 #include "systemutils.h"
 
+#include <QSet>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -83,6 +89,48 @@ bool isTablePurpose(const QString &purpose)
            || purpose == QLatin1String("function_table");
 }
 
+// The metabase rows of objects of one purpose in one statement, each value
+// as the object's own meta data unit reads it (the select of
+// metarecordselect.h with the ids listed): by object id, then field meta
+// alias; the last member's column gives a complex field's value.
+QHash<quint64, QHash<QString, QVariant>> readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields,
+                                                       const QList<quint64> &ids)
+{
+    QHash<quint64, QHash<QString, QVariant>> rows;
+    if (ids.isEmpty() || fields.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
+        return rows;
+    const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(purpose);
+    if (dataUnit.selectQuery.isEmpty())
+        return rows;
+    const QString idColumn = QStringLiteral("zv_meta_record_id");
+    MetaRecordSelect select = metaRecordSelect(fields);
+    select.selectList.prepend(QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn));
+    select.columnNames.prepend(idColumn);
+    QStringList idTexts;
+    idTexts.reserve(ids.size());
+    for (quint64 id : ids)
+        idTexts.append(QString::number(id));
+    const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idTexts.join(QStringLiteral(", "))));
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, select.columnNames), true, QueryBindValueList(),
+                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    QStringList columns;
+    for (int f = 0; f < fields.size(); ++f) {
+        const QList<FieldInfo> &members = select.membersOfFields.at(f);
+        columns << (fields.at(f).fieldName.isEmpty() || members.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1));
+    }
+    for (const QVariant &record : result.records) {
+        QHash<QString, QVariant> &row = rows[result.getRecordValue(idColumn, record).toULongLong()];
+        for (int f = 0; f < fields.size(); ++f) {
+            if (!columns.at(f).isEmpty())
+                row.insert(fields.at(f).fieldMetaAlias, result.getRecordValue(columns.at(f), record));
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 MetadataStructureBuilder::MetadataStructureBuilder(QSharedPointer<ModuleFilter> filter)
@@ -119,6 +167,9 @@ bool MetadataStructureBuilder::build()
     typeNames.clear();
     typeLookupCount = 0;
     rowCount = 0;
+    pending.clear();
+    records.clear();
+    recordFields.clear();
     int counter = 0;
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(root->childs)) {
         ++counter;
@@ -127,6 +178,11 @@ bool MetadataStructureBuilder::build()
         if (child && groups.contains(child->object))
             addComponent(child);
     }
+    readRecords();
+    makeRows();
+    pending.clear();
+    records.clear();
+    recordFields.clear();
     typeNames.clear();
     return true;
 }
@@ -139,7 +195,7 @@ void MetadataStructureBuilder::addComponent(const QSharedPointer<ModuleComponent
                                          QStringLiteral("function_table"), QStringLiteral("subsystem")};
     if (objectKinds.contains(node->object)) {
         componentPurpose = node->object;
-        addObject(ObjectInfo(node->object, node->objectId, 0), nullptr, objectPurposes());
+        addObject(ObjectInfo(node->object, node->objectId, 0), -1, objectPurposes());
     }
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(node->childs))
         addComponent(child);
@@ -153,57 +209,171 @@ QStringList MetadataStructureBuilder::getTypeNames(quint64 typeId) const
     return {type.alias, type.dbType};
 }
 
-void MetadataStructureBuilder::addObject(const ObjectInfo &object, QStandardItem *parent, QStringList allowed)
+// The walk: the rows of the tree in their order, each with the row above
+// it; nothing read from the object's own record yet.
+void MetadataStructureBuilder::addObject(const ObjectInfo &object, int parent, QStringList allowed)
 {
     if (!objectHelper)
         return;
     const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(object.objectPurpose);
     if (unit.isEmpty())
         return;
-    QStandardItem *childParent = parent;
+    int childParent = parent;
     if (allowed.contains(unit.purpose)) {
-        QString schema, alias, formula, name, fieldType, dbType;
-        if (objectDataHelper) {
-            ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(ObjectInfo(unit.purpose, object.objectId, 0),
-                                                                     ObjectInfo(QStringLiteral("*")), ObjectInfo());
-            if (meta) {
-                meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-                const QList<FieldInfo> fields =
-                    meta->getDataItemsCount() > 0 ? meta->getObjectFieldsWithValues(0) : QList<FieldInfo>();
-                objectDataHelper->deleteObjectDataUnit(meta, false, true);
-                for (const FieldInfo &field : fields) {
-                    const QString &key = field.fieldMetaAlias;
-                    const QString value = field.currentValue.toString();
-                    if (key == u("Схема таблицы в БД"))
-                        schema = value;
-                    else if (key == u("Псевдоним") || key == u("Алиас"))
-                        alias = value;
-                    else if (key == u("ФормулаВычисляемогоПоля"))
-                        formula = value;
-                    else if (key == u("Имя"))
-                        name = value;
-                    else if (key == u("ТипДанных")) {
-                        const quint64 typeId = quint64(field.currentValue.toLongLong());
-                        if (!typeNames.contains(typeId)) {
-                            typeNames.insert(typeId, getTypeNames(typeId));
-                            ++typeLookupCount;
-                        }
-                        fieldType = typeNames.value(typeId).value(0);
-                        dbType = typeNames.value(typeId).value(1);
-                    }
-                }
+        PendingRow row;
+        row.purpose = unit.purpose;
+        row.objectId = object.objectId;
+        row.parent = parent;
+        row.componentPurpose = componentPurpose;
+        pending.append(row);
+        childParent = pending.size() - 1;
+    }
+
+    if (unit.purpose == QLatin1String("subsystem")) {
+        const QList<ObjectHelper::SubsystemChildObjectInfo> entries = objectHelper->getSubsystemChilds(object.objectId);
+        for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries) {
+            if (!allowed.contains(QStringLiteral("procedure")))
+                allowed << QStringLiteral("procedure") << QStringLiteral("report");
+            addObject(entry.objectInfo, childParent, allowed);
+        }
+        return;
+    }
+    for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
+        // A child purpose that can lead to no row is not walked: its
+        // objects' look-up was a statement per object (the filters of
+        // every field, for one) for nothing.
+        if (!leadsToRow(childUnit.purpose, allowed))
+            continue;
+        if (!childUnit.selectQuery.isEmpty()) {
+            const QList<ObjectInfo> children = objectHelper->findObjectChilds(
+                ObjectInfo(unit.purpose, object.objectId, 0), ObjectInfo(childUnit.purpose), false,
+                DBUtils::defaultConnectionName);
+            for (const ObjectInfo &child : children)
+                addObject(child, childParent, allowed);
+        } else {
+            addObject(ObjectInfo(childUnit.purpose, object.objectId, 0), childParent, allowed);
+        }
+    }
+}
+
+// Whether a purpose, or one below it, makes a row of the export. Subsystems
+// are always walked (their entries are found their own way).
+bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringList &allowed)
+{
+    if (allowed.contains(purpose) || purpose == QLatin1String("subsystem"))
+        return true;
+    const QString key = purpose + QLatin1Char('|') + allowed.join(QLatin1Char(','));
+    const auto known = leadsToRowCache.constFind(key);
+    if (known != leadsToRowCache.constEnd())
+        return known.value();
+    leadsToRowCache.insert(key, false); // a purpose below itself leads nowhere new
+    bool leads = false;
+    const ObjectHelper::ObjectUnit unit = objectHelper ? objectHelper->findObjectUnit(purpose)
+                                                       : ObjectHelper::ObjectUnit();
+    if (unit.isEmpty() || allowed.contains(unit.purpose) || unit.purpose == QLatin1String("subsystem")) {
+        leads = !unit.isEmpty();
+    } else {
+        for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
+            if (leadsToRow(childUnit.purpose, allowed)) {
+                leads = true;
+                break;
             }
         }
-        const RowKind *kind = rowKind(unit.purpose);
+    }
+    leadsToRowCache.insert(key, leads);
+    return leads;
+}
+
+// One read per purpose for all its rows (in slices, so that a statement's
+// id list stays short), where a meta data unit was made, refreshed and
+// dropped for each row. The fields the export takes are kept in the order
+// of the purpose's fields: where two name the same column (the alias), the
+// later one wins, as it did reading a row's fields in turn.
+void MetadataStructureBuilder::readRecords()
+{
+    if (!objectHelper)
+        return;
+    static const QStringList wanted{u("Схема таблицы в БД"), u("Псевдоним"), u("Алиас"),
+                                    u("ФормулаВычисляемогоПоля"), u("Имя"), u("ТипДанных")};
+    QHash<QString, QList<quint64>> objects;
+    QSet<QPair<QString, quint64>> seen;
+    QStringList purposes;
+    for (const PendingRow &row : qAsConst(pending)) {
+        if (!objects.contains(row.purpose))
+            purposes << row.purpose;
+        if (!seen.contains(qMakePair(row.purpose, row.objectId))) {
+            seen.insert(qMakePair(row.purpose, row.objectId));
+            objects[row.purpose].append(row.objectId);
+        }
+    }
+    constexpr int slice = 500;
+    for (const QString &purpose : qAsConst(purposes)) {
+        QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectInfo(purpose), QStringList(), QStringList());
+        std::stable_sort(fields.begin(), fields.end(), FieldInfo::lessThenByOrder);
+        QStringList order;
+        QList<FieldInfo> shown; // only the fields the export shows
+        for (const FieldInfo &field : qAsConst(fields)) {
+            if (wanted.contains(field.fieldMetaAlias)) {
+                order.removeAll(field.fieldMetaAlias);
+                order << field.fieldMetaAlias;
+                shown << field;
+            }
+        }
+        recordFields.insert(purpose, order);
+        if (order.isEmpty())
+            continue;
+        const QList<quint64> &list = objects.value(purpose);
+        QHash<quint64, QHash<QString, QVariant>> &rows = records[purpose];
+        for (int first = 0; first < list.size(); first += slice) {
+            const QHash<quint64, QHash<QString, QVariant>> read =
+                readRecordsOf(purpose, shown, list.mid(first, slice));
+            for (auto it = read.constBegin(); it != read.constEnd(); ++it)
+                rows.insert(it.key(), it.value());
+        }
+    }
+}
+
+void MetadataStructureBuilder::makeRows()
+{
+    if (!objectHelper)
+        return;
+    QList<QStandardItem *> made;
+    made.reserve(pending.size());
+    for (const PendingRow &pendingRow : qAsConst(pending)) {
+        const QString &purpose = pendingRow.purpose;
+        QString schema, alias, formula, name, fieldType, dbType;
+        const QHash<QString, QVariant> record = records.value(purpose).value(pendingRow.objectId);
+        for (const QString &key : recordFields.value(purpose)) {
+            const QVariant field = record.value(key);
+            const QString value = field.toString();
+            if (key == u("Схема таблицы в БД"))
+                schema = value;
+            else if (key == u("Псевдоним") || key == u("Алиас"))
+                alias = value;
+            else if (key == u("ФормулаВычисляемогоПоля"))
+                formula = value;
+            else if (key == u("Имя"))
+                name = value;
+            else if (key == u("ТипДанных")) {
+                const quint64 typeId = quint64(field.toLongLong());
+                if (!typeNames.contains(typeId)) {
+                    typeNames.insert(typeId, getTypeNames(typeId));
+                    ++typeLookupCount;
+                }
+                fieldType = typeNames.value(typeId).value(0);
+                dbType = typeNames.value(typeId).value(1);
+            }
+        }
+        const RowKind *kind = rowKind(purpose);
         if (kind && *kind->fieldType) {
             fieldType = u(kind->fieldType);
             dbType = u(kind->dbType);
         }
-        const ObjectInfo plain(unit.purpose, object.objectId, 0);
+        const ObjectInfo plain(purpose, pendingRow.objectId, 0);
         const QString connection = DBUtils::defaultConnectionName;
         const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
         QString dbName = name;
-        if (isTablePurpose(unit.purpose)) {
+        if (isTablePurpose(purpose)) {
             const QString table = objectHelper->fillObjectTableName(plain, false, connection);
             dbName = schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
         }
@@ -213,13 +383,13 @@ void MetadataStructureBuilder::addObject(const ObjectInfo &object, QStandardItem
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
         if (kind) {
-            const bool tableField = unit.purpose.startsWith(QLatin1String("table_field"));
+            const bool tableField = purpose.startsWith(QLatin1String("table_field"));
             const char *colour = nullptr;
             if (!tableField)
                 colour = kind->colour;
-            else if (componentPurpose == QLatin1String("dict_table"))
+            else if (pendingRow.componentPurpose == QLatin1String("dict_table"))
                 colour = kind->colour;
-            else if (componentPurpose == QLatin1String("function_table"))
+            else if (pendingRow.componentPurpose == QLatin1String("function_table"))
                 colour = kind->functionColour;
             if (colour) {
                 background = QBrush(QColor(QLatin1String(colour)));
@@ -240,32 +410,12 @@ void MetadataStructureBuilder::addObject(const ObjectInfo &object, QStandardItem
                 item->setSizeHint(QSize(-1, 17));
             row << item;
         }
+        QStandardItem *parent = pendingRow.parent >= 0 ? made.at(pendingRow.parent) : nullptr;
         if (parent)
             parent->insertRow(parent->rowCount(), row);
         else
             model->appendRow(row);
         ++rowCount;
-        childParent = row.first();
-    }
-
-    if (unit.purpose == QLatin1String("subsystem")) {
-        const QList<ObjectHelper::SubsystemChildObjectInfo> entries = objectHelper->getSubsystemChilds(object.objectId);
-        for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries) {
-            if (!allowed.contains(QStringLiteral("procedure")))
-                allowed << QStringLiteral("procedure") << QStringLiteral("report");
-            addObject(entry.objectInfo, childParent, allowed);
-        }
-        return;
-    }
-    for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-        if (!childUnit.selectQuery.isEmpty()) {
-            const QList<ObjectInfo> children = objectHelper->findObjectChilds(
-                ObjectInfo(unit.purpose, object.objectId, 0), ObjectInfo(childUnit.purpose), false,
-                DBUtils::defaultConnectionName);
-            for (const ObjectInfo &child : children)
-                addObject(child, childParent, allowed);
-        } else {
-            addObject(ObjectInfo(childUnit.purpose, object.objectId, 0), childParent, allowed);
-        }
+        made.append(row.first());
     }
 }

@@ -39,8 +39,27 @@ public:
     int typeLookups() const { return typeLookupCount; }
 
 private:
+    // A row found by the walk, made once every purpose's rows are read.
+    struct PendingRow
+    {
+        QString purpose;
+        quint64 objectId = 0;
+        int parent = -1; // index of the row above it, -1 at the top
+        QString componentPurpose;
+    };
+
     void addComponent(const QSharedPointer<ModuleComponentFilter> &node);
-    void addObject(const ObjectHelper::ObjectInfo &object, QStandardItem *parent, QStringList allowed);
+    void addObject(const ObjectHelper::ObjectInfo &object, int parent, QStringList allowed);
+    bool leadsToRow(const QString &purpose, const QStringList &allowed);
+    void readRecords();
+    void makeRows();
+
+    QList<PendingRow> pending;
+    // Per purpose, the metabase rows by object id and the order of the
+    // fields the export takes from them.
+    QHash<QString, QHash<quint64, QHash<QString, QVariant>>> records;
+    QHash<QString, QStringList> recordFields;
+    QHash<QString, bool> leadsToRowCache;
 
     QSharedPointer<ModuleFilter> filter;
     QStandardItemModel *model = nullptr;
