@@ -284,6 +284,12 @@ public:
             qulonglong scannedUpTo = 0;               // the scan wrote every row of its query up to this id
             QString scanQuery;                        // the scan's query (rows by "Код")
             QVariantMap scanParameters;               // and its "parametersScript"
+            // The scan's rows go unregistered (each row passed as it is
+            // read) until a link asks for the key of a passed row that the
+            // cache does not hold; from then on they are registered.
+            bool keysOnDemand = false;
+            int passedRows = 0; // rows passed so
+            int keyMisses = 0;  // and the reads of passed rows' keys they cost
         };
         StructUploaded *find(const QString &rule, qulonglong id);
         StructUploaded &insert(const QString &rule, qulonglong id);

@@ -134,6 +134,18 @@ QueryExecutor::QueryResult runQuery(const QString &text, const QueryBindValueLis
                                     DBUtils::defaultConnectionName);
 }
 
+// The same query with each row handed to the reader as it is read.
+QueryExecutor::QueryResult runRows(const QString &text, const QueryBindValueList &binds, bool plain,
+                                   const QueryExecutor::QueryExecutor::RowReader &reader)
+{
+    if (!queryExecutor)
+        return QueryExecutor::QueryResult();
+    QueryExecutor::QueryParams params(5);
+    params.compactRows = true;
+    return queryExecutor->execQueryRows(reader, text, params, false, binds, QueryBindValueList(), true, plain,
+                                        DBUtils::defaultConnectionName);
+}
+
 bool containsWord(const QString &sql, const char *word)
 {
     return sql.contains(QLatin1String(word), Qt::CaseInsensitive);
@@ -271,7 +283,18 @@ public:
             if (!m_numbers.contains(names.at(i)))
                 m_numbers.insert(names.at(i), i);
     }
-    void setRow(const QVariant &row) { m_row = &row; }
+    void setRow(const QVariant &row)
+    {
+        m_row = &row;
+        m_compact = nullptr;
+    }
+    // A row handed over by the statement as it is read.
+    void setRow(const QueryExecutor::QueryResult::CompactRow &row, int stride)
+    {
+        m_row = nullptr;
+        m_compact = &row;
+        m_stride = stride;
+    }
     // The types of the fields by position, for rows read without their type
     // columns.
     void setTypes(const QVector<QVariant> &types) { m_types = types; }
@@ -292,13 +315,19 @@ private:
     QVariant part(const QString &column, QueryExecutor::QueryResult::CellPart which) const
     {
         const auto number = m_numbers.constFind(column);
-        if (number == m_numbers.cend() || !m_row)
+        if (number == m_numbers.cend())
             return QVariant();
-        return m_result.cellPart(*m_row, number.value(), which);
+        return partAt(number.value(), which);
     }
     QVariant partAt(int number, QueryExecutor::QueryResult::CellPart which) const
     {
-        if (number < 0 || !m_row)
+        if (number < 0)
+            return QVariant();
+        if (m_compact) {
+            const int at = number * m_stride + which;
+            return which < m_stride && at < m_compact->size() ? m_compact->at(at) : QVariant();
+        }
+        if (!m_row)
             return QVariant();
         return m_result.cellPart(*m_row, number, which);
     }
@@ -307,6 +336,8 @@ private:
     QHash<QString, int> m_numbers;
     QVector<QVariant> m_types;
     const QVariant *m_row = nullptr;
+    const QueryExecutor::QueryResult::CompactRow *m_compact = nullptr;
+    int m_stride = 1;
 };
 
 void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStringList &sync)
@@ -420,6 +451,12 @@ bool ExchangeData::scannedKey(RuleExchange *rule, UploadRegistry &registry, qulo
         entry = cached.value();
         return true;
     }
+    // A link to a row the scan passed without keeping its key costs a read
+    // of the row; when such reads come more often than one in some hundred
+    // rows passed, the rows that follow keep their keys, so that their
+    // referrers find them in the cache.
+    if (state.keysOnDemand && ++state.keyMisses > 8 + state.passedRows / 500)
+        state.keysOnDemand = false;
     QString text = queryRow(state.scanQuery, id);
     if (text.isEmpty())
         return false;
@@ -898,21 +935,9 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     // The rows without their display columns where they come out the same
     // (the views are read for the check sums only).
     const QHash<QString, QVariant> plainTypes = checkRows ? QHash<QString, QVariant>() : plainRowTypes(text);
-    const QueryExecutor::QueryResult result = runQuery(text, binds, !plainTypes.isEmpty());
-    if (!result.result)
-        return kodReturn(1, text);
-    const QStringList columns = result.getFieldMetaAliases();
-    const bool hasCode = columns.contains(QStringLiteral("Код"));
-    if (cancelled())
-        return kodReturn(33, QString());
-
+    QStringList columns;
+    bool hasCode = false;
     QStringList syncColumns;
-    {
-        QString detail;
-        const int code = syncColumnsOf(rule, columns, syncColumns, detail);
-        if (code != 0)
-            return kodReturn(code, detail);
-    }
     const QList<const PropertyRuleExchange *> order = orderedProperties(rule->properties);
     // A rule without parts, virtual parts and scripts, written as version
     // 2.1 text to a device: each row's properties are written into the
@@ -925,7 +950,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         direct = direct && !property->isGroup;
     QScopedPointer<TextXml> directText(direct ? new TextXml(2) : nullptr);
     if (directText)
-        directText->reserve(int(qMin<qint64>(result.records.size(), 20000) * 384));
+        directText->reserve(qMin(fetch > 0 ? fetch : 1000, 20000) * 384);
     // The properties of the direct form that may be written straight from
     // their cells (plainValueOf tells for each cell's type), with the names
     // of their elements in UTF-8.
@@ -949,146 +974,233 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         objects.clear();
         return kodReturn(code, detail);
     };
-    Cells cells(result);
-    if (!plainTypes.isEmpty()) {
-        QVector<QVariant> types;
-        for (const QString &field : result.queryParams.fieldNames)
-            types.append(plainTypes.value(field));
-        cells.setTypes(types);
-    }
-    // The position of each property's column, found once per page (-2: the
-    // rows have no such column).
-    const int codeColumn = cells.number(QStringLiteral("Код"));
+
+    // The page's rows go from the statement to the writer one at a time
+    // (no result of every row is built). What the rows' fields decide is
+    // settled on the first row, or after the query when there is none.
+    QScopedPointer<Cells> cellsHolder;
+    int codeColumn = -1;
     QVector<int> propertyColumns;
-    propertyColumns.reserve(order.size());
-    for (const PropertyRuleExchange *property : order)
-        propertyColumns.append(property->isGroup || !columns.contains(property->source) ? -2
-                                                                                          : cells.number(property->source));
+    // The rule's own scan in ascending ids, while no link has asked for a
+    // passed row's key: a row is passed as it is read, not registered (a
+    // row met again is one the scan has written).
+    bool onDemand = false;
+    const auto prepare = [&](const QueryExecutor::QueryResult &result) {
+        columns = result.getFieldMetaAliases();
+        hasCode = columns.contains(QStringLiteral("Код"));
+        QString detail;
+        const int code = syncColumnsOf(rule, columns, syncColumns, detail);
+        if (code != 0)
+            return kodReturn(code, detail);
+        cellsHolder.reset(new Cells(result));
+        Cells &cells = *cellsHolder;
+        if (!plainTypes.isEmpty()) {
+            QVector<QVariant> types;
+            for (const QString &field : result.queryParams.fieldNames)
+                types.append(plainTypes.value(field));
+            cells.setTypes(types);
+        }
+        // The position of each property's column (-2: the rows have no
+        // such column).
+        codeColumn = cells.number(QStringLiteral("Код"));
+        propertyColumns.reserve(order.size());
+        for (const PropertyRuleExchange *property : order)
+            propertyColumns.append(property->isGroup || !columns.contains(property->source)
+                                       ? -2
+                                       : cells.number(property->source));
+        onDemand = scan && hasCode && rules->versionRules != QLatin1String("2.0")
+                   && registry.state(rule->name).keysOnDemand;
+        return 0;
+    };
     // The value of a property in the current row; false when the rows have
     // no such column or a null value is left out.
     const auto cellOf = [&](int p, QVariant &value) {
         const int column = propertyColumns.at(p);
         if (column == -2)
             return false;
-        value = cells.valueAt(column);
+        value = cellsHolder->valueAt(column);
         return !(rules->notUnloadNullElements && value.isNull());
     };
-    for (const QVariant &row : result.records) {
-        cells.setRow(row);
-        if (cancelled())
-            return fail(33, QString());
-        ++count;
-        qulonglong id = 0;
-        if (hasCode) {
-            id = cells.valueAt(codeColumn).toULongLong();
-            if (id == 0)
-                return fail(3, rule->source);
-            pageLastId = id;
-            if (StructUploaded *known = registry.find(rule->name, id)) {
-                known->scanned = known->scanned || scan;
-                if (known->uploaded)
-                    continue;
-            } else if (!scan && registry.passed(rule->name, id)) {
-                StructUploaded passed;
-                if (scannedKey(rule, registry, id, passed))
-                    continue; // written by the rule's own scan
-            }
-            StructUploaded &entry = registry.insert(rule->name, id);
-            entry.scanned = entry.scanned || scan;
-            entry.keyValue.clear();
-            entry.keyValues.clear();
-            fillKey(entry, cells, syncColumns);
-            if (rules->versionRules == QLatin1String("2.0"))
-                pageKeys.insert(id, entry.keyValue);
-        }
-        if (checkRows) {
-            QString checked;
-            for (const QString &field : rules->hashSumFields.value(tableName))
-                checked += cells.view(field).toString();
-            QByteArray bytes = checked.toUtf8();
-            if (!checkHashSum(bytes, cells.value(QStringLiteral("Хеш")).toString(), QString())) {
-                QString description;
-                if (columns.contains(QStringLiteral("Наименование")))
-                    description += cells.value(QStringLiteral("Наименование")).toString()
-                                   + QLatin1Char(' ');
-                if (columns.contains(QStringLiteral("УУИД")))
-                    description += QStringLiteral("(%1)").arg(cells.value(QStringLiteral("УУИД")).toString());
-                if (description.isEmpty())
-                    for (const QString &column : qAsConst(syncColumns))
-                        description += QStringLiteral(" %1=%2").arg(column, cells.value(column).toString());
-                return fail(13, QStringLiteral("\"%1\": %2").arg(table->getNameFull(), description));
-            }
-        }
-        if (!write)
-            continue;
-        if (hasCode)
-            registry.insert(rule->name, id).uploaded = true;
-        if (direct) {
-            // Each property is written as it is made (a linked object
-            // exported on the spot goes to the device, not into the page).
-            ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
-            directText->writeStartElement(tag);
-            for (int p = 0; p < order.size(); ++p) {
-                QVariant value;
-                if (!cellOf(p, value))
-                    continue;
-                const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
-                if (plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules)) {
-                    directText->writeValueElement(plainNames.at(p), value);
-                    continue;
-                }
-                ObjectExchange::Property property(order.at(p)->name, QString());
-                const int code = createProperty(typeId, value, order.at(p), rules, writer, registry, property,
-                                                rule->source);
-                if (code != 0)
-                    return code;
-                writeProperty21(*directText, property, nullptr);
-            }
-            directText->writeEndElement();
-            ++directWritten;
-            ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(id);
-            continue;
-        }
-        QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
-        for (int p = 0; p < order.size(); ++p) {
-            const PropertyRuleExchange *property = order.at(p);
+    // One row; a code other than 0 stops the page.
+    const auto writeRow = [&](Cells &cells) -> int {
+        do {
             if (cancelled())
                 return fail(33, QString());
-            if (!property->isGroup) {
-                QVariant value;
-                if (!cellOf(p, value))
+            ++count;
+            qulonglong id = 0;
+            // Looked up a row at a time: links exported on the spot add rules
+            // to the registry.
+            UploadRegistry::RuleState *scanState = onDemand ? &registry.state(rule->name) : nullptr;
+            if (scanState && !scanState->keysOnDemand) {
+                onDemand = false; // a link asked for a passed row's key
+                scanState = nullptr;
+            }
+            if (scanState) {
+                id = cells.valueAt(codeColumn).toULongLong();
+                if (id == 0)
+                    return fail(3, rule->source);
+                pageLastId = id;
+                if (id <= scanState->scannedUpTo)
                     continue;
-                const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
-                // Made in its place in the list (a property is large to copy).
-                object->properties.append(ObjectExchange::Property(property->name, QString()));
-                const int code = createProperty(typeId, value, property, rules, writer, registry,
-                                                object->properties.last(), rule->source);
-                if (code != 0) {
-                    qDeleteAll(objects);
-                    return code;
+                ++scanState->passedRows;
+                if (StructUploaded *known = registry.find(rule->name, id)) {
+                    known->scanned = true;
+                    if (known->uploaded) {
+                        scanState->scannedUpTo = id;
+                        continue;
+                    }
+                    known->uploaded = write; // its key came with a link; the row is written now
                 }
-            } else if (!property->ruleSync.isEmpty()) {
-                RuleExchange *linked = getRuleOnName(property->ruleSync, rules, false);
-                if (!linked)
-                    return fail(2, QStringLiteral("%1 (field: %2)").arg(property->ruleSync, property->name));
-                const int code = getPropertiesVirtParts(linked, rules, object.data(), property->nameFieldlink, writer,
-                                                        registry, binds);
-                if (code != 0) {
-                    qDeleteAll(objects);
-                    return code;
+                scanState->scannedUpTo = id;
+            } else if (hasCode) {
+                id = cells.valueAt(codeColumn).toULongLong();
+                if (id == 0)
+                    return fail(3, rule->source);
+                pageLastId = id;
+                if (StructUploaded *known = registry.find(rule->name, id)) {
+                    known->scanned = known->scanned || scan;
+                    if (known->uploaded)
+                        continue;
+                } else if (!scan && registry.passed(rule->name, id)) {
+                    StructUploaded passed;
+                    if (scannedKey(rule, registry, id, passed))
+                        continue; // written by the rule's own scan
+                }
+                StructUploaded &entry = registry.insert(rule->name, id);
+                entry.scanned = entry.scanned || scan;
+                entry.keyValue.clear();
+                entry.keyValues.clear();
+                fillKey(entry, cells, syncColumns);
+                if (rules->versionRules == QLatin1String("2.0"))
+                    pageKeys.insert(id, entry.keyValue);
+            }
+            if (checkRows) {
+                QString checked;
+                for (const QString &field : rules->hashSumFields.value(tableName))
+                    checked += cells.view(field).toString();
+                QByteArray bytes = checked.toUtf8();
+                if (!checkHashSum(bytes, cells.value(QStringLiteral("Хеш")).toString(), QString())) {
+                    QString description;
+                    if (columns.contains(QStringLiteral("Наименование")))
+                        description += cells.value(QStringLiteral("Наименование")).toString()
+                                       + QLatin1Char(' ');
+                    if (columns.contains(QStringLiteral("УУИД")))
+                        description += QStringLiteral("(%1)").arg(cells.value(QStringLiteral("УУИД")).toString());
+                    if (description.isEmpty())
+                        for (const QString &column : qAsConst(syncColumns))
+                            description += QStringLiteral(" %1=%2").arg(column, cells.value(column).toString());
+                    return fail(13, QStringLiteral("\"%1\": %2").arg(table->getNameFull(), description));
                 }
             }
-        }
-        if (!rule->scriptBeforeUnload.isEmpty()) {
-            QVariantMap source;
-            for (const QString &column : columns)
-                source.insert(column, cells.value(column));
-            scriptParameters.insert(QStringLiteral("source"), source);
-            executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
-            if (object->abort)
+            if (!write)
                 continue;
-        }
-        objects.append(object.take());
+            if (hasCode && !onDemand)
+                registry.insert(rule->name, id).uploaded = true;
+            if (direct) {
+                // Each property is written as it is made (a linked object
+                // exported on the spot goes to the device, not into the page).
+                ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
+                directText->writeStartElement(tag);
+                for (int p = 0; p < order.size(); ++p) {
+                    QVariant value;
+                    if (!cellOf(p, value))
+                        continue;
+                    const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
+                    if (plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules)) {
+                        directText->writeValueElement(plainNames.at(p), value);
+                        continue;
+                    }
+                    ObjectExchange::Property property(order.at(p)->name, QString());
+                    const int code = createProperty(typeId, value, order.at(p), rules, writer, registry, property,
+                                                    rule->source);
+                    if (code != 0)
+                        return code;
+                    writeProperty21(*directText, property, nullptr);
+                }
+                directText->writeEndElement();
+                ++directWritten;
+                ZV_LOG(Log::AppMessages) << QStringLiteral("Выгружен объект: %1(id=%2)").arg(rule->name).arg(id);
+                continue;
+            }
+            QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
+            for (int p = 0; p < order.size(); ++p) {
+                const PropertyRuleExchange *property = order.at(p);
+                if (cancelled())
+                    return fail(33, QString());
+                if (!property->isGroup) {
+                    QVariant value;
+                    if (!cellOf(p, value))
+                        continue;
+                    const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
+                    // Made in its place in the list (a property is large to copy).
+                    object->properties.append(ObjectExchange::Property(property->name, QString()));
+                    const int code = createProperty(typeId, value, property, rules, writer, registry,
+                                                    object->properties.last(), rule->source);
+                    if (code != 0) {
+                        qDeleteAll(objects);
+                        return code;
+                    }
+                } else if (!property->ruleSync.isEmpty()) {
+                    RuleExchange *linked = getRuleOnName(property->ruleSync, rules, false);
+                    if (!linked)
+                        return fail(2, QStringLiteral("%1 (field: %2)").arg(property->ruleSync, property->name));
+                    const int code = getPropertiesVirtParts(linked, rules, object.data(), property->nameFieldlink, writer,
+                                                            registry, binds);
+                    if (code != 0) {
+                        qDeleteAll(objects);
+                        return code;
+                    }
+                }
+            }
+            if (!rule->scriptBeforeUnload.isEmpty()) {
+                QVariantMap source;
+                for (const QString &column : columns)
+                    source.insert(column, cells.value(column));
+                scriptParameters.insert(QStringLiteral("source"), source);
+                executeScript(rule->scriptBeforeUnload, object.data(), scriptParameters);
+                if (object->abort)
+                    continue;
+            }
+            objects.append(object.take());
+        } while (false);
+        return 0;
+    };
+    bool prepared = false;
+    int stopCode = 0;
+    const QueryExecutor::QueryResult result =
+        runRows(text, binds, !plainTypes.isEmpty(),
+                [&](const QueryExecutor::QueryResult &result, QueryExecutor::QueryResult::CompactRow &row) {
+                    if (stopCode != 0)
+                        return;
+                    if (!prepared) {
+                        prepared = true;
+                        if (cancelled()) {
+                            stopCode = kodReturn(33, QString());
+                            return;
+                        }
+                        stopCode = prepare(result);
+                        if (stopCode != 0)
+                            return;
+                    }
+                    cellsHolder->setRow(row, result.compactStride());
+                    stopCode = writeRow(*cellsHolder);
+                });
+    cellsHolder.reset(); // it refers to the statement's result, gone now
+    if (stopCode != 0) {
+        qDeleteAll(objects);
+        return stopCode;
+    }
+    if (!result.result) {
+        qDeleteAll(objects);
+        return kodReturn(1, text);
+    }
+    if (!prepared) {
+        if (cancelled())
+            return kodReturn(33, QString());
+        const int code = prepare(result);
+        cellsHolder.reset();
+        if (code != 0)
+            return code;
     }
     // Linked objects exported on the spot call this again; the page's own
     // last row is what the caller pages by.

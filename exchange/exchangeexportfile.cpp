@@ -281,8 +281,10 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         bool keyset = pageSize > 0 && !keysetPage(query, 0).isEmpty();
         const bool scan = keyset && queriesOfRule.value(name) == 1 && !rule->isUploadUpLevel
                           && !queryRow(query, 1).isEmpty();
-        if (scan)
+        if (scan) {
             registry.state(rule->name).scanQuery = query;
+            registry.state(rule->name).keysOnDemand = true;
+        }
         qulonglong afterId = 0;
         do {
             lastRowId = 0;
