@@ -9,6 +9,7 @@
 
 #include "demoprotocol.h"
 #include "objectdatatestenv.h"
+#include "dbsession.h"
 #include "systemutils.h"
 
 #include <QBuffer>
@@ -171,6 +172,7 @@ private slots:
     void queryPagingGivesTheSameObjects();
     void scanRemembersOnlyWhatLinksNeed_data();
     void scanRemembersOnlyWhatLinksNeed();
+    void scanKeepsKeysWhenLinksAskOften();
     void rowsInTheOrderOfTheirViews_data();
     void rowsInTheOrderOfTheirViews();
     void textOfTheRecordsAsQtWritesIt();
@@ -615,6 +617,56 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
     QCOMPARE(parentOf.value(QStringLiteral("К")), QStringLiteral("К"));
     if (pageSize == 1 && keyCache == 0)
         QVERIFY2(objectExchangeData->uploadRegistryPeak <= 4, qPrintable(QString::number(objectExchangeData->uploadRegistryPeak)));
+}
+
+// A chain of goods, each the child of the one before: the scan passes its
+// rows without their keys at first, each link then reads its parent's key
+// again, until the reads come too often and the scan keeps its keys; every
+// object once, after its parent, with the right parent.
+void TestExchangeExport::scanKeepsKeysWhenLinksAskOften()
+{
+    const int rows = 60;
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, is_group) "
+                                     "SELECT n, 'Цепь ' || n, CASE WHEN n > 300 THEN n - 1 END, true "
+                                     "FROM generate_series(300, %1) n")
+                          .arg(300 + rows - 1)));
+    auto cleanup = qScopeGuard([this, rows] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET parent = NULL WHERE id BETWEEN 300 AND %1; "
+                                 "DELETE FROM s_content.dict_goods WHERE id BETWEEN 300 AND %1")
+                      .arg(300 + rows - 1));
+    });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"),
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+                        "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код >= 300 ORDER BY "
+                        "Номенклатура.Код")}}};
+    int code = -1;
+    const quint64 before = zvdb::statementsSent();
+    const QByteArray bytes = exportQueries(queries, 10, &code);
+    const quint64 sent = zvdb::statementsSent() - before;
+    QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QHash<QString, QString> nameOf;
+    for (const QString &row : db.query(QStringLiteral("SELECT uuid || '|' || name FROM s_content.dict_goods "
+                                                      "WHERE id >= 300")))
+        nameOf.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+    QDomDocument document;
+    QVERIFY(document.setContent(bytes));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QStringList written;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = nameOf.value(e.firstChildElement(QStringLiteral("УУИД")).text());
+        const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("Родитель")).text());
+        QVERIFY2(!written.contains(name), qPrintable(name));
+        const int n = name.section(QLatin1Char(' '), 1).toInt();
+        QCOMPARE(parent, n > 300 ? QStringLiteral("Цепь %1").arg(n - 1) : QString());
+        if (!parent.isEmpty())
+            QVERIFY2(written.contains(parent), qPrintable(name));
+        written.append(name);
+    }
+    QCOMPARE(written.size(), rows);
+    // The pages and some reads of passed keys, not one read a row.
+    QVERIFY2(sent < quint64(rows / 10 + 1 + 20), qPrintable(QString::number(sent)));
 }
 
 // A writer on a device gets the records as text of the export's own; a
