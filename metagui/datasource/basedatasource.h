@@ -73,6 +73,12 @@ public:
     explicit BaseDataSource(const ObjectPropertyList &properties = ObjectPropertyList());
     ~BaseDataSource() override;
 
+    // The key of the rows this data source shows: the form's and its own
+    // name, and for a form opened to choose (a reference field's list, the
+    // move form) that form's own, so that browsing there never changes the
+    // rows of the list window built from the same template.
+    ObjectHelper::ObjectInfo getUniqueObjectInfo() const override;
+
     // The data source reached by following the main data sources.
     BaseDataSource *topDataSource() const;
 

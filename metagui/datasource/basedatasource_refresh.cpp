@@ -52,6 +52,25 @@ bool objectsDataLogged()
 
 } // namespace
 
+ObjectHelper::ObjectInfo BaseDataSource::getUniqueObjectInfo() const
+{
+    ObjectHelper::ObjectInfo unique = ObjectDataSource::getUniqueObjectInfo();
+    const ObjectBase *root = getRootObject();
+    if (!root)
+        return unique;
+    // The list window and a form opened from it to choose have the same
+    // names: the rows are shared by name, and the choice form's browsing
+    // would be what the list window shows once the choice is cancelled.
+    const ObjectPropertyList properties = root->getAllProperties();
+    for (const char *name : {"lineEdit", "movingObjectId", "movingObjectIds"}) {
+        if (ObjectProperty::findInList(properties, QLatin1String(name))) {
+            unique.objectPurpose += QStringLiteral("_choice_%1").arg(quintptr(root), 0, 16);
+            break;
+        }
+    }
+    return unique;
+}
+
 ObjectDataUnit *BaseDataSource::obtainUnit(const ObjectHelper::ObjectInfo &unique) const
 {
     if (!objectDataHelper)

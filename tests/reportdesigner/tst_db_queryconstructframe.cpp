@@ -224,7 +224,7 @@ private slots:
         QueryConstructFrame frame(ObjectPropertyList(), false);
         const QVariantMap structure = frame.structureQuery(
             text("SELECT н.Наименование AS Товар, р.Наименование AS Группа FROM Номенклатура AS н "
-                 "LEFT JOIN Номенклатура AS р ON н.Родитель = р.Код WHERE н.Цена > 100"));
+                 "LEFT JOIN Номенклатура AS р ON н.ИдентификаторРодительскойЗаписи = р.Код WHERE н.Цена > 100"));
         const QVariantList from = structure.value(QStringLiteral("from")).toList();
         QCOMPARE(from.size(), 2);
         const QVariantMap goods = from.at(0).toMap();
@@ -237,7 +237,7 @@ private slots:
                  qPrintable(group.value(QStringLiteral("typeJoin")).toString()));
         const QString condition = group.value(QStringLiteral("cond")).toString();
         QVERIFY2(condition.startsWith(QLatin1Char(' ')) && condition.contains(QLatin1Char('=')), qPrintable(condition));
-        QVERIFY2(condition.contains(text("Родитель")), qPrintable(condition));
+        QVERIFY2(condition.contains(text("ИдентификаторРодительскойЗаписи")), qPrintable(condition));
         QCOMPARE(goods.value(QStringLiteral("cond")).toString(), QString());
         const QString where = structure.value(QStringLiteral("where")).toString();
         QVERIFY2(where.startsWith(QLatin1Char(' ')) && where.contains(text("Цена")) && where.contains(QStringLiteral("100")),

@@ -373,7 +373,7 @@ private slots:
         const quint64 admin = zvbizlogictest::adminId;
         const quint64 storekeeper = zvbizlogictest::storekeeperId;
         const QString goods = text("SELECT н.Наименование AS Наименование, н.Цена AS Цена FROM Номенклатура н "
-                                   "WHERE н.ЭтоГруппа = false ORDER BY н.Код");
+                                   "WHERE н.ПризнакГруппы = false ORDER BY н.Код");
         QTest::newRow("meta") << admin << goods << 0 << "OK" << -1;
         QTest::newRow("meta by the storekeeper") << storekeeper << goods << 0 << "OK" << -1;
         QTest::newRow("isNative 2 is meta") << admin << goods << 2 << "OK" << -1;
@@ -585,7 +585,7 @@ private slots:
     }
 
     // The goods' field tree: the root, "id" and "uuid", the fields, and the
-    // self-link "Родитель" expanded three levels deep in the designer, the
+    // self-link "ИдентификаторРодительскойЗаписи" expanded three levels deep in the designer, the
     // deepest links left expandable without children.
     void fieldTreeOfTheGoods()
     {
@@ -598,12 +598,12 @@ private slots:
         for (const QVariant &node : tree)
             units.append(node.toMap().value(text("ЮнитыСист")).toString());
         QVERIFY(units.contains(text("Цена")));
-        QVERIFY(units.contains(text("Родитель.id")));
-        QVERIFY(units.contains(text("Родитель.Родитель.Родитель.Цена")));
-        QVERIFY(!units.contains(text("Родитель.Родитель.Родитель.Родитель.id")));
+        QVERIFY(units.contains(text("ИдентификаторРодительскойЗаписи.id")));
+        QVERIFY(units.contains(text("ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.Цена")));
+        QVERIFY(!units.contains(text("ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.id")));
         for (const QVariant &node : tree) {
             const QVariantMap map = node.toMap();
-            if (map.value(text("ЮнитыСист")).toString() == text("Родитель.Родитель.Родитель")) {
+            if (map.value(text("ЮнитыСист")).toString() == text("ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи")) {
                 QCOMPARE(map.value(QStringLiteral("hasChildren")).toBool(), true);
                 QCOMPARE(map.value(QStringLiteral("rowId")).toMap().size(), 3);
             }

@@ -223,8 +223,8 @@ private slots:
     {
         ReportPrint report(nullptr, nullptr);
         report.requests.insert(QStringLiteral("Номенклатура"),
-                               QStringLiteral("SELECT н.Код AS Код, н.Наименование AS Наименование, н.Родитель AS Родитель, "
-                                              "н.Цена AS Цена, н.ЭтоГруппа AS ЭтоГруппа FROM Номенклатура н ORDER BY н.Код"));
+                               QStringLiteral("SELECT н.Код AS Код, н.Наименование AS Наименование, н.ИдентификаторРодительскойЗаписи AS ИдентификаторРодительскойЗаписи, "
+                                              "н.Цена AS Цена, н.ПризнакГруппы AS ПризнакГруппы FROM Номенклатура н ORDER BY н.Код"));
         // A name to escape (quote, backslash, control characters, a letter
         // outside the basic plane).
         m_db.query(QStringLiteral("INSERT INTO s_content.dict_stores (name) VALUES (E'\"\\\\/\\n\\x01😀 склад')"));

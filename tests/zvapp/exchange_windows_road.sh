@@ -248,8 +248,8 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
     for info, data in entries:
         if info.filename == 'exfiles/exfile_1.xml':
             text = data.decode('utf-8')
-            record = ('<Номенклатура><УУИД>%s</УУИД><Наименование>Товар %d</Наименование><Родитель></Родитель>'
-                      '<Цена>%d</Цена><ЭтоГруппа>false</ЭтоГруппа></Номенклатура>\n')
+            record = ('<Номенклатура><УУИД>%s</УУИД><Наименование>Товар %d</Наименование><ИдентификаторРодительскойЗаписи></ИдентификаторРодительскойЗаписи>'
+                      '<Цена>%d</Цена><ПризнакГруппы>false</ПризнакГруппы></Номенклатура>\n')
             goods = ''.join(record % (uuid.uuid4(), n, n % 1000) for n in range(1, 30001))
             text, count = re.subn(r'<content>.*</content>', lambda m: '<content>\n' + goods + '</content>', text, flags=re.S)
             assert count == 1, 'no content in the goods file'

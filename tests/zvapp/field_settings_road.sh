@@ -276,7 +276,7 @@ closeDialog "$filterGoods" Отмена
 # Only the user's click opened a link row: filling the trees opened none
 # (the part tree's links "Поставка" and "Номенклатура" stayed closed).
 opened="$(grep -a 'FilterSetupProcedureBusinessLogic::Link row opened' "$tmp/app.log" | sed 's/.*opened //' | tr '\n' '|')"
-[ "$opened" = '"ДеревоОсновногоСправочника" "Родитель"|' ] || fail "link rows opened without a click: $opened"
+[ "$opened" = '"ДеревоОсновногоСправочника" "ИдентификаторРодительскойЗаписи"|' ] || fail "link rows opened without a click: $opened"
 echo "link rows: the goods' parent opened on the click with its fields, no other row opened, the self-link under it stays a leaf"
 # A condition on the goods' virtual part: the goods named by a delivery
 # line of 5 pieces.

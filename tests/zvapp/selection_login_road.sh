@@ -18,10 +18,10 @@
 #              not the hidden list's; "Переместить в группу" opens the move
 #              form, "Выбрать" on a group moves the record (its parent in
 #              psql).
-#   groups     "Номенклатура" (marked hierarchical without the hierarchy
-#              fields) offers no "Добавить группу" and no "Переместить в
-#              группу"; "Каталог товаров" does, and a group added there is a
-#              group row (psql); the storekeeper's goods list offers neither.
+#   groups     "Номенклатура" and "Каталог товаров" (hierarchies) offer
+#              "Добавить группу", and a group added there is a group row
+#              (psql); the storekeeper, who only reads the goods, has it
+#              disabled and nothing is written.
 # Screenshots go to <build>/test-screenshots (selection-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -309,8 +309,7 @@ groups)
   # bar its end is behind its extension button (the first, unnamed one), a
   # menu the bus does not publish: its second entry is "Добавить группу"
   # where the table has groups ("Колонки", then the group commands, then
-  # the drop-downs "Экспорт" and "Ещё"), else the drop-down "Экспорт"
-  # (Return opens its submenu, Escape closes the menus).
+  # the drop-downs "Экспорт" and "Ещё").
   viaExtension=""
   secondOfTheBarsEnd() {  # window
     viaExtension=""
@@ -322,46 +321,47 @@ groups)
       xdotool key Down Down Return
     fi
   }
-  noGroupCommands() {  # user
-    local rows; rows="$(sql "SELECT count(*) FROM s_content.dict_goods")"
-    menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура for $1"
-    ui wait-window "$goods" -t 30 >/dev/null || fail "the goods did not open for $1"
-    ui cells -w "$goods" ТаблицаСправочника -t 30 >/dev/null || fail "the goods list shows no rows for $1"
-    ui dump -w "$goods" | grep -q "push button 'Колонки'" || fail "the goods bar has no Колонки for $1"
-    secondOfTheBarsEnd "$goods"
-    if ui wait-window "^Номенклатура: " -t 5 >/dev/null 2>&1; then
-      shot "selection-groups-$1-offered"
-      fail "the goods offer Добавить группу to $1"
-    fi
-    shot "selection-groups-$1-goods"
-    # What the keys opened instead (the submenu of "Экспорт") is closed.
-    [ -z "$viaExtension" ] || xdotool key Escape Escape
-    ui dump -w "$goods" | grep -q "push button 'Добавить группу' \[[^]]*showing" \
-      && fail "the goods bar shows Добавить группу to $1"
-    [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"
+  # "Добавить группу" in the list of the window, a group named so saved
+  # there, and its row in the content table is a group (psql).
+  addGroup() {  # window pattern, form title, content table, group name
+    secondOfTheBarsEnd "$1"
+    ui wait-window "$2" -t 30 >/dev/null || fail "Добавить группу opened no group form in $1: $(ui windows | tr '\n' '|')"
+    ui focus -w "$2" baseFieldFrame_Наименование || fail "no name field on the group form of $1"
+    xdotool type --delay 60 "$4"
+    shot "selection-groups-$3-group"
+    ui press -w "$2" "Сохранить и закрыть" || fail "no Сохранить и закрыть on the group form of $1"
+    for ((i = 0; i < 40; i++)); do
+      [ "$(sql "SELECT is_group FROM s_content.$3 WHERE name = '$4'")" = t ] && break
+      sleep 0.25
+    done
+    [ "$(sql "SELECT is_group FROM s_content.$3 WHERE name = '$4'")" = t ] \
+      || fail "the group added in $1 is no group row: '$(sql "SELECT is_group FROM s_content.$3 WHERE name = '$4'")'"
   }
   startToLogin
   loginAs admin
-  noGroupCommands admin
+  menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура"
+  ui wait-window "$goods" -t 30 >/dev/null || fail "the goods did not open"
+  ui cells -w "$goods" ТаблицаСправочника -t 30 >/dev/null || fail "the goods list shows no rows"
+  addGroup "$goods" "^Номенклатура: " dict_goods "Road goods group"
+  closeWindow "$goods" || fail "the goods window did not close"
   # The catalogue has groups: "Добавить группу" there makes a group row.
   menu "Справочники" "Каталог товаров" || fail "no menu element Справочники → Каталог товаров"
   ui wait-window "$cat" -t 30 >/dev/null || fail "the catalogue did not open"
-  secondOfTheBarsEnd "$cat"
-  ui wait-window "^Каталог товаров: " -t 30 >/dev/null || fail "Добавить группу opened no group form: $(ui windows | tr '\n' '|')"
-  ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the group form"
-  xdotool type --delay 60 "Road group"
-  shot "selection-groups-catalogue-group"
-  ui press -w "^Каталог товаров: " "Сохранить и закрыть" || fail "no Сохранить и закрыть on the group form"
-  for ((i = 0; i < 40; i++)); do
-    [ "$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")" = t ] && break
-    sleep 0.25
-  done
-  [ "$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")" = t ] \
-    || fail "the added group is no group row: '$(sql "SELECT is_group FROM s_content.dict_catalogue WHERE name = 'Road group'")'"
+  addGroup "$cat" "^Каталог товаров: " dict_catalogue "Road group"
   stopProgram
+  # The storekeeper reads the goods only: the group command is there,
+  # disabled, and nothing is written.
+  rows="$(sql "SELECT count(*) FROM s_content.dict_goods")"
   startToLogin
   loginAs storekeeper
-  noGroupCommands storekeeper
+  menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура for the storekeeper"
+  ui wait-window "$goods" -t 30 >/dev/null || fail "the goods did not open for the storekeeper"
+  ui cells -w "$goods" ТаблицаСправочника -t 30 >/dev/null || fail "the goods list shows no rows to the storekeeper"
+  ui dump -w "$goods" | grep -q "push button 'Добавить группу' \[" || fail "the goods bar has no Добавить группу for the storekeeper"
+  ui dump -w "$goods" | grep "push button 'Добавить группу' \[" | grep -q enabled \
+    && fail "the goods bar offers the storekeeper Добавить группу enabled"
+  shot "selection-groups-storekeeper-goods"
+  [ "$(sql "SELECT count(*) FROM s_content.dict_goods")" = "$rows" ] || fail "a goods row was written"
   stopProgram
   ;;
 *)

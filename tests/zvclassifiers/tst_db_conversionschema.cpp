@@ -167,8 +167,8 @@ private slots:
             goods.insert(e.attribute(QStringLiteral("name")), e.attribute(QStringLiteral("type")));
         QCOMPARE(goods.value(u("Наименование")), QStringLiteral("xs:string"));
         QCOMPARE(goods.value(u("Цена")), QStringLiteral("emptyFloat"));
-        QCOMPARE(goods.value(u("ЭтоГруппа")), QStringLiteral("emptyBoolean"));
-        QCOMPARE(goods.value(u("Родитель")), u("Ссылка"));
+        QCOMPARE(goods.value(u("ПризнакГруппы")), QStringLiteral("emptyBoolean"));
+        QCOMPARE(goods.value(u("ИдентификаторРодительскойЗаписи")), u("Ссылка"));
 
         // The part table: a list of records of its own type.
         QCOMPARE(schemaType(schema, u("Заказы_СтрокиЗаказа")).firstChildElement().firstChildElement().attribute("type"),

@@ -184,11 +184,11 @@ private slots:
                              .arg(row.entity, u(row.alias))),
                      QStringList{row.type});
         }
-        // Родитель links to Номенклатура, which became an entity only in
+        // ИдентификаторРодительскойЗаписи links to Номенклатура, which became an entity only in
         // this run: no type entity yet.
         QCOMPARE(one(QStringLiteral("SELECT coalesce(t.entity_id::text, 'null') FROM s_content.part_is_field_types t JOIN "
                                     "s_content.dict_is_entity_fields f ON f.id = t.link WHERE f.entity_id = %1 AND f.alias "
-                                    "= 'Родитель'")
+                                    "= 'ИдентификаторРодительскойЗаписи'")
                          .arg(goods)),
                  QStringLiteral("null"));
     }
@@ -215,7 +215,7 @@ private slots:
         // Now Номенклатура was an entity before the run.
         QCOMPARE(one(QStringLiteral("SELECT t.entity_id FROM s_content.part_is_field_types t JOIN "
                                     "s_content.dict_is_entity_fields f ON f.id = t.link WHERE f.entity_id = %1 AND f.alias "
-                                    "= 'Родитель'")
+                                    "= 'ИдентификаторРодительскойЗаписи'")
                          .arg(entityId(50, u("Номенклатура")))),
                  entityId(50, u("Номенклатура")));
     }
@@ -278,7 +278,7 @@ private slots:
                               u("4:Заказы:true"), u("8801:ЕдиницыИзмерения:true")}));
         QCOMPARE(sql(QStringLiteral("SELECT id || ':' || alias FROM s_content.dict_is_entity_fields WHERE entity_id = 1 AND "
                                     "id <= 4 ORDER BY id")),
-                 QStringList({u("1:Наименование"), u("2:Родитель"), u("3:Цена"), u("4:ЭтоГруппа")}));
+                 QStringList({u("1:Наименование"), u("2:ИдентификаторРодительскойЗаписи"), u("3:Цена"), u("4:ПризнакГруппы")}));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_is_entity_fields WHERE entity_id = 1 AND alias = "
                                     "'Наименование'")),
                  QStringLiteral("1"));

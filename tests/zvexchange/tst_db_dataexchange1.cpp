@@ -153,7 +153,7 @@ void TestDataExchange1Db::rulesOfTheProjectTables()
     QCOMPARE(goods.selectFields.mid(0, 2),
              (QStringList{QStringLiteral("ttable.УУИД AS УУИД"), QStringLiteral("ttable.Код AS Код")}));
     QCOMPARE(goods.properties.value(QStringLiteral("УУИД")).sourceType, QStringLiteral("t_text"));
-    QCOMPARE(goods.properties.value(QStringLiteral("Родитель")).sourceType, QStringLiteral("link"));
+    QCOMPARE(goods.properties.value(QStringLiteral("ИдентификаторРодительскойЗаписи")).sourceType, QStringLiteral("link"));
     QVERIFY(rules->rules.value(QStringLiteral("Справочник.Организации")).notRequested);
     // A table part's rule lives under its owner, which lists it.
     const QString lines = QStringLiteral("ФункциональнаяЗадача.Заказы.СтрокиЗаказа");

@@ -429,7 +429,7 @@ void TestExchangeExport::queryPagingGivesTheSameObjects_data()
     // A record links to a later one of its table, exported on the spot:
     // the next page still starts after the page's own last row.
     QTest::newRow("a link to a later record")
-        << QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+        << QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.ИдентификаторРодительскойЗаписи "
                           "FROM Справочник.Номенклатура AS Номенклатура ORDER BY Номенклатура.Код");
     QTest::newRow("no key column, by offset")
         << QStringLiteral("SELECT Номенклатура.УУИД, Номенклатура.Наименование FROM Справочник.Номенклатура AS "
@@ -487,8 +487,8 @@ void TestExchangeExport::rowsInTheOrderOfTheirViews_data()
     QTest::addColumn<QStringList>("names");
     const QStringList byView{"Ребёнок А", "Ребёнок Б"};
     const QStringList byKey{"Ребёнок Б", "Ребёнок А"};
-    QTest::newRow("by the link") << QStringLiteral("Номенклатура.Родитель") << byView;
-    QTest::newRow("by the link, descending") << QStringLiteral("Номенклатура.Родитель DESC") << byKey;
+    QTest::newRow("by the link") << QStringLiteral("Номенклатура.ИдентификаторРодительскойЗаписи") << byView;
+    QTest::newRow("by the link, descending") << QStringLiteral("Номенклатура.ИдентификаторРодительскойЗаписи DESC") << byKey;
     QTest::newRow("by the link's position") << QStringLiteral("4") << byView;
     QTest::newRow("by the key") << QStringLiteral("Номенклатура.Код") << byKey;
     QTest::newRow("by the key, descending") << QStringLiteral("Номенклатура.Код DESC") << byView;
@@ -513,7 +513,7 @@ void TestExchangeExport::rowsInTheOrderOfTheirViews()
     const QVariantList queries{QVariantMap{
         {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
         {QStringLiteral("query"),
-         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель, "
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.ИдентификаторРодительскойЗаписи, "
                         "Номенклатура.Цена FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код IN "
                         "(303, 304) ORDER BY %1")
              .arg(order)}}};
@@ -530,7 +530,7 @@ void TestExchangeExport::rowsInTheOrderOfTheirViews()
         QHash<QString, QString> priceOf;
         for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString name = nameOf.value(e.firstChildElement(QStringLiteral("УУИД")).text());
-            const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("Родитель")).text());
+            const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("ИдентификаторРодительскойЗаписи")).text());
             QVERIFY2(parent.isEmpty() || written.contains(parent), qPrintable(name));
             written.append(name);
             if (!parent.isEmpty())
@@ -582,7 +582,7 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
     const QVariantList queries{QVariantMap{
         {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
         {QStringLiteral("query"),
-         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.ИдентификаторРодительскойЗаписи "
                         "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код > 200 ORDER BY "
                         "Номенклатура.Код")}}};
     int code = -1;
@@ -599,7 +599,7 @@ void TestExchangeExport::scanRemembersOnlyWhatLinksNeed()
     QHash<QString, QString> parentOf;
     for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString uuid = e.firstChildElement(QStringLiteral("УУИД")).text();
-        const QString parent = e.firstChildElement(QStringLiteral("Родитель")).text();
+        const QString parent = e.firstChildElement(QStringLiteral("ИдентификаторРодительскойЗаписи")).text();
         QVERIFY2(!written.contains(uuid), qPrintable(uuidOf.value(uuid))); // once
         if (!parent.isEmpty() && parent != uuid)
             QVERIFY2(written.contains(parent), qPrintable(uuidOf.value(uuid))); // its parent first
@@ -741,7 +741,7 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
     const QVariantList queries{QVariantMap{
         {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
         {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
-                                                 "Номенклатура.Родитель, Номенклатура.Цена, Номенклатура.ЭтоГруппа "
+                                                 "Номенклатура.ИдентификаторРодительскойЗаписи, Номенклатура.Цена, Номенклатура.ПризнакГруппы "
                                                  "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
                                                  "IN (234, 233, 232, 231) ORDER BY Номенклатура.Код DESC")}}};
     QVariantMap parameters = options;

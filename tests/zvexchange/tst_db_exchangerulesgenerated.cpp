@@ -164,7 +164,7 @@ void TestExchangeRulesGenerated::setFromOptions()
                            "INSERT INTO s_content.dict_checksum_settings (id, table_alias) VALUES "
                            "(1, 'Номенклатура'), (2, 'Склады'), (3, 'Номенклатура');"
                            "INSERT INTO s_content.part_checksum_fields (link, field_alias, serial_number) VALUES "
-                           "(1, 'Цена', 2), (3, 'Наименование', 1), (1, 'ЭтоГруппа', 3);"),
+                           "(1, 'Цена', 2), (3, 'Наименование', 1), (1, 'ПризнакГруппы', 3);"),
                        &error),
              qPrintable(error));
     Probe exchange;
@@ -187,7 +187,7 @@ void TestExchangeRulesGenerated::setFromOptions()
     // Two settings of one table: their fields in serial-number order over
     // all rows; a table without field rows gets an empty list.
     QCOMPARE(hashed->hashSumFields.value(QStringLiteral("Номенклатура")),
-             (QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("ЭтоГруппа")}));
+             (QStringList{QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("ПризнакГруппы")}));
     QVERIFY(hashed->hashSumFields.contains(QStringLiteral("Склады")));
     QVERIFY(hashed->hashSumFields.value(QStringLiteral("Склады")).isEmpty());
 

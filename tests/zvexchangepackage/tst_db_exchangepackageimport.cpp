@@ -614,7 +614,7 @@ private slots:
         emptyGoods();
         const QString csv = dir.filePath(u("csv/Номенклатура.csv"));
         QVERIFY(QDir().mkpath(QFileInfo(csv).absolutePath()));
-        QVERIFY(writeAll(csv, u("Наименование;Цена;ЭтоГруппа\r\nСоль;12.50;false\r\n\"Перец; молотый\";88.00;false\r\n"
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ПризнакГруппы\r\nСоль;12.50;false\r\n\"Перец; молотый\";88.00;false\r\n"
                                 "Специи;;true\r\n").toUtf8()));
         QString error;
         QList<LoadFileManifestInfo> files = LoadPackage::listFiles(csv, tmp, &error);
@@ -634,7 +634,7 @@ private slots:
         QCOMPARE(journal(), QStringList{u("Загрузка данных|7701|Загрузка выполнена успешно!|") + csv});
 
         // Again: every row found by its name and updated.
-        QVERIFY(writeAll(csv, u("Наименование;Цена;ЭтоГруппа\r\nСоль;13.00;false\r\n").toUtf8()));
+        QVERIFY(writeAll(csv, u("Наименование;Цена;ПризнакГруппы\r\nСоль;13.00;false\r\n").toUtf8()));
         QList<LoadFileManifestInfo> again = LoadPackage::listFiles(csv, tmp, &error);
         QCOMPARE(again.size(), 1);
         again.first().protocolId = transferProtocol;
@@ -1169,7 +1169,7 @@ private slots:
             "import sys, zipfile\n"
             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
             "    z.writestr('a.csv', 'Наименование|Цена\\nСоль|1\\n')\n"
-            "    z.writestr('sub/b.csv', 'Наименование;Цена;ЭтоГруппа\\nПерец;2;false\\nМята;3;false\\n')\n");
+            "    z.writestr('sub/b.csv', 'Наименование;Цена;ПризнакГруппы\\nПерец;2;false\\nМята;3;false\\n')\n");
         QVERIFY2(runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, zip}, &out), out);
         const ObjectHelper::ObjectInfo none;
         LoadDataWidget window(none, none);
@@ -1192,7 +1192,7 @@ private slots:
         combo->setCurrentIndex(b);
         QCOMPARE(separator->text(), QStringLiteral(";"));
         QVERIFY(!archive->isChecked());
-        QVERIFY2(window.informationText().contains(QStringLiteral("Колонки: Наименование, Цена, ЭтоГруппа\nКоличество записей : 2")),
+        QVERIFY2(window.informationText().contains(QStringLiteral("Колонки: Наименование, Цена, ПризнакГруппы\nКоличество записей : 2")),
                  qPrintable(window.informationText()));
         combo->setCurrentIndex(a);
         QCOMPARE(separator->text(), QStringLiteral("|"));

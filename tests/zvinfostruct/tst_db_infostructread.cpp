@@ -91,7 +91,7 @@ void TestInfoStructRead::wholeAndInteractiveReadsAgree()
     const QStringList wholeLines = describe(whole);
     QCOMPARE(wholeLines.size(), 19);
     QVERIFY(wholeLines.contains(QStringLiteral("Заказы.СтрокиЗаказа class 2 parent 0 type 0 base /")));
-    QVERIFY2(wholeLines.contains(QStringLiteral("Номенклатура.Родитель class 1 parent 0 type 1103 base Ссылка/Номенклатура")),
+    QVERIFY2(wholeLines.contains(QStringLiteral("Номенклатура.ИдентификаторРодительскойЗаписи class 1 parent 0 type 1103 base Ссылка/Номенклатура")),
              qPrintable(wholeLines.join('\n')));
 
     Helper lazy;

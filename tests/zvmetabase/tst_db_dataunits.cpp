@@ -155,9 +155,9 @@ void DbDataUnitsTest::templatesOfDemoTables_data()
         << "DELETE FROM Справочник.Организации WHERE Код=:id" << "name";
     QTest::newRow("hierarchical dictionary")
         << "dict_table" << DBSerial(1003)
-        << "INSERT INTO Справочник.Номенклатура(Наименование,Родитель,Цена,ЭтоГруппа) VALUES "
+        << "INSERT INTO Справочник.Номенклатура(Наименование,ИдентификаторРодительскойЗаписи,Цена,ПризнакГруппы) VALUES "
            "(:name,:parent,:price,:is_group) returning Код"
-        << "UPDATE Справочник.Номенклатура SET Наименование=:name,Родитель=:parent,Цена=:price,ЭтоГруппа=:is_group "
+        << "UPDATE Справочник.Номенклатура SET Наименование=:name,ИдентификаторРодительскойЗаписи=:parent,Цена=:price,ПризнакГруппы=:is_group "
            "WHERE Код=:id"
         << "DELETE FROM Справочник.Номенклатура WHERE Код=:id" << "name";
     QTest::newRow("part table")

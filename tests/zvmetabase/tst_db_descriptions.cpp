@@ -152,7 +152,7 @@ void DbDescriptionsTest::demoTableIsDescribed_data()
         << "dict" << QStringList{"Адрес", "ИНН", "Наименование"} << QStringList() << false;
     QTest::newRow("hierarchical dictionary")
         << "dict_table" << DBSerial(1003) << "Номенклатура" << "dict_goods" << "СсылкаНаНоменклатура" << "dict"
-        << QStringList{"Наименование", "Наценка", "Родитель", "Стоимость", "Цена", "ЭтоГруппа"}
+        << QStringList{"Наименование", "Наценка", "ИдентификаторРодительскойЗаписи", "Стоимость", "Цена", "ПризнакГруппы"}
         << QStringList{"Основное"} << false;
     QTest::newRow("function table") << "function_table" << DBSerial(1006) << "Заказы" << "func_orders"
                                     << "СсылкаНаЗаказы" << "function"
@@ -443,13 +443,13 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     QCOMPARE(goodsFilters.size(), 1);
     const FieldInfo tableFilter = goodsFilters.first();
     QCOMPARE(tableFilter.fieldName, QStringLiteral("customFilterFieldName"));
-    QCOMPARE(tableFilter.currentValue.toString(), QStringLiteral("(Номенклатура.ЭтоГруппа = FALSE)"));
+    QCOMPARE(tableFilter.currentValue.toString(), QStringLiteral("(Номенклатура.ПризнакГруппы = FALSE)"));
     QCOMPARE(tableFilter.properties.value(QStringLiteral("e")).toBool(), true);
     QCOMPARE(tableFilter.properties.value(QStringLiteral("us")).toBool(), false);
     const QVariantMap filterMap = tableFilter.properties.value(QStringLiteral("f")).toMap();
     QCOMPARE(filterMap.value(QStringLiteral("c")).toList().value(0).toMap().value(QStringLiteral("ev")).toString(),
              QStringLiteral("Только элементы"));
-    QCOMPARE(objectHelper->getTableFiltersForMetaSQL(goods), QStringLiteral("(Номенклатура.ЭтоГруппа = FALSE)"));
+    QCOMPARE(objectHelper->getTableFiltersForMetaSQL(goods), QStringLiteral("(Номенклатура.ПризнакГруппы = FALSE)"));
 
     // The order lines' goods field has a default filter on the goods' group
     // switch (and an ordinary one of its own); the part table gathers the
@@ -458,7 +458,7 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     const QList<FieldInfo> defaults = objectHelper->getTableFieldFilters(goodsField, true);
     QCOMPARE(defaults.size(), 1);
     const FieldInfo fieldFilter = defaults.first();
-    QCOMPARE(fieldFilter.fieldMetaAlias, QStringLiteral("ЭтоГруппа"));
+    QCOMPARE(fieldFilter.fieldMetaAlias, QStringLiteral("ПризнакГруппы"));
     QCOMPARE(fieldFilter.tableMetaAlias, QStringLiteral("Номенклатура"));
     QCOMPARE(fieldFilter.currentValue.toString(), QStringLiteral("(@filterfield@ = FALSE)"));
     QVERIFY(fieldFilter.properties.contains(QStringLiteral("f")));
@@ -467,7 +467,7 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
     const ObjectInfo lines(QStringLiteral("part_table"), 1007);
     QCOMPARE(objectHelper->getTableFilters(lines).size(), 1);
     const QString condition = objectHelper->getTableFiltersForMetaSQL(lines);
-    QVERIFY2(condition.startsWith(QLatin1Char('(')) && condition.contains(QStringLiteral("ЭтоГруппа")),
+    QVERIFY2(condition.startsWith(QLatin1Char('(')) && condition.contains(QStringLiteral("ПризнакГруппы")),
              qPrintable(condition));
 
     // The own field when no expression field is named; the field of another
@@ -527,7 +527,7 @@ void DbDescriptionsTest::plainFieldListsAndCaptions()
     QCOMPARE(price.properties.value(QStringLiteral("gid")).toULongLong(), DBSerial(2501));
     QCOMPARE(price.fieldType.editType, QStringLiteral("rub"));
     QCOMPARE(memberById(objectHelper->getTableFields(goods, {{QStringLiteral("showAliases"), true}}), 2022).comment,
-             QStringLiteral("Родитель"));
+             QStringLiteral("ИдентификаторРодительскойЗаписи"));
     const QVariantMap both{{QStringLiteral("showNamesAndAliases"), true}};
     QCOMPARE(memberById(objectHelper->getTableFields(ObjectInfo(QStringLiteral("dict_table"), 1001), both), 2004).comment,
              QStringLiteral("Хеш пароля (Пароль)"));

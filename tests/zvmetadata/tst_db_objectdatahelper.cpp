@@ -238,12 +238,12 @@ private slots:
     {
         const QList<QVariantMap> values{
             {{"Наименование", QStringLiteral("Простая; \"кавычки\" и \\обратная\\ {скобки}, запятая")},
-             {"Родитель", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ЭтоГруппа", false}},
-            {{"Наименование", QStringLiteral("NULL")}, {"Родитель", QVariant()}, {"Цена", 0.1}, {"ЭтоГруппа", true}},
-            {{"Наименование", QString()}, {"Родитель", QVariant::fromValue<qulonglong>(2)}, {"Цена", QVariant()},
-             {"ЭтоГруппа", false}},
-            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"Родитель", QVariant()}, {"Цена", 1e9 + 0.125},
-             {"ЭтоГруппа", QVariant()}}};
+             {"ИдентификаторРодительскойЗаписи", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ПризнакГруппы", false}},
+            {{"Наименование", QStringLiteral("NULL")}, {"ИдентификаторРодительскойЗаписи", QVariant()}, {"Цена", 0.1}, {"ПризнакГруппы", true}},
+            {{"Наименование", QString()}, {"ИдентификаторРодительскойЗаписи", QVariant::fromValue<qulonglong>(2)}, {"Цена", QVariant()},
+             {"ПризнакГруппы", false}},
+            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"ИдентификаторРодительскойЗаписи", QVariant()}, {"Цена", 1e9 + 0.125},
+             {"ПризнакГруппы", QVariant()}}};
         const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
         QList<QList<FieldInfo>> rows;
         QList<quint64> single;
@@ -353,13 +353,13 @@ private slots:
     {
         const QList<QVariantMap> values{
             {{"Наименование", QStringLiteral("Простая; \"кавычки\" и \\обратная\\ {скобки}, запятая")},
-             {"Родитель", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ЭтоГруппа", false}},
-            {{"Наименование", QStringLiteral("NULL")}, {"Родитель", QVariant()}, {"Цена", 0.1}, {"ЭтоГруппа", true}},
-            {{"Наименование", QStringLiteral("Текстом")}, {"Родитель", QVariant::fromValue<qulonglong>(2)},
-             {"Цена", QStringLiteral("7.125")}, {"ЭтоГруппа", false}},
+             {"ИдентификаторРодительскойЗаписи", QVariant::fromValue<qulonglong>(1)}, {"Цена", 12.345}, {"ПризнакГруппы", false}},
+            {{"Наименование", QStringLiteral("NULL")}, {"ИдентификаторРодительскойЗаписи", QVariant()}, {"Цена", 0.1}, {"ПризнакГруппы", true}},
+            {{"Наименование", QStringLiteral("Текстом")}, {"ИдентификаторРодительскойЗаписи", QVariant::fromValue<qulonglong>(2)},
+             {"Цена", QStringLiteral("7.125")}, {"ПризнакГруппы", false}},
             {{"Наименование", QStringLiteral("Без цены")}, {"Цена", QVariant()}},
-            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"Родитель", QVariant()},
-             {"Цена", 1e9 + 0.125}, {"ЭтоГруппа", QVariant()}}};
+            {{"Наименование", QStringLiteral("Строка\nвторая '' ' ?")}, {"ИдентификаторРодительскойЗаписи", QVariant()},
+             {"Цена", 1e9 + 0.125}, {"ПризнакГруппы", QVariant()}}};
         const QString goods = objectdatatest::dataPurposeOf(QStringLiteral("Номенклатура"));
         const QString row = QStringLiteral("SELECT replace(name, chr(10), '<nl>') || '|' || COALESCE(parent::text, '-') || "
                                            "'|' || COALESCE(price::text, '-') || '|' || COALESCE(is_group::text, '-') "
@@ -604,12 +604,12 @@ private slots:
     void fieldPathsFollowLinks()
     {
         const ObjectInfo goods = dictionary(QStringLiteral("Номенклатура"));
-        const QList<FieldInfo> path = objectDataHelper->getObjectFields(QStringLiteral("Родитель.Родитель.Цена"), goods);
+        const QList<FieldInfo> path = objectDataHelper->getObjectFields(QStringLiteral("ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.Цена"), goods);
         QCOMPARE(path.size(), 3);
         QCOMPARE(path.last().fieldMetaAlias, QStringLiteral("Цена"));
-        QCOMPARE(objectDataHelper->getObjectField(QStringLiteral("Родитель.Цена"), goods).fieldMetaAlias,
+        QCOMPARE(objectDataHelper->getObjectField(QStringLiteral("ИдентификаторРодительскойЗаписи.Цена"), goods).fieldMetaAlias,
                  QStringLiteral("Цена"));
-        QVERIFY(objectDataHelper->getObjectFields(QStringLiteral("Цена.Родитель"), goods).isEmpty());
+        QVERIFY(objectDataHelper->getObjectFields(QStringLiteral("Цена.ИдентификаторРодительскойЗаписи"), goods).isEmpty());
         QVERIFY(objectDataHelper->getObjectField(QStringLiteral("Нет"), goods).isEmpty());
     }
 

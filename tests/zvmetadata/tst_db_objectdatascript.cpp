@@ -643,7 +643,7 @@ private slots:
             var query = objectDataHelper.getDataUnitMetaQueryStr(g);
             [price.currentValue, copied, map.vl + "/" + map.v, query.indexOf("WHERE") < 0 && query.indexOf("Номенклатура") >= 0,
              JSON.stringify(objectDataHelper.getContentDataUnitTableFilters(g)),
-             objectDataHelper.isContentDataUnitFieldTypeIsLinkedType(g, "Родитель"),
+             objectDataHelper.isContentDataUnitFieldTypeIsLinkedType(g, "ИдентификаторРодительскойЗаписи"),
              objectDataHelper.isContentDataUnitFieldTypeIsLinkedType(g, "Цена"),
              objectDataHelper.getItemFormFieldsForObject({}).length,
              objectDataHelper.getContentDataUnitObjectFields(g).length > 3,
@@ -655,7 +655,7 @@ private slots:
         QCOMPARE(answers.property(1).toString(), QStringLiteral("Кофе молотый"));
         QCOMPARE(answers.property(2).toString(), QStringLiteral("карта/вид"));
         QVERIFY(answers.property(3).toBool());
-        QCOMPARE(answers.property(4).toString(), QStringLiteral("[\"(Номенклатура.ЭтоГруппа = FALSE)\"]"));
+        QCOMPARE(answers.property(4).toString(), QStringLiteral("[\"(Номенклатура.ПризнакГруппы = FALSE)\"]"));
         QVERIFY(answers.property(5).toBool());
         QVERIFY(!answers.property(6).toBool());
         QCOMPARE(answers.property(7).toInt32(), 0);
@@ -703,7 +703,7 @@ private slots:
             var field = objectDataHelper.getFieldInfo("Цена", "Номенклатура");
             [count, fields.length, fields.length ? fields[0].metaAlias : "", aliases.join(","),
              Object.keys(field).sort().join(","), objectDataHelper.isLinkedTypeFieldInfo(
-                 objectDataHelper.getFieldInfo("Родитель", "Номенклатура")),
+                 objectDataHelper.getFieldInfo("ИдентификаторРодительскойЗаписи", "Номенклатура")),
              objectDataHelper.getFieldEditTypeIcons().indexOf("\n")]
         )js"));
         QVERIFY2(answers.property(0).toString().contains(QStringLiteral("AS Количество")),

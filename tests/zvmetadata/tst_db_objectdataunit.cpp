@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(orders.getObjectFieldValue(QStringLiteral("ИННОрганизации"), 0).toString(), QStringLiteral("7701000002"));
 
         ObjectDataUnit goods(dictionary(QStringLiteral("Номенклатура")));
-        goods.refresh(QStringList{QStringLiteral("Номенклатура.ЭтоГруппа = FALSE")});
+        goods.refresh(QStringList{QStringLiteral("Номенклатура.ПризнакГруппы = FALSE")});
         FieldInfo price = goods.getObjectField(QStringLiteral("Цена"));
         price.basementFormula = QStringLiteral("SUM");
         QCOMPARE(goods.fillBasementValue(price).toDouble(), 570.5);

@@ -22,7 +22,7 @@
 namespace {
 
 const QStringList sampleQueries{
-    QStringLiteral("SELECT g.Наименование, g.Родитель.Наименование FROM Номенклатура g"),
+    QStringLiteral("SELECT g.Наименование, g.ИдентификаторРодительскойЗаписи.Наименование FROM Номенклатура g"),
     QStringLiteral("SELECT з.Номер, з.Организация.Наименование FROM Заказы з"),
     QStringLiteral("SELECT п.Логин FROM Пользователи п")};
 

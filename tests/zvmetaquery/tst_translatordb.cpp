@@ -176,7 +176,7 @@ void TranslatorDbTest::metabaseAndDataUnitsAreLoaded()
     QVERIFY(!goods->isMeta);
     // The metabase fields follow the four standard ones.
     QCOMPARE(goods->fields.at(4).alias, QStringLiteral("Наименование"));
-    const DBFieldInner *parent = goods->findField(QStringLiteral("Родитель"));
+    const DBFieldInner *parent = goods->findField(QStringLiteral("ИдентификаторРодительскойЗаписи"));
     QCOMPARE(parent->type.nameBaseType, QByteArray("link"));
     QCOMPARE(parent->type.idLinkTable, quint64(1003));
 
@@ -202,14 +202,14 @@ void TranslatorDbTest::translatedQueriesRunOnTheContentTables_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("Russian select with order")
-        << QStringLiteral("ВЫБРАТЬ н.Наименование ИЗ Номенклатура н ГДЕ н.ЭтоГруппа = ЛОЖЬ УПОРЯДОЧИТЬ ПО н.Наименование")
+        << QStringLiteral("ВЫБРАТЬ н.Наименование ИЗ Номенклатура н ГДЕ н.ПризнакГруппы = ЛОЖЬ УПОРЯДОЧИТЬ ПО н.Наименование")
         << QStringList{QStringLiteral("Кофе молотый"), QStringLiteral("Чай чёрный")};
     QTest::newRow("English select through a link")
-        << QStringLiteral("SELECT g.Наименование FROM Номенклатура g WHERE g.Родитель.Наименование = 'Продукты' "
+        << QStringLiteral("SELECT g.Наименование FROM Номенклатура g WHERE g.ИдентификаторРодительскойЗаписи.Наименование = 'Продукты' "
                           "ORDER BY g.Цена DESC")
         << QStringList{QStringLiteral("Кофе молотый"), QStringLiteral("Чай чёрный")};
     QTest::newRow("link value as display text")
-        << QStringLiteral("SELECT g.Родитель FROM Номенклатура g WHERE g.Наименование = 'Чай чёрный'")
+        << QStringLiteral("SELECT g.ИдентификаторРодительскойЗаписи FROM Номенклатура g WHERE g.Наименование = 'Чай чёрный'")
         << QStringList{QStringLiteral("1")};
     QTest::newRow("part table joined to its owner and goods")
         << QStringLiteral("ВЫБРАТЬ с.Номенклатура.Наименование ИЗ СтрокиЗаказа с ГДЕ с.Ссылка.Номер = 'З-0001' "
@@ -259,7 +259,7 @@ void TranslatorDbTest::translatedQueriesRunOnTheContentTables()
 void TranslatorDbTest::coreDataMapRoundTripGivesTheSameTranslations()
 {
     const QStringList queries{
-        QStringLiteral("SELECT g.Наименование, g.Родитель.Наименование AS p FROM Номенклатура g"),
+        QStringLiteral("SELECT g.Наименование, g.ИдентификаторРодительскойЗаписи.Наименование AS p FROM Номенклатура g"),
         QStringLiteral("ВЫБРАТЬ с.Номенклатура, с.Ссылка.Организация.ИНН ИЗ СтрокиЗаказа с"),
         QStringLiteral("SELECT о.Склад, о.Регистратор.Номер FROM ОстаткиТоваров о"),
         QStringLiteral("SELECT т.Псевдоним, т.Наименование FROM Справочники т"),
@@ -330,7 +330,7 @@ void TranslatorDbTest::tableViewsAnswerLookupsAndStaySafeAcrossAReload()
     QCOMPARE(goods->getNameFull(), QStringLiteral("Номенклатура"));
     QCOMPARE(goods->getTypeNameFull(), QStringLiteral("Справочник"));
     QCOMPARE(goods->getModuleName(), m_db.query(QStringLiteral("SELECT name_short FROM s_content_meta.t_module WHERE id = 2")).value(0));
-    const auto parent = goods->getFieldOnAlias(QStringLiteral("Родитель"));
+    const auto parent = goods->getFieldOnAlias(QStringLiteral("ИдентификаторРодительскойЗаписи"));
     QCOMPARE(parent->getIdLinkTable(), quint64(1003));
     QCOMPARE(objectTranslator->getDBTable(QStringLiteral("Заказы"))->getParts(), QStringList{QStringLiteral("СтрокиЗаказа")});
 
@@ -388,7 +388,7 @@ void TranslatorDbTest::proxyTakesCacheAndRightsFromTheApplicationServer()
     QVERIFY(server.listen());
     m_controller.serverUrl = server.url();
     const QStringList tables = objectTranslator->getDBTables();
-    const QString expected = objectTranslator->translate(QStringLiteral("SELECT g.Родитель.Наименование FROM Номенклатура g")).textSQL;
+    const QString expected = objectTranslator->translate(QStringLiteral("SELECT g.ИдентификаторРодительскойЗаписи.Наименование FROM Номенклатура g")).textSQL;
 
     // Without the local connection a local load would leave the cache empty.
     dbUtils->closeDB(DBUtils::defaultConnectionName);
@@ -398,7 +398,7 @@ void TranslatorDbTest::proxyTakesCacheAndRightsFromTheApplicationServer()
     QCOMPARE(server.requests.last().value(QStringLiteral("on")).toString(), QStringLiteral("Translator"));
     QCOMPARE(server.requests.last().value(QStringLiteral("m")).toString(), QStringLiteral("1initToVariant()"));
     QCOMPARE(objectTranslator->getDBTables().size(), tables.size());
-    QCOMPARE(objectTranslator->translate(QStringLiteral("SELECT g.Родитель.Наименование FROM Номенклатура g")).textSQL,
+    QCOMPARE(objectTranslator->translate(QStringLiteral("SELECT g.ИдентификаторРодительскойЗаписи.Наименование FROM Номенклатура g")).textSQL,
              expected);
 
     setUser(2);

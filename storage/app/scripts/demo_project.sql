@@ -85,9 +85,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2011, 2, 1002, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
     (2012, 2, 1002, 11, 1, 'ИНН', 'inn', 'ИНН', false, false, true, false, '', 2, ''),
     (2021, 2, 1003, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
-    (2022, 2, 1003, 1103, 1, 'Родитель', 'parent', 'Родитель', false, false, false, false, '', 2, 'CASCADE'),
+    (2022, 2, 1003, 1103, 1, 'ИдентификаторРодительскойЗаписи', 'parent', 'Родитель', false, false, false, false, '', 2, 'CASCADE'),
     (2023, 2, 1003, 17, 1, 'Цена', 'price', 'Цена', false, false, false, false, '', 3, ''),
-    (2024, 2, 1003, 18, 1, 'ЭтоГруппа', 'is_group', 'Это группа', false, false, false, false, '', 4, ''),
+    (2024, 2, 1003, 18, 1, 'ПризнакГруппы', 'is_group', 'Это группа', false, false, false, false, '', 4, ''),
     (2031, 2, 1004, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, false, '', 1, ''),
     (2041, 2, 1005, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', false, true, false, false, '', 1, 'CASCADE'),
     (2042, 2, 1005, 11, 1, 'ИмяУзла', 'host_name', 'Имя узла', false, false, false, false, '', 2, ''),
@@ -140,7 +140,7 @@ INSERT INTO s_meta.t_table_index_field (module_id, table_index_id, table_field_i
     (2, 2701, 2052, 1, 'DESC');
 
 INSERT INTO s_meta.t_table_filter (module_id, table_id, value_query, value_query_comment, resettable, use_in_data_units) VALUES
-    (2, 1003, 'Номенклатура.ЭтоГруппа = FALSE', 'Только элементы', true, false);
+    (2, 1003, 'Номенклатура.ПризнакГруппы = FALSE', 'Только элементы', true, false);
 INSERT INTO s_meta.t_table_field_filter (module_id, table_field_id, expression_table_field_id, value_query,
                                          value_query_comment, operator, is_default) VALUES
     (2, 2063, 2024, 'FALSE', 'Без групп', '=', true);
@@ -1509,9 +1509,9 @@ INSERT INTO s_content.dict_is_entities (id, uuid, structure_id, name, alias, com
 INSERT INTO s_content.dict_is_entity_fields (id, uuid, entity_id, parent_id, is_group, field_class_id, name, alias,
                                              comment, linked_field_id, format) VALUES
     (1, 'c3e0f37e-0003-4c1a-9a37-000000000001', 1, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
-    (2, 'c3e0f37e-0003-4c1a-9a37-000000000002', 1, NULL, false, 1, 'Родитель', 'Родитель', 'Группа товара', NULL, ''),
+    (2, 'c3e0f37e-0003-4c1a-9a37-000000000002', 1, NULL, false, 1, 'Родитель', 'ИдентификаторРодительскойЗаписи', 'Группа товара', NULL, ''),
     (3, 'c3e0f37e-0003-4c1a-9a37-000000000003', 1, NULL, false, 1, 'Цена', 'Цена', '', NULL, '0.00'),
-    (4, 'c3e0f37e-0003-4c1a-9a37-000000000004', 1, NULL, false, 1, 'Это группа', 'ЭтоГруппа', '', NULL, ''),
+    (4, 'c3e0f37e-0003-4c1a-9a37-000000000004', 1, NULL, false, 1, 'Это группа', 'ПризнакГруппы', '', NULL, ''),
     (5, 'c3e0f37e-0003-4c1a-9a37-000000000005', 2, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
     (6, 'c3e0f37e-0003-4c1a-9a37-000000000006', 2, NULL, false, 1, 'ИНН', 'ИНН', '', NULL, ''),
     (7, 'c3e0f37e-0003-4c1a-9a37-000000000007', 3, NULL, false, 1, 'Наименование', 'Наименование', '', NULL, ''),
@@ -1612,9 +1612,9 @@ INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group
                                                    conversion_rule_id, parent_conversion_rule_id, perform_search,
                                                    tag_name, link_field_name) VALUES
     (6901, 'd4e0f37e-6904-4c1a-9a37-000000006901', NULL, false, 'Наименование', 1, 1, NULL, 6901, true, '', ''),
-    (6902, 'd4e0f37e-6904-4c1a-9a37-000000006902', NULL, false, 'Родитель', 2, 2, 6901, 6901, false, '', ''),
+    (6902, 'd4e0f37e-6904-4c1a-9a37-000000006902', NULL, false, 'ИдентификаторРодительскойЗаписи', 2, 2, 6901, 6901, false, '', ''),
     (6903, 'd4e0f37e-6904-4c1a-9a37-000000006903', NULL, false, 'Цена', 3, 3, NULL, 6901, false, '', ''),
-    (6904, 'd4e0f37e-6904-4c1a-9a37-000000006904', NULL, false, 'ЭтоГруппа', 4, 4, NULL, 6901, false, '', ''),
+    (6904, 'd4e0f37e-6904-4c1a-9a37-000000006904', NULL, false, 'ПризнакГруппы', 4, 4, NULL, 6901, false, '', ''),
     (6905, 'd4e0f37e-6904-4c1a-9a37-000000006905', NULL, false, 'Наименование', 5, 5, NULL, 6902, true, '', ''),
     (6906, 'd4e0f37e-6904-4c1a-9a37-000000006906', NULL, false, 'ИНН', 6, 6, NULL, 6902, false, '', ''),
     (6907, 'd4e0f37e-6904-4c1a-9a37-000000006907', NULL, false, 'Наименование', 7, 7, NULL, 6903, true, '', ''),
@@ -1648,14 +1648,14 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, uuid, name, protocol_id,
                                                     export_query, before_export_object, after_export_object,
                                                     before_import_object, after_import_object) VALUES
     (7701, 'd4e0f37e-7704-4c1a-9a37-000000007701', 'Товар', 7701, 1, 1, true, true, false, false, 'Товар', '', false, false,
-     'SELECT Номенклатура.Код, Номенклатура.Наименование, Номенклатура.Цена, Номенклатура.ЭтоГруппа '
+     'SELECT Номенклатура.Код, Номенклатура.Наименование, Номенклатура.Цена, Номенклатура.ПризнакГруппы '
      'FROM Справочник.Номенклатура AS Номенклатура', '', '', '', '');
 INSERT INTO s_content.dict_field_conversion_rules (id, uuid, parent_id, is_group, name, db_field_id, external_field_id,
                                                    conversion_rule_id, parent_conversion_rule_id, perform_search,
                                                    export_query, on_import_field, on_export_field, tag_name, link_field_name) VALUES
     (7701, 'd4e0f37e-7705-4c1a-9a37-000000007701', NULL, false, 'Наименование', 1, 1, NULL, 7701, true, '', '', '', 'Наименование', ''),
     (7702, 'd4e0f37e-7705-4c1a-9a37-000000007702', NULL, false, 'Цена', 3, 3, NULL, 7701, false, '', '', '', 'Цена', ''),
-    (7703, 'd4e0f37e-7705-4c1a-9a37-000000007703', NULL, false, 'ЭтоГруппа', 4, 4, NULL, 7701, false, '', '', '', 'ЭтоГруппа', '');
+    (7703, 'd4e0f37e-7705-4c1a-9a37-000000007703', NULL, false, 'ПризнакГруппы', 4, 4, NULL, 7701, false, '', '', '', 'ЭтоГруппа', '');
 -- ---- end of exchange import ----
 -- ---- CSV import by regulation: the demo's regulation and participants ----
 -- "Сервис → Импорт данных из CSV" loads a file of organisations (columns
@@ -1761,8 +1761,8 @@ SELECT q.report_id, q.name, replace(encode(convert_to(q.text, 'UTF8'), 'base64')
     (1, 'Остатки', 'SELECT о.Склад.Наименование AS Склад, о.Номенклатура.Наименование AS Товар, о.Количество AS Количество '
                    'FROM ОстаткиТоваров о ORDER BY о.Количество DESC'),
     (2, 'Товар', 'SELECT н.Наименование AS Наименование, н.Цена AS Цена FROM Номенклатура н WHERE н.Код = #Документ.Код'),
-    (3, 'Товары', 'SELECT н.Код AS Код, н.Наименование AS Наименование, н.Родитель.Наименование AS Группа, н.Цена AS Цена, '
-                  'н.ЭтоГруппа AS ЭтоГруппа, н.Цена AS ЦенаПовтор, н.Наименование AS НаименованиеПовтор '
+    (3, 'Товары', 'SELECT н.Код AS Код, н.Наименование AS Наименование, н.ИдентификаторРодительскойЗаписи.Наименование AS Группа, н.Цена AS Цена, '
+                  'н.ПризнакГруппы AS ЭтоГруппа, н.Цена AS ЦенаПовтор, н.Наименование AS НаименованиеПовтор '
                   'FROM Номенклатура н ORDER BY н.Код'),
     (4, 'Организации', 'SELECT о.Наименование AS Наименование, о.ИНН AS ИНН FROM Организации о '
                        'WHERE о.Наименование = ''#Имя'' ORDER BY о.Код')) q(report_id, name, text);

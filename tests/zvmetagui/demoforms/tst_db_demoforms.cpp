@@ -4,7 +4,8 @@
 // has builds without an error box, the part tables among them as tables of
 // their rows; a record form that cannot be built gives its record lock back;
 // a table marked hierarchical without the hierarchy fields gets a tree that
-// says so and asks for nothing; a new record of a hierarchy starts in the
+// says so and asks for nothing; the demo goods' groups tree lists a chosen
+// group's rows; a new record of a hierarchy starts in the
 // group the list shows.
 #include "formtestutil.h"
 
@@ -29,6 +30,8 @@
 #include "treetable/dicttreetablewindow.h"
 
 #include "hierarchicaltable.h"
+#include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "objectbasetemplate.h"
 #include "objectitem.h"
 #include "objects/objectholdingproperties.h"
@@ -223,9 +226,9 @@ private slots:
         QVERIFY2(list, qPrintable(listLogic->getObjectWidgets().last()->getObjectClass()));
         QVERIFY(list->getDataSource());
         // A hierarchy shows the top of its tree first.
-        const QString top = alias == QStringLiteral("КаталогТоваров")
-                                ? QStringLiteral(" WHERE parent_id IS NULL")
-                                : QString();
+        const QString top = alias == QStringLiteral("КаталогТоваров") ? QStringLiteral(" WHERE parent_id IS NULL")
+                            : alias == QStringLiteral("Номенклатура") ? QStringLiteral(" WHERE parent IS NULL")
+                                                                      : QString();
         QCOMPARE(QString::number(list->getDataSource()->getRowCount()),
                  count(QStringLiteral("SELECT count(*) FROM s_content.%1%2").arg(contentTable, top)));
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
@@ -309,17 +312,36 @@ private slots:
     // error box comes; the list shows all goods.
     void hierarchyWithoutItsFieldsAsksNothing()
     {
+        // The stores marked hierarchical for the test: they have neither
+        // hierarchy field.
+        const auto markStores = [this](const char *purpose) {
+            QString error;
+            const QString sql = QStringLiteral("UPDATE s_meta.t_table SET purpose = '%1' WHERE id = 1004; "
+                                               "UPDATE s_content_meta.t_table SET purpose = '%1' WHERE id = 1004")
+                                    .arg(QLatin1String(purpose));
+            QVERIFY2(db.runSql(sql, &error), qPrintable(error));
+            zvbizlogictest::reloadMetadata();
+            // The rights are read again for the user with the metadata, and
+            // the stores' metadata row the earlier lists read is read anew.
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            if (ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(table(QStringLiteral("Склады"), "dict_table"),
+                                                                         ObjectInfo(QStringLiteral("*")), ObjectInfo()))
+                meta->reset();
+        };
+        markStores("hierarchical");
+        const auto restore = qScopeGuard([&markStores] { markStores(""); });
         zvbizlogictest::MessageRecorder messages;
         zvtest::takeLogLines();
-        const ObjectInfo goods = table(QStringLiteral("Номенклатура"), "dict_table");
+        const ObjectInfo stores = table(QStringLiteral("Склады"), "dict_table");
         BaseGuiLogic *logic =
-            BaseGuiLogic::executeOperation(goods, ObjectInfo(QStringLiteral("dict_tables")), QStringLiteral("SHOW"),
+            BaseGuiLogic::executeOperation(stores, ObjectInfo(QStringLiteral("dict_tables")), QStringLiteral("SHOW"),
                                            ObjectPropertyList());
-        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        QVERIFY2(logic && !logic->getObjectWidgets().isEmpty(), qPrintable(messages.errors.join('\n')));
         auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
         QVERIFY(window && window->getGroupsTree());
         BaseGroupsTree *tree = window->getGroupsTree();
         QVERIFY(!tree->hasHierarchyFields());
+        QVERIFY(!window->getDataSource()->isHierarchical());
         QCOMPARE(tree->tree()->topLevelItemCount(), 1);
         tree->tree()->expandItem(tree->tree()->topLevelItem(0));
         QVERIFY(tree->tree()->topLevelItem(0)->text(0).contains(QStringLiteral("иерархия недоступна")));
@@ -336,7 +358,74 @@ private slots:
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
         window->setExplorerMode();
         QCOMPARE(QString::number(window->getDataSource()->getRowCount()),
-                 count(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")));
+                 count(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")));
+    }
+
+    // The demo goods keep their hierarchy in the platform's fields: the
+    // tree shows the groups, a group chosen there lists exactly its rows
+    // (as PostgreSQL has them), the root lists the top level, and a group
+    // added in the list lands in the group shown.
+    void goodsGroupsTreeListsTheGroupsRows()
+    {
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_goods (id, name, parent, is_group) VALUES (61, 'Напитки', 1, true), "
+            "(62, 'Сок яблочный', 61, false), (63, 'Хозтовары', NULL, true), (64, 'Мыло', 63, false)")));
+        const auto drop = qScopeGuard([this] {
+            db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id BETWEEN 61 AND 64"));
+        });
+        zvbizlogictest::MessageRecorder messages;
+        const ObjectInfo goods = table(QStringLiteral("Номенклатура"), "dict_table");
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, ObjectInfo(QStringLiteral("dict_tables")),
+                                                             QStringLiteral("SHOW"), ObjectPropertyList());
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTreeTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->getGroupsTree());
+        BaseGroupsTree *tree = window->getGroupsTree();
+        QVERIFY(tree->hasHierarchyFields());
+        QVERIFY(window->getDataSource()->isHierarchical());
+        BaseDataSource *source = window->getDataSource();
+        const auto ids = [source] {
+            source->scroll(0, 99);
+            QStringList result;
+            for (int row = 0; row < source->getRowCount(); ++row)
+                result << QString::number(source->getItemId(row));
+            result.sort();
+            return result.join(QLatin1Char(','));
+        };
+        const auto rowsOf = [this](const char *where) {
+            QStringList result =
+                column(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE %1").arg(QLatin1String(where)));
+            result.sort();
+            return result.join(QLatin1Char(','));
+        };
+        // The tree's top: the two top groups, "Продукты" with an expander
+        // (it holds the group "Напитки"), "Хозтовары" without.
+        QTreeWidgetItem *root = tree->tree()->topLevelItem(0);
+        QVERIFY(root);
+        tree->tree()->expandItem(root);
+        QStringList top;
+        for (int i = 0; i < root->childCount(); ++i)
+            top << root->child(i)->text(0);
+        top.sort();
+        QCOMPARE(top, (QStringList{QStringLiteral("Продукты"), QStringLiteral("Хозтовары")}));
+        // The group of a record chosen: the rows of that group.
+        tree->scrollToItem(2, -1);
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(1));
+        QCOMPARE(ids(), rowsOf("parent = 1"));
+        tree->scrollToItem(62, -1);
+        QCOMPARE(tree->getCurrentRowId(), DBSerial(61));
+        QCOMPARE(ids(), rowsOf("parent = 61"));
+        tree->selectGroup(63);
+        QCOMPARE(ids(), rowsOf("parent = 63"));
+        tree->selectGroup(tree->getRootObjectId());
+        QCOMPARE(ids(), rowsOf("parent IS NULL"));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        // The window offers the group commands here.
+        tree->selectGroup(61);
+        for (const char *name : {"actionAddGroup", "actionMoveToGroup"}) {
+            QAction *action = window->getAction(QLatin1String(name));
+            QVERIFY2(action && action->isVisible(), name);
+        }
     }
 
     // "Список" lists every record below the root. "Иерархический список" is

@@ -123,7 +123,7 @@ private slots:
         QVERIFY(goods);
         goods->refresh(false);
         for (const FieldInfo &field : goods->getObjectFields(false))
-            if (field.fieldMetaAlias == QStringLiteral("Родитель"))
+            if (field.fieldMetaAlias == QStringLiteral("ИдентификаторРодительскойЗаписи"))
                 m_link = field;
         QCOMPARE(m_link.fieldType.editType, QStringLiteral("link"));
         m_host = new QWidget();
@@ -294,14 +294,14 @@ private slots:
         FieldDictTextEdit *parent = makeEditor();
         FieldInfo nameField = zvfieldeditstest::field(QStringLiteral("string"), QStringLiteral("ИмяГруппы"));
         nameField.tableMetaAlias = m_link.tableMetaAlias;
-        nameField.formula = QStringLiteral("Родитель.Наименование");
+        nameField.formula = QStringLiteral("ИдентификаторРодительскойЗаписи.Наименование");
         nameField.calcField = true;
         FieldInfo innField = nameField;
         innField.fieldMetaAlias = QStringLiteral("ЦенаГруппы");
         // Linked through its parent fields; its expression names the form's
         // table, which the fill query leaves out.
-        innField.formula = QStringLiteral("Номенклатура.Родитель.Цена");
-        innField.properties.insert(QStringLiteral("ps"), QStringLiteral("parentFields:Родитель"));
+        innField.formula = QStringLiteral("Номенклатура.ИдентификаторРодительскойЗаписи.Цена");
+        innField.properties.insert(QStringLiteral("ps"), QStringLiteral("parentFields:ИдентификаторРодительскойЗаписи"));
         auto *name = qobject_cast<FieldTextEdit *>(FieldEditCreator::createFieldEdit(nameField, nullptr, m_host));
         auto *inn = qobject_cast<FieldTextEdit *>(FieldEditCreator::createFieldEdit(innField, nullptr, m_host));
         QVERIFY(name && inn);

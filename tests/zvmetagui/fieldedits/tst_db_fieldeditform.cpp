@@ -29,7 +29,7 @@ const char formBody[] =
     "<widget class=\"testFieldFrame\" name=\"name\">"
     "<property name=\"fieldMetaAlias\"><string>Наименование</string></property></widget>"
     "<widget class=\"testFieldFrame\" name=\"parent\">"
-    "<property name=\"fieldMetaAlias\"><string>Родитель</string></property></widget>"
+    "<property name=\"fieldMetaAlias\"><string>ИдентификаторРодительскойЗаписи</string></property></widget>"
     "<widget class=\"testButton\" name=\"saveButton\"/>"
     "<connect call=\"clicked()\" caller=\"saveButton\" handler=\"save()\" name=\"main\"/>"
     "</widget>";

@@ -92,7 +92,7 @@ private slots:
         FieldInfo info = zvfieldeditstest::field(
             QStringLiteral("link"), QStringLiteral("Номенклатура"),
             {{QStringLiteral("mlem"), mode},
-             {QStringLiteral("scq"), QStringLiteral("Номенклатура.ЭтоГруппа = FALSE")},
+             {QStringLiteral("scq"), QStringLiteral("Номенклатура.ПризнакГруппы = FALSE")},
              {QStringLiteral("fsp"),
               QStringLiteral("{\"whereConditions\":[\"Номенклатура.Цена > 0\"],"
                              "\"filterOperatorProperties\":{\"tableMetaAlias\":\"Товары\",\"tableFrameParams\":{\"k\":1}}}")}});
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(frame->initParams.value(QStringLiteral("tableMetaAlias")).toString(), QStringLiteral("Товары"));
         QCOMPARE(frame->initParams.value(QStringLiteral("typeAlias")).toString(), QStringLiteral("СсылкаНаНоменклатура"));
         QCOMPARE(frame->initParams.value(QStringLiteral("whereConditions")).toStringList(),
-                 (QStringList{"Номенклатура.Цена > 0", "(Номенклатура.ЭтоГруппа = FALSE)"}));
+                 (QStringList{"Номенклатура.Цена > 0", "(Номенклатура.ПризнакГруппы = FALSE)"}));
         QCOMPARE(frame->initParams.value(QStringLiteral("tableFrameParams")).toMap().value(QStringLiteral("k")).toInt(), 1);
         QCOMPARE(frame->initParams.value(QStringLiteral("tableFrame")).value<QObject *>(), frame);
         QCOMPARE(frame->refreshed, refreshed);

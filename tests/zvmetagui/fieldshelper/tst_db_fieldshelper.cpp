@@ -364,7 +364,7 @@ private slots:
     }
 
     // A condition on a field reached through a link, as the filter dialog
-    // saves it ("Родитель.Наименование"), reads back from the settings and
+    // saves it ("ИдентификаторРодительскойЗаписи.Наименование"), reads back from the settings and
     // runs; one whose path leads nowhere, or through a field that is no
     // link, is left out; a value made to look like a condition stays a value.
     void linkPathFilterReadBack_data()
@@ -373,13 +373,13 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<int>("rows");
-        QTest::newRow("one link") << QStringLiteral("Родитель.Наименование") << QStringLiteral("Продукты") << true << 6;
+        QTest::newRow("one link") << QStringLiteral("ИдентификаторРодительскойЗаписи.Наименование") << QStringLiteral("Продукты") << true << 6;
         // The dialog opens a link to a dictionary already followed once only.
         QTest::newRow("a dictionary followed twice")
-            << QStringLiteral("Родитель.Родитель.Наименование") << QStringLiteral("Продукты") << false << 7;
+            << QStringLiteral("ИдентификаторРодительскойЗаписи.ИдентификаторРодительскойЗаписи.Наименование") << QStringLiteral("Продукты") << false << 7;
         QTest::newRow("a value like a condition")
-            << QStringLiteral("Родитель.Наименование") << QStringLiteral("x' OR '1'='1") << true << 0;
-        QTest::newRow("unknown field at the end") << QStringLiteral("Родитель.Нет") << QStringLiteral("1") << false << 7;
+            << QStringLiteral("ИдентификаторРодительскойЗаписи.Наименование") << QStringLiteral("x' OR '1'='1") << true << 0;
+        QTest::newRow("unknown field at the end") << QStringLiteral("ИдентификаторРодительскойЗаписи.Нет") << QStringLiteral("1") << false << 7;
         QTest::newRow("a step that is no link") << QStringLiteral("Цена.Наименование") << QStringLiteral("1") << false << 7;
         QTest::newRow("unknown link") << QStringLiteral("Нет.Наименование") << QStringLiteral("1") << false << 7;
     }

@@ -40,6 +40,7 @@
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -281,18 +282,83 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
-    void hierarchyWithoutTheStandardFieldsListsEverything()
+    void goodsOpenOnTheirTopLevel()
     {
-        // The demo's goods are marked hierarchical but keep their parent in
-        // a field of their own: the window opens on the whole list.
+        // The demo's goods keep their hierarchy in the platform's fields:
+        // the window opens on the top level, not on every record.
         const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
         BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, tables, QStringLiteral("SHOW"), ObjectPropertyList());
         QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
         auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
         QVERIFY(window && window->getDataSource());
         QCOMPARE(listIds(window->getDataSource()),
-                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods ORDER BY id")));
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent IS NULL ORDER BY id")));
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Переместить в группу" cancelled after the move form was browsed to
+    // another group: the list window still shows the group its tree has
+    // chosen, so its current row (the record "Удалить" names) is one of
+    // that group; the move form's rows were its own.
+    void cancelledMoveKeepsTheListsRows()
+    {
+        // The move form is asked for as the program asks for it: the
+        // table's business logic "GET", whose form the GUI logic shows.
+        const QMetaObject::Connection asked = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+               ObjectPropertyList properties, ObjectOperationResult &result) {
+                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
+                    result = logic->lastOperationResult;
+            },
+            Qt::DirectConnection);
+        const QMetaObject::Connection shown = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [](ObjectInfo object, ObjectInfo parent, ObjectHelper::ObjectOperation operation,
+               ObjectPropertyList properties, ObjectOperationResult &result) {
+                if (BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties))
+                    result = logic->operationResult;
+            },
+            Qt::DirectConnection);
+        const auto unhook = qScopeGuard([&] {
+            disconnect(asked);
+            disconnect(shown);
+            guiLogicHelper->deleteGuiLogics();
+        });
+        DictTreeTableWindow *window = openCatalogue();
+        QVERIFY(window);
+        BaseDataSource *list = window->getDataSource();
+        window->getGroupsTree()->scrollToItem(6, -1);
+        const QList<DBSerial> group3 =
+            sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 3 ORDER BY id"));
+        QCOMPARE(listIds(list), group3);
+
+        QList<ObjectWidget *> formsBefore;
+        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics())
+            for (const ObjectWidgetPointer &form : logic->getObjectWidgets())
+                formsBefore << form.data();
+        list->moveItemsToGroup(QList<DBSerial>{6});
+        DictTreeTableWindow *moveForm = nullptr;
+        for (BaseGuiLogic *logic : guiLogicHelper->getGuiLogics())
+            for (const ObjectWidgetPointer &form : logic->getObjectWidgets())
+                if (form && !formsBefore.contains(form.data()))
+                    moveForm = qobject_cast<DictTreeTableWindow *>(form.data());
+        QVERIFY(moveForm);
+        QVERIFY(moveForm != window);
+        // Browsed to group 5 there.
+        moveForm->getGroupsTree()->scrollToItem(22, -1);
+        QCOMPARE(listIds(moveForm->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE parent_id = 5 AND id <> 6 ORDER BY id")));
+        QCOMPARE(listIds(list), group3);
+        // Cancelled: the form goes, nothing moved, the list as it was.
+        moveForm->getController()->onSelectReject();
+        QCoreApplication::processEvents();
+        QCOMPARE(db.query(QStringLiteral("SELECT parent_id FROM s_content.dict_catalogue WHERE id = 6")).value(0),
+                 QStringLiteral("3"));
+        QCOMPARE(window->getGroupsTree()->getCurrentItemGroupId(), DBSerial(3));
+        QCOMPARE(listIds(list), group3);
+        window->getTable()->view()->setCurrentIndex(window->getTable()->model()->index(0, 0));
+        QVERIFY(group3.contains(window->getCurrentObjectId()));
     }
 
     void viewModesShowAndHideTheParts_data()
@@ -394,7 +460,7 @@ private slots:
         QTest::addColumn<QString>("dictionary");
         QTest::addColumn<bool>("hierarchical");
         QTest::newRow("catalogue") << "КаталогТоваров" << true;
-        QTest::newRow("goods, marked without the fields") << "Номенклатура" << false;
+        QTest::newRow("goods") << "Номенклатура" << true;
         QTest::newRow("stores") << "Склады" << false;
     }
 
