@@ -76,7 +76,7 @@ INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_en
     is_export_rule, replace_existing) VALUES (201, 'Номенклатура', 20, 1, 1, true, true);
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
-    (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
+    (201, 'Наименование', 201, 1, 1, true, false), (202, 'ИдентификаторРодительскойЗаписи', 201, 2, 2, false, false),
     (203, 'Цена', 201, 3, 3, false, false);
 )sql";
 
@@ -112,7 +112,7 @@ bool writeFile(const QString &path, int rows, int shift)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes = QString::fromUtf8("Наименование;Родитель;Цена\r\n").toUtf8();
+    QByteArray bytes = QString::fromUtf8("Наименование;ИдентификаторРодительскойЗаписи;Цена\r\n").toUtf8();
     for (int i = 0; i < rows; ++i)
         bytes += (quoted(goodsName(i)) + QLatin1Char(';') + groupName(i) + QLatin1Char(';') + price(i, shift) +
                   QStringLiteral("\r\n"))

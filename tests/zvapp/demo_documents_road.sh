@@ -150,6 +150,10 @@ ui wait-gone "^Исполнитель отчетов$" -t 15 || fail "Escape did
 noErrorBox "report"
 
 # ---- a goods record (generated form with a virtual part table) --------------------
+# The goods are a hierarchy: the tea is in the group "Продукты".
+toFront "^Номенклатура$" || fail "no goods list"
+chooseTreeGroup "^Номенклатура$" Номенклатура Продукты || fail "no group Продукты in the goods' tree"
+waitRow "^Номенклатура$" ТаблицаСправочника "Чай чёрный" 10 || true
 goodsRow="$(rowOf "^Номенклатура$" ТаблицаСправочника "Чай чёрный")"
 [ -n "$goodsRow" ] || fail "the goods list shows no \"Чай чёрный\""
 toFront "^Номенклатура$" || fail "no goods list"

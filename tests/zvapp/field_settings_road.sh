@@ -245,7 +245,9 @@ echo "columns: reset deletes them, the default columns are back, in the dialog t
 goods="Номенклатура"
 filterGoods="^Редактор фильтров: Номенклатура\$"
 openList Справочники Номенклатура "$goods"
-waitFor 3 30 rowCount "$goods" || fail "the goods list does not show its three rows: $(rowCount "$goods")"
+# The goods are a hierarchy: the group "Продукты" holds the tea and the coffee.
+chooseTreeGroup "^$goods\$" Номенклатура Продукты || fail "no group Продукты in the goods' tree"
+waitFor 2 30 rowCount "$goods" || fail "the goods list does not show the two rows of Продукты: $(rowCount "$goods")"
 dialogOf "$goods" "Настроить фильтр" "Редактор фильтров: Номенклатура"
 # (The goods have a virtual part, the delivery lines naming them: the
 # part tables' tree is shown under the field tree.)
@@ -287,11 +289,12 @@ shot "fieldsettings-goods-virtual-element"
 typeValue "$filterGoods" 5
 closeDialog "$filterGoods" Применить
 expected="$(sql "SELECT count(*) FROM s_content.dict_goods g
-                 WHERE EXISTS (SELECT 1 FROM s_content.part_delivery_lines l WHERE l.goods = g.id AND l.quantity = 5)")"
+                 WHERE g.parent = 1
+                   AND EXISTS (SELECT 1 FROM s_content.part_delivery_lines l WHERE l.goods = g.id AND l.quantity = 5)")"
 [ "$expected" = 1 ] || fail "SQL counts $expected goods with a delivery line of 5"
 waitFor "$expected" 20 rowCount "$goods" || fail "the goods list shows $(rowCount "$goods") rows, SQL counts $expected"
 shot "fieldsettings-goods-virtual-applied"
-echo "virtual part: a condition on the goods' delivery lines keeps $expected of 3 goods, as SQL counts"
+echo "virtual part: a condition on the goods' delivery lines keeps $expected of the 2 goods of Продукты, as SQL counts"
 
 # ---- a project's own filter dialog: the stores -------------------------------
 # The demo registers "setFiltersDialog.Склады"; the procedure takes it for

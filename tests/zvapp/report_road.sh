@@ -96,8 +96,13 @@ noErrorBox "executor closed"
 # ---- "Печать" on a Номенклатура record ------------------------------------------
 menu "Справочники" "Номенклатура" || fail "no menu element Справочники → Номенклатура"
 ui wait-window "^Номенклатура$" -t 20 >/dev/null || fail "no goods list: $(windows)"
-# The row of "Чай чёрный", then "Изменить".
-row="$(ui cells -w "^Номенклатура$" ТаблицаСправочника -t 30 | awk -F'\t' '$1 == "Чай чёрный" { print NR - 1; exit }')"
+# The row of "Чай чёрный" (in the goods' group "Продукты"), then "Изменить".
+chooseTreeGroup "^Номенклатура$" Номенклатура Продукты || fail "no group Продукты in the goods' tree"
+for ((i = 0; i < 40; i++)); do
+  row="$(ui cells -w "^Номенклатура$" ТаблицаСправочника -t 30 | awk -F'\t' '$1 == "Чай чёрный" { print NR - 1; exit }')"
+  [ -n "$row" ] && break
+  sleep 0.25
+done
 [ -n "$row" ] || fail "the goods list has no Чай чёрный: $(ui cells -w "^Номенклатура$" ТаблицаСправочника | tr '\t\n' ' ;')"
 shot "report-goods-list"
 ui click-cell -w "^Номенклатура$" "$row" 0 ТаблицаСправочника || fail "no row of Чай чёрный"

@@ -319,6 +319,25 @@ stopProgram() {
   pid=""
 }
 
+# Chooses a group in the groups tree of a hierarchical list window (the
+# goods): the tree's root opened (Right on its row), then the group's row
+# clicked, so that the list shows that group's rows.
+chooseTreeGroup() {  # window pattern, root caption, group name
+  local name row i
+  for name in "$2" "$3"; do
+    row=""
+    for ((i = 0; i < 40; i++)); do
+      row="$(ui cells -w "$1" -r tree -t 5 2>/dev/null | awk -F'\t' -v t="$name" '$1 == t { print NR - 1; exit }')"
+      [ -n "$row" ] && break
+      sleep 0.25
+    done
+    [ -n "$row" ] || return 1
+    ui click-cell -w "$1" -r tree "$row" 0 || return 1
+    [ "$name" = "$2" ] && xdotool key Right
+  done
+  return 0
+}
+
 # Opens the menu element at a position of menuIndex ("barIndex itemIndex",
 # items counted without separators): its names are read back from the
 # program's menu log and the element is clicked by name.

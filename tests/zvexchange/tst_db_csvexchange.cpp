@@ -49,7 +49,7 @@ UPDATE s_content.dict_entity_conversion_rules SET export_query =
     'Организации WHERE Организации.Код = :org' WHERE id = 251;
 INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id,
     external_field_id, perform_search, is_group) VALUES
-    (201, 'Наименование', 201, 1, 1, true, false), (202, 'Родитель', 201, 2, 2, false, false),
+    (201, 'Наименование', 201, 1, 1, true, false), (202, 'ИдентификаторРодительскойЗаписи', 201, 2, 2, false, false),
     (203, 'Цена', 201, 3, 3, false, false),
     (211, 'Наименование', 211, 20, 20, true, false), (212, 'Пользователь', 211, 21, 21, false, false),
     (213, 'Логин', 212, 22, 22, true, false),
@@ -144,7 +144,7 @@ bool writeGoods(const QString &path, int rows, int priceShift)
                                             "rows=json.load(open(sys.argv[1],encoding='utf-8'))\n"
                                             "with open(sys.argv[2],'w',newline='',encoding='utf-8') as f:\n"
                                             "    w=csv.writer(f,delimiter=';',quotechar='\"',lineterminator='\\r\\n')\n"
-                                            "    w.writerow(['Наименование','Родитель','Цена'])\n"
+                                            "    w.writerow(['Наименование','ИдентификаторРодительскойЗаписи','Цена'])\n"
                                             "    w.writerows(rows)\n"),
                              path + ".json", path});
     return process.waitForFinished(60000) && process.exitCode() == 0;
@@ -318,7 +318,7 @@ void TestCsvExchange::textsArriveAsWritten()
     const QString path = dir.filePath("literal.csv");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Наименование;Родитель;Цена\r\nВинт M6::ГОСТ;;10.50\r\n'в кавычках';;11\r\n"
+    file.write("Наименование;ИдентификаторРодительскойЗаписи;Цена\r\nВинт M6::ГОСТ;;10.50\r\n'в кавычках';;11\r\n"
                "O'Brien's ''двойные'';;12\r\nx::text;;13\r\n");
     file.close();
     const QStringList written{"'в кавычках'|11.00", "O'Brien's ''двойные''|12.00", "x::text|13.00",
@@ -688,7 +688,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     // an earlier row or by a link, a blank value (NULL or ''), blanks only
     // (''), quotes the conversion drops, inner blanks kept.
     QTest::newRow("goods by name") << 20 << QStringLiteral("Номенклатура") << goods
-                                   << QByteArray("Наименование;Родитель;Цена\r\n"
+                                   << QByteArray("Наименование;ИдентификаторРодительскойЗаписи;Цена\r\n"
                                                  "Эталон дубль;;10\r\nНовый;Эталон;11\r\nНовый;;12\r\n"
                                                  ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
                                                  "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
@@ -697,7 +697,7 @@ void TestCsvExchange::searchIndexFindsWhatTheQueryPerRowFinds_data()
     // Reads of the index by batch (not the whole dictionary): records
     // written by one batch found by the next.
     QTest::newRow("goods by name, batches of 3 rows") << 20 << QStringLiteral("Номенклатура") << goods
-                                   << QByteArray("Наименование;Родитель;Цена\r\n"
+                                   << QByteArray("Наименование;ИдентификаторРодительскойЗаписи;Цена\r\n"
                                                  "Эталон дубль;;10\r\nНовый;Эталон;11\r\nНовый;;12\r\n"
                                                  ";Группа Э;13\r\nГруппа Э;;14\r\n;;15\r\n\"  \";;16\r\n"
                                                  "'Кавычки';;17\r\nКавычки;;18\r\n\"' Пробел '\";;19\r\n"
