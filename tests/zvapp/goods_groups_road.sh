@@ -112,11 +112,16 @@ cancelledMove() {
   chooseGroup "Продукты"
   listShows "parent = $(groupId Продукты)" "before the move"
   ui click-cell -w "$goods" 0 0 ТаблицаСправочника || fail "no row in the goods list"
-  # The bar's end is behind its extension button (the first, unnamed one),
-  # a menu the bus does not publish: "Колонки", "Добавить группу",
+  # The command is on the list's second bar; in a window too narrow for
+  # that bar it is behind the bar's extension button (the first, unnamed
+  # one), a menu the bus does not publish: "Колонки", "Добавить группу",
   # "Переместить в группу".
-  ui click -w "$goods" -r "push button" "" || fail "no extension button on the goods bar"
-  xdotool key Down Down Down Return
+  if ui state -w "$goods" -r "push button" "Переместить в группу" showing -t 2 >/dev/null 2>&1; then
+    ui press -w "$goods" "Переместить в группу" || fail "Переместить в группу takes no press"
+  else
+    ui click -w "$goods" -r "push button" "" || fail "no extension button on the goods bar"
+    xdotool key Down Down Down Return
+  fi
   ui find -w "$goods" -r "push button" Выбрать -t 30 >/dev/null || fail "Переместить в группу opened no move form"
   chooseGroup "Номенклатура" 1
   xdotool key Right
