@@ -638,7 +638,7 @@ void TestExchangeExport::scanKeepsKeysWhenLinksAskOften()
     const QVariantList queries{QVariantMap{
         {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
         {QStringLiteral("query"),
-         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.Родитель "
+         QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, Номенклатура.ИдентификаторРодительскойЗаписи "
                         "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код >= 300 ORDER BY "
                         "Номенклатура.Код")}}};
     int code = -1;
@@ -656,7 +656,7 @@ void TestExchangeExport::scanKeepsKeysWhenLinksAskOften()
     QStringList written;
     for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = nameOf.value(e.firstChildElement(QStringLiteral("УУИД")).text());
-        const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("Родитель")).text());
+        const QString parent = nameOf.value(e.firstChildElement(QStringLiteral("ИдентификаторРодительскойЗаписи")).text());
         QVERIFY2(!written.contains(name), qPrintable(name));
         const int n = name.section(QLatin1Char(' '), 1).toInt();
         QCOMPARE(parent, n > 300 ? QStringLiteral("Цепь %1").arg(n - 1) : QString());
