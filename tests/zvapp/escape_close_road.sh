@@ -32,16 +32,6 @@ escapeCloses() {  # window pattern, element ("-": the keys where the window put 
 }
 
 J="обмена данными"
-operation() {  # operation, its place in the choice
-  local k c="^Выберите операцию$"
-  ui press -w "$J" Добавить || fail "no command Добавить on the journal"
-  ui wait-window "$c" -t 20 >/dev/null || fail "no operation choice: $(windows)"
-  ui focus -w "$c" -r "combo box" - || fail "no operation list in the choice"
-  for ((k = 0; k < $2; k++)); do xdotool key Down; done
-  ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
-  ui press -w "$c" OK || fail "no button OK in the operation choice"
-  ui wait-window "^$1\$" -t 30 >/dev/null || fail "no window \"$1\": $(windows)"
-}
 
 startAndLogin admin || fail "no login or main window"
 boxes0="$(boxCount)"
