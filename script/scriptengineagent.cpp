@@ -51,12 +51,13 @@ void ScriptEngineAgent::exceptionThrow(qint64 scriptId, const QScriptValue &exce
 {
     ZV_LOG(Log::Scripts) << "ScriptEngineAgent::Throw exception, scriptId:" << scriptId << "exception:"
                          << exception.toString() << "hasHandler:" << hasHandler;
-    // An exception the script catches itself (try ... catch, or a finally
-    // that throws it on, which comes here again) is the script's own
-    // business: no error box, and the run has not failed.
+    // Every throw is signalled: the task daemon counts a task or a creation
+    // script as failed on any exception, caught or not. An exception the
+    // script catches itself (try ... catch, or a finally that throws it on,
+    // which comes here again) shows no error box: the script handles it.
+    zvscript::helper()->emitExceptionCatched(engine());
     if (hasHandler)
         return;
-    zvscript::helper()->emitExceptionCatched(engine());
     reportException(scriptId, exception);
 }
 

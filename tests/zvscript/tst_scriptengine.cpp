@@ -707,27 +707,29 @@ private slots:
                  qPrintable(receiver->messages.first().detailedText));
     }
 
-    // An exception the script catches is its own: no box, no failure; a
-    // finally that lets it through, or a rethrow, reports it once.
+    // An exception the script catches is its own: no box; a finally that
+    // lets it through, or a rethrow, reports it once. Every throw is
+    // signalled (the task daemon fails a task on any exception).
     void caughtExceptionReportsNothing()
     {
         QSignalSpy spy(scriptHelper, qOverload<>(&ScriptHelper::exceptionCatched));
         const struct {
             const char *text;
             int messages;
+            int signalled;
         } cases[] = {
-            {"function run() { try { throw 'x'; } catch (e) { return 1; } }", 0},
-            {"function run() { try { JSON.parse('{нет'); } catch (e) { return 1; } }", 0},
-            {"function run() { try { null.x; } catch (e) { } return 2; }", 0},
-            {"function run() { try { throw 'x'; } finally { var a = 1; } }", 1},
-            {"function run() { try { throw 'x'; } catch (e) { throw 'again: ' + e; } }", 1},
+            {"function run() { try { throw 'x'; } catch (e) { return 1; } }", 0, 1},
+            {"function run() { try { JSON.parse('{нет'); } catch (e) { return 1; } }", 0, 1},
+            {"function run() { try { null.x; } catch (e) { } return 2; }", 0, 1},
+            {"function run() { try { throw 'x'; } finally { var a = 1; } }", 1, 2},
+            {"function run() { try { throw 'x'; } catch (e) { throw 'again: ' + e; } }", 1, 2},
         };
         for (const auto &c : cases) {
             receiver->messages.clear();
             spy.clear();
             scriptHelper->executeScript("run", QString::fromUtf8(c.text), QVariantMap());
             QVERIFY2(receiver->messages.size() == c.messages, c.text);
-            QVERIFY2(spy.count() == c.messages, c.text);
+            QVERIFY2(spy.count() == c.signalled, c.text);
         }
         QVERIFY(receiver->messages.first().detailedText.contains(QStringLiteral("again: x")));
     }
