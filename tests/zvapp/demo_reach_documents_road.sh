@@ -81,8 +81,9 @@ script)
   ui press -w "$form" -r "push button" Редактировать || fail "no button Редактировать on the script field"
   S="^Редактор скриптов$"
   ui wait-window "$S" -t 30 >/dev/null || fail "\"Редактировать\" opened no script editor window: $(windows)"
-  # The window shows the field's script; a line pasted at its start.
-  ui press -w "$S" Отобразить || fail "no button Отобразить in the script editor window"
+  # The window shows the field's script at once (no "Отобразить"); a line
+  # pasted at its start.
+  ui find -w "$S" -r text - -t 30 >/dev/null || fail "the script editor window shows no text"
   ui focus -w "$S" -r text - || fail "the script editor window shows no text"
   xdotool key ctrl+Home
   pasteText "// edited in the window"
