@@ -14,8 +14,11 @@
 class ZVDB_EXPORT QueryBindValue
 {
 public:
-    // Only 0 is ever passed; further kinds would be carried but not acted on.
-    enum TypeQueryBind { Default = 0 };
+    // 0 binds the value as it is. The query executor also keeps 2 (the value
+    // names an option whose value is bound) and 3 (a list spread into one
+    // placeholder each), so the kind is an int underneath: without a fixed
+    // type those values would lie outside the enumeration's range.
+    enum TypeQueryBind : int { Default = 0 };
 
     QueryBindValue(const QString &name = QString(), const QVariant &value = QVariant(),
                    const TypeQueryBind &bindType = Default);
