@@ -1742,6 +1742,13 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     QString check;
     QString commitCheck;
     QString storedCommitted;
+    // A column of the changed row as stored, read in the statement's own
+    // snapshot, carried out of the change under the name given.
+    const auto storedColumn = [&targetEntry](const QString &column, const QString &as) {
+        return QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) AS %6")
+            .arg(column, targetEntry.table->nameSchema, targetEntry.table->nameShort, targetEntry.table->idField,
+                 targetEntry.sqlName, as);
+    };
     if (!privilegMode && mqtext::isName(targetEntry.kind, "table")) {
         r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
         if (r.code != 0)
@@ -1757,10 +1764,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
                                      QStringLiteral("COALESCE(%1.%2, FALSE)").arg(row, column), commitCheck);
             if (r.code != 0)
                 return r;
-            storedCommitted = QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) "
-                                             "AS zv_committed_before")
-                                  .arg(column, targetEntry.table->nameSchema, targetEntry.table->nameShort,
-                                       targetEntry.table->idField, row);
+            storedCommitted = storedColumn(column, QStringLiteral("zv_committed_before"));
         } else if (targetEntry.table->typeNameShort == QLatin1String("part")) {
             // A row of a committed owner changes that owner, and so does a
             // row moved to one: the owner as stored (read in the
@@ -1776,10 +1780,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
                                    commitCheck);
             if (r.code != 0)
                 return r;
-            storedCommitted = QStringLiteral(",\n(SELECT zv_stored.%1 FROM %2.%3 AS zv_stored WHERE zv_stored.%4 = %5.%4) "
-                                             "AS zv_owner_before")
-                                  .arg(linkColumn, targetEntry.table->nameSchema, targetEntry.table->nameShort,
-                                       targetEntry.table->idField, row);
+            storedCommitted = storedColumn(linkColumn, QStringLiteral("zv_owner_before"));
         }
     }
     if (!check.isEmpty() || !commitCheck.isEmpty()) {
