@@ -6,6 +6,7 @@
 #include "commitrights_p.h"
 #include "datahelper.h"
 #include "dbutils.h"
+#include "insertcondition.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectitem.h"
@@ -261,29 +262,72 @@ bool DictItemBusinessLogic::currentPartRowStamps(const QString &dataPurpose, con
     return true;
 }
 
+namespace {
+
+// The columns a write stores, by field, as this program's metadata has
+// them, and the meta schema to compare them with; false when there is
+// nothing to compare (no plain meta schema, no table, no stored field).
+bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields, QString &schema,
+                      QHash<QString, QString> &columnOf)
+{
+    if (!dataHelper || !objectHelper)
+        return false;
+    schema = objectHelper->getCurrentMetaSchema();
+    const DataHelper::DataUnit *table = dataHelper->getDataUnit(dataPurpose);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!table || table->tableName.isEmpty() || !plain.match(schema).hasMatch())
+        return false;
+    for (const FieldInfo &field : fields) {
+        // Only the table's own stored fields: a field read from a linked
+        // table may carry a column name of that table.
+        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
+            || field.tableName != table->tableName)
+            continue;
+        columnOf.insert(field.fieldMetaAlias, field.fieldName);
+    }
+    return !columnOf.isEmpty();
+}
+
+// The same comparison as structureAsRead's, made by the server inside the
+// new record's INSERT: true when no field of the table in the metabase
+// has the alias of a written field with another column, or the column of
+// a written field with another alias. The names and the table are bound;
+// the text depends only on the schema and the number of fields.
+void structureCondition(const QString &schema, quint64 tableId, const QHash<QString, QString> &columnOf,
+                        InsertCondition &condition)
+{
+    QStringList pairs;
+    pairs.reserve(columnOf.size());
+    condition.bindValues.reserve(2 * columnOf.size() + 1);
+    for (auto it = columnOf.constBegin(); it != columnOf.constEnd(); ++it) {
+        const QString alias = QStringLiteral("zv_condition_a%1").arg(pairs.size());
+        const QString column = QStringLiteral("zv_condition_c%1").arg(pairs.size());
+        pairs.append(QStringLiteral("(CAST(:%1 AS text), CAST(:%2 AS text))").arg(alias, column));
+        condition.bindValues.append(QueryBindValue(alias, it.key()));
+        condition.bindValues.append(QueryBindValue(column, it.value()));
+    }
+    condition.bindValues.append(
+        QueryBindValue(QStringLiteral("zv_condition_table"), QVariant::fromValue<quint64>(tableId)));
+    condition.sql = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1.t_table_field zv_f JOIN (VALUES %2) AS zv_w (alias, col) "
+                                   "ON zv_f.alias = zv_w.alias OR zv_f.name_short = zv_w.col "
+                                   "WHERE zv_f.table_id = :zv_condition_table AND NOT (zv_f.alias IS NOT DISTINCT "
+                                   "FROM zv_w.alias AND zv_f.name_short IS NOT DISTINCT FROM zv_w.col))")
+                        .arg(schema, pairs.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 bool DictItemBusinessLogic::structureAsRead(ObjectDataUnit *unit, bool *queryFailed)
 {
     if (!dbUtils || !dataHelper || !unit || !objectHelper || parentObjectInfo.objectId == 0)
         return true;
-    const QString schema = objectHelper->getCurrentMetaSchema();
-    const DataHelper::DataUnit table = dataHelper->findDataUnit(tableDataPurpose(unit));
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(schema).hasMatch() || table.tableName.isEmpty())
-        return true;
-    // The columns this program writes, by field, as its metadata has them.
+    QString schema;
     QHash<QString, QString> columnOf;
-    QHash<QString, QString> fieldOf;
-    for (const FieldInfo &field : unit->getObjectFieldsWithValues(0)) {
-        // Only the table's own stored fields: a field read from a linked
-        // table may carry a column name of that table.
-        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
-            || field.tableName != table.tableName)
-            continue;
-        columnOf.insert(field.fieldMetaAlias, field.fieldName);
-        fieldOf.insert(field.fieldName, field.fieldMetaAlias);
-    }
-    if (columnOf.isEmpty())
+    if (!columnsToCompare(tableDataPurpose(unit), unit->getObjectFieldsWithValues(0), schema, columnOf))
         return true;
+    QHash<QString, QString> fieldOf;
+    for (auto it = columnOf.constBegin(); it != columnOf.constEnd(); ++it)
+        fieldOf.insert(it.value(), it.key());
     QList<QVariantList> rows;
     if (!dbUtils->execQueryWithValuesRows(
             QStringLiteral("SELECT alias, name_short FROM %1.t_table_field WHERE table_id = :zvStructureTable").arg(schema),
@@ -583,18 +627,15 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
 
     // The columns the new record's unit writes must still be its fields', as
     // for "PUT": another program may have re-created the table since this
-    // one read it, and a value would land in another field's column.
-    {
-        bool queryFailed = false;
-        if (!structureAsRead(unit, &queryFailed)) {
-            if (queryFailed)
-                return fail(failResult());
-            ObjectOperationResult changed = failResult(QString::fromUtf8(structureChangedText));
-            changed.properties.insert(QStringLiteral("structureChanged"), true);
-            ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Table structure changed since it was read (new record)";
-            return fail(changed);
-        }
-    }
+    // one read it, and a value would land in another field's column. The
+    // INSERT compares them itself (below); an INSERT of another form is
+    // followed by the comparison's own statement, inside the transaction.
+    const auto structureChanged = [&]() {
+        ObjectOperationResult changed = failResult(QString::fromUtf8(structureChangedText));
+        changed.properties.insert(QStringLiteral("structureChanged"), true);
+        ZV_LOG(Log::ErrorMessages) << "DictItemBusinessLogic::Table structure changed since it was read (new record)";
+        fail(changed);
+    };
     ObjectOperationResult result = executeSubscriptions(
         parentObjectInfo, {QStringLiteral("event_before_insert"), QStringLiteral("event_before_save")}, properties);
     if (!isSuccess(result))
@@ -619,8 +660,16 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     const QString loggedAlias = tableMetaAlias;
     ObjectDataHelper::CompanionRow logRow;
     globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), loggedAlias, loggedView, logRow);
+    InsertCondition structure;
+    {
+        QString schema;
+        QHash<QString, QString> columnOf;
+        if (dbUtils && parentObjectInfo.objectId != 0 && columnsToCompare(dataPurpose, fields, schema, columnOf))
+            structureCondition(schema, parentObjectInfo.objectId, columnOf, structure);
+    }
     {
         ObjectDataHelper::CompanionScope withLogRow(logRow.isValid() ? &logRow : nullptr);
+        InsertConditionScope withStructure(structure.isValid() ? &structure : nullptr);
         if (hasValueProperty(received, QStringLiteral("objectUuid"))) {
             FieldInfo uuidField;
             uuidField.fieldName = QStringLiteral("uuid");
@@ -631,9 +680,16 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
             result = objectDataHelper->insertObject(dataPurpose, newId, fields, unit->isPrivilegeMode());
         }
     }
+    if (structure.refused)
+        return structureChanged();
     if (!isSuccess(result))
         return fail(result);
     objectInfo.objectId = newId;
+    if (structure.isValid() && !structure.checked) {
+        bool queryFailed = false;
+        if (!structureAsRead(unit, &queryFailed))
+            return queryFailed ? fail(failResult()) : structureChanged();
+    }
     result = savePartTables(properties);
     if (!isSuccess(result))
         return fail(result);

@@ -2,6 +2,7 @@
 // every registered data unit carries. Values are always bound by field name;
 // the caller owns the transaction.
 #include "objectdatahelper.h"
+#include "insertcondition.h"
 #include "platformtables.h"
 
 #include "datahelper.h"
@@ -250,6 +251,10 @@ bool returningStampTranslated(const QString &statement, const DataHelper::DataUn
 // statement (ObjectDataHelper::CompanionScope).
 thread_local ObjectDataHelper::CompanionRow *companionRow = nullptr;
 
+// The condition the next one-record insert of this thread checks in its
+// own statement (InsertConditionScope).
+thread_local InsertCondition *insertCondition = nullptr;
+
 // The placeholder of the companion row's uuid before it becomes the new
 // record's.
 const QString companionUuid = QStringLiteral("zv_companion_uuid");
@@ -272,6 +277,24 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
         insertedStamp.uuid = result.getRecordValue(2).toString();
         insertedStamp.statementsAfter = zvdb::statementsSent();
     };
+    // The condition goes with the first insert of the plain form, as the
+    // companion row does: the answer's row only when it holds.
+    InsertCondition *condition = insertCondition;
+    if (condition && (!condition->isValid() || condition->checked))
+        condition = nullptr;
+    QString where;
+    QueryBindValueList allValues = bindValues;
+    if (condition) {
+        insertCondition = nullptr;
+        condition->checked = true;
+        where = QStringLiteral("\nWHERE (") + condition->sql + QLatin1Char(')');
+        allValues.append(condition->bindValues);
+    }
+    // A statement that ran and answered no row: the condition was false.
+    const auto told = [condition](const QueryExecutor::QueryResult &result) {
+        if (condition && result.result && result.isEmpty())
+            condition->refused = true;
+    };
     ObjectDataHelper::CompanionRow *companion = companionRow;
     if (companion && companion->isValid() && !companion->written) {
         // One companion per scope: the inserts after it (part rows) go alone.
@@ -279,11 +302,11 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
         const QString sql =
             QStringLiteral("NATIVE WITH zv_inserted AS (%1, xmin::text AS zv_stamp, \"%2\" AS zv_uuid),\n"
                            "zv_logged AS (%3)\n"
-                           "SELECT %4, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted")
-                .arg(plain, dataUnit.tableUuid, companion->sql, dataUnit.tableId);
-        QueryBindValueList allValues = bindValues;
+                           "SELECT %4, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted%5")
+                .arg(plain, dataUnit.tableUuid, companion->sql, dataUnit.tableId, where);
         allValues.append(companion->bindValues);
         const QueryExecutor::QueryResult result = runStatement(sql, 1, aliasFields, haveUniques, allValues, true, 4);
+        told(result);
         if (!result.isEmpty()) {
             keepStamp(result);
             companion->written = true;
@@ -292,9 +315,13 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
         }
         return result;
     }
-    const QString native = QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
-    const QueryExecutor::QueryResult result =
-        runStatement(native, 1, aliasFields, haveUniques, bindValues, true, 3);
+    const QString native =
+        condition ? QStringLiteral("NATIVE WITH zv_inserted AS (%1, xmin::text AS zv_stamp, \"%2\" AS zv_uuid)\n"
+                                   "SELECT %3, zv_stamp, zv_uuid::text FROM zv_inserted%4")
+                        .arg(plain, dataUnit.tableUuid, dataUnit.tableId, where)
+                  : QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
+    const QueryExecutor::QueryResult result = runStatement(native, 1, aliasFields, haveUniques, allValues, true, 3);
+    told(result);
     if (!result.isEmpty())
         keepStamp(result);
     return result;
@@ -578,6 +605,17 @@ ObjectDataHelper::CompanionScope::CompanionScope(CompanionRow *row)
 ObjectDataHelper::CompanionScope::~CompanionScope()
 {
     companionRow = previous;
+}
+
+InsertConditionScope::InsertConditionScope(InsertCondition *condition)
+    : previous(insertCondition)
+{
+    insertCondition = condition;
+}
+
+InsertConditionScope::~InsertConditionScope()
+{
+    insertCondition = previous;
 }
 
 bool ObjectDataHelper::insertAllowedInternal(const QString &dataPurpose)

@@ -725,6 +725,56 @@ private slots:
         QCOMPARE(one(written), QStringLiteral("1"));
     }
 
+    // The new record's structure check goes with its INSERT: the record
+    // sends the statements of the plain insert in a transaction of its own
+    // (BEGIN, the INSERT with its log row, COMMIT). An INSERT of another
+    // form (under the user's record filter: a storekeeper's order) is
+    // followed by the check's own statement, and a changed structure
+    // refuses it there too, the order and its log row rolled back.
+    void aNewRecordsStructureCheckGoesWithItsInsert()
+    {
+        // The first record reads what the next ones find kept.
+        QVERIFY(insertSupplier(QStringLiteral("Проверка структуры, разогрев")) != 0);
+        quint64 before = zvdb::statementsSent();
+        QVERIFY(insertSupplier(QStringLiteral("Проверка структуры в INSERT")) != 0);
+        const quint64 logic = zvdb::statementsSent() - before;
+        before = zvdb::statementsSent();
+        quint64 id = 0;
+        dbUtils->startTransaction();
+        const ObjectOperationResult plain = objectDataHelper->insertObject(
+            suppliersUnit()->getDataPurpose(), id, supplierFields(QStringLiteral("Простая вставка")), false);
+        QVERIFY(dbUtils->commitTransaction());
+        QCOMPARE(plain.result, QStringLiteral("SUCCESS"));
+        QCOMPARE(logic, zvdb::statementsSent() - before);
+
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        QVERIFY(orders.objectId != 0);
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Номер"), QStringLiteral("З-СТРУКТУРА"));
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Дата"), QDate(2026, 2, 3));
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Организация"), 1);
+        for (FieldInfo &field : fields)
+            field.setValid(true);
+        const QString stored = QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE number = 'З-СТРУКТУРА'");
+        const QString logged = QStringLiteral("SELECT count(*) FROM s_content.dict_user_log WHERE object_alias = "
+                                              "'Заказы' AND object_view = 'З-СТРУКТУРА'");
+        const QString rename = QStringLiteral("UPDATE s_content_meta.t_table_field SET alias = '%1' WHERE table_id = %2 "
+                                              "AND alias = '%3'");
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        QVERIFY(m_db.runSql(rename.arg(QStringLiteral("НомерЗаказа")).arg(orders.objectId).arg(QStringLiteral("Номер"))));
+        const ObjectOperationResult refused = BaseBusinessLogic::insertObject(unit, id, fields);
+        QVERIFY(m_db.runSql(rename.arg(QStringLiteral("Номер")).arg(orders.objectId).arg(QStringLiteral("НомерЗаказа"))));
+        const ObjectOperationResult saved = BaseBusinessLogic::insertObject(unit, id, fields);
+        QCOMPARE(refused.result, QStringLiteral("FAIL"));
+        QCOMPARE(refused.errorMessage, QString::fromUtf8(DictItemBusinessLogic::structureChangedText));
+        QVERIFY(refused.properties.value(QStringLiteral("structureChanged")).toBool());
+        QCOMPARE(saved.result + saved.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(stored), QStringLiteral("1"));
+        QCOMPARE(one(logged), QStringLiteral("1"));
+    }
+
     // A "PUT" of a logic that never took the lock and brings no version is
     // refused, writing nothing; the writes without a form (the record
     // operations of scripts and imports) still go through, comparing the row
