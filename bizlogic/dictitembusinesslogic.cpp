@@ -288,31 +288,46 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
     return !columnOf.isEmpty();
 }
 
+// A text array's input form of the names: each quoted, its quotes and
+// backslashes escaped (the text is bound, the server reads the elements).
+QString textArray(const QStringList &names)
+{
+    QString array(QLatin1Char('{'));
+    for (int i = 0; i < names.size(); ++i) {
+        QString name = names.at(i);
+        name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        if (i > 0)
+            array += QLatin1Char(',');
+        array += QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return array + QLatin1Char('}');
+}
+
 // The same comparison as structureAsRead's, made by the server inside the
 // new record's INSERT: true when no field of the table in the metabase
 // has the alias of a written field with another column, or the column of
-// a written field with another alias. The names and the table are bound;
-// the text depends only on the schema and the number of fields.
+// a written field with another alias. The names go as two bound arrays and
+// the table as a bound id: the text is short (the executor reads a
+// statement's whole text) and depends only on the schema.
 void structureCondition(const QString &schema, quint64 tableId, const QHash<QString, QString> &columnOf,
                         InsertCondition &condition)
 {
-    QStringList pairs;
-    pairs.reserve(columnOf.size());
-    condition.bindValues.reserve(2 * columnOf.size() + 1);
+    QStringList aliases;
+    QStringList columns;
+    aliases.reserve(columnOf.size());
+    columns.reserve(columnOf.size());
     for (auto it = columnOf.constBegin(); it != columnOf.constEnd(); ++it) {
-        const QString alias = QStringLiteral("zv_condition_a%1").arg(pairs.size());
-        const QString column = QStringLiteral("zv_condition_c%1").arg(pairs.size());
-        pairs.append(QStringLiteral("(CAST(:%1 AS text), CAST(:%2 AS text))").arg(alias, column));
-        condition.bindValues.append(QueryBindValue(alias, it.key()));
-        condition.bindValues.append(QueryBindValue(column, it.value()));
+        aliases.append(it.key());
+        columns.append(it.value());
     }
-    condition.bindValues.append(
-        QueryBindValue(QStringLiteral("zv_condition_table"), QVariant::fromValue<quint64>(tableId)));
-    condition.sql = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1.t_table_field zv_f JOIN (VALUES %2) AS zv_w (alias, col) "
-                                   "ON zv_f.alias = zv_w.alias OR zv_f.name_short = zv_w.col "
-                                   "WHERE zv_f.table_id = :zv_condition_table AND NOT (zv_f.alias IS NOT DISTINCT "
-                                   "FROM zv_w.alias AND zv_f.name_short IS NOT DISTINCT FROM zv_w.col))")
-                        .arg(schema, pairs.join(QStringLiteral(", ")));
+    condition.bindValues = {QueryBindValue(QStringLiteral("zv_condition_a"), textArray(aliases)),
+                            QueryBindValue(QStringLiteral("zv_condition_c"), textArray(columns)),
+                            QueryBindValue(QStringLiteral("zv_condition_t"), QVariant::fromValue<quint64>(tableId))};
+    condition.sql = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1.t_table_field f, unnest(CAST(:zv_condition_a AS "
+                                   "text[]), CAST(:zv_condition_c AS text[])) w (a, c) WHERE f.table_id = "
+                                   ":zv_condition_t AND (f.alias = w.a OR f.name_short = w.c) AND NOT (f.alias IS "
+                                   "NOT DISTINCT FROM w.a AND f.name_short IS NOT DISTINCT FROM w.c))")
+                        .arg(schema);
 }
 
 } // namespace
