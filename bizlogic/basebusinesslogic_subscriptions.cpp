@@ -51,7 +51,9 @@ struct ScriptCall
 ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &object, const QStringList &events,
                                                               ObjectPropertyList &properties)
 {
-    if (!objectHelper || !scriptHelper)
+    // No event, nothing to run (a write that is no commit operation asks
+    // for none after it): the object's script is not looked up.
+    if (!objectHelper || !scriptHelper || events.isEmpty())
         return ObjectOperationResult();
     QList<ScriptCall> calls;
 
