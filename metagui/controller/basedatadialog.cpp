@@ -74,7 +74,8 @@ ObjectPropertyList BaseDataDialog::getProperties() const
 void BaseDataDialog::addChildWidget(QWidget *childWidget, ObjectWidget *childObjectWidget)
 {
     ObjectWidget::addChildWidget(childWidget, childObjectWidget);
-    if (content && content->layout() && childWidget && childWidget->parentWidget() == content)
+    if (content && content->layout() && childWidget && childWidget->parentWidget() == content
+        && (zvcontroller::inTemplateEditor(this) || !zvcontroller::placeCommandBar(content, childWidget, childObjectWidget)))
         content->layout()->addWidget(childWidget);
 }
 

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 using zvcontroller::codecText;
 
@@ -185,9 +186,13 @@ void holdFormOpen(QScrollArea *area)
         return;
     const QSize most = sizeInside(room, frame);
     const QSize before = area->minimumSize();
-    area->setMinimumSize(0, 0);
-    // The rest of the window: its minimum without the area's own.
-    const QSize rest = (window->minimumSizeHint() - area->minimumSizeHint()).expandedTo(QSize(0, 0));
+    // The rest of the window (the command bars beside the area, a status
+    // bar): the window's minimum without what the area adds to it as the
+    // layout counts it. The layouts between the area and the window keep
+    // their sizes until they run: they are told to count again.
+    for (QWidget *between = area->parentWidget(); between && between != window; between = between->parentWidget())
+        between->updateGeometry();
+    const QSize rest = (window->minimumSizeHint() - QWidgetItem(area).minimumSize()).expandedTo(QSize(0, 0));
     QSize need = content->minimumSizeHint().expandedTo(content->minimumSize());
     if (auto *layout = dynamic_cast<FormContentLayout *>(content->layout())) {
         const int width = window->isVisible() ? area->viewport()->width() : window->width();
@@ -202,8 +207,6 @@ void holdFormOpen(QScrollArea *area)
         wanted.rheight() = qMin(cap.height(), wanted.height() + bar);
     if (wanted != before)
         area->setMinimumSize(wanted);
-    else
-        area->setMinimumSize(before);
 }
 
 
@@ -225,13 +228,29 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest && area && watched == area->widget() && area->window()->isVisible())
+        if (!area)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::LayoutRequest && watched == area->widget() && area->window()->isVisible())
             holdFormOpen(area);
+        // The host's layout (a command bar beside the area grown, the
+        // window shown: the bars have their buttons' height only then)
+        // once the host has laid itself out: the window's minimum is
+        // known after that.
+        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) && watched == area->parentWidget()
+            && !holdPending) {
+            holdPending = true;
+            QTimer::singleShot(0, this, [this]() {
+                holdPending = false;
+                if (area && area->window()->isVisible())
+                    holdFormOpen(area);
+            });
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QScrollArea *area;
+    bool holdPending = false;
 };
 
 } // namespace
@@ -251,9 +270,44 @@ QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout)
     auto *layout = new FormContentLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     area->setWidget(content);
-    content->installEventFilter(new FormSizeKeeper(area));
+    auto *keeper = new FormSizeKeeper(area);
+    content->installEventFilter(keeper);
+    host->installEventFilter(keeper);
     hostLayout->addWidget(area);
     return content;
+}
+
+bool placeCommandBar(QWidget *content, QWidget *child, ObjectWidget *childObject)
+{
+    if (!content || !child || !childObject || !childObject->getObjectName().startsWith(codecText("ПанельКоманд")))
+        return false;
+    // content sits in the area's viewport.
+    QWidget *viewport = content->parentWidget();
+    auto *area = qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+    QWidget *host = area ? area->parentWidget() : nullptr;
+    auto *hostLayout = host ? qobject_cast<QBoxLayout *>(host->layout()) : nullptr;
+    if (!hostLayout || hostLayout->indexOf(area) < 0)
+        return false;
+    if (hostLayout->indexOf(child) >= 0)
+        return true;
+    const int areaAt = hostLayout->indexOf(area);
+    // A bar given before any field goes above the fields, one given after
+    // them below (in the order they come).
+    int at = areaAt;
+    if (content->layout() && content->layout()->count() > 0) {
+        at = areaAt + 1;
+        while (at < hostLayout->count() && hostLayout->itemAt(at)->widget()
+               && hostLayout->itemAt(at)->widget()->property("formCommandBar").toBool())
+            ++at;
+    }
+    child->setParent(host);
+    child->setProperty("formCommandBar", true);
+    // A bar outside the area is never squeezed below its buttons' height
+    // (a layout's frame keeps a small minimum of its own).
+    child->setMinimumHeight(0);
+    childObject->setParentWidget(host);
+    hostLayout->insertWidget(at, child);
+    return true;
 }
 
 void fitWindowToScreen(QWidget *window)
@@ -464,7 +518,8 @@ void BaseDataWindow::addChildWidget(QWidget *childWidget, ObjectWidget *childObj
 {
     ObjectWidget::addChildWidget(childWidget, childObjectWidget);
     QWidget *central = getWidgetForChilds();
-    if (central && central->layout() && childWidget && childWidget->parentWidget() == central)
+    if (central && central->layout() && childWidget && childWidget->parentWidget() == central
+        && (zvcontroller::inTemplateEditor(this) || !zvcontroller::placeCommandBar(central, childWidget, childObjectWidget)))
         central->layout()->addWidget(childWidget);
 }
 

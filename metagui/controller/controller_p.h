@@ -71,6 +71,12 @@ void applyWindowBasics(ObjectWidget *component, QWidget *windowWidget, const std
 // than pushing the window past the screen. Answers the widget the children
 // go into (with a vertical layout of no margins).
 QWidget *makeScrolledContent(QWidget *host, QLayout *hostLayout);
+// A form's command bar (a child named "ПанельКоманд…": the record's save,
+// close, undo buttons) stays put while the fields scroll: placed beside the
+// scroll area of content in the host's layout, above the fields when it
+// comes before any of them, below otherwise. False for any other child (it
+// goes into content).
+bool placeCommandBar(QWidget *content, QWidget *child, ObjectWidget *childObject);
 // A top-level window as big as its form needs (the content of its scroll
 // area), its frame included no bigger than the room of the screen it opens
 // on; a window resized so is moved inside that room, one whose size stays

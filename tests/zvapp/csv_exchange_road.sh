@@ -9,7 +9,9 @@
 #           doubled quotes, a quoted ";" and a quoted line break: the rows
 #           psql reads are the rows Python's csv module reads from the same
 #           file, again from its windows-1251 copy with that encoding
-#           chosen; the copy read as UTF-8 is an error and writes nothing.
+#           chosen; the copy read as UTF-8 is an error and writes nothing;
+#           a file whose line repeats an organisation's INN is refused in
+#           one box giving the reason, and writes nothing.
 #           As the storekeeper, "Сервис" offers none of the three.
 #   kovar   as the administrator: "Сервис → Выгрузка метаданных" writes its
 #           workbook, then "Сервис → Форма 1" → "Передача в КОВАР" finds the
@@ -164,6 +166,19 @@ PY
   importFile "$tmp/organisations-1251.csv" 1 "Данные успешно импортированы" 1251
   got="$(stored)"
   [ "$got" = "$want" ] || fail "psql reads $got from the windows-1251 copy, Python $want"
+
+  # A line the database refuses (the INN of ООО «Ромашка» again, unique):
+  # one box, the import's, with the reason beside it; nothing written.
+  printf '%s\n' 'Наименование;ИНН' 'ООО Новая;7799000004' 'ООО Двойник;7701000001' > "$tmp/organisations-twice.csv"
+  boxes0="$(boxCount)"
+  importFile "$tmp/organisations-twice.csv" 0 "Ошибка записи данных" refused
+  ui wait-window "^Ошибка$" -t 3 >/dev/null 2>&1 && fail "a second box after the refusal: $(ui close-boxes --most 1 -t 5)"
+  refusal="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
+  [ "$(printf '%s\n' "$refusal" | grep -c .)" = 1 ] || fail "the refused import showed more than one box: $refusal"
+  printf '%s\n' "$refusal" | grep -q 'ИНН" содержит повторяющееся значение "7701000001"' \
+    || fail "the refusal does not say why: $refusal"
+  [ "$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name IN ('ООО Новая', 'ООО Двойник')")" = 0 ] \
+    || fail "the refused file wrote rows"
   closeWindow "$I" || fail "the import window did not close"
   stopProgram
   [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"

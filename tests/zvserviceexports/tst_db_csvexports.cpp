@@ -443,6 +443,53 @@ private slots:
         }
     }
 
+    // A line the database refuses (a trigger's refusal) fails the import
+    // with one box: the import's own text with the refusal's reason and
+    // the statement's details, not the statement's box followed by the
+    // import's; nothing of the file is written. The same file again: the
+    // same one box (the reason kept from the first run is not taken for
+    // the second's).
+    void aRefusedLineIsOneBoxWithTheReason()
+    {
+        QVERIFY(m_db.runSql(u("CREATE FUNCTION s_content.refuse_listed_inn() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                              "BEGIN IF NEW.inn = '7799000666' THEN RAISE EXCEPTION 'ИНН % в черном списке', NEW.inn; "
+                              "END IF; RETURN NEW; END $$; CREATE TRIGGER refuse_listed_inn BEFORE INSERT ON "
+                              "s_content.dict_organizations FOR EACH ROW EXECUTE FUNCTION s_content.refuse_listed_inn()")));
+        const QString path = writeFixture(QStringLiteral("refused.csv"), u("Наименование;ИНН\nООО Разрешенная;7799000001\n"
+                                                                            "ООО Запрещенная;7799000666\n").toUtf8());
+        QVERIFY(!path.isEmpty());
+        const auto written = [this]() {
+            return m_db.query(QStringLiteral("SELECT inn || '=' || name FROM s_content.dict_organizations WHERE inn IN "
+                                             "('7799000001', '7799000666') ORDER BY inn"));
+        };
+        QStringList details;
+        const auto keepDetails = connect(systemUtils, &SystemUtils::showErrorMessageInGui, this,
+                                         [&details](QString, QString, QString detailed) { details << detailed; },
+                                         Qt::DirectConnection);
+        for (int run = 0; run < 2; ++run) {
+            Boxes boxes;
+            details.clear();
+            importThroughTheWindow(path, QStringLiteral(";"), 7801);
+            QCOMPARE(boxes.errors,
+                     QStringList{u("Ошибка записи данных в <b>Организации</b>./ИНН 7799000666 в черном списке")});
+            QCOMPARE(boxes.infos, QStringList());
+            QCOMPARE(details.size(), 1);
+            QVERIFY2(details.first().contains(QStringLiteral("INSERT")), qPrintable(details.first()));
+            QCOMPARE(written(), QStringList());
+        }
+        disconnect(keepDetails);
+        QVERIFY(m_db.runSql(QStringLiteral("DROP TRIGGER refuse_listed_inn ON s_content.dict_organizations; "
+                                           "DROP FUNCTION s_content.refuse_listed_inn()")));
+        // Without the refusal the file goes in, and a success is one box.
+        Boxes boxes;
+        importThroughTheWindow(path, QStringLiteral(";"), 7801);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.infos, QStringList{u("Данные успешно импортированы.")});
+        QCOMPARE(written(), (QStringList{u("7799000001=ООО Разрешенная"), u("7799000666=ООО Запрещенная")}));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn IN ('7799000001', "
+                                           "'7799000666')")));
+    }
+
     // What is refused is told: no protocol id, an unknown protocol, an
     // import without a file.
     void refusalsAreTold()

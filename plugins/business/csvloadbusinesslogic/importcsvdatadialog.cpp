@@ -91,12 +91,32 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     importer.setSeparator(separator);
     importer.setTextSeparator(ui->leTextSeparator->text());
     importer.setEncoding(ui->cbEncoding->currentData().toByteArray());
+    // A statement the database refuses during the import (a duplicate
+    // value, a trigger's refusal) would show its own box, followed by the
+    // import's: its box is kept back while the import runs, and its reason
+    // goes into the one box the import shows.
+    SystemUtils::LastErrorMessage kept;
+    if (systemUtils) {
+        systemUtils->setShowErrorMessages(false);
+        // Clears the message kept from before.
+        systemUtils->showErrorMessage(QString(), QString(), QString(), QString(), 0, 3);
+    }
     importer.import(regulation, fileName);
-    if (systemUtils)
+    if (systemUtils) {
+        kept = systemUtils->getLastErrorMessage();
+        systemUtils->setShowErrorMessages(true);
         systemUtils->hideWaitDialog(QString(), true);
-    if (importer.getError())
-        showError(importer.getLastErrorText());
-    else if (systemUtils)
+    }
+    const QString reason = kept.informativeText.isEmpty() ? kept.text : kept.informativeText;
+    if (importer.getError()) {
+        if (systemUtils)
+            systemUtils->showErrorMessage(importer.getLastErrorText(), reason, kept.detailedText, QString(), 0, 3);
+        return;
+    }
+    // A refusal the import went past is shown as it came.
+    if (!kept.text.isEmpty() && systemUtils)
+        systemUtils->showErrorMessage(kept.text, kept.informativeText, kept.detailedText, kept.title, 0, 3);
+    if (systemUtils)
         systemUtils->showInformationMessage(u("Данные успешно импортированы."), QString(), QString(), QString(), 0);
 }
 

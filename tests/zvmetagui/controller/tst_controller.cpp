@@ -674,6 +674,69 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The record's command bar stays put while a tall form's fields scroll:
+    // a bar before the fields above them, one after them below, both
+    // outside the scroll area; the fields stay inside it.
+    void commandBarsStayWhileTheFieldsScroll_data()
+    {
+        QTest::addColumn<QString>("rootClass");
+        QTest::newRow("window") << QStringLiteral("baseDataWindow");
+        QTest::newRow("dialog") << QStringLiteral("baseDataDialog");
+    }
+
+    void commandBarsStayWhileTheFieldsScroll()
+    {
+        QFETCH(QString, rootClass);
+        const QString bar = QStringLiteral("<widget class=\"baseBoxLayout\" name=\"%1\">%2"
+                                           "<widget class=\"baseToolButton\" name=\"%3\">%4</widget></widget>");
+        const QString leftToRight = prop(QStringLiteral("direction"), QStringLiteral("LeftToRight"));
+        ObjectWidget *form = zvformtest::buildForm(formOf(
+            bar.arg(QStringLiteral("ПанельКомандЗаписи"), leftToRight, QStringLiteral("save"),
+                    prop(QStringLiteral("buttonText"), QStringLiteral("Сохранить")))
+                + QStringLiteral("<widget class=\"baseSimpleFrame\" name=\"fields\"/>")
+                + bar.arg(QStringLiteral("ПанельКомандНиза"), leftToRight, QStringLiteral("more"),
+                          prop(QStringLiteral("buttonText"), QStringLiteral("Ещё"))),
+            rootClass));
+        QVERIFY(form);
+        form->getWidget()->resize(640, 400);
+        QWidget *children = form->getWidgetForChilds();
+        auto *fields = objectOf<ObjectWidget>(form, QStringLiteral("fields"));
+        auto *save = objectOf<ObjectWidget>(form, QStringLiteral("save"));
+        auto *more = objectOf<ObjectWidget>(form, QStringLiteral("more"));
+        QVERIFY(children && fields && save && more);
+        fields->getWidget()->setMinimumHeight(2600);
+        form->refreshWidget();
+        QWidget *top = form->getWidget();
+        QTRY_VERIFY(top->isVisible());
+        auto *area = top->findChild<QScrollArea *>(QStringLiteral("formScrollArea"));
+        QVERIFY(area);
+        QVERIFY(children->isAncestorOf(fields->getWidget()));
+        QVERIFY(!area->isAncestorOf(save->getWidget()));
+        QVERIFY(!area->isAncestorOf(more->getWidget()));
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        // The bar below the fields is inside the window, not cut off.
+        const auto bottomOf = [top](ObjectWidget *object) {
+            return object->getWidget()->mapTo(top, QPoint()).y() + object->getWidget()->height();
+        };
+        QTRY_VERIFY2(bottomOf(more) <= top->height(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(bottomOf(more)).arg(top->height())));
+        const QPoint saveAt = save->getWidget()->mapTo(top, QPoint());
+        const QPoint moreAt = more->getWidget()->mapTo(top, QPoint());
+        const QPoint areaAt = area->mapTo(top, QPoint());
+        QVERIFY2(saveAt.y() < areaAt.y(), qPrintable(QStringLiteral("%1 %2").arg(saveAt.y()).arg(areaAt.y())));
+        QVERIFY(moreAt.y() >= areaAt.y() + area->height());
+        const QPoint fieldsAt = fields->getWidget()->mapTo(top, QPoint());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        QVERIFY(fields->getWidget()->mapTo(top, QPoint()).y() < fieldsAt.y());
+        QCOMPARE(save->getWidget()->mapTo(top, QPoint()), saveAt);
+        QCOMPARE(more->getWidget()->mapTo(top, QPoint()), moreAt);
+        QVERIFY(save->getWidget()->isVisible());
+        if (auto *dialog = qobject_cast<BaseDataDialog *>(form))
+            dialog->close();
+        objectGuiHelper->deleteObject(form);
+    }
+
     void simpleFrameAndScrollArea()
     {
         ObjectWidget *form = openForm(formOf(
