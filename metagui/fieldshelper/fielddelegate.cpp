@@ -13,6 +13,7 @@
 #include "objecthelper.h"
 #include "stylehelper.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -93,6 +94,24 @@ QList<FieldEdit *> FieldDelegate::getDirectFieldEdits() const
 }
 
 // ---- editors ------------------------------------------------------------------------------------------
+
+void FieldDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const QWidget *editor = view ? view->indexWidget(index) : nullptr;
+    if (!editor || editor->objectName() != frameName || editor->isHidden()) {
+        HierarchicalDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem background(option);
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                             | QStyleOptionViewItem::HasCheckIndicator);
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+}
 
 QWidget *FieldDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {

@@ -42,6 +42,10 @@ public:
     ChangesChecker *getChangesChecker() const { return changesChecker; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A cell of the row edited in place shows its editor alone: under the
+    // editor's frame only the cell's background is drawn (its text showed
+    // between the buttons of a narrow editor).
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

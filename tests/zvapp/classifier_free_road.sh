@@ -8,8 +8,12 @@
 # and its part table "Классификация" after the template "Классификация154"
 # (both meta schemas, the value field offering "КлассификаторКонтрагентов",
 # psql). Put in the menu, the position "Молочная продукция" opens with the
-# part table on its form. Screenshots go to <build>/test-screenshots
-# (classifier-free-*).
+# part table on its form, its row opened in place. Then the value offers two
+# classifiers ("Контрагенты" and "Валюты"): a row of each is shown, and a
+# stored row and a new one opened in place show the classifier's choice
+# beside the value (the cell's own text was drawn under the editor, the
+# classifier's name over the value's buttons). Screenshots go to
+# <build>/test-screenshots (classifier-free-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
@@ -156,6 +160,75 @@ cp "$tmp/part.txt" "$shots/classifier-free-part-rows.txt" 2>/dev/null || true
 grep -q "ООО Ромашка" "$tmp/part.txt" || fail "the part table does not show the classification row: $(tr '\t\n' ' ;' < "$tmp/part.txt")"
 shot "classifier-free-position"
 noErrorBoxesSince "$boxes0" "error boxes at the position"
+P="Молочная продукция"
+# Opened in place: the value's editor (the one classifier offers no choice).
+editing() {  # the table's cell editors have the keys, not the table
+  ui state -w "$P" ТаблицаТабличнойЧасти '!focused' -t 10 >/dev/null
+}
+ui click-cell -w "$P" 0 0 ТаблицаТабличнойЧасти --double || fail "no classification row to open"
+editing || fail "the classification row did not open in place"
+shot "classifier-free-row-open"
+xdotool key Escape
+closeWindow "$P" || { closeBoxesNo; ui wait-gone "$P" -t 10; } || fail "the position's form did not close"
+alive || fail "the program ended"
+stopProgram
+
+# ---- a value offering two classifiers ----------------------------------------------
+# The value field as the builder writes it for two available classifiers
+# (";A,B"), "Контрагенты" and the demo's "Валюты" (both kept among the
+# positions), and a row classified by a currency.
+for schema in s_meta s_content_meta; do
+  sql "UPDATE $schema.t_table_field f SET default_value = ';КлассификаторКонтрагентов,Валюты' FROM $schema.t_table t
+        WHERE t.id = f.table_id AND t.alias = 'ВидыПродукции_Классификация154' AND f.alias = 'СПК_Значение'" >/dev/null \
+    || fail "the value field could not offer two classifiers"
+done
+sql "INSERT INTO s_content.tp_classification_euc (link, value_id, note) VALUES (7304, 6911, 'валюта расчетов')" >/dev/null \
+  || fail "no classification row by a currency"
+sql "DELETE FROM s_service.object_cache" >/dev/null 2>&1 || true
+startAndLogin admin || fail "no third login"
+boxes0="$(boxCount)"
+read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Виды продукции (классификатор)")"
+openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
+ui wait-window "$D" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
+row=""
+for ((i = 0; i < 40; i++)); do
+  row="$(ui cells -w "$D" ТаблицаСправочника -t 10 | awk '/Молочная продукция/ { print NR - 1; exit }')"
+  [ -n "$row" ] && break
+  sleep 0.25
+done
+[ -n "$row" ] || fail "the dictionary does not list Молочная продукция"
+ui click-cell -w "$D" "$row" 0 ТаблицаСправочника || fail "no row of the position"
+ui press -w "$D" Изменить || fail "no command Изменить"
+ui wait-window "$P" -t 30 >/dev/null || fail "the position did not open: $(windows)"
+rows=""
+for ((i = 0; i < 40; i++)); do
+  rows="$(ui cells -w "$P" ТаблицаТабличнойЧасти -t 10 2>/dev/null)"
+  [ "$(printf '%s\n' "$rows" | grep -c .)" = 2 ] && break
+  sleep 0.25
+done
+printf '%s\n' "$rows" | grep -q $'\tООО Ромашка\tпоставщик$' || fail "the row of a counterparty: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+printf '%s\n' "$rows" | grep -q $'\tРоссийский рубль\tвалюта расчетов$' || fail "the row of a currency: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+shot "classifier-free-two"
+# The stored row of a currency opened in place: the classifier's choice
+# (its button) beside the value, the value's own text in its editor only.
+ui click-cell -w "$P" 1 0 ТаблицаТабличнойЧасти --double || fail "no classification row to open"
+editing || fail "the row of a currency did not open in place"
+shot "classifier-free-two-open"
+xdotool key Escape
+# A new row: the choice beside an empty value, no classifier's name over it.
+ui press -w "$P" Добавить || fail "no command Добавить on the classification"
+for ((i = 0; i < 40; i++)); do
+  [ "$(ui row-count -w "$P" ТаблицаТабличнойЧасти -t 5 2>/dev/null)" = 3 ] && break
+  sleep 0.25
+done
+[ "$(ui row-count -w "$P" ТаблицаТабличнойЧасти -t 5)" = 3 ] || fail "Добавить opened no new row"
+editing || fail "the new row did not open in place"
+shot "classifier-free-two-new"
+xdotool key Escape
+noErrorBoxesSince "$boxes0" "error boxes at the rows of two classifiers"
+closeWindow "$P" || { closeBoxesNo; ui wait-gone "$P" -t 10; } || fail "the position's form did not close"
+[ "$(sql "SELECT count(*) FROM s_content.tp_classification_euc WHERE link = 7304")" = 2 ] \
+  || fail "the rows changed: $(sql "SELECT count(*) FROM s_content.tp_classification_euc WHERE link = 7304")"
 alive || fail "the program ended"
 stopProgram
 echo "PASS"

@@ -18,6 +18,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
@@ -156,6 +157,41 @@ private slots:
         zvfieldshelpertest::savePng(view, QStringLiteral("fielddelegate-row"));
         delegate->commitChanges(false);
         closeRow();
+    }
+
+    // A cell of the row edited in place shows its editor alone: the cell's
+    // own text is not drawn under the editor's frame (it showed between
+    // the buttons of a narrow link editor); a cell of another row, and the
+    // row once closed, keep their text.
+    void openRowDrawsNoTextUnderItsEditors()
+    {
+        const QString text = QStringLiteral("ШШШШШШШШШШ");
+        for (int row = 0; row < 2; ++row)
+            model->setData(model->index(row, 2), text, Qt::DisplayRole);
+        const auto inked = [this](int row) {
+            QImage image(200, 24, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.widget = view;
+            option.rect = image.rect();
+            option.state &= ~QStyle::State_Selected;
+            delegate->paint(&painter, option, model->index(row, 2));
+            painter.end();
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            return dark;
+        };
+        QVERIFY(inked(0) > 20);
+        openRow();
+        QCOMPARE(inked(0), 0);
+        QVERIFY(inked(1) > 20);
+        delegate->commitChanges(false);
+        closeRow();
+        QVERIFY(inked(0) > 20);
     }
 
     void tabMovesAcrossTheRow()
