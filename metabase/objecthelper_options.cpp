@@ -91,6 +91,11 @@ QString referenceForm(QString str)
 QString replaceReferences(const QString &text,
                           const std::function<QString(const QString &, bool, bool)> &write)
 {
+    // A text with no sign and no function form has nothing to replace (the
+    // executor asks this of every statement it runs, most of them long and
+    // without a reference): it comes back as it is, without the walk.
+    if (!text.contains(referenceSign) && !text.contains(functionFormBegin))
+        return text;
     const QString str = referenceForm(text);
     QString result;
     result.reserve(str.size());
