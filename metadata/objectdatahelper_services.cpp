@@ -627,6 +627,9 @@ bool ObjectDataHelper::getChangesHistoryFieldsForObject(const ObjectInfo &object
     const QString entity = entityName(objectInfo, parentObjectInfo);
     if (!changesHistorySettings.contains(entity) && objectHelper) {
         const FieldInfo description = objectHelper->getObject(entity, objectInfo, parentObjectInfo, true);
+        // An object that keeps no history is kept as such (an invalid
+        // entry) until the cache is made again, as one that keeps it: every
+        // record written asks.
         if (description.properties.contains(QStringLiteral("ps")) &&
             description.properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("logchanges")))
             changesHistorySettings.insert(entity,
@@ -634,10 +637,13 @@ bool ObjectDataHelper::getChangesHistoryFieldsForObject(const ObjectInfo &object
                                                       {QStringLiteral("creatorField"), QStringLiteral("СозданоПользователем")},
                                                       {QStringLiteral("editingDateField"), QStringLiteral("ДатаИзменения")},
                                                       {QStringLiteral("editorField"), QStringLiteral("ИзмененоПользователем")}});
+        else
+            changesHistorySettings.insert(entity, QVariant());
     }
-    if (!changesHistorySettings.contains(entity))
+    const QVariant kept = changesHistorySettings.value(entity);
+    if (!kept.isValid())
         return false;
-    const QVariantMap fields = changesHistorySettings.value(entity).toMap();
+    const QVariantMap fields = kept.toMap();
     creatingDateField = fields.value(QStringLiteral("creatingDateField")).toString();
     creatorField = fields.value(QStringLiteral("creatorField")).toString();
     editingDateField = fields.value(QStringLiteral("editingDateField")).toString();

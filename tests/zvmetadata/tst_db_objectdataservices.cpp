@@ -46,10 +46,14 @@ private slots:
                                                                    created, creator, edited, editor));
         QCOMPARE((QStringList{created, creator, edited, editor}),
                  (QStringList{"Создан", "Автор", "Изменен", "Редактор"}));
-        created = QStringLiteral("keep");
-        QVERIFY(!objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Организации")),
-                                                                    ObjectInfo(), created, creator, edited, editor));
-        QCOMPARE(created, QStringLiteral("keep"));
+        // An object without history answers the same when asked again
+        // (then from what the first question kept).
+        for (int ask = 0; ask < 2; ++ask) {
+            created = QStringLiteral("keep");
+            QVERIFY(!objectDataHelper->getChangesHistoryFieldsForObject(dictionary(QStringLiteral("Организации")),
+                                                                        ObjectInfo(), created, creator, edited, editor));
+            QCOMPARE(created, QStringLiteral("keep"));
+        }
     }
 
     void objectActionsMatchTheirTypeInAnyCase()
