@@ -10,6 +10,7 @@
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
+#include "projectsettings.h"
 #include "waitdialog.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -524,6 +526,10 @@ private slots:
     // pause then starts nothing; a found text shows the two buttons.
     void searchFrameSearches()
     {
+        // The platform storage's theme, for the buttons' icons.
+        const QString dataDir = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, qEnvironmentVariable("ZV_STORAGE_DIR") + QStringLiteral("/halcyon"));
+        const auto restore = qScopeGuard([&dataDir] { globalProjectSettings.setDataDir(1, dataDir); });
         ObjectWidget *form = openForm(formOf(
             QStringLiteral("<widget class=\"baseSearchFrame\" name=\"search\">%1%2</widget>")
                 .arg(prop(QStringLiteral("autoSearchTimerInterval"), QStringLiteral("40")),
@@ -559,6 +565,10 @@ private slots:
         search->searchTextLineReturnPressed();
         QCOMPARE(requests.last(), QStringLiteral("где/0/0"));
         QVERIFY(!search->getParts().searchLeftTopButton->isHidden());
+        // The platform theme has the three buttons' icons.
+        for (QToolButton *button : {search->getParts().searchButton, search->getParts().searchLeftTopButton,
+                                    search->getParts().searchRightBottomButton})
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         QTest::qWait(100);
         QCOMPARE(requests.size(), 2);
         // Enter with the buttons shown goes on downwards; the clear button
