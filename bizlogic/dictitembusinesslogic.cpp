@@ -292,15 +292,30 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
 // backslashes escaped (the text is bound, the server reads the elements).
 QString textArray(const QStringList &names)
 {
-    QString array(QLatin1Char('{'));
+    int size = 2;
+    for (const QString &name : names)
+        size += name.size() + 3;
+    QString array;
+    array.reserve(size);
+    array += QLatin1Char('{');
     for (int i = 0; i < names.size(); ++i) {
-        QString name = names.at(i);
-        name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        const QString &name = names.at(i);
         if (i > 0)
             array += QLatin1Char(',');
-        array += QLatin1Char('"') + name + QLatin1Char('"');
+        array += QLatin1Char('"');
+        if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('"'))) {
+            for (const QChar c : name) {
+                if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                    array += QLatin1Char('\\');
+                array += c;
+            }
+        } else {
+            array += name;
+        }
+        array += QLatin1Char('"');
     }
-    return array + QLatin1Char('}');
+    array += QLatin1Char('}');
+    return array;
 }
 
 // The same comparison as structureAsRead's, made by the server inside the
