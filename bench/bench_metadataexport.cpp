@@ -2,11 +2,15 @@
 // demo's tables of project modules, every dictionary, functional table and
 // register ticked: their fields, part tables with their fields and register
 // fields, with the statements sent per row, against a bare read of the same
-// metabase rows (each table and each field with its type, one statement each
-// on a plain connection). Medians of at least 5 rounds (ZV_BENCH_ROUNDS
-// more), the two one after the other in each; the rows the export makes are
-// checked against the bare read's count of tables and fields: exits 1 on a
-// difference.
+// metabase rows (the tables ticked, their part tables and virtual part
+// tables, and all their fields with their types: two statements on a plain
+// connection). Medians of at least 5 rounds (ZV_BENCH_ROUNDS more), the two
+// one after the other in each. The rows the export makes are checked
+// against the bare read's: every table and part table row's name, database
+// name, alias and description, every field row's seven texts, a code and a
+// uuid row per table; exits 1 on a difference. The digest of every cell
+// with its look is printed (ZV_BENCH_MODEL_DUMP=<file> writes the cells),
+// and ZV_BENCH_DIGEST=<digest> exits 1 when it differs.
 // Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
 #include "benchtiming.h"
 #include "dbsession.h"
@@ -27,6 +31,8 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +78,85 @@ void dumpRows(const QStandardItemModel *model, QStandardItem *parent, int depth,
         if (first)
             dumpRows(model, first, depth + 1, lines);
     }
+}
+
+// The texts of every row of the model, depth first.
+void rowTexts(const QStandardItemModel *model, QStandardItem *parent, QList<QStringList> &rows)
+{
+    const int count = parent ? parent->rowCount() : model->rowCount();
+    for (int row = 0; row < count; ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            QStandardItem *item = parent ? parent->child(row, column) : model->item(row, column);
+            cells << (item ? item->text() : QString());
+        }
+        rows << cells;
+        QStandardItem *first = parent ? parent->child(row, 0) : model->item(row, 0);
+        if (first)
+            rowTexts(model, first, rows);
+    }
+}
+
+// The export's rows against the bare read's cells (seven a table, eight a
+// field): what differs, empty when the rows are the same multisets.
+QStringList compareWithBare(const QList<QStringList> &rows, const QStringList &bare, int tables, int fields)
+{
+    const auto text = [](const QStringList &cells, int column) { return cells.value(column); };
+    QStringList exportTables, exportFields, bareTables, bareFields;
+    int codes = 0, uuids = 0;
+    for (const QStringList &cells : rows) {
+        const QString kind = text(cells, 0);
+        const QString common = QStringList{text(cells, 1), text(cells, 2), text(cells, 3), text(cells, 4)}.join(
+            QChar(0x1f));
+        if (kind == QString::fromUtf8("Поле Код"))
+            ++codes;
+        else if (kind == QString::fromUtf8("Поле УИД") || kind == QString::fromUtf8("Поле УУИД"))
+            ++uuids;
+        else if (kind == QString::fromUtf8("Поле"))
+            exportFields << common + QChar(0x1f) + text(cells, 6) + QChar(0x1f) + text(cells, 7)
+                                + QChar(0x1f) + text(cells, 8);
+        else
+            exportTables << common;
+    }
+    for (int t = 0; t < tables; ++t) {
+        const QStringList c = bare.mid(t * 7, 7);
+        if (c.value(6) == QLatin1String("virtual_part"))
+            continue; // no row of its own: its fields are its table's
+        // A table is named with its schema, a part table by its name alone.
+        const QString dbName = c.value(2).isEmpty() || c.value(6) == QLatin1String("part")
+                                   ? c.value(3)
+                                   : c.value(2) + QLatin1Char('.') + c.value(3);
+        // An empty description shows the name, as the object's description does.
+        const QString description = c.value(5).isEmpty() ? c.value(1) : c.value(5);
+        bareTables << QStringList{c.value(1), dbName, c.value(4), description}.join(QChar(0x1f));
+    }
+    for (int f = 0; f < fields; ++f) {
+        const QStringList c = bare.mid(tables * 7 + f * 8, 8);
+        const QString description = c.value(4).isEmpty() ? c.value(1) : c.value(4);
+        bareFields << QStringList{c.value(1), c.value(2), c.value(3), description, c.value(5), c.value(6), c.value(7)}
+                          .join(QChar(0x1f));
+    }
+    std::sort(exportTables.begin(), exportTables.end());
+    std::sort(bareTables.begin(), bareTables.end());
+    std::sort(exportFields.begin(), exportFields.end());
+    std::sort(bareFields.begin(), bareFields.end());
+    QStringList differences;
+    const auto compare = [&differences](const QString &what, const QStringList &made, const QStringList &read) {
+        if (made == read)
+            return;
+        differences << QStringLiteral("%1: %2 made, %3 read").arg(what).arg(made.size()).arg(read.size());
+        for (const QString &row : made)
+            if (!read.contains(row))
+                differences << QStringLiteral("%1 made, not read: %2").arg(what, row);
+        for (const QString &row : read)
+            if (!made.contains(row))
+                differences << QStringLiteral("%1 read, not made: %2").arg(what, row);
+    };
+    compare(QStringLiteral("tables"), exportTables, bareTables);
+    compare(QStringLiteral("fields"), exportFields, bareFields);
+    if (codes != tables || uuids != tables)
+        differences << QStringLiteral("%1 code and %2 uuid rows for %3 tables").arg(codes).arg(uuids).arg(tables);
+    return differences;
 }
 
 } // namespace
@@ -123,22 +208,30 @@ int main(int argc, char **argv)
     auto filter = QSharedPointer<ModuleFilter>::create();
     filter->componentFilter = root;
 
-    // The bare read: the tables ticked and their part tables, and their
-    // fields with their types, as the export's columns show them.
+    // The bare read: the tables ticked, their part tables and virtual part
+    // tables (the tables whose "link" field refers to them), and the
+    // fields of all of them with their types, as the export's columns show
+    // them.
     const QString ids = [&] {
         QStringList list;
         for (const QString &line : tables)
             list << line.section(QLatin1Char('|'), 0, 0);
         return list.join(QLatin1Char(','));
     }();
+    const QString tableIds = QStringLiteral(
+        "SELECT %1 UNION ALL SELECT p.id FROM s_content_meta.t_table p JOIN s_content_meta.t_table_type pt ON "
+        "pt.id = p.table_type_id JOIN s_content_meta.t_table_field l ON l.table_id = p.id AND l.name_short = 'link' "
+        "JOIN s_content_meta.t_type ly ON ly.id = l.type_id WHERE pt.name_short IN ('part', 'virtual_part') "
+        "AND ly.table_id IN (%2)")
+                                 .arg(QStringLiteral("unnest(ARRAY[%1]::bigint[])").arg(ids), ids);
     const QString tablesSql = QStringLiteral(
-        "SELECT t.id, t.name_full, t.name_schema, t.name_short, t.alias, t.description, t.name_entity "
-        "FROM s_content_meta.t_table t WHERE t.id IN (%1) OR t.parent_table_id IN (%1) ORDER BY t.id").arg(ids);
+        "SELECT t.id, t.name_full, t.name_schema, t.name_short, t.alias, t.description, tt.name_short "
+        "FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt ON tt.id = t.table_type_id "
+        "WHERE t.id IN (%1) ORDER BY t.id").arg(tableIds);
     const QString fieldsSql = QStringLiteral(
         "SELECT f.id, f.name_full, f.name_short, f.alias, f.description, y.alias, y.db_type, f.formula "
         "FROM s_content_meta.t_table_field f JOIN s_content_meta.t_type y ON y.id = f.type_id "
-        "WHERE f.table_id IN (SELECT t.id FROM s_content_meta.t_table t WHERE t.id IN (%1) OR t.parent_table_id IN (%1)) "
-        "ORDER BY f.table_id, f.id").arg(ids);
+        "WHERE f.table_id IN (%1) ORDER BY f.table_id, f.id").arg(tableIds);
     QSqlQuery check(bare);
     const bool columnsKnown = check.exec(tablesSql + QStringLiteral(" LIMIT 1")) && check.exec(fieldsSql + QStringLiteral(" LIMIT 1"));
     if (!columnsKnown) {
@@ -148,6 +241,7 @@ int main(int argc, char **argv)
 
     int exportRows = 0;
     QStringList dump;
+    QList<QStringList> exportTexts;
     quint64 statements = 0;
     int bareTables = 0;
     int bareFields = 0;
@@ -160,8 +254,11 @@ int main(int argc, char **argv)
         exportRows = countRows(builder.getModel());
         dump.clear();
         dumpRows(builder.getModel(), nullptr, 0, dump);
+        exportTexts.clear();
+        rowTexts(builder.getModel(), nullptr, exportTexts);
         zvtest::takeLogLines();
     });
+    QStringList bareCells;
     const int bareRead = runs.add([&]() {
         QSqlQuery query(bare);
         query.setForwardOnly(true);
@@ -180,14 +277,19 @@ int main(int argc, char **argv)
                 for (int c = 0; c < 8; ++c)
                     cells << query.value(c).toString();
             }
+        bareCells.swap(cells);
     });
     const int rounds = qMax(5, benchtiming::defaultRounds());
     out << "bench_metadataexport: " << tables.size() << " tables ticked, " << rounds << " rounds, load "
         << benchtiming::loadAverage() << "\n";
     runs.run(rounds);
-    // The export's rows: a row per table and part table, per field, and
-    // the uuid and code rows of each (counted among its fields).
-    const bool same = exportRows > 0 && exportRows >= bareTables + bareFields && bareTables > 0;
+    // The export's rows against the bare read's: a row per table and part
+    // table with its name, database name, alias and description; a row per
+    // field (a virtual part table's fields under its table) with its name,
+    // database name, alias, description, type, database type and formula;
+    // a code and a uuid row per table, part table and virtual part table.
+    const QStringList mismatches = compareWithBare(exportTexts, bareCells, bareTables, bareFields);
+    const bool same = exportRows > 0 && bareTables > 0 && mismatches.isEmpty();
     out << "  export: " << QString::number(runs.medianMicros(built) / 1000.0, 'f', 1) << " ms, " << exportRows
         << " rows, " << statements << " statements (" << QString::number(double(statements) / qMax(1, exportRows), 'f', 2)
         << " a row)\n";
@@ -196,13 +298,20 @@ int main(int argc, char **argv)
     out << "  ratio " << QString::number(runs.roundRatio(built, bareRead), 'f', 1) << "x (goal 5x), load "
         << benchtiming::loadAverage() << "\n";
     const QByteArray dumped = dump.join(QLatin1Char('\n')).toUtf8();
-    out << "  model digest " << QCryptographicHash::hash(dumped, QCryptographicHash::Sha1).toHex() << "\n";
+    const QByteArray digest = QCryptographicHash::hash(dumped, QCryptographicHash::Sha1).toHex();
+    out << "  model digest " << digest << "\n";
+    const QByteArray expectedDigest = qgetenv("ZV_BENCH_DIGEST");
+    const bool digestSame = expectedDigest.isEmpty() || expectedDigest == digest;
+    if (!digestSame)
+        out << "  THE DIGEST DIFFERS from " << expectedDigest << "\n";
     const QString dumpPath = qEnvironmentVariable("ZV_BENCH_MODEL_DUMP");
     if (!dumpPath.isEmpty()) {
         QFile file(dumpPath);
         if (file.open(QIODevice::WriteOnly))
             file.write(dumped);
     }
-    out << (same ? "  the rows cover the bare read's\n" : "  THE ROWS DIFFER\n");
-    return same ? 0 : 1;
+    for (const QString &line : mismatches)
+        out << "    " << line << "\n";
+    out << (same ? "  every row and cell as the bare read's\n" : "  THE ROWS DIFFER\n");
+    return same && digestSame ? 0 : 1;
 }

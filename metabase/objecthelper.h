@@ -434,6 +434,16 @@ public slots:
     QList<ObjectHelper::ObjectInfo> findObjectsChilds(const QList<ObjectHelper::ObjectInfo> &objectInfos,
                                                       const QList<ObjectHelper::ObjectInfo> &childObjectInfos,
                                                       bool forceExecQuery = false);
+    // findObjectChilds for many parents at once: the i-th list is what
+    // findObjectChilds(parents.at(i), childObjectInfo) answers. A child kind
+    // the children cache holds is taken from it (one pass over its list);
+    // one it does not hold but has a cache query for is read in one
+    // statement for all the parents of a purpose (that query narrowed to
+    // their ids, 500 a statement) and not kept, since it is a part of the
+    // list; any other by a statement per parent, as findObjectChilds does.
+    QList<QList<ObjectHelper::ObjectInfo>> findObjectChildsOfMany(
+        const QList<ObjectHelper::ObjectInfo> &parents, const ObjectHelper::ObjectInfo &childObjectInfo,
+        QString connectionName = DBUtils::defaultConnectionName);
 
     // ---- property lists ---------------------------------------------------------
     ObjectPropertyPointer findProperty(const ObjectPropertyList &properties, QString name,

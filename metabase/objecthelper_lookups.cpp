@@ -633,6 +633,92 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectsChilds(const QList<Obje
     return result;
 }
 
+QList<QList<ObjectHelper::ObjectInfo>> ObjectHelper::findObjectChildsOfMany(const QList<ObjectInfo> &parents,
+                                                                           const ObjectInfo &childObjectInfo,
+                                                                           QString connectionName)
+{
+    QList<QList<ObjectInfo>> result;
+    result.reserve(parents.size());
+    for (int i = 0; i < parents.size(); ++i)
+        result.append(QList<ObjectInfo>());
+    // The parents by purpose, each purpose's ids once (a parent met twice
+    // gets the same children twice, as two calls would give).
+    QStringList purposes;
+    QHash<QString, QList<int>> parentsOf;
+    for (int i = 0; i < parents.size(); ++i) {
+        const QString &purpose = parents.at(i).objectPurpose;
+        if (!parentsOf.contains(purpose))
+            purposes << purpose;
+        parentsOf[purpose].append(i);
+    }
+    constexpr int slice = 500;
+    for (const QString &purpose : qAsConst(purposes)) {
+        // A copy: pending events may run between the statements.
+        const ObjectUnit unit = findObjectUnit(purpose);
+        if (unit.isEmpty())
+            continue;
+        const QList<int> &indexes = parentsOf.value(purpose);
+        QHash<DBSerial, QList<int>> indexesOfId;
+        QList<DBSerial> ids;
+        for (int i : indexes) {
+            const DBSerial id = parents.at(i).objectId;
+            if (!indexesOfId.contains(id))
+                ids << id;
+            indexesOfId[id].append(i);
+        }
+        for (const ObjectChildUnit &child : unit.childUnits) {
+            if (child.purpose != childObjectInfo.objectPurpose)
+                continue;
+            if (child.selectQuery.isEmpty()) {
+                // The object itself, seen under another purpose.
+                for (int i : indexes)
+                    result[i].append(ObjectInfo(child.purpose, parents.at(i).objectId, parents.at(i).moduleId));
+                continue;
+            }
+            const QString key = objectsChildsCacheKey(unit, child);
+            const auto hand = [&](const ObjectChildCache &entry) {
+                const auto found = indexesOfId.constFind(entry.parentId);
+                if (found == indexesOfId.constEnd())
+                    return;
+                for (int i : found.value())
+                    result[i].append(ObjectInfo(child.purpose, entry.id, entry.moduleId));
+            };
+            if (objectsChildsCaches.contains(key)) {
+                const QList<ObjectChildCache> cached = objectsChildsCaches.value(key);
+                for (const ObjectChildCache &entry : cached)
+                    hand(entry);
+            } else if (!child.selectQueryForCache.isEmpty() && connectionName == DBUtils::defaultConnectionName) {
+                // The cache query gives every parent's children in the order
+                // a parent's own query gives them (the order the cache keeps);
+                // narrowed to the parents' ids, which are numbers.
+                for (int first = 0; first < ids.size(); first += slice) {
+                    QStringList idTexts;
+                    for (DBSerial id : ids.mid(first, slice))
+                        idTexts << QString::number(id);
+                    const QString text =
+                        QStringLiteral("SELECT zv_children.* FROM (%1) AS zv_children(zv_child_id, zv_parent_id) "
+                                       "WHERE zv_children.zv_parent_id IN (%2)")
+                            .arg(child.selectQueryForCache, idTexts.join(QStringLiteral(", ")));
+                    const QList<ObjectChildCache> read = fillObjectChildsCache(text);
+                    for (const ObjectChildCache &entry : read)
+                        hand(entry);
+                    refreshApplication();
+                }
+            } else {
+                for (DBSerial id : qAsConst(ids)) {
+                    const QList<int> &same = indexesOfId.value(id);
+                    const QList<ObjectInfo> read =
+                        findObjectChildsFromDb(parents.at(same.first()), childObjectInfo, false, connectionName);
+                    for (int i : same)
+                        result[i].append(read);
+                }
+            }
+        }
+        refreshApplication();
+    }
+    return result;
+}
+
 QList<ObjectHelper::ObjectInfo> ObjectHelper::getObjectChilds(const ObjectInfo &objectInfo)
 {
     QList<ObjectInfo> result;

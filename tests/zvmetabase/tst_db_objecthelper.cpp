@@ -6,6 +6,7 @@
 
 #include "metabasetestenv.h"
 
+#include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objecthelper.h"
@@ -53,6 +54,7 @@ private slots:
     void parentOfEveryPurpose_data();
     void parentOfEveryPurpose();
     void childrenFromCacheEqualChildrenFromDatabase();
+    void childrenOfManyParentsAtOnce();
     void menuStructureOfSubsystems();
     void typeLookupsAnswerFromTheTypeCache();
     void lookupsThatFindNothingAnswerEmpty();
@@ -355,6 +357,67 @@ void DbObjectHelperTest::childrenFromCacheEqualChildrenFromDatabase()
                                                             {"cn", DBUtils::defaultConnectionName}})
                      .toList()),
              cached);
+}
+
+void DbObjectHelperTest::childrenOfManyParentsAtOnce()
+{
+    QList<ObjectInfo> tables = objectHelper->findObjectChilds(ObjectInfo("dict_tables"), ObjectInfo(dictTable));
+    tables.append(objectHelper->findObjectChilds(ObjectInfo("function_tables"), ObjectInfo("function_table")));
+    tables.append(objectHelper->findObjectChilds(ObjectInfo("register_tables"), ObjectInfo("register_table")));
+    QVERIFY(tables.size() > 10);
+    // Each kind for every table, one parent twice, a parent whose unit has
+    // no such child, one of a purpose with no unit, and 600 ids that have
+    // no children (two statements' worth of ids).
+    struct Kind
+    {
+        const char *folder;
+        const char *child;
+    };
+    const Kind kinds[] = {{"part_tables", "part_table"},
+                          {"virtual_part_tables", "virtual_part_table"},
+                          {"table_fields", "table_field"}};
+    const auto restore = qScopeGuard([] { objectHelper->addObjectToCache(ObjectInfo(QStringLiteral("root"))); });
+    for (const Kind &kind : kinds) {
+        const QString folder = QString::fromLatin1(kind.folder);
+        const ObjectInfo child(QString::fromLatin1(kind.child));
+        QList<ObjectInfo> parents;
+        for (const ObjectInfo &table : qAsConst(tables))
+            parents << ObjectInfo(folder, table.objectId, table.moduleId);
+        parents << parents.first() << ObjectInfo(dictTable, 1003) << ObjectInfo("no_such_purpose", 1003);
+        for (DBSerial id = 900000; id < 900600; ++id)
+            parents << ObjectInfo(folder, id);
+        QList<QList<ObjectInfo>> expected;
+        int found = 0;
+        for (const ObjectInfo &parent : qAsConst(parents)) {
+            expected << objectHelper->findObjectChilds(parent, child, true);
+            found += expected.last().size();
+        }
+        QVERIFY2(found > 0, kind.folder);
+        QVERIFY(!expected.first().isEmpty() || folder != QLatin1String("table_fields"));
+        QCOMPARE(expected.at(tables.size()), expected.first());
+
+        // From the children cache filled at the start: no statement.
+        objectHelper->addObjectToCache(ObjectInfo(QStringLiteral("root")));
+        quint64 before = zvdb::statementsSent();
+        QCOMPARE(objectHelper->findObjectChildsOfMany(parents, child), expected);
+        QCOMPARE(zvdb::statementsSent() - before, quint64(0));
+
+        // Without it: the cache query narrowed to the parents, 500 ids a
+        // statement, and the part read is not kept as the cache.
+        objectHelper->clearObjectsCaches();
+        before = zvdb::statementsSent();
+        QCOMPARE(objectHelper->findObjectChildsOfMany(parents, child), expected);
+        QCOMPARE(zvdb::statementsSent() - before, quint64(2));
+        before = zvdb::statementsSent();
+        QCOMPARE(objectHelper->findObjectChilds(parents.first(), child), expected.first());
+        QCOMPARE(zvdb::statementsSent() - before, quint64(1));
+    }
+
+    // A child kind without a query is each parent under another purpose.
+    QCOMPARE(objectHelper->findObjectChildsOfMany({ObjectInfo(dictTable, 1003, 2), ObjectInfo(dictTable, 1001, 2)},
+                                                  ObjectInfo("table_fields")),
+             (QList<QList<ObjectInfo>>{{ObjectInfo("table_fields", 1003, 2)}, {ObjectInfo("table_fields", 1001, 2)}}));
+    QVERIFY(objectHelper->findObjectChildsOfMany({}, ObjectInfo("table_fields")).isEmpty());
 }
 
 void DbObjectHelperTest::menuStructureOfSubsystems()

@@ -167,6 +167,8 @@ bool MetadataStructureBuilder::build()
     typeNames.clear();
     typeLookupCount = 0;
     rowCount = 0;
+    nodes.clear();
+    roots.clear();
     pending.clear();
     records.clear();
     recordFields.clear();
@@ -178,8 +180,11 @@ bool MetadataStructureBuilder::build()
         if (child && groups.contains(child->object))
             addComponent(child);
     }
+    walk();
     readRecords();
     makeRows();
+    nodes.clear();
+    roots.clear();
     pending.clear();
     records.clear();
     recordFields.clear();
@@ -195,7 +200,12 @@ void MetadataStructureBuilder::addComponent(const QSharedPointer<ModuleComponent
                                          QStringLiteral("function_table"), QStringLiteral("subsystem")};
     if (objectKinds.contains(node->object)) {
         componentPurpose = node->object;
-        addObject(ObjectInfo(node->object, node->objectId, 0), -1, objectPurposes());
+        WalkNode root;
+        root.object = ObjectInfo(node->object, node->objectId, 0);
+        root.allowed = objectPurposes();
+        root.componentPurpose = componentPurpose;
+        roots.append(nodes.size());
+        nodes.append(root);
     }
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(node->childs))
         addComponent(child);
@@ -209,51 +219,128 @@ QStringList MetadataStructureBuilder::getTypeNames(quint64 typeId) const
     return {type.alias, type.dbType};
 }
 
-// The walk: the rows of the tree in their order, each with the row above
-// it; nothing read from the object's own record yet.
-void MetadataStructureBuilder::addObject(const ObjectInfo &object, int parent, QStringList allowed)
+// The walk, a level of the tree at a time: the children of one kind of
+// every object of the level are looked up at once (a statement for all of
+// them where it was one per object), each object keeping them in the
+// order of its unit's child units. Nothing is read from the objects' own
+// records yet.
+void MetadataStructureBuilder::walk()
 {
     if (!objectHelper)
         return;
-    const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(object.objectPurpose);
-    if (unit.isEmpty())
+    // Where an object's children come from: a child made at once, or the
+    // pos-th parent of a child purpose's look-up.
+    struct Source
+    {
+        int node = -1;
+        QString lookup;
+        int pos = -1;
+    };
+    QList<int> level = roots;
+    while (!level.isEmpty()) {
+        QHash<int, QList<Source>> sources;
+        QStringList lookupOrder;
+        QHash<QString, QList<ObjectInfo>> lookupParents;
+        for (int index : qAsConst(level)) {
+            const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(nodes.at(index).object.objectPurpose);
+            if (unit.isEmpty())
+                continue;
+            nodes[index].purpose = unit.purpose;
+            const WalkNode node = nodes.at(index);
+            QList<Source> &from = sources[index];
+            const auto made = [&](const ObjectInfo &object, const QStringList &allowed) {
+                WalkNode child;
+                child.object = object;
+                child.allowed = allowed;
+                child.componentPurpose = node.componentPurpose;
+                Source source;
+                source.node = nodes.size();
+                nodes.append(child);
+                from.append(source);
+            };
+            if (unit.purpose == QLatin1String("subsystem")) {
+                // A subsystem's entries, procedures and reports among them.
+                const QList<ObjectHelper::SubsystemChildObjectInfo> entries =
+                    objectHelper->getSubsystemChilds(node.object.objectId);
+                QStringList allowed = node.allowed;
+                if (!entries.isEmpty() && !allowed.contains(QStringLiteral("procedure")))
+                    allowed << QStringLiteral("procedure") << QStringLiteral("report");
+                for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries)
+                    made(entry.objectInfo, allowed);
+                continue;
+            }
+            for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
+                // A child purpose that can lead to no row is not walked: its
+                // objects' look-up was a statement per object (the filters of
+                // every field, for one) for nothing.
+                if (!leadsToRow(childUnit.purpose, node.allowed))
+                    continue;
+                if (childUnit.selectQuery.isEmpty()) {
+                    made(ObjectInfo(childUnit.purpose, node.object.objectId, 0), node.allowed);
+                    continue;
+                }
+                if (!lookupParents.contains(childUnit.purpose))
+                    lookupOrder << childUnit.purpose;
+                QList<ObjectInfo> &parents = lookupParents[childUnit.purpose];
+                Source source;
+                source.lookup = childUnit.purpose;
+                source.pos = parents.size();
+                parents.append(ObjectInfo(unit.purpose, node.object.objectId, 0));
+                from.append(source);
+            }
+        }
+        QHash<QString, QList<QList<ObjectInfo>>> found;
+        for (const QString &purpose : qAsConst(lookupOrder))
+            found.insert(purpose, objectHelper->findObjectChildsOfMany(lookupParents.value(purpose), ObjectInfo(purpose),
+                                                                      DBUtils::defaultConnectionName));
+        QList<int> next;
+        for (int index : qAsConst(level)) {
+            const auto own = sources.constFind(index);
+            if (own == sources.constEnd())
+                continue;
+            for (const Source &source : own.value()) {
+                if (source.node >= 0) {
+                    nodes[index].children.append(source.node);
+                    next.append(source.node);
+                    continue;
+                }
+                for (const ObjectInfo &object : found.value(source.lookup).value(source.pos)) {
+                    WalkNode child;
+                    child.object = object;
+                    child.allowed = nodes.at(index).allowed;
+                    child.componentPurpose = nodes.at(index).componentPurpose;
+                    nodes[index].children.append(nodes.size());
+                    next.append(nodes.size());
+                    nodes.append(child);
+                }
+            }
+        }
+        level = next;
+    }
+    for (int root : qAsConst(roots))
+        addRows(root, -1);
+}
+
+// The rows of the tree in their order, depth first, each with the row above
+// it: an object whose purpose is allowed is a row, the others only pass
+// their children up.
+void MetadataStructureBuilder::addRows(int index, int parent)
+{
+    const WalkNode &node = nodes.at(index);
+    if (node.purpose.isEmpty())
         return;
     int childParent = parent;
-    if (allowed.contains(unit.purpose)) {
+    if (node.allowed.contains(node.purpose)) {
         PendingRow row;
-        row.purpose = unit.purpose;
-        row.objectId = object.objectId;
+        row.purpose = node.purpose;
+        row.objectId = node.object.objectId;
         row.parent = parent;
-        row.componentPurpose = componentPurpose;
+        row.componentPurpose = node.componentPurpose;
         pending.append(row);
         childParent = pending.size() - 1;
     }
-
-    if (unit.purpose == QLatin1String("subsystem")) {
-        const QList<ObjectHelper::SubsystemChildObjectInfo> entries = objectHelper->getSubsystemChilds(object.objectId);
-        for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries) {
-            if (!allowed.contains(QStringLiteral("procedure")))
-                allowed << QStringLiteral("procedure") << QStringLiteral("report");
-            addObject(entry.objectInfo, childParent, allowed);
-        }
-        return;
-    }
-    for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-        // A child purpose that can lead to no row is not walked: its
-        // objects' look-up was a statement per object (the filters of
-        // every field, for one) for nothing.
-        if (!leadsToRow(childUnit.purpose, allowed))
-            continue;
-        if (!childUnit.selectQuery.isEmpty()) {
-            const QList<ObjectInfo> children = objectHelper->findObjectChilds(
-                ObjectInfo(unit.purpose, object.objectId, 0), ObjectInfo(childUnit.purpose), false,
-                DBUtils::defaultConnectionName);
-            for (const ObjectInfo &child : children)
-                addObject(child, childParent, allowed);
-        } else {
-            addObject(ObjectInfo(childUnit.purpose, object.objectId, 0), childParent, allowed);
-        }
-    }
+    for (int child : node.children)
+        addRows(child, childParent);
 }
 
 // Whether a purpose, or one below it, makes a row of the export. Subsystems

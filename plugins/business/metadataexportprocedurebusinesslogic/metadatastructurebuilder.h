@@ -48,12 +48,26 @@ private:
         QString componentPurpose;
     };
 
+    // An object met by the walk: its children are found for every object
+    // of a level of the tree at once.
+    struct WalkNode
+    {
+        ObjectHelper::ObjectInfo object;
+        QString purpose; // its unit's; empty when it has none (no row, no children)
+        QStringList allowed;
+        QString componentPurpose;
+        QList<int> children;
+    };
+
     void addComponent(const QSharedPointer<ModuleComponentFilter> &node);
-    void addObject(const ObjectHelper::ObjectInfo &object, int parent, QStringList allowed);
+    void walk();
+    void addRows(int node, int parent);
     bool leadsToRow(const QString &purpose, const QStringList &allowed);
     void readRecords();
     void makeRows();
 
+    QList<WalkNode> nodes;
+    QList<int> roots;
     QList<PendingRow> pending;
     // Per purpose, the metabase rows by object id and the order of the
     // fields the export takes from them.
