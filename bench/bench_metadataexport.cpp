@@ -19,12 +19,14 @@
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "objecthelper.h"
+#include "objecthelper_cachestore_units.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "usersettings.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlDatabase>
@@ -33,6 +35,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -246,16 +249,16 @@ int main(int argc, char **argv)
     int bareTables = 0;
     int bareFields = 0;
     benchtiming::Interleaved runs;
+    // The rows of a round are checked after the rounds (the walks over the
+    // model are no part of the export); the round before's rows are given
+    // back in each round, as the export gives back its rows.
+    std::unique_ptr<MetadataStructureBuilder> last;
     const int built = runs.add([&]() {
         const quint64 before = zvdb::statementsSent();
-        MetadataStructureBuilder builder(filter);
-        builder.build();
+        auto builder = std::make_unique<MetadataStructureBuilder>(filter);
+        builder->build();
         statements = zvdb::statementsSent() - before;
-        exportRows = countRows(builder.getModel());
-        dump.clear();
-        dumpRows(builder.getModel(), nullptr, 0, dump);
-        exportTexts.clear();
-        rowTexts(builder.getModel(), nullptr, exportTexts);
+        last = std::move(builder);
         zvtest::takeLogLines();
     });
     QStringList bareCells;
@@ -283,6 +286,11 @@ int main(int argc, char **argv)
     out << "bench_metadataexport: " << tables.size() << " tables ticked, " << rounds << " rounds, load "
         << benchtiming::loadAverage() << "\n";
     runs.run(rounds);
+    if (last) {
+        exportRows = countRows(last->getModel());
+        dumpRows(last->getModel(), nullptr, 0, dump);
+        rowTexts(last->getModel(), nullptr, exportTexts);
+    }
     // The export's rows against the bare read's: a row per table and part
     // table with its name, database name, alias and description; a row per
     // field (a virtual part table's fields under its table) with its name,
@@ -313,5 +321,48 @@ int main(int argc, char **argv)
     for (const QString &line : mismatches)
         out << "    " << line << "\n";
     out << (same ? "  every row and cell as the bare read's\n" : "  THE ROWS DIFFER\n");
-    return same && digestSame ? 0 : 1;
+
+    // The export as the procedure runs it: the metabase caches reloaded
+    // first, then the units' texts and children put back from their stored
+    // form (the first round stores it), or, as before, left empty (every
+    // row's texts then a statement each). Three rounds of each, medians;
+    // the cells digested as above.
+    bool reloadedSame = true;
+    const auto reloaded = [&](bool refill) {
+        QVector<qint64> reloadMicros, buildMicros;
+        quint64 sent = 0;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            objectHelper->clearCache();
+            objectHelper->clearObjectsCaches();
+            objectHelper->prepareCache();
+            if (refill)
+                metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
+            reloadMicros << timer.nsecsElapsed() / 1000;
+            timer.restart();
+            const quint64 before = zvdb::statementsSent();
+            MetadataStructureBuilder builder(filter);
+            builder.build();
+            sent = zvdb::statementsSent() - before;
+            buildMicros << timer.nsecsElapsed() / 1000;
+            QStringList cells;
+            dumpRows(builder.getModel(), nullptr, 0, cells);
+            reloadedSame = reloadedSame
+                           && QCryptographicHash::hash(cells.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1)
+                                      .toHex()
+                                  == digest;
+            zvtest::takeLogLines();
+        }
+        std::sort(reloadMicros.begin(), reloadMicros.end());
+        std::sort(buildMicros.begin(), buildMicros.end());
+        out << "  " << (refill ? "caches reloaded, units' caches from their store" : "caches reloaded, as before")
+            << ": reload " << QString::number(reloadMicros.at(1) / 1000.0, 'f', 1) << " ms, export "
+            << QString::number(buildMicros.at(1) / 1000.0, 'f', 1) << " ms, " << sent << " statements\n";
+    };
+    reloaded(false);
+    reloaded(true);
+    if (!reloadedSame)
+        out << "  THE CELLS DIFFER after the caches' reload\n";
+    return same && digestSame && reloadedSame ? 0 : 1;
 }

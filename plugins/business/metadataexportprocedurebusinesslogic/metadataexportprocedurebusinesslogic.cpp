@@ -7,6 +7,7 @@
 #include "metadatastructurebuilder.h"
 
 #include "objectdatahelper.h"
+#include "objecthelper_cachestore_units.h"
 #include "systemutils.h"
 
 #include <QDateTime>
@@ -93,6 +94,12 @@ void MetadataExportProcedureBusinessLogic::on_filterApply(QSharedPointer<ModuleF
         objectHelper->clearFunctionalFeatures();
         for (const ObjectHelper::FunctionalFeatureCache &feature : features)
             objectHelper->addFunctionalFeature(feature);
+        // The units' texts and children, which the session's start read and
+        // the reload emptied: from their stored form while the metabase is
+        // as it was stored, else read again (and stored). Without them each
+        // field's caption and description was a statement of its own, and
+        // the rest of the session went without them.
+        metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
     }
     MetadataStructureBuilder builder(filter);
     builder.build();

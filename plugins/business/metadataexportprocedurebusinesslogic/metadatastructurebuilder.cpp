@@ -430,7 +430,9 @@ void MetadataStructureBuilder::makeRows()
         const QString &purpose = pendingRow.purpose;
         QString schema, alias, formula, name, fieldType, dbType;
         const QHash<QString, QVariant> record = records.value(purpose).value(pendingRow.objectId);
-        for (const QString &key : recordFields.value(purpose)) {
+        const QStringList &keys = recordFields[purpose];
+        const bool hasName = keys.contains(u("Имя")) && record.contains(u("Имя"));
+        for (const QString &key : keys) {
             const QVariant field = record.value(key);
             const QString value = field.toString();
             if (key == u("Схема таблицы в БД"))
@@ -461,7 +463,11 @@ void MetadataStructureBuilder::makeRows()
         const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
         QString dbName = name;
         if (isTablePurpose(purpose)) {
-            const QString table = objectHelper->fillObjectTableName(plain, false, connection);
+            // The table's name is its record's name (name_short), as the
+            // object helper derives it; asked of the helper only where the
+            // record has none, since the reloaded caches do not hold it and
+            // it was a statement a table.
+            const QString table = hasName ? name.trimmed() : objectHelper->fillObjectTableName(plain, false, connection);
             dbName = schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
         }
         const QString description = objectHelper->fillObjectDescription(plain, false, connection);
