@@ -434,6 +434,8 @@ public slots:
     QList<ObjectHelper::ObjectInfo> findObjectsChilds(const QList<ObjectHelper::ObjectInfo> &objectInfos,
                                                       const QList<ObjectHelper::ObjectInfo> &childObjectInfos,
                                                       bool forceExecQuery = false);
+public:
+    // Not a slot (its answer is no type of the meta-type system).
     // findObjectChilds for many parents at once: the i-th list is what
     // findObjectChilds(parents.at(i), childObjectInfo) answers. A child kind
     // the children cache holds is taken from it (one pass over its list);
@@ -445,6 +447,7 @@ public slots:
         const QList<ObjectHelper::ObjectInfo> &parents, const ObjectHelper::ObjectInfo &childObjectInfo,
         QString connectionName = DBUtils::defaultConnectionName);
 
+public slots:
     // ---- property lists ---------------------------------------------------------
     ObjectPropertyPointer findProperty(const ObjectPropertyList &properties, QString name,
                                        QString objectName = QString());

@@ -424,6 +424,14 @@ void MetadataStructureBuilder::makeRows()
 {
     if (!objectHelper)
         return;
+    static const QString schemaKey = u("Схема таблицы в БД");
+    static const QString aliasKey = u("Псевдоним");
+    static const QString otherAliasKey = u("Алиас");
+    static const QString formulaKey = u("ФормулаВычисляемогоПоля");
+    static const QString nameKey = u("Имя");
+    static const QString typeKey = u("ТипДанных");
+    // A cell of each look, copied for every cell of that look.
+    QHash<QString, QSharedPointer<QStandardItem>> looks;
     QList<QStandardItem *> made;
     made.reserve(pending.size());
     for (const PendingRow &pendingRow : qAsConst(pending)) {
@@ -431,19 +439,19 @@ void MetadataStructureBuilder::makeRows()
         QString schema, alias, formula, name, fieldType, dbType;
         const QHash<QString, QVariant> record = records.value(purpose).value(pendingRow.objectId);
         const QStringList &keys = recordFields[purpose];
-        const bool hasName = keys.contains(u("Имя")) && record.contains(u("Имя"));
+        const bool hasName = keys.contains(nameKey) && record.contains(nameKey);
         for (const QString &key : keys) {
             const QVariant field = record.value(key);
             const QString value = field.toString();
-            if (key == u("Схема таблицы в БД"))
+            if (key == schemaKey)
                 schema = value;
-            else if (key == u("Псевдоним") || key == u("Алиас"))
+            else if (key == aliasKey || key == otherAliasKey)
                 alias = value;
-            else if (key == u("ФормулаВычисляемогоПоля"))
+            else if (key == formulaKey)
                 formula = value;
-            else if (key == u("Имя"))
+            else if (key == nameKey)
                 name = value;
-            else if (key == u("ТипДанных")) {
+            else if (key == typeKey) {
                 const quint64 typeId = quint64(field.toLongLong());
                 if (!typeNames.contains(typeId)) {
                     typeNames.insert(typeId, getTypeNames(typeId));
@@ -493,12 +501,20 @@ void MetadataStructureBuilder::makeRows()
 
         const QStringList texts{kind ? u(kind->caption) : QString(), caption, dbName, alias, description, entity,
                                 fieldType, dbType, formula};
+        const QString lookKey = QString::number(int(background.style())) + background.color().name(QColor::HexArgb)
+                                + QString::number(font.italic());
+        QSharedPointer<QStandardItem> &look = looks[lookKey];
+        if (!look) {
+            look.reset(new QStandardItem());
+            look->setFont(font);
+            look->setBackground(background);
+            look->setForeground(foreground);
+        }
         QList<QStandardItem *> row;
+        row.reserve(texts.size());
         for (int column = 0; column < texts.size(); ++column) {
-            auto *item = new QStandardItem(texts.at(column));
-            item->setFont(font);
-            item->setBackground(background);
-            item->setForeground(foreground);
+            QStandardItem *item = look->clone();
+            item->setText(texts.at(column));
             if (column == 0)
                 item->setSizeHint(QSize(-1, 17));
             row << item;
