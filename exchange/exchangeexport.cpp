@@ -1,8 +1,11 @@
 #include "exchangedata.h"
+#include "exchangeexport_p.h"
 
+#include "dbrawrows.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
+#include "objecthelper.h"
 #include "objectdataunit.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
@@ -17,6 +20,9 @@
 #include <functional>
 #include <QDir>
 #include <QMultiMap>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace {
@@ -158,8 +164,9 @@ bool containsWord(const QString &sql, const char *word)
 // order the rows alike (the full form orders by a field's view), neither
 // may have DISTINCT, grouping, a set operation or a window, whose rows the
 // display columns would take part in, and every field's type must be a
-// number the full select list names, not a column of the rows.
-QHash<QString, QVariant> plainRowTypes(const QString &metaQuery)
+// number the full select list names, not a column of the rows. The plain
+// translation is kept in *plain when the types are given.
+QHash<QString, QVariant> plainRowTypes(const QString &metaQuery, Translator::ResultTranslate *plain = nullptr)
 {
     QHash<QString, QVariant> types;
     if (!objectTranslator || metaQuery.contains(QLatin1Char('@')) || metaQuery.contains(QLatin1Char('#'))
@@ -207,8 +214,73 @@ QHash<QString, QVariant> plainRowTypes(const QString &metaQuery)
             return types;
         }
     }
+    if (plain && !types.isEmpty())
+        *plain = simple;
     return types;
 }
+
+// A page's rows read in the answer's own text (zvdb::RawRows): the query
+// run here as the query executor runs a query read in its plain form that
+// has nothing written into it before its translation (no option values,
+// query results or replace values; plainRowTypes has refused the latter
+// two) and only plain values bound: translated with the user's access
+// filters, its optional parts settled by the values given, run as one
+// statement with the values in its text, the statement's failure shown by
+// the database layer. Through an application server, or on a driver that
+// does not hold its answers whole, the executor runs it.
+struct RawPage
+{
+    QSqlQuery query;
+    QScopedPointer<zvdb::RawRows> rows;
+    QStringList fields;   // the fields by meta alias, in the order of the executor's result
+    QVector<int> columns; // the answer's column of each field (-1: none)
+    int row = -1;         // the row the query stands on, for the cells read through it
+
+    enum Ran { NotSo, Read, Failed };
+    Ran run(const QString &metaQuery, const Translator::ResultTranslate &plain, const QueryBindValueList &binds)
+    {
+        static const QRegularExpression select(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (!dbUtils || (systemUtils && systemUtils->isAppServerExist()) || !select.match(plain.textSQL).hasMatch()
+            || (objectHelper && objectHelper->insertOptionValuesToString(metaQuery) != metaQuery))
+            return NotSo;
+        QStringList given;
+        for (const QueryBindValue &bind : binds) {
+            if (bind.bindType() != QueryBindValue::Default)
+                return NotSo;
+            if (!bind.value().isNull())
+                given.append(bind.name());
+        }
+        QString sql = plain.textSQL;
+        Translator::replaceOptional(sql, given);
+        const QString connection = DBUtils::defaultConnectionName;
+        query = QSqlQuery(dbUtils->getDb(connection));
+        const bool ran = binds.isEmpty() ? dbUtils->execQueryWithoutPrepare(sql, query, true, connection)
+                                         : dbUtils->execQueryWithValues(sql, binds, query, true, connection);
+        if (ran)
+            rows.reset(new zvdb::RawRows(query));
+        if (!ran || !rows->isValid()) {
+            rows.reset();
+            dbUtils->clearQuery(query, connection);
+            return ran ? NotSo : Failed;
+        }
+        const QSqlRecord record = query.record();
+        for (auto it = plain.fieldAliases.cbegin(); it != plain.fieldAliases.cend(); ++it) {
+            if (it.key().isEmpty())
+                continue;
+            fields.append(it.key());
+            columns.append(record.indexOf(it.value()));
+        }
+        return Read;
+    }
+    // Its answer given back on the connection's thread.
+    void release()
+    {
+        rows.reset();
+        if (dbUtils)
+            dbUtils->clearQuery(query, DBUtils::defaultConnectionName);
+    }
+};
 
 // The content of a stored file: qCompress'ed bytes in Base64; empty when
 // the file cannot be had.
@@ -276,13 +348,12 @@ int syncColumnsOf(const ExchangeData::RuleExchange *rule, const QStringList &col
 class Cells
 {
 public:
-    explicit Cells(const QueryExecutor::QueryResult &result) : m_result(result)
+    explicit Cells(const QueryExecutor::QueryResult &result) : m_result(&result)
     {
-        const QStringList &names = result.queryParams.fieldNames;
-        for (int i = 0; i < names.size(); ++i)
-            if (!m_numbers.contains(names.at(i)))
-                m_numbers.insert(names.at(i), i);
+        number(result.queryParams.fieldNames);
     }
+    // The rows of a page read in the answer's text.
+    explicit Cells(RawPage &page) : m_raw(&page) { number(page.fields); }
     void setRow(const QVariant &row)
     {
         m_row = &row;
@@ -294,6 +365,29 @@ public:
         m_row = nullptr;
         m_compact = &row;
         m_stride = stride;
+    }
+    void setRawRow(int row) { m_rawRow = row; }
+    bool isRaw() const { return m_raw != nullptr; }
+    // A field's cell in the answer's text: Other when it is read as a value.
+    struct RawCell
+    {
+        zvdb::RawRows::Kind kind = zvdb::RawRows::Other;
+        bool null = false;
+        const char *text = nullptr;
+        int length = 0;
+    };
+    RawCell rawAt(int number) const
+    {
+        RawCell cell;
+        const int column = m_raw && number >= 0 && number < m_raw->columns.size() ? m_raw->columns.at(number) : -1;
+        if (column < 0)
+            return cell;
+        const zvdb::RawRows &rows = *m_raw->rows;
+        cell.kind = rows.kind(column);
+        cell.null = rows.isNull(m_rawRow, column);
+        cell.text = rows.text(m_rawRow, column);
+        cell.length = rows.length(m_rawRow, column);
+        return cell;
     }
     // The types of the fields by position, for rows read without their type
     // columns.
@@ -319,20 +413,60 @@ private:
             return QVariant();
         return partAt(number.value(), which);
     }
+    void number(const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (!m_numbers.contains(names.at(i)))
+                m_numbers.insert(names.at(i), i);
+    }
     QVariant partAt(int number, QueryExecutor::QueryResult::CellPart which) const
     {
         if (number < 0)
             return QVariant();
+        if (m_raw)
+            return which == QueryExecutor::QueryResult::CellValue ? rawValue(number) : QVariant();
         if (m_compact) {
             const int at = number * m_stride + which;
             return which < m_stride && at < m_compact->size() ? m_compact->at(at) : QVariant();
         }
-        if (!m_row)
+        if (!m_row || !m_result)
             return QVariant();
-        return m_result.cellPart(*m_row, number, which);
+        return m_result->cellPart(*m_row, number, which);
+    }
+    // The value QSqlQuery::value gives for the cell: integers made from
+    // their text (of the same type or of one that reads the same), the rest
+    // read through the query.
+    QVariant rawValue(int number) const
+    {
+        const int column = number < m_raw->columns.size() ? m_raw->columns.at(number) : -1;
+        if (column < 0)
+            return QVariant();
+        const zvdb::RawRows &rows = *m_raw->rows;
+        if (rows.kind(column) == zvdb::RawRows::Integer) {
+            if (rows.isNull(m_rawRow, column))
+                return QVariant(QVariant::LongLong);
+            const char *text = rows.text(m_rawRow, column);
+            const char *end = text + rows.length(m_rawRow, column);
+            if (*text == '-') {
+                qlonglong value = 0;
+                if (std::from_chars(text, end, value).ptr == end)
+                    return value;
+            } else {
+                qulonglong value = 0;
+                if (std::from_chars(text, end, value).ptr == end)
+                    return value;
+            }
+        }
+        if (m_raw->row != m_rawRow) {
+            m_raw->query.seek(m_rawRow);
+            m_raw->row = m_rawRow;
+        }
+        return m_raw->query.value(column);
     }
 
-    const QueryExecutor::QueryResult &m_result;
+    const QueryExecutor::QueryResult *m_result = nullptr;
+    RawPage *m_raw = nullptr;
+    int m_rawRow = 0;
     QHash<QString, int> m_numbers;
     QVector<QVariant> m_types;
     const QVariant *m_row = nullptr;
@@ -508,7 +642,23 @@ namespace {
 class TextXml
 {
 public:
-    explicit TextXml(int depth) : m_depth(depth) {}
+    // The buffer is the one the page before on this thread wrote into (a
+    // page's text is about as large as the one before it: its memory is not
+    // taken and touched anew for every page).
+    explicit TextXml(int depth) : m_depth(depth)
+    {
+        m_text.swap(spareText());
+        m_text.resize(m_text.capacity());
+        m_bytes = m_text.data();
+    }
+    ~TextXml()
+    {
+        if (m_text.capacity() <= spareLimit)
+            spareText().swap(m_text);
+    }
+    TextXml(const TextXml &) = delete;
+    TextXml &operator=(const TextXml &) = delete;
+    static void releaseSpare() { spareText() = QByteArray(); }
     void writeStartElement(const QString &name)
     {
         finishStart();
@@ -574,6 +724,79 @@ public:
         *out++ = '>';
         m_used = int(out - m_bytes);
     }
+    // writeValueElement for a cell in the answer's text (zvdb::RawRows):
+    // the text writeValue writes for the cell's value, made from the
+    // server's text with no value in between. False, with nothing written,
+    // when the value must be written itself (a number outside the fixed
+    // form's range or not finite, text that is not plain UTF-8).
+    bool writeRawElement(const QByteArray &name, const char *cell, int length, zvdb::RawRows::Kind kind)
+    {
+        char number[64];
+        const char *content = cell;
+        int size = length;
+        bool escaped = false;
+        switch (kind) {
+        case zvdb::RawRows::Integer:
+            // The digits as the number's text has them.
+            break;
+        case zvdb::RawRows::Real: {
+            double value = 0;
+            const std::from_chars_result read = std::from_chars(cell, cell + length, value);
+            if (read.ec != std::errc() || read.ptr != cell + length || !qIsFinite(value) || qAbs(value) >= 1e15)
+                return false;
+            const std::to_chars_result made =
+                std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 15);
+            if (made.ec != std::errc())
+                return false;
+            char *end = made.ptr;
+            while (end > number && end[-1] == '0')
+                --end;
+            if (end > number && end[-1] == '.')
+                --end;
+            content = number;
+            size = int(end - number);
+            break;
+        }
+        case zvdb::RawRows::Boolean:
+            if (length != 1 || (*cell != 't' && *cell != 'f'))
+                return false;
+            content = *cell == 't' ? "true" : "false";
+            size = *cell == 't' ? 4 : 5;
+            break;
+        case zvdb::RawRows::Text:
+            if (!plainUtf8(cell, length, &escaped))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        finishStart();
+        if (!m_open.isEmpty())
+            m_open.last().children = true;
+        const int levels = m_depth + m_open.size();
+        // Escaping makes a byte six at most.
+        char *out = room(2 + 4 * levels + 2 * name.size() + 4 + (escaped ? 6 : 1) * size);
+        *out++ = '\n';
+        std::memset(out, ' ', size_t(4 * levels));
+        out += 4 * levels;
+        *out++ = '<';
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        *out++ = '>';
+        if (escaped) {
+            out = escapeUtf8(content, size, out);
+        } else {
+            std::memcpy(out, content, size_t(size));
+            out += size;
+        }
+        *out++ = '<';
+        *out++ = '/';
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        *out++ = '>';
+        m_used = int(out - m_bytes);
+        return true;
+    }
     static QByteArray utf8Of(const QString &text)
     {
         QByteArray bytes(3 * text.size(), Qt::Uninitialized);
@@ -618,6 +841,81 @@ public:
     void reserve(int size) { room(size); }
 
 private:
+    static constexpr int spareLimit = 64 << 20;
+    static QByteArray &spareText()
+    {
+        static thread_local QByteArray spare;
+        return spare;
+    }
+    // Whether UTF-8 bytes are the UTF-8 that QString::toUtf8 gives back for
+    // QString::fromUtf8 of them (well formed, no byte order mark at the
+    // start, which a decoder may take away); *escaped when escape() would
+    // change their text.
+    static bool plainUtf8(const char *text, int size, bool *escaped)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+            return false;
+        const auto follows = [bytes, size](int at) { return at < size && (bytes[at] & 0xc0) == 0x80; };
+        for (int i = 0; i < size;) {
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                if (b < 0x20 || b == '<' || b == '>' || b == '&' || b == '"')
+                    *escaped = true;
+                ++i;
+            } else if (b >= 0xc2 && b <= 0xdf) {
+                if (!follows(i + 1))
+                    return false;
+                i += 2;
+            } else if (b >= 0xe0 && b <= 0xef) {
+                // No overlong form (e0 a0..), no surrogate (ed ..9f).
+                if (!follows(i + 1) || !follows(i + 2) || (b == 0xe0 && bytes[i + 1] < 0xa0)
+                    || (b == 0xed && bytes[i + 1] > 0x9f))
+                    return false;
+                // U+FFFE and U+FFFF, which the writer leaves out.
+                if (b == 0xef && bytes[i + 1] == 0xbf && bytes[i + 2] >= 0xbe)
+                    *escaped = true;
+                i += 3;
+            } else if (b >= 0xf0 && b <= 0xf4) {
+                // No overlong form (f0 90..), nothing past U+10FFFF (f4 ..8f).
+                if (!follows(i + 1) || !follows(i + 2) || !follows(i + 3) || (b == 0xf0 && bytes[i + 1] < 0x90)
+                    || (b == 0xf4 && bytes[i + 1] > 0x8f))
+                    return false;
+                i += 4;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    // escape() of element text on plain UTF-8 (plainUtf8): the same bytes
+    // as the escaped text's, at out.
+    static char *escapeUtf8(const char *text, int size, char *out)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        for (int i = 0; i < size; ++i) {
+            const unsigned char b = bytes[i];
+            switch (b) {
+            case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
+            case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
+            case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
+            case '"': std::memcpy(out, "&quot;", 6); out += 6; break;
+            case '\t':
+            case '\n':
+            case '\r':
+                *out++ = char(b);
+                break;
+            default:
+                if (b == 0xef && i + 2 < size && bytes[i + 1] == 0xbf && bytes[i + 2] >= 0xbe) {
+                    i += 2; // left out
+                } else if (b >= 0x20) {
+                    *out++ = char(b);
+                }
+                break;
+            }
+        }
+        return out;
+    }
     // A start tag's name in the text, to close the element with.
     struct Open
     {
@@ -880,6 +1178,11 @@ void writeObject21(Writer &writer, const QString &tag, const ObjectExchange &obj
 
 } // namespace
 
+void zvexchangeexport::releasePageTextBuffer()
+{
+    TextXml::releaseSpare();
+}
+
 QString ExchangeData::getTextQueryForObject(const QString &source, const QString &keyField, const QStringList &ids)
 {
     return selectByKey(source, keyField,
@@ -934,7 +1237,9 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         return kodReturn(33, QString());
     // The rows without their display columns where they come out the same
     // (the views are read for the check sums only).
-    const QHash<QString, QVariant> plainTypes = checkRows ? QHash<QString, QVariant>() : plainRowTypes(text);
+    Translator::ResultTranslate plainTranslation;
+    const QHash<QString, QVariant> plainTypes =
+        checkRows ? QHash<QString, QVariant>() : plainRowTypes(text, &plainTranslation);
     QStringList columns;
     bool hasCode = false;
     QStringList syncColumns;
@@ -981,22 +1286,27 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     QScopedPointer<Cells> cellsHolder;
     int codeColumn = -1;
     QVector<int> propertyColumns;
+    bool fixedTypes = false;
+    QVector<qulonglong> typeIds;   // with fixedTypes, the type of each property's cell
+    QVector<bool> plainProperties; // and whether it is written straight from it
     // The rule's own scan in ascending ids, while no link has asked for a
     // passed row's key: a row is passed as it is read, not registered (a
     // row met again is one the scan has written).
     bool onDemand = false;
-    const auto prepare = [&](const QueryExecutor::QueryResult &result) {
-        columns = result.getFieldMetaAliases();
+    // The fields of the rows (their meta aliases, by which the cells read
+    // them), with the rows' cells.
+    const auto prepareFields = [&](const QStringList &fields, Cells *rowCells) {
+        columns = fields;
         hasCode = columns.contains(QStringLiteral("Код"));
+        cellsHolder.reset(rowCells);
         QString detail;
         const int code = syncColumnsOf(rule, columns, syncColumns, detail);
         if (code != 0)
             return kodReturn(code, detail);
-        cellsHolder.reset(new Cells(result));
         Cells &cells = *cellsHolder;
         if (!plainTypes.isEmpty()) {
             QVector<QVariant> types;
-            for (const QString &field : result.queryParams.fieldNames)
+            for (const QString &field : fields)
                 types.append(plainTypes.value(field));
             cells.setTypes(types);
         }
@@ -1010,7 +1320,21 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                                        : cells.number(property->source));
         onDemand = scan && hasCode && rules->versionRules != QLatin1String("2.0")
                    && registry.state(rule->name).keysOnDemand;
+        // Rows read in their plain form have one type a field: whether each
+        // property is written straight from its cell is settled here.
+        fixedTypes = !plainTypes.isEmpty();
+        if (fixedTypes && direct) {
+            for (int p = 0; p < order.size(); ++p) {
+                const int column = propertyColumns.at(p);
+                const qulonglong typeId = column >= 0 ? cells.typeAt(column).toULongLong() : 0;
+                typeIds.append(typeId);
+                plainProperties.append(column >= 0 && plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules));
+            }
+        }
         return 0;
+    };
+    const auto prepare = [&](const QueryExecutor::QueryResult &result) {
+        return prepareFields(result.getFieldMetaAliases(), new Cells(result));
     };
     // The value of a property in the current row; false when the rows have
     // no such column or a null value is left out.
@@ -1102,11 +1426,30 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
                 directText->writeStartElement(tag);
                 for (int p = 0; p < order.size(); ++p) {
+                    const int column = propertyColumns.at(p);
+                    if (column == -2)
+                        continue;
+                    const qulonglong typeId = fixedTypes ? typeIds.at(p) : cells.typeAt(column).toULongLong();
+                    const bool plain = fixedTypes ? plainProperties.at(p)
+                                                  : plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules);
+                    if (plain && cells.isRaw()) {
+                        // The cell's text as the answer has it, where it
+                        // is the value's text.
+                        const Cells::RawCell cell = cells.rawAt(column);
+                        if (cell.kind != zvdb::RawRows::Other) {
+                            if (cell.null) {
+                                if (!rules->notUnloadNullElements)
+                                    directText->writeValueElement(plainNames.at(p), QVariant());
+                                continue;
+                            }
+                            if (directText->writeRawElement(plainNames.at(p), cell.text, cell.length, cell.kind))
+                                continue;
+                        }
+                    }
                     QVariant value;
                     if (!cellOf(p, value))
                         continue;
-                    const qulonglong typeId = cells.typeAt(propertyColumns.at(p)).toULongLong();
-                    if (plainCandidates.at(p) && plainValueOf(typeId, order.at(p), rules)) {
+                    if (plain) {
                         directText->writeValueElement(plainNames.at(p), value);
                         continue;
                     }
@@ -1167,7 +1510,24 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     };
     bool prepared = false;
     int stopCode = 0;
-    const QueryExecutor::QueryResult result =
+    // A page written as text from rows read in their plain form: each cell
+    // read in the answer's text (RawPage), else through the executor.
+    RawPage rawPage;
+    const RawPage::Ran raw = direct && !plainTypes.isEmpty() ? rawPage.run(text, plainTranslation, binds) : RawPage::NotSo;
+    if (raw == RawPage::Failed)
+        return kodReturn(1, text);
+    if (raw == RawPage::Read) {
+        prepared = true;
+        stopCode = cancelled() ? kodReturn(33, QString()) : prepareFields(rawPage.fields, new Cells(rawPage));
+        const int rows = rawPage.rows->rowCount();
+        for (int row = 0; row < rows && stopCode == 0; ++row) {
+            cellsHolder->setRawRow(row);
+            stopCode = writeRow(*cellsHolder);
+        }
+        cellsHolder.reset();
+        rawPage.release();
+    }
+    const QueryExecutor::QueryResult result = raw == RawPage::Read ? QueryExecutor::QueryResult() :
         runRows(text, binds, !plainTypes.isEmpty(),
                 [&](const QueryExecutor::QueryResult &result, QueryExecutor::QueryResult::CompactRow &row) {
                     if (stopCode != 0)
@@ -1190,7 +1550,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
         qDeleteAll(objects);
         return stopCode;
     }
-    if (!result.result) {
+    if (raw != RawPage::Read && !result.result) {
         qDeleteAll(objects);
         return kodReturn(1, text);
     }

@@ -1,4 +1,5 @@
 #include "exchangedata.h"
+#include "exchangeexport_p.h"
 
 #include "log.h"
 #include "queryexecutor.h"
@@ -6,7 +7,7 @@
 #include "systemutils.h"
 #include "translator.h"
 
-#include <QBuffer>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -14,6 +15,58 @@ namespace {
 
 const QString hashPlaceholder = QStringLiteral("##hash##");
 const QString hash2Placeholder = QStringLiteral("############################hash");
+
+// The objects of an export's pages on their way to the caller's device,
+// in blocks: a page's records written as text (a page at a time) of a
+// block or more go through at once, the tokens of Qt's writer (linked
+// objects, records with parts) are gathered into a block, which keeps its
+// memory from one block to the next. A write the device refuses is kept
+// in failed().
+class BlockDevice : public QIODevice
+{
+public:
+    explicit BlockDevice(QIODevice *target) : m_target(target)
+    {
+        if (m_target)
+            m_block.reserve(blockSize);
+        open(QIODevice::WriteOnly);
+    }
+    void flushBlock()
+    {
+        if (m_block.isEmpty())
+            return;
+        put(m_block.constData(), m_block.size());
+        m_block.resize(0);
+    }
+    bool failed() const { return m_failed; }
+    QString targetError() const { return m_target ? m_target->errorString() : QString(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_block.size() + size > blockSize) {
+            flushBlock();
+            if (size >= blockSize) {
+                put(data, size);
+                return size;
+            }
+        }
+        m_block.append(data, int(size));
+        return size;
+    }
+
+private:
+    static constexpr int blockSize = 1 << 20;
+    void put(const char *data, qint64 size)
+    {
+        if (!m_failed && m_target && m_target->write(data, size) != size)
+            m_failed = true;
+    }
+    QIODevice *m_target;
+    QByteArray m_block;
+    bool m_failed = false;
+};
 
 QString now()
 {
@@ -233,25 +286,30 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (!systemUtils->refreshWaitDialog(0, true))
             return kodReturn(33, QString());
     }
-    // The objects of a page are gathered in a buffer and go to the caller's
-    // device a page at a time (a writer on a device encodes and writes
-    // every token on its own); without a device they go to its writer.
+    // The objects of a page are gathered in a block and go to the caller's
+    // device after the page, the block when full (a writer on a device
+    // encodes and writes every token on its own); without a device they go
+    // to its writer.
     QIODevice *device = writer.device();
-    QByteArray pageBytes;
-    QBuffer pageBuffer(&pageBytes);
-    pageBuffer.open(QIODevice::WriteOnly);
+    BlockDevice pageBuffer(device);
+    // The records' text of the pages keeps its buffer from page to page
+    // while the export runs.
+    const auto releasePageText = qScopeGuard([] { zvexchangeexport::releasePageTextBuffer(); });
     QXmlStreamWriter pageWriter(&pageBuffer);
     pageWriter.setCodec("UTF-8");
     pageWriter.setAutoFormatting(true);
     if (device)
         writer.writeCharacters(QString()); // ends the "content" start tag
     QXmlStreamWriter &objectsWriter = device ? pageWriter : writer;
+    // False when the device refused a write: the export stops there.
     auto flushPage = [&]() {
-        if (device && !pageBytes.isEmpty()) {
-            device->write(pageBytes);
-            pageBytes.clear();
-            pageBuffer.seek(0);
-        }
+        if (!device)
+            return true;
+        pageBuffer.flushBlock();
+        return !pageBuffer.failed();
+    };
+    const auto writeFailed = [&]() {
+        return kodReturn(32, QStringLiteral("запись в файл: %1").arg(pageBuffer.targetError()));
     };
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
     UploadRegistry registry;
@@ -291,9 +349,11 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
             const QString page = keyset ? keysetPage(query, afterId) : query;
             const int code = uploadData(count, page, rule, rules.data(), objectsWriter, registry, params, true,
                                         keyset ? 0 : offset, pageSize, scan && keyset);
-            flushPage();
+            const bool written = flushPage();
             if (code > 0)
                 return code;
+            if (!written)
+                return writeFailed();
             uploadRegistryPeak = qMax(uploadRegistryPeak, registry.heldEntries());
             if (count > 0)
                 offset += pageSize;
@@ -307,7 +367,8 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
             systemUtils->refreshWaitDialog(i, true);
     }
     uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
-    flushPage();
+    if (!flushPage())
+        return writeFailed();
     writer.writeEndElement(); // content
     if (rules->addRulesInFile && !createXMLOnRulesExchange(writer, rules.data()))
         return 42;

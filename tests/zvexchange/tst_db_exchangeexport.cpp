@@ -178,6 +178,9 @@ private slots:
     void textOfTheRecordsAsQtWritesIt();
     void recordsWrittenAsTextEqualQtsWriter_data();
     void recordsWrittenAsTextEqualQtsWriter();
+    void cellsWrittenFromTheAnswersTextEqualTheirValues_data();
+    void cellsWrittenFromTheAnswersTextEqualTheirValues();
+    void refusedWriteStopsTheExport();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -772,6 +775,141 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
     QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
     // The parent of 233 (231) is written before it, 230 before 231.
     QVERIFY(objects.indexOf("Товар 3") > objects.indexOf("кавычки") || options.contains("stringToBase64"));
+}
+
+void TestExchangeExport::cellsWrittenFromTheAnswersTextEqualTheirValues_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::newRow("one page") << 0 << QVariantMap();
+    QTest::newRow("pages of three") << 3 << QVariantMap();
+    QTest::newRow("no empty elements") << 3 << QVariantMap{{QStringLiteral("notUnloadNullElements"), true}};
+    QTest::newRow("texts in Base64") << 4 << QVariantMap{{QStringLiteral("stringToBase64"), true}};
+}
+
+// On a device the cells of rows read in their plain form are written from
+// the answer's text (numbers, flags and texts as the server sent them), on a
+// string from the values Qt's driver makes of them: the same bytes for the
+// texts the writer changes (characters XML cannot hold, marks to escape, a
+// byte order mark, non-characters, four-byte characters) and for the
+// numbers whose fixed form rounds or that it cannot hold (written from
+// their values on both).
+void TestExchangeExport::cellsWrittenFromTheAnswersTextEqualTheirValues()
+{
+    QFETCH(int, pageSize);
+    QFETCH(QVariantMap, options);
+    // The price column a plain numeric for the while (a domain of two
+    // decimals in the demo), so that it
+    // holds numbers past the fixed form's range and below its digits.
+    const QString priceType = db.query(QStringLiteral(
+        "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 's_content.dict_goods'::regclass "
+        "AND attname = 'price'")).value(0);
+    QVERIFY(!priceType.isEmpty());
+    auto restoreType = qScopeGuard([this, priceType] {
+        db.runSql(QStringLiteral("ALTER TABLE s_content.dict_goods ALTER COLUMN price TYPE %1").arg(priceType));
+    });
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("ALTER TABLE s_content.dict_goods ALTER COLUMN price TYPE numeric"), &error),
+             qPrintable(error));
+    QVERIFY2(db.runSql(QStringLiteral(
+        "INSERT INTO s_content.dict_goods (id, name, is_group, price) VALUES "
+        "(240, E'управляющие \\u0001\\u001f и \\t\\r\\n остаются', false, 0), "
+        "(241, E'\\uFEFFс меткой порядка', true, 1e-20), "
+        "(242, E'концы \\uFFFE\\uFFFF и \\uFDD0, 😀 <&>\"''', false, -1e-20), "
+        "(243, '', false, 999999999999999.9), (244, NULL, NULL, 1e15), "
+        "(245, 'не число', false, 'NaN'), (246, E'a\\u007fb', false, 123456789012.123456789)"), &error), qPrintable(error));
+    auto cleanup = qScopeGuard(
+        [this] { db.runSql(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id BETWEEN 240 AND 246")); });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
+                                                 "Номенклатура.Цена, Номенклатура.ПризнакГруппы "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код >= 240 "
+                                                 "AND Номенклатура.Код <= 246 ORDER BY Номенклатура.Код")}}};
+    QVariantMap parameters = options;
+    parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
+    parameters.insert(QStringLiteral("addRulesInFile"), false);
+    const QVariantMap params{{QStringLiteral("autoGenerate"), true}, {QStringLiteral("parameters"), parameters}};
+    QByteArray onDevice;
+    {
+        QBuffer buffer(&onDevice);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap given = params;
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
+    }
+    QString onString;
+    {
+        QXmlStreamWriter writer(&onString);
+        QVariantMap given = params;
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
+    }
+    const auto objectsOf = [](const QByteArray &xml) {
+        const int start = xml.indexOf("<content>");
+        const int end = xml.lastIndexOf("</content>");
+        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
+    };
+    const QByteArray objects = objectsOf(onDevice);
+    QCOMPARE(objects.count("<Номенклатура>"), 7);
+    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
+    if (options.isEmpty()) {
+        // The texts and numbers as the writer makes them (Qt's driver takes
+        // a byte order mark at the start of a text away).
+        for (const char *expected :
+             {"<Наименование>управляющие  и \t\r\n остаются</Наименование>", "<Цена>0</Цена>", "<Цена>-0</Цена>",
+              "<ПризнакГруппы>true</ПризнакГруппы>", "<Наименование>с меткой порядка</Наименование>",
+              "<Наименование>концы  и \xef\xb7\x90, 😀 &lt;&amp;&gt;&quot;'</Наименование>",
+              "<Цена>999999999999999.875</Цена>", "<Цена>1000000000000000</Цена>", "<ПризнакГруппы></ПризнакГруппы>",
+              "<Цена>123456789012.123458862304688</Цена>", "<Наименование>a\x7f" "b</Наименование>"})
+            QVERIFY2(objects.contains(expected), expected);
+    }
+}
+
+// A device that takes the first bytes and refuses the rest.
+class RefusingDevice : public QIODevice
+{
+public:
+    explicit RefusingDevice(qint64 accepted) : m_left(accepted) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (size > m_left) {
+            setErrorString(QStringLiteral("диск заполнен"));
+            return -1;
+        }
+        m_left -= size;
+        return size;
+    }
+
+private:
+    qint64 m_left;
+};
+
+// A file the device stops taking is not an export done: the export stops
+// at the page it could not write, with the device's reason.
+void TestExchangeExport::refusedWriteStopsTheExport()
+{
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                 "FROM Справочник.Номенклатура AS Номенклатура ORDER BY Номенклатура.Код")}}};
+    const auto exportTo = [&queries](qint64 accepted) {
+        RefusingDevice device(accepted);
+        QXmlStreamWriter writer(&device);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false},
+                                                                      {QStringLiteral("uploadPackageSize"), 1}}}};
+        return objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
+    };
+    QCOMPARE(exportTo(600), 32);
+    QVERIFY2(objectExchangeData->getLastError().contains(QStringLiteral("диск заполнен")),
+             qPrintable(objectExchangeData->getLastError()));
+    // Taken whole, the same export is done.
+    QCOMPARE(exportTo(1 << 20), 0);
 }
 
 void TestExchangeExport::queryHelpers()
