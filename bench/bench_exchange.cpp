@@ -7,9 +7,12 @@
 // records (default 100,000; uploadDataOnQueriesToStream, pages of 5,000 or
 // the second argument's count, rules generated from the metabase, version
 // 2.1 records into a file) against COPY (SELECT ...) TO STDOUT of the same
-// rows read to the end on a libpq connection opened before the timing; prints both times, their ratio, the CPU time of this
-// process and the peak resident memory, which stays flat while the rows
-// grow. Each size's file is checked against the rows of the COPY: one
+// rows read to the end on a libpq connection opened before the timing, its
+// bytes written into a file in the same directory in blocks of 1 MiB (the
+// export writes its file in such blocks or larger), and the same COPY read
+// only, writing nothing (the former baseline); prints the times, the
+// ratios, the CPU time of this process and the peak resident memory, which
+// stays flat while the rows grow. Times are taken to the microsecond. Each size's file is checked against the rows of the COPY: one
 // object a row, with the row's uuid, name and price, none missing and none
 // more. The larger file is also checked against the same export through Qt's
 // XML writer on a string (the export writes the text of the objects itself;
@@ -110,8 +113,10 @@ public:
     bool ok() const { return PQstatus(connection) == CONNECTION_OK; }
 
     // The rows are kept in *data when it is given (for the check, not in
-    // a timed COPY).
-    qint64 copyOut(const QString &sql, qint64 *bytes, QByteArray *data = nullptr)
+    // a timed COPY); with a file they are written into it in blocks of
+    // 1 MiB, the last block when the COPY ends. Milliseconds to the
+    // microsecond.
+    double copyOut(const QString &sql, qint64 *bytes, QByteArray *data = nullptr, QFile *file = nullptr)
     {
         QElapsedTimer timer;
         timer.start();
@@ -121,15 +126,30 @@ public:
         PQclear(result);
         if (!started)
             return -1;
+        constexpr int blockSize = 1 << 20;
+        if (file)
+            block.reserve(blockSize);
+        bool written = true;
         char *buffer = nullptr;
         int n = 0;
         while ((n = PQgetCopyData(connection, &buffer, 0)) > 0) {
             *bytes += n;
             if (data)
                 data->append(buffer, n);
+            if (file) {
+                if (block.size() + n > blockSize) {
+                    written = written && file->write(block) == block.size();
+                    block.resize(0);
+                }
+                block.append(buffer, n);
+            }
             PQfreemem(buffer);
         }
-        return finish(n == -1) ? timer.elapsed() : -1;
+        if (file && !block.isEmpty()) {
+            written = written && file->write(block) == block.size();
+            block.resize(0);
+        }
+        return finish(n == -1) && written ? timer.nsecsElapsed() / 1e6 : -1;
     }
 
     qint64 copyIn(const QString &sql, const QByteArray &input)
@@ -157,13 +177,14 @@ private:
     }
 
     PGconn *connection = nullptr;
+    QByteArray block;
 };
 
 struct Measured
 {
     int rows = 0;
     double ms = 0;     // median of the rounds
-    double copyMs = 0; // median of the rounds
+    double copyMs = 0; // median of the rounds (for the export: COPY into a file)
 };
 
 // The objects of an export file, each as "uuid|name|price" (the price as a
@@ -281,9 +302,11 @@ int main(int argc, char **argv)
         }
         filled = size;
         const long before = peakKilobytes();
-        QVector<qint64> exportTimes;
-        QVector<qint64> copyTimes;
-        QVector<double> ratios;
+        QVector<double> exportTimes;
+        QVector<double> copyTimes;     // COPY into a file
+        QVector<double> readTimes;     // COPY read only
+        QVector<double> ratios;        // against COPY into a file
+        QVector<double> readRatios;    // against COPY read only
         QVector<double> cpuTimes;
         qint64 fileSize = 0;
         for (int sample = 0; sample < rounds; ++sample) {
@@ -295,20 +318,27 @@ int main(int argc, char **argv)
             timer.start();
             const double cpuBefore = cpuMs();
             const int code = objectExchangeData->uploadDataOnQueriesToStream(goodsQueries(), params, writer, nullptr);
-            const qint64 exportMs = qMax<qint64>(1, timer.elapsed());
+            const double exportMs = qMax(0.001, timer.nsecsElapsed() / 1e6);
             cpuTimes << cpuMs() - cpuBefore;
             file.close();
             fileSize = QFileInfo(file).size();
             exportCodes += code;
             qint64 copiedBytes = 0;
-            const qint64 copyMs = copier.copyOut(copyExport, &copiedBytes);
-            if (copyMs < 0 || copiedBytes <= 0) {
+            QFile copyFile(dir.filePath(QStringLiteral("copy.txt")));
+            copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            const double copyMs = copier.copyOut(copyExport, &copiedBytes, nullptr, &copyFile);
+            copyFile.close();
+            qint64 readBytes = 0;
+            const double readMs = copier.copyOut(copyExport, &readBytes);
+            if (copyMs < 0 || readMs < 0 || copiedBytes <= 0 || QFileInfo(copyFile).size() != copiedBytes) {
                 out << "COPY TO STDOUT failed\n";
                 return 1;
             }
             exportTimes << exportMs;
-            copyTimes << qMax<qint64>(1, copyMs);
-            ratios << double(exportMs) / double(qMax<qint64>(1, copyMs));
+            copyTimes << qMax(0.001, copyMs);
+            readTimes << qMax(0.001, readMs);
+            ratios << exportMs / qMax(0.001, copyMs);
+            readRatios << exportMs / qMax(0.001, readMs);
         }
         const long after = peakKilobytes();
         // The last file against the rows of a COPY (untimed).
@@ -320,11 +350,15 @@ int main(int argc, char **argv)
         same = same && difference.isEmpty() && exportCodes == 0;
         const QStringList count = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods"));
         out << "export of " << count.value(0) << " rows, codes " << exportCodes << ", file " << fileSize << " bytes\n";
-        out << "  stream export: median " << benchtiming::median(exportTimes) << " ms (fastest "
-            << *std::min_element(exportTimes.begin(), exportTimes.end()) << ", " << qRound(benchtiming::median(cpuTimes))
-            << " ms CPU in this process); COPY TO STDOUT: median " << benchtiming::median(copyTimes)
-            << " ms; ratio export/COPY: median of the rounds " << QString::number(benchtiming::median(ratios), 'f', 2)
-            << "\n";
+        const auto ms = [](double value) { return QString::number(value, 'f', 1); };
+        out << "  stream export: median " << ms(benchtiming::median(exportTimes)) << " ms (fastest "
+            << ms(*std::min_element(exportTimes.begin(), exportTimes.end())) << ", "
+            << qRound(benchtiming::median(cpuTimes)) << " ms CPU in this process); COPY TO STDOUT into a file: median "
+            << ms(benchtiming::median(copyTimes)) << " ms; ratio export/COPY: median of the rounds "
+            << QString::number(benchtiming::median(ratios), 'f', 2) << "\n";
+        out << "  COPY TO STDOUT read only, writing nothing: median " << ms(benchtiming::median(readTimes))
+            << " ms; ratio export/COPY read only: median of the rounds "
+            << QString::number(benchtiming::median(readRatios), 'f', 2) << "\n";
         out << "  peak memory before the export: " << before / 1024 << " MiB, after: " << after / 1024 << " MiB\n";
         out << "  file against the COPY's rows: "
             << (difference.isEmpty() ? QStringLiteral("equal (%1 objects)").arg(objects) : QStringLiteral("DIFFERENT: ") + difference)
