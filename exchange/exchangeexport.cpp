@@ -676,6 +676,25 @@ public:
         m_used = int(out - m_bytes);
         m_startOpen = true;
     }
+    // writeStartElement for a name already in UTF-8.
+    void writeStartElement(const QByteArray &name)
+    {
+        finishStart();
+        if (!m_open.isEmpty())
+            m_open.last().children = true;
+        const int levels = m_depth + m_open.size();
+        char *out = room(2 + 4 * levels + name.size());
+        *out++ = '\n';
+        std::memset(out, ' ', size_t(4 * levels));
+        out += 4 * levels;
+        *out++ = '<';
+        const int start = int(out - m_bytes);
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        m_open.append(Open{start, name.size(), false});
+        m_used = int(out - m_bytes);
+        m_startOpen = true;
+    }
     void writeAttribute(const QString &name, const QString &value)
     {
         char *out = room(1 + 3 * name.size() + 2);
@@ -1270,6 +1289,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     }
     int directWritten = 0;
     const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
+    const QByteArray tagBytes = direct ? TextXml::utf8Of(tag) : QByteArray();
 
     QList<ObjectExchange *> objects;
     QHash<qulonglong, QString> pageKeys; // the 2.0 writer's "uuid" attributes
@@ -1424,7 +1444,7 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 // Each property is written as it is made (a linked object
                 // exported on the spot goes to the device, not into the page).
                 ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
-                directText->writeStartElement(tag);
+                directText->writeStartElement(tagBytes);
                 for (int p = 0; p < order.size(); ++p) {
                     const int column = propertyColumns.at(p);
                     if (column == -2)

@@ -7,9 +7,14 @@
 #include "systemutils.h"
 #include "translator.h"
 
+#include <QFileDevice>
 #include <QScopeGuard>
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -18,27 +23,59 @@ const QString hash2Placeholder = QStringLiteral("############################has
 
 // The objects of an export's pages on their way to the caller's device,
 // in blocks: a page's records written as text (a page at a time) of a
-// block or more go through at once, the tokens of Qt's writer (linked
-// objects, records with parts) are gathered into a block, which keeps its
-// memory from one block to the next. A write the device refuses is kept
-// in failed().
+// block or more go as one block, the tokens of Qt's writer (linked
+// objects, records with parts) are gathered into a block. A file is
+// written by a thread of the export's own while the next page is read and
+// made (at most two blocks wait for it, and its blocks keep their memory
+// from one to the next); any other device (a socket, a buffer) is written
+// on the caller's thread. The caller writes to the device itself only
+// after finish(). A write the device refuses is kept in failed().
 class BlockDevice : public QIODevice
 {
 public:
-    explicit BlockDevice(QIODevice *target) : m_target(target)
+    explicit BlockDevice(QIODevice *target)
+        : m_target(target), m_threaded(qobject_cast<QFileDevice *>(target) != nullptr)
     {
         if (m_target)
             m_block.reserve(blockSize);
         open(QIODevice::WriteOnly);
     }
+    ~BlockDevice() override { finish(); }
+    // The block gathered goes to the device (to its thread).
     void flushBlock()
     {
         if (m_block.isEmpty())
             return;
-        put(m_block.constData(), m_block.size());
-        m_block.resize(0);
+        if (!m_threaded) {
+            write(m_block.constData(), m_block.size());
+            m_block.resize(0);
+            return;
+        }
+        QByteArray full = takeSpare();
+        full.swap(m_block);
+        hand(std::move(full));
     }
-    bool failed() const { return m_failed; }
+    // Everything handed over is on the device, the thread ended; false
+    // when the device refused a write.
+    bool finish()
+    {
+        flushBlock();
+        if (m_writer.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+            m_writer.join();
+        }
+        return !failed();
+    }
+    bool failed() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+    // The device's reason, after finish().
     QString targetError() const { return m_target ? m_target->errorString() : QString(); }
 
 protected:
@@ -48,7 +85,13 @@ protected:
         if (m_block.size() + size > blockSize) {
             flushBlock();
             if (size >= blockSize) {
-                put(data, size);
+                if (!m_threaded) {
+                    write(data, size);
+                } else {
+                    QByteArray whole = takeSpare();
+                    whole.append(data, int(size));
+                    hand(std::move(whole));
+                }
                 return size;
             }
         }
@@ -58,14 +101,62 @@ protected:
 
 private:
     static constexpr int blockSize = 1 << 20;
-    void put(const char *data, qint64 size)
+    static constexpr int waitingBlocks = 2;
+
+    void write(const char *data, qint64 size)
     {
         if (!m_failed && m_target && m_target->write(data, size) != size)
             m_failed = true;
     }
+    QByteArray takeSpare()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spare.isEmpty()) {
+            QByteArray block;
+            block.reserve(blockSize);
+            return block;
+        }
+        return m_spare.takeLast();
+    }
+    void hand(QByteArray &&block)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_writer.joinable())
+            m_writer = std::thread([this] { writeBlocks(); });
+        m_changed.wait(lock, [this] { return m_waiting.size() < waitingBlocks; });
+        m_waiting.append(std::move(block));
+        m_changed.notify_all();
+    }
+    // The thread's loop: the blocks in the order handed over.
+    void writeBlocks()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || !m_waiting.isEmpty(); });
+            if (m_waiting.isEmpty())
+                return;
+            QByteArray block = m_waiting.takeFirst();
+            const bool skip = m_failed;
+            lock.unlock();
+            const bool written = skip || m_target->write(block) == block.size();
+            block.resize(0);
+            lock.lock();
+            m_failed = m_failed || !written;
+            m_spare.append(std::move(block));
+            m_changed.notify_all();
+        }
+    }
+
     QIODevice *m_target;
+    const bool m_threaded;
     QByteArray m_block;
+    mutable std::mutex m_mutex; // what follows, shared with the thread
+    std::condition_variable m_changed;
+    QList<QByteArray> m_waiting;
+    QList<QByteArray> m_spare;
     bool m_failed = false;
+    bool m_stop = false;
+    std::thread m_writer;
 };
 
 QString now()
@@ -309,6 +400,7 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         return !pageBuffer.failed();
     };
     const auto writeFailed = [&]() {
+        pageBuffer.finish();
         return kodReturn(32, QStringLiteral("запись в файл: %1").arg(pageBuffer.targetError()));
     };
     const int pageSize = qMax(0, converted.value(QStringLiteral("uploadPackageSize")).toInt());
@@ -362,12 +454,15 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
                     keyset = false; // no key in the rows: go on by OFFSET
                 afterId = lastRowId;
             }
-        } while (count > 0 && pageSize > 0);
+            // A page of fewer rows than asked was the last: no query for an
+            // empty one after it.
+        } while (pageSize > 0 && count >= pageSize);
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);
     }
     uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
-    if (!flushPage())
+    // The caller's writer goes on on its device: the pages are all there.
+    if (!flushPage() || !pageBuffer.finish())
         return writeFailed();
     writer.writeEndElement(); // content
     if (rules->addRulesInFile && !createXMLOnRulesExchange(writer, rules.data()))

@@ -181,6 +181,7 @@ private slots:
     void cellsWrittenFromTheAnswersTextEqualTheirValues_data();
     void cellsWrittenFromTheAnswersTextEqualTheirValues();
     void refusedWriteStopsTheExport();
+    void fileWrittenByItsThreadAsABufferIs();
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
@@ -910,6 +911,63 @@ void TestExchangeExport::refusedWriteStopsTheExport()
              qPrintable(objectExchangeData->getLastError()));
     // Taken whole, the same export is done.
     QCOMPARE(exportTo(1 << 20), 0);
+}
+
+// A file is written by the export's own thread in blocks, any other device
+// on the caller's thread: the same objects to the byte, pages of records
+// larger than a block and linked objects written between them; a file
+// that refuses its writes stops the export as any device does.
+void TestExchangeExport::fileWrittenByItsThreadAsABufferIs()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) "
+                                     "SELECT n, 'Партия ' || n || repeat(' имя', 10), NULL, n * 0.25, false "
+                                     "FROM generate_series(10000, 15999) n; "
+                                     "UPDATE s_content.dict_goods SET parent = id + 1 WHERE id BETWEEN 10000 AND 15998 "
+                                     "AND id % 500 = 0"), &error), qPrintable(error));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_goods SET parent = NULL WHERE id BETWEEN 10000 AND 15999; "
+                                 "DELETE FROM s_content.dict_goods WHERE id BETWEEN 10000 AND 15999"));
+    });
+    const QVariantList queries{QVariantMap{
+        {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+        {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование, "
+                                                 "Номенклатура.ИдентификаторРодительскойЗаписи, Номенклатура.Цена FROM "
+                                                 "Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код >= 10000 "
+                                                 "ORDER BY Номенклатура.Код")}}};
+    const auto exportTo = [&queries](QIODevice *device) {
+        QXmlStreamWriter writer(device);
+        QVariantMap params{{QStringLiteral("autoGenerate"), true},
+                           {QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false},
+                                                                      {QStringLiteral("uploadPackageSize"), 2500}}}};
+        return objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, nullptr);
+    };
+    const auto objectsOf = [](const QByteArray &xml) {
+        const int start = xml.indexOf("<content>");
+        const int end = xml.lastIndexOf("</content>");
+        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start);
+    };
+    QByteArray buffered;
+    {
+        QBuffer buffer(&buffered);
+        buffer.open(QIODevice::WriteOnly);
+        QCOMPARE(exportTo(&buffer), 0);
+    }
+    QFile file(dir.filePath(QStringLiteral("threaded.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(exportTo(&file), 0);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(buffered.size() > (2 << 20));
+    QCOMPARE(objectsOf(written).count("<Номенклатура>"), 6000);
+    QVERIFY(objectsOf(written) == objectsOf(buffered));
+    QVERIFY(written.endsWith("</root>\n") || written.trimmed().endsWith("</root>"));
+    // No room on the device: the export says so.
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("no /dev/full");
+    QCOMPARE(exportTo(&full), 32);
 }
 
 void TestExchangeExport::queryHelpers()
