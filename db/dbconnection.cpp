@@ -325,6 +325,11 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
                                            fromServer ? QStringLiteral("exec") : QStringLiteral("prepare"));
                 noteFailedRun(withValues, text);
             }
+        } else if (DBUtils::holdsSeveralStatements(text)) {
+            // "PREPARE ... AS <text>" goes as one simple query, which would
+            // run the second statement at once: nothing is sent.
+            result = false;
+            operation->params().insert(keyFailedStep, QStringLiteral("refused"));
         } else {
             countStatements(3); // PREPARE, EXECUTE and the DEALLOCATE that ends it
             const bool prepared = query->prepare(text);

@@ -363,6 +363,10 @@ bool DBUtils::handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowError
 bool DBUtils::prepareQuery(bool &result, QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                            bool isShowErrorMessageOnError, QString connectionName)
 {
+    if (refusedAsSeveralStatements(queryStr, connectionName)) {
+        result = false;
+        return false;
+    }
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
@@ -418,9 +422,13 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
             m_reconnectsWithoutSuccess.storeRelaxed(0);
             return true;
         }
-        const AttemptKind kind =
-            results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
-                                                                                             : PrepareAttempt;
+        const QString failedStep = results.value(QStringLiteral("failedStep")).toString();
+        // A text to be prepared that holds a second statement was not sent.
+        if (failedStep == QLatin1String("refused")) {
+            refusedAsSeveralStatements(queryStr, connectionName);
+            return false;
+        }
+        const AttemptKind kind = failedStep == QLatin1String("exec") ? ExecAttempt : PrepareAttempt;
         if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName))
             return false;
     }
@@ -492,9 +500,13 @@ bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindV
                 rows.append(row.toList());
             return true;
         }
-        const AttemptKind kind =
-            results.value(QStringLiteral("failedStep")).toString() == QLatin1String("exec") ? ExecAttempt
-                                                                                             : PrepareAttempt;
+        const QString failedStep = results.value(QStringLiteral("failedStep")).toString();
+        if (failedStep == QLatin1String("refused")) {
+            refusedAsSeveralStatements(queryStr, connectionName);
+            clearQuery(query, connectionName);
+            return false;
+        }
+        const AttemptKind kind = failedStep == QLatin1String("exec") ? ExecAttempt : PrepareAttempt;
         if (!handleFailure(query, kind, isShowErrorMessageOnError, connectionName)) {
             // A failed result is let go on the connection's thread as well.
             clearQuery(query, connectionName);
@@ -628,6 +640,93 @@ bool DBUtils::isOneStatement(const QString &queryStr)
     }
     // An open quote at the end: left to the server's parser as prepared.
     return closingQuote.isNull();
+}
+
+bool DBUtils::holdsSeveralStatements(const QString &queryStr)
+{
+    const int n = queryStr.size();
+    const auto identifierChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    bool ended = false;
+    int i = 0;
+    while (i < n) {
+        const QChar ch = queryStr.at(i);
+        const QChar next = i + 1 < n ? queryStr.at(i + 1) : QChar();
+        if (ch.isSpace()) {
+            ++i;
+        } else if (ch == QLatin1Char('-') && next == QLatin1Char('-')) {
+            while (i < n && queryStr.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (ch == QLatin1Char('/') && next == QLatin1Char('*')) {
+            // Block comments nest.
+            int depth = 0;
+            while (i < n) {
+                if (queryStr.at(i) == QLatin1Char('/') && i + 1 < n && queryStr.at(i + 1) == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (queryStr.at(i) == QLatin1Char('*') && i + 1 < n && queryStr.at(i + 1) == QLatin1Char('/')) {
+                    i += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+        } else if (ended && ch != QLatin1Char(';')) {
+            return true;
+        } else if (ch == QLatin1Char(';')) {
+            ended = true;
+            ++i;
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            // A doubled quote stays inside; in E'...' a backslash escapes
+            // the next character.
+            const bool escapes = ch == QLatin1Char('\'') && i > 0
+                                 && (queryStr.at(i - 1) == QLatin1Char('E') || queryStr.at(i - 1) == QLatin1Char('e'))
+                                 && (i < 2 || !identifierChar(queryStr.at(i - 2)));
+            ++i;
+            while (i < n) {
+                const QChar c = queryStr.at(i);
+                if (escapes && c == QLatin1Char('\\')) {
+                    i += 2;
+                } else if (c == ch) {
+                    ++i;
+                    if (i < n && queryStr.at(i) == ch)
+                        ++i;
+                    else
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+        } else if (ch == QLatin1Char('$') && (i == 0 || !identifierChar(queryStr.at(i - 1)))) {
+            // $tag$ ... $tag$ (a tag does not begin with a digit: "$1" is a
+            // parameter).
+            int k = i + 1;
+            if (k < n && (queryStr.at(k).isLetter() || queryStr.at(k) == QLatin1Char('_'))) {
+                while (k < n && identifierChar(queryStr.at(k)))
+                    ++k;
+            }
+            if (k < n && queryStr.at(k) == QLatin1Char('$')) {
+                const QString tag = queryStr.mid(i, k - i + 1);
+                const int close = queryStr.indexOf(tag, k + 1);
+                i = close < 0 ? n : close + tag.size();
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+bool DBUtils::refusedAsSeveralStatements(const QString &queryStr, const QString &connectionName)
+{
+    if (!holdsSeveralStatements(queryStr))
+        return false;
+    ZV_LOG(Log::ErrorMessages) << "DBUtils: a text of several statements is not prepared:" << queryStr;
+    // As any failed statement: the running transaction ends.
+    rollbackTransaction(connectionName);
+    return true;
 }
 
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,

@@ -143,6 +143,12 @@ public slots:
     // could hide from a plain reading of the quotes). Only such a text is run once without being prepared
     // when its caller did not ask for the values in the text.
     static bool isOneStatement(const QString &queryStr);
+    // Whether something stands after a semicolon that ends a statement (one
+    // outside quotes, quoted names, comments and dollar quotes): a second
+    // statement. The driver sends a preparation as "PREPARE ... AS <text>"
+    // in one simple query, where such a statement would run at once, so a
+    // text to be prepared that holds one is refused before it is sent.
+    static bool holdsSeveralStatements(const QString &queryStr);
     bool execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError = true,
                                  QString connectionName = defaultConnectionName);
     bool execQuery(QString queryStr, DBSerial *id = nullptr, bool isShowErrorMessageOnError = true,
@@ -195,6 +201,9 @@ private:
                        bool isShowErrorMessageOnError, const QString &connectionName);
     // Logs a failed prepare or run, then reconnects (true: try again) or
     // rolls back and shows the error (false).
+    // Logs and ends the transaction when the text holds several statements
+    // (holdsSeveralStatements); true then.
+    bool refusedAsSeveralStatements(const QString &queryStr, const QString &connectionName);
     bool handleFailure(QSqlQuery &query, AttemptKind kind, bool isShowErrorMessageOnError,
                        const QString &connectionName);
     // How prepareAndExec sends its statement: run once (one statement where

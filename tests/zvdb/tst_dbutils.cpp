@@ -60,6 +60,9 @@ private slots:
     void valuesWrittenIntoTheText();
     void oneStatementTexts_data();
     void oneStatementTexts();
+    void severalStatementsTexts_data();
+    void severalStatementsTexts();
+    void secondStatementOfAPreparedTextNeverRuns();
     void execQueryWithIdReadsTheFirstColumn();
     void statementsAreCountedAsTheServerGetsThem();
     void rowsReadOnTheConnectionsThread();
@@ -414,6 +417,71 @@ void DBUtilsTest::oneStatementTexts()
     QFETCH(QString, text);
     QFETCH(bool, one);
     QCOMPARE(DBUtils::isOneStatement(text), one);
+}
+
+void DBUtilsTest::severalStatementsTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("several");
+    QTest::newRow("plain") << QStringLiteral("SELECT a FROM t WHERE b = :b") << false;
+    QTest::newRow("ends in semicolons and a comment") << QStringLiteral("SELECT 1; ; -- done\n /* end */ ") << false;
+    QTest::newRow("two statements") << QStringLiteral("SELECT 1; SELECT 2") << true;
+    QTest::newRow("after a line comment") << QStringLiteral("SELECT 1 -- ; DROP\n; DROP TABLE t") << true;
+    QTest::newRow("in a line comment") << QStringLiteral("SELECT 1 -- ; DROP TABLE t") << false;
+    QTest::newRow("in a nested block comment") << QStringLiteral("SELECT /* a /* ; */ ; */ 1") << false;
+    QTest::newRow("after a nested block comment") << QStringLiteral("SELECT /* a /* */ ; */ 1; DROP TABLE t") << true;
+    QTest::newRow("in quotes, doubled quote") << QStringLiteral("SELECT 'it''s; fine', \"a;\"\"b\" FROM t") << false;
+    QTest::newRow("after quotes") << QStringLiteral("SELECT 'a'';'; DROP TABLE t") << true;
+    QTest::newRow("escaped quote in E string") << QStringLiteral("SELECT E'\\'; DROP TABLE t'") << false;
+    QTest::newRow("backslash in a plain string") << QStringLiteral("SELECT '\\'; DROP TABLE t") << true;
+    QTest::newRow("in a dollar quote") << QStringLiteral("SELECT $x$; DROP$x$, $$;$$") << false;
+    QTest::newRow("after a dollar quote") << QStringLiteral("SELECT $$;$$; DROP TABLE t") << true;
+    QTest::newRow("a parameter, not a quote") << QStringLiteral("SELECT $1; SELECT $2") << true;
+    QTest::newRow("open quote") << QStringLiteral("SELECT 'a; DROP TABLE t") << false;
+}
+
+void DBUtilsTest::severalStatementsTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, several);
+    QCOMPARE(DBUtils::holdsSeveralStatements(text), several);
+}
+
+// The driver prepares with "PREPARE ... AS <text>" in one simple query: a
+// second statement in a text to be prepared would run there. Every road to
+// a preparation refuses it before anything is sent, and the transaction it
+// stood in ends as after any failed statement.
+void DBUtilsTest::secondStatementOfAPreparedTextNeverRuns()
+{
+    const QString second = QStringLiteral("SELECT CAST(:id AS int) /* kept */; INSERT INTO t_items(name) VALUES ('второй')");
+    const QueryBindValueList id{QueryBindValue(QStringLiteral("id"), 1)};
+    const QueryBindValueList fraction{QueryBindValue(QStringLiteral("id"), 0.5)};
+    const auto count = [this] { return valueOf(QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'второй'")).toInt(); };
+    QSqlQuery query = queryOn(DBUtils::defaultConnectionName);
+    const quint64 start = zvdb::statementsSent();
+    QVERIFY(!dbUtils->execQuery(second, id, query, false));
+    QVERIFY(!dbUtils->execQueryPrepared(second, id, query, false));
+    bool prepared = true;
+    while (dbUtils->prepareQuery(prepared, second, id, query, false)) {
+    }
+    QVERIFY(!prepared);
+    // Values the text cannot take leave even this form to a preparation.
+    QVERIFY(!dbUtils->execQueryWithValues(second, fraction, query, false));
+    QList<QVariantList> rows;
+    QVERIFY(!dbUtils->execQueryWithValuesRows(second, fraction, rows, false));
+    QCOMPARE(int(zvdb::statementsSent() - start), 0);
+    dbUtils->clearQuery(query);
+    QCOMPARE(count(), 0);
+    QVERIFY(dbUtils->startTransaction());
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('второй')")));
+    QVERIFY(!dbUtils->execQueryPrepared(second, id, query, false));
+    QVERIFY(!dbUtils->isHaveTransaction());
+    QCOMPARE(count(), 0);
+    // The connection goes on.
+    QVERIFY(dbUtils->execQueryPrepared(QStringLiteral("SELECT CAST(:id AS int) /* kept */;"), id, query, false));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    dbUtils->clearQuery(query);
 }
 
 void DBUtilsTest::valuesWrittenIntoTheText()
