@@ -156,6 +156,40 @@ INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_r
     (144, 'ПутьКФайлу', 116, 45, 45, NULL, false, NULL);
 )sql";
 
+// The objects (the file's content element) of one export of the queries to
+// a device and of the same export to a string, in pages of pageSize.
+void exportOnDeviceAndString(const QVariantList &queries, const QVariantMap &options, int pageSize,
+                             QByteArray &onDevice, QByteArray &onString)
+{
+    QVariantMap parameters = options;
+    parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
+    parameters.insert(QStringLiteral("addRulesInFile"), false);
+    const QVariantMap params{{QStringLiteral("autoGenerate"), true}, {QStringLiteral("parameters"), parameters}};
+    const auto objectsOf = [](const QByteArray &xml) {
+        const int start = xml.indexOf("<content>");
+        const int end = xml.lastIndexOf("</content>");
+        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
+    };
+    QByteArray device;
+    {
+        QBuffer buffer(&device);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QVariantMap given = params;
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
+    }
+    QString text;
+    {
+        QXmlStreamWriter writer(&text);
+        QVariantMap given = params;
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
+    }
+    onDevice = objectsOf(device);
+    onString = objectsOf(text.toUtf8());
+}
+
 } // namespace
 
 class TestExchangeExport : public QObject
@@ -748,32 +782,13 @@ void TestExchangeExport::recordsWrittenAsTextEqualQtsWriter()
                                                  "Номенклатура.ИдентификаторРодительскойЗаписи, Номенклатура.Цена, Номенклатура.ПризнакГруппы "
                                                  "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
                                                  "IN (234, 233, 232, 231) ORDER BY Номенклатура.Код DESC")}}};
-    QVariantMap parameters = options;
-    parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
-    parameters.insert(QStringLiteral("addRulesInFile"), false);
-    const QVariantMap params{{QStringLiteral("autoGenerate"), true}, {QStringLiteral("parameters"), parameters}};
-    QByteArray onDevice;
-    {
-        QBuffer buffer(&onDevice);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap given = params;
-        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr), 0);
-    }
-    QString onString;
-    {
-        QXmlStreamWriter writer(&onString);
-        QVariantMap given = params;
-        QCOMPARE(objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr), 0);
-    }
-    const auto objectsOf = [](const QByteArray &xml) {
-        const int start = xml.indexOf("<content>");
-        const int end = xml.lastIndexOf("</content>");
-        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
-    };
-    const QByteArray objects = objectsOf(onDevice);
+    QByteArray objects;
+    QByteArray objectsOnString;
+    exportOnDeviceAndString(queries, options, pageSize, objects, objectsOnString);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(objects.count("<Номенклатура") == 5 || objects.count("<Номенклатура>") == 5);
-    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
+    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOnString));
     // The parent of 233 (231) is written before it, 230 before 231.
     QVERIFY(objects.indexOf("Товар 3") > objects.indexOf("кавычки") || options.contains("stringToBase64"));
 }
@@ -827,34 +842,13 @@ void TestExchangeExport::cellsWrittenFromTheAnswersTextEqualTheirValues()
                                                  "Номенклатура.Цена, Номенклатура.ПризнакГруппы "
                                                  "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код >= 240 "
                                                  "AND Номенклатура.Код <= 246 ORDER BY Номенклатура.Код")}}};
-    QVariantMap parameters = options;
-    parameters.insert(QStringLiteral("uploadPackageSize"), pageSize);
-    parameters.insert(QStringLiteral("addRulesInFile"), false);
-    const QVariantMap params{{QStringLiteral("autoGenerate"), true}, {QStringLiteral("parameters"), parameters}};
-    QByteArray onDevice;
-    {
-        QBuffer buffer(&onDevice);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        QVariantMap given = params;
-        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
-        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
-    }
-    QString onString;
-    {
-        QXmlStreamWriter writer(&onString);
-        QVariantMap given = params;
-        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, given, writer, nullptr);
-        QVERIFY2(code == 0, qPrintable(objectExchangeData->getLastError()));
-    }
-    const auto objectsOf = [](const QByteArray &xml) {
-        const int start = xml.indexOf("<content>");
-        const int end = xml.lastIndexOf("</content>");
-        return start < 0 || end < start ? QByteArray() : xml.mid(start, end - start).trimmed();
-    };
-    const QByteArray objects = objectsOf(onDevice);
+    QByteArray objects;
+    QByteArray objectsOnString;
+    exportOnDeviceAndString(queries, options, pageSize, objects, objectsOnString);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(objects.count("<Номенклатура>"), 7);
-    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOf(onString.toUtf8())));
+    QCOMPARE(QString::fromUtf8(objects), QString::fromUtf8(objectsOnString));
     if (options.isEmpty()) {
         // The texts and numbers as the writer makes them (Qt's driver takes
         // a byte order mark at the start of a text away).
