@@ -141,19 +141,24 @@ startAndLogin admin || fail "no second login"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Виды продукции (классификатор)")"
 [ -n "${itemIndex:-}" ] || fail "the new dictionary is not in the menu"
 boxes0="$(boxCount)"
-openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
 D="^Виды продукции$"
-ui wait-window "$D" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
-row=""
-for ((i = 0; i < 40; i++)); do
-  row="$(ui cells -w "$D" ТаблицаСправочника -t 10 | awk '/Молочная продукция/ { print NR - 1; exit }')"
-  [ -n "$row" ] && break
-  sleep 0.25
-done
-[ -n "$row" ] || fail "the dictionary does not list Молочная продукция"
-ui click-cell -w "$D" "$row" 0 ТаблицаСправочника || fail "no row of the position"
-ui press -w "$D" Изменить || fail "no command Изменить"
-ui wait-window "Молочная продукция" -t 30 >/dev/null || fail "the position did not open: $(windows)"
+# The new dictionary from its menu element, and its position "Молочная
+# продукция" opened for a change.
+openPosition() {
+  openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
+  ui wait-window "$D" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
+  local row="" i
+  for ((i = 0; i < 40; i++)); do
+    row="$(ui cells -w "$D" ТаблицаСправочника -t 10 | awk '/Молочная продукция/ { print NR - 1; exit }')"
+    [ -n "$row" ] && break
+    sleep 0.25
+  done
+  [ -n "$row" ] || fail "the dictionary does not list Молочная продукция"
+  ui click-cell -w "$D" "$row" 0 ТаблицаСправочника || fail "no row of the position"
+  ui press -w "$D" Изменить || fail "no command Изменить"
+  ui wait-window "Молочная продукция" -t 30 >/dev/null || fail "the position did not open: $(windows)"
+}
+openPosition
 ui find -w "Молочная продукция" "~Классификация" -t 15 >/dev/null || fail "the position's form has no part table Классификация"
 ui cells -w "Молочная продукция" ТаблицаТабличнойЧасти -t 15 > "$tmp/part.txt" 2>/dev/null || true
 cp "$tmp/part.txt" "$shots/classifier-free-part-rows.txt" 2>/dev/null || true
@@ -188,18 +193,7 @@ sql "DELETE FROM s_service.object_cache" >/dev/null 2>&1 || true
 startAndLogin admin || fail "no third login"
 boxes0="$(boxCount)"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Виды продукции (классификатор)")"
-openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
-ui wait-window "$D" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
-row=""
-for ((i = 0; i < 40; i++)); do
-  row="$(ui cells -w "$D" ТаблицаСправочника -t 10 | awk '/Молочная продукция/ { print NR - 1; exit }')"
-  [ -n "$row" ] && break
-  sleep 0.25
-done
-[ -n "$row" ] || fail "the dictionary does not list Молочная продукция"
-ui click-cell -w "$D" "$row" 0 ТаблицаСправочника || fail "no row of the position"
-ui press -w "$D" Изменить || fail "no command Изменить"
-ui wait-window "$P" -t 30 >/dev/null || fail "the position did not open: $(windows)"
+openPosition
 rows=""
 for ((i = 0; i < 40; i++)); do
   rows="$(ui cells -w "$P" ТаблицаТабличнойЧасти -t 10 2>/dev/null)"
