@@ -433,6 +433,8 @@ int main(int argc, char **argv)
             const qint64 importMs = qMax<qint64>(1, timer.elapsed());
             cpuTimes << cpuMs() - cpuBefore;
             inserted = objectExchangeData->getCountInsertedItems();
+            if (importCode != 0)
+                out << "  import failed (" << importCode << "): " << objectExchangeData->getLastError() << "\n";
             const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyInput);
             if (copyInMs < 0) {
                 out << "COPY FROM STDIN failed\n";

@@ -19,6 +19,7 @@
 #include <QVariantMap>
 #include <QMap>
 #include <QList>
+#include <QSharedPointer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -462,6 +463,12 @@ protected:
     // of a rule with a transition-key group are translated first (40 when
     // a value has none); entries already in ids stay.
     int getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids);
+    // The search of a rule with one search field: its values in one array
+    // bound to a statement translated once and kept prepared from one
+    // lookup to the next while the import runs (let go when it ends).
+    struct SearchStatement;
+    QHash<QString, QSharedPointer<SearchStatement>> searchStatements;
+    void releaseSearchStatements();
     // A classifier's upkeep after an import wrote the records `written` into
     // the table of a rule: with archiveOldItems the other positions of the
     // classifier are archived, and the catalogue's record count is

@@ -133,6 +133,7 @@ int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchang
     // The redirection ends on every return, not only after a success.
     if (!logFile.isEmpty())
         Log::setLogFileName(QString(), 2, 10000000);
+    releaseSearchStatements();
     writtenIds.clear();
     transitionKeyValues.clear();
     return result;
@@ -1015,6 +1016,82 @@ int ExchangeData::checkValue20(RulesExchange *rules, const QString &table, const
     return strict ? code : 0;
 }
 
+struct ExchangeData::SearchStatement
+{
+    bool usable = false; // false: the rule searches through a list of values
+    QString sql;         // translated, the values' array in one placeholder
+    QString idField;     // the answer's columns of the id and of the value
+    QString valueField;
+    QueryExecutor::QueryExecutor::KeptStatement kept;
+};
+
+void ExchangeData::releaseSearchStatements()
+{
+    for (const QSharedPointer<SearchStatement> &statement : qAsConst(searchStatements))
+        if (statement->kept.prepared && queryExecutor)
+            queryExecutor->releaseKept(statement->kept);
+    searchStatements.clear();
+}
+
+namespace {
+
+const QString searchKeysName = QStringLiteral("zv_search_keys");
+
+// The values as the text of one array literal: every element in double
+// quotes, its quotes and backslashes escaped, so that no value can end it.
+QString arrayLiteral(const QStringList &values)
+{
+    int size = 2;
+    for (const QString &value : values)
+        size += value.size() + 3;
+    QString text;
+    text.reserve(size);
+    text += QLatin1Char('{');
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QLatin1Char('"');
+        const QString &value = values.at(i);
+        const QChar *c = value.constData();
+        const QChar *end = c + value.size();
+        const QChar *plainFrom = c;
+        for (; c != end; ++c) {
+            if (*c == QLatin1Char('"') || *c == QLatin1Char('\\')) {
+                text.append(plainFrom, int(c - plainFrom));
+                text += QLatin1Char('\\');
+                plainFrom = c;
+            }
+        }
+        text.append(plainFrom, int(end - plainFrom));
+        text += QLatin1Char('"');
+    }
+    text += QLatin1Char('}');
+    return text;
+}
+
+// The translated search "... WHERE <value> = :keys" turned into one that
+// takes every value in an array: "<value> = ANY(:keys)" (the array's type
+// is the value's, as the server resolves an untyped literal). Empty when
+// the placeholder is not there once, right after an equals sign.
+QString withKeysArray(const QString &sql)
+{
+    const QString placeholder = QLatin1Char(':') + searchKeysName;
+    const int at = sql.indexOf(placeholder);
+    if (at < 0 || sql.indexOf(placeholder, at + 1) >= 0)
+        return QString();
+    const int after = at + placeholder.size();
+    if (after < sql.size() && (sql.at(after).isLetterOrNumber() || sql.at(after) == QLatin1Char('_')))
+        return QString();
+    int before = at - 1;
+    while (before >= 0 && sql.at(before).isSpace())
+        --before;
+    if (before < 1 || sql.at(before) != QLatin1Char('=') || QStringLiteral("<>!=:").contains(sql.at(before - 1)))
+        return QString();
+    return sql.left(at) + QStringLiteral("ANY(") + placeholder + QLatin1Char(')') + sql.mid(after);
+}
+
+} // namespace
+
 int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList> &keys, QHash<QString, qulonglong> &ids)
 {
     if (!rule)
@@ -1068,6 +1145,46 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         }
         if (values.isEmpty())
             return 0;
+        QSharedPointer<SearchStatement> &statement = searchStatements[rule->name];
+        if (!statement) {
+            statement.reset(new SearchStatement);
+            // The one-row form of the search, translated under the user's
+            // rights once for the import.
+            const QString text = QStringLiteral("SELECT %1.Код AS id, %2 AS %3 FROM %4.%5 AS %1 WHERE %2 = :%6")
+                                     .arg(t, expressions.first(), columns.first(), table->getTypeNameFull(),
+                                          table->getAlias(), searchKeysName);
+            const Translator::ResultTranslate translation =
+                objectTranslator->translate(text, QVariantMap{{QStringLiteral("privilegMode"), false},
+                                                              {QStringLiteral("simpleSQL"), false}});
+            statement->sql = translation.success ? withKeysArray(translation.textSQL) : QString();
+            statement->idField = translation.fieldAliases.value(QStringLiteral("id"));
+            statement->valueField = translation.fieldAliases.value(columns.first());
+            statement->usable =
+                !statement->sql.isEmpty() && !statement->idField.isEmpty() && !statement->valueField.isEmpty();
+        }
+        if (statement->usable && queryExecutor) {
+            // The answer's own columns (the text is no meta query now).
+            QueryExecutor::QueryParams params(4);
+            params.compactRows = true;
+            // The text is translated already, with the user's rights in it.
+            const QueryExecutor::QueryResult result = queryExecutor->execQueryKept(
+                statement->kept, QStringLiteral("NATIVE ") + statement->sql, params, true,
+                {QueryBindValue(searchKeysName, arrayLiteral(values))}, true, DBUtils::defaultConnectionName);
+            if (!result.result)
+                return kodReturn(1, result.errorStr.isEmpty() ? statement->sql : result.errorStr);
+            const int idColumn = result.queryParams.fieldNames.indexOf(statement->idField);
+            const int valueColumn = result.queryParams.fieldNames.indexOf(statement->valueField);
+            if (idColumn < 0 || valueColumn < 0)
+                return kodReturn(1, statement->sql);
+            for (const QVariant &row : result.records) {
+                QString key = result.getRecordValue(valueColumn, row).toString();
+                if (fileValueOf.contains(key))
+                    key = fileValueOf.value(key);
+                if (!ids.contains(key))
+                    ids.insert(key, result.getRecordValue(idColumn, row).toULongLong());
+            }
+            return 0;
+        }
         // The names of the values and the list of their placeholders, made
         // without QString::arg (it scans its pattern every time).
         const QString prefix = QStringLiteral("bindValue");

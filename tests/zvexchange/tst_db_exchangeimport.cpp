@@ -52,6 +52,7 @@ private slots:
     void scriptsOfTheImport();
     void linkSearchFieldsCompareTheDisplayText_data();
     void linkSearchFieldsCompareTheDisplayText();
+    void searchValuesWithTheSignsOfAnArrayAreFound();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
     void unknownPropertiesOfVersion20ArePassedOver();
@@ -401,6 +402,51 @@ void TestExchangeImport::linkSearchFieldsCompareTheDisplayText()
     QCOMPARE(db.query(QStringLiteral("SELECT string_agg(g.name, ',' ORDER BY g.name) FROM s_content.func_orders o JOIN "
                                      "s_content.dict_organizations g ON g.id = o.organization WHERE o.number = 'З-5000'")),
              QStringList{inserted ? QStringLiteral("АО «Василёк»,ООО «Лютик»") : organisation});
+}
+
+// The values of a search field travel to the server in one array: names
+// with quotes, backslashes, commas, braces or the word NULL find their
+// records again, and nothing else.
+void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
+{
+    const QStringList names{QStringLiteral("ООО \"Уют\", {склад 1}"), QStringLiteral("Торг\\Дом"),
+                            QStringLiteral("O'Brien, ltd"), QStringLiteral("NULL"), QStringLiteral(" пробел ")};
+    QString values;
+    for (int i = 0; i < names.size(); ++i)
+        values += QStringLiteral("%1(%2, '%3', '77010001%2')")
+                      .arg(i ? QStringLiteral(", ") : QString())
+                      .arg(60 + i)
+                      .arg(QString(names.at(i)).replace(QLatin1Char('\''), QStringLiteral("''")));
+    QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_organizations (id, name, inn) VALUES %1").arg(values)));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE id BETWEEN 60 AND 64 OR name IN ('Уют', 'Новая \"{}\\')"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = false;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    // Each known name, a name that only looks like one of them inside an
+    // array ("Уют" alone) and a new one.
+    QString xml = QStringLiteral("<root><packageInfo/><content>");
+    const QStringList file = names + QStringList{QStringLiteral("Уют"), QStringLiteral("Новая \"{}\\")};
+    for (int i = 0; i < file.size(); ++i)
+        xml += QStringLiteral("<Организации><Наименование>%1</Наименование><ИНН>99000%2</ИНН></Организации>")
+                   .arg(file.at(i).toHtmlEscaped())
+                   .arg(i);
+    xml += QStringLiteral("</content></root>");
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), names.size());
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 2);
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FILTER (WHERE id BETWEEN 60 AND 64 AND inn LIKE '99000_') || '/' || "
+                                     "count(*) FILTER (WHERE inn LIKE '99000_') FROM s_content.dict_organizations")),
+             QStringList{QStringLiteral("%1/%2").arg(names.size()).arg(names.size() + 2)});
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE name = 'Уют' "
+                                     "OR name = 'Новая \"{}\\'")),
+             QStringList{QStringLiteral("2")});
 }
 
 // Values of version 2.0 records that are links: a link without a rule
