@@ -18,10 +18,13 @@
 // XML writer on a string (the export writes the text of the objects itself;
 // on a string it still goes token by token through that writer): the objects
 // must be the same to the byte.
-// Import: a version 2.1 file of objects/10 and of objects stores (default
-// 50,000, the third argument), found by name in batches and inserted in one
-// transaction, against COPY ... FROM STDIN of the same names into the same
-// table on that connection; the stores written are checked against the file (count and names).
+// Import: a version 2.1 file of objects/100, objects/10 and objects stores
+// (default 50,000, the third argument), found by name in batches and
+// inserted in one transaction, against COPY ... FROM STDIN of the same names
+// (under a prefix of their own) into the same table on that connection; the
+// stores written are checked against the file (count and names) and, column
+// by column, against the rows the COPY wrote (the id and uuid aside, every
+// uuid there and none twice); the growth of the time per row per decade.
 // ZV_BENCH_ONLY=export (or import) runs one of the two, the export without
 // the check through Qt's writer (for profiling).
 // Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
@@ -394,11 +397,12 @@ int main(int argc, char **argv)
     }
     printGrowth(out, "export", exports[0], exports[1]);
 
-    // Import at a tenth of the objects, then at all of them, each in its
-    // rounds with names of their own.
-    Measured imports[2];
-    for (int round = 0; round < 2 && objects > 0; ++round) {
-        const int size = round == 0 ? qMax(1, objects / 10) : objects;
+    // Import at a hundredth and a tenth of the objects, then at all of
+    // them (three sizes a decade apart), each in its rounds with names of
+    // their own.
+    Measured imports[3];
+    for (int round = 0; round < 3 && objects > 0; ++round) {
+        const int size = round == 2 ? objects : qMax(1, objects / (round == 0 ? 100 : 10));
         QVector<qint64> importTimes;
         QVector<qint64> copyTimes;
         QVector<double> ratios;
@@ -457,8 +461,30 @@ int main(int argc, char **argv)
                 joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
             const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
             const QStringList counted = stored.value(0).split(QLatin1Char('|'));
+            // The import's rows against the COPY's, column by column (every
+            // column but the id and the uuid each row gets; the name without
+            // its prefix): none more on either side, every uuid there and
+            // none twice.
+            const QString copyPrefix = QStringLiteral("Склад копии %1.%2-").arg(round).arg(sample);
+            const QStringList againstCopy = db.query(
+                QStringLiteral("WITH a AS (SELECT (to_jsonb(s) - 'id' - 'uuid') || jsonb_build_object('name', "
+                               "substr(s.name, %3)) AS r, s.uuid FROM s_content.dict_stores s WHERE s.name LIKE '%1%%'), "
+                               "b AS (SELECT (to_jsonb(s) - 'id' - 'uuid') || jsonb_build_object('name', "
+                               "substr(s.name, %4)) AS r, s.uuid FROM s_content.dict_stores s WHERE s.name LIKE '%2%%') "
+                               "SELECT (SELECT count(*) FROM (SELECT r FROM a EXCEPT ALL SELECT r FROM b) x) + "
+                               "(SELECT count(*) FROM (SELECT r FROM b EXCEPT ALL SELECT r FROM a) y) || '|' || "
+                               "(SELECT count(*) FROM b) || '|' || (SELECT count(DISTINCT uuid) FROM a)")
+                    .arg(prefix, copyPrefix)
+                    .arg(prefix.size() + 1)
+                    .arg(copyPrefix.size() + 1));
+            const QStringList copyCounts = againstCopy.value(0).split(QLatin1Char('|'));
+            const bool likeCopy = copyCounts.value(0) == QLatin1String("0") && copyCounts.value(1).toInt() == size
+                                  && copyCounts.value(2).toInt() == size;
+            if (!likeCopy)
+                out << "  import's rows against the COPY's (differing|COPY rows|uuids): " << againstCopy.value(0)
+                    << "\n";
             roundsEqual = roundsEqual && importCode == 0 && counted.value(0).toInt() == size
-                          && counted.value(1).toLatin1() == expectedMd5;
+                          && counted.value(1).toLatin1() == expectedMd5 && likeCopy;
         }
         same = same && roundsEqual;
         out << "import of " << size << " objects, inserted " << inserted << " in the last round\n";
@@ -467,11 +493,13 @@ int main(int argc, char **argv)
             << " ms CPU in this process); COPY FROM STDIN: median " << benchtiming::median(copyTimes)
             << " ms; ratio import/COPY: median of the rounds " << QString::number(benchtiming::median(ratios), 'f', 2)
             << "\n";
-        out << "  stores written against the file, every round: " << (roundsEqual ? "equal" : "DIFFERENT") << "\n";
+        out << "  stores written against the file and the COPY's rows, every round: "
+            << (roundsEqual ? "equal" : "DIFFERENT") << "\n";
         out.flush();
         imports[round] = Measured{size, benchtiming::median(importTimes), benchtiming::median(copyTimes)};
     }
     printGrowth(out, "import", imports[0], imports[1]);
+    printGrowth(out, "import", imports[1], imports[2]);
     out << "load at the end " << benchtiming::loadAverage() << "\n";
     return same ? 0 : 1;
 }

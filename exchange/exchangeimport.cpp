@@ -73,7 +73,7 @@ bool plainName(const QString &name)
 // table once, where its rows are not found by an index); new records are
 // inserted this many at a time (one statement each run).
 const int searchBatchSize = 10000;
-const int insertRunSize = 1000;
+const int insertRunSize = 10000;
 
 QString tableAlias(const QString &receiver)
 {
@@ -686,6 +686,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         if (!isPositions)
             classifierId = 0;
         const QList<int> indexes = byRule.value(ruleName);
+        seen.reserve(indexes.size());
+        idCache[ruleName].reserve(indexes.size());
         QHash<QString, qulonglong> ownIds;
         // One engine for the rule's per-object script, with the context.
         struct EngineDeleter
@@ -1125,6 +1127,8 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     if (columns.size() == 1) {
         QStringList values;
         QSet<QString> unique;
+        values.reserve(keys.size());
+        unique.reserve(keys.size());
         for (const QStringList &key : keys) {
             QString value = key.value(0);
             if (value.isEmpty())

@@ -132,10 +132,13 @@ void addCaption(QMap<QString, QString> &aliasFields, const QString &dataPurpose,
 
 QueryExecutor::QueryResult runStatement(const QString &statement, int resultType,
                                         const QMap<QString, QString> &aliasFields, const QString &skippedError,
-                                        const QueryBindValueList &bindValues, bool isPrivilegeMode, int columns = 1)
+                                        const QueryBindValueList &bindValues, bool isPrivilegeMode, int columns = 1,
+                                        bool compactRows = false)
 {
     QueryExecutor::QueryParams params = resultType == 1 ? QueryExecutor::QueryParams(1, columns)
                                                         : QueryExecutor::QueryParams(resultType);
+    // The ids of many new rows: a vector per row, not a map per row and cell.
+    params.compactRows = compactRows;
     params.setCustomErrorMessageParams(aliasFields, QStringList{skippedError});
     if (!queryExecutor)
         return QueryExecutor::QueryResult();
@@ -512,7 +515,7 @@ ArrayInsert insertAsArrays(const QString &insertTemplate, const QStringList &met
                     QLatin1Char(')'));
     ZV_LOG(Log::MetaQueries) << "ObjectDataHelper::Insert objects from arrays, query:" << sql;
     // The text is translated already, with the user's rights in it.
-    result = runStatement(QStringLiteral("NATIVE ") + sql, 1, aliasFields, haveUniques, bindValues, true);
+    result = runStatement(QStringLiteral("NATIVE ") + sql, 1, aliasFields, haveUniques, bindValues, true, 1, true);
     return result.isEmpty() ? ArrayInsert::Failed : ArrayInsert::Done;
 }
 
@@ -564,7 +567,7 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
                                       .replace(QStringLiteral("%1"), rows.at(first).columns.join(QLatin1Char(',')))
                                       .replace(QStringLiteral("%2"), valueLists.join(QStringLiteral("),(")));
         ZV_LOG(Log::MetaQueries) << logText << statement;
-        result = runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode);
+        result = runStatement(statement, 1, aliasFields, haveUniques, bindValues, isPrivilegeMode, 1, true);
         if (result.isEmpty()) {
             signalUniques(dataUnit, aliasFields, result);
             return objectDataResult(false);
@@ -577,19 +580,44 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
     return objectDataResult(true);
 }
 
+// What the rows of one multi-row insert ask of the metadata, asked once
+// per type for all of them: the edit type of a value's type and whether a
+// type's column keeps fractions.
+struct InsertTypes
+{
+    QHash<QString, QString> editTypes;
+    QHash<QString, bool> fractions;
+
+    QVariant bindValue(const FieldInfo &field)
+    {
+        auto editType = editTypes.constFind(field.currentType);
+        if (editType == editTypes.constEnd())
+            editType = editTypes.insert(field.currentType, objectHelper ? objectHelper->getTypeEditTypeByAlias(
+                                                                             field.currentType)
+                                                                       : QString());
+        auto keeps = fractions.constFind(field.fieldType.typeAlias);
+        if (keeps == fractions.constEnd())
+            keeps = fractions.insert(field.fieldType.typeAlias, storesFractions(field));
+        return bindValueWith(field, editType.value(), keeps.value());
+    }
+};
+
 InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
-                        const QList<FieldInfo> &fields, int rowNumber, QMap<QString, QString> &aliasFields)
+                        const QList<FieldInfo> &fields, int rowNumber, QMap<QString, QString> &aliasFields,
+                        InsertTypes &types)
 {
     InsertRow row;
+    const QString suffix = QLatin1Char('_') + QString::number(rowNumber);
     for (const FieldInfo &field : fields) {
         if (!inQueryFields(dataUnit, field) && !isSpecialId(field) && !isSpecialUuid(field, false))
             continue;
-        const QString bindName = QStringLiteral("%1_%2").arg(field.fieldName).arg(rowNumber);
+        const QString bindName = field.fieldName + suffix;
         addCaption(aliasFields, dataPurpose, field);
         row.columns.append(field.fieldMetaAlias);
-        row.values.append(QStringLiteral(":%1%2").arg(bindName, castOf(field)));
-        row.casts = row.casts || takesCast(field);
-        row.bindValues.append(QueryBindValue(bindName, bindValueOf(field)));
+        const bool cast = takesCast(field);
+        row.values.append(cast ? QLatin1Char(':') + bindName + castOf(field) : QLatin1Char(':') + bindName);
+        row.casts = row.casts || cast;
+        row.bindValues.append(QueryBindValue(bindName, types.bindValue(field)));
     }
     return row;
 }
@@ -885,9 +913,11 @@ ObjectOperationResult ObjectDataHelper::insertObjectsInternal(const QString &dat
     QMap<QString, QString> aliasFields;
     QList<InsertRow> prepared;
     if (!insertTemplate.isEmpty() && objectDataHelper) {
+        InsertTypes types;
+        prepared.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i)
-            prepared.append(
-                makeInsertRow(dataPurpose, dataUnit, objectDataHelper->makeFieldsForDB(rows.at(i)), i + 1, aliasFields));
+            prepared.append(makeInsertRow(dataPurpose, dataUnit, objectDataHelper->makeFieldsForDB(rows.at(i)), i + 1,
+                                          aliasFields, types));
     }
     return insertRows(dataPurpose, dataUnit, insertTemplate, prepared, aliasFields, isPrivilegeMode,
                       "ObjectDataHelper::Insert objects, query:", objectIds);
