@@ -1,9 +1,10 @@
 // Import of exchange files with version 2.0 and 2.1 records: the file is
 // read whole into memory, the rules are ordered so that referenced tables
 // come first, and every object is inserted or updated inside one
-// transaction, a rule's objects in batches of 1000 with one lookup of their
-// records per batch; table-part rows are written for the objects that were
-// written (the old rows of an updated object replaced), links resolved from
+// transaction, a rule's objects in batches of 10,000 (1,000 with a
+// per-object script) with one lookup of their records per batch and the
+// new ones inserted together; table-part rows are written for the objects
+// that were written (the old rows of an updated object replaced), links resolved from
 // the objects of the file or from the database. Names read from the file
 // (rules, properties, parts, search fields) are only looked up among the
 // rules and the receiver's metadata; values always travel as bound
@@ -67,13 +68,14 @@ bool plainName(const QString &name)
     return re.match(name).hasMatch();
 }
 
-// Objects of a rule are looked up in batches of this many.
 // The search values of this many objects are looked up together (one query
-// for the rule's own records and one per linked rule: each query reads the
-// table once, where its rows are not found by an index); new records are
-// inserted this many at a time (one statement each run).
+// for the rule's own records and one per linked rule, the values in one
+// array); the new records among them are inserted in one statement. A rule
+// with a per-object script runs it for the objects of a smaller batch
+// before any of them is written.
 const int searchBatchSize = 10000;
 const int insertRunSize = 10000;
+const int scriptBatchSize = 1000;
 
 QString tableAlias(const QString &receiver)
 {
@@ -822,8 +824,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             if (cancelled())
                 return kodReturn(33, QString());
             // The per-object script of a rule runs for the objects of one
-            // insert run before any of them is written, as it always has.
-            const int batch = engine ? insertRunSize : searchBatchSize;
+            // batch of 1,000 before any of them is written, as it always has.
+            const int batch = engine ? scriptBatchSize : searchBatchSize;
             if (position % batch == 0) {
                 if (const int code = flushInserts())
                     return code;
@@ -1125,10 +1127,11 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     QHash<QString, QString> fileValueOf; // a translated value -> the file's
     QString condition;
     if (columns.size() == 1) {
+        // A value met twice goes in twice: the array's search finds its
+        // record once all the same (the list of placeholders drops the
+        // second below).
         QStringList values;
-        QSet<QString> unique;
         values.reserve(keys.size());
-        unique.reserve(keys.size());
         for (const QStringList &key : keys) {
             QString value = key.value(0);
             if (value.isEmpty())
@@ -1142,9 +1145,6 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
                     fileValueOf.insert(translated, value);
                 value = translated;
             }
-            if (unique.contains(value))
-                continue;
-            unique.insert(value);
             values.append(value);
         }
         if (values.isEmpty())
@@ -1189,6 +1189,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             }
             return 0;
         }
+        values.removeDuplicates();
         // The names of the values and the list of their placeholders, made
         // without QString::arg (it scans its pattern every time).
         const QString prefix = QStringLiteral("bindValue");
