@@ -15,7 +15,7 @@
 # "cancel": the project allows every object (option
 # "БыстраяВыгрузкаПараметры" = "ВсеОбъекты"), the goods and the
 # organizations fast-exported into one package of two files, its goods file
-# made 30,000 goods long (Python); both dictionaries emptied (psql); "Загрузка данных" of the package, "Отмена" pressed on the wait
+# made 150,000 goods long (Python); both dictionaries emptied (psql); "Загрузка данных" of the package, "Отмена" pressed on the wait
 # dialog while the goods load: the run stops with an information box, the
 # organizations (the second file) are not loaded, and the goods are either
 # all there (the cancel came between the files) or none (it came inside
@@ -225,7 +225,7 @@ cancelPart() {
   [ -n "$package" ] || fail "no package: $(ls "$tmp/out")"
   unzip -l "$package" | grep -q " exfiles/exfile_2.xml$" || fail "the package has no second file: $(unzip -l "$package")"
   # The goods file made large: its one record (the list's current row is
-  # the tab's pick) written as 30,000 goods of their own, so that the
+  # the tab's pick) written as 150,000 goods of their own, so that the
   # import takes long enough for a press of "Отмена".
   /usr/bin/python3 - "$package" <<'PY' || fail "the package could not be made large"
 import re, sys, uuid, zipfile
@@ -238,14 +238,14 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
             text = data.decode('utf-8')
             record = ('<Номенклатура><УУИД>%s</УУИД><Наименование>Товар %d</Наименование><ИдентификаторРодительскойЗаписи></ИдентификаторРодительскойЗаписи>'
                       '<Цена>%d</Цена><ПризнакГруппы>false</ПризнакГруппы></Номенклатура>\n')
-            goods = ''.join(record % (uuid.uuid4(), n, n % 1000) for n in range(1, 30001))
+            goods = ''.join(record % (uuid.uuid4(), n, n % 1000) for n in range(1, 150001))
             text, count = re.subn(r'<content>.*</content>', lambda m: '<content>\n' + goods + '</content>', text, flags=re.S)
             assert count == 1, 'no content in the goods file'
             data = text.encode('utf-8')
         out.writestr(info, data)
 PY
   local goods
-  goods=30000
+  goods=150000
   closeWindow "$F" || true
 
   sql "TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, s_content.dict_organizations CASCADE" \
