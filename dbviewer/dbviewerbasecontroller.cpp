@@ -289,6 +289,12 @@ bool DBViewerBaseController::init()
     // server where there is one).
     addLoginWaitWork("metabase objects", [] { objectHelper->prepareCacheFromStore(); });
     addLoginWaitWork("object cache", [] { objectHelper->loadObjectCacheFromCache(); });
+    // The object units' captions, aliases and children from their stored
+    // form while the metabase tables they come from are unchanged (they
+    // read the metabase only, the same for every user).
+    addLoginWaitWork("object units' texts", [] {
+        metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
+    });
     if (!enableSimpleMode())
         addLoginWaitWork("fonts", [] { guiHelper->loadFonts(); });
     const bool userSelected = selectUser();
@@ -317,9 +323,6 @@ bool DBViewerBaseController::init()
     // building them from the metabase (66 statements before, 4 ms now).
     globalUserSettings.prepareCache();
     zvstartup::phase("user settings");
-    // The object units' captions, aliases and children from their stored
-    // form while the metabase tables they come from are unchanged.
-    metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
     objectDataHelper->prepareCache();
     zvstartup::phase("metadata caches");
     mailUtils->init();
@@ -649,6 +652,8 @@ QList<QMenu *> DBViewerBaseController::getMenuBarMainSubsystemMenuList(DBSerial 
     // and made from it as the user's rights say.
     const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> tree =
         readSubsystemTree(objectHelper, subsystemId);
+    // The menu panels of the window being built list the same structure.
+    BaseObjectSource::setReadMenuTree(subsystemId, tree);
     QList<QMenu *> result;
     for (const ObjectHelper::SubsystemChildObjectInfo &entry : tree.value(subsystemId)) {
         QList<DBSerial> visited;
@@ -815,6 +820,7 @@ bool DBViewerBaseController::createGui()
     setCurrentUser(globalProjectSettings.getUser());
     zvstartup::phase("menus");
     emit loadDefaultCollections();
+    BaseObjectSource::clearReadMenuTree();
     QVariantMap position =
         systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     emit applyMainWindowPosition(position);

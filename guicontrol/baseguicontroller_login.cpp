@@ -562,10 +562,15 @@ bool BaseGuiController::connectUser()
     if (objectTranslator)
         objectTranslator->setUseCacheQuery(true);
     if (secured) {
-        if (objectTranslator)
-            objectTranslator->setAccessOn();
+        // The translator takes the rights the rights helper read (one read of
+        // the roles and the access rows for both); with an application
+        // server, or none read, it reads its own.
         if (securityHelper)
             securityHelper->ensureAccessInfo();
+        if (objectTranslator
+            && ((systemUtils && systemUtils->isAppServerExist()) || !securityHelper
+                || !securityHelper->shareAccessWithTranslator(objectTranslator)))
+            objectTranslator->setAccessOn();
         if (objectDataHelper)
             objectDataHelper->loadAdditionalProjectSettings(product);
     }

@@ -364,8 +364,10 @@ Stored fetch(const QString &key, const QString &metaSchema, const QStringList &m
     // the generation trigger counts the changes of each), whether there is
     // a generation table, and the stored blob.
     const QString connection = DBUtils::defaultConnectionName;
+    // Not forward-only: a forward-only result is read from the socket by
+    // the caller's thread row by row, racing the connection's thread, which
+    // keeps the socket (a crash in the driver's PQgetResult was seen so).
     QSqlQuery query(dbUtils->getDb(connection));
-    query.setForwardOnly(true);
     bool ok = dbUtils->execQueryWithoutPrepare(
         QStringLiteral("SELECT (SELECT string_agg(n.nspname || '.' || c.relname || ':' || c.oid || ':' || EXISTS "
                        "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'tr_metabase_generation' "
@@ -468,8 +470,10 @@ QByteArray load(const QString &key)
     if (!dbUtils)
         return QByteArray();
     const QString connection = DBUtils::defaultConnectionName;
+    // Not forward-only: a forward-only result is read from the socket by
+    // the caller's thread row by row, racing the connection's thread, which
+    // keeps the socket (a crash in the driver's PQgetResult was seen so).
     QSqlQuery query(dbUtils->getDb(connection));
-    query.setForwardOnly(true);
     QByteArray blob;
     if (dbUtils->execQueryWithoutPrepare(storedBlobQuery(key), query, false, connection) && query.next())
         blob = decodedBlob(query.value(0).toString());

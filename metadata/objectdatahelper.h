@@ -401,6 +401,16 @@ private:
     // each value as the object's own meta data unit gives it; by object id,
     // then field meta alias. An object without a row is not in the answer.
     QHash<quint64, QHash<QString, QVariant>> readMetaRecords(const QList<ObjectInfo> &objects);
+    // The options' and features' metabase rows as init read them, kept for
+    // the prepareCache that follows it (the login window's wait reads them,
+    // the login builds the caches again from them): read once for both,
+    // taken by that one prepareCache.
+    QHash<quint64, QHash<QString, QVariant>> metaRowsOf(const QList<ObjectInfo> &objects,
+                                                        QHash<quint64, QHash<QString, QVariant>> &kept);
+    bool keepMetaRows = false;
+    bool takeKeptMetaRows = false;
+    QHash<quint64, QHash<QString, QVariant>> keptOptionRows;
+    QHash<quint64, QHash<QString, QVariant>> keptFeatureRows;
 };
 
 // Does nothing but inherit: forwarding to an application server happens in

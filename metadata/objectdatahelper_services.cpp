@@ -265,6 +265,26 @@ void ObjectDataHelper::endTestWrite()
 
 // ---- options and functional features -----------------------------------------
 
+QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::metaRowsOf(const QList<ObjectInfo> &objects,
+                                                                   QHash<quint64, QHash<QString, QVariant>> &kept)
+{
+    if (takeKeptMetaRows && !kept.isEmpty()) {
+        // The rows of the same objects: any other list is read afresh.
+        bool same = kept.size() <= objects.size();
+        for (const ObjectInfo &object : objects)
+            same = same && kept.contains(object.objectId);
+        QHash<quint64, QHash<QString, QVariant>> rows;
+        rows.swap(kept);
+        if (same)
+            return rows;
+    }
+    QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(objects);
+    kept.clear();
+    if (keepMetaRows)
+        kept = rows;
+    return rows;
+}
+
 QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::readMetaRecords(const QList<ObjectInfo> &objects)
 {
     QHash<quint64, QHash<QString, QVariant>> rows;
@@ -320,7 +340,7 @@ void ObjectDataHelper::loadOptions()
                                        DBUtils::defaultConnectionName);
     // One statement for all the options' rows, not one (and a data unit
     // made and dropped) for each option.
-    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
+    const QHash<quint64, QHash<QString, QVariant>> rows = metaRowsOf(children, keptOptionRows);
     for (const ObjectInfo &child : children) {
         const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::OptionCache option;
@@ -493,7 +513,7 @@ void ObjectDataHelper::loadFunctionalFeatures()
         parent, ObjectInfo(QStringLiteral("functional_feature")), false, DBUtils::defaultConnectionName);
     const ObjectInfo boolType = objectHelper->getObjectByAlias(
         QStringLiteral("БулевыйТип"), ObjectInfo(QStringLiteral("common_type")), ObjectInfo(QStringLiteral("common_types")));
-    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
+    const QHash<quint64, QHash<QString, QVariant>> rows = metaRowsOf(children, keptFeatureRows);
     for (const ObjectInfo &child : children) {
         const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::FunctionalFeatureCache feature;
@@ -575,12 +595,18 @@ void ObjectDataHelper::prepareCache()
     ZV_LOG(Log::Messages) << "ObjectDataHelper::Prepare cache";
     environmentValuesDataUnit = takeContentDataUnit(QStringLiteral("ЗначенияПараметровОкружения"),
                                                     QStringLiteral("register_table"), QStringLiteral("register_tables"));
+    // The options and features made anew from their defaults, from the rows
+    // init read when it came just before (the login window's wait).
+    takeKeptMetaRows = true;
     loadOptions();
     loadOptionsValuesAndSetOptions();
     functionalFeatureValuesDataUnit =
         takeContentDataUnit(QStringLiteral("ЗначенияФункциональныхОсобенностей"), QStringLiteral("register_table"),
                             QStringLiteral("register_tables"));
     loadFunctionalFeatures();
+    takeKeptMetaRows = false;
+    keptOptionRows.clear();
+    keptFeatureRows.clear();
     loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
     openDocumentsDataUnit = takeContentDataUnit(QStringLiteral("ОткрытыеДокументы"), QStringLiteral("dict_table"),
                                                 QStringLiteral("dict_tables"));

@@ -10,8 +10,10 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -101,6 +103,13 @@ public slots:
 public:
     // Registers the data units of the platform's data-unit file as tables.
     void readModelDataUnit();
+    // The current user's rights from rows read by another reader of the same
+    // tables (the rights helper's one read at the login): the user's id,
+    // whether a role of his is a super role, and each entity with its
+    // actions and their filters (action, filter text) in the order
+    // setAccessOn reads them. Sets the same state setAccessOn would.
+    using AccessEntityRows = QVector<QPair<QByteArray, QVector<QPair<QByteArray, QString>>>>;
+    void setAccessFromRows(quint64 userId, bool fullAccess, const AccessEntityRows &entities);
 
 private:
     struct TranslationCache;

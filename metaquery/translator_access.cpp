@@ -113,6 +113,22 @@ void Translator::setAccessOn()
     applyAccessState(*core(), state);
 }
 
+void Translator::setAccessFromRows(quint64 userId, bool fullAccess, const AccessEntityRows &entities)
+{
+    AccessState state;
+    state.userId = userId;
+    state.fullAccess = fullAccess;
+    state.entities.reserve(entities.size());
+    for (const auto &entity : entities) {
+        QVector<AccessFilter> list;
+        list.reserve(entity.second.size());
+        for (const auto &filter : entity.second)
+            list.append(AccessFilter(filter.first, filter.second));
+        state.entities.append(qMakePair(entity.first, list));
+    }
+    applyAccessState(*core(), state);
+}
+
 QVariant Translator::getAccessOnVariant()
 {
     TranslatorCore *engine = core();

@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QWriteLocker>
 #include <QXmlStreamReader>
@@ -510,7 +511,8 @@ const QStringList &storedFormTables()
     return tables;
 }
 
-metacachestore::Stored fetchStoredForm(const QString &schema)
+// With an empty key only the fingerprint is read (no blob).
+metacachestore::Stored fetchStoredForm(const QString &schema, const QString &key = storeKey)
 {
     QByteArray extra = schema.toUtf8();
     const QString path = dataUnitFilePath();
@@ -523,8 +525,52 @@ metacachestore::Stored fetchStoredForm(const QString &schema)
     } else {
         extra += "no data-unit file";
     }
-    return metacachestore::fetch(storeKey, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
+    return metacachestore::fetch(key, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
                                  extra);
+}
+
+// What the engine's tables were last loaded from: the fingerprint of the
+// metabase (and data-unit file) they were built from and the cache
+// generation that load left. While both hold, a later load finds them as
+// current as the stored form would make them.
+struct LoadedTables
+{
+    QMutex mutex;
+    QByteArray fingerprint;
+    QString schema;
+    quint64 generation = 0;
+};
+
+LoadedTables &loadedTables()
+{
+    static LoadedTables loaded;
+    return loaded;
+}
+
+void rememberLoadedTables(const QByteArray &fingerprint, const QString &schema)
+{
+    LoadedTables &loaded = loadedTables();
+    QMutexLocker locker(&loaded.mutex);
+    loaded.fingerprint = fingerprint;
+    loaded.schema = schema;
+    loaded.generation = Translator::cacheGeneration();
+}
+
+// Whether the tables loaded last are still those of the metabase as it is:
+// the fingerprint read again (its two statements, without the blob), and
+// nothing loaded the tables since.
+bool loadedTablesCurrent(const QString &schema)
+{
+    LoadedTables &loaded = loadedTables();
+    QByteArray fingerprint;
+    {
+        QMutexLocker locker(&loaded.mutex);
+        if (loaded.fingerprint.isEmpty() || loaded.schema != schema
+            || loaded.generation != Translator::cacheGeneration())
+            return false;
+        fingerprint = loaded.fingerprint;
+    }
+    return fetchStoredForm(schema, QString()).fingerprint == fingerprint;
 }
 
 struct StoredTables
@@ -642,7 +688,14 @@ bool Translator::initFromStore()
         Translator::init();
         return false;
     }
-    const metacachestore::Stored stored = fetchStoredForm(metaSchema());
+    const QString schema = metaSchema();
+    // Loaded a moment ago (the login checks the metadata again) and
+    // unchanged since: the tables stay as they are.
+    if (loadedTablesCurrent(schema)) {
+        addModulesToScriptHelper();
+        return true;
+    }
+    const metacachestore::Stored stored = fetchStoredForm(schema);
     const QByteArray &fingerprint = stored.fingerprint;
     StoredTables tables;
     if (metacachestore::decodeStored(stored, metacachestore::Kind::Translator, "Translator",
@@ -664,12 +717,16 @@ bool Translator::initFromStore()
             engine->addAliasTable(alias.first, alias.second);
         for (const auto &complex : qAsConst(tables.complexTypes))
             engine->addComplexType(complex.first, complex.second);
+        locker.unlock();
+        rememberLoadedTables(fingerprint, schema);
         return true;
     }
     Translator::init();
-    if (!fingerprint.isEmpty())
+    if (!fingerprint.isEmpty()) {
         metacachestore::save(storeKey,
                              metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core())));
+        rememberLoadedTables(fingerprint, schema);
+    }
     return false;
 }
 

@@ -174,6 +174,8 @@ void SecurityHelper::refreshAccessInfo()
     newRecords.clear();
     userRoles.clear();
     objectFunctionalFeatures.clear();
+    translatorAccess.clear();
+    translatorAccessRead = false;
     superUser = false;
     accessUserId = globalProjectSettings.getUser().id;
     const QString userId = currentUserId();
@@ -201,7 +203,7 @@ void SecurityHelper::refreshAccessInfo()
             "NATIVE SELECT access_filters.metaquery AS filter,access_filters.name_full AS "
             "filter_name,access_actions.abbreviation AS action,access_objects.nameentity AS "
             "nameentity,access_filters_fields.fields_name AS fields_name,access_filters_fields.condition_to_field AS "
-            "condition_to_field FROM s_service.access_users  AS access_users INNER JOIN "
+            "condition_to_field,access_objects.id AS object_id FROM s_service.access_users  AS access_users INNER JOIN "
             "s_service.access_roles_user_rel AS access_roles_user_rel ON access_users.id = "
             "access_roles_user_rel.id_user INNER JOIN s_service.access_role AS  access_role ON access_role.id = "
             "access_roles_user_rel.id_role INNER JOIN s_service.access_objects AS access_objects ON "
@@ -211,10 +213,15 @@ void SecurityHelper::refreshAccessInfo()
             "access_filters.id  = access_filters_fields.link WHERE access_objects.access = TRUE AND "
             "access_users.id = %1 ORDER BY access_objects.nameentity, access_objects.id_role, access_objects.id")
             .arg(userId),
-        6);
+        7);
     if (rights.result) {
         QString currentEntity;
         QList<InfoObjectAccess> collected;
+        // The translator's form: one entry per access row (a row comes once
+        // for each field filter of its filter), entities as they come.
+        QByteArray translatorEntity;
+        QVector<QPair<QByteArray, QString>> translatorList;
+        QString lastObject;
         for (const QVariant &record : rights.records) {
             const auto text = [&](int column) { return rights.getRecordValue(column, record).toString(); };
             const QString entity = text(3);
@@ -228,9 +235,24 @@ void SecurityHelper::refreshAccessInfo()
             collected.append(InfoObjectAccess(text(2), text(0), table));
             if (!text(4).isEmpty())
                 collected.append(InfoObjectAccess(text(2), text(5), text(4)));
+            const QByteArray entityBytes = entity.toUtf8();
+            if (entityBytes != translatorEntity) {
+                if (!translatorList.isEmpty()) {
+                    translatorAccess.append(qMakePair(translatorEntity, translatorList));
+                    translatorList.clear();
+                }
+                translatorEntity = entityBytes;
+                lastObject.clear();
+            }
+            const QString object = text(6);
+            if (object != lastObject || object.isEmpty())
+                translatorList.append(qMakePair(text(2).toUtf8(), text(0)));
+            lastObject = object;
         }
         if (!rights.isEmpty())
             objectsAccess.insert(currentEntity, collected);
+        translatorAccess.append(qMakePair(translatorEntity, translatorList));
+        translatorAccessRead = roles.result;
     }
 
     if (objectHelper) {
@@ -253,6 +275,8 @@ void SecurityHelper::forgetAccessInfo()
     newRecords.clear();
     userRoles.clear();
     objectFunctionalFeatures.clear();
+    translatorAccess.clear();
+    translatorAccessRead = false;
     superUser = false;
     accessUserId = std::numeric_limits<quint64>::max();
 }
@@ -260,6 +284,14 @@ void SecurityHelper::forgetAccessInfo()
 void SecurityHelper::ensureAccessInfo()
 {
     followCurrentUser();
+}
+
+bool SecurityHelper::shareAccessWithTranslator(Translator *translator) const
+{
+    if (!translator || !translatorAccessRead || accessUserId != globalProjectSettings.getUser().id)
+        return false;
+    translator->setAccessFromRows(accessUserId, superUser, translatorAccess);
+    return true;
 }
 
 QList<quint64> SecurityHelper::getUserRoles() const

@@ -8,6 +8,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "objectoperationresult.h"
+#include "translator.h"
 
 #include <QHash>
 #include <QList>
@@ -70,6 +71,11 @@ public:
     // Loads the current user's rights unless they were loaded for him after
     // the last forgetAccessInfo (a login's first guarded write loads them).
     void ensureAccessInfo();
+    // Hands the rights loaded for the current user to the translator (the
+    // same rows its own read would fetch: the roles' super flag and every
+    // entity's actions and filters), so that the login reads them once.
+    // False, with the translator untouched, when none are loaded for him.
+    bool shareAccessWithTranslator(Translator *translator) const;
     QList<quint64> getUserRoles() const;
     QString getUserRolesString() const;
     bool isCurrentUserSuperUser() const;
@@ -213,6 +219,10 @@ private:
     QSet<QPair<quint64, quint64>> newRecords;
 
     QHash<QString, QList<InfoObjectAccess>> objectsAccess;
+    // The same rights in the translator's form (one action and filter per
+    // granted access row, by entity in the order read).
+    Translator::AccessEntityRows translatorAccess;
+    bool translatorAccessRead = false;
     QList<quint64> userRoles;
     bool superUser = false;
     // The user whose rights are loaded; a decision asked for another one

@@ -13,6 +13,8 @@
 #include "systemutils.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,11 +47,31 @@ QString firstNotEmpty(const QString &a, const QString &b)
 // of an image of the theme ("panel/service"); without either, the theme's
 // tile of the element's kind ("panel/<purpose>"), and only when the theme
 // has none of those the default image.
+// A value that is a PNG already is given back as its own bytes (checked by
+// decoding it, not encoded again); the theme's tiles repeat from element to
+// element (one per kind), so each value is made once per theme.
 QVariant pngOf(const QVariant &data, const QString &purpose = QString())
 {
     if (!guiHelper)
         return data;
     const QString text = data.toString();
+    static QHash<QString, QVariant> made;
+    const QString key = (systemUtils ? systemUtils->getTheme() : QString()) + QLatin1Char('\n') + purpose
+                        + QLatin1Char('\n') + text;
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return found.value();
+    const auto keep = [&key](const QVariant &png) {
+        if (made.size() >= 512)
+            made.clear();
+        made.insert(key, png);
+        return png;
+    };
+    if (!text.isEmpty()) {
+        const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !QImage::fromData(bytes, "PNG").isNull())
+            return keep(QVariant(QString::fromLatin1(bytes.toBase64())));
+    }
     QImage image = text.isEmpty() ? QImage() : guiHelper->loadImageFromData(data, QString());
     if (image.isNull() && !text.isEmpty() && text.size() < 128 && !text.contains(QLatin1String("..")))
         image = guiHelper->loadImageFromData(QVariant(), text);
@@ -57,7 +79,7 @@ QVariant pngOf(const QVariant &data, const QString &purpose = QString())
         image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("panel/") + purpose);
     if (image.isNull())
         image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
-    return guiHelper->saveImageToData(image);
+    return keep(guiHelper->saveImageToData(image));
 }
 
 QString escapeHtml(const QString &text)
@@ -76,7 +98,54 @@ QString escapeHtml(const QString &text)
     return result;
 }
 
+// The structure the menu bar read for the main window being built: the
+// subsystems reached from the root and the elements of each.
+struct ReadMenuTree
+{
+    bool set = false;
+    QSet<DBSerial> subsystems;
+    QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> elements;
+};
+
+ReadMenuTree &readMenuTree()
+{
+    static ReadMenuTree tree;
+    return tree;
+}
+
+// The elements of a subsystem: from the structure just read when it holds
+// the subsystem, else from the metabase.
+QList<ObjectHelper::SubsystemChildObjectInfo> subsystemElements(DBSerial subsystemId)
+{
+    const ReadMenuTree &tree = readMenuTree();
+    if (tree.set && tree.subsystems.contains(subsystemId))
+        return tree.elements.value(subsystemId);
+    return objectHelper ? objectHelper->getSubsystemChilds(subsystemId)
+                        : QList<ObjectHelper::SubsystemChildObjectInfo>();
+}
+
 } // namespace
+
+void BaseObjectSource::setReadMenuTree(DBSerial rootId,
+                                       const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> &tree)
+{
+    ReadMenuTree &kept = readMenuTree();
+    kept.set = true;
+    kept.elements = tree;
+    kept.subsystems = {rootId};
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        kept.subsystems.insert(it.key());
+        for (const ObjectHelper::SubsystemChildObjectInfo &element : it.value()) {
+            if (element.objectInfo.objectPurpose == QLatin1String("subsystem"))
+                kept.subsystems.insert(element.objectInfo.objectId);
+        }
+    }
+}
+
+void BaseObjectSource::clearReadMenuTree()
+{
+    readMenuTree() = ReadMenuTree();
+}
 
 DBSerial BaseObjectSource::menuSubsystemId()
 {
@@ -185,8 +254,7 @@ QList<ObjectHelper::SubsystemChildObjectInfo> BaseObjectSource::getChildObjectIn
     if (parentElementInfo.objectPurpose == QLatin1String("subsystem")) {
         if (!objectHelper)
             return result;
-        for (ObjectHelper::SubsystemChildObjectInfo child :
-             objectHelper->getSubsystemChilds(parentElementInfo.objectId)) {
+        for (ObjectHelper::SubsystemChildObjectInfo child : subsystemElements(parentElementInfo.objectId)) {
             child.objectInfo.properties = child.params;
             if (!mayView(child.objectInfo))
                 continue;
@@ -328,8 +396,7 @@ void BaseObjectSource::makeChildSystemsIerarhicalList()
         }
         items.append(r);
         if (child.objectInfo.objectPurpose == QLatin1String("subsystem") && objectHelper) {
-            for (ObjectHelper::SubsystemChildObjectInfo grandchild :
-                 objectHelper->getSubsystemChilds(child.objectInfo.objectId)) {
+            for (ObjectHelper::SubsystemChildObjectInfo grandchild : subsystemElements(child.objectInfo.objectId)) {
                 grandchild.objectInfo.properties = grandchild.params;
                 if (!mayView(grandchild.objectInfo))
                     continue;

@@ -31,6 +31,14 @@ public:
     // The id of the menu's root subsystem from the project settings (0 when
     // the project names none).
     static DBSerial menuSubsystemId();
+    // The menu's structure below its root as the main window's menu bar has
+    // just read it (readSubsystemTree): the lists made while the main
+    // window is built take their subsystems' elements from it instead of
+    // reading them again. The controller clears it once the window is
+    // built; every later list reads the structure afresh.
+    static void setReadMenuTree(DBSerial rootId,
+                                const QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> &tree);
+    static void clearReadMenuTree();
     // The selected-element record of the current element.
     QVariantMap makeSelectedElementRecord() const;
     // The hits of a search text in a search tree, depth first (leaves only).

@@ -10,8 +10,10 @@
 #include "objectdataunit.h"
 #include "projectsettings.h"
 #include "stylehelper.h"
+#include "systemutils.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QPixmap>
 
@@ -19,12 +21,33 @@ using namespace zvguihelper;
 
 namespace {
 
+// An element's icon: its image value (a PNG, base64), or without one the
+// theme's default image. The same image serves many elements (the default
+// one above all), so each is decoded once: kept by the value, or by the
+// file the theme gives for the default image.
 QIcon iconOf(const QVariant &imageData)
 {
     if (!guiHelper)
         return QIcon();
+    // Never destroyed: pixmaps must not outlive the application object.
+    static auto &icons = *new QHash<QString, QIcon>();
+    const QString text = imageData.isNull() ? QString() : imageData.toString();
+    const QString key = !text.isEmpty() ? QStringLiteral("data:") + text
+                        : systemUtils  ? QStringLiteral("file:") + systemUtils->getImage(QStringLiteral("default_image"))
+                                       : QString();
+    if (!key.isEmpty()) {
+        const auto found = icons.constFind(key);
+        if (found != icons.constEnd())
+            return found.value();
+    }
     const QImage image = guiHelper->loadImageFromData(imageData, QStringLiteral("default_image"));
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    if (!key.isEmpty()) {
+        if (icons.size() >= 512)
+            icons.clear();
+        icons.insert(key, icon);
+    }
+    return icon;
 }
 
 } // namespace
