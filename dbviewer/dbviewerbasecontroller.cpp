@@ -7,6 +7,7 @@
 #include "compare.h"
 #include "datahelper.h"
 #include "dbutils.h"
+#include "exchangedata.h"
 #include "exportimporthelper.h"
 #include "guihelper.h"
 #include "guilogichelper.h"
@@ -34,8 +35,10 @@
 #include "updateclientgui.h"
 #include "unzip.h"
 #include "usersettings.h"
+#include "zvconstants.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QSet>
 #include <QApplication>
 #include <QCloseEvent>
@@ -177,12 +180,19 @@ void DBViewerBaseController::applyThemeRoutineA()
 void DBViewerBaseController::applyUserTheme()
 {
     const QString themeKey = codecText("Тема");
-    const QVariantMap own = objectDataHelper->loadOptionsValues(globalProjectSettings.getUser().id, true);
+    // The values the option caches were filled from a moment ago, else read.
+    QVariantMap own;
+    QVariantMap common;
+    const quint64 userId = globalProjectSettings.getUser().id;
+    const bool asRead = objectDataHelper->optionValuesAsRead(userId, &common, &own);
+    if (!asRead)
+        own = objectDataHelper->loadOptionsValues(userId, true);
     if (!own.value(themeKey).toString().isEmpty()) {
         systemUtils->setTheme(own.value(themeKey).toString(), QString());
         return;
     }
-    const QVariantMap common = objectDataHelper->loadOptionsValues(0, true);
+    if (!asRead)
+        common = objectDataHelper->loadOptionsValues(0, true);
     if (!common.value(themeKey).toString().isEmpty()) {
         systemUtils->setTheme(common.value(themeKey).toString(), QString());
         return;
@@ -292,6 +302,8 @@ bool DBViewerBaseController::init()
     // The object units' captions, aliases and children from their stored
     // form while the metabase tables they come from are unchanged (they
     // read the metabase only, the same for every user).
+    // The exchange data's types (the mail helper's, made at the login).
+    addLoginWaitWork("exchange data", [] { createExchangeData(); });
     addLoginWaitWork("object units' texts", [] {
         metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
     });
@@ -781,6 +793,15 @@ bool DBViewerBaseController::createGui()
         runBatchMode();
         return false;
     }
+    // The main window is built, filled and shown without the event loop
+    // turning in between: the helpers' refreshes (the login window's, every
+    // 50 ms) painted the half-built window and ran timers in the middle of
+    // it (the active users' first check, two statements). It is painted
+    // once, whole, from the event loop after.
+    const QString refreshKey = QLatin1String(zv::globalRefreshApplicationMethodDisabled);
+    const QVariant refreshBefore = systemUtils->getGlobalVariable(refreshKey);
+    systemUtils->setGlobalVariable(refreshKey, true);
+    const auto refreshAgain = qScopeGuard([&] { systemUtils->setGlobalVariable(refreshKey, refreshBefore); });
     auto *objectTemplate = new ObjectBaseTemplate();
     objectTemplate->setObjectType(QStringLiteral("widget"));
     if (menuType == QLatin1String("subsystems") || menuType == QLatin1String("entities")) {

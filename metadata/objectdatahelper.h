@@ -265,6 +265,10 @@ public:
     // values by what it failed to read).
     QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty, bool *ok = nullptr);
     void loadOptionsValuesAndSetOptions();
+    // The option values the last loadOptionsValuesAndSetOptions read: the
+    // common ones and the user's own rows' (empty without any); false when
+    // it has not run for that user.
+    bool optionValuesAsRead(quint64 userId, QVariantMap *common, QVariantMap *own) const;
     void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
     // The writes go through the guarded operations under the current user's
     // rights; the answer is the first refusal or failure (with its reason),
@@ -407,6 +411,10 @@ private:
     // taken by that one prepareCache.
     QHash<quint64, QHash<QString, QVariant>> metaRowsOf(const QList<ObjectInfo> &objects,
                                                         QHash<quint64, QHash<QString, QVariant>> &kept);
+    bool optionValuesRead = false;
+    quint64 optionValuesUser = 0;
+    QVariantMap commonOptionValues;
+    QVariantMap ownOptionValues;
     bool keepMetaRows = false;
     bool takeKeptMetaRows = false;
     QHash<quint64, QHash<QString, QVariant>> keptOptionRows;

@@ -422,9 +422,14 @@ void ObjectDataHelper::loadOptionsValuesAndSetOptions()
     const QVariantMap common = loadOptionsValues(0, true);
     for (auto it = common.constBegin(); it != common.constEnd(); ++it)
         objectHelper->setOptionValue(it.key(), it.value());
-    const QVariantMap own = loadOptionsValues(globalProjectSettings.getUser().id, false);
+    const quint64 userId = globalProjectSettings.getUser().id;
+    const QVariantMap own = loadOptionsValues(userId, false);
     for (auto it = own.constBegin(); it != own.constEnd(); ++it)
         objectHelper->setOptionValue(it.key(), it.value());
+    optionValuesRead = true;
+    optionValuesUser = userId;
+    commonOptionValues = common;
+    ownOptionValues = userId != 0 ? own : common;
 
     // Options that refer to a dictionary store the record's uuid; in the
     // cache they hold its id.
@@ -445,6 +450,17 @@ void ObjectDataHelper::loadOptionsValuesAndSetOptions()
         if (!result.isEmpty())
             objectHelper->setOptionValue(option.name, result.getRecordValue(QStringLiteral("Код")));
     }
+}
+
+bool ObjectDataHelper::optionValuesAsRead(quint64 userId, QVariantMap *common, QVariantMap *own) const
+{
+    if (!optionValuesRead || optionValuesUser != userId)
+        return false;
+    if (common)
+        *common = commonOptionValues;
+    if (own)
+        *own = ownOptionValues;
+    return true;
 }
 
 void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value)
@@ -480,6 +496,7 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const 
 
 ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values)
 {
+    optionValuesRead = false;
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
     if (!unit)
         return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
