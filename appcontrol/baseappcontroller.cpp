@@ -485,26 +485,50 @@ ObjectDataUnit *BaseAppController::getUserLogDataUnit() const
     return userLogDataUnit.data();
 }
 
-bool BaseAppController::registerActiveUser()
-{
-    if (objectDataHelper)
-        objectDataHelper->unlockOldTableItems();
-    checkAndRefreshActiveUsersDictObjectDataUnit();
-    if (!activeUsersDataUnit)
-        return true;
+namespace {
 
-    QString address;
+// The client address of the default connection as the server sees it; a
+// connection through the local socket has none: a session of this machine
+// all the same. False when the read failed.
+bool readClientAddress(QString *address)
+{
     const QueryExecutor::QueryResult result = queryExecutor->execQuery(
         QStringLiteral("NATIVE SELECT inet_client_addr from inet_client_addr()"), QueryExecutor::QueryParams(1, 1),
         true, QueryBindValueList(), QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     if (!result.result)
         return false;
+    address->clear();
     if (!result.isEmpty())
-        address = result.getRecordValue(0, result.records.first()).toString();
-    // A connection through the local socket has no client address; it is a
-    // session of this machine all the same.
-    if (address.isEmpty())
-        address = QStringLiteral("local");
+        *address = result.getRecordValue(0, result.records.first()).toString();
+    if (address->isEmpty())
+        *address = QStringLiteral("local");
+    return true;
+}
+
+} // namespace
+
+void BaseAppController::prepareActiveUser()
+{
+    activeUserPrepared = false;
+    if (objectDataHelper)
+        objectDataHelper->unlockOldTableItems();
+    if (queryExecutor && readClientAddress(&preparedClientAddress))
+        activeUserPrepared = true;
+}
+
+bool BaseAppController::registerActiveUser()
+{
+    const bool prepared = activeUserPrepared;
+    activeUserPrepared = false;
+    if (objectDataHelper && !prepared)
+        objectDataHelper->unlockOldTableItems();
+    checkAndRefreshActiveUsersDictObjectDataUnit();
+    if (!activeUsersDataUnit)
+        return true;
+
+    QString address = preparedClientAddress;
+    if (!prepared && !readClientAddress(&address))
+        return false;
 
     const HostInfo host = globalProjectSettings.getHost();
     ObjectDataUnit *unit = activeUsersDataUnit;

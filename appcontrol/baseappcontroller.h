@@ -86,6 +86,11 @@ private slots:
 
 protected:
     bool registerActiveUser();
+    // What the session's row needs that does not depend on who logs in,
+    // done ahead (the login window's wait): the stale open-document locks
+    // released and the connection's client address read. The next
+    // registerActiveUser takes them instead of doing them again.
+    void prepareActiveUser();
     QDateTime serverDateTime();
 
     QList<ProjectSettings> projectsSettings;
@@ -107,6 +112,8 @@ protected:
     QPointer<ObjectDataUnit> activeUsersDataUnit;
     QPointer<ObjectDataUnit> userLogDataUnit;
     DBSerial activeUserId = 0;
+    bool activeUserPrepared = false;
+    QString preparedClientAddress;
     QTimer *activeUsersCheckTimer = nullptr;
     QTimer *notificationTimer = nullptr;
     QTimer *warningTimer = nullptr;

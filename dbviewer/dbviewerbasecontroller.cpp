@@ -309,6 +309,7 @@ bool DBViewerBaseController::init()
     });
     if (!enableSimpleMode())
         addLoginWaitWork("fonts", [] { guiHelper->loadFonts(); });
+    addLoginWaitWork("session's row", [this] { prepareActiveUser(); });
     const bool userSelected = selectUser();
     if (userSelected)
         finishLoginWaitWork();
