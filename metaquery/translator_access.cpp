@@ -87,7 +87,7 @@ void Translator::setAccessOn()
             "s_service.access_objects AS access_objects ON access_objects.id_role = access_role.id INNER JOIN "
             "s_service.access_actions AS access_actions ON access_objects.id_action  = access_actions.id LEFT JOIN "
             "s_service.access_filters ON access_objects.id_filter  = access_filters.id WHERE access_objects.access  "
-            "= TRUE AND access_users.id = %1 ORDER BY access_objects.nameentity, access_role.id");
+            "= TRUE AND access_users.id = %1 ORDER BY access_objects.nameentity, access_role.id, access_objects.id");
         if (dbUtils->execQuery(filters.arg(user), query, true, connection)) {
             QByteArray currentEntity;
             QVector<AccessFilter> list;

@@ -511,8 +511,7 @@ const QStringList &storedFormTables()
     return tables;
 }
 
-// With an empty key only the fingerprint is read (no blob).
-metacachestore::Stored fetchStoredForm(const QString &schema, const QString &key = storeKey)
+metacachestore::Stored fetchStoredForm(const QString &schema)
 {
     QByteArray extra = schema.toUtf8();
     const QString path = dataUnitFilePath();
@@ -525,18 +524,20 @@ metacachestore::Stored fetchStoredForm(const QString &schema, const QString &key
     } else {
         extra += "no data-unit file";
     }
-    return metacachestore::fetch(key, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
+    return metacachestore::fetch(storeKey, schema, storedFormTables(), {QStringLiteral("s_content.dict_classifiers")},
                                  extra);
 }
 
-// What the engine's tables were last loaded from: the fingerprint of the
-// metabase (and data-unit file) they were built from and the cache
-// generation that load left. While both hold, a later load finds them as
-// current as the stored form would make them.
+// What the engine's tables were last loaded from: the stored form (its
+// fingerprint of the metabase and data-unit file, and a check sum of the
+// blob) and the cache generation that load left. A later load that finds
+// the same blob stored under the same fingerprint, with nothing loaded in
+// between, finds the tables as that blob would make them.
 struct LoadedTables
 {
     QMutex mutex;
     QByteArray fingerprint;
+    quint64 blobSum = 0;
     QString schema;
     quint64 generation = 0;
 };
@@ -547,30 +548,29 @@ LoadedTables &loadedTables()
     return loaded;
 }
 
-void rememberLoadedTables(const QByteArray &fingerprint, const QString &schema)
+quint64 blobSum(const QByteArray &blob)
+{
+    return metacachestore::checkSum(blob.constData(), blob.size());
+}
+
+void rememberLoadedTables(const QByteArray &fingerprint, const QByteArray &blob, const QString &schema)
 {
     LoadedTables &loaded = loadedTables();
     QMutexLocker locker(&loaded.mutex);
     loaded.fingerprint = fingerprint;
+    loaded.blobSum = blobSum(blob);
     loaded.schema = schema;
     loaded.generation = Translator::cacheGeneration();
 }
 
-// Whether the tables loaded last are still those of the metabase as it is:
-// the fingerprint read again (its two statements, without the blob), and
-// nothing loaded the tables since.
-bool loadedTablesCurrent(const QString &schema)
+bool loadedFromSameForm(const metacachestore::Stored &stored, const QString &schema)
 {
+    if (stored.fingerprint.isEmpty() || stored.blob.isEmpty())
+        return false;
     LoadedTables &loaded = loadedTables();
-    QByteArray fingerprint;
-    {
-        QMutexLocker locker(&loaded.mutex);
-        if (loaded.fingerprint.isEmpty() || loaded.schema != schema
-            || loaded.generation != Translator::cacheGeneration())
-            return false;
-        fingerprint = loaded.fingerprint;
-    }
-    return fetchStoredForm(schema, QString()).fingerprint == fingerprint;
+    QMutexLocker locker(&loaded.mutex);
+    return loaded.fingerprint == stored.fingerprint && loaded.schema == schema
+           && loaded.generation == Translator::cacheGeneration() && loaded.blobSum == blobSum(stored.blob);
 }
 
 struct StoredTables
@@ -689,14 +689,20 @@ bool Translator::initFromStore()
         return false;
     }
     const QString schema = metaSchema();
-    // Loaded a moment ago (the login checks the metadata again) and
-    // unchanged since: the tables stay as they are.
-    if (loadedTablesCurrent(schema)) {
-        addModulesToScriptHelper();
-        return true;
-    }
     const metacachestore::Stored stored = fetchStoredForm(schema);
     const QByteArray &fingerprint = stored.fingerprint;
+    // Decoded from this very form a moment ago (the login checks the
+    // metadata again) and not loaded since: the tables stay as they are,
+    // and what was made from them is made anew as after any load.
+    if (loadedFromSameForm(stored, schema)) {
+        addModulesToScriptHelper();
+        {
+            QWriteLocker locker(&engineLock());
+            translatorinternal::bumpCacheGeneration();
+        }
+        rememberLoadedTables(fingerprint, stored.blob, schema);
+        return true;
+    }
     StoredTables tables;
     if (metacachestore::decodeStored(stored, metacachestore::Kind::Translator, "Translator",
                                      [&tables](metacachestore::Reader &reader) {
@@ -718,14 +724,15 @@ bool Translator::initFromStore()
         for (const auto &complex : qAsConst(tables.complexTypes))
             engine->addComplexType(complex.first, complex.second);
         locker.unlock();
-        rememberLoadedTables(fingerprint, schema);
+        rememberLoadedTables(fingerprint, stored.blob, schema);
         return true;
     }
     Translator::init();
     if (!fingerprint.isEmpty()) {
-        metacachestore::save(storeKey,
-                             metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core())));
-        rememberLoadedTables(fingerprint, schema);
+        const QByteArray blob =
+            metacachestore::frame(metacachestore::Kind::Translator, fingerprint, writeStoredTables(*core()));
+        if (metacachestore::save(storeKey, blob))
+            rememberLoadedTables(fingerprint, blob, schema);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "dbsession.h"
 #include "objectdatahelper.h"
 #include "projectsettings.h"
+#include "translator.h"
 
 #include <QtTest>
 
@@ -319,6 +320,34 @@ private slots:
         QVERIFY(!securityHelper->CheckAccessNewObject(organisations, fieldsWith(organisations, {{"ИНН", "7701"}})));
         QVERIFY(!securityHelper->CheckAccessNewObject(
             organisations, fieldsWith(organisations, {{"ИНН", "7701' OR '1' = '1"}})));
+    }
+
+    // The translator takes the rights from the helper's read as its own read
+    // gives them: the super role, every entity's actions and filters (a
+    // filter with a field condition, above, comes once), for each user; no
+    // statement is sent, and rights forgotten are not handed over.
+    void translatorTakesTheRightsAsItReadsThem()
+    {
+        QVERIFY(objectTranslator);
+        for (const quint64 id : {adminId, storekeeperId, quint64(99)}) {
+            setUser(id);
+            objectTranslator->setAccessOn();
+            const QVariant own = objectTranslator->getAccessOnVariant();
+            objectTranslator->setAccessFromRows(0, false, {});
+            QVERIFY(objectTranslator->getAccessOnVariant() != own);
+            const quint64 sent = zvdb::statementsSent();
+            QVERIFY(securityHelper->shareAccessWithTranslator(objectTranslator));
+            QCOMPARE(zvdb::statementsSent(), sent);
+            QCOMPARE(objectTranslator->getAccessOnVariant(), own);
+            const QVariantMap shared = own.toMap().first().toMap();
+            QCOMPARE(shared.value(QStringLiteral("fullAccess")).toBool(), id == adminId);
+            QCOMPARE(shared.value(QStringLiteral("objectsAccess")).toMap().contains(QStringLiteral("dict_organizations")),
+                     id == storekeeperId);
+        }
+        securityHelper->forgetAccessInfo();
+        QVERIFY(!securityHelper->shareAccessWithTranslator(objectTranslator));
+        setUser(storekeeperId);
+        objectTranslator->setAccessOn();
     }
 
     // The storekeeper keeps his own settings, table settings, saved filters

@@ -16,6 +16,7 @@
 #include "objectdatatestenv.h"
 #include "objectdatahelper.h"
 #include "objecthelper.h"
+#include "objecthelper_structures.h"
 #include "platformtestenv.h"
 #include "projectsettings.h"
 
@@ -428,6 +429,43 @@ private slots:
         QVERIFY(!items.first().toMap().contains(QStringLiteral("image")));
         QVERIFY(items.first().toMap().contains(QStringLiteral("collectionName")));
         QVERIFY(!items.at(1).toMap().contains(QStringLiteral("collectionName")));
+    }
+
+    // The lists made while the main window is built take the structure the
+    // menu bar has just read (the hierarchical list's second level too):
+    // the same items; a row added since is not in them until the structure
+    // is let go, then the lists read it afresh.
+    void listsTakeTheMenuStructureJustRead()
+    {
+        BaseObjectSource hierarchical;
+        hierarchical.setObjectProperty(QStringLiteral("isIerarhical"), true);
+        hierarchical.setProperties(hierarchical.getAllProperties());
+        QSignalSpy lists(&hierarchical, &BaseObjectSource::loadChildSystems);
+        hierarchical.makeDefaultMenu();
+        QCOMPARE(lists.count(), 1);
+        const QVariantList fresh = lists.takeFirst().first().toList();
+
+        BaseObjectSource::setReadMenuTree(4001, readSubsystemTree(objectHelper, 4001));
+        auto letGo = qScopeGuard([] { BaseObjectSource::clearReadMenuTree(); });
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_subsystem_structure (id, subsystem_id, "
+                                            "childsubsystem_id, caption, view_order) VALUES "
+                                            "(990002, 4002, 4003, 'Добавлено', 9999)"),
+                             &error),
+                 qPrintable(error));
+        auto removeRow = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_subsystem_structure WHERE id = 990002"));
+        });
+        hierarchical.makeDefaultMenu();
+        QCOMPARE(lists.count(), 1);
+        QCOMPARE(lists.takeFirst().first().toList(), fresh);
+
+        BaseObjectSource::clearReadMenuTree();
+        hierarchical.makeDefaultMenu();
+        QCOMPARE(lists.count(), 1);
+        const QVariantList again = lists.takeFirst().first().toList();
+        QCOMPARE(again.size(), fresh.size() + 1);
+        QVERIFY(captions(again).contains(QStringLiteral("Добавлено")));
     }
 
     void menuSearchWritesAnEscapedPageThatTheWebViewShows()
