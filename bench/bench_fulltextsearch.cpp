@@ -2,7 +2,8 @@
 // (every searchable column of every table, the UNION the procedure "Search"
 // runs through the query executor) against the bare indexed query doing the
 // same work in the same run: the same statement prepared once and run through
-// a bare QSqlQuery with the same bound values, as the search keeps its
+// a bare QSqlQuery with the same bound values (every column of its rows
+// read, as the search hands them on), as the search keeps its
 // statement prepared from one search to the next (beside them the statement
 // run once: through the executor with its values in the text, and bare,
 // prepared, run and let go). Every block runs once in each round. Beside it the large table's
@@ -221,17 +222,24 @@ int main(int argc, char **argv)
                 return 1;
             }
             QStringList direct, directOnce;
+            // Every value of every row read, as the search's result holds
+            // them for the procedure (before, the bare read took 4 of the 10
+            // columns: less work than reading the rows).
+            const int columns = 10;
+            QVector<QVariant> values(columns);
             const auto bareKept = [&]() {
                 for (const QueryBindValue &bind : binds)
                     keptBare.bindValue(QLatin1Char(':') + bind.name(), bind.value());
                 direct.clear();
                 if (!keptBare.exec())
                     error = keptBare.lastError().text();
-                while (keptBare.next())
+                while (keptBare.next()) {
+                    for (int column = 0; column < columns; ++column)
+                        values[column] = keptBare.value(column);
                     direct << QStringLiteral("%1|%2|%3|%4")
-                                  .arg(keptBare.value(0).toString(), keptBare.value(6).toString(),
-                                       keptBare.value(8).toString(),
-                                       QString::number(keptBare.value(9).toDouble(), 'g', 6));
+                                  .arg(values.at(0).toString(), values.at(6).toString(), values.at(8).toString(),
+                                       QString::number(values.at(9).toDouble(), 'g', 6));
+                }
                 direct.sort();
             };
             QSet<QString> bareIds, matchIds;
