@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamReader>
@@ -45,8 +46,11 @@ QStringList firstColumn(const QString &text)
 }
 
 // Rows of one statement appended to the entity of table (created when
-// missing). Read straight from the default connection: a module can hold
-// tens of thousands of rows.
+// missing). Read straight from the default connection's answer, without
+// the query executor: a module can hold tens of thousands of rows. The
+// statement runs on the connection's own thread, which keeps its socket,
+// and the answer is held whole, so that reading it here never reaches the
+// server (a forward-only read would, racing that thread).
 bool readRows(MetadataModel &model, const QString &table, QString statement)
 {
     if (statement.startsWith(QLatin1String("NATIVE ")))
@@ -54,9 +58,9 @@ bool readRows(MetadataModel &model, const QString &table, QString statement)
     if (!dbUtils)
         return false;
     QSqlQuery query(dbUtils->getDb());
-    query.setForwardOnly(true);
-    if (!query.exec(statement))
+    if (!dbUtils->execQueryWithoutPrepare(statement, query, false))
         return false;
+    const auto release = qScopeGuard([&query] { dbUtils->clearQuery(query); });
     const QSqlRecord record = query.record();
     if (record.count() == 0)
         return false;

@@ -95,10 +95,8 @@ void createObjectDataHelper()
 void ObjectDataHelper::init(const QString &)
 {
     addModulesToScriptHelper();
-    keepMetaRows = true;
     loadOptions();
     loadFunctionalFeatures();
-    keepMetaRows = false;
     registerObjectItemMetaTypes();
     ObjectDataUnit::registerMetaTypes();
     qRegisterMetaType<ObjectDataUnit::DataItem::DataField>("ObjectDataUnit::DataItem::DataField");

@@ -612,16 +612,15 @@ void ObjectDataHelper::prepareCache()
     ZV_LOG(Log::Messages) << "ObjectDataHelper::Prepare cache";
     environmentValuesDataUnit = takeContentDataUnit(QStringLiteral("ЗначенияПараметровОкружения"),
                                                     QStringLiteral("register_table"), QStringLiteral("register_tables"));
-    // The options and features made anew from their defaults, from the rows
-    // init read when it came just before (the login window's wait).
-    takeKeptMetaRows = true;
+    // The options and features made anew from their defaults, read again
+    // here: an option an administrator set while the login window waited
+    // (after init read the rows) counts for this login.
     loadOptions();
     loadOptionsValuesAndSetOptions();
     functionalFeatureValuesDataUnit =
         takeContentDataUnit(QStringLiteral("ЗначенияФункциональныхОсобенностей"), QStringLiteral("register_table"),
                             QStringLiteral("register_tables"));
     loadFunctionalFeatures();
-    takeKeptMetaRows = false;
     keptOptionRows.clear();
     keptFeatureRows.clear();
     loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
