@@ -405,10 +405,10 @@ private:
     // each value as the object's own meta data unit gives it; by object id,
     // then field meta alias. An object without a row is not in the answer.
     QHash<quint64, QHash<QString, QVariant>> readMetaRecords(const QList<ObjectInfo> &objects);
-    // The options' and features' metabase rows as init read them, kept for
-    // the prepareCache that follows it (the login window's wait reads them,
-    // the login builds the caches again from them): read once for both,
-    // taken by that one prepareCache.
+    // The options' and features' metabase rows, read for each build of
+    // their caches. A read can keep its rows for the next one
+    // (keepMetaRows, takeKeptMetaRows); the login does not, since an option
+    // set while the login window waits must count for that login.
     QHash<quint64, QHash<QString, QVariant>> metaRowsOf(const QList<ObjectInfo> &objects,
                                                         QHash<quint64, QHash<QString, QVariant>> &kept);
     bool optionValuesRead = false;
