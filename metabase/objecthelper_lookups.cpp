@@ -764,6 +764,22 @@ QString subsystemElementsText(const QString &condition, const QString &metaSchem
     return text;
 }
 
+// A menu element's texts, images, parameters and child logic flag from
+// eight columns of a structure row, from column first on: caption, menu
+// caption, description, menu description, image, menu image, parameters
+// (JSON), execution of the child's logic.
+void readElementTexts(ObjectHelper::SubsystemChildObjectInfo &entry, const QSqlQuery &query, int first)
+{
+    entry.caption = query.value(first).toString();
+    entry.menuCaption = query.value(first + 1).toString();
+    entry.description = query.value(first + 2).toString();
+    entry.menuDescription = query.value(first + 3).toString();
+    entry.image = query.value(first + 4);
+    entry.menuImage = query.value(first + 5);
+    entry.params = systemUtils ? systemUtils->variantMapFromJson(query.value(first + 6).toString()) : QVariantMap();
+    entry.execChildLogic = query.value(first + 7).toBool();
+}
+
 // The subsystem elements a statement of subsystemElementsText reads; with
 // parents, the subsystem of each one in that list.
 QList<ObjectHelper::SubsystemChildObjectInfo> readSubsystemElements(ObjectHelper *helper, const QString &text,
@@ -781,14 +797,7 @@ QList<ObjectHelper::SubsystemChildObjectInfo> readSubsystemElements(ObjectHelper
             entry.id = toId(query.value(0));
             entry.objectInfo = ObjectHelper::ObjectInfo(helper->getObjectPurposeByAlias(query.value(2).toString()),
                                                         toId(query.value(1)), toId(query.value(12)));
-            entry.caption = query.value(3).toString();
-            entry.menuCaption = query.value(4).toString();
-            entry.description = query.value(5).toString();
-            entry.menuDescription = query.value(6).toString();
-            entry.image = query.value(7);
-            entry.menuImage = query.value(8);
-            entry.params = systemUtils ? systemUtils->variantMapFromJson(query.value(9).toString()) : QVariantMap();
-            entry.execChildLogic = query.value(10).toBool();
+            readElementTexts(entry, query, 3);
             if (parents)
                 parents->append(toId(query.value(13)));
             result.append(entry);
@@ -826,14 +835,7 @@ bool readWholeSubsystemTree(ObjectHelper *helper, DBSerial rootId,
         while (query.next()) {
             ObjectHelper::SubsystemChildObjectInfo entry;
             entry.id = toId(query.value(0));
-            entry.caption = query.value(7).toString();
-            entry.menuCaption = query.value(8).toString();
-            entry.description = query.value(9).toString();
-            entry.menuDescription = query.value(10).toString();
-            entry.image = query.value(11);
-            entry.menuImage = query.value(12);
-            entry.params = systemUtils ? systemUtils->variantMapFromJson(query.value(13).toString()) : QVariantMap();
-            entry.execChildLogic = query.value(14).toBool();
+            readElementTexts(entry, query, 7);
             const DBSerial parent = toId(query.value(1));
             const DBSerial module = toId(query.value(15));
             QList<ObjectHelper::SubsystemChildObjectInfo> &elements = all[parent];
