@@ -405,20 +405,10 @@ private:
     // each value as the object's own meta data unit gives it; by object id,
     // then field meta alias. An object without a row is not in the answer.
     QHash<quint64, QHash<QString, QVariant>> readMetaRecords(const QList<ObjectInfo> &objects);
-    // The options' and features' metabase rows, read for each build of
-    // their caches. A read can keep its rows for the next one
-    // (keepMetaRows, takeKeptMetaRows); the login does not, since an option
-    // set while the login window waits must count for that login.
-    QHash<quint64, QHash<QString, QVariant>> metaRowsOf(const QList<ObjectInfo> &objects,
-                                                        QHash<quint64, QHash<QString, QVariant>> &kept);
     bool optionValuesRead = false;
     quint64 optionValuesUser = 0;
     QVariantMap commonOptionValues;
     QVariantMap ownOptionValues;
-    bool keepMetaRows = false;
-    bool takeKeptMetaRows = false;
-    QHash<quint64, QHash<QString, QVariant>> keptOptionRows;
-    QHash<quint64, QHash<QString, QVariant>> keptFeatureRows;
 };
 
 // Does nothing but inherit: forwarding to an application server happens in

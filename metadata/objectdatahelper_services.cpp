@@ -265,26 +265,6 @@ void ObjectDataHelper::endTestWrite()
 
 // ---- options and functional features -----------------------------------------
 
-QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::metaRowsOf(const QList<ObjectInfo> &objects,
-                                                                   QHash<quint64, QHash<QString, QVariant>> &kept)
-{
-    if (takeKeptMetaRows && !kept.isEmpty()) {
-        // The rows of the same objects: any other list is read afresh.
-        bool same = kept.size() <= objects.size();
-        for (const ObjectInfo &object : objects)
-            same = same && kept.contains(object.objectId);
-        QHash<quint64, QHash<QString, QVariant>> rows;
-        rows.swap(kept);
-        if (same)
-            return rows;
-    }
-    QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(objects);
-    kept.clear();
-    if (keepMetaRows)
-        kept = rows;
-    return rows;
-}
-
 QHash<quint64, QHash<QString, QVariant>> ObjectDataHelper::readMetaRecords(const QList<ObjectInfo> &objects)
 {
     QHash<quint64, QHash<QString, QVariant>> rows;
@@ -340,7 +320,7 @@ void ObjectDataHelper::loadOptions()
                                        DBUtils::defaultConnectionName);
     // One statement for all the options' rows, not one (and a data unit
     // made and dropped) for each option.
-    const QHash<quint64, QHash<QString, QVariant>> rows = metaRowsOf(children, keptOptionRows);
+    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
     for (const ObjectInfo &child : children) {
         const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::OptionCache option;
@@ -530,7 +510,7 @@ void ObjectDataHelper::loadFunctionalFeatures()
         parent, ObjectInfo(QStringLiteral("functional_feature")), false, DBUtils::defaultConnectionName);
     const ObjectInfo boolType = objectHelper->getObjectByAlias(
         QStringLiteral("БулевыйТип"), ObjectInfo(QStringLiteral("common_type")), ObjectInfo(QStringLiteral("common_types")));
-    const QHash<quint64, QHash<QString, QVariant>> rows = metaRowsOf(children, keptFeatureRows);
+    const QHash<quint64, QHash<QString, QVariant>> rows = readMetaRecords(children);
     for (const ObjectInfo &child : children) {
         const QHash<QString, QVariant> row = rows.value(child.objectId);
         ObjectHelper::FunctionalFeatureCache feature;
@@ -614,15 +594,13 @@ void ObjectDataHelper::prepareCache()
                                                     QStringLiteral("register_table"), QStringLiteral("register_tables"));
     // The options and features made anew from their defaults, read again
     // here: an option an administrator set while the login window waited
-    // (after init read the rows) counts for this login.
+    // (after init read them) counts for this login.
     loadOptions();
     loadOptionsValuesAndSetOptions();
     functionalFeatureValuesDataUnit =
         takeContentDataUnit(QStringLiteral("ЗначенияФункциональныхОсобенностей"), QStringLiteral("register_table"),
                             QStringLiteral("register_tables"));
     loadFunctionalFeatures();
-    keptOptionRows.clear();
-    keptFeatureRows.clear();
     loadFunctionalFeaturesValuesAndSetFunctionalFeatures();
     openDocumentsDataUnit = takeContentDataUnit(QStringLiteral("ОткрытыеДокументы"), QStringLiteral("dict_table"),
                                                 QStringLiteral("dict_tables"));
