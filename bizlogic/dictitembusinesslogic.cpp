@@ -5,6 +5,7 @@
 #include "businesslogichelper.h"
 #include "commitrights_p.h"
 #include "datahelper.h"
+#include "dbarray.h"
 #include "dbutils.h"
 #include "insertcondition.h"
 #include "log.h"
@@ -288,35 +289,6 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
     return !columnOf.isEmpty();
 }
 
-// A text array's input form of the names: each quoted, its quotes and
-// backslashes escaped (the text is bound, the server reads the elements).
-QString textArray(const QStringList &names)
-{
-    int size = 2;
-    for (const QString &name : names)
-        size += name.size() + 3;
-    QString array;
-    array.reserve(size);
-    array += QLatin1Char('{');
-    for (int i = 0; i < names.size(); ++i) {
-        const QString &name = names.at(i);
-        if (i > 0)
-            array += QLatin1Char(',');
-        array += QLatin1Char('"');
-        if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('"'))) {
-            for (const QChar c : name) {
-                if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-                    array += QLatin1Char('\\');
-                array += c;
-            }
-        } else {
-            array += name;
-        }
-        array += QLatin1Char('"');
-    }
-    array += QLatin1Char('}');
-    return array;
-}
 
 // The same comparison as structureAsRead's, made by the server inside the
 // new record's INSERT: true when no field of the table in the metabase
@@ -335,8 +307,8 @@ void structureCondition(const QString &schema, quint64 tableId, const QHash<QStr
         aliases.append(it.key());
         columns.append(it.value());
     }
-    condition.bindValues = {QueryBindValue(QStringLiteral("zv_condition_a"), textArray(aliases)),
-                            QueryBindValue(QStringLiteral("zv_condition_c"), textArray(columns)),
+    condition.bindValues = {QueryBindValue(QStringLiteral("zv_condition_a"), zvdb::textArrayLiteral(aliases)),
+                            QueryBindValue(QStringLiteral("zv_condition_c"), zvdb::textArrayLiteral(columns)),
                             QueryBindValue(QStringLiteral("zv_condition_t"), QVariant::fromValue<quint64>(tableId))};
     condition.sql = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1.t_table_field f, unnest(CAST(:zv_condition_a AS "
                                    "text[]), CAST(:zv_condition_c AS text[])) w (a, c) WHERE f.table_id = "

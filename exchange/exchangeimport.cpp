@@ -14,6 +14,7 @@
 #include "recorddefaults.h"
 #include "outsidexml.h"
 
+#include "dbarray.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
@@ -1041,37 +1042,6 @@ namespace {
 
 const QString searchKeysName = QStringLiteral("zv_search_keys");
 
-// The values as the text of one array literal: every element in double
-// quotes, its quotes and backslashes escaped, so that no value can end it.
-QString arrayLiteral(const QStringList &values)
-{
-    int size = 2;
-    for (const QString &value : values)
-        size += value.size() + 3;
-    QString text;
-    text.reserve(size);
-    text += QLatin1Char('{');
-    for (int i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char(',');
-        text += QLatin1Char('"');
-        const QString &value = values.at(i);
-        const QChar *c = value.constData();
-        const QChar *end = c + value.size();
-        const QChar *plainFrom = c;
-        for (; c != end; ++c) {
-            if (*c == QLatin1Char('"') || *c == QLatin1Char('\\')) {
-                text.append(plainFrom, int(c - plainFrom));
-                text += QLatin1Char('\\');
-                plainFrom = c;
-            }
-        }
-        text.append(plainFrom, int(end - plainFrom));
-        text += QLatin1Char('"');
-    }
-    text += QLatin1Char('}');
-    return text;
-}
 
 // The translated search "... WHERE <value> = :keys" turned into one that
 // takes every value in an array: "<value> = ANY(:keys)" (the array's type
@@ -1173,7 +1143,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             // The text is translated already, with the user's rights in it.
             const QueryExecutor::QueryResult result = queryExecutor->execQueryKept(
                 statement->kept, QStringLiteral("NATIVE ") + statement->sql, params, true,
-                {QueryBindValue(searchKeysName, arrayLiteral(values))}, true, DBUtils::defaultConnectionName);
+                {QueryBindValue(searchKeysName, zvdb::textArrayLiteral(values))}, true, DBUtils::defaultConnectionName);
             if (!result.result)
                 return kodReturn(1, result.errorStr.isEmpty() ? statement->sql : result.errorStr);
             const int idColumn = result.queryParams.fieldNames.indexOf(statement->idField);
