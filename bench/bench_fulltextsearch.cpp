@@ -147,7 +147,16 @@ int main(int argc, char **argv)
         return 1;
     }
     QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"));
-    const int rounds = qMax(5, benchtiming::defaultRounds());
+    // The bare statement's runs planned as the search plans its own, each
+    // for its values: after five runs the server would keep one plan for
+    // any pattern, and at 1,000,000 rows that plan (for thousands of rows,
+    // with parallel workers) takes 12-15 ms where the pattern's own takes
+    // 1.3-1.8 (0.7-1.0 of it the planning).
+    if (!QSqlQuery(bare).exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"))) {
+        out << "bench_fulltextsearch: the bare session's plan mode was not set\n";
+        return 1;
+    }
+    const int rounds = qMax(15, benchtiming::defaultRounds());
     out << "load average: " << loadAverage() << ", best of " << rounds << " rounds\n";
 
     const QStringList texts{QStringLiteral("Незабуд"), QStringLiteral("абудк")};

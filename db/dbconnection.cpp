@@ -33,6 +33,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
+const QString keyPlanEachRun = QStringLiteral("planEachRun");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyFailedStep = QStringLiteral("failedStep");
@@ -171,8 +172,6 @@ void DBConnection::releaseFinished()
 
 void DBConnection::run()
 {
-    connect(dbThreadPool, &DBThreadPool::execDBOperationSignal, this,
-            &DBConnection::execDBOperation, Qt::QueuedConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
     QTimer::singleShot(0, this, [this]() {
         m_runned.storeRelease(1);
@@ -343,16 +342,21 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
         if (!query) {
             result = false;
         } else {
+            settlePlanMode(operation);
             bindValues(operation);
             countStatements();
             result = query->exec();
         }
     } else if (name == QLatin1String("execPreparedBatch")) {
         // Several runs of one prepared statement in this visit (dbbatch.cpp).
+        if (query)
+            settlePlanMode(operation);
         result = query && zvdb::runPreparedBatch(operation, *query, countStatements);
         if (m_haveTransaction && !result)
             m_transactionFailed = true;
     } else if (name == QLatin1String("execQuery")) {
+        if (query)
+            settlePlanMode(operation);
         countStatements();
         result = query ? query->exec() : false;
     } else if (name == QLatin1String("execQueryWithoutPrepare")) {
@@ -568,6 +572,22 @@ bool DBConnection::subscribe(DBOperation *operation, bool subscribe)
     return true;
 }
 
+void DBConnection::settlePlanMode(DBOperation *operation)
+{
+    static const QString planMode = QStringLiteral("plan_cache_mode");
+    static const QString eachRun = QStringLiteral("force_custom_plan");
+    const bool asked = operation->getParams().value(keyPlanEachRun).toBool();
+    bool set = false;
+    {
+        QMutexLocker locker(&m_settingsMutex);
+        set = m_settings.value(planMode).toString() == eachRun;
+    }
+    // A failure is the run's too (a lost connection, a failed transaction):
+    // the run meets it and is answered for it.
+    if (asked != set)
+        applySessionSetting(planMode, eachRun, !asked);
+}
+
 void DBConnection::bindValues(DBOperation *operation)
 {
     const QVariant bindValues = operation->getParams().value(keyBindValues);
@@ -677,6 +697,12 @@ bool DBConnection::setSessionSetting(DBOperation *operation)
     const auto known = m_settings.constFind(name);
     if (known != m_settings.constEnd() && known->isNull() == value.isNull() && known->toString() == value.toString())
         return true;
+    return applySessionSetting(name, value, false);
+}
+
+bool DBConnection::applySessionSetting(const QString &name, const QVariant &value, bool reset)
+{
+    const auto known = m_settings.constFind(name);
     if (m_haveTransaction && !m_settingsBeforeTransaction.contains(name)
         && !m_settingsUnknownBeforeTransaction.contains(name)) {
         if (known != m_settings.constEnd())
@@ -685,18 +711,25 @@ bool DBConnection::setSessionSetting(DBOperation *operation)
             m_settingsUnknownBeforeTransaction.insert(name);
     }
     // The name and the value are data: written as the driver writes bound
-    // values, never joined into the text.
-    const QString text = DBUtils::statementWithValues(
-        QStringLiteral("SELECT set_config(:zvSettingName, :zvSettingValue, false)"),
-        QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name),
-                           QueryBindValue(QStringLiteral("zvSettingValue"), value)},
-        m_db.driver());
+    // values, never joined into the text. A reset gives the setting its
+    // reset value (the server's own, or the login's).
+    const QString text =
+        reset
+            ? DBUtils::statementWithValues(
+                  QStringLiteral("SELECT set_config(:zvSettingName, reset_val, false) FROM pg_settings "
+                                 "WHERE name = :zvSettingName"),
+                  QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name)}, m_db.driver())
+            : DBUtils::statementWithValues(
+                  QStringLiteral("SELECT set_config(:zvSettingName, :zvSettingValue, false)"),
+                  QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name),
+                                     QueryBindValue(QStringLiteral("zvSettingValue"), value)},
+                  m_db.driver());
     QSqlQuery query(m_db);
     countStatements();
     const bool result = !text.isEmpty() && query.exec(text);
     {
         QMutexLocker locker(&m_settingsMutex);
-        if (result)
+        if (result && !reset)
             m_settings.insert(name, value);
         else
             m_settings.remove(name);

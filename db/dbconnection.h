@@ -86,6 +86,12 @@ private:
     void bindValues(DBOperation *operation);
     void resubscribe();
     bool setSessionSetting(DBOperation *operation);
+    // Sets a session setting, or resets it to the server's own (which is
+    // then unknown), keeping what the running transaction changed.
+    bool applySessionSetting(const QString &name, const QVariant &value, bool reset);
+    // The session's plan mode as the operation's run of a prepared
+    // statement asks ("planEachRun", DBUtils::PlanRuns).
+    void settlePlanMode(DBOperation *operation);
     void transactionEnded(bool committed);
     void forgetSession();
     void setHaveTransaction(bool have);

@@ -96,6 +96,10 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
             loop.exec();
     }
 
+    // The operation goes to its connection's thread alone: a broadcast woke
+    // every connection's thread for each statement, to look at its name.
+    QMetaObject::invokeMethod(
+        connection, [connection, operation]() { connection->execDBOperation(operation); }, Qt::QueuedConnection);
     emit execDBOperationSignal(operation);
 }
 

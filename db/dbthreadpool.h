@@ -36,11 +36,13 @@ public:
     bool hasDriverCreator(const QString &driverName) const;
 
     // Destroys an operation once no worker can be looking at it any more:
-    // every worker examines every broadcast, so the check of the guarded
-    // pointer and the destruction are serialised.
+    // its worker checks the guarded pointer before it runs the operation,
+    // so the check and the destruction are serialised.
     static void destroyOperation(DBOperationPointer operation);
 
 signals:
+    // Each operation handed to its connection's thread (which is given it
+    // directly, not through this signal).
     void execDBOperationSignal(DBOperationPointer operation);
     void notification(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 

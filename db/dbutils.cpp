@@ -37,6 +37,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
+const QString keyPlanEachRun = QStringLiteral("planEachRun");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyNotificationName = QStringLiteral("notificationName");
@@ -384,8 +385,17 @@ bool DBUtils::execQuery(bool &result, QSqlQuery &query, bool isShowErrorMessageO
 bool DBUtils::execPreparedQuery(bool &result, QueryBindValueList bindValues, QSqlQuery &query,
                                 bool isShowErrorMessageOnError, QString connectionName)
 {
+    return execPreparedAttempt(result, bindValues, query, isShowErrorMessageOnError, connectionName,
+                               PlanRuns::AsServerChooses);
+}
+
+bool DBUtils::execPreparedAttempt(bool &result, const QueryBindValueList &bindValues, QSqlQuery &query,
+                                  bool isShowErrorMessageOnError, const QString &connectionName, PlanRuns planRuns)
+{
     QVariantMap params;
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
+    if (planRuns == PlanRuns::EachForItsValues)
+        params.insert(keyPlanEachRun, true);
     return handleAttempt(
         DBOperation::createOperation(QStringLiteral("execPreparedQuery"), connectionName, params, &query), result,
         query, ExecAttempt, isShowErrorMessageOnError, connectionName);
@@ -460,10 +470,17 @@ bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues,
 bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
                                 QString connectionName)
 {
+    return execPreparedQuery(bindValues, query, isShowErrorMessageOnError, connectionName,
+                             PlanRuns::AsServerChooses);
+}
+
+bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
+                                QString connectionName, PlanRuns planRuns)
+{
     ZV_LOG(Log::Queries) << "DBUtils::Exec prepared query (with binds)";
     logBindValues(bindValues);
     bool result = false;
-    while (execPreparedQuery(result, bindValues, query, isShowErrorMessageOnError, connectionName)) {
+    while (execPreparedAttempt(result, bindValues, query, isShowErrorMessageOnError, connectionName, planRuns)) {
     }
     return result;
 }

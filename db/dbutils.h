@@ -195,8 +195,22 @@ public slots:
     void loadPlugins(QString dataStorageName, QString path);
     void addDBUtilsDriverCreator(DBUtilsDriverCreator *creator);
 
+public:
+    // How the server plans the runs of a prepared statement: as it chooses
+    // (after five runs it may keep one plan for every value), or each run
+    // for its own values (the session's "plan_cache_mode" made
+    // "force_custom_plan" for the run, and given back to the server's own
+    // for the next run that does not ask for it; sent only when it changes).
+    // A plan kept for every value can be far slower for some: a search by a
+    // pattern over a large table gets a plan for thousands of rows.
+    enum class PlanRuns { AsServerChooses, EachForItsValues };
+    bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
+                           QString connectionName, PlanRuns planRuns);
+
 private:
     enum AttemptKind { PrepareAttempt, ExecAttempt };
+    bool execPreparedAttempt(bool &result, const QueryBindValueList &bindValues, QSqlQuery &query,
+                             bool isShowErrorMessageOnError, const QString &connectionName, PlanRuns planRuns);
     bool handleAttempt(DBOperationPointer operation, bool &result, QSqlQuery &query, AttemptKind kind,
                        bool isShowErrorMessageOnError, const QString &connectionName);
     // Logs a failed prepare or run, then reconnects (true: try again) or

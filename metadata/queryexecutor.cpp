@@ -625,7 +625,9 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
 {
     const bool same = keptFits(kept, queryStr, isPrivilegeMode, connectionName);
     if (!same) {
+        const bool planEachRun = kept.planEachRun;
         releaseKept(kept);
+        kept.planEachRun = planEachRun;
         if (!dbUtils || !keepable(queryStr, constBindValues))
             return execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, QueryBindValueList(),
                              isShowErrorMessageOnError, false, connectionName);
@@ -649,7 +651,9 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
         queryResult.fieldInfos = kept.fieldInfos;
         announceKeptRun(kept);
         settleRun(queryResult, kept.query,
-                  dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName),
+                  dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName,
+                                             kept.planEachRun ? DBUtils::PlanRuns::EachForItsValues
+                                                              : DBUtils::PlanRuns::AsServerChooses),
                   queryStr, kept.sql);
     }
     queryResult.queryParams = queryParams;

@@ -64,6 +64,9 @@ public:
         quint64 accessGeneration = 0;
         bool plainSelect = false; // runs without announcing the application user
         bool prepared = false;
+        // The server plans each run for its values (DBUtils::PlanRuns); set
+        // by the owner, kept when the statement is prepared anew.
+        bool planEachRun = false;
         // The fields of the translation (the rows of later runs are read by them).
         QMap<QString, FieldInfo> fieldInfos;
     };

@@ -70,6 +70,7 @@ private slots:
     void givenBackQueryWaitsWhileTheCallerUsesTheSession();
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
+    void keptRunsArePlannedAsTheyAsk();
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
     void failingStatementWithoutMessageStillRollsBack();
@@ -767,6 +768,63 @@ void DBUtilsTest::sessionSettingIsSentOnlyWhenTheSessionMayLackIt()
     QCOMPARE(valueOf(read).toString(), QStringLiteral("rolled back"));
     QVERIFY(set(QStringLiteral("in a failed transaction")) > 0);
     QCOMPARE(valueOf(read).toString(), QStringLiteral("in a failed transaction"));
+}
+
+// A kept statement's runs that ask to be planned for their values get a
+// plan each (the server would keep one plan for any value after five runs);
+// the session's plan mode is sent only when it changes, and a rollback
+// undoes it.
+void DBUtilsTest::keptRunsArePlannedAsTheyAsk()
+{
+    const QString conn = DBUtils::defaultConnectionName;
+    const QString mode = QStringLiteral("SELECT current_setting('plan_cache_mode')");
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("auto"));
+    QSqlQuery kept = queryOn(conn);
+    QVERIFY(dbUtils->execQueryPrepared(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = :name -- plans"),
+                                       {QueryBindValue(QStringLiteral("name"), QStringLiteral("pg_class"))}, kept));
+    // The plans the server made for it so far: generic and custom.
+    const auto plans = [&]() {
+        const QStringList counts =
+            valueOf(QStringLiteral("SELECT generic_plans || ' ' || custom_plans FROM pg_prepared_statements "
+                                   "WHERE statement LIKE '%-- plans'"))
+                .toString()
+                .split(QLatin1Char(' '));
+        return counts.size() == 2 ? qMakePair(counts.at(0).toInt(), counts.at(1).toInt()) : qMakePair(-1, -1);
+    };
+    // The statements each run sent, -1 for a failed run.
+    const auto run = [&](DBUtils::PlanRuns planRuns) {
+        const quint64 start = zvdb::statementsSent();
+        const bool done = dbUtils->execPreparedQuery(
+            {QueryBindValue(QStringLiteral("name"), QStringLiteral("pg_type"))}, kept, true, conn, planRuns);
+        const bool read = done && kept.next() && kept.value(0).toInt() == 1;
+        kept.finish();
+        return read ? int(zvdb::statementsSent() - start) : -1;
+    };
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(run(DBUtils::PlanRuns::AsServerChooses), 1);
+    const auto serverChose = plans();
+    QVERIFY2(serverChose.first > 0, "the server kept no plan for any value: the test shows nothing");
+
+    QCOMPARE(run(DBUtils::PlanRuns::EachForItsValues), 2);
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("force_custom_plan"));
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(run(DBUtils::PlanRuns::EachForItsValues), 1);
+    QCOMPARE(plans(), qMakePair(serverChose.first, serverChose.second + 8));
+    // A run that does not ask gives the session the server's own mode back.
+    QCOMPARE(run(DBUtils::PlanRuns::AsServerChooses), 2);
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("auto"));
+    QCOMPARE(plans(), qMakePair(serverChose.first + 1, serverChose.second + 8));
+
+    // Set inside a transaction that is rolled back: the server has the mode
+    // from before, and the next run that asks sends it again.
+    QVERIFY(dbUtils->startTransaction());
+    QCOMPARE(run(DBUtils::PlanRuns::EachForItsValues), 3); // the BEGIN goes with the first statement
+    QVERIFY(dbUtils->rollbackTransaction());
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("auto"));
+    QCOMPARE(run(DBUtils::PlanRuns::EachForItsValues), 2);
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("force_custom_plan"));
+    QCOMPARE(run(DBUtils::PlanRuns::AsServerChooses), 2);
+    dbUtils->clearQuery(kept);
 }
 
 void DBUtilsTest::execQueryWithIdReadsTheFirstColumn()

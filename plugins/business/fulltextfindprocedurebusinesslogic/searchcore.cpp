@@ -785,6 +785,11 @@ QueryExecutor::QueryResult SearchRun::run(const QString &statement, const QueryB
     // Compact rows: the procedure reads the cells by position.
     QueryExecutor::QueryParams params(1, 10);
     params.compactRows = true;
+    // Each run planned for its pattern: after five runs the server would
+    // keep one plan for any pattern, made for thousands of rows of a large
+    // table (with parallel workers started for every search), ten times
+    // slower than the plan for the pattern given.
+    kept.planEachRun = true;
     const bool wasKept = QueryExecutor::QueryExecutor::keptFits(kept, statement, true,
                                                                 DBUtils::defaultConnectionName);
     // A kept statement's failure is not shown: the run is tried again as a
