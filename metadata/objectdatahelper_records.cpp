@@ -360,13 +360,51 @@ ObjectOperationResult notChanged(const QString &message, const QList<quint64> &o
 const QString notUpdatedText = QStringLiteral("Запись не сохранена: она удалена или недоступна для изменения.");
 const QString notDeletedText = QStringLiteral("Запись не удалена: она уже удалена или недоступна для удаления.");
 
-// One row of a multi-row insert: its columns, its value entries and binds.
+// One row of a multi-row insert: its columns, the names of their fields
+// and the values bound to them. The names of the binds and the row's value
+// entries ("<field>_<row number>", with a cast where a complex field's value
+// takes one) are made only for the VALUES form: the array form reads the
+// values alone.
 struct InsertRow
 {
     QStringList columns;
-    QStringList values;
-    QueryBindValueList bindValues;
+    QStringList fieldNames;
+    QStringList castTexts; // empty, or a cast ("" for none) per column
+    QVector<QVariant> values;
+    int number = 0;
     bool casts = false; // a value cast to a complex field's type
+
+    void append(const FieldInfo &field, const QVariant &value)
+    {
+        const bool cast = takesCast(field);
+        if (cast && castTexts.isEmpty())
+            for (int i = 0; i < columns.size(); ++i)
+                castTexts.append(QString());
+        columns.append(field.fieldMetaAlias);
+        fieldNames.append(field.fieldName);
+        if (cast || !castTexts.isEmpty())
+            castTexts.append(castOf(field));
+        values.append(value);
+        casts = casts || cast;
+    }
+    QString bindName(int column) const
+    {
+        return fieldNames.at(column) + QLatin1Char('_') + QString::number(number);
+    }
+    QString valueEntries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < columns.size(); ++i)
+            entries.append(QLatin1Char(':') + bindName(i) + (castTexts.isEmpty() ? QString() : castTexts.at(i)));
+        return entries.join(QLatin1Char(','));
+    }
+    QueryBindValueList bindValues() const
+    {
+        QueryBindValueList binds;
+        for (int i = 0; i < columns.size(); ++i)
+            binds.append(QueryBindValue(bindName(i), values.at(i)));
+        return binds;
+    }
 };
 
 // The array form of a multi-row insert: the statement of one row, translated
@@ -385,36 +423,44 @@ struct InsertRow
 // otherwise.
 enum class ArrayInsert { Done, Failed, NotTaken };
 
-QString arrayElement(const QVariant &value, const QString &columnType, bool &taken)
+// Appends a value as an element of an array literal; false when the value
+// is not one the form takes.
+bool appendArrayElement(QString &array, const QVariant &value, bool fractionColumn)
 {
-    if (value.isNull())
-        return QStringLiteral("NULL");
+    if (value.isNull()) {
+        array += QLatin1String("NULL");
+        return true;
+    }
     switch (value.userType()) {
     case QMetaType::QString: {
-        QString text = value.toString();
-        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        return QLatin1Char('"') + text + QLatin1Char('"');
+        const QString text = value.toString();
+        array += QLatin1Char('"');
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                array += QLatin1Char('\\');
+            array += c;
+        }
+        array += QLatin1Char('"');
+        return true;
     }
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        array += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+        return true;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return value.toString();
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        if (qIsFinite(number) &&
-            (columnType.startsWith(QLatin1String("numeric")) || columnType == QLatin1String("double precision") ||
-             columnType == QLatin1String("real")))
-            return value.toString();
-        break;
-    }
+        array += value.toString();
+        return true;
+    case QMetaType::Double:
+        if (qIsFinite(value.toDouble()) && fractionColumn) {
+            array += value.toString();
+            return true;
+        }
+        return false;
     default:
-        break;
+        return false;
     }
-    taken = false;
-    return QString();
 }
 
 // The column types of a table as the server names them; empty when not read.
@@ -435,10 +481,12 @@ QHash<QString, QString> columnTypes(const QString &table)
     return types;
 }
 
-ArrayInsert insertAsArrays(const QString &insertTemplate, const QStringList &metaColumns, int columnCount,
-                           const QList<QueryBindValueList> &rowValues, const QMap<QString, QString> &aliasFields,
-                           bool isPrivilegeMode, QueryExecutor::QueryResult &result)
+ArrayInsert insertAsArrays(const QString &insertTemplate, const QList<InsertRow> &rows, int first, int last,
+                           const QMap<QString, QString> &aliasFields, bool isPrivilegeMode,
+                           QueryExecutor::QueryResult &result)
 {
+    const QStringList &metaColumns = rows.at(first).columns;
+    const int columnCount = metaColumns.size();
     if (!objectTranslator || !queryExecutor || columnCount == 0)
         return ArrayInsert::NotTaken;
     QStringList placeholders;
@@ -497,17 +545,21 @@ ArrayInsert insertAsArrays(const QString &insertTemplate, const QStringList &met
         const QString type = types.value(columns.at(valueColumns.at(c)).trimmed());
         if (type.isEmpty() || type.endsWith(QLatin1String("[]")))
             return ArrayInsert::NotTaken;
-        QStringList elements;
-        for (const QueryBindValueList &values : rowValues) {
-            bool taken = true;
-            elements.append(arrayElement(values.at(c).value(), type, taken));
-            if (!taken)
+        const bool fractionColumn = type.startsWith(QLatin1String("numeric")) ||
+                                    type == QLatin1String("double precision") || type == QLatin1String("real");
+        QString array;
+        array.reserve((last - first + 1) * 16);
+        array += QLatin1Char('{');
+        for (int i = first; i <= last; ++i) {
+            if (i > first)
+                array += QLatin1Char(',');
+            if (!appendArrayElement(array, rows.at(i).values.at(c), fractionColumn))
                 return ArrayInsert::NotTaken;
         }
+        array += QLatin1Char('}');
         arrays.append(QStringLiteral("CAST(:zv_col%1 AS %2[])").arg(c).arg(type));
         names.append(QStringLiteral("c%1").arg(c));
-        bindValues.append(QueryBindValue(QStringLiteral("zv_col%1").arg(c),
-                                         QString(QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'))));
+        bindValues.append(QueryBindValue(QStringLiteral("zv_col%1").arg(c), array));
     }
     sql.replace(columnsEnd + 1, rowEnd + 1 - columnsEnd - 1,
                 QStringLiteral("\nSELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral("\nFROM unnest(") +
@@ -540,13 +592,8 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
             ++last;
         QueryExecutor::QueryResult result;
         ArrayInsert arrays = ArrayInsert::NotTaken;
-        if (last > first && !rows.at(first).casts) {
-            QList<QueryBindValueList> rowValues;
-            for (int i = first; i <= last; ++i)
-                rowValues.append(rows.at(i).bindValues);
-            arrays = insertAsArrays(insertTemplate, rows.at(first).columns, rows.at(first).columns.size(), rowValues,
-                                    aliasFields, isPrivilegeMode, result);
-        }
+        if (last > first && !rows.at(first).casts)
+            arrays = insertAsArrays(insertTemplate, rows, first, last, aliasFields, isPrivilegeMode, result);
         if (arrays == ArrayInsert::Failed) {
             signalUniques(dataUnit, aliasFields, result);
             return objectDataResult(false);
@@ -560,8 +607,8 @@ ObjectOperationResult insertRows(const QString &dataPurpose, const DataHelper::D
         QStringList valueLists;
         QueryBindValueList bindValues;
         for (int i = first; i <= last; ++i) {
-            valueLists.append(rows.at(i).values.join(QLatin1Char(',')));
-            bindValues.append(rows.at(i).bindValues);
+            valueLists.append(rows.at(i).valueEntries());
+            bindValues.append(rows.at(i).bindValues());
         }
         const QString statement = QString(insertTemplate)
                                       .replace(QStringLiteral("%1"), rows.at(first).columns.join(QLatin1Char(',')))
@@ -602,22 +649,22 @@ struct InsertTypes
     }
 };
 
+// The row of a record's fields; the fields the database does not take
+// (calculated ones, fields without a name) are passed over
+// (ObjectDataHelper::makeFieldsForDB).
 InsertRow makeInsertRow(const QString &dataPurpose, const DataHelper::DataUnit &dataUnit,
                         const QList<FieldInfo> &fields, int rowNumber, QMap<QString, QString> &aliasFields,
                         InsertTypes &types)
 {
     InsertRow row;
-    const QString suffix = QLatin1Char('_') + QString::number(rowNumber);
+    row.number = rowNumber;
     for (const FieldInfo &field : fields) {
+        if (field.calcField || field.fieldName.isEmpty())
+            continue;
         if (!inQueryFields(dataUnit, field) && !isSpecialId(field) && !isSpecialUuid(field, false))
             continue;
-        const QString bindName = field.fieldName + suffix;
         addCaption(aliasFields, dataPurpose, field);
-        row.columns.append(field.fieldMetaAlias);
-        const bool cast = takesCast(field);
-        row.values.append(cast ? QLatin1Char(':') + bindName + castOf(field) : QLatin1Char(':') + bindName);
-        row.casts = row.casts || cast;
-        row.bindValues.append(QueryBindValue(bindName, types.bindValue(field)));
+        row.append(field, types.bindValue(field));
     }
     return row;
 }
@@ -916,8 +963,7 @@ ObjectOperationResult ObjectDataHelper::insertObjectsInternal(const QString &dat
         InsertTypes types;
         prepared.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i)
-            prepared.append(makeInsertRow(dataPurpose, dataUnit, objectDataHelper->makeFieldsForDB(rows.at(i)), i + 1,
-                                          aliasFields, types));
+            prepared.append(makeInsertRow(dataPurpose, dataUnit, rows.at(i), i + 1, aliasFields, types));
     }
     return insertRows(dataPurpose, dataUnit, insertTemplate, prepared, aliasFields, isPrivilegeMode,
                       "ObjectDataHelper::Insert objects, query:", objectIds);
@@ -952,13 +998,10 @@ ObjectOperationResult ObjectDataHelper::insertObjectsWithDataFieldsInternal(
             // The test was made on the unchanged copies above, so every field
             // kept here is written.
             InsertRow insertRow;
+            insertRow.number = i + 1;
             for (const FieldInfo &field : qAsConst(rowFields)) {
-                const QString bindName = QStringLiteral("%1_%2").arg(field.fieldName).arg(i + 1);
                 addCaption(aliasFields, dataPurpose, field);
-                insertRow.columns.append(field.fieldMetaAlias);
-                insertRow.values.append(QStringLiteral(":%1%2").arg(bindName, castOf(field)));
-                insertRow.casts = insertRow.casts || takesCast(field);
-                insertRow.bindValues.append(QueryBindValue(bindName, bindValueOf(field)));
+                insertRow.append(field, bindValueOf(field));
             }
             prepared.append(insertRow);
         }
