@@ -33,7 +33,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
-const QString keyPlanEachRun = QStringLiteral("planEachRun");
+const QString keyPlanRuns = QStringLiteral("planRuns");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyFailedStep = QStringLiteral("failedStep");
@@ -330,6 +330,7 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
             result = false;
             operation->params().insert(keyFailedStep, QStringLiteral("refused"));
         } else {
+            settlePlanMode(operation);
             countStatements(3); // PREPARE, EXECUTE and the DEALLOCATE that ends it
             const bool prepared = query->prepare(text);
             if (prepared)
@@ -575,17 +576,20 @@ bool DBConnection::subscribe(DBOperation *operation, bool subscribe)
 void DBConnection::settlePlanMode(DBOperation *operation)
 {
     static const QString planMode = QStringLiteral("plan_cache_mode");
-    static const QString eachRun = QStringLiteral("force_custom_plan");
-    const bool asked = operation->getParams().value(keyPlanEachRun).toBool();
-    bool set = false;
+    // By DBUtils::PlanRuns: the server's own (none set), each run, one plan.
+    static const QString modes[] = {QString(), QStringLiteral("force_custom_plan"),
+                                    QStringLiteral("force_generic_plan")};
+    const int asked = operation->getParams().value(keyPlanRuns).toInt();
+    const QString &wanted = asked > 0 && asked < 3 ? modes[asked] : modes[0];
+    QString set;
     {
         QMutexLocker locker(&m_settingsMutex);
-        set = m_settings.value(planMode).toString() == eachRun;
+        set = m_settings.value(planMode).toString();
     }
     // A failure is the run's too (a lost connection, a failed transaction):
     // the run meets it and is answered for it.
-    if (asked != set)
-        applySessionSetting(planMode, eachRun, !asked);
+    if (wanted != set)
+        applySessionSetting(planMode, wanted, wanted.isEmpty());
 }
 
 void DBConnection::bindValues(DBOperation *operation)

@@ -90,7 +90,7 @@ private:
     // then unknown), keeping what the running transaction changed.
     bool applySessionSetting(const QString &name, const QVariant &value, bool reset);
     // The session's plan mode as the operation's run of a prepared
-    // statement asks ("planEachRun", DBUtils::PlanRuns).
+    // statement asks ("planRuns", DBUtils::PlanRuns).
     void settlePlanMode(DBOperation *operation);
     void transactionEnded(bool committed);
     void forgetSession();

@@ -37,7 +37,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
-const QString keyPlanEachRun = QStringLiteral("planEachRun");
+const QString keyPlanRuns = QStringLiteral("planRuns");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
 const QString keyNotificationName = QStringLiteral("notificationName");
@@ -394,8 +394,8 @@ bool DBUtils::execPreparedAttempt(bool &result, const QueryBindValueList &bindVa
 {
     QVariantMap params;
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    if (planRuns == PlanRuns::EachForItsValues)
-        params.insert(keyPlanEachRun, true);
+    if (planRuns != PlanRuns::AsServerChooses)
+        params.insert(keyPlanRuns, int(planRuns));
     return handleAttempt(
         DBOperation::createOperation(QStringLiteral("execPreparedQuery"), connectionName, params, &query), result,
         query, ExecAttempt, isShowErrorMessageOnError, connectionName);
@@ -412,7 +412,8 @@ bool DBUtils::execQueryWithoutPrepare(bool &result, QString queryStr, QSqlQuery 
 }
 
 bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                             bool isShowErrorMessageOnError, const QString &connectionName, RunForm form)
+                             bool isShowErrorMessageOnError, const QString &connectionName, RunForm form,
+                             PlanRuns planRuns)
 {
     // Prepare and run go to the connection's thread as one operation; a
     // failure is handled as the failed step's (a retry after a reconnection
@@ -424,6 +425,8 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
         params.insert(keyValuesInText, true);
     else if (form == RunForm::KeepPrepared)
         params.insert(keyKeepPrepared, true);
+    if (planRuns != PlanRuns::AsServerChooses)
+        params.insert(keyPlanRuns, int(planRuns));
     for (;;) {
         QVariantMap results;
         if (execDBOperation(
@@ -461,10 +464,17 @@ bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQue
 bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                                 bool isShowErrorMessageOnError, QString connectionName)
 {
+    return execQueryPrepared(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
+                             PlanRuns::AsServerChooses);
+}
+
+bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                                bool isShowErrorMessageOnError, QString connectionName, PlanRuns planRuns)
+{
     ZV_LOG(Log::Queries) << "DBUtils::Exec query (prepared, kept):" << queryStr;
     logBindValues(bindValues);
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
-                          RunForm::KeepPrepared);
+                          RunForm::KeepPrepared, planRuns);
 }
 
 bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,

@@ -197,15 +197,20 @@ public slots:
 
 public:
     // How the server plans the runs of a prepared statement: as it chooses
-    // (after five runs it may keep one plan for every value), or each run
-    // for its own values (the session's "plan_cache_mode" made
-    // "force_custom_plan" for the run, and given back to the server's own
-    // for the next run that does not ask for it; sent only when it changes).
-    // A plan kept for every value can be far slower for some: a search by a
-    // pattern over a large table gets a plan for thousands of rows.
-    enum class PlanRuns { AsServerChooses, EachForItsValues };
+    // (the first five runs each for its values, then it may keep one plan
+    // for every value), each run for its own values, or one plan for every
+    // value from the first run (the session's "plan_cache_mode" made
+    // "force_custom_plan" or "force_generic_plan" for the run, and given
+    // back to the server's own for the next prepared run that does not ask;
+    // sent only when it changes). A plan kept for every value can be far
+    // slower for some: a search by a pattern over a large table gets a plan
+    // for thousands of rows. A plan made for the values can cost more than
+    // the run: an array of 10,000 keys is estimated key by key.
+    enum class PlanRuns { AsServerChooses, EachForItsValues, OneForAllValues };
     bool execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query, bool isShowErrorMessageOnError,
                            QString connectionName, PlanRuns planRuns);
+    bool execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
+                           bool isShowErrorMessageOnError, QString connectionName, PlanRuns planRuns);
 
 private:
     enum AttemptKind { PrepareAttempt, ExecAttempt };
@@ -225,7 +230,8 @@ private:
     // be written, or prepared and kept for other runs.
     enum class RunForm { Once, ValuesInText, KeepPrepared };
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
-                        bool isShowErrorMessageOnError, const QString &connectionName, RunForm form = RunForm::Once);
+                        bool isShowErrorMessageOnError, const QString &connectionName, RunForm form = RunForm::Once,
+                        PlanRuns planRuns = PlanRuns::AsServerChooses);
     bool execInternal(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
                       bool isShowErrorMessageOnError, const QString &connectionName);
     bool runSimpleOperation(const QString &operationName, const QString &connectionName,

@@ -1140,6 +1140,11 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             // The answer's own columns (the text is no meta query now).
             QueryExecutor::QueryParams params(4);
             params.compactRows = true;
+            // One plan for every batch from the first: a plan made for the
+            // batch's values estimates each of its up to 10,000 keys, 20-90 ms
+            // a batch on a table of 100,000-1,000,000 rows, longer than the
+            // search itself (the index probed for each key).
+            statement->kept.planRuns = DBUtils::PlanRuns::OneForAllValues;
             // The text is translated already, with the user's rights in it.
             const QueryExecutor::QueryResult result = queryExecutor->execQueryKept(
                 statement->kept, QStringLiteral("NATIVE ") + statement->sql, params, true,

@@ -344,7 +344,7 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare, bool valuesInText)
+                                     bool alwaysPrepare, bool valuesInText, DBUtils::PlanRuns planRuns)
 {
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
@@ -477,7 +477,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         executed = dbUtils->execQueryWithValues(sql, bindValues, query, showByDb, connectionName);
     } else {
         // Kept for runs with other values (execPreparedQuery).
-        executed = dbUtils->execQueryPrepared(sql, bindValues, query, showByDb, connectionName);
+        executed = dbUtils->execQueryPrepared(sql, bindValues, query, showByDb, connectionName, planRuns);
     }
     settleRun(queryResult, query, executed, metaQuery, sql);
     if (!executed && !hiddenTexts.isEmpty()) {
@@ -625,9 +625,9 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
 {
     const bool same = keptFits(kept, queryStr, isPrivilegeMode, connectionName);
     if (!same) {
-        const bool planEachRun = kept.planEachRun;
+        const DBUtils::PlanRuns planRuns = kept.planRuns;
         releaseKept(kept);
-        kept.planEachRun = planEachRun;
+        kept.planRuns = planRuns;
         if (!dbUtils || !keepable(queryStr, constBindValues))
             return execQuery(queryStr, queryParams, isPrivilegeMode, constBindValues, QueryBindValueList(),
                              isShowErrorMessageOnError, false, connectionName);
@@ -636,7 +636,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
     if (!same) {
         kept.query = QSqlQuery(dbUtils->getDb(connectionName));
         queryResult = execQueryOnQuery(queryStr, kept.query, isPrivilegeMode, constBindValues, QueryBindValueList(),
-                                       isShowErrorMessageOnError, false, connectionName, true);
+                                       isShowErrorMessageOnError, false, connectionName, true, false, kept.planRuns);
         kept.metaQuery = queryStr;
         kept.sql = queryResult.queryStr;
         kept.plainSelect = isPlainSelect(kept.sql);
@@ -652,8 +652,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
         announceKeptRun(kept);
         settleRun(queryResult, kept.query,
                   dbUtils->execPreparedQuery(constBindValues, kept.query, isShowErrorMessageOnError, connectionName,
-                                             kept.planEachRun ? DBUtils::PlanRuns::EachForItsValues
-                                                              : DBUtils::PlanRuns::AsServerChooses),
+                                             kept.planRuns),
                   queryStr, kept.sql);
     }
     queryResult.queryParams = queryParams;

@@ -64,9 +64,9 @@ public:
         quint64 accessGeneration = 0;
         bool plainSelect = false; // runs without announcing the application user
         bool prepared = false;
-        // The server plans each run for its values (DBUtils::PlanRuns); set
-        // by the owner, kept when the statement is prepared anew.
-        bool planEachRun = false;
+        // How the server plans the runs (DBUtils::PlanRuns); set by the
+        // owner, kept when the statement is prepared anew.
+        DBUtils::PlanRuns planRuns = DBUtils::PlanRuns::AsServerChooses;
         // The fields of the translation (the rows of later runs are read by them).
         QMap<QString, FieldInfo> fieldInfos;
     };
@@ -179,7 +179,8 @@ private:
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                          bool alwaysPrepare = false, bool valuesInText = false);
+                          bool alwaysPrepare = false, bool valuesInText = false,
+                          DBUtils::PlanRuns planRuns = DBUtils::PlanRuns::AsServerChooses);
     QString insertQueryResultsToString(QString queryStr);
 
     // Where each cell of a row is read from: the row key ("0", "1", ...) and

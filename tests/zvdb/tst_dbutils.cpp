@@ -824,6 +824,27 @@ void DBUtilsTest::keptRunsArePlannedAsTheyAsk()
     QCOMPARE(run(DBUtils::PlanRuns::EachForItsValues), 2);
     QCOMPARE(valueOf(mode).toString(), QStringLiteral("force_custom_plan"));
     QCOMPARE(run(DBUtils::PlanRuns::AsServerChooses), 2);
+
+    // One plan for every value from the first run on.
+    QSqlQuery oneForAll = queryOn(conn);
+    const quint64 before = zvdb::statementsSent();
+    QVERIFY(dbUtils->execQueryPrepared(
+        QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = :name -- one plan"),
+        {QueryBindValue(QStringLiteral("name"), QStringLiteral("pg_class"))}, oneForAll, true, conn,
+        DBUtils::PlanRuns::OneForAllValues));
+    QVERIFY(oneForAll.next());
+    QCOMPARE(oneForAll.value(0).toInt(), 1);
+    oneForAll.finish();
+    // The mode, then the PREPARE, EXECUTE and the DEALLOCATE to come.
+    QCOMPARE(int(zvdb::statementsSent() - before), 4);
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("force_generic_plan"));
+    QCOMPARE(valueOf(QStringLiteral("SELECT generic_plans || ' ' || custom_plans FROM pg_prepared_statements "
+                                    "WHERE statement LIKE '%-- one plan'"))
+                 .toString(),
+             QStringLiteral("1 0"));
+    dbUtils->clearQuery(oneForAll);
+    QCOMPARE(run(DBUtils::PlanRuns::AsServerChooses), 2);
+    QCOMPARE(valueOf(mode).toString(), QStringLiteral("auto"));
     dbUtils->clearQuery(kept);
 }
 

@@ -789,7 +789,7 @@ QueryExecutor::QueryResult SearchRun::run(const QString &statement, const QueryB
     // keep one plan for any pattern, made for thousands of rows of a large
     // table (with parallel workers started for every search), ten times
     // slower than the plan for the pattern given.
-    kept.planEachRun = true;
+    kept.planRuns = DBUtils::PlanRuns::EachForItsValues;
     const bool wasKept = QueryExecutor::QueryExecutor::keptFits(kept, statement, true,
                                                                 DBUtils::defaultConnectionName);
     // A kept statement's failure is not shown: the run is tried again as a
