@@ -289,7 +289,6 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
     return !columnOf.isEmpty();
 }
 
-
 // The same comparison as structureAsRead's, made by the server inside the
 // new record's INSERT: true when no field of the table in the metabase
 // has the alias of a written field with another column, or the column of

@@ -2,6 +2,23 @@
 
 namespace zvdb {
 
+void appendQuotedArrayElement(QString &array, const QString &value)
+{
+    array += QLatin1Char('"');
+    const QChar *c = value.constData();
+    const QChar *end = c + value.size();
+    const QChar *plainFrom = c;
+    for (; c != end; ++c) {
+        if (*c == QLatin1Char('"') || *c == QLatin1Char('\\')) {
+            array.append(plainFrom, int(c - plainFrom));
+            array += QLatin1Char('\\');
+            plainFrom = c;
+        }
+    }
+    array.append(plainFrom, int(end - plainFrom));
+    array += QLatin1Char('"');
+}
+
 QString textArrayLiteral(const QStringList &values)
 {
     int size = 2;
@@ -13,20 +30,7 @@ QString textArrayLiteral(const QStringList &values)
     for (int i = 0; i < values.size(); ++i) {
         if (i > 0)
             text += QLatin1Char(',');
-        text += QLatin1Char('"');
-        const QString &value = values.at(i);
-        const QChar *c = value.constData();
-        const QChar *end = c + value.size();
-        const QChar *plainFrom = c;
-        for (; c != end; ++c) {
-            if (*c == QLatin1Char('"') || *c == QLatin1Char('\\')) {
-                text.append(plainFrom, int(c - plainFrom));
-                text += QLatin1Char('\\');
-                plainFrom = c;
-            }
-        }
-        text.append(plainFrom, int(end - plainFrom));
-        text += QLatin1Char('"');
+        appendQuotedArrayElement(text, values.at(i));
     }
     text += QLatin1Char('}');
     return text;

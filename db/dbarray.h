@@ -12,5 +12,8 @@ namespace zvdb {
 // quotes, its quotes and backslashes escaped, so that no value can end its
 // element or the array.
 ZVDB_EXPORT QString textArrayLiteral(const QStringList &values);
+// Appends one value to such a text as its element: in double quotes, its
+// quotes and backslashes escaped.
+ZVDB_EXPORT void appendQuotedArrayElement(QString &array, const QString &value);
 
 } // namespace zvdb

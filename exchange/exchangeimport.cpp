@@ -1042,7 +1042,6 @@ namespace {
 
 const QString searchKeysName = QStringLiteral("zv_search_keys");
 
-
 // The translated search "... WHERE <value> = :keys" turned into one that
 // takes every value in an array: "<value> = ANY(:keys)" (the array's type
 // is the value's, as the server resolves an untyped literal). Empty when
@@ -1122,6 +1121,11 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
         QSharedPointer<SearchStatement> &statement = searchStatements[rule->name];
         if (!statement) {
             statement.reset(new SearchStatement);
+            // One plan for every batch from the first: a plan made for the
+            // batch's values estimates each of its up to 10,000 keys, 20-90 ms
+            // a batch on a table of 100,000-1,000,000 rows, longer than the
+            // search itself (the index probed for each key).
+            statement->kept.planRuns = DBUtils::PlanRuns::OneForAllValues;
             // The one-row form of the search, translated under the user's
             // rights once for the import.
             const QString text = QStringLiteral("SELECT %1.Код AS id, %2 AS %3 FROM %4.%5 AS %1 WHERE %2 = :%6")
@@ -1140,11 +1144,6 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
             // The answer's own columns (the text is no meta query now).
             QueryExecutor::QueryParams params(4);
             params.compactRows = true;
-            // One plan for every batch from the first: a plan made for the
-            // batch's values estimates each of its up to 10,000 keys, 20-90 ms
-            // a batch on a table of 100,000-1,000,000 rows, longer than the
-            // search itself (the index probed for each key).
-            statement->kept.planRuns = DBUtils::PlanRuns::OneForAllValues;
             // The text is translated already, with the user's rights in it.
             const QueryExecutor::QueryResult result = queryExecutor->execQueryKept(
                 statement->kept, QStringLiteral("NATIVE ") + statement->sql, params, true,

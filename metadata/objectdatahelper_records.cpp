@@ -6,6 +6,7 @@
 #include "platformtables.h"
 
 #include "datahelper.h"
+#include "dbarray.h"
 #include "dbbatch.h"
 #include "dbsession.h"
 #include "dbutils.h"
@@ -432,17 +433,9 @@ bool appendArrayElement(QString &array, const QVariant &value, bool fractionColu
         return true;
     }
     switch (value.userType()) {
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        array += QLatin1Char('"');
-        for (const QChar c : text) {
-            if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-                array += QLatin1Char('\\');
-            array += c;
-        }
-        array += QLatin1Char('"');
+    case QMetaType::QString:
+        zvdb::appendQuotedArrayElement(array, value.toString());
         return true;
-    }
     case QMetaType::Bool:
         array += value.toBool() ? QLatin1String("true") : QLatin1String("false");
         return true;
