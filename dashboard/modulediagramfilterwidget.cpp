@@ -34,6 +34,36 @@ const Folder Folders[] = {
     {true, "color_schemes", "color_scheme"},
 };
 
+// The wait dialog of a build lets the GUI process events: the tree takes
+// no click or key until it is whole (a click then rebuilt the branches
+// under the loop that was still building them, and keys after it were
+// undone by the build's last steps). It shows itself disabled meanwhile
+// and keeps the keyboard focus it had.
+class InputPause
+{
+public:
+    explicit InputPause(QWidget *widget)
+        : widget(widget)
+        , enabled(widget->isEnabled())
+        , focused(widget->window()->focusWidget() == widget)
+    {
+        widget->setEnabled(false);
+    }
+    ~InputPause()
+    {
+        widget->setEnabled(enabled);
+        if (focused)
+            widget->setFocus(Qt::OtherFocusReason);
+    }
+    InputPause(const InputPause &) = delete;
+    InputPause &operator=(const InputPause &) = delete;
+
+private:
+    QWidget *widget;
+    bool enabled;
+    bool focused;
+};
+
 void check(QTreeWidgetItem *item, bool on)
 {
     item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
@@ -119,6 +149,7 @@ void ModuleDiagramFilterWidget::showEvent(QShowEvent *event)
 
 void ModuleDiagramFilterWidget::buildTree()
 {
+    const InputPause pause(ui->treeObjects);
     ui->treeObjects->clear();
     componentsRoot = nullptr;
     serviceComponentsRoot = nullptr;
@@ -138,6 +169,7 @@ void ModuleDiagramFilterWidget::buildTree()
 
 void ModuleDiagramFilterWidget::buildComponentsList()
 {
+    const InputPause pause(ui->treeObjects);
     if (systemUtils) {
         systemUtils->showWaitDialog(false, false);
         systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных"), 0);
@@ -291,8 +323,14 @@ void ModuleDiagramFilterWidget::on_treeViewClicked(QModelIndex _modelIndex)
             newlyCheckedModules.insert(id);
         else
             newlyCheckedModules.remove(id);
+        // The component branches are built again only when the choice of
+        // modules changed: a click on a module's name that leaves its mark
+        // as it was would otherwise put back every mark the user had taken
+        // off below "Компоненты".
+        const QSet<quint64> before = selectedModules;
         updateModuleList();
-        buildComponentsList();
+        if (selectedModules != before)
+            buildComponentsList();
     } else if (item->checkState(0) == Qt::Checked) {
         setParentChecked(item);
     }

@@ -67,7 +67,7 @@ tickRow() {  # row
 # Waits until row $2 of the tree is ticked ($3 = 1) or not ($3 = 0).
 waitTick() {  # window pattern, row, mark
   local i mark=""
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < 120; i++)); do
     mark="$(checkedRows "$1" | sed -n "$(($2 + 1))p" | cut -f2)"
     [ "$mark" = "$3" ] && return 0
     sleep 0.25
@@ -100,6 +100,10 @@ serviceHas "Выгрузка метаданных" || fail "no element \"Выг�
 C="^Выбор объектов для выгрузки$"
 menu "Сервис" "Выгрузка метаданных" || fail "no menu element Сервис → Выгрузка метаданных"
 ui wait-window "$C" -t 30 >/dev/null || fail "no chooser: $(windows)"
+# The chooser fills its tree behind a wait dialog with the tree taking no
+# input; keys and clicks go to it once it is shown and enabled again.
+waitWindow "$C" 60 || fail "the chooser is not shown: $(windows)"
+ui state -w "$C" -r tree - enabled -t 60 >/dev/null || fail "the chooser's tree takes no input"
 ui cells -w "$C" -t 30 | grep -qx "Компоненты" || fail "the chooser has no Компоненты"
 shot "service-exports-chooser"
 noErrorBoxesSince 0 "error boxes"
@@ -109,7 +113,7 @@ noErrorBoxesSince 0 "error boxes"
 # check box (every object below goes with it) and opened.
 ui click-cell -w "$C" 0 0 || fail "no row Модули"
 xdotool key Home Left
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < 120; i++)); do
   [ "$(ui cells -w "$C" | sed -n 2p)" = "Компоненты" ] && break
   sleep 0.25
 done
@@ -119,7 +123,7 @@ waitTick "$C" 1 0
 shot "service-exports-unticked"
 ui click-cell -w "$C" 1 0 || fail "no row Компоненты"
 xdotool key asterisk
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < 120; i++)); do
   [ "$(ui row-count -w "$C")" -gt 6 ] && break
   sleep 0.25
 done

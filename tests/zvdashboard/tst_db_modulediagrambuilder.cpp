@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include "objecthelper.h"
+#include "systemutils.h"
 
 #include <QtTest>
 
@@ -242,8 +243,20 @@ void DbModuleDiagramBuilderTest::filterWidgetChoosesModulesAndObjects()
     using W = ModuleDiagramFilterWidget;
     W widget(true, QStringLiteral("Выбор"), QStringLiteral("Выгрузить"));
     QSignalSpy applied(&widget, &W::applyDiagramFilter);
+    // While a build lets the GUI process events (each step of its wait
+    // dialog), the tree takes no input: it is disabled until it is whole.
+    QList<bool> enabledWhileBuilding;
+    const QMetaObject::Connection refreshed = connect(
+        systemUtils, &SystemUtils::refreshWaitDialogInGui, &widget,
+        [&widget, &enabledWhileBuilding](qlonglong, bool *, bool) {
+            enabledWhileBuilding << widget.findChild<QTreeWidget *>()->isEnabled();
+        },
+        Qt::DirectConnection);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(!enabledWhileBuilding.isEmpty());
+    QVERIFY(!enabledWhileBuilding.contains(true));
+    QVERIFY(widget.findChild<QTreeWidget *>()->isEnabled());
     // Without a filter: every module and component object checked, the service branch not.
     QCOMPARE(widget.modules()->childCount(), 2);
     for (int i = 0; i < widget.modules()->childCount(); ++i)
@@ -253,6 +266,22 @@ void DbModuleDiagramBuilderTest::filterWidgetChoosesModulesAndObjects()
     QCOMPARE(dicts->child(0)->text(0), QStringLiteral("Все"));
     QCOMPARE(dicts->childCount() - 1, tableCaptions(1, "dict").size() + tableCaptions(2, "dict").size());
     QCOMPARE(widget.serviceComponents()->checkState(0), Qt::Unchecked);
+
+    // A click on the name of "Модули" or of a module that leaves its mark
+    // as it was keeps the marks taken off below "Компоненты".
+    QTreeWidget *tree = widget.findChild<QTreeWidget *>();
+    tree->setFocus();
+    const QModelIndex modulesIndex = tree->model()->index(0, 0);
+    dicts->child(1)->setCheckState(0, Qt::Unchecked);
+    const QString unmarked = dicts->child(1)->text(0);
+    for (const QModelIndex &clicked : {modulesIndex, tree->model()->index(0, 0, modulesIndex)}) {
+        widget.on_treeViewClicked(clicked);
+        dicts = childWithPurpose(widget.components(), QStringLiteral("dict_tables"));
+        QVERIFY(dicts);
+        QCOMPARE(dicts->child(1)->text(0), unmarked);
+        QCOMPARE(dicts->child(1)->checkState(0), Qt::Unchecked);
+    }
+    dicts->child(1)->setCheckState(0, Qt::Checked);
 
     // Unchecking module 1 leaves the objects of module 2 only.
     QTreeWidgetItem *platform = nullptr;
@@ -265,6 +294,10 @@ void DbModuleDiagramBuilderTest::filterWidgetChoosesModulesAndObjects()
                                                                                  widget.findChild<QTreeWidget *>()->model()->index(0, 0)));
     dicts = childWithPurpose(widget.components(), QStringLiteral("dict_tables"));
     QCOMPARE(dicts->childCount() - 1, tableCaptions(2, "dict").size());
+    // That rebuild leaves the tree enabled, with the keyboard focus it had.
+    QVERIFY(tree->isEnabled());
+    QCOMPARE(widget.focusWidget(), tree);
+    disconnect(refreshed);
     // "Все" unchecked: the folder lists its objects one by one; one switched off.
     dicts->child(0)->setCheckState(0, Qt::Unchecked);
     dicts->child(1)->setCheckState(0, Qt::Unchecked);

@@ -13,6 +13,7 @@
 #include "guilogichelper.h"
 #include "controller/basecontroller.h"
 #include "dbutils.h"
+#include "filedialoganswer.h"
 #include "fieldedits/fieldedit.h"
 #include "formtestutil.h"
 #include "objectguihelper/objectguihelper.h"
@@ -665,23 +666,25 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("metadata.xlsx"));
-        // The save dialog is answered as the user does: the path, then OK
-        // once the dialog holds it (its directory model, still loading the
-        // proposed folder, can put the proposed name back in the meantime).
+        // The save dialog is answered as the user does: the whole path typed
+        // and OK, in one step. (Typing on one tick and pressing OK once the
+        // dialog showed the path on a later one could go on for ever on a
+        // loaded machine: each new path restarted the directory model's
+        // loading, which put the proposed name back before the next tick.)
         QTimer answer;
         answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, this, [path]() {
+        QString asked;
+        connect(&answer, &QTimer::timeout, this, [path, &asked]() {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                if (dialog->selectedFiles().value(0) == path)
-                    QMetaObject::invokeMethod(dialog, "accept");
-                else
-                    dialog->selectFile(path);
+                asked = dialog->windowTitle();
+                zvtest::answerFileDialog(dialog, path);
             }
         });
         answer.start();
         run(metadataExport, QStringLiteral("ExportMetaStructure"));
         QVERIFY(press(QStringLiteral("Выгрузить")));
         answer.stop();
+        QCOMPARE(asked, QStringLiteral("Выберите путь к файлу"));
         QVERIFY2(QFile::exists(path), qPrintable(messages.errors.join('\n')));
         QVERIFY2(messages.errors.join('\n').contains(QStringLiteral("Операция завершена")),
                  qPrintable(messages.errors.join('\n')));

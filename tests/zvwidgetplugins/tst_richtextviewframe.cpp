@@ -6,6 +6,7 @@
 #include "widgetpluginsenv.h"
 
 #include "advancedtextedit.h"
+#include "filedialoganswer.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -227,15 +228,9 @@ private slots:
         systemUtils->setLastFileName(dir.filePath(QStringLiteral("x.txt")));
 
         QString suggested;
-        QTimer::singleShot(300, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        zvtest::whenFileDialog([&](QFileDialog *dialog) {
             suggested = dialog->selectedFiles().value(0);
-            dialog->selectFile(path);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            zvtest::answerFileDialog(dialog, path);
         });
         call(frame.data(), "saveInFile");
         QVERIFY2(!suggested.isEmpty(), "no save dialog");
@@ -255,24 +250,13 @@ private slots:
 
         // A cancelled dialog writes nothing.
         QVERIFY(file.remove());
-        QTimer::singleShot(300, [] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
+        zvtest::whenFileDialog([](QFileDialog *dialog) { dialog->reject(); });
         call(frame.data(), "saveInFile");
         QVERIFY(!QFile::exists(path));
 
         // A name typed without a suffix is saved as a text file.
         const QString bare = dir.filePath(QStringLiteral("log1"));
-        QTimer::singleShot(300, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            dialog->selectFile(bare);
-            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(bare);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        });
+        zvtest::whenFileDialog([&](QFileDialog *dialog) { zvtest::answerFileDialog(dialog, bare); });
         call(frame.data(), "saveInFile");
         QVERIFY(!QFile::exists(bare));
         QFile named(bare + QStringLiteral(".txt"));
