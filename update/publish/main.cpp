@@ -1,0 +1,224 @@
+// The publishers' tool: makes the key pair update packages are signed
+// with, signs a build into an update package and uploads the package to an
+// update server.
+//
+//   zvupdatepublish --generate-key <private.pem>
+//       writes a new Ed25519 private key (mode 0600; an existing file is
+//       never replaced) and prints its public key: the text of the key file
+//       "zvupdate-keys.pem" installed beside the desktop program.
+//   zvupdatepublish --public-key <private.pem>
+//       prints the public key of a private key.
+//   zvupdatepublish --key <private.pem> --product <p> --component <c>
+//                   --platform <pl> --architecture <a> --version <v>
+//                   <build> <package>
+//                   [--upload <address> [--port <n>] [--server-name <name>]
+//                    [--secure] --publisher-key-file <file>]
+//       writes the signed package (its file name is signed too: the name it
+//       is served and started by) and, with --upload, sends it to the
+//       update server with the publishers' key read from the file, where
+//       it becomes the component's current version.
+//
+// Exit codes: 0 done, 1 refused (bad arguments, unreadable key or build,
+// upload refused), 2 the server not reached.
+
+#include "command.h"
+#include "log.h"
+#include "netengine.h"
+#include "netenginefiletransmitter.h"
+#include "systemutils.h"
+#include "updatepackage.h"
+#include "zvconstants.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int refuse(const QString &text)
+{
+    fprintf(stderr, "zvupdatepublish: %s\n", qPrintable(text));
+    return 1;
+}
+
+bool readFile(const QString &path, QByteArray *bytes, qint64 limit = 1024 * 1024)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.read(limit);
+    return true;
+}
+
+// The private key goes into a file made for it alone: created new, mode
+// 0600, so it is never readable by another account, not even for a moment.
+bool writePrivateKey(const QString &path, const QByteArray &pem)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, pem.constData(), size_t(pem.size())) == pem.size();
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !synced)
+        QFile::remove(path);
+    return written && synced;
+}
+
+int upload(const QString &packagePath, const UpdateInfo &identity, const QString &address, int port,
+           const QString &serverName, bool secure, const QString &publisherKey)
+{
+    const QString clientName = QUuid::createUuid().toString();
+    NetEngine engine(0);
+    bool started = false;
+    bool exited = false;
+    QObject::connect(&engine, &NetEngine::started, [&started] { started = true; });
+    QObject::connect(&engine, &NetEngine::exited, [&exited] { exited = true; });
+    QVariantMap options;
+    options.insert(QString::fromUtf8(zv::netEngineClientName), clientName);
+    options.insert(QString::fromUtf8(zv::netEngineServerName), serverName);
+    options.insert(QString::fromUtf8(zv::netEngineServerAddress), address);
+    options.insert(QString::fromUtf8(zv::netEngineServerPort), port);
+    options.insert(QString::fromUtf8(zv::netEngineUseSsl), secure);
+    engine.init(options);
+    QElapsedTimer waited;
+    waited.start();
+    while (!started && !exited && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    if (!started) {
+        engine.exit();
+        engine.destroy();
+        fprintf(stderr, "zvupdatepublish: the update server %s:%d was not reached\n", qPrintable(address), port);
+        return 2;
+    }
+    auto *info = new UpdateInfo(identity);
+    info->filePath = packagePath;
+    NetEngineFileTransmitter sender(info);
+    sender.setWaitConfirmation();
+    sender.setPublisherKey(publisherKey);
+    const bool sent = sender.send(&engine, clientName, serverName);
+    engine.exit();
+    engine.destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!sent)
+        return refuse(QStringLiteral("the update server refused the package"));
+    fprintf(stdout, "uploaded %s\n", qPrintable(QFileInfo(packagePath).fileName()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvupdatepublish"));
+    SystemUtils utils;
+    logLevel = 0;
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral("Signs builds into update packages and publishes them."));
+    const QCommandLineOption generateOption(QStringLiteral("generate-key"),
+                                            QStringLiteral("Write a new private key and print its public key."),
+                                            QStringLiteral("private.pem"));
+    const QCommandLineOption publicOption(QStringLiteral("public-key"),
+                                          QStringLiteral("Print the public key of a private key."),
+                                          QStringLiteral("private.pem"));
+    const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("The private key to sign with."),
+                                       QStringLiteral("private.pem"));
+    const QCommandLineOption productOption(QStringLiteral("product"), QStringLiteral("Product."),
+                                           QStringLiteral("name"));
+    const QCommandLineOption componentOption(QStringLiteral("component"), QStringLiteral("Component."),
+                                             QStringLiteral("name"));
+    const QCommandLineOption platformOption(QStringLiteral("platform"), QStringLiteral("Platform."),
+                                            QStringLiteral("name"));
+    const QCommandLineOption architectureOption(QStringLiteral("architecture"), QStringLiteral("Architecture."),
+                                                QStringLiteral("name"));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Version of the build."),
+                                           QStringLiteral("version"));
+    const QCommandLineOption uploadOption(QStringLiteral("upload"),
+                                          QStringLiteral("Upload the package to the update server at the address."),
+                                          QStringLiteral("address"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The update server's port (24024)."),
+                                        QStringLiteral("port"), QStringLiteral("24024"));
+    const QCommandLineOption serverNameOption(QStringLiteral("server-name"),
+                                              QStringLiteral("The update server's name (server_name)."),
+                                              QStringLiteral("name"), QStringLiteral("server_name"));
+    const QCommandLineOption secureOption(QStringLiteral("secure"), QStringLiteral("Upload over TLS."));
+    const QCommandLineOption publisherKeyOption(QStringLiteral("publisher-key-file"),
+                                                QStringLiteral("The file holding the publishers' key."),
+                                                QStringLiteral("file"));
+    parser.addOptions({generateOption, publicOption, keyOption, productOption, componentOption, platformOption,
+                       architectureOption, versionOption, uploadOption, portOption, serverNameOption, secureOption,
+                       publisherKeyOption});
+    parser.addPositionalArgument(QStringLiteral("build"), QStringLiteral("The build to sign."));
+    parser.addPositionalArgument(QStringLiteral("package"), QStringLiteral("The package to write."));
+    parser.process(app);
+
+    if (parser.isSet(generateOption)) {
+        QByteArray privatePem;
+        QByteArray publicPem;
+        if (!UpdatePackage::generateKeyPair(&privatePem, &publicPem))
+            return refuse(QStringLiteral("no key pair was made"));
+        if (!writePrivateKey(parser.value(generateOption), privatePem))
+            return refuse(QStringLiteral("the private key %1 was not written (it must not exist yet)")
+                              .arg(parser.value(generateOption)));
+        fputs(publicPem.constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(publicOption)) {
+        QByteArray privatePem;
+        if (!readFile(parser.value(publicOption), &privatePem))
+            return refuse(QStringLiteral("the private key %1 cannot be read").arg(parser.value(publicOption)));
+        const QByteArray publicPem = UpdatePackage::publicKeyOf(privatePem);
+        if (publicPem.isEmpty())
+            return refuse(QStringLiteral("%1 is not an Ed25519 private key").arg(parser.value(publicOption)));
+        fputs(publicPem.constData(), stdout);
+        return 0;
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (!parser.isSet(keyOption) || files.size() != 2)
+        return refuse(QStringLiteral("a build, a package and --key are needed (see --help)"));
+    UpdateInfo identity{parser.value(productOption), parser.value(componentOption), parser.value(platformOption),
+                        parser.value(architectureOption), parser.value(versionOption), QString(), QString()};
+    for (const QString &name : {identity.productName, identity.componentName, identity.platformName,
+                                identity.architectureName})
+        if (!NetEngineFileTransmitter::isPlainName(name))
+            return refuse(QStringLiteral("--product, --component, --platform and --architecture must be plain names"));
+    if (!NetEngineFileTransmitter::isVersionText(identity.version))
+        return refuse(QStringLiteral("--version must be one to four numbers joined by dots"));
+    if (QFileInfo(files.at(0)).absoluteFilePath() == QFileInfo(files.at(1)).absoluteFilePath())
+        return refuse(QStringLiteral("the package must not be the build itself"));
+
+    QByteArray privatePem;
+    if (!readFile(parser.value(keyOption), &privatePem))
+        return refuse(QStringLiteral("the private key %1 cannot be read").arg(parser.value(keyOption)));
+    QString error;
+    const bool signedOk = UpdatePackage::sign(files.at(0), files.at(1), identity, privatePem, &error);
+    privatePem.fill('\0');
+    if (!signedOk)
+        return refuse(error);
+    fprintf(stdout, "signed %s\n", qPrintable(files.at(1)));
+    fflush(stdout);
+    if (!parser.isSet(uploadOption))
+        return 0;
+
+    QByteArray publisherKey;
+    if (!parser.isSet(publisherKeyOption) || !readFile(parser.value(publisherKeyOption), &publisherKey, 64 * 1024))
+        return refuse(QStringLiteral("--upload needs a readable --publisher-key-file"));
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port < 1 || port > 65535)
+        return refuse(QStringLiteral("--port must be a port number"));
+    return upload(files.at(1), identity, parser.value(uploadOption), port, parser.value(serverNameOption),
+                  parser.isSet(secureOption), QString::fromUtf8(publisherKey.trimmed()));
+}
