@@ -6,8 +6,11 @@
 # версия" comes over it, "Загрузить" fetches the build through the
 # program's own client, the question "Файл обновления загружен" comes and
 # "Отмена" leaves the build unstarted; the main window stays, and the file
-# received is the published build byte for byte. The project's update
-# options point at the host (set in the database after a first start).
+# received is the published build byte for byte. The build is published as
+# an update package signed with a key pair made for the run
+# (zvupdatepublish), whose public key is the key file beside the program
+# for the run's length. The project's update options point at the host (set
+# in the database after a first start).
 # Screenshots go to <build>/test-screenshots (update-check-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
@@ -21,18 +24,32 @@ fail() {
   road_fail update-check "$@"
 }
 stopHost() { [ -n "$host" ] && kill "$host" 2>/dev/null && wait "$host" 2>/dev/null; host=""; }
-trap 'stopHost; road_cleanup' EXIT
+# The program trusts the key file beside it: the run's key is put there
+# and the file as it was (or its absence) comes back at the end.
+keys="$bin/bin/zvupdate-keys.pem"
+keptKeys=""
+restoreKeys() {
+  if [ -n "$keptKeys" ]; then mv -f "$keptKeys" "$keys"; else rm -f "$keys"; fi
+}
+trap 'stopHost; restoreKeys; road_cleanup' EXIT
 
 # A first start makes the cluster and the demo database.
 startAndLogin admin || fail "no login or main window on the first start"
 stopProgram
 [ "$exitStatus" = 0 ] || fail "the first start ended with $exitStatus"
 
-# The published build, under the host's data directory as it stores builds.
+# The published package, under the host's data directory as it stores
+# builds, signed with the run's key.
 place="$tmp/upd/data/HALCYON_TQ9/dbviewer/Win_x64/1/0/0/300"
 mkdir -p "$place"
+head -c 2500000 /dev/urandom > "$tmp/hq9-build.run"
+buildDigest="$(sha256sum "$tmp/hq9-build.run" | cut -d' ' -f1)"
+if [ -e "$keys" ]; then keptKeys="$tmp/zvupdate-keys.kept"; cp -p "$keys" "$keptKeys"; fi
+"$bin/bin/zvupdatepublish" --generate-key "$tmp/release.pem" > "$keys" || fail "no key pair"
 build="$place/hq9-update.run"
-head -c 2500000 /dev/urandom > "$build"
+"$bin/bin/zvupdatepublish" --key "$tmp/release.pem" --product HALCYON_TQ9 --component dbviewer \
+  --platform Win --architecture x64 --version 1.0.0.300 "$tmp/hq9-build.run" "$build" >/dev/null \
+  || fail "the build was not signed"
 digest="$(sha256sum "$build" | cut -d' ' -f1)"
 port=""
 for ((try = 0; try < 20; try++)); do
@@ -106,7 +123,8 @@ waitMenuBar 60 || fail "no menu bar"
 shot "update-check-main"
 received="$(ls "$TMPDIR"/zvupdate-*/hq9-update.run 2>/dev/null | head -n1)"
 [ -n "$received" ] || fail "no received build under $TMPDIR: $(ls -R "$TMPDIR" | head)"
-[ "$(sha256sum "$received" | cut -d' ' -f1)" = "$digest" ] || fail "the received build is not the published one"
+# The package's signature was checked and cut off: what is left is the build.
+[ "$(sha256sum "$received" | cut -d' ' -f1)" = "$buildDigest" ] || fail "the received build is not the published one"
 noErrorWindow "after the update check"
 stopProgram "update-check-exit-question"
 [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"

@@ -1,9 +1,12 @@
-// The desktop update client: where it finds the server, and the prompts of
-// a check answered the way a user would (decline, Escape, start).
+// The desktop update client: where it finds the server, the prompts of a
+// check answered the way a user would (decline, Escape, start), and the
+// packages it refuses to install: whatever the server offers and whatever
+// digest it gives, only a package signed with a trusted key is started.
 
 #include "netenginefiletransmitter.h"
 #include "systemutils.h"
 #include "updateclientgui.h"
+#include "updatepackage.h"
 #include "updateserverbase.h"
 #include "updatetestutil.h"
 
@@ -27,8 +30,16 @@ private slots:
     void noServerEndsTheCheck();
     void quietCheckShowsOnlyTheDownload_data();
     void quietCheckShowsOnlyTheDownload();
+    void plantedPackageRefused_data();
+    void plantedPackageRefused();
+    void helperTrustsOnlyPinnedKeys_data();
+    void helperTrustsOnlyPinnedKeys();
 
 private:
+    bool upload(const QString &component, const QString &path);
+    QStringList receiveDirs() const;
+    QStringList markers() const;
+
     SystemUtils utils;
     QTemporaryDir work;
     UpdateServerBase *server = nullptr;
@@ -36,7 +47,66 @@ private:
     QStringList questions;
     QList<int> answers;
     QStringList errors;
+    // The publisher's key pair and one nobody trusts.
+    QByteArray privatePem;
+    QByteArray publicPem;
+    QByteArray trustedKey;
+    QByteArray foreignPrivatePem;
 };
+
+namespace {
+const char refusedUnsigned[] = "Обновление не установлено: пакет обновления не подписан";
+const char refusedSignature[] =
+    "Обновление не установлено: подпись пакета обновления не подтверждена ключом издателя";
+const char refusedNoKey[] =
+    "Обновление не установлено: нет открытого ключа издателя для проверки подписи пакета";
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+UpdateInfo buildOf(const QString &component)
+{
+    return UpdateInfo{QStringLiteral("Склад"), component, QStringLiteral("Win"), QStringLiteral("x64"),
+                      QStringLiteral("3.0.0.0"), QString(), QString()};
+}
+} // namespace
+
+// Uploads a file as version 3.0.0.0 of the component, the way any
+// publisher does (the server announces its digest, whatever it holds).
+bool UpdateClientGuiTest::upload(const QString &component, const QString &path)
+{
+    NetEngine *publisher = connectClient(QStringLiteral("pub"), QStringLiteral("server_name"), port);
+    if (!publisher)
+        return false;
+    UpdateInfo *info = new UpdateInfo(buildOf(component));
+    info->filePath = path;
+    NetEngineFileTransmitter sender(info);
+    sender.setWaitConfirmation();
+    sender.setPublisherKey(publisherKey());
+    const bool sent = sender.send(publisher, QStringLiteral("pub"), QStringLiteral("server_name"));
+    closeClient(publisher);
+    return sent;
+}
+
+// Each download lands in a fresh private directory "zvupdate-*" of the
+// temporary directory; the script leaves its marker there.
+QStringList UpdateClientGuiTest::receiveDirs() const
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs);
+}
+
+QStringList UpdateClientGuiTest::markers() const
+{
+    QStringList found;
+    const QDir temp(QDir::tempPath());
+    for (const QString &d : receiveDirs())
+        if (QFileInfo::exists(temp.filePath(d + QStringLiteral("/installed"))))
+            found.append(temp.filePath(d + QStringLiteral("/installed")));
+    return found;
+}
 
 void UpdateClientGuiTest::initTestCase()
 {
@@ -55,29 +125,70 @@ void UpdateClientGuiTest::initTestCase()
             [this](QString text) { errors.append(text); }, Qt::DirectConnection);
 
     // A server holding version 3.0.0.0 of the program: a small shell
-    // script that leaves a marker beside itself when it runs.
+    // script that leaves a marker beside itself when it runs, signed by the
+    // publisher and uploaded with the publishers' tool. Beside it the
+    // packages a planted server could offer, each as version 3.0.0.0 of a
+    // component of its own and under the same file name: the script
+    // unsigned, signed with a key nobody trusts, the publisher's package of
+    // dbviewer offered as another component, and a signed package whose
+    // script was changed afterwards. The server announces each one's
+    // digest, so every download arrives with its digest right.
+    QVERIFY(UpdatePackage::generateKeyPair(&privatePem, &publicPem));
+    trustedKey = UpdatePackage::parsePublicKeys(publicPem).value(0);
+    QCOMPARE(trustedKey.size(), 32);
+    QVERIFY(UpdatePackage::generateKeyPair(&foreignPrivatePem, nullptr));
     const QString dir = work.filePath(QStringLiteral("server"));
     QDir().mkpath(dir);
     port = freePort();
-    QVERIFY(writeConfig(dir + QStringLiteral("/config.xml"), QStringLiteral("upd"), port, dir + QStringLiteral("/data")));
+    QVERIFY(writeConfig(dir + QStringLiteral("/config.xml"), QStringLiteral("server_name"), port,
+                        dir + QStringLiteral("/data")));
     server = new UpdateServerBase;
     server->setConfigFilePath(dir + QStringLiteral("/config.xml"));
     QVERIFY(server->start());
-    const QString script = work.filePath(QStringLiteral("setup update.sh"));
-    QFile f(script);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/installed\"\n");
-    f.close();
-    NetEngine *publisher = connectClient(QStringLiteral("pub"), QStringLiteral("upd"), port);
-    QVERIFY(publisher);
-    NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("Склад"), QStringLiteral("dbviewer"),
-                                                   QStringLiteral("Win"), QStringLiteral("x64"),
-                                                   QStringLiteral("3.0.0.0"), script});
-    sender.setWaitConfirmation();
-    sender.setPublisherKey(publisherKey());
-    QVERIFY(sender.send(publisher, QStringLiteral("pub"), QStringLiteral("upd")));
-    closeClient(publisher);
-    QTRY_VERIFY_WITH_TIMEOUT(!server->getSettings()->products.products.isEmpty(), 20000);
+    const QByteArray script("#!/bin/sh\ntouch \"$(dirname \"$0\")/installed\"\nexit 0\n");
+    const QString build = work.filePath(QStringLiteral("build.sh"));
+    QVERIFY(writeBytes(build, script));
+    auto packageDir = [this](const QString &component) {
+        const QString d = work.filePath(QStringLiteral("packages/") + component);
+        QDir().mkpath(d);
+        return d + QStringLiteral("/setup update.sh");
+    };
+    const QString keyFile = work.filePath(QStringLiteral("release.pem"));
+    const QString publisherKeyFile = work.filePath(QStringLiteral("publisher.key"));
+    QVERIFY(writeBytes(keyFile, privatePem));
+    QVERIFY(writeBytes(publisherKeyFile, publisherKey().toUtf8() + '\n'));
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(QStringLiteral(ZV_UPDATE_PUBLISH),
+               {QStringLiteral("--key"), keyFile, QStringLiteral("--product"), QStringLiteral("Склад"),
+                QStringLiteral("--component"), QStringLiteral("dbviewer"), QStringLiteral("--platform"),
+                QStringLiteral("Win"), QStringLiteral("--architecture"), QStringLiteral("x64"),
+                QStringLiteral("--version"), QStringLiteral("3.0.0.0"), build, packageDir(QStringLiteral("dbviewer")),
+                QStringLiteral("--upload"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                QString::number(port), QStringLiteral("--publisher-key-file"), publisherKeyFile});
+    // The server answers from this thread's event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+
+    QVERIFY(writeBytes(packageDir(QStringLiteral("unsigned")), script));
+    QVERIFY(upload(QStringLiteral("unsigned"), packageDir(QStringLiteral("unsigned"))));
+    QString error;
+    QVERIFY2(UpdatePackage::sign(build, packageDir(QStringLiteral("foreign")), buildOf(QStringLiteral("foreign")),
+                                 foreignPrivatePem, &error),
+             qPrintable(error));
+    QVERIFY(upload(QStringLiteral("foreign"), packageDir(QStringLiteral("foreign"))));
+    QVERIFY(upload(QStringLiteral("relabelled"), packageDir(QStringLiteral("dbviewer"))));
+    QVERIFY(UpdatePackage::sign(build, packageDir(QStringLiteral("tampered")), buildOf(QStringLiteral("tampered")),
+                                privatePem, &error));
+    {
+        QFile tampered(packageDir(QStringLiteral("tampered")));
+        QVERIFY(tampered.open(QIODevice::ReadWrite));
+        QVERIFY(tampered.seek(script.indexOf("exit 0")));
+        QCOMPARE(tampered.write("exit 1"), qint64(6));
+    }
+    QVERIFY(upload(QStringLiteral("tampered"), packageDir(QStringLiteral("tampered"))));
+    QTRY_COMPARE_WITH_TIMEOUT(server->getSettings()->products.products.value(0).components.size(), 5, 20000);
 }
 
 void UpdateClientGuiTest::cleanupTestCase()
@@ -157,20 +268,11 @@ void UpdateClientGuiTest::promptsOfACheck()
     questions.clear();
     errors.clear();
     answers = userAnswers;
-    // Each download lands in a fresh private directory "zvupdate-*" of the
-    // temporary directory; the script leaves its marker there.
-    const auto markers = [] {
-        QStringList found;
-        const QDir temp(QDir::tempPath());
-        for (const QString &d : temp.entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs))
-            if (QFileInfo::exists(temp.filePath(d + QStringLiteral("/installed"))))
-                found.append(temp.filePath(d + QStringLiteral("/installed")));
-        return found;
-    };
     for (const QString &m : markers())
         QFile::remove(m);
 
-    UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), port, false);
+    UpdateClientGui gui(QStringLiteral("server_name"), QStringLiteral("127.0.0.1"), port, false);
+    gui.setTrustedKeys({trustedKey});
     gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
                         QStringLiteral("x64"), installed);
     QVERIFY(gui.inProgress);
@@ -203,7 +305,7 @@ void UpdateClientGuiTest::noServerEndsTheCheck()
         &utils, &SystemUtils::setupWaitDialogProgressInGui, this,
         [&progress](QString text) { progress.append(text); }, Qt::DirectConnection);
     const int nobody = freePort();
-    UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), nobody, false);
+    UpdateClientGui gui(QStringLiteral("server_name"), QStringLiteral("127.0.0.1"), nobody, false);
     gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
                         QStringLiteral("x64"), QStringLiteral("2.9"));
     QVERIFY(gui.inProgress);
@@ -256,7 +358,9 @@ void UpdateClientGuiTest::quietCheckShowsOnlyTheDownload()
         &utils, &SystemUtils::showWaitDialogInGui, this, [&shows] { ++shows; }, Qt::DirectConnection);
     const QMetaObject::Connection watchHide = connect(
         &utils, &SystemUtils::hideWaitDialogInGui, this, [&hides] { ++hides; }, Qt::DirectConnection);
-    UpdateClientGui gui(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), serverUp ? port : freePort(), false);
+    UpdateClientGui gui(QStringLiteral("server_name"), QStringLiteral("127.0.0.1"), serverUp ? port : freePort(),
+                        false);
+    gui.setTrustedKeys({trustedKey});
     gui.setCheckWaitDialog(false);
     gui.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Win"),
                         QStringLiteral("x64"), installed);
@@ -272,6 +376,97 @@ void UpdateClientGuiTest::quietCheckShowsOnlyTheDownload()
     // The download's dialog is taken down when it ends, nothing else.
     QCOMPARE(hides > 0, !shown.isEmpty());
     QVERIFY(errors.isEmpty());
+}
+
+void UpdateClientGuiTest::plantedPackageRefused_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<bool>("keyTrusted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unsigned") << "unsigned" << true << ru(refusedUnsigned);
+    QTest::newRow("signed with a key not trusted") << "foreign" << true << ru(refusedSignature);
+    QTest::newRow("signed for another component") << "relabelled" << true << ru(refusedSignature);
+    QTest::newRow("changed after signing") << "tampered" << true << ru(refusedSignature);
+    QTest::newRow("validly signed, no key trusted") << "dbviewer" << false << ru(refusedNoKey);
+}
+
+// A server offers a newer version whose package arrives with the digest it
+// announced, and the user agrees to both questions: the package without a
+// valid signature of a trusted key is not started, the question whether
+// to update is never asked, the message says why, and nothing of the
+// download is left.
+void UpdateClientGuiTest::plantedPackageRefused()
+{
+    QFETCH(QString, component);
+    QFETCH(bool, keyTrusted);
+    QFETCH(QString, message);
+    questions.clear();
+    errors.clear();
+    answers = {0, 0};
+    for (const QString &m : markers())
+        QFile::remove(m);
+    const QStringList before = receiveDirs();
+    UpdateClientGui gui(QStringLiteral("server_name"), QStringLiteral("127.0.0.1"), port, false);
+    if (keyTrusted)
+        gui.setTrustedKeys({trustedKey});
+    gui.checkForUpdates(QStringLiteral("Склад"), component, QStringLiteral("Win"), QStringLiteral("x64"),
+                        QStringLiteral("2.9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.inProgress, 30000);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.at(0).endsWith(ru("Загрузить обновление?|Загрузить,Отмена")));
+    QCOMPARE(errors, QStringList{message});
+    QCOMPARE(gui.updateResult, 1);
+    QCOMPARE(receiveDirs(), before);
+    QVERIFY(markers().isEmpty());
+}
+
+void UpdateClientGuiTest::helperTrustsOnlyPinnedKeys_data()
+{
+    QTest::addColumn<QString>("pinned");
+    QTest::addColumn<int>("questionCount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing pinned") << "" << 1 << ru(refusedNoKey);
+    QTest::newRow("the publisher's key pinned") << "publisher" << 2 << QString();
+    QTest::newRow("another key pinned") << "other" << 1 << ru(refusedSignature);
+}
+
+// The program's own check: the server and the trusted keys come from the
+// machine-wide settings (and the key file beside the program, which the
+// test program has not). The download is taken, the update declined.
+void UpdateClientGuiTest::helperTrustsOnlyPinnedKeys()
+{
+    QFETCH(QString, pinned);
+    QFETCH(int, questionCount);
+    QFETCH(QString, message);
+    QVERIFY(!QFileInfo::exists(UpdatePackage::installedKeyFile()));
+    questions.clear();
+    errors.clear();
+    answers = {0, 1};
+    {
+        QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZVTest"),
+                          QStringLiteral("Склад"));
+        machine.clear();
+        machine.setValue(QStringLiteral("system/updateserveraddr"), QStringLiteral("127.0.0.1"));
+        machine.setValue(QStringLiteral("system/updateserverport"), QString::number(port));
+        QByteArray other;
+        QVERIFY(UpdatePackage::generateKeyPair(nullptr, &other));
+        const QByteArray pem = pinned == QLatin1String("publisher") ? publicPem : other;
+        // The DER line of the PEM text, as an administrator copies it.
+        if (!pinned.isEmpty())
+            machine.setValue(QStringLiteral("system/updatepublickey"),
+                             QString::fromLatin1(pem.split('\n').value(1)));
+    }
+    QVERIFY(UpdateClientHelper::check(QStringLiteral("ZVTest"), QStringLiteral("Склад"), QStringLiteral("dbviewer"),
+                                      QStringLiteral("2.9")));
+    UpdateClientGui *gui = UpdateClientHelper::inst();
+    QVERIFY(gui);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui->inProgress, 30000);
+    QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZVTest"), QStringLiteral("Склад")).clear();
+    QCOMPARE(questions.size(), questionCount);
+    if (questionCount > 1)
+        QVERIFY(questions.at(1).startsWith(ru("Файл обновления загружен|Выполнить обновление?")));
+    QCOMPARE(errors, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(gui->updateResult, 1);
 }
 
 QTEST_GUILESS_MAIN(UpdateClientGuiTest)

@@ -4,8 +4,10 @@
 #include "objecthelper.h"
 #include "systemutils.h"
 #include "updateclientbase.h"
+#include "updatepackage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,6 +69,7 @@ bool UpdateClientHelper::check(const QString &organization, const QString &appli
         return false;
     module = new UpdateClientGui(serverName, address, port, secure, nullptr);
     module->setCheckWaitDialog(waitDialog);
+    module->setTrustedKeys(UpdatePackage::trustedKeys(organization, application));
     module->checkForUpdates(application, component, QStringLiteral("Win"), QStringLiteral("x64"), version);
     return true;
 }
@@ -87,6 +90,7 @@ void UpdateClientGui::checkForUpdates(const QString &product, const QString &com
 {
     inProgress = true;
     downloading = false;
+    requested = UpdateInfo{product, component, platform, architecture, QString(), QString(), QString()};
     delete client;
     client = new UpdateClientBase(serverName, serverAddress, serverPort, secure, nullptr);
     // A server that is not there costs a moment, not the engine's five
@@ -159,6 +163,26 @@ void UpdateClientGui::onUpdateFinished(UpdateInfo *_updateInfo)
         return;
     }
     updateResult = 1;
+    // Whatever server offered it and whatever digest that server gave, the
+    // package is installed only when a trusted publisher signed this very
+    // build; anything else is removed unstarted.
+    UpdateInfo identity = requested;
+    identity.version = client ? client->getOfferedVersion() : QString();
+    const UpdatePackage::Check check = UpdatePackage::verify(_updateInfo->filePath, identity, trustedKeys);
+    if (check != UpdatePackage::Check::Valid) {
+        const QString text = UpdatePackage::refusalText(check);
+        ZV_LOG(Log::ErrorMessages) << "UpdateClientGui::" << text << _updateInfo->filePath;
+        const QFileInfo fi(_updateInfo->filePath);
+        QFile::remove(fi.absoluteFilePath());
+        if (fi.absoluteDir().dirName().startsWith(QLatin1String("zvupdate-")))
+            QDir().rmdir(fi.absolutePath());
+        if (systemUtils)
+            systemUtils->showErrorMessage(text, QString(), QString(), ru("Обновление отклонено"), 0, 3);
+        delete _updateInfo;
+        releaseClient();
+        inProgress = false;
+        return;
+    }
     int answer = 1;
     if (systemUtils)
         answer = systemUtils->showQuestionMessage(ru("Выполнить обновление?"), QString(), QString(),

@@ -26,6 +26,11 @@ public:
     // wait dialog: the program goes on meanwhile and only an offered update
     // (its questions, its download's progress) is shown. On by default.
     void setCheckWaitDialog(bool shown) { checkWaitDialog = shown; }
+    // The publishers' public keys (Ed25519, 32 raw bytes each) a downloaded
+    // package must be signed with (UpdatePackage): without one nothing is
+    // installed. UpdateClientHelper::check gives those installed with the
+    // program and pinned by the administrator.
+    void setTrustedKeys(const QList<QByteArray> &keys) { trustedKeys = keys; }
 
     bool inProgress = false;
     int updateResult = -1;
@@ -62,6 +67,9 @@ private:
     int serverPort = 0;
     bool secure = false;
     UpdateClientBase *client = nullptr;
+    QList<QByteArray> trustedKeys;
+    // The build asked for: what the package's signature must name.
+    UpdateInfo requested;
     bool checkWaitDialog = true;
     bool downloading = false;
 };

@@ -35,6 +35,8 @@ public:
     bool hasError() const { return errorFlag; }
     QString getErrorText() const { return errorText; }
     QString getClientName() const { return clientName; }
+    // The version the server offered (and a download asks for).
+    QString getOfferedVersion() const { return offeredVersion; }
 
     // Whether the offered version is to be downloaded over the current one.
     static bool isOffered(const QString &offered, const QString &current, const QString &throwDown);
