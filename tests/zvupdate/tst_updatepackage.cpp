@@ -256,7 +256,8 @@ void UpdatePackageTest::trustedKeysAreInstalledOrPinned()
 
 // The tool makes a key pair (the private key new and its account's alone,
 // never written over), prints the public key of a private key, and signs a
-// build into a package that verifies against the printed key.
+// build into a package that verifies against the printed key; what it
+// refuses it writes nothing for. (Its upload is tst_updateclientgui's.)
 void UpdatePackageTest::publishingTool()
 {
     const QString tool = QStringLiteral(ZV_UPDATE_PUBLISH);
@@ -312,6 +313,15 @@ void UpdatePackageTest::publishingTool()
     badKey.last() = dir + QStringLiteral("/bad-key.run");
     QCOMPARE(run(badKey), 1);
     QVERIFY(!QFile::exists(badKey.last()));
+    // The publishers' key would cross a network in clear.
+    QVERIFY(writeAll(dir + QStringLiteral("/publisher.key"), "key\n"));
+    QStringList plainUpload = signArgs;
+    const QString plainPackage = dir + QStringLiteral("/plain-upload.run");
+    plainUpload.last() = plainPackage;
+    plainUpload << QStringLiteral("--upload") << QStringLiteral("192.0.2.1") << QStringLiteral("--publisher-key-file")
+                << dir + QStringLiteral("/publisher.key");
+    QCOMPARE(run(plainUpload), 1);
+    QVERIFY(!QFile::exists(plainPackage));
 }
 
 QTEST_GUILESS_MAIN(UpdatePackageTest)

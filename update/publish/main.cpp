@@ -16,7 +16,8 @@
 //       writes the signed package (its file name is signed too: the name it
 //       is served and started by) and, with --upload, sends it to the
 //       update server with the publishers' key read from the file, where
-//       it becomes the component's current version.
+//       it becomes the component's current version. The key is sent only
+//       over TLS or to this machine's loopback.
 //
 // Exit codes: 0 done, 1 refused (bad arguments, unreadable key or build,
 // upload refused), 2 the server not reached.
@@ -26,6 +27,7 @@
 #include "netengine.h"
 #include "netenginefiletransmitter.h"
 #include "systemutils.h"
+#include "updateclientbase.h"
 #include "updatepackage.h"
 #include "zvconstants.h"
 
@@ -199,6 +201,22 @@ int main(int argc, char *argv[])
     if (QFileInfo(files.at(0)).absoluteFilePath() == QFileInfo(files.at(1)).absoluteFilePath())
         return refuse(QStringLiteral("the package must not be the build itself"));
 
+    // The upload's arguments are checked before anything is written.
+    QByteArray publisherKey;
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (parser.isSet(uploadOption)) {
+        if (!parser.isSet(publisherKeyOption) ||
+            !readFile(parser.value(publisherKeyOption), &publisherKey, 64 * 1024))
+            return refuse(QStringLiteral("--upload needs a readable --publisher-key-file"));
+        if (!portOk || port < 1 || port > 65535)
+            return refuse(QStringLiteral("--port must be a port number"));
+        // The key never crosses a network in clear (the server would
+        // refuse it so as well).
+        if (!UpdateClientBase::isTrustedLink(parser.value(uploadOption), parser.isSet(secureOption)))
+            return refuse(QStringLiteral("the publishers' key is sent only over TLS (--secure) or to this machine"));
+    }
+
     QByteArray privatePem;
     if (!readFile(parser.value(keyOption), &privatePem))
         return refuse(QStringLiteral("the private key %1 cannot be read").arg(parser.value(keyOption)));
@@ -212,13 +230,6 @@ int main(int argc, char *argv[])
     if (!parser.isSet(uploadOption))
         return 0;
 
-    QByteArray publisherKey;
-    if (!parser.isSet(publisherKeyOption) || !readFile(parser.value(publisherKeyOption), &publisherKey, 64 * 1024))
-        return refuse(QStringLiteral("--upload needs a readable --publisher-key-file"));
-    bool portOk = false;
-    const int port = parser.value(portOption).toInt(&portOk);
-    if (!portOk || port < 1 || port > 65535)
-        return refuse(QStringLiteral("--port must be a port number"));
     return upload(files.at(1), identity, parser.value(uploadOption), port, parser.value(serverNameOption),
                   parser.isSet(secureOption), QString::fromUtf8(publisherKey.trimmed()));
 }
