@@ -724,6 +724,98 @@ private slots:
         QVERIFY2(none.contains(QStringLiteral("Ссылки на данный объект не найдены")), qPrintable(none));
     }
 
+    // The rows of records past his filters are neither listed nor counted:
+    // goods referred to by the lines of 120 orders he reads (organisation 1)
+    // and of 150 he may not read (organisation 2); an organisation referred
+    // to by orders he may not read and by authors of the registry, a table
+    // he may not read at all. Each such table is one "Нет доступа" line
+    // without a number; the overflow counts the rows he may read beyond
+    // the 100 listed, on the finder's page as in the search's references.
+    void referenceCountsFollowTheRights()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                                 "(60, 'Сахар-рафинад', 1, 80, false);"
+                                 "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "SELECT n, 'С-' || n, DATE '2026-03-01', CASE WHEN n < 300 THEN 1 ELSE 2 END, false "
+                                 "FROM generate_series(101, 220) n UNION ALL "
+                                 "SELECT n, 'С-' || n, DATE '2026-03-01', 2, false FROM generate_series(301, 450) n;"
+                                 "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                 "SELECT id, 1, 60, 1, 80 FROM s_content.func_orders WHERE id > 100;"
+                                 "INSERT INTO s_content.dict_ois_authors (id, employer) VALUES "
+                                 "(911, 2), (912, 2), (913, 2);"),
+                             &error),
+                 qPrintable(error));
+        const auto cleanUp = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_ois_authors WHERE id BETWEEN 911 AND 913;"
+                                       "DELETE FROM s_content.part_order_lines WHERE link > 100;"
+                                       "DELETE FROM s_content.func_orders WHERE id > 100;"
+                                       "DELETE FROM s_content.dict_goods WHERE id = 60;"));
+            logIn(adminId, QStringLiteral("admin"));
+        });
+        const ObjectInfo goods(QStringLiteral("dict_table"), goodsTable);
+        const ObjectInfo organisations(QStringLiteral("dict_table"), organisationsTable);
+        const auto pageFor = [](const ObjectInfo &table, quint64 record, int *total, int *listed) {
+            const QList<zvsearch::FoundLink> links = zvsearch::findReferringRecords(table, record, total);
+            *listed = int(std::count_if(links.begin(), links.end(),
+                                        [](const zvsearch::FoundLink &link) { return !link.noAccess; }));
+            return zvsearch::buildLinksPage(links, *total, QString(), zvsearch::checkRecordAccess);
+        };
+        const auto overflow = [](int notShown) {
+            return QStringLiteral("не отображено как минимум <b>%1</b> результатов").arg(notShown);
+        };
+        const QString noAccess = QStringLiteral(": Нет доступа<br>");
+        int total = 0;
+        int listed = 0;
+
+        logIn(storekeeperId, QStringLiteral("storekeeper"));
+        QString page = pageFor(goods, 60, &total, &listed);
+        QCOMPARE(total, 120);
+        QCOMPARE(listed, 100);
+        QVERIFY2(page.contains(overflow(20)), qPrintable(page.right(400)));
+        QCOMPARE(page.count(noAccess), 1);
+        QVERIFY2(page.contains(QStringLiteral("Объект: Справочник.Заказы покупателей: Нет доступа<br>")),
+                 qPrintable(page.right(400)));
+        for (int order : {301, 375, 450})
+            QVERIFY2(!page.contains(QStringLiteral("function_item-%1#").arg(order)), qPrintable(QString::number(order)));
+
+        // Nothing he reads refers to organisation 2 but its delivery: two
+        // lines, whatever the number of orders and authors behind them.
+        page = pageFor(organisations, 2, &total, &listed);
+        QCOMPARE(total, listed);
+        QVERIFY2(!page.contains(QStringLiteral("Превышено")), qPrintable(page));
+        QCOMPARE(page.count(noAccess), 2);
+        QVERIFY2(!page.contains(QStringLiteral("function_item-")), qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("dict_item-91")), qPrintable(page));
+#ifdef ZV_HAVE_REFERENCES_FINDER
+        ReferencesFinderProcedureBusinessLogic finder{ObjectInfo(QStringLiteral("procedure")), ObjectInfo()};
+        finder.setRecord(ObjectInfo(QStringLiteral("dict_item"), 60), goods);
+        const QString url = finder.findReferences(zvsearch::SearchProgress());
+        QVERIFY2(pageOf(url).contains(overflow(20)), qPrintable(pageOf(url).right(400)));
+        QCOMPARE(pageOf(url).count(noAccess), 1);
+        QFile::remove(QUrl(url).toLocalFile());
+#endif
+        // The search's references of a hit: his rows, counted alike, and
+        // nothing said of the others.
+        logic->search(QStringLiteral("Сахар-рафинад"), false);
+        QVERIFY(itemOf(logic->results(), goodsTable, 60));
+        page = pageOf(logic->showReferences(goodsTable, 60));
+        QCOMPARE(itemOf(logic->results(), goodsTable, 60)->referenceCount, 120);
+        QVERIFY2(page.contains(overflow(20)), qPrintable(page.right(400)));
+        QVERIFY2(!page.contains(QStringLiteral("С-301 ")), qPrintable(page.right(400)));
+
+        // The administrator reads them all.
+        logIn(adminId, QStringLiteral("admin"));
+        page = pageFor(goods, 60, &total, &listed);
+        QCOMPARE(total, 270);
+        QVERIFY2(page.contains(overflow(170)), qPrintable(page.right(400)));
+        QVERIFY2(!page.contains(noAccess), qPrintable(page.right(400)));
+        page = pageFor(organisations, 2, &total, &listed);
+        QVERIFY(total >= 151 + 3);
+        QVERIFY2(!page.contains(noAccess), qPrintable(page.right(400)));
+    }
+
     // "Найти ссылки на объект" on a hit: the record's block lists the
     // records referring to it and no longer offers the request.
     void referenceRequestOnAHit()

@@ -316,7 +316,11 @@ QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quin
                 continue;
             item.referencesShown = true;
             item.referenceCount = total;
+            // The references are those he may read: the page says nothing
+            // of the others (the tables told by noAccess).
             for (const zvsearch::FoundLink &link : links) {
+                if (link.noAccess)
+                    continue;
                 SearchResultReference reference;
                 reference.tablePurpose = link.tablePurpose;
                 reference.tableId = link.tableId;

@@ -453,19 +453,35 @@ QString buildLinksPage(const QList<FoundLink> &links, int total, const QString &
     page += QStringLiteral("</head>\n");
     if (links.isEmpty())
         return page + text("<span class=\"search-position-name\"> Ссылки на данный объект не найдены</span>");
+    // The tables of links he may not read, each told once at the end: a
+    // line per row would give their number.
+    QList<const FoundLink *> refused;
+    const auto refuse = [&refused](const FoundLink &link) {
+        for (const FoundLink *known : qAsConst(refused)) {
+            if (known->tableId == link.tableId)
+                return;
+        }
+        refused << &link;
+    };
+    int listed = 0;
     for (const FoundLink &link : links) {
+        if (link.noAccess) {
+            refuse(link);
+            continue;
+        }
+        ++listed;
         const QStringList access = recordAccess(link.tableAlias, link.itemPurpose, link.itemId);
-        const bool noTable = access.contains(QStringLiteral("tableNoSelectAccess"))
-                             || access.contains(QStringLiteral("tableNoViewAccess"));
+        if (access.contains(QStringLiteral("tableNoSelectAccess")) || access.contains(QStringLiteral("itemNoSelectAccess"))) {
+            refuse(link);
+            continue;
+        }
         const QString target = linkTarget(link.tablePurpose, link.tableId, link.itemPurpose, link.itemId);
-        if (noTable)
+        if (access.contains(QStringLiteral("tableNoViewAccess")))
             page += text("Объект: Справочник.%1").arg(escaped(link.tableCaption));
         else
             page += text("Объект: <a class=\"search-result-link\" href=\"file:///%1on\">\"Справочник.%2\"</a>")
                         .arg(target, escaped(link.tableCaption));
-        if (access.contains(QStringLiteral("tableNoSelectAccess")) || access.contains(QStringLiteral("itemNoSelectAccess")))
-            page += text(": Нет доступа<br>");
-        else if (access.contains(QStringLiteral("itemNoViewAccess")))
+        if (access.contains(QStringLiteral("itemNoViewAccess")))
             page += QStringLiteral(": %1<br>").arg(escaped(link.itemCaption));
         else
             page += QStringLiteral(": <a style=\"color: #0B614B\" href=\"file:///%1off\">\"%2\"</a><br>")
@@ -474,8 +490,10 @@ QString buildLinksPage(const QList<FoundLink> &links, int total, const QString &
             page += text("Табличная часть: ") + escaped(link.partTableCaption) + QStringLiteral("<br>");
         page += text("Реквизит: ") + escaped(link.fieldComment) + QStringLiteral("<br><br>");
     }
-    if (links.size() < total)
-        page += QStringLiteral("<br>") + overflowText().arg(total - links.size());
+    for (const FoundLink *link : qAsConst(refused))
+        page += text("Объект: Справочник.%1: Нет доступа<br><br>").arg(escaped(link->tableCaption));
+    if (listed < total)
+        page += QStringLiteral("<br>") + overflowText().arg(total - listed);
     return page;
 }
 
@@ -529,26 +547,54 @@ struct Owner
     QString itemPurpose;
 };
 
-QString referencePart(const Owner &owner, const FieldInfo &field, const QString &comment, const QString &itemColumn,
-                      const QString &partTableCaption, quint64 recordId)
+// The rights of the current user on a referring table, asked inside the
+// statement: whether he may read it, and the SQL of the ids of the records
+// he may read (empty: all of them).
+struct Readable
+{
+    bool table = false;
+    QString ids;
+};
+
+// The parts of one link field: the rows of the records he may read and,
+// when some he may not read may refer, the part that tells only that one
+// does.
+void referencePart(ReferenceParts &parts, const Owner &owner, const Readable &readable, const FieldInfo &field,
+                   const QString &comment, const QString &itemColumn, const QString &partTableCaption,
+                   quint64 recordId)
 {
     if (!isPlainName(field.tableName) || !isPlainName(field.fieldName) || !isPlainName(itemColumn))
-        return QString();
+        return;
     // Each piece is filled on its own: a value put in is never read again
     // for place markers.
-    QString part = QStringLiteral("SELECT\n '%1' AS table_id,\n %2 AS field_comment,\n r.%3 AS item_id,\n"
-                                  " %4 AS part_table_caption,\n %5 AS is_part_table,\n %6 AS table_purpose,\n"
-                                  " %7 AS item_purpose\n")
-                       .arg(QString::number(owner.id), literal(comment), itemColumn, literal(partTableCaption),
-                            partTableCaption.isNull() ? QStringLiteral("false") : QStringLiteral("true"),
-                            literal(owner.purpose), literal(owner.itemPurpose))
-                   + QStringLiteral("FROM\n %1.%2 r\nWHERE\n r.%3 = %4")
+    QString source = QStringLiteral("FROM\n %1.%2 r\nWHERE\n r.%3 = %4")
                          .arg(schemaOf(field), field.tableName, field.fieldName, QString::number(recordId));
     if (partTableCaption.isNull() && field.tableName == QLatin1String("location_classifiers"))
-        part += QStringLiteral("\n AND r.id_classifier = (SELECT dict_classifiers.id FROM %1.dict_classifiers"
-                               " WHERE dict_classifiers.metaview = %2)")
-                    .arg(schemaOf(field), literal(field.tableMetaAlias));
-    return part;
+        source += QStringLiteral("\n AND r.id_classifier = (SELECT dict_classifiers.id FROM %1.dict_classifiers"
+                                 " WHERE dict_classifiers.metaview = %2)")
+                      .arg(schemaOf(field), literal(field.tableMetaAlias));
+    const QString purposes = QStringLiteral(" %1 AS table_purpose,\n %2 AS item_purpose\n")
+                                 .arg(literal(owner.purpose), literal(owner.itemPurpose));
+    if (readable.table) {
+        parts.readable << QStringLiteral("SELECT\n '%1' AS table_id,\n %2 AS field_comment,\n r.%3 AS item_id,\n"
+                                         " %4 AS part_table_caption,\n %5 AS is_part_table,\n")
+                                  .arg(QString::number(owner.id), literal(comment), itemColumn,
+                                       literal(partTableCaption),
+                                       partTableCaption.isNull() ? QStringLiteral("false") : QStringLiteral("true"))
+                              + purposes + source
+                              + (readable.ids.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("\n AND r.%1 IN (\n%2)").arg(itemColumn, readable.ids));
+        if (readable.ids.isEmpty())
+            return;
+    }
+    // A row whose record he may not read (or that names no record) is
+    // asked for only whether there is one.
+    parts.hidden << QStringLiteral("SELECT\n '%1' AS table_id,\n").arg(QString::number(owner.id)) + purposes
+                        + QStringLiteral("WHERE EXISTS (SELECT 1\n") + source
+                        + (readable.table ? QStringLiteral("\n AND (r.%1 IN (\n%2)) IS NOT TRUE").arg(itemColumn, readable.ids)
+                                          : QString())
+                        + QStringLiteral(")");
 }
 
 bool onlyForVirtualParts(const FieldInfo &description)
@@ -596,10 +642,10 @@ SearchProgress waitDialogProgress()
     return progress;
 }
 
-QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress,
-                           bool *cancelled)
+ReferenceParts referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress,
+                              bool *cancelled)
 {
-    QStringList parts;
+    ReferenceParts parts;
     if (cancelled)
         *cancelled = false;
     if (!objectHelper)
@@ -621,26 +667,23 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const 
     const auto stop = [&]() {
         if (progress.goOn(step))
             return false;
-        parts.clear();
+        parts = ReferenceParts();
         if (cancelled)
             *cancelled = true;
         return true;
     };
     // The link fields of the rows of one part table (or of the table a
     // virtual part table shows) to the target, reported under the owner.
-    const auto partTableParts = [&](const Owner &owner, const QList<FieldInfo> &fields, const QString &ownerColumn,
-                                    const QString &caption) {
+    const auto partTableParts = [&](const Owner &owner, const std::function<Readable()> &rights,
+                                    const QList<FieldInfo> &fields, const QString &ownerColumn, const QString &caption) {
         for (const FieldInfo &field : fields) {
             if (stop())
                 return false;
             if (field.fieldName == ownerColumn
                 || (field.fieldName == QLatin1String("link") && field.fieldMetaAlias == text("Ссылка")))
                 continue;
-            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
-                const QString part = referencePart(owner, member, field.comment, ownerColumn, caption, recordId);
-                if (!part.isEmpty())
-                    parts << part;
-            }
+            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName))
+                referencePart(parts, owner, rights(), member, field.comment, ownerColumn, caption, recordId);
         }
         return true;
     };
@@ -660,15 +703,24 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const 
         if (onlyForVirtualParts(description))
             continue;
         const Owner owner{table.objectId, table.objectPurpose, objectHelper->getTableItemPurpose(table)};
+        // His rights on the table, asked once and only when one of its
+        // fields (or of its part tables) refers to the record: the rows of
+        // a part table belong to their owner record.
+        bool rightsAsked = false;
+        Readable readable;
+        const std::function<Readable()> rights = [&]() {
+            if (!rightsAsked) {
+                rightsAsked = true;
+                readable.table = readableIds(table, description, readable.ids);
+            }
+            return readable;
+        };
         for (const FieldInfo &field : description.childFields) {
             if (stop())
                 return parts;
-            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName)) {
-                const QString part = referencePart(owner, member, field.comment, QStringLiteral("id"), QString(),
-                                                   recordId);
-                if (!part.isEmpty())
-                    parts << part;
-            }
+            for (const FieldInfo &member : linksTo(field, tableInfo.objectId, target.tableName))
+                referencePart(parts, owner, rights(), member, field.comment, QStringLiteral("id"), QString(),
+                              recordId);
         }
         const QList<ObjectInfo> partTables = objectHelper->findObjectChilds(
             ObjectInfo(QStringLiteral("part_tables"), table.objectId), ObjectInfo(QStringLiteral("part_table")), false,
@@ -680,7 +732,8 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const 
             // The column that links a row to its owner record.
             const FieldInfo ownerField = objectHelper->getLinkField(table, partTable);
             const QString ownerColumn = ownerField.fieldName.isEmpty() ? QStringLiteral("link") : ownerField.fieldName;
-            if (!partTableParts(owner, partDescription.childFields, ownerColumn, captionOf(partTable, partDescription)))
+            if (!partTableParts(owner, rights, partDescription.childFields, ownerColumn,
+                                captionOf(partTable, partDescription)))
                 return parts;
         }
         // A virtual part table shows the rows of another table that link
@@ -703,7 +756,7 @@ QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const 
             if (ownerField.fieldName.isEmpty() || ownerField.fieldName == QLatin1String("link"))
                 continue;
             const FieldInfo virtualDescription = objectHelper->getObject(QString(), virtualPart, table, true);
-            if (!partTableParts(owner, linkedDescription.childFields, ownerField.fieldName,
+            if (!partTableParts(owner, rights, linkedDescription.childFields, ownerField.fieldName,
                                 captionOf(virtualPart, virtualDescription)))
                 return parts;
         }
@@ -718,49 +771,78 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
     if (total)
         *total = 0;
     bool stopped = false;
-    const QString statement = joinParts(referenceParts(tableInfo, recordId, progress, &stopped));
+    const ReferenceParts parts = referenceParts(tableInfo, recordId, progress, &stopped);
     if (cancelled)
         *cancelled = stopped;
-    if (stopped || statement.isEmpty() || !queryExecutor)
+    if (stopped || !queryExecutor || !objectHelper)
         return links;
-    progress.begin(runningText(), 0);
+    // Both statements run in privilege mode: his rights are in their parts.
+    const QString statement = joinParts(parts.readable);
+    if (!statement.isEmpty()) {
+        progress.begin(runningText(), 0);
+        const QueryExecutor::QueryResult result =
+            queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 7), true, QueryBindValueList(),
+                                     QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+        if (result.result) {
+            if (total)
+                *total = result.records.size();
+            const int shown = std::min(100, int(result.records.size()));
+            progress.begin(gatheringText(), shown);
+            for (int i = 0; i < shown; ++i) {
+                const QVariant &row = result.records.at(i);
+                FoundLink link;
+                link.tableId = result.getRecordValue(0, row).toULongLong();
+                link.fieldComment = result.getRecordValue(1, row).toString();
+                link.itemId = result.getRecordValue(2, row).toULongLong();
+                link.partTableCaption = result.getRecordValue(3, row).toString();
+                link.isPartTable = result.getRecordValue(4, row).toBool();
+                link.tablePurpose = result.getRecordValue(5, row).toString();
+                link.itemPurpose = result.getRecordValue(6, row).toString();
+                const ObjectInfo table(link.tablePurpose, link.tableId);
+                link.tableAlias =
+                    objectHelper->fillObjectAlias(table, ObjectInfo(), false, DBUtils::defaultConnectionName);
+                link.tableCaption = objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName);
+                // The caption is read under his rights (the statement only
+                // lists rows of records he may read).
+                link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
+                links << link;
+                if (!progress.goOn(i)) {
+                    links.clear();
+                    if (total)
+                        *total = 0;
+                    if (cancelled)
+                        *cancelled = true;
+                    return links;
+                }
+            }
+        }
+    }
+    // The tables whose records he may not read and that refer to the
+    // record: one entry each, nothing of their rows.
+    const QString hidden = parts.hidden.isEmpty() ? QString()
+                                                  : QStringLiteral("NATIVE ")
+                                                        + parts.hidden.join(QStringLiteral("\nUNION\n"));
+    if (hidden.isEmpty())
+        return links;
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(statement, QueryExecutor::QueryParams(1, 7), true, QueryBindValueList(),
+        queryExecutor->execQuery(hidden, QueryExecutor::QueryParams(1, 3), true, QueryBindValueList(),
                                  QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
     if (!result.result)
         return links;
-    if (total)
-        *total = result.records.size();
-    const int shown = std::min(100, int(result.records.size()));
-    progress.begin(gatheringText(), shown);
-    for (int i = 0; i < shown; ++i) {
-        const QVariant &row = result.records.at(i);
+    QList<quint64> told;
+    for (const QVariant &row : result.records) {
         FoundLink link;
+        link.noAccess = true;
         link.tableId = result.getRecordValue(0, row).toULongLong();
-        link.fieldComment = result.getRecordValue(1, row).toString();
-        link.itemId = result.getRecordValue(2, row).toULongLong();
-        link.partTableCaption = result.getRecordValue(3, row).toString();
-        link.isPartTable = result.getRecordValue(4, row).toBool();
-        link.tablePurpose = result.getRecordValue(5, row).toString();
-        link.itemPurpose = result.getRecordValue(6, row).toString();
+        if (told.contains(link.tableId))
+            continue;
+        told << link.tableId;
+        link.tablePurpose = result.getRecordValue(1, row).toString();
+        link.itemPurpose = result.getRecordValue(2, row).toString();
         const ObjectInfo table(link.tablePurpose, link.tableId);
         link.tableAlias = objectHelper->fillObjectAlias(table, ObjectInfo(), false, DBUtils::defaultConnectionName);
         link.tableCaption = objectHelper->fillObjectCaption(table, false, DBUtils::defaultConnectionName);
-        // The referring record's caption is read under the user's rights,
-        // and only from a table he may read: the statement found the rows
-        // in privilege mode, and a table refused to him would answer with
-        // an error box. Such a link is listed without its caption.
-        if (!securityHelper || securityHelper->isAccessCurrentUser(table, QStringLiteral("SELECT")))
-            link.itemCaption = ObjectDataHelper::getItemCaption(table, link.itemId);
         links << link;
-        if (!progress.goOn(i)) {
-            links.clear();
-            if (total)
-                *total = 0;
-            if (cancelled)
-                *cancelled = true;
-            return links;
-        }
     }
     return links;
 }

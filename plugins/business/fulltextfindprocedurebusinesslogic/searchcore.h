@@ -68,6 +68,10 @@ struct FoundLink
     QString fieldComment;
     QString partTableCaption;
     bool isPartTable = false;
+    // Records of this table that the user may not read refer to the record:
+    // the one entry of the table that says so, without their number, their
+    // records or their fields.
+    bool noAccess = false;
 };
 
 // A clicked result link: "file:///", "****" for a reference request, then
@@ -206,12 +210,24 @@ SearchProgress waitDialogProgress();
 // tables show) that points to that table; item_id is the referring record
 // (for a part-table row its owner), table_purpose and item_purpose are
 // those of the referring table (a dictionary, a register or a function
-// table) and of its records. *cancelled (when given) tells a cancel in the
+// table) and of its records. The current user's rights are in the parts:
+// "readable" holds the rows of the records he may read (of a table with a
+// record filter only those, of a table he may not read none), "hidden" one
+// part per such field that gives its table's id and purposes once when a
+// row of a record he may not read refers to the record (its rows are never
+// listed nor counted). *cancelled (when given) tells a cancel in the
 // progress; the parts are then empty.
-QStringList referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress = {},
-                           bool *cancelled = nullptr);
-// Runs them (at most 100 of at most 1100 rows become links); total is the
-// number of rows the statement returned. A cancel gives no links and sets
+struct ReferenceParts
+{
+    QStringList readable;
+    QStringList hidden;
+};
+ReferenceParts referenceParts(const ObjectInfo &tableInfo, quint64 recordId, const SearchProgress &progress = {},
+                              bool *cancelled = nullptr);
+// Runs them: at most 100 of at most 1100 rows the user may read become
+// links, then one entry with noAccess per table whose records he may not
+// read refer to the record; total is the number of rows of records he may
+// read that the statement returned. A cancel gives no links and sets
 // *cancelled.
 QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recordId, int *total,
                                       const SearchProgress &progress = {}, bool *cancelled = nullptr);
@@ -223,7 +239,10 @@ QList<FoundLink> findReferringRecords(const ObjectInfo &tableInfo, quint64 recor
 QString buildResultPage(const QList<SearchResultTable> &results, int notShown, const QString &styleSheet,
                         const std::function<QList<quint64>(const SearchResultTable &)> &visibleItems,
                         const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess);
-// The page of the references finder (the style sheet's content in it).
+// The page of the references finder (the style sheet's content in it):
+// a block per link he may read; one "Нет доступа" block per table of the
+// links he may not read (noAccess, or refused by recordAccess), without a
+// number; the overflow counts the rows of total beyond the listed ones.
 QString buildLinksPage(const QList<FoundLink> &links, int total, const QString &styleSheet,
                        const std::function<QStringList(const QString &, const QString &, quint64)> &recordAccess);
 
