@@ -661,10 +661,11 @@ private slots:
 #endif
     }
 
-    // On the references page a record the user may not read is listed
-    // without a link and without its caption ("Нет доступа"), and reading
-    // it shows no error box; readable ones link to the table at the record
-    // and to the record. Nothing refers: the page says so.
+    // On the references page the records the user may not read are one
+    // line of their table, without a link and without a caption ("Нет
+    // доступа"), and finding them shows no error box; readable ones link to
+    // the table at the record and to the record. Nothing refers: the page
+    // says so.
     void referencesPageFollowsTheRights()
     {
         QStringList boxes;
