@@ -81,6 +81,26 @@ void keepPrivate(QFile &file)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Makes a link at target with the text of the link at source, replacing
+// what target held; a relative link stays relative.
+void copyDirectoryLink(const QString &source, const QString &target)
+{
+    const QByteArray native = QFile::encodeName(source);
+    QByteArray text(4096, '\0');
+    const ssize_t length = ::readlink(native.constData(), text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return;
+    text.truncate(int(length));
+    const QByteArray link = QFile::encodeName(target);
+    struct stat st;
+    if (::lstat(link.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            return;
+        ::unlink(link.constData());
+    }
+    (void)::symlink(text.constData(), link.constData());
+}
+
 // The last component of a path written with either separator.
 QString lastComponent(const QString &path)
 {
@@ -210,6 +230,13 @@ void SystemUtils::copyDir(QString src, QString dst)
                                               QDir::Unsorted);
     for (const QString &name : dirs) {
         const QString target = dst + sep + name;
+        // A linked directory is copied as the link, with its target as
+        // written: followed, a link to the tree itself or to a parent made
+        // the copy recurse until the path grew too long.
+        if (QFileInfo(src + sep + name).isSymLink()) {
+            copyDirectoryLink(src + sep + name, target);
+            continue;
+        }
         if (prepareDir(target))
             copyDir(src + sep + name, target);
     }

@@ -117,6 +117,31 @@ private slots:
         QVERIFY(QFileInfo(work("two")).isDir());
     }
 
+    void copyingATreeKeepsLinkedDirectoriesAsLinks()
+    {
+        QTemporaryDir outside;
+        touch(outside.filePath("precious.txt"), "keep");
+        const QString tree = work("linkedtree");
+        touch(tree + "/own.txt", "own");
+        // A link to the tree itself, one to a directory outside it.
+        QVERIFY(QFile::link(QStringLiteral("."), tree + "/loop"));
+        QVERIFY(QFile::link(outside.path(), tree + "/outside"));
+
+        const QString copy = work("linkedcopy");
+        m_utils.copyDir(tree, copy);
+        QCOMPARE(contentOf(copy + "/own.txt"), QByteArray("own"));
+        for (const char *name : {"loop", "outside"}) {
+            const QFileInfo link(copy + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(link.isSymLink(), name);
+        }
+        QCOMPARE(QFileInfo(copy + "/loop").symLinkTarget(), QFileInfo(copy).absoluteFilePath());
+        QCOMPARE(QFileInfo(copy + "/outside").symLinkTarget(), QFileInfo(outside.path()).absoluteFilePath());
+        QCOMPARE(contentOf(outside.filePath("precious.txt")), QByteArray("keep"));
+        QVERIFY(m_utils.removeDir(copy));
+        QVERIFY(m_utils.removeDir(tree));
+        QCOMPARE(contentOf(outside.filePath("precious.txt")), QByteArray("keep"));
+    }
+
     void removingATreeLeavesLinkedDirectoriesAlone()
     {
         QTemporaryDir outside;
