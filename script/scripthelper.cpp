@@ -153,7 +153,14 @@ void deleteEngineLater(QScriptEngine *engine)
 // A run that changed any of it (a property replaced or deleted, one added
 // by assignment, a prototype swapped) hands the engine to
 // deleteScriptEngine as before, and the next run gets a new one. A property
-// added with Object.defineProperty as not enumerable is not seen.
+// added with Object.defineProperty as not enumerable is not seen: what a
+// run leaves that way reaches the next runs of the engine. So an engine
+// serves runs of one script level only, the level it was made at: a run at
+// another level (under a LevelCeiling, from a lowered script) gets an
+// engine of its own, and a run whose level changed while it ran (a script
+// lowering itself, the program raising it) takes its engine with it. Code
+// of a lower level never leaves a getter that a higher run would call with
+// its helper, nor reads what a higher run left.
 constexpr std::size_t maxKeptEngines = 2;
 
 // Made once in each kept engine, while nothing has run in it: walks the
@@ -353,6 +360,10 @@ struct KeptEngine
     QScriptValue emptyPattern;
     bool simpleSyntax = false;
     bool inUse = false;
+    // The script level of every run of the engine.
+    int level = ScriptHelper::fullLevel;
+    // Set when the level of the run in progress was changed.
+    bool levelChanged = false;
 };
 
 // Deletes the kept engines (those not in use, unless all), their values
@@ -409,6 +420,7 @@ KeptEngine *startKeeping(QScriptEngine *engine, bool simpleSyntax)
     auto entry = std::make_unique<KeptEngine>();
     entry->engine = engine;
     entry->simpleSyntax = simpleSyntax;
+    entry->level = guardLevel(engine);
     entry->original = engine->globalObject();
     entry->regExpExec = entry->original.property(QStringLiteral("RegExp"))
                             .property(QStringLiteral("prototype"))
@@ -444,6 +456,12 @@ bool keepForNextRun(QScriptEngine *engine)
         dropKeptEntry(entry);
         return false;
     }
+    if (entry->levelChanged || guardLevel(engine) != entry->level) {
+        ZV_LOG(Log::Scripts) << "ScriptHelper::Engine not kept after its run: its level changed from"
+                             << entry->level;
+        dropKeptEntry(entry);
+        return false;
+    }
     engine->clearExceptions();
     engine->setGlobalObject(entry->original);
     clearLastMatch(*entry);
@@ -457,6 +475,15 @@ bool keepForNextRun(QScriptEngine *engine)
     ZV_LOG(Log::Scripts) << "ScriptHelper::Engine not kept after its run, changed:" << answer.toString();
     dropKeptEntry(entry);
     return false;
+}
+
+// Called whenever an engine's level is set: a kept engine whose run is
+// given another level is not kept after that run.
+void noteLevelOfRun(QScriptEngine *engine, int level)
+{
+    KeptEngine *entry = keptEntry(engine);
+    if (entry && entry->inUse && level != entry->level)
+        entry->levelChanged = true;
 }
 
 } // namespace
@@ -629,10 +656,14 @@ QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const std::unique_ptr<KeptEngine> &e) { return e->engine.isNull(); }),
                   entries.end());
+    // Only an engine made at the level this run starts at serves it.
+    const int level = levelForNewEngine();
+    // The entries go from the one used longest ago to the last one taken.
     KeptEngine *entry = nullptr;
-    for (auto &candidate : entries) {
-        if (!candidate->inUse && candidate->simpleSyntax == simpleSyntax) {
-            entry = candidate.get();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!(*it)->inUse && (*it)->simpleSyntax == simpleSyntax && (*it)->level == level) {
+            entry = it->get();
+            std::rotate(it, it + 1, entries.end());
             break;
         }
     }
@@ -640,10 +671,25 @@ QScriptEngine *ScriptHelper::takeRunEngine(bool simpleSyntax)
     if (entry) {
         engine = entry->engine;
         entry->inUse = true;
-        engine->setProperty(zvscript::propScriptLevel, levelForNewEngine());
+        entry->levelChanged = false;
+        engine->setProperty(zvscript::propScriptLevel, level);
         threadLevels().engines.emplace_back(engine);
         guardObjectConversions(engine);
     } else {
+        // The free engine of another level (or syntax) used longest ago
+        // gives its place to one for this run's: runs at one level after
+        // the others (an import's lowered records) are not left without.
+        if (entries.size() >= maxKeptEngines) {
+            auto idle = std::find_if(entries.begin(), entries.end(),
+                                     [](const std::unique_ptr<KeptEngine> &e) { return !e->inUse; });
+            if (idle != entries.end()) {
+                QScriptEngine *old = (*idle)->engine;
+                (*idle)->original = (*idle)->unchanged = (*idle)->regExpExec = (*idle)->emptyPattern =
+                    QScriptValue();
+                entries.erase(idle);
+                deleteScriptEngine(old);
+            }
+        }
         engine = createScriptEngine(simpleSyntax);
         if (!engine || entries.size() >= maxKeptEngines || !(entry = startKeeping(engine, simpleSyntax)))
             return engine;
@@ -783,6 +829,7 @@ void ScriptHelper::setScriptLevel(QScriptEngine *engine, int scriptLevel)
     if (!engine)
         return;
     engine->setProperty(zvscript::propScriptLevel, scriptLevel);
+    noteLevelOfRun(engine, scriptLevel);
     guardObjectConversions(engine);
     refreshHelperGlobal(engine);
 }
@@ -799,6 +846,7 @@ void ScriptHelper::setScriptLevel(QScriptValue scriptLevel)
     const int requested = scriptLevel.toInt32();
     if (engine && requested < getScriptLevel(engine)) {
         engine->setProperty(zvscript::propScriptLevel, requested);
+        noteLevelOfRun(engine, requested);
         guardObjectConversions(engine);
         refreshHelperGlobal(engine);
     }

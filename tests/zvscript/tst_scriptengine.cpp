@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <QAbstractEventDispatcher>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
 #include <QScriptable>
@@ -126,6 +127,17 @@ public slots:
 
 signals:
     void found(Secret *object);
+};
+
+// A run engine taken for a scope, ended with it (also when a comparison
+// fails and leaves the test).
+struct RunEngine
+{
+    QScriptEngine *engine = scriptHelper->takeRunEngine(false);
+    RunEngine() = default;
+    RunEngine(const RunEngine &) = delete;
+    RunEngine &operator=(const RunEngine &) = delete;
+    ~RunEngine() { scriptHelper->deleteScriptEngine(engine); }
 };
 
 QVariantMap engineOptions(QScriptEngine *engine, bool deleteOnExit = false)
@@ -922,28 +934,113 @@ private slots:
         QCOMPARE(ScriptHelper::keptRunEngines(), 1);
     }
 
-    // A kept engine starts each run at the level of that run's start, and
-    // what its scripts made ends with the run.
-    void keptEngineTakesLevelAndEndsObjectsPerRun()
+    // What its scripts made ends with each run of a kept engine; the
+    // engine serves runs of its own level only.
+    void keptEngineEndsObjectsPerRunAndServesItsLevel()
     {
-        QScriptEngine *engine = scriptHelper->takeRunEngine(false);
-        QCOMPARE(engine->property("scriptLevel").toInt(), 100);
-        eval(engine, "scriptHelper.setScriptLevel(1);");
         QObject probe;
-        engine->globalObject().setProperty("probe", engine->newQObject(&probe));
-        eval(engine, "scriptHelper.createObject({destructor: function() { probe.objectName = 'ended'; }});");
-        scriptHelper->deleteScriptEngine(engine);
-        QCOMPARE(probe.objectName(), QStringLiteral("ended"));
+        QScriptEngine *engine = nullptr;
         {
-            ScriptHelper::LevelCeiling ceiling(2);
-            QCOMPARE(scriptHelper->takeRunEngine(false), engine);
-            QCOMPARE(engine->property("scriptLevel").toInt(), 2);
-            QVERIFY(eval(engine, "typeof probe").toString() == "undefined");
-            scriptHelper->deleteScriptEngine(engine);
+            const RunEngine run;
+            engine = run.engine;
+            QCOMPARE(engine->property("scriptLevel").toInt(), 100);
+            engine->globalObject().setProperty("probe", engine->newQObject(&probe));
+            eval(engine, "scriptHelper.createObject({destructor: function() { probe.objectName = 'ended'; }});");
         }
-        QCOMPARE(scriptHelper->takeRunEngine(false), engine);
-        QCOMPARE(engine->property("scriptLevel").toInt(), 100);
-        scriptHelper->deleteScriptEngine(engine);
+        QCOMPARE(probe.objectName(), QStringLiteral("ended"));
+        QScriptEngine *lowered = nullptr;
+        {
+            const ScriptHelper::LevelCeiling ceiling(2);
+            {
+                const RunEngine run;
+                lowered = run.engine;
+                QVERIFY(lowered != engine);
+                QCOMPARE(lowered->property("scriptLevel").toInt(), 2);
+            }
+            const RunEngine again;
+            QCOMPARE(again.engine, lowered);
+        }
+        {
+            const RunEngine run;
+            QCOMPARE(run.engine, engine);
+            QCOMPARE(engine->property("scriptLevel").toInt(), 100);
+            QVERIFY(eval(engine, "typeof probe").toString() == "undefined");
+        }
+        // Both places are taken: a run at a third level takes the place of
+        // the free engine used longest ago (that of level 2).
+        QCOMPARE(ScriptHelper::keptRunEngines(), 2);
+        {
+            const ScriptHelper::LevelCeiling ceiling(ScriptHelper::limitedLevel);
+            QScriptEngine *third = nullptr;
+            {
+                const RunEngine run;
+                third = run.engine;
+                QVERIFY(third != engine && third != lowered);
+            }
+            const RunEngine again;
+            QCOMPARE(again.engine, third);
+        }
+        QCOMPARE(ScriptHelper::keptRunEngines(), 2);
+        const RunEngine last;
+        QCOMPARE(last.engine, engine);
+    }
+
+    // What a run leaves unseen in the objects the runs share (a property
+    // defined as not enumerable) never reaches a run of another level: a
+    // lowered run takes an engine of its own, and a run that changed its
+    // level goes with its engine. Each case plants a getter in one run and
+    // looks for it in the next.
+    void keptEngineLeavesNothingToAnotherLevel_data()
+    {
+        QTest::addColumn<int>("plantLevel");
+        QTest::addColumn<QString>("plantPrefix");
+        QTest::addColumn<int>("raiseTo");
+        QTest::addColumn<int>("probeLevel");
+        QTest::newRow("run under a ceiling, then at 100") << 1 << QString() << 0 << 100;
+        QTest::newRow("run at 100, then under a ceiling") << 100 << QString() << 0 << 1;
+        QTest::newRow("script lowered itself, then at 100")
+            << 100 << QStringLiteral("scriptHelper.setScriptLevel(1);") << 0 << 100;
+        QTest::newRow("lowered, raised back by the program, then at 100")
+            << 100 << QStringLiteral("scriptHelper.setScriptLevel(1);") << 100 << 100;
+    }
+
+    void keptEngineLeavesNothingToAnotherLevel()
+    {
+        QFETCH(int, plantLevel);
+        QFETCH(QString, plantPrefix);
+        QFETCH(int, raiseTo);
+        QFETCH(int, probeLevel);
+        const char *plant =
+            "Object.defineProperty(Object.prototype, 'planted', {enumerable: false, configurable: true,"
+            " get: function () { return Function('return scriptHelper.getHomeDir()')(); }});";
+        const char *probe = "typeof Object.getOwnPropertyDescriptor(Object.prototype, 'planted')";
+        // Warm engines at both levels, so that each run has one to reuse.
+        for (int level : {plantLevel, probeLevel}) {
+            const ScriptHelper::LevelCeiling ceiling(level);
+            scriptHelper->deleteScriptEngine(scriptHelper->takeRunEngine(false));
+        }
+        {
+            const ScriptHelper::LevelCeiling ceiling(plantLevel);
+            const RunEngine planted;
+            eval(planted.engine, plantPrefix + QString::fromLatin1(plant));
+            QCOMPARE(eval(planted.engine, probe).toString(), QStringLiteral("object"));
+            if (raiseTo)
+                scriptHelper->setScriptLevel(planted.engine, raiseTo);
+        }
+        // The engine the plant was made in, if kept, serves its own level's
+        // runs only; the plant goes, for the tests after this one.
+        const auto removePlant = qScopeGuard([&] {
+            const ScriptHelper::LevelCeiling ceiling(plantLevel);
+            const RunEngine again;
+            eval(again.engine, "delete Object.prototype.planted;");
+        });
+        {
+            const ScriptHelper::LevelCeiling ceiling(probeLevel);
+            const RunEngine next;
+            QCOMPARE(next.engine->property("scriptLevel").toInt(), probeLevel);
+            QCOMPARE(eval(next.engine, probe).toString(), QStringLiteral("undefined"));
+            QCOMPARE(eval(next.engine, "String(({}).planted)").toString(), QStringLiteral("undefined"));
+        }
     }
 
     // Runs inside runs take engines of their own; a few are kept, the rest
