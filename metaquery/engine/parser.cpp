@@ -49,6 +49,30 @@ ErrorCode sqlNotEqualError(const Token &token)
     return ErrorCode(2, QStringLiteral("знак «<>» не поддерживается, используйте «!=»"), token.position);
 }
 
+// The sub-queries and function calls the parse of this thread is inside:
+// each is a recursion of the parser (and later of the generator and of the
+// model's destruction), so a text nesting them without end would take the
+// stack; past TranslatorCore::maxNestingDepth the text is refused.
+thread_local int nestingDepth = 0;
+
+class NestingLevel
+{
+public:
+    NestingLevel() { ++nestingDepth; }
+    ~NestingLevel() { --nestingDepth; }
+    NestingLevel(const NestingLevel &) = delete;
+    NestingLevel &operator=(const NestingLevel &) = delete;
+    bool tooDeep() const { return nestingDepth > TranslatorCore::maxNestingDepth; }
+};
+
+ErrorCode tooDeepError(quint64 position)
+{
+    return ErrorCode(2,
+                     QStringLiteral("вложенность подзапросов и функций глубже %1 уровней")
+                         .arg(TranslatorCore::maxNestingDepth),
+                     position);
+}
+
 } // namespace
 
 // ---- statement driver -----------------------------------------------------
@@ -216,6 +240,9 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 if (tok.kindId == TokenKind::SELECT_KW && !stack.isEmpty() && stack.top() == "BKTL_PN")
                     stack.top() = selectBracketMark;
                 const quint64 start = tok.position;
+                const NestingLevel level;
+                if (level.tooDeep())
+                    return tooDeepError(start);
                 const ErrorCode r = parseStatementFrom(tokens, position, child, stack, SsBegin,
                                                        TokenKind::BEGIN_SYS);
                 if (r.failed())
@@ -633,6 +660,9 @@ ErrorCode ClauseParser::addFunc(int &nextState, bool &done)
             nextState = EsBegin;
         return ErrorCode();
     }
+    const NestingLevel level;
+    if (level.tooDeep())
+        return tooDeepError(bracket.position);
     stack.push(funcMark);
     QVector<QueryExpression> scratch;
     const ErrorCode r = core.parseClauseOf(tokens, scratch, node, position, stack, GrFunc, EsBegin);

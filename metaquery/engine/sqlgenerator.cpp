@@ -104,6 +104,38 @@ struct TypeAliasScope
     ~TypeAliasScope() { --typeAliasWanted; }
 };
 
+// The text of the sub-queries generated and not yet written into their
+// statement, on this thread, in the translation under way (reset where
+// generateSql is entered from outside). A sub-query's text is written
+// into its statement more than once where its value and its display
+// column or a GROUP BY entry each take it: nested in one another, such
+// sub-queries double the SQL with every level, and a short text would take
+// all memory. The sum is held below TranslatorCore::maxSqlLength.
+struct GeneratedSql
+{
+    int depth = 0;
+    qint64 pending = 0;
+};
+thread_local GeneratedSql generatedSql;
+
+class GenerationScope
+{
+public:
+    GenerationScope()
+    {
+        if (generatedSql.depth++ == 0)
+            generatedSql.pending = 0;
+    }
+    ~GenerationScope() { --generatedSql.depth; }
+    GenerationScope(const GenerationScope &) = delete;
+    GenerationScope &operator=(const GenerationScope &) = delete;
+};
+
+ErrorCode sqlTooLongError()
+{
+    return ErrorCode(3, QStringLiteral("текст SQL подзапросов длиннее %1 символов").arg(TranslatorCore::maxSqlLength));
+}
+
 // A type column text with nothing in it (M_TYPE_ALIAS and other values
 // without a type give a blank): written as NULL, left out of GROUP BY.
 bool blankType(const QString &typeText)
@@ -134,6 +166,7 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
 {
     if (!node)
         return ErrorCode(4);
+    const GenerationScope scope;
     const ErrorCode result = generateStatementSql(node, simpleSQL, privilegMode);
     if (result.code > 0 || node->unionParts.isEmpty())
         return result;
@@ -193,6 +226,9 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
         }
         if (r.code != 0)
             return r;
+        generatedSql.pending += sub->sqlText.size();
+        if (generatedSql.pending > TranslatorCore::maxSqlLength)
+            return sqlTooLongError();
     }
     ErrorCode result;
     if (mqtext::isName(node->queryType, "SELECT_KW"))
@@ -203,6 +239,14 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
         result = generateUpdate(node, privilegMode);
     else if (mqtext::isName(node->queryType, "DELETE_KW"))
         result = generateDelete(node, privilegMode);
+    // The statement holds the text of each sub-query it was generated with,
+    // and every generation of it generates them again: kept on, a chain of
+    // sub-queries nested in one another held each text once per level above
+    // it, the memory quadratic in the depth.
+    for (const QueryInfoPtr &sub : nested) {
+        generatedSql.pending -= sub->sqlText.size();
+        sub->sqlText = QString();
+    }
     return result;
 }
 

@@ -81,6 +81,14 @@ struct QStringHasher
 class ZVMETAQUERY_EXPORT TranslatorCore
 {
 public:
+    // The deepest nesting of sub-queries and function calls a text may
+    // have, each of them one level: a deeper text is refused with error 2.
+    static constexpr int maxNestingDepth = 256;
+    // The most characters of sub-query SQL a translation holds at one time
+    // (generated and not yet written into its statement): past it the
+    // text is refused with error 3.
+    static constexpr int maxSqlLength = 16 * 1024 * 1024;
+
     TranslatorCore();
     ~TranslatorCore();
     TranslatorCore(const TranslatorCore &) = delete;
