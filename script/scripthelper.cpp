@@ -809,7 +809,7 @@ QScriptValue ScriptHelper::createObject(QScriptValue params)
         return QScriptValue();
     auto *object = new ScriptObject(engine, params);
     createdObjects[engine].append(object);
-    return engine->newQObject(object, QScriptEngine::QtOwnership);
+    return wrapObject(engine, object);
 }
 
 bool ScriptHelper::refusedBelowTrust(const char *operation)

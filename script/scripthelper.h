@@ -125,6 +125,11 @@ public:
     // module's level, else its listed class's, else trustedLevel; 0 for the
     // helper itself (a script below trustedLevel gets its face).
     int reachLevel(const QObject *object) const;
+    // The classes whose objects a script below trustedLevel may hold: the
+    // helper's, those of the modules registered below it and the classes
+    // listed below it. The level table (scriptslotlevels.h) lists every
+    // method of each.
+    QList<const QMetaObject *> classesBelowTrust() const;
     // The helper's slots a script below trustedLevel may call; there every
     // other slot answers its neutral value (empty text, false, -1, an empty
     // list or map, undefined) and logs the refusal.

@@ -13,6 +13,7 @@
 #include "scripthelper.h"
 #include "scripthelper_p.h"
 #include "scriptobject.h"
+#include "scriptslotlevels.h"
 
 #include "log.h"
 #include "zvconstants.h"
@@ -64,120 +65,18 @@ int listedClassLevel(const QObject *object)
 
 // ---- the helper's own slots below trustedLevel ------------------------------------------
 
-// The functions of "scriptHelper" a script below trustedLevel calls: pure
-// computations, its own engine and runs (which keep its level), script
-// look-ups in the storages, dialogs and the wait dialog, the program's
-// versions and the current user without passwords. Files, directories,
-// archives, processes, the environment, key files, global variables,
-// paths, the log level and the debugger switches are not on it.
+// The functions of "scriptHelper" a script below trustedLevel calls: the
+// helper's rows of the level table listed below it (scriptslotlevels.cpp).
 const QStringList &belowTrustSlotList()
 {
-    static const QStringList names{
-        // engines, modules and runs
-        QStringLiteral("getModule"), QStringLiteral("getModuleObject"), QStringLiteral("createObject"),
-        QStringLiteral("getScriptLevel"), QStringLiteral("setScriptLevel"), QStringLiteral("executeScriptByName"),
-        QStringLiteral("executeScript"), QStringLiteral("executeScriptForObjectProperties"),
-        QStringLiteral("evaluateScript"), QStringLiteral("isHaveDebug"), QStringLiteral("haveDefineIdentifier"),
-        QStringLiteral("debug"), QStringLiteral("processEvent"), QStringLiteral("checkSyntaxExt"),
-        // script look-ups (inside the storages and the scripts dictionary)
-        QStringLiteral("includeScript"), QStringLiteral("getFunctionsFromFile"),
-        QStringLiteral("executeScriptFromFile"), QStringLiteral("getScriptText"),
-        QStringLiteral("getTextTemplatesScript"),
-        // dates
-        QStringLiteral("convertToDateTime"), QStringLiteral("convertDateTimeStringToFormat"),
-        QStringLiteral("addDays"), QStringLiteral("addMonths"), QStringLiteral("addYears"), QStringLiteral("addSecs"),
-        QStringLiteral("addMSecs"), QStringLiteral("getCurrentDate"), QStringLiteral("getCurrentDateTime"),
-        QStringLiteral("getCurrentDateTimePlusSecs"), QStringLiteral("getCurrentDateTimePlusMSecs"),
-        QStringLiteral("getDifferenceBetweenDates"), QStringLiteral("getDifferenceWithCurrentDate"),
-        QStringLiteral("yearsBetween"),
-        // texts, hashes, encodings, RSA with a key given as text, JSON, numbers
-        QStringLiteral("toCamel"), QStringLiteral("removeAllSpaces"), QStringLiteral("getReplacedString"),
-        QStringLiteral("getTrimmedString"), QStringLiteral("getSimplifiedString"), QStringLiteral("contains"),
-        QStringLiteral("getCryptographicHash"), QStringLiteral("generateUuid"), QStringLiteral("versionId"),
-        QStringLiteral("stringToBase64"), QStringLiteral("stringFromBase64"), QStringLiteral("toUnicode"),
-        QStringLiteral("fromUnicode"), QStringLiteral("encryptWithPublicRSA"), QStringLiteral("encryptWithPrivateRSA"),
-        QStringLiteral("decryptWithPublicRSA"), QStringLiteral("decryptWithPrivateRSA"), QStringLiteral("mapToJson"),
-        QStringLiteral("mapFromJson"), QStringLiteral("listToJson"), QStringLiteral("listFromJson"),
-        QStringLiteral("numeralFormat"), QStringLiteral("numeralUnformat"),
-        // messages, questions and the wait dialog
-        QStringLiteral("error"), QStringLiteral("warning"), QStringLiteral("information"), QStringLiteral("question"),
-        QStringLiteral("askQuestion"), QStringLiteral("html"), QStringLiteral("htmlWithExec"),
-        QStringLiteral("inputDialog"), QStringLiteral("showWaitDialog"), QStringLiteral("showWaitDialogWithDelay"),
-        QStringLiteral("hideWaitDialog"), QStringLiteral("restoreWaitDialog"), QStringLiteral("changeWaitDialogText"),
-        QStringLiteral("changeWaitDialogDetailedText"), QStringLiteral("setupWaitDialogProgress"),
-        QStringLiteral("setupWaitDialogDetailedProgress"), QStringLiteral("refreshWaitDialog"),
-        QStringLiteral("refreshDetailedWaitDialog"), QStringLiteral("setWaitDialogMode"),
-        QStringLiteral("getWaitDialogMode"), QStringLiteral("setShowErrorMessages"),
-        QStringLiteral("getLastErrorMessageInformativeText"), QStringLiteral("getLastErrorMessageDetailedText"),
-        // the program and the user
-        QStringLiteral("getApplicationName"), QStringLiteral("getApplicationVersion"),
-        QStringLiteral("getPlatformVersion"), QStringLiteral("getMetaDataVersion"),
-        QStringLiteral("getCurrentUserInfo"), QStringLiteral("getOsType"), QStringLiteral("isWindowsOs"),
-        QStringLiteral("isLinuxOs"), QStringLiteral("getLogLevel"), QStringLiteral("getMaxLogLevel"),
-        QStringLiteral("getLogLevelInfoMap"), QStringLiteral("getLogLevelFromLogLevels"),
-        QStringLiteral("getLogLevelsFromLogLevel"), QStringLiteral("mSleep")};
+    static const QStringList names = [] {
+        QStringList listed;
+        for (const QByteArray &name : ScriptSlotLevels::methodNames(&ScriptHelper::staticMetaObject))
+            if (ScriptSlotLevels::callLevel(&ScriptHelper::staticMetaObject, name) < ScriptHelper::trustedLevel)
+                listed.append(QString::fromLatin1(name));
+        return listed;
+    }();
     return names;
-}
-
-// What a refused slot of the face answers, by the type it returns.
-QScriptValue neutralValue(QScriptEngine *engine, int returnType)
-{
-    switch (returnType) {
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return QScriptValue(QString());
-    case QMetaType::Bool:
-        return QScriptValue(false);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QScriptValue(-1);
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList:
-        return engine->newArray();
-    case QMetaType::QVariantMap:
-        return engine->newObject();
-    default:
-        return QScriptValue(QScriptValue::UndefinedValue);
-    }
-}
-
-QScriptValue refusedSlot(QScriptContext *context, QScriptEngine *engine)
-{
-    const QScriptValue data = context->callee().data();
-    const QString name = data.property(QStringLiteral("name")).toString();
-    ZV_LOG(Log::ErrorMessages) << "ScriptHelper::" << qPrintable(name) << "refused at script level"
-                               << ScriptHelper::callerLevel(engine) << "(needs" << ScriptHelper::trustedLevel << ")";
-    return neutralValue(engine, data.property(QStringLiteral("type")).toInt32());
-}
-
-// "scriptHelper" as a script below trustedLevel sees it: the listed slots
-// of the helper, and for every other slot a function that answers its
-// neutral value.
-QScriptValue helperFace(QScriptEngine *engine, ScriptHelper *helper)
-{
-    const QScriptValue full = engine->newQObject(helper, QScriptEngine::QtOwnership);
-    QScriptValue face = engine->newObject();
-    const QStringList &listed = belowTrustSlotList();
-    const QMetaObject *meta = helper->metaObject();
-    QSet<QString> done;
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        const QString name = QString::fromLatin1(method.name());
-        if (done.contains(name))
-            continue;
-        done.insert(name);
-        if (listed.contains(name)) {
-            face.setProperty(name, full.property(name));
-            continue;
-        }
-        QScriptValue refusal = engine->newFunction(refusedSlot);
-        QScriptValue data = engine->newObject();
-        data.setProperty(QStringLiteral("name"), name);
-        data.setProperty(QStringLiteral("type"), method.returnType());
-        refusal.setData(data);
-        face.setProperty(name, refusal);
-    }
-    return face;
 }
 
 // ---- the conversions every engine carries -------------------------------------------------
@@ -284,6 +183,21 @@ int ScriptHelper::reachLevel(const QObject *object) const
     return level >= 0 ? level : int(trustedLevel);
 }
 
+QList<const QMetaObject *> ScriptHelper::classesBelowTrust() const
+{
+    QList<const QMetaObject *> found{metaObject()};
+    for (auto it = modules.constBegin(); it != modules.constEnd(); ++it)
+        if (it.value() && moduleMinimumLevels.value(it.key(), trustedLevel) < trustedLevel
+            && !found.contains(it.value()->metaObject()))
+            found.append(it.value()->metaObject());
+    ReachableClasses &classes = reachableClasses();
+    QReadLocker locker(&classes.lock);
+    for (auto it = classes.levels.constBegin(); it != classes.levels.constEnd(); ++it)
+        if (it.value() < trustedLevel && !found.contains(it.key()))
+            found.append(it.key());
+    return found;
+}
+
 void ScriptHelper::guardObjectConversions(QScriptEngine *engine)
 {
     if (!engine)
@@ -361,25 +275,27 @@ QScriptValue ScriptHelper::wrapObject(QScriptEngine *engine, QObject *object)
     if (!object)
         return engine->nullValue();
     const int level = callerLevel(engine);
-    if (auto *helperObject = qobject_cast<ScriptHelper *>(object)) {
-        if (level >= trustedLevel)
-            return engine->newQObject(helperObject, QScriptEngine::QtOwnership);
-        return helperFace(engine, helperObject);
-    }
     // Nothing asks for more than the full level.
-    if (level < fullLevel) {
-        // A type registered since the engine was made gets its conversion
-        // before the next value of it comes through.
-        guardObjectConversions(engine);
-        const int needed = scriptHelper ? scriptHelper->reachLevel(object) : int(trustedLevel);
-        if (level < needed) {
-            ZV_LOG(Log::ErrorMessages) << "ScriptHelper::object" << object->metaObject()->className()
-                                       << object->objectName() << "refused at script level" << level << "(needs"
-                                       << needed << ")";
-            return engine->nullValue();
-        }
+    if (level >= fullLevel)
+        return engine->newQObject(object, QScriptEngine::QtOwnership);
+    if (auto *helperObject = qobject_cast<ScriptHelper *>(object))
+        return level >= trustedLevel ? ScriptSlotLevels::wrap(engine, helperObject)
+                                     : ScriptSlotLevels::helperFace(engine, helperObject);
+    // A type registered since the engine was made gets its conversion
+    // before the next value of it comes through.
+    guardObjectConversions(engine);
+    // The signals and invokables a class declares itself pass no gate: its
+    // objects go only where all of them may be used.
+    const int needed = std::max(scriptHelper ? scriptHelper->reachLevel(object) : int(trustedLevel),
+                                ScriptSlotLevels::ownMethodsLevel(object->metaObject()));
+    if (level < needed) {
+        ZV_LOG(Log::ErrorMessages) << "ScriptHelper::object" << object->metaObject()->className()
+                                   << object->objectName() << "refused at script level" << level << "(needs"
+                                   << needed << ")";
+        return engine->nullValue();
     }
-    return engine->newQObject(object, QScriptEngine::QtOwnership);
+    // Every call of its methods is judged by the level table.
+    return ScriptSlotLevels::wrap(engine, object);
 }
 
 void ScriptHelper::refreshHelperGlobal(QScriptEngine *engine)

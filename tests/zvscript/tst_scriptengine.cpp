@@ -1,6 +1,7 @@
 #include "scriptengineagent.h"
 #include "scripthelper.h"
 #include "scriptobject.h"
+#include "scriptslotlevels.h"
 
 #include "systemutils.h"
 
@@ -163,6 +164,9 @@ private slots:
         createScriptHelper();
         QVERIFY(scriptHelper);
         QCOMPARE(scriptHelper->objectName(), QStringLiteral("ScriptHelper"));
+        // The guarded module asks the level itself: its query is listed for
+        // every level.
+        ScriptSlotLevels::list(&GuardedModule::staticMetaObject, 0, {"query"});
     }
 
     void init()
@@ -268,7 +272,7 @@ private slots:
     {
         QObject trusted;
         trusted.setObjectName("trustedModule");
-        QObject selfGuarded;
+        GuardedModule selfGuarded;
         selfGuarded.setObjectName("selfGuarded");
         scriptHelper->registerModule("levelTrusted", &trusted);
         scriptHelper->registerModule("levelSelfGuarded", &selfGuarded, 0);
@@ -373,6 +377,11 @@ private slots:
         qRegisterMetaType<Secret *>();
         qRegisterMetaType<Note *>();
         ScriptHelper::registerReachable(&Door::staticMetaObject, ScriptHelper::limitedLevel);
+        // Every method of the door is open at its level: what each hands out
+        // is judged on the way.
+        ScriptSlotLevels::list(&Door::staticMetaObject, ScriptHelper::limitedLevel,
+                               {"giveObject", "giveSecret", "giveVariant", "giveList", "giveMap", "giveObjects",
+                                "giveNote", "emitFound", "found"});
         ScriptHelper::registerReachable(&Note::staticMetaObject, 0);
         Door door;
         const QString text = QStringLiteral("function f() { var o = %1; return o && o.objectName !== undefined ? "
