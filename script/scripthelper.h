@@ -41,8 +41,10 @@ class ScriptEngineAgent;
 // starts one) nor above a LevelCeiling in force. Below trustedLevel a
 // script reaches only what its level lists (registerReachable,
 // slotsBelowTrust, the modules' levels): every object an engine is given
-// passes wrapObject, and the helper's unlisted slots answer their neutral
-// value.
+// passes wrapObject, and below the full level every call of a method of a
+// wrapped object (the helper's face included) is judged by the level table
+// of ScriptSlotLevels (scriptslotlevels.h); a refused one answers its
+// neutral value.
 class ZVSCRIPT_EXPORT ScriptHelper : public QObject, protected QScriptable
 {
     Q_OBJECT
@@ -130,13 +132,16 @@ public:
     // listed below it. The level table (scriptslotlevels.h) lists every
     // method of each.
     QList<const QMetaObject *> classesBelowTrust() const;
-    // The helper's slots a script below trustedLevel may call; there every
-    // other slot answers its neutral value (empty text, false, -1, an empty
-    // list or map, undefined) and logs the refusal.
+    // The helper's slots a script below trustedLevel may call (each from
+    // its level in the level table, 0 or 1); there every other slot
+    // answers its neutral value (empty text, false, -1, an empty list or
+    // map, undefined) and logs the refusal.
     static const QStringList &slotsBelowTrust();
     // The one way an engine the helper made is given a program object:
     // null (the refusal logged) when the engine's level is below the
-    // object's reach level; the helper's face below trustedLevel.
+    // object's reach level (or the level of its class's own signals and
+    // invokables); below the full level the gated wrapper of
+    // ScriptSlotLevels, and the helper's face below trustedLevel.
     static QScriptValue wrapObject(QScriptEngine *engine, QObject *object);
     // Installs into the engine the conversions through which every QObject
     // a slot, a property, a signal or a variant gives the engine passes

@@ -10,6 +10,8 @@
 // variant gives back, since every engine carries conversions of its own for
 // QObject and for every pointer type of a QObject class Qt knows; the
 // findChild and findChildren of its object prototype go the same way.
+// Below the full level what wrapObject hands out is the gated wrapper
+// (scriptslotlevels.cpp): each call of a method asks the level table.
 #include "scripthelper.h"
 #include "scripthelper_p.h"
 #include "scriptobject.h"
