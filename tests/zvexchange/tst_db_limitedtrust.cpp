@@ -16,6 +16,7 @@
 #include "objectdatatestenv.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "scriptslotlevels.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -177,6 +178,7 @@ void TestLimitedTrust::initTestCase()
     controller->setGlobalVariables();
     QCOMPARE(systemUtils->getGlobalVariable(QStringLiteral("guiController")).value<QObject *>(),
              static_cast<QObject *>(controller));
+    ScriptSlotLevels::list(&Recorder::staticMetaObject, 0, {"note"});
     scriptHelper->registerModule(QStringLiteral("testRecorder"), &recorder, 0);
     engine = scriptHelper->createScriptEngine();
     // At the full level the controller's database object does run the

@@ -15,6 +15,7 @@
 #include "packagecheck.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
+#include "scriptslotlevels.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
@@ -140,6 +141,7 @@ void TestHostilePackage::initTestCase()
                                             QStringLiteral("s_content_meta"));
     controller->setGlobalVariables();
     QVERIFY(systemUtils->getGlobalVariable(QStringLiteral("guiController")).isValid());
+    ScriptSlotLevels::list(&Recorder::staticMetaObject, 0, {"note"});
     scriptHelper->registerModule(QStringLiteral("testRecorder"), &recorder, 0);
     logIn(storekeeperId, QStringLiteral("storekeeper"));
     QVERIFY(!securityHelper->isCurrentUserSuperUser());
