@@ -124,7 +124,10 @@ int main(int argc, char *argv[])
     }
     NetClient client(QStringLiteral("Good"), QStringLiteral("127.0.0.1"), port, 20, 500, false);
     client.Init();
-    QTest::qWaitFor([&] { return client.HaveConnection(); }, 20000);
+    if (!QTest::qWaitFor([&] { return client.HaveConnection(); }, 20000)) {
+        std::fprintf(stderr, "bench_netflood: the client did not connect to the host\n");
+        return 1;
+    }
     int n = 0;
     while (ping(client, n++) < 0 && n < 20) {
     }

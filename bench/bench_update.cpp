@@ -32,6 +32,7 @@ QString ru(const char *s)
     return QString::fromUtf8(s);
 }
 
+// A started client engine, or null (said on stderr) when it did not start.
 NetEngine *client(const QString &name, const QString &server, int port)
 {
     auto *e = new NetEngine(0);
@@ -40,7 +41,10 @@ NetEngine *client(const QString &name, const QString &server, int port)
              {ru("ИмяСервера"), server},
              {ru("АдресСервера"), QStringLiteral("127.0.0.1")},
              {ru("ПортСервера"), port}});
-    QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000)) {
+        fprintf(stderr, "client engine %s did not start\n", qPrintable(name));
+        return nullptr;
+    }
     return e;
 }
 } // namespace
@@ -75,10 +79,15 @@ int main(int argc, char *argv[])
         server.init({{ru("ИмяСервера"), QStringLiteral("bare")},
                      {ru("ПортСервера"), port},
                      {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
-        QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000);
+        if (!QTest::qWaitFor([&] { return !started.isEmpty(); }, 20000)) {
+            fprintf(stderr, "server engine did not start\n");
+            return 1;
+        }
         bool arrived = false;
         QObject::connect(&server, &NetEngine::processCommand, [&](const Command &) { arrived = true; });
         NetEngine *c = client(QStringLiteral("sender"), QStringLiteral("bare"), port);
+        if (!c)
+            return 1;
         Command cmd(QStringLiteral("sender"), QStringLiteral("bare"), QString(), QString(), QStringLiteral("FILE"));
         // The engine may remove the file it sent: it sends a copy.
         const QString copy = work.filePath(QStringLiteral("bare.bin"));
@@ -87,7 +96,10 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         c->sendCommand(cmd);
-        QTest::qWaitFor([&] { return arrived; }, 600000);
+        if (!QTest::qWaitFor([&] { return arrived; }, 600000)) {
+            fprintf(stderr, "the file command did not arrive\n");
+            return 1;
+        }
         bareMs = t.elapsed();
         c->exit();
         c->destroy();
@@ -122,8 +134,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         NetEngine *c = client(QStringLiteral("publisher"), QStringLiteral("upd"), port);
+        if (!c)
+            return 1;
         NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("Linux"),
-                                                       QStringLiteral("x86_64"), QStringLiteral("1.0.0.0"), path});
+                                                       QStringLiteral("x86_64"), QStringLiteral("1.0.0.0"), path, QString()});
         sender.setWaitConfirmation();
         sender.setPublisherKey(publisherKey);
         QElapsedTimer t;

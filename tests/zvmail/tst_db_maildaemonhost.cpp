@@ -307,7 +307,11 @@ void DbMailDaemonHostTest::exchangeDataNeedsTheSecret()
     if (!secret.isEmpty())
         ask.AddArgument(QStringLiteral("pK"), secret);
     QVERIFY(peer->sendCommand(ask));
-    QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000);
+    // The answer goes to the peer the sender field names: one that names
+    // another hears nothing, whatever the daemon decided.
+    const bool answered = QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000);
+    if (registeredAs == senderField)
+        QVERIFY2(answered, "the daemon did not answer the request for exchange data");
     QString text;
     for (const QList<QVariant> &args : qAsConst(answers)) {
         const Command c = args.at(0).value<Command>();

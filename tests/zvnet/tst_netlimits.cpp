@@ -68,17 +68,27 @@ qint64 medianOf(QVector<qint64> v)
     return v.at(v.size() / 2);
 }
 
+// A client the host registered, or null when it did not connect or no
+// ping of it was answered.
 NetClient *connectClient(const QString &name, quint16 port, Collector &answers)
 {
     auto *client = new NetClient(name, QStringLiteral("127.0.0.1"), port, 20, 500, false);
     QObject::connect(client, &NetClient::ProcessCommand, &answers, &Collector::onCommand, Qt::QueuedConnection);
     client->Init();
     // Registered once the server answers a first ping.
-    QTest::qWaitFor([&] { return client->HaveConnection(); }, waitMs);
-    for (int i = 0; i < 40 && answers.countOf(QStringLiteral("Pong")) == 0; ++i) {
+    if (!QTest::qWaitFor([&] { return client->HaveConnection(); }, waitMs)) {
+        delete client;
+        return nullptr;
+    }
+    bool registered = false;
+    for (int i = 0; i < 40 && !registered; ++i) {
         client->SendCommand(Command(name, QStringLiteral("Host"), QStringLiteral("first"), QStringLiteral("MSG"),
                                     QStringLiteral("Ping")));
-        QTest::qWaitFor([&] { return answers.countOf(QStringLiteral("Pong")) > 0; }, 500);
+        registered = QTest::qWaitFor([&] { return answers.countOf(QStringLiteral("Pong")) > 0; }, 500);
+    }
+    if (!registered) {
+        delete client;
+        return nullptr;
     }
     return client;
 }
@@ -110,6 +120,7 @@ void NetLimitsTest::connectionFloodUnderTheDescriptorLimit()
                        QStringLiteral("2000")}));
     Collector answers;
     NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY2(good, "the client did not register with the host");
     QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
     const qint64 idle = medianOf(pingTimes(*good, answers, 20));
 
@@ -144,6 +155,7 @@ void NetLimitsTest::connectionFloodUnderTheDescriptorLimit()
     Collector lateAnswers;
     QTest::qWait(2500);
     NetClient *late = connectClient(QStringLiteral("Late"), port, lateAnswers);
+    QVERIFY2(late, "the client did not register with the host");
     QVERIFY(!pingTimes(*late, lateAnswers, 1).isEmpty());
 
     // SIGTERM with the flood's sockets still open.
@@ -292,6 +304,7 @@ void NetLimitsTest::linesOfTinyArgumentsCostTheirSize()
     QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port));
     Collector answers;
     NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY2(good, "the client did not register with the host");
     QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
     const int fd = rawConnect("127.0.0.1", port, 20000);
     QVERIFY(fd >= 0);
@@ -339,6 +352,7 @@ void NetLimitsTest::floodersAndASlowReaderStayBounded()
     QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port));
     Collector answers;
     NetClient *good = connectClient(QStringLiteral("Good"), port, answers);
+    QVERIFY2(good, "the client did not register with the host");
     QVERIFY(!pingTimes(*good, answers, 1).isEmpty());
     const qint64 idle = medianOf(pingTimes(*good, answers, 20));
     const qint64 baseRss = procStatus(host.processId(), "VmRSS");

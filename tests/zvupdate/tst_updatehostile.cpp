@@ -147,9 +147,9 @@ QByteArray download(NetEngine *peer, const Build &b, QString *digest = nullptr)
     });
     receiver.setWaitConfirmation();
     peer->sendCommand(ask);
-    QTest::qWaitFor([&] { return done; }, waitMs);
+    const bool finished = QTest::qWaitFor([&] { return done; }, waitMs);
     QObject::disconnect(connection);
-    if (!done)
+    if (!finished)
         return "<none>";
     if (refused)
         return "<refused>";

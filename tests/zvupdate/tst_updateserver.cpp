@@ -29,7 +29,7 @@ struct Server
 UpdateInfo *buildInfo(const QString &version, const QString &path)
 {
     return new UpdateInfo{QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Linux"),
-                          QStringLiteral("x86_64"), version, path};
+                          QStringLiteral("x86_64"), version, path, QString()};
 }
 
 Command request(const QString &from, const QString &to, const QString &name, const QStringList &args)
@@ -45,8 +45,11 @@ Command request(const QString &from, const QString &to, const QString &name, con
 }
 
 // Runs one unattended check to its end; the received record or null.
-UpdateInfo *runCheck(int port, const QString &current, QString *error = nullptr)
+// A check that does not finish in time is an error of its own, so a caller
+// that expects no offer does not take the silence for one.
+UpdateInfo *runCheck(int port, const QString &current, QString *error)
 {
+    error->clear();
     UpdateClientSync client(QStringLiteral("upd"), QStringLiteral("127.0.0.1"), port, false);
     bool done = false;
     UpdateInfo *result = nullptr;
@@ -56,8 +59,11 @@ UpdateInfo *runCheck(int port, const QString &current, QString *error = nullptr)
     });
     client.checkForUpdates(QStringLiteral("Склад"), QStringLiteral("dbviewer"), QStringLiteral("Linux"),
                            QStringLiteral("x86_64"), current);
-    QTest::qWaitFor([&] { return done; }, waitMs);
-    if (error && client.getClient())
+    if (!QTest::qWaitFor([&] { return done; }, waitMs)) {
+        *error = QStringLiteral("the update check did not finish");
+        return nullptr;
+    }
+    if (client.getClient())
         *error = client.getClient()->getErrorText();
     return result;
 }
@@ -182,15 +188,15 @@ void UpdateServerTest::uploadOfferAndDownload()
     QCOMPARE(saved->products.products.value(0).components.value(0).versions.value(0).locations.value(0).path, stored);
 
     // An older client is offered the build and gets the same bytes.
-    UpdateInfo *got = runCheck(s.port, QStringLiteral("1.2.3.6"));
-    QVERIFY(got);
+    QString error;
+    UpdateInfo *got = runCheck(s.port, QStringLiteral("1.2.3.6"), &error);
+    QVERIFY2(got, qPrintable(error));
     QCOMPARE(got->version, QStringLiteral("1.2.3.7"));
     QCOMPARE(sha256(got->filePath), sha256(build));
     delete got;
     // Same version: no offer and no error.
-    QString error;
     QVERIFY(!runCheck(s.port, QStringLiteral("1.2.3.7"), &error));
-    QVERIFY(error.isEmpty());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     // A second, newer build; then the publisher chooses the older one again.
     const QString newer = work.filePath(QStringLiteral("viewer-2.0.run"));
@@ -207,8 +213,8 @@ void UpdateServerTest::uploadOfferAndDownload()
     QVERIFY(entry(s.base)->throwdown);
     closeClient(publisher);
     // A client ahead of it is offered the roll-back.
-    got = runCheck(s.port, QStringLiteral("2.0.0.0"));
-    QVERIFY(got);
+    got = runCheck(s.port, QStringLiteral("2.0.0.0"), &error);
+    QVERIFY2(got, qPrintable(error));
     QCOMPARE(got->version, QStringLiteral("1.2.3.7"));
     QCOMPARE(sha256(got->filePath), sha256(build));
     delete got;
@@ -251,7 +257,7 @@ void UpdateServerTest::lookupRefusals()
     first.platform = QStringLiteral("Linux");
     first.architecture = QStringLiteral("x86_64");
     first.current = BuildVersion::fromString(QStringLiteral("1.2.3.5"));
-    first.locations.append({first.current, QStringLiteral("/nowhere/b.run")});
+    first.locations.append({first.current, QStringLiteral("/nowhere/b.run"), QString()});
     ComponentVersion second = first;
     second.current = BuildVersion::fromString(QStringLiteral("7.0"));
     c.versions = {first, second};

@@ -97,7 +97,7 @@ void UpdateTransferTest::blocksOnTheWire()
     const QString path = work.filePath(QStringLiteral("build-%1.bin").arg(size));
     QVERIFY(writeRandomFile(path, size));
     auto *info = new UpdateInfo{QStringLiteral("prod"), QStringLiteral("comp"), QStringLiteral("Linux"),
-                                QStringLiteral("x86_64"), QStringLiteral("1.0.0.1"), path};
+                                QStringLiteral("x86_64"), QStringLiteral("1.0.0.1"), path, QString()};
     NetEngineFileTransmitter sender(info);
     // Missing names send nothing and count as done.
     QVERIFY(sender.send(client, QString(), QStringLiteral("srv")));
@@ -143,7 +143,8 @@ void UpdateTransferTest::blocksOnTheWire()
     NetEngineFileTransmitter missing(gone);
     QVERIFY(!missing.send(client, QStringLiteral("pub"), QStringLiteral("srv")));
     closeClient(client);
-    closeServer(server);
+    const QString unclosed = closeServer(server);
+    QVERIFY2(unclosed.isEmpty(), qPrintable(unclosed));
 }
 
 // Sequences of blocks (number/count/size/bytes) whose last block must be

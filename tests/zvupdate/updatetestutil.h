@@ -151,18 +151,24 @@ inline void closeClient(NetEngine *engine)
 }
 
 // Stops a server engine the way its threads expect: connections gone,
-// exited, then the deferred deletions, then the engine.
-inline void closeServer(NetEngine *engine)
+// exited, then the deferred deletions, then the engine. Answers what did
+// not come in time (empty when the engine closed); an engine whose threads
+// did not exit is left alone rather than deleted under them.
+[[nodiscard]] inline QString closeServer(NetEngine *engine)
 {
     if (!engine)
-        return;
-    QTest::qWaitFor([&] { return engine->getConnections().isEmpty(); }, 20000);
+        return QString();
+    QString missed;
+    if (!QTest::qWaitFor([&] { return engine->getConnections().isEmpty(); }, 20000))
+        missed = QStringLiteral("the server's connections did not close");
     QSignalSpy exited(engine, &NetEngine::exited);
     engine->exit();
-    QTest::qWaitFor([&] { return !exited.isEmpty(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !exited.isEmpty(); }, 20000))
+        return QStringLiteral("the server engine did not exit");
     engine->destroy();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete engine;
+    return missed;
 }
 
 } // namespace zvupdatetest

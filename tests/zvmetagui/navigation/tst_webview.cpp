@@ -79,8 +79,9 @@ std::unique_ptr<BaseWebView> makeView(bool addScriptHelper)
 }
 
 // The page's answer: "none" (no transport), "objects:..." (the channel
-// answered) or, when neither came within the time, "transport" (a
-// transport without a channel behind it).
+// answered) or another of the finals the caller names ("transport": a
+// transport without a channel behind it); a text in angle brackets when no
+// final answer came within the time.
 QString titleAfterLoad(BaseWebView *view, const QUrl &url, const QStringList &finals = {QStringLiteral("none")})
 {
     const int timeout = 20000;
@@ -91,7 +92,11 @@ QString titleAfterLoad(BaseWebView *view, const QUrl &url, const QStringList &fi
         const QString title = view->getWebView()->title();
         return finals.contains(title) || title.startsWith(QLatin1String("objects:"));
     };
-    QTest::qWaitFor([&] { return view->getWebView()->url() == url && answered(); }, timeout);
+    if (!QTest::qWaitFor([&] { return view->getWebView()->url() == url && answered(); }, timeout))
+        return QStringLiteral("<no final answer from %1 within %2 ms: the view shows \"%3\" of %4>")
+            .arg(url.toString())
+            .arg(timeout)
+            .arg(view->getWebView()->title(), view->getWebView()->url().toString());
     return view->getWebView()->title();
 }
 

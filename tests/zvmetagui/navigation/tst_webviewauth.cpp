@@ -93,16 +93,19 @@ std::unique_ptr<BaseWebView> makeView(const QList<QPair<QString, QVariant>> &pro
     return view;
 }
 
-// The page's title once it is one of the server's answers.
+// The page's title once it is one of the server's answers; a text in angle
+// brackets when neither came.
 QString titleAfterLoad(BaseWebView *view, const QUrl &url)
 {
     view->loadWebViewByLink(url.toString());
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [view] {
             const QString title = view->getWebView()->title();
             return title == QLatin1String("granted") || title == QLatin1String("refused");
         },
         20000);
+    if (!answered)
+        return QStringLiteral("<no answer from the server: the view shows \"%1\">").arg(view->getWebView()->title());
     return view->getWebView()->title();
 }
 
