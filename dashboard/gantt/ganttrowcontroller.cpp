@@ -58,6 +58,8 @@ Span rowGeometryIn(QAbstractItemView *v, QAbstractProxyModel *proxy, const QMode
 class TreeViewRowController::Private
 {
 public:
+    Private(QTreeView *treeView, QAbstractProxyModel *proxyModel) : view(treeView), proxy(proxyModel) {}
+
     QTreeView *view;
     QAbstractProxyModel *proxy;
 
@@ -127,7 +129,7 @@ public:
 };
 
 TreeViewRowController::TreeViewRowController(QTreeView *view, QAbstractProxyModel *proxy)
-    : d(new Private{view, proxy})
+    : d(new Private(view, proxy))
 {
 }
 

@@ -73,7 +73,7 @@ bool UpdateDownloadsTest::startHost(QProcess &host, int &port, const QStringList
     v.platform = QStringLiteral("Linux");
     v.architecture = QStringLiteral("x86_64");
     v.current = BuildVersion::fromString(QStringLiteral("4.0.0.0"));
-    v.locations.append({v.current, build});
+    v.locations.append({v.current, build, QString()});
     c.versions = {v};
     p.components = {c};
     products.products = {p};

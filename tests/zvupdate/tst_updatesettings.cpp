@@ -52,8 +52,8 @@ UpdateServerSettings sample()
     v.architecture = QStringLiteral("x64");
     v.current = BuildVersion::fromString(QStringLiteral("1.2.3.4"));
     v.throwdown = true;
-    v.locations.append({BuildVersion::fromString(QStringLiteral("1.2.3.4")), QStringLiteral("/d/a b/1.exe")});
-    v.locations.append({BuildVersion::fromString(QStringLiteral("1.2.3.5")), QStringLiteral("/d/2.exe")});
+    v.locations.append({BuildVersion::fromString(QStringLiteral("1.2.3.4")), QStringLiteral("/d/a b/1.exe"), QString()});
+    v.locations.append({BuildVersion::fromString(QStringLiteral("1.2.3.5")), QStringLiteral("/d/2.exe"), QString()});
     c.versions.append(v);
     ProductComponent bare;
     bare.name = QStringLiteral("plain");
