@@ -425,7 +425,7 @@ void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         label.setStyleSheet(QStringLiteral("QLabel { background-color : transparent; }"));
         painter->save();
         painter->translate(r.topLeft());
-        painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
+        painter->setRenderHint(QPainter::Antialiasing, true);
         label.render(painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         painter->restore();
         return;
@@ -440,7 +440,7 @@ void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         r.setSize(picture.size());
     r.translate(5 + (decorated ? 20 : 0), 1);
     painter->save();
-    painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
     painter->drawPixmap(r, picture);
     painter->restore();
 }

@@ -165,8 +165,9 @@ QWidget *ComboBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     }
     if (editor->lineEdit())
         editor->lineEdit()->installEventFilter(const_cast<ComboBoxDelegate *>(this));
-    connect(editor, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this,
-            &ComboBoxDelegate::on_comboBox_currentIndexChanged);
+    auto *self = const_cast<ComboBoxDelegate *>(this);
+    connect(editor, QOverload<int>::of(&QComboBox::currentIndexChanged), self,
+            [self, editor](int row) { emit self->on_comboBox_currentIndexChanged(editor->itemText(row)); });
     return editor;
 }
 

@@ -704,7 +704,6 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
             }
         }
         repaint();
-        QCoreApplication::flush();
     }
     if (needProcessEvents)
         QCoreApplication::processEvents();

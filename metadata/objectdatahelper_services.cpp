@@ -388,7 +388,7 @@ QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWh
         const QVariantMap row = mapFromJson(text);
         if (row.isEmpty() && !text.trimmed().isEmpty() && text.trimmed() != QLatin1String("{}"))
             readable = false;
-        values.unite(row);
+        values.insert(row);
     }
     if (ok)
         *ok = readable;
@@ -467,7 +467,7 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const 
     QVariantMap style;
     QVariantMap other;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        (objectHelper->isStyleOption(it.key()) ? style : other).insertMulti(it.key(), it.value());
+        (objectHelper->isStyleOption(it.key()) ? style : other).insert(it.key(), it.value());
     const ObjectOperationResult first = saveOptionsValues(userId, false, other);
     if (first.result != QLatin1String(zv::operationResultSuccess))
         return first;

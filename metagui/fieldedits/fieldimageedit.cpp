@@ -455,7 +455,8 @@ void FieldImageEdit::sizeButtonSlot()
         return;
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
-    const QSize own = viewLabel->pixmap() ? viewLabel->pixmap()->size() : picture.size();
+    const QPixmap shown = viewLabel->pixmap(Qt::ReturnByValue);
+    const QSize own = shown.isNull() ? picture.size() : shown.size();
     viewLabel->resize(qMin(own.width(), desktop.width()), qMin(own.height(), desktop.height()));
     placeViewerLabel();
 }

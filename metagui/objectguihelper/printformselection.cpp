@@ -4,6 +4,7 @@
 #include <QDesktopWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@ SelectionDialog makeSelectionDialog(QWidget *parent, int width, int height)
                            | Qt::WindowCloseButtonHint);
     // A dialog without a parent opens on the primary screen.
     const QRect desktop = parent ? QApplication::desktop()->availableGeometry(parent)
-                                 : QApplication::desktop()->availableGeometry();
+                                 : QGuiApplication::primaryScreen()->availableGeometry();
     dialog->resize(qMin(width, desktop.width()), qMin(height, desktop.height()));
     dialog->setStyleSheet(QString());
     auto *layout = new QVBoxLayout(dialog);

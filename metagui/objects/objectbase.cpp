@@ -192,15 +192,17 @@ QList<ObjectBasePointer> ObjectBase::getAllChildObjects() const
 
 QHash<QString, ObjectBasePointer> ObjectBase::getChildObjectsHash(const QString &parentObjectKey) const
 {
-    QHash<QString, ObjectBasePointer> result;
+    // A child takes the place of an earlier one of its name; what lies below
+    // it is added beside what is there, so no object of the tree is lost.
+    QMultiHash<QString, ObjectBasePointer> result;
     for (const ObjectBasePointer &child : childObjects) {
         if (!child)
             continue;
         const QString key = QStringLiteral("%1.%2").arg(parentObjectKey, child->getObjectName());
-        result.insert(key, child);
+        result.replace(key, child);
         const QHash<QString, ObjectBasePointer> below = child->getChildObjectsHash(key);
         for (auto it = below.cbegin(); it != below.cend(); ++it)
-            result.insertMulti(it.key(), it.value());
+            result.insert(it.key(), it.value());
     }
     return result;
 }

@@ -9,12 +9,12 @@
 #include "systemutils.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,7 +65,7 @@ FieldsDialog::FieldsDialog(const FieldInfo &field, ChangesChecker *checker)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
-    const QRect desktop = QApplication::desktop()->availableGeometry();
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
     resize(qMin(800, desktop.width()), 60);
 }
 
@@ -86,7 +86,7 @@ void FieldsDialog::clearRows()
 
 void FieldsDialog::applySizeRule()
 {
-    const QRect desktop = QApplication::desktop()->availableGeometry();
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
     const int height = qMin(qMin(rows.size() * 20 + 60, 800), desktop.height());
     resize(qMin(width(), desktop.width()), height);
 }

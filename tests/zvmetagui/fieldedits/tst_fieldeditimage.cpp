@@ -170,7 +170,7 @@ private slots:
         image.fill(colour);
         edit->setPixmap(QPixmap::fromImage(image), false, false);
         QCOMPARE(edit->getPreviewPixmap().size(), preview);
-        QCOMPARE(edit->imageLabel()->pixmap()->size(), preview);
+        QCOMPARE(edit->imageLabel()->pixmap(Qt::ReturnByValue).size(), preview);
         QVERIFY(styleHelper->getStyleSheetWidgets(styleSheet).contains(edit->widget()));
         delete edit;
     }
