@@ -85,7 +85,7 @@ private:
     class Guard
     {
     public:
-        Guard(bool &flag) : flag(flag), entered(!flag) { flag = true; }
+        Guard(bool &busy) : entered(!busy), flag(busy) { flag = true; }
         ~Guard()
         {
             if (entered)

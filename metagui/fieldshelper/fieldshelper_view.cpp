@@ -559,9 +559,6 @@ void FieldsHelper::createCellWidgets(HierarchicalTreeWidgetItem *item, int colum
     }
     const QVariant value = item->data(column, FieldCellRoles::ValueRole);
     const QString name = item->data(column, FieldCellRoles::CellWidgetRole).toString();
-    auto imagePath = [](const QString &image) {
-        return systemUtils ? systemUtils->getImage(image) : QString();
-    };
     if (name == QLatin1String("ColorLabel")) {
         item->setData(column, Qt::EditRole, QVariant());
         if (tree) {

@@ -29,11 +29,6 @@ QAtomicInteger<quint64> nextHandle(0);
 
 const char *const movingFormat = "mime_for_moving";
 
-QString codec(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QVariantMap fontMap(const QFont &font)
 {
     if (objectGuiHelper)

@@ -311,7 +311,7 @@ private slots:
                                            "DELETE FROM s_meta.t_subscription WHERE id = 7391;")));
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
-        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE alias = 'КлассификаторБанков'").arg(schema)),
                      QStringLiteral("1"));
         QCOMPARE(one(QStringLiteral("SELECT state FROM s_content.dict_classifiers WHERE id = 7312")), u("Создан"));
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
         QCOMPARE(one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'")), idBefore);
-        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'Адрес'").arg(schema, idBefore)),
                      QStringLiteral("0"));
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table_field WHERE table_id = %2 AND alias = 'ИНН'").arg(schema, idBefore)),
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(boxes.errors, QStringList{message});
         QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_meta.t_table")), tablesBefore);
-        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE alias = 'КлассификаторОКПО'").arg(schema)),
                      QStringLiteral("0"));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7313_check_null'")),
@@ -781,7 +781,7 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT coalesce(table_uuid, '') || '|' || state FROM s_content.dict_classifiers "
                                     "WHERE id = 7311")),
                  u("|Не создан"));
-        for (const QString schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
             QCOMPARE(one(u("SELECT count(*) FROM %1.t_table WHERE id = %2").arg(schema, id)), QStringLiteral("0"));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'cl_id_7311_check_null'")),
                  QStringLiteral("0"));

@@ -75,7 +75,7 @@ void ClassifierBuilderBusinessLogic::executeOperation(const QString &operation, 
         // The record of the form: "objectInfo" when it names an item, else
         // the item the form's first data source (a part table's) belongs to.
         quint64 recordId = 0;
-        for (const QString name : {QStringLiteral("rootObjectInfo"), QStringLiteral("parentObjectInfo"),
+        for (const QString &name : {QStringLiteral("rootObjectInfo"), QStringLiteral("parentObjectInfo"),
                                    QStringLiteral("objectInfo")}) {
             const auto info = findPropertyAs<ObjectInfoProperty>(properties, name);
             if (info && info->objectInfo.objectPurpose == QLatin1String("dict_item"))

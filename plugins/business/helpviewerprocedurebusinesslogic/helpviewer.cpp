@@ -114,8 +114,8 @@ QString pageText(const QString &html)
             const int nameStart = at;
             while (at < size && (html.at(at).isLetterOrNumber()))
                 ++at;
-            if (at == nameStart && !closing && (at >= size || html.at(at) != QLatin1Char('!')
-                                                && html.at(at) != QLatin1Char('?'))) {
+            if (at == nameStart && !closing
+                && (at >= size || (html.at(at) != QLatin1Char('!') && html.at(at) != QLatin1Char('?')))) {
                 // A "<" that opens no tag is text.
                 separated = false;
                 out += c;

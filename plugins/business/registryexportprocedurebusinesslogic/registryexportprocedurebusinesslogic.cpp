@@ -22,12 +22,6 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
-{
-    const auto property = findPropertyAs<ObjectQVariantProperty>(properties, name);
-    return property ? property->value : QVariant();
-}
-
 // The rows of the application's dictionaries, through their content data
 // units (the rights of the current user apply).
 class DictionarySource : public zvregistry::Source

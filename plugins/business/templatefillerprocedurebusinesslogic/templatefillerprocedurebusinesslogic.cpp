@@ -74,13 +74,6 @@ const QString parentValueMarker = QStringLiteral("#ЗначениеОсновн�
 // pasted into a query's text).
 const QString parentValueBind = QStringLiteral("zvParentKeyValue");
 
-// A run's property: the general one of that name, a value property.
-QVariant propertyValue(const ObjectPropertyList &properties, const QString &name)
-{
-    const auto value = findPropertyAs<ObjectQVariantProperty>(properties, name);
-    return value ? value->value : QVariant();
-}
-
 // A part of a parameter's type text "<type>#<value>#<options>" (a "#" of
 // the value written escaped, templatefill::typeTextParts).
 QString section(const QString &text, int index)
