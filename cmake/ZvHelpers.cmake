@@ -115,3 +115,30 @@ function(zv_add_plugin_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# zv_warnings_as_errors(): with ZV_WARNINGS_AS_ERRORS on, a compiler warning
+# fails the build. Called once at the end of the top-level CMakeLists.txt, it
+# gives -Werror to every library and executable of the tree, those made by
+# the zv_add_* helpers and those made beside them alike, so a new target
+# cannot slip past it. The tree holds no third-party sources; Qt's and the
+# other packages' headers come in as system headers, whose warnings the
+# compiler does not report, and the moc and rcc output compiled into a
+# target is warning-free.
+function(zv_warnings_as_errors)
+  if(NOT ZV_WARNINGS_AS_ERRORS)
+    return()
+  endif()
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -19,8 +19,11 @@ free_kb=$(df -Pk "$BUILD_DIR" | awk 'NR==2 {print $4}')
 if [ "${free_kb:-0}" -lt 4194304 ]; then
   echo "test.sh: only $((free_kb / 1024)) MB free for $BUILD_DIR; the build needs about 4 GB" >&2
 fi
+# A compiler warning in the tree fails the build (ZV_WARNINGS_AS_ERRORS=OFF
+# in the environment lets a compiler other than Debian 12's g++ through).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG -pipe" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG -pipe" \
+  -DZV_WARNINGS_AS_ERRORS="${ZV_WARNINGS_AS_ERRORS:-ON}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 eval "$(bash scripts/pg-throwaway.sh start)"
