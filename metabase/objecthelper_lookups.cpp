@@ -879,8 +879,40 @@ bool readWholeSubsystemTree(ObjectHelper *helper, DBSerial rootId,
 
 QList<ObjectHelper::SubsystemChildObjectInfo> ObjectHelper::getSubsystemChilds(DBSerial subsystemId)
 {
-    const QString text =
-        subsystemElementsText(QStringLiteral("subsystem_%1.subsystem_id=:subsystem_id"), getCurrentMetaSchema());
+    // One subsystem's menu: its child subsystems, tables, procedures and
+    // reports in their menu order (the thirteen columns readSubsystemElements
+    // reads; the subsystem is the bound one, so no parent column).
+    static const QString statement = QStringLiteral(
+        "SELECT subsystem_subsystem.id AS id, subsystem_subsystem.childsubsystem_id AS object_id, 'subsystem' AS "
+        "object_purpose, subsystem_subsystem.caption AS caption, subsystem_subsystem.menu_caption AS menu_caption, "
+        "subsystem_subsystem.description AS description, subsystem_subsystem.menu_description AS menu_description, "
+        "subsystem_subsystem.image AS image, subsystem_subsystem.menu_image AS menu_image, subsystem_subsystem.params "
+        "AS params, subsystem_subsystem.exec_child_logic AS exec_child_logic, subsystem_subsystem.view_order AS "
+        "view_order, subsystem_subsystem.module_id AS module_id FROM %1.t_subsystem_structure subsystem_subsystem "
+        "WHERE subsystem_subsystem.subsystem_id=:subsystem_id AND subsystem_subsystem.childsubsystem_id IS NOT NULL "
+        "UNION SELECT subsystem_table.id AS id, subsystem_table.table_id AS object_id, t_table_type.name_short AS "
+        "object_purpose, subsystem_table.caption AS caption, subsystem_table.menu_caption AS menu_caption, "
+        "subsystem_table.description AS description, subsystem_table.menu_description AS menu_description, "
+        "subsystem_table.image AS image, subsystem_table.menu_image AS menu_image, subsystem_table.params AS params, "
+        "subsystem_table.exec_child_logic AS exec_child_logic, subsystem_table.view_order AS view_order, "
+        "subsystem_table.module_id AS module_id FROM %1.t_subsystem_structure subsystem_table JOIN %1.t_table t_table "
+        "ON (t_table.id = subsystem_table.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+        "t_table.table_type_id) WHERE subsystem_table.subsystem_id=:subsystem_id AND subsystem_table.table_id IS NOT "
+        "NULL UNION SELECT subsystem_procedure.id AS id, subsystem_procedure.procedure_id AS object_id, 'procedure' AS "
+        "object_purpose, subsystem_procedure.caption AS caption, subsystem_procedure.menu_caption AS menu_caption, "
+        "subsystem_procedure.description AS description, subsystem_procedure.menu_description AS menu_description, "
+        "subsystem_procedure.image AS image, subsystem_procedure.menu_image AS menu_image, subsystem_procedure.params "
+        "AS params, subsystem_procedure.exec_child_logic AS exec_child_logic, subsystem_procedure.view_order AS "
+        "view_order, subsystem_procedure.module_id AS module_id FROM %1.t_subsystem_structure subsystem_procedure "
+        "WHERE subsystem_procedure.subsystem_id=:subsystem_id AND subsystem_procedure.procedure_id IS NOT NULL UNION "
+        "SELECT subsystem_report.id AS id, subsystem_report.report_id AS object_id, 'report' AS object_purpose, "
+        "subsystem_report.caption AS caption, subsystem_report.menu_caption AS menu_caption, "
+        "subsystem_report.description AS description, subsystem_report.menu_description AS menu_description, "
+        "subsystem_report.image AS image, subsystem_report.menu_image AS menu_image, subsystem_report.params AS "
+        "params, subsystem_report.exec_child_logic AS exec_child_logic, subsystem_report.view_order AS view_order, "
+        "subsystem_report.module_id AS module_id FROM %1.t_subsystem_structure subsystem_report WHERE "
+        "subsystem_report.subsystem_id=:subsystem_id AND subsystem_report.report_id IS NOT NULL ORDER BY view_order");
+    const QString text = QString(statement).replace(QLatin1String("%1"), getCurrentMetaSchema());
     const QList<SubsystemChildObjectInfo> result = readSubsystemElements(
         this, text, QueryBindValueList{bind(QStringLiteral("subsystem_id"), QVariant::fromValue(subsystemId))},
         nullptr);
