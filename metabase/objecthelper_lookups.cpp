@@ -284,10 +284,12 @@ QString ObjectHelper::fillObjectTableName(const ObjectInfo &objectInfo, bool rel
     } else {
         return stored.trimmed();
     }
-    // A derived name is never null, so an empty one is not derived again.
-    if (value.isNull())
-        value = QStringLiteral("");
-    updateObjectCache(QString(), objectInfo, ObjectInfo(), [value](ObjectCache &entry) { entry.tableName = value; });
+    // A table that is not there (yet) gives a null name, which is derived
+    // again at the next call; an empty name read from its row stays. A null
+    // name over a null one changes nothing and is not written again.
+    if (!(value.isNull() && stored.isNull()))
+        updateObjectCache(QString(), objectInfo, ObjectInfo(),
+                          [value](ObjectCache &entry) { entry.tableName = value; });
     return value.trimmed();
 }
 
@@ -301,10 +303,11 @@ QString ObjectHelper::fillObjectFieldName(const ObjectInfo &objectInfo, bool rel
         return stored.trimmed();
     const QString text = QStringLiteral(
         "SELECT t_table_field.name_short AS field_name FROM %1.t_table_field t_table_field WHERE t_table_field.id=:id");
-    QString value = fillObjectProperty(objectInfo, text.arg(metaSchema), connectionName).toString();
-    if (value.isNull())
-        value = QStringLiteral("");
-    updateObjectCache(QString(), objectInfo, ObjectInfo(), [value](ObjectCache &entry) { entry.fieldName = value; });
+    const QString value = fillObjectProperty(objectInfo, text.arg(metaSchema), connectionName).toString();
+    // As the table name: a field not there is asked for again.
+    if (!(value.isNull() && stored.isNull()))
+        updateObjectCache(QString(), objectInfo, ObjectInfo(),
+                          [value](ObjectCache &entry) { entry.fieldName = value; });
     return value.trimmed();
 }
 

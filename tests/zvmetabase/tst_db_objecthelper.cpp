@@ -534,6 +534,20 @@ void DbObjectHelperTest::lookupsThatFindNothingAnswerEmpty()
     QCOMPARE(objectHelper->fillCaption(QStringLiteral("no_such_purpose")), QString());
     QVERIFY(!objectHelper->fillObjectImageData(ObjectInfo("no_such_purpose", 3)).isValid());
     QCOMPARE(shown.count(), 0);
+
+    // The database name of a table or field that is not there is no name:
+    // it is asked for again at every call (the table may be made later), a
+    // statement a call, and nothing is kept.
+    const int level = logLevel;
+    logLevel = Log::Queries;
+    zvmetabasetest::takeLogLines();
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(objectHelper->fillObjectTableName(ObjectInfo(dictTable, 999998)), QString());
+        QCOMPARE(objectHelper->fillObjectFieldName(ObjectInfo("table_field", 999998)), QString());
+        QCOMPARE(zvmetabasetest::takeLogLines().filter(QStringLiteral("Exec query")).size(), 2);
+    }
+    logLevel = level;
+    QVERIFY(objectHelper->objectCacheCopy(QString(), ObjectInfo(dictTable, 999998), ObjectInfo()).tableName.isNull());
 }
 
 void DbObjectHelperTest::entriesAreStoredOnlyAfterTheLoad()
