@@ -173,10 +173,22 @@ QString ObjectHelper::fillObjectAlias(const ObjectInfo &objectInfo, const Object
             value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.aliasQuery), &aliasCaches, unit.purpose,
                                      reload, connectionName);
         } else {
-            // A kind without an alias of its own is named by its parent.
+            // A kind without an alias query of its own is named by its
+            // parent's query, run for the parent; the aliases its unit's
+            // cache query read for all its objects answer first.
             const ObjectUnit parentUnit = findObjectUnit(parentObjectInfo);
-            value = runUnitTextQuery(parentObjectInfo, setTemplatesToQuery(parentUnit.aliasQuery), nullptr,
-                                     parentUnit.purpose, reload, connectionName);
+            const QString parentQuery = setTemplatesToQuery(parentUnit.aliasQuery);
+            if (!parentQuery.isEmpty() && parentObjectInfo.objectId != 0) {
+                bool cached = false;
+                if (!reload) {
+                    const auto unitTexts = aliasCaches.constFind(unit.purpose);
+                    cached = unitTexts != aliasCaches.constEnd() && unitTexts->contains(objectInfo.objectId);
+                    if (cached)
+                        value = unitTexts->value(objectInfo.objectId);
+                }
+                if (!cached)
+                    value = fillObjectProperty(parentObjectInfo, parentQuery, connectionName).toString().simplified();
+            }
         }
         if (value.isEmpty())
             value = fillObjectCaption(objectInfo, reload, connectionName);

@@ -51,6 +51,7 @@ private slots:
     void aliasLookupAsksTheDatabaseOnce();
     void derivedAttributesOfDemoObjects_data();
     void derivedAttributesOfDemoObjects();
+    void aliasOfAKindNamedByItsParent();
     void parentOfEveryPurpose_data();
     void parentOfEveryPurpose();
     void childrenFromCacheEqualChildrenFromDatabase();
@@ -286,6 +287,27 @@ void DbObjectHelperTest::derivedAttributesOfDemoObjects()
         QCOMPARE(objectHelper->fillObjectImageSuffix(objectInfo, reload), imageSuffix);
     }
     QCOMPARE(objectHelper->getObjectCache(objectInfo)->caption.trimmed(), caption);
+}
+
+void DbObjectHelperTest::aliasOfAKindNamedByItsParent()
+{
+    // A kind whose unit has no alias query is named by its parent's query,
+    // run for the parent, unless the aliases its own cache query read for
+    // all its objects hold the object.
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    ObjectHelper::ObjectUnit parentUnit(QStringLiteral("zv_named_parent"));
+    parentUnit.aliasQuery =
+        QStringLiteral("SELECT t_table.alias FROM @metaschema@.t_table t_table WHERE t_table.id=:id");
+    helper.objectUnits << parentUnit << ObjectHelper::ObjectUnit(QStringLiteral("zv_unnamed_kind"));
+    helper.aliasCaches[QStringLiteral("zv_unnamed_kind")].insert(5, QStringLiteral("ИзОбщегоЗапроса"));
+    const ObjectInfo parent(QStringLiteral("zv_named_parent"), 1002);
+
+    QCOMPARE(helper.fillObjectAlias(ObjectInfo("zv_unnamed_kind", 5), parent), QStringLiteral("ИзОбщегоЗапроса"));
+    QCOMPARE(helper.fillObjectAlias(ObjectInfo("zv_unnamed_kind", 5), parent, true), QStringLiteral("Организации"));
+    QCOMPARE(helper.fillObjectAlias(ObjectInfo("zv_unnamed_kind", 6), parent), QStringLiteral("Организации"));
+    // A parent without an id is not asked: the alias falls back to the caption.
+    QCOMPARE(helper.fillObjectAlias(ObjectInfo("zv_unnamed_kind", 7), ObjectInfo(QStringLiteral("zv_named_parent"))),
+             QString());
 }
 
 void DbObjectHelperTest::parentOfEveryPurpose_data()
