@@ -68,6 +68,7 @@ FieldInfo linkFieldFallback()
 QList<FieldInfo> ObjectHelper::getTableFields(const ObjectInfo &tableObjectInfo, QVariantMap params)
 {
     QList<FieldInfo> result;
+    // The id is written into the text here; readRows fills the meta schema.
     const QString statement =
         QStringLiteral(
             "SELECT t_table_field.id AS field_id, t_table_field.name_short AS field_name, t_table_field.name_full AS "
@@ -78,8 +79,7 @@ QList<FieldInfo> ObjectHelper::getTableFields(const ObjectInfo &tableObjectInfo,
             "%1.t_type t_type ON (t_type.id = t_table_field.type_id) JOIN %1.t_base_type t_base_type ON "
             "(t_base_type.id = t_type.base_type_id) LEFT JOIN %1.t_table_field_group t_table_field_group ON "
             "(t_table_field_group.id = t_table_field.table_field_group_id) WHERE t_table_field.table_id = %2")
-            .arg(getCurrentMetaSchema())
-            .arg(tableObjectInfo.objectId);
+            .replace(QLatin1String("%2"), QString::number(tableObjectInfo.objectId));
     readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
         while (query.next()) {
             FieldInfo field(query.value(1).toString(), QVariant(), QString(), QString());
@@ -119,8 +119,7 @@ QList<FieldInfo> ObjectHelper::getTableFieldGroups(const ObjectInfo &tableObject
             "%1.t_table_field_group t_table_field_group LEFT JOIN %1.t_table_field_group t_parent_table_field_group "
             "ON (t_parent_table_field_group.id = t_table_field_group.table_field_group_id) WHERE "
             "t_table_field_group.table_id = %2")
-            .arg(getCurrentMetaSchema())
-            .arg(tableObjectInfo.objectId);
+            .replace(QLatin1String("%2"), QString::number(tableObjectInfo.objectId));
     readRows(this, statement, QueryBindValueList(), [&](QSqlQuery &query) {
         while (query.next()) {
             FieldInfo group(query.value(1).toString(), QVariant(), QString(), QString());

@@ -508,7 +508,11 @@ void DbDescriptionsTest::filtersOfTablesAndFields()
 void DbDescriptionsTest::plainFieldListsAndCaptions()
 {
     const ObjectInfo stock(QStringLiteral("register_table"), 1008);
+    zvmetabasetest::takeLogLines();
     const QList<FieldInfo> fields = objectHelper->getTableFields(stock);
+    objectHelper->getTableFieldGroups(stock);
+    // The statements are filled once: no warning of a text filled twice.
+    QCOMPARE(zvmetabasetest::takeLogLines().filter(QStringLiteral("QString::arg")), QStringList());
     QCOMPARE(sortedAliases(fields), (QStringList{"Количество", "Номенклатура", "Регистратор", "Склад"}));
     for (const FieldInfo &field : fields) {
         const DBSerial id = field.properties.value(QStringLiteral("id")).toULongLong();
