@@ -106,57 +106,60 @@ void ObjectHelper::setFunctionalFeatureValue(QString functionalFeatureName, bool
 
 namespace {
 
-// The elements of the features whose ids the bound array ":feature_ids"
-// lists, the feature of each in the last column, in the given order.
-QString featureElementsText(const QString &metaSchema, const QString &order)
+// The elements of features, in the given order. One feature is read with
+// its id bound as ":functional_feature_id"; several at once (many) with the
+// ids bound as the array ":feature_ids" and the feature of each row in a
+// last column.
+QString featureElementsText(const QString &metaSchema, bool many)
 {
     const QStringList selects{
         QStringLiteral(
             "SELECT functional_feature_subsystem.id AS id, functional_feature_subsystem.subsystem_id AS object_id, "
             "'subsystem' AS object_purpose, '' AS parent_object_purpose, functional_feature_subsystem.view_order AS "
-            "view_order, functional_feature_subsystem.module_id AS module_id, "
-            "functional_feature_subsystem.functional_feature_id AS feature_id FROM "
-            "@schema@.t_functional_feature_structure functional_feature_subsystem WHERE "
-            "functional_feature_subsystem.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
-            "functional_feature_subsystem.subsystem_id IS NOT NULL"),
+            "view_order, functional_feature_subsystem.module_id AS module_id@feature(subsystem)@ FROM "
+            "%1.t_functional_feature_structure functional_feature_subsystem WHERE "
+            "@condition(subsystem)@ AND functional_feature_subsystem.subsystem_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_table.id AS id, functional_feature_table.table_id AS object_id, "
             "t_table_type.name_short AS object_purpose, '' AS parent_object_purpose, "
-            "functional_feature_table.view_order AS view_order, functional_feature_table.module_id AS module_id, "
-            "functional_feature_table.functional_feature_id AS feature_id FROM "
-            "@schema@.t_functional_feature_structure functional_feature_table JOIN @schema@.t_table t_table ON "
-            "(t_table.id = functional_feature_table.table_id) JOIN @schema@.t_table_type t_table_type ON "
-            "(t_table_type.id = t_table.table_type_id) WHERE functional_feature_table.functional_feature_id = "
-            "ANY(CAST(:feature_ids AS bigint[])) AND functional_feature_table.table_id IS NOT NULL"),
+            "functional_feature_table.view_order AS view_order, functional_feature_table.module_id AS "
+            "module_id@feature(table)@ FROM %1.t_functional_feature_structure functional_feature_table JOIN "
+            "%1.t_table t_table ON (t_table.id = functional_feature_table.table_id) JOIN %1.t_table_type "
+            "t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE @condition(table)@ AND "
+            "functional_feature_table.table_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_table_field.id AS id, functional_feature_table_field.table_field_id AS "
             "object_id, t_table_field.purpose AS object_purpose, t_table_type.name_short AS parent_object_purpose, "
             "functional_feature_table_field.view_order AS view_order, functional_feature_table_field.module_id AS "
-            "module_id, functional_feature_table_field.functional_feature_id AS feature_id FROM "
-            "@schema@.t_functional_feature_structure functional_feature_table_field JOIN @schema@.t_table_field "
-            "t_table_field ON (t_table_field.id = functional_feature_table_field.table_field_id) JOIN "
-            "@schema@.t_table t_table ON (t_table.id = t_table_field.table_id) JOIN @schema@.t_table_type "
-            "t_table_type ON (t_table_type.id = t_table.table_type_id) WHERE "
-            "functional_feature_table_field.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
+            "module_id@feature(table_field)@ FROM %1.t_functional_feature_structure functional_feature_table_field "
+            "JOIN %1.t_table_field t_table_field ON (t_table_field.id = "
+            "functional_feature_table_field.table_field_id) JOIN %1.t_table t_table ON (t_table.id = "
+            "t_table_field.table_id) JOIN %1.t_table_type t_table_type ON (t_table_type.id = "
+            "t_table.table_type_id) WHERE @condition(table_field)@ AND "
             "functional_feature_table_field.table_field_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_procedure.id AS id, functional_feature_procedure.procedure_id AS object_id, "
             "'procedure' AS object_purpose, '' AS parent_object_purpose, functional_feature_procedure.view_order AS "
-            "view_order, functional_feature_procedure.module_id AS module_id, "
-            "functional_feature_procedure.functional_feature_id AS feature_id FROM "
-            "@schema@.t_functional_feature_structure functional_feature_procedure WHERE "
-            "functional_feature_procedure.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
+            "view_order, functional_feature_procedure.module_id AS module_id@feature(procedure)@ FROM "
+            "%1.t_functional_feature_structure functional_feature_procedure WHERE @condition(procedure)@ AND "
             "functional_feature_procedure.procedure_id IS NOT NULL"),
         QStringLiteral(
             "SELECT functional_feature_report.id AS id, functional_feature_report.report_id AS object_id, 'report' "
             "AS object_purpose, '' AS parent_object_purpose, functional_feature_report.view_order AS view_order, "
-            "functional_feature_report.module_id AS module_id, functional_feature_report.functional_feature_id AS "
-            "feature_id FROM @schema@.t_functional_feature_structure functional_feature_report WHERE "
-            "functional_feature_report.functional_feature_id = ANY(CAST(:feature_ids AS bigint[])) AND "
+            "functional_feature_report.module_id AS module_id@feature(report)@ FROM "
+            "%1.t_functional_feature_structure functional_feature_report WHERE @condition(report)@ AND "
             "functional_feature_report.report_id IS NOT NULL")};
-    QString text = selects.join(QLatin1String(" UNION ")) + QStringLiteral(" ORDER BY ") + order;
-    text.replace(QLatin1String("@schema@"), metaSchema);
-    return text;
+    QString text = selects.join(QLatin1String(" UNION ")) + QStringLiteral(" ORDER BY ")
+        + (many ? QStringLiteral("feature_id, view_order") : QStringLiteral("view_order"));
+    for (const char *kind : {"subsystem", "table_field", "table", "procedure", "report"}) {
+        const QString alias = QStringLiteral("functional_feature_%1").arg(QLatin1String(kind));
+        text.replace(QStringLiteral("@feature(%1)@").arg(QLatin1String(kind)),
+                     many ? QStringLiteral(", %1.functional_feature_id AS feature_id").arg(alias) : QString());
+        text.replace(QStringLiteral("@condition(%1)@").arg(QLatin1String(kind)),
+                     many ? QStringLiteral("%1.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))").arg(alias)
+                          : QStringLiteral("%1.functional_feature_id=:functional_feature_id").arg(alias));
+    }
+    return text.replace(QLatin1String("%1"), metaSchema);
 }
 
 QueryBindValueList featureIdsBind(const QList<DBSerial> &featureIds)
@@ -202,8 +205,9 @@ QList<ObjectHelper::FunctionalFeatureChildObjectInfo> readFeatureElements(Object
 QList<ObjectHelper::FunctionalFeatureChildObjectInfo> ObjectHelper::getFunctionalFeatureChilds(
     DBSerial functionalFeatureId)
 {
-    return readFeatureElements(this, featureElementsText(getCurrentMetaSchema(), QStringLiteral("view_order")),
-                               featureIdsBind({functionalFeatureId}), nullptr);
+    const QueryBindValueList binds{
+        QueryBindValue(QStringLiteral("functional_feature_id"), QVariant::fromValue<qulonglong>(functionalFeatureId))};
+    return readFeatureElements(this, featureElementsText(getCurrentMetaSchema(), false), binds, nullptr);
 }
 
 QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunctionalFeatureChilds(
@@ -220,7 +224,7 @@ QHash<DBSerial, QList<ObjectHelper::FunctionalFeatureChildObjectInfo>> readFunct
         }
         return result;
     }
-    const QString text = featureElementsText(helper->getCurrentMetaSchema(), QStringLiteral("feature_id, view_order"));
+    const QString text = featureElementsText(helper->getCurrentMetaSchema(), true);
     QList<DBSerial> features;
     const QList<ObjectHelper::FunctionalFeatureChildObjectInfo> rows =
         readFeatureElements(helper, text, featureIdsBind(featureIds), &features);

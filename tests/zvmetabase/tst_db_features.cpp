@@ -4,6 +4,7 @@
 #include "metabasetestenv.h"
 
 #include "dbutils.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "objecthelper_structures.h"
 
@@ -53,7 +54,28 @@ void DbFeaturesTest::cleanupTestCase()
 
 void DbFeaturesTest::governedObjectsInViewOrder()
 {
+    const int level = logLevel;
+    logLevel = Log::Queries;
+    zvmetabasetest::takeLogLines();
     const QList<FeatureChild> children = objectHelper->getFunctionalFeatureChilds(DBSerial(5101));
+    logLevel = level;
+    // One feature is read with the statement of its own: five selects, each
+    // bound to the one feature id, joined by UNION and ordered by view order.
+    const QStringList statements = zvmetabasetest::takeLogLines().filter(QStringLiteral("DBUtils::Exec query"));
+    QCOMPARE(statements.size(), 1);
+    const QString statement = statements.first();
+    for (const char *kind : {"subsystem", "table", "table_field", "procedure", "report"}) {
+        const QString where = QStringLiteral("WHERE functional_feature_%1.functional_feature_id=:functional_feature_id "
+                                             "AND functional_feature_%1.%2_id IS NOT NULL")
+                                  .arg(QLatin1String(kind), QLatin1String(kind));
+        QVERIFY2(statement.contains(where), qPrintable(where));
+    }
+    QVERIFY(statement.contains(QStringLiteral("functional_feature_subsystem.module_id AS module_id FROM "
+                                              "s_content_meta.t_functional_feature_structure functional_feature_subsystem "
+                                              "WHERE")));
+    QCOMPARE(statement.count(QStringLiteral(" UNION ")), 4);
+    QVERIFY(statement.contains(QStringLiteral("IS NOT NULL ORDER BY view_order")));
+    QVERIFY(!statement.contains(QStringLiteral("feature_ids")));
     QStringList objects;
     for (const FeatureChild &child : children) {
         QVERIFY(child.id != 0);
