@@ -704,7 +704,11 @@ private:
 
             const bool sameMethod = old.accessMethod == index.accessMethod;
             const bool sameCount = old.fields.size() == index.fields.size();
-            const bool sameColumns = sameCount && columnList(old) == columnList(index);
+            // Column by column: an expression may hold a comma, so equal
+            // joined lists do not make equal columns.
+            bool sameColumns = sameCount;
+            for (int i = 0; sameColumns && i < index.fields.size(); ++i)
+                sameColumns = old.fields.at(i).columnName == index.fields.at(i).columnName;
             if (!sameMethod || !sameColumns) {
                 QString oldText;
                 QString newText;

@@ -1011,6 +1011,21 @@ private slots:
         QCOMPARE(texts(result.addChanges).count(QStringLiteral("COMMENT ON INDEX s_content.ix_both_asc IS 'Changed';")), 2);
     }
 
+    // Index columns may be expressions holding commas: the columns are
+    // compared one by one, not as their joined text.
+    void indexOfOtherExpressionsIsRecreated()
+    {
+        OH::MetaBaseTable current = viewTable(QStringLiteral("dict_a"));
+        current.indexes = {index(QStringLiteral("ix_expr"), {"coalesce(name,id)", "upper(name)"})};
+        OH::MetaBaseTable target = current;
+        target.indexes = {index(QStringLiteral("ix_expr"), {"coalesce(name", "id),upper(name)"})};
+        const Update result = update(schemaOf({}, {target}), schemaOf({}, {current}));
+        QCOMPARE(result.changesList.size(), 1);
+        QVERIFY(texts(result.changesList).first().startsWith(QStringLiteral("Изменен индекс")));
+        QCOMPARE(texts(result.deleteChanges),
+                 QStringList({"DROP INDEX IF EXISTS s_content.ix_expr_desc;", "DROP INDEX IF EXISTS s_content.ix_expr_asc;"}));
+    }
+
     void indexOnUnknownColumnIsReported()
     {
         OH::MetaBaseTable current = viewTable(QStringLiteral("dict_a"));
