@@ -56,6 +56,9 @@ private slots:
     void guardedReferences_data();
     void guardedReferences();
     void insertedTextsAreHidden();
+
+    void placeholdersOfQueryTexts_data();
+    void placeholdersOfQueryTexts();
 };
 
 void OptionsTest::initTestCase()
@@ -277,6 +280,34 @@ void OptionsTest::insertedTextsAreHidden()
     const QString shown = zvoptionrefs::hidden(QStringLiteral("ERROR: bad value \"%1\"").arg(filled), inserted);
     QVERIFY2(!shown.contains(QLatin1String("RUB")) && !shown.contains(QLatin1String("Brien")), qPrintable(shown));
     QVERIFY2(shown.contains(QLatin1String("@Owner@")) && shown.contains(QLatin1String("@Currency@")), qPrintable(shown));
+}
+
+void OptionsTest::placeholdersOfQueryTexts_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no sign") << "p" << "SELECT 1" << "SELECT 1";
+    QTest::newRow("schema twice") << "p" << "@metaschema@.t_table JOIN @metaschema@.t_type"
+                                  << "s_content_meta.t_table JOIN s_content_meta.t_type";
+    QTest::newRow("capitals stay") << "p" << "@METASCHEMA@.t_table" << "@METASCHEMA@.t_table";
+    QTest::newRow("package") << "demo" << "@package@/@package@" << "demo/demo";
+    QTest::newRow("empty package") << "" << "a@package@b" << "ab";
+    QTest::newRow("bold") << "p" << "@bs@Склады@be@" << "<b>Склады</b>";
+    QTest::newRow("other word") << "p" << "@Limit@" << "@Limit@";
+    // A value inserted by an earlier step is searched by the later steps.
+    QTest::newRow("package holds bold") << "@bs@x" << "@package@" << "<b>x";
+}
+
+void OptionsTest::placeholdersOfQueryTexts()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString before = objectHelper->getCurrentPackage();
+    objectHelper->setCurrentPackage(package);
+    QCOMPARE(objectHelper->setTemplatesToQuery(text), expected);
+    objectHelper->setCurrentPackage(before);
 }
 
 QTEST_GUILESS_MAIN(OptionsTest)
