@@ -75,6 +75,27 @@ QString valueWithJoins(const QString &value, const QString &joins)
            + QLatin1Char(')');
 }
 
+// Whether elementToSql writes the element's value whole: words, operators,
+// literals, parameters, and a field read as a column of its own source (a
+// link at the end of a name reads its own column). A function call, a
+// sub-query, or a field that follows a link to another table's field, needs
+// the expression writer (elementToSql would write nothing, or the link's
+// column in place of the field behind it).
+bool isWrittenByElement(const QueryExpression::ElementExpression &element, const QueryInfo &node)
+{
+    if (mqtext::isName(element.kind, "text") || mqtext::isName(element.kind, "oper")
+        || mqtext::isName(element.kind, "value") || mqtext::isName(element.kind, "param"))
+        return true;
+    if (!element.isField())
+        return false;
+    const QueryFieldItem *field = node.findNamedItem(element.text);
+    if (!field || !field->replacement.isEmpty() || !field->resolution || field->resolution->next.size() != 1)
+        return false;
+    const QueryFNodePtr &step = field->resolution->next.first();
+    return step->node && !step->node->complexPart
+           && (step->next.isEmpty() || step->next.first()->inheritedFlag);
+}
+
 // One joined FROM entry. Built by plain concatenation: the condition and a
 // nested query carry literals of the meta query, and a "%4" inside one must
 // never be taken for a placeholder. An entry without join word (a second
@@ -897,6 +918,24 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
         if (!field->resolution || field->resolution->next.isEmpty())
             return ErrorCode(4);
         const auto &value = item.elements.at(2);
+        QString valueSql;
+        if (isWrittenByElement(value, *node)) {
+            valueSql = elementToSql(value, node);
+        } else {
+            // A function call, a sub-query or a field behind a link: written
+            // by the expression writer, its joins in a scalar sub-query of
+            // its own, correlated with the changed row.
+            QueryExpression single;
+            single.elements.append(value);
+            const QVector<qint32> written = node->writtenJoins;
+            node->writtenJoins.clear();
+            ExpressionSql x;
+            const ErrorCode r = generateExpression(single, x, node, true, node->privilegMode);
+            node->writtenJoins = written;
+            if (r.code != 0)
+                return r;
+            valueSql = valueWithJoins(x.text, x.fromText);
+        }
         QStringList assignments;
         const auto &steps = field->resolution->next;
         for (const QueryFNodePtr &step : steps) {
@@ -904,10 +943,9 @@ ErrorCode TranslatorCore::getSetList(QStringList &list, const QueryInfoPtr &node
                 return ErrorCode(4);
             QString v;
             if (steps.size() == 1)
-                v = elementToSql(value, node);
+                v = valueSql;
             else
-                v = step->node->fieldType.alias == value.castType ? elementToSql(value, node)
-                                                                   : QStringLiteral("NULL");
+                v = step->node->fieldType.alias == value.castType ? valueSql : QStringLiteral("NULL");
             assignments.append(step->node->column + QLatin1Char('=') + v);
         }
         list.append(joinStrings(assignments, QStringLiteral(",")));
@@ -1524,10 +1562,24 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         for (int v = 0; v < values.size(); ++v) {
             QString e;
             QString cast;
+            bool byElement = true;
             for (const auto &el : values.at(v).elements) {
                 e += elementToSql(el, node);
                 if (!el.castType.isEmpty())
                     cast = el.castType;
+                byElement = byElement && isWrittenByElement(el, *node);
+            }
+            if (!byElement) {
+                // A function call or a sub-query (elementToSql would leave
+                // the value out): the expression writer writes the value. A
+                // VALUES row has no row of the table to follow links from.
+                ExpressionSql x;
+                r = generateExpression(values.at(v), x, node, true, privilegMode);
+                if (r.code != 0)
+                    return r;
+                if (!x.fromText.trimmed().isEmpty())
+                    return ErrorCode(2, QStringLiteral("значение VALUES не может следовать по ссылкам"));
+                e = x.text;
             }
             const QStringList &aliases = typeAliases.at(v);
             if (aliases.size() < 2) {
@@ -1562,8 +1614,18 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         r = getSetList(assignments, node);
         QString u;
         QString unusedJoins;
-        if (r.code == 0)
-            r = getWhereText(node->where, node, privilegMode, u, unusedJoins);
+        if (r.code == 0) {
+            // A condition that follows links reads them in a sub-query over
+            // the table, which carries the joins (the statement has no join
+            // list of its own).
+            QString whereJoins;
+            r = getWhereText(node->where, node, privilegMode, u, whereJoins);
+            QuerySourceItem existing = node->sources.first();
+            existing.sqlName = target->sqlAlias;
+            existing.table = target->table;
+            if (r.code == 0)
+                u = conditionWithJoins(u, whereJoins, existing);
+        }
         // DO UPDATE changes existing rows, so it is limited by the user's
         // right to update them, as an UPDATE statement is.
         if (r.code == 0 && action == QLatin1String("UPDATE") && !privilegMode && !fullAccess) {

@@ -178,6 +178,20 @@ void TestMetaQueryDb::generatedSqlRuns_data()
     QTest::newRow("insert returning through a link")
         << QStringLiteral("INSERT INTO Заказы (Номер, Контрагент) VALUES ('Z', 2) RETURNING Код, Контрагент.Наименование")
         << true << false << QString() << noCheck << QStringLiteral("101|Beta");
+    QTest::newRow("update set through a link")
+        << QStringLiteral("UPDATE Товары SET Наименование = Поставщик.Наименование") << true << false << QString()
+        << QStringLiteral("SELECT id, name FROM s_content.goods ORDER BY id") << QStringLiteral("1|;2|Acme;3|Beta");
+    QTest::newRow("update set a function")
+        << QStringLiteral("UPDATE Товары SET Наименование = UPPER(Наименование)") << true << false << QString()
+        << QStringLiteral("SELECT id, name FROM s_content.goods ORDER BY id") << QStringLiteral("1|TOOLS;2|HAMMER;3|NAIL");
+    QTest::newRow("insert a function value")
+        << QStringLiteral("INSERT INTO Заказы (Номер) VALUES (UPPER('z'))") << true << false << QString()
+        << QStringLiteral("SELECT num FROM s_content.orders ORDER BY id") << QStringLiteral("A-1;B-2;Z");
+    QTest::newRow("conflict update with a condition through a link")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', :d), ('B-2', :d) ON CONFLICT (Номер) "
+                          "DO UPDATE SET Дата = :d WHERE Контрагент.Наименование = 'Beta'")
+        << true << false << QStringLiteral("d='2026-05-01'")
+        << QStringLiteral("SELECT num, dt FROM s_content.orders ORDER BY id") << QStringLiteral("A-1|2026-01-05;B-2|2026-05-01");
     QTest::newRow("update with from")
         << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c WHERE t.Поставщик = c.Код AND c.ИНН = '7800' "
                           "RETURNING t.Код")

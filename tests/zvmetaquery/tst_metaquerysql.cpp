@@ -717,6 +717,36 @@ ON TRUE
  
 CROSS JOIN s_content.orders AS orders2
  )sql");
+    // Values of SET and VALUES that elementToSql cannot write whole: a
+    // function call (it wrote nothing), a field behind a link (it wrote the
+    // link's own column) and a condition of DO UPDATE that follows a link
+    // (its joins were dropped).
+    QTest::newRow("updateSetThroughLink") << QStringLiteral(R"mq(UPDATE Товары SET Наименование = Поставщик.Наименование)mq") << true << true << false
+        << QStringLiteral(R"sql(UPDATE s_content.goods AS goods0
+SET name=(SELECT  joinsupplier_id2.name FROM (VALUES (1)) AS mqrow  
+LEFT JOIN s_content.partners AS joinsupplier_id2
+ON joinsupplier_id2.id=goods0.supplier_id ) )sql");
+    QTest::newRow("updateSetFunction") << QStringLiteral(R"mq(UPDATE Товары SET Наименование = UPPER(Наименование))mq") << true << true << false
+        << QStringLiteral(R"sql(UPDATE s_content.goods AS goods0
+SET name= UPPER ( goods0.name) )sql");
+    QTest::newRow("insertValueFunction") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES (UPPER('z')))mq") << true << true << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num)
+VALUES
+( UPPER ( 'z')) )sql");
+    QTest::newRow("conflictUpdateConditionThroughLink") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('A-1', :d) ON CONFLICT (Номер) DO UPDATE SET Дата = :d WHERE Контрагент.Наименование = 'Beta')mq") << true << true << false
+        << QStringLiteral(R"sql(INSERT INTO s_content.orders
+(num,dt)
+VALUES
+( 'A-1', :d) 
+ON CONFLICT (num)
+DO UPDATE SET dt= :d
+
+WHERE
+orders.id IN (SELECT orders.id FROM s_content.orders AS orders  
+LEFT JOIN s_content.partners AS joinpartner_id3
+ON joinpartner_id3.id=orders.partner_id 
+WHERE joinpartner_id3.name = 'Beta'))sql");
 }
 
 void TestMetaQuerySql::translations()
@@ -780,6 +810,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e14intoNotField") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер + 1) VALUES ('a'))mq") << true << false << 14 << QStringLiteral("") << quint64(0);
     QTest::newRow("e15valueCount") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер, Дата) VALUES ('a'))mq") << true << false << 15 << QStringLiteral("") << quint64(0);
     QTest::newRow("e17setExpression") << QStringLiteral(R"mq(UPDATE Товары SET Цена = Цена + 1)mq") << true << false << 17 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e02valueThroughLink") << QStringLiteral(R"mq(INSERT INTO Заказы (Номер) VALUES (Контрагент.Наименование))mq") << true << false << 2 << QStringLiteral("значение VALUES не может следовать по ссылкам") << quint64(0);
     QTest::newRow("e18setTwice") << QStringLiteral(R"mq(UPDATE Товары SET Цена = 1, Цена = 2)mq") << true << false << 18 << QStringLiteral("Цена") << quint64(0);
     QTest::newRow("e19twoCasts") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g WHERE g.Поставщик = :a::Один OR g.Код = :b::Два + :c::Три)mq") << true << false << 19 << QStringLiteral("Три") << quint64(0);
     QTest::newRow("e20unknownFunction") << QStringLiteral(R"mq(SELECT now() FROM Товары)mq") << true << false << 20 << QStringLiteral("NOW") << quint64(7);
