@@ -47,7 +47,7 @@ ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question f
 shot "zvapp-save-question"
 ui press -w "^Внимание$" Да || fail "no button Да on the save question"
 saved=""
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   saved="$(sql "SELECT name FROM s_content.dict_stores ORDER BY id LIMIT 1")"
   [ "$saved" = "Sklad Lesnoy 7" ] && break
   sleep 0.25

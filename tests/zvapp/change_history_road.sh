@@ -33,7 +33,7 @@ openRecord() {  # command
   local row i
   menu "Справочники" "Организации" || fail "no menu element Справочники → Организации"
   ui wait-window "$L" -t 20 >/dev/null || fail "no organizations list: $(windows)"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$L" ТаблицаСправочника -t 10 | awk -F'\t' '$1 ~ /^ООО «Ромашка/ { print NR - 1; exit }')"
     [ -n "$row" ] && break
     sleep 0.25
@@ -136,7 +136,7 @@ O="^Заказы покупателей$"
 menu "Склад" "Заказы" || fail "no menu element Склад → Заказы"
 ui wait-window "$O" -t 30 >/dev/null || fail "no orders list: $(windows)"
 row=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   row="$(ui cells -w "$O" ТаблицаСправочника -t 10 | awk -F'\t' '$1 == "З-0001" { print NR - 1; exit }')"
   [ -n "$row" ] && break
   sleep 0.25
@@ -170,7 +170,7 @@ stopProgram
 startAndLogin storekeeper || fail "no main window for the storekeeper"
 openRecord Просмотр
 ui find -w "$R" Закрыть -t 10 >/dev/null || fail "storekeeper: the organization's form is not complete"
-ui find -w "$R" "История изменений" -t 3 >/dev/null && fail "storekeeper: the form offers the history he has no right to"
+ui find -w "$R" "История изменений" -p 3 >/dev/null && fail "storekeeper: the form offers the history he has no right to"
 shot "change-history-storekeeper-record"
 noErrorBoxesSince 0 "storekeeper: error boxes"
 stopProgram

@@ -37,7 +37,7 @@ ui wait-window "$list" -t 30 >/dev/null || fail "the catalogue did not open: $(w
 [ "$(sql "SELECT name FROM s_content.dict_classifiers ORDER BY id DESC LIMIT 1")" = "Контрагенты" ] \
   || fail "\"Контрагенты\" is not the catalogue's last record"
 row=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' '$3 == "Контрагенты" { print NR - 1; exit }')"
   [ -n "$row" ] && break
   sleep 0.25
@@ -129,7 +129,7 @@ dictionary="^Контрагенты$"
 ui wait-window "$dictionary" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
 # The classifier's three positions.
 positions=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   positions="$(ui row-count -w "$dictionary" ТаблицаСправочника -t 10)"
   [ "$positions" = 3 ] && break
   sleep 0.25

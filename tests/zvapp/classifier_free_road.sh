@@ -35,7 +35,7 @@ openCatalogue() {
 }
 openRecord() {  # the record's name
   local row="" i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v n="$1" '$3 == n { print NR - 1; exit }')"
     [ -n "$row" ] && break
     sleep 0.25
@@ -94,7 +94,7 @@ openRecord "Виды продукции"
 ui focus -w "$V" baseFieldFrame_НаименованиеПолное || fail "no field of the full name"
 xdotool key ctrl+a
 pasteText "Виды продукции склада"
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$V" baseFieldFrame_НаименованиеПолное)" = "Виды продукции склада" ] && break
   sleep 0.25
 done
@@ -148,7 +148,7 @@ openPosition() {
   openMenuItem "$barIndex" "$itemIndex" || fail "no menu element of the new dictionary"
   ui wait-window "$D" -t 30 >/dev/null || fail "the new dictionary did not open: $(windows)"
   local row="" i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$D" ТаблицаСправочника -t 10 | awk '/Молочная продукция/ { print NR - 1; exit }')"
     [ -n "$row" ] && break
     sleep 0.25
@@ -160,7 +160,9 @@ openPosition() {
 }
 openPosition
 ui find -w "Молочная продукция" "~Классификация" -t 15 >/dev/null || fail "the position's form has no part table Классификация"
-ui cells -w "Молочная продукция" ТаблицаТабличнойЧасти -t 15 > "$tmp/part.txt" 2>/dev/null || true
+# The rows come after the table: read until the classification row is there.
+partRows() { ui cells -w "Молочная продукция" ТаблицаТабличнойЧасти -t 15 > "$tmp/part.txt" 2>/dev/null && grep -q "ООО Ромашка" "$tmp/part.txt"; }
+waitUntil 15 partRows || true
 cp "$tmp/part.txt" "$shots/classifier-free-part-rows.txt" 2>/dev/null || true
 grep -q "ООО Ромашка" "$tmp/part.txt" || fail "the part table does not show the classification row: $(tr '\t\n' ' ;' < "$tmp/part.txt")"
 shot "classifier-free-position"
@@ -174,7 +176,7 @@ ui click-cell -w "$P" 0 0 ТаблицаТабличнойЧасти --double ||
 editing || fail "the classification row did not open in place"
 shot "classifier-free-row-open"
 xdotool key Escape
-closeWindow "$P" || { closeBoxesNo; ui wait-gone "$P" -t 10; } || fail "the position's form did not close"
+closeAnswering "$P" || fail "the position's form did not close"
 alive || fail "the program ended"
 stopProgram
 
@@ -195,7 +197,7 @@ boxes0="$(boxCount)"
 read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Виды продукции (классификатор)")"
 openPosition
 rows=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   rows="$(ui cells -w "$P" ТаблицаТабличнойЧасти -t 10 2>/dev/null)"
   [ "$(printf '%s\n' "$rows" | grep -c .)" = 2 ] && break
   sleep 0.25
@@ -211,7 +213,7 @@ shot "classifier-free-two-open"
 xdotool key Escape
 # A new row: the choice beside an empty value, no classifier's name over it.
 ui press -w "$P" Добавить || fail "no command Добавить on the classification"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui row-count -w "$P" ТаблицаТабличнойЧасти -t 5 2>/dev/null)" = 3 ] && break
   sleep 0.25
 done
@@ -220,7 +222,7 @@ editing || fail "the new row did not open in place"
 shot "classifier-free-two-new"
 xdotool key Escape
 noErrorBoxesSince "$boxes0" "error boxes at the rows of two classifiers"
-closeWindow "$P" || { closeBoxesNo; ui wait-gone "$P" -t 10; } || fail "the position's form did not close"
+closeAnswering "$P" || fail "the position's form did not close"
 [ "$(sql "SELECT count(*) FROM s_content.tp_classification_euc WHERE link = 7304")" = 2 ] \
   || fail "the rows changed: $(sql "SELECT count(*) FROM s_content.tp_classification_euc WHERE link = 7304")"
 alive || fail "the program ended"

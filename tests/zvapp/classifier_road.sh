@@ -44,7 +44,7 @@ ui wait-window "$window" -t 30 >/dev/null || fail "no comparison window after \"
 # Each side counts the classifier's current positions over its table.
 for side in 0 1; do
   ui find -w "$window" -r label -i "$side" "~^\($current запис" -t 20 >/dev/null \
-    || fail "a side of the comparison does not show the $current current positions: $(ui find -w "$window" -r label -i "$side" "~запис" -t 2 | cut -f2)"
+    || fail "a side of the comparison does not show the $current current positions: $(ui find -w "$window" -r label -i "$side" "~запис" -p 2 | cut -f2)"
 done
 shot "classifier-compared"
 alive || fail "the program ended when the comparison ran"
@@ -71,7 +71,7 @@ list="^Протоколы обмена$"
 ui wait-window "$list" -t 30 >/dev/null || fail "the protocols did not open: $(windows)"
 name="$(sql "SELECT name FROM s_content.dict_exchange_protocols WHERE id = 6901")"
 row=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v t="$name" '$1 == t { print NR - 1; exit }')"
   [ -n "$row" ] && break
   sleep 0.25
@@ -84,7 +84,7 @@ ui wait-window "$form" -t 30 >/dev/null || fail "the protocol did not open: $(wi
 shot "classifier-protocol-record"
 boxes="$(boxCount)"
 ui press -w "$form" "Сформировать XSD" || fail "no button Сформировать XSD on the protocol's form"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   grep -q "XSD описание успешно сформировано" "$tmp/boxes.log" 2>/dev/null && break
   [ -n "$(errorBoxesSince "$boxes")" ] && break
   sleep 0.25
@@ -95,7 +95,7 @@ noErrorBoxesSince "$boxes" "the schema failed"
 grep -q "XSD описание успешно сформировано" "$tmp/boxes.log" || fail "no message of the schema: $(tail -n 3 "$tmp/boxes.log")"
 closeBoxes 3
 stored=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   stored="$(sql "SELECT length(xsd_schema) FROM s_content.dict_exchange_protocols WHERE id = 6901")"
   [ -n "$stored" ] && [ "$stored" != 0 ] && break
   sleep 0.25

@@ -36,8 +36,9 @@ contextMenu() {  # user
   place="$(ui cell-place -w "$list" 0 0 ТаблицаСправочника)" || fail "$1: the first row has no place"
   read -r x y w h <<<"$place"
   nudge
+  local before; before="$(xWindowCount)"
   xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 3
-  sleep 1
+  waitPopup "$before" || fail "$1: the right click opened no menu"
 }
 
 startAndLogin storekeeper || fail "no login or main window for the storekeeper"

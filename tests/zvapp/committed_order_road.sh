@@ -48,7 +48,7 @@ xdotool type --delay 60 "99"
 shot "committed-storekeeper-typed"
 ui text -w "$form" baseFieldFrame_Номер -t 5 | grep -qx "З-0001" || fail "storekeeper: the number field took the typing"
 xdotool key Escape
-ui wait-gone "$form" -t 15 || { closeBoxesNo; ui wait-gone "$form" -t 10 || fail "storekeeper: the form did not close"; }
+waitClosed "$form" 15 || fail "storekeeper: the form did not close"
 [ "$(sql "$stamp")" = "$before" ] || fail "storekeeper: the committed order was written: $(sql "$stamp") (before $before)"
 [ "$(sql "$lines")" = "$linesBefore" ] || fail "storekeeper: the committed order's lines were written"
 stopProgram
@@ -60,7 +60,7 @@ ui state -w "$form" -r "push button" "Сохранить" showing -t 10 >/dev/nu
   || fail "admin: the committed order offers no Сохранить"
 shot "committed-admin"
 xdotool key Escape
-ui wait-gone "$form" -t 15 || closeBoxesNo
+waitClosed "$form" 15 || true
 stopProgram
 [ "$exitStatus" = 0 ] || fail "admin: exit status $exitStatus"
 echo "PASS"

@@ -39,8 +39,8 @@ form="^Поставки: П-0001"
 ui wait-window "$form" -t 20 >/dev/null || fail "the delivery did not open: $(windows)"
 ui find -w "$form" "$field" -t 20 >/dev/null || fail "the delivery has no field Контрагент"
 shown=""
-for ((i = 0; i < 40; i++)); do
-  shown="$(ui text -w "$form" "$field" -t 1 2>/dev/null)"
+for ((i = 0; i < waitPolls; i++)); do
+  shown="$(ui text -w "$form" "$field" -p 1 2>/dev/null)"
   grep -qF "$organisation" <<< "$shown" && break
   sleep 0.25
 done
@@ -56,7 +56,7 @@ boxes0="$(boxCount)"
 xWindows() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u | wc -l; }
 before="$(xWindows)"
 ui press -w "$form" "$typeButton" || fail "the type button cannot be pressed"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(xWindows)" -gt "$before" ] && break
   sleep 0.25
 done
@@ -64,17 +64,17 @@ done
 shot "complex-field-type-menu"
 xdotool key Down Down Return
 # The goods editor takes the focus, empty: the goods are chosen by name.
-for ((i = 0; i < 40; i++)); do
-  shown="$(ui text -w "$form" "$field" -t 1 2>/dev/null)"
+for ((i = 0; i < waitPolls; i++)); do
+  shown="$(ui text -w "$form" "$field" -p 1 2>/dev/null)"
   grep -qF "$organisation" <<< "$shown" || break
   sleep 0.25
 done
 grep -qF "$organisation" <<< "$shown" && fail "choosing the goods kept the organisation: '$shown'"
 pasteText "Кофе"
 chosen=0
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   xdotool key Down Return
-  ui text -w "$form" "$field" -t 1 2>/dev/null | grep -qF "$goodsName" && { chosen=1; break; }
+  ui text -w "$form" "$field" -p 1 2>/dev/null | grep -qF "$goodsName" && { chosen=1; break; }
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods $goodsName were not chosen: '$(ui text -w "$form" "$field")'"

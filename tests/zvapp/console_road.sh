@@ -80,7 +80,7 @@ ui find -w "^Выбор назначения$" -r label "Псевдоним" -t 
 xdotool key Escape
 ui wait-gone "^Выбор назначения$" -t 15 || fail "the cancelled question stayed"
 ui wait-window "^Консоль$" -t 15 >/dev/null || fail "the second console did not open"
-if ui wait-window "^(Ошибка|Внимание|Нет прав)$" -t 3 >/dev/null 2>&1; then fail "cancelled questions brought a box"; fi
+if ui wait-window "^(Ошибка|Внимание|Нет прав)$" -p 3 >/dev/null 2>&1; then fail "cancelled questions brought a box"; fi
 noErrorBoxesSince "$boxes0" "the cancelled questions"
 shot "console-cancelled"
 ui press -w "^Консоль$" "Закрыть" || fail "the second console has no button Закрыть"
@@ -93,7 +93,7 @@ boxes0="$(boxCount)"
 consoleKey
 waitBoxLine() {  # pattern, seconds
   local i
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
     sleep 0.25
   done
@@ -103,7 +103,7 @@ waitBoxLine "У Вас нет прав на выполнение процеду�
 ui wait-window "^Нет прав$" -t 15 >/dev/null || fail "the refusal shows no box"
 shot "console-storekeeper-refused"
 ui close-boxes -w "^Нет прав$" --most 2 -t 10 >/dev/null || fail "the refusal box could not be closed"
-if ui wait-window "^(Консоль|Выбор назначения)$" -t 3 >/dev/null 2>&1; then
+if ui wait-window "^(Консоль|Выбор назначения)$" -p 3 >/dev/null 2>&1; then
   fail "the storekeeper got the console or its question"
 fi
 stopProgram

@@ -18,7 +18,7 @@ road_prologue csventityexport "$@"
 fail() { road_fail csv-entity-export "$@"; }
 waitBox() {  # text, seconds, since
   local i
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
     sleep 0.25
   done

@@ -38,7 +38,7 @@ serviceItems() { ui menu-items -w "$mainTitle" Сервис; }
 serviceHas() { serviceItems | grep -qx "$1"; }
 waitBox() {  # text, seconds
   local i
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     grep -q "$1" "$tmp/boxes.log" 2>/dev/null && return 0
     sleep 0.25
   done
@@ -61,7 +61,7 @@ importPart() {
   ui click-cell -w "$R" 0 0 ТаблицаСправочника --double || fail "no first row in the regulations"
   ui wait-window "^Регламенты обмена: " -t 30 >/dev/null || fail "no form of the regulation: $(windows)"
   rules=""
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     rules="$(ui cells -w "^Регламенты обмена: " -t 5 2>/dev/null)"
     printf '%s\n' "$rules" | grep -q $'\tОрганизации из файла CSV$' && break
     sleep 0.25
@@ -71,7 +71,7 @@ importPart() {
   shot "csv-exchange-regulation"
   ui focus -w "^Регламенты обмена: " baseFieldFrame_Наименование || fail "no name field in the regulation's form"
   xdotool key Escape
-  ui wait-gone "^Регламенты обмена: " -t 10 || { closeBoxesNo; ui wait-gone "^Регламенты обмена: " -t 10; } \
+  waitClosed "^Регламенты обмена: " 10 \
     || fail "the regulation's form did not close"
   closeWindow "$R" || fail "the regulations did not close"
 
@@ -90,7 +90,7 @@ importPart() {
   shot "csv-exchange-participant"
   ui focus -w "^Участники обмена: " baseFieldFrame_Наименование || fail "the saved participant's form takes no keys"
   xdotool key Escape
-  ui wait-gone "^Участники обмена: " -t 10 || { closeBoxesNo; ui wait-gone "^Участники обмена: " -t 10; } \
+  waitClosed "^Участники обмена: " 10 \
     || fail "the participant's form did not close"
   closeWindow "$P" || fail "the participants did not close"
 
@@ -172,7 +172,7 @@ PY
   printf '%s\n' 'Наименование;ИНН' 'ООО Новая;7799000004' 'ООО Двойник;7701000001' > "$tmp/organisations-twice.csv"
   boxes0="$(boxCount)"
   importFile "$tmp/organisations-twice.csv" 0 "Ошибка записи данных" refused
-  ui wait-window "^Ошибка$" -t 3 >/dev/null 2>&1 && fail "a second box after the refusal: $(ui close-boxes --most 1 -t 5)"
+  ui wait-window "^Ошибка$" -p 3 >/dev/null 2>&1 && fail "a second box after the refusal: $(ui close-boxes --most 1 -t 5)"
   refusal="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
   [ "$(printf '%s\n' "$refusal" | grep -c .)" = 1 ] || fail "the refused import showed more than one box: $refusal"
   printf '%s\n' "$refusal" | grep -q 'ИНН" содержит повторяющееся значение "7701000001"' \
@@ -232,7 +232,7 @@ JSON
   xdotool key ctrl+a
   boxes0="$(boxCount)"
   ui press -w "$F" "Передача в КОВАР" || fail "no command Передача в КОВАР"
-  for ((i = 0; i < 60; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
+  for ((i = 0; i < waitPolls; i++)); do [ "$(boxCount)" -gt "$boxes0" ] && break; sleep 0.25; done
   shot "csv-exchange-kovar"
   report="$(tail -n +"$((boxes0 + 1))" "$tmp/boxes.log")"
   echo "$report" | grep -q "Не найден файл КОВАР" && fail "the registry is not found after the metadata export: $report"
@@ -262,7 +262,7 @@ logPart() {
   menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"
   ui wait-window "^Склады$" -t 30 >/dev/null || fail "no list of stores: $(windows)"
   lines=""
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     lines="$(ui text -w "$L" -r text "Строки журнала" -t 5)"
     [ -n "$lines" ] && break
     sleep 0.25
@@ -294,7 +294,7 @@ logPart() {
   [ -s "$tmp/journal.txt" ] || fail "the saved journal is empty or missing"
   grep -q "$word" "$tmp/journal.txt" || fail "the saved journal does not hold $word"
   ui press -w "$L" Очистить || fail "no button Очистить"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ -z "$(ui text -w "$L" -r text "Строки журнала" -t 5)" ] && break
     sleep 0.25
   done

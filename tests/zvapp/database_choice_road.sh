@@ -26,7 +26,7 @@ nextDatabase() {  # the entry shown now
   local before i
   before="$(xWindows)"
   ui click -w "$login" -r "combo box" "$1" || fail "no database field showing $1"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(xWindows)" -gt "$before" ] && break
     sleep 0.25
   done
@@ -59,7 +59,7 @@ shot "db-choice-login"
 # "Нет такой": refused with the server's reason, "Войти" disabled.
 boxes0="$(boxCount)"
 nextDatabase Демо
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(boxCount)" -gt "$boxes0" ] && break
   sleep 0.25
 done
@@ -86,7 +86,7 @@ ui press -w "$login" -t 10 Войти || fail "no button Войти"
 mainTitle="пользователь - admin\$"
 ui wait-window "$mainTitle" -t 90 >/dev/null || fail "no main window after the login into the copy"
 waitSql "SELECT count(*) FROM s_content.dict_active_users" 0 5 || fail "a session row in the first database: $(sessions zv_demo)"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(sessions zv_copy)" = 1 ] && break
   sleep 0.25
 done

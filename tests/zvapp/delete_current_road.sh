@@ -43,7 +43,7 @@ firstName="$(printf '%s' "$first" | tr '\t' '\n' | grep -m1 -F -x -f <(sql "SELE
 [ "$name" != "$firstName" ] || fail "the question names the first row ($name), not the current one"
 [ "$name" = "$last" ] || fail "the question names $name, not the last row $last"
 left=""
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   left="$(sql "SELECT count(*) FROM s_content.dict_organizations WHERE name = '$quoted'")"
   [ "$left" = 0 ] && break
   sleep 0.25

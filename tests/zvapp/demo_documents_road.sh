@@ -44,7 +44,7 @@ rowOf() {  # window pattern, table, text
 # Waits until the table lists a row whose first cell is the text.
 waitRow() {  # window pattern, table, text, seconds
   local i
-  for ((i = 0; i < $4 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$4"); i++)); do
     [ -n "$(rowOf "$1" "$2" "$3")" ] && return 0
     sleep 0.25
   done
@@ -213,7 +213,7 @@ ui wait-window "^Внимание$" -t 15 >/dev/null || fail "no save question f
 shot "documents-order-save-question"
 ui press -w "^Внимание$" Да || fail "no button Да on the order's save question"
 after=""
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   after="$(sql "SELECT string_agg(quantity::text, ',' ORDER BY serialNumber) FROM s_content.part_order_lines WHERE link = 1")"
   [ "$after" = "11,22,33" ] && break
   sleep 0.25
@@ -234,7 +234,7 @@ toFront "$catalogue" || fail "no catalogue window"
 ui click-cell -w "$catalogue" -r tree 0 0 || fail "no root in the catalogue's tree"
 xdotool key Right
 groupRow=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   groupRow="$(ui cells -w "$catalogue" -r tree -t 5 | awk -F'\t' '$1 == "Бытовая химия" { print NR - 1; exit }')"
   [ -n "$groupRow" ] && break
   sleep 0.25
@@ -254,7 +254,7 @@ ui text -w "^Каталог товаров: " baseFieldFrame_Наименова�
 # The group is a reference shown by its name, the group mark labelled apart.
 ui find -w "^Каталог товаров: " -r label "Группа:" -t 5 >/dev/null || fail "the record form has no field Группа"
 ui find -w "^Каталог товаров: " -r label "Это группа:" -t 5 >/dev/null || fail "the group mark is not labelled Это группа"
-[ "$(ui find -w "^Каталог товаров: " -r label "~^Группа:$" -i 1 -t 1 2>/dev/null)" = "" ] \
+[ "$(ui find -w "^Каталог товаров: " -r label "~^Группа:$" -i 1 -p 1 2>/dev/null)" = "" ] \
   || fail "two fields of the record form are labelled Группа"
 groupShown="$(ui text -w "^Каталог товаров: " baseFieldFrame_ИдентификаторРодительскойЗаписи -t 5)"
 [ "$groupShown" = "Бытовая химия" ] || fail "the record's group is shown as '$groupShown', not by its name"
@@ -263,7 +263,7 @@ shot "documents-catalogue-new-group"
 ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "no name field on the new catalogue record"
 xdotool key ctrl+s
 parent=""
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   parent="$(sql "SELECT coalesce(parent_id::text, 'NULL') FROM s_content.dict_catalogue WHERE name = 'Tea road 51'")"
   [ -n "$parent" ] && break
   sleep 0.25
@@ -272,7 +272,7 @@ done
 ui wait-window "^Каталог товаров: " -t 10 >/dev/null || fail "the form did not stay open after Ctrl+S: $(windows)"
 ui focus -w "^Каталог товаров: " baseFieldFrame_Наименование || fail "the saved record's form takes no keys"
 xdotool key Escape
-ui wait-gone "^Каталог товаров: " -t 10 || { closeBoxesNo; ui wait-gone "^Каталог товаров: " -t 10; } \
+waitClosed "^Каталог товаров: " 10 \
   || fail "the saved record's form did not close"
 waitRow "$catalogue" ТаблицаСправочника "Tea road 51" 20 || fail "the group's list does not show the new record"
 shot "documents-catalogue-saved"
@@ -291,7 +291,7 @@ shot "documents-catalogue-view-menu"
 xdotool key Down Down Down Down Return
 ui state -w "$catalogue" Вид '!pressed' -t 10 || fail "the menu of Вид stayed open"
 mode=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   mode="$(sql "SELECT setting_data FROM s_content.dict_user_settings WHERE name LIKE '%dict_catalogue%.representation'")"
   [ "$mode" = showHierarchicalMode ] && break
   sleep 0.25

@@ -100,7 +100,7 @@ startAndLogin "$walkWho" || fatal "$walkWho: no login or main window"
 waitForRecord() {
   local i w pattern
   pattern="^$(printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|]/\\&/g'): "
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     alive || return 2
     w="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)"
     [ -n "$w" ] || w="$(newWindow "$tmp/before2")"
@@ -199,7 +199,7 @@ EOF
     # rows, which goes once they are there.
     if [ -n "$list" ]; then
       itemPattern="^$(printf '%s' "$item" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
-      if ui wait-window "$itemPattern" -t 30 >/dev/null 2>&1 && waitWindow "$itemPattern" 10; then
+      if ui wait-window "$itemPattern" -p 30 >/dev/null 2>&1 && waitWindow "$itemPattern" 10; then
         list=$wid
       fi
     fi
@@ -218,8 +218,8 @@ EOF
       [ -n "$listName" ] || listName="$item"
       listPattern="^$(printf '%s' "$listName" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$"
       # The list's rows come after its window: the command waits for them.
-      ui find -w "$listPattern" -r table -t 20 >/dev/null 2>&1 || true
-      if ui press -w "$listPattern" -t 20 Просмотр; then
+      ui find -w "$listPattern" -r table -p 20 >/dev/null 2>&1 || true
+      if ui press -w "$listPattern" -p 20 Просмотр; then
         waitForRecord "$listName" 20 "$boxes0"
       else
         false

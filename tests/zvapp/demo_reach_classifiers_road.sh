@@ -44,7 +44,7 @@ openRecord() {  # bar, list, name, column, record window pattern
   list="^$2$"
   ui wait-window "$list" -t 30 >/dev/null || fail "the list $2 did not open: $(windows)"
   local row="" i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v n="$3" -v c="$4" '$c == n { print NR - 1; exit }')"
     [ -n "$row" ] && break
     sleep 0.25
@@ -58,7 +58,7 @@ openRecord() {  # bar, list, name, column, record window pattern
 # Waits for a message box whose logged text holds $2 (since box $1).
 waitBox() {  # since, text part, seconds
   local i
-  for ((i = 0; i < ${3:-60} * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "${3:-60}"); i++)); do
     tail -n +"$(($1 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q -- "$2" && return 0
     sleep 0.25
   done
@@ -93,7 +93,7 @@ protocol)
                  WHERE r.db_entity_id = 8801")"
   echo "the units' rule $rule with $fields field rules"
   [ "$fields" -ge 2 ] || fail "the units' rule has $fields field rules"
-  closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "the record did not close"
+  closeAnswering "$form" || fail "the record did not close"
   closeWindow "$list" || fail "the catalogue did not close"
 
   # ---- "Обновить по метаданным" of the main structure --------------------------------
@@ -130,7 +130,7 @@ builder)
     ui wait-window "$D" -t 30 >/dev/null || fail "$1: no duplicates window: $(windows)"
     ui press -w "$D" Выполнить || fail "$1: no button Выполнить"
     local i n=0
-    for ((i = 0; i < 80; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       n="$(ui row-count -w "$D" "Записи классификатора" -t 5 2>/dev/null || echo 0)"
       [ "${n:-0}" -ge 2 ] && break
       sleep 0.25
@@ -178,7 +178,7 @@ builder)
     || fail "the merge archived not one record"
   [ "$(sql "SELECT count(*) FROM s_content.dict_position_mapping")" -ge 1 ] || fail "the merge wrote no successor row"
   closeWindow "$D" || fail "the duplicates window did not close"
-  closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "the record did not close"
+  closeAnswering "$form" || fail "the record did not close"
   stopProgram
 
   # The storekeeper: the deletion and the merge refused.
@@ -203,7 +203,7 @@ builder)
   ui gone -r dialog "~^Дублирование" -t 5 || fail "storekeeper: a duplicates window opened"
   [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 1 ] \
     || fail "the storekeeper changed the archive marks"
-  closeWindow "$form" || { closeBoxesNo; ui wait-gone "$form" -t 10; } || fail "storekeeper: the record did not close"
+  closeAnswering "$form" || fail "storekeeper: the record did not close"
   stopProgram
 
   # The administrator: the new classifier is in his menu at the next

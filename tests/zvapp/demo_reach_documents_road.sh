@@ -36,7 +36,7 @@ openRecord() {  # bar, list, row text, record window pattern
   [ "$2" = "Заказы" ] && list="^Заказы покупателей$"
   ui wait-window "$list" -t 30 >/dev/null || fail "the list $2 did not open: $(windows)"
   local row="" i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' -v n="$3" '$1 == n { print NR - 1; exit }')"
     [ -n "$row" ] && break
     sleep 0.25
@@ -97,7 +97,7 @@ script)
     "the window's text did not come back into the code editor"
   shot "demo-reach-documents-script-back"
   ui press -w "$form" Сохранить || fail "no command Сохранить on the record"
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(script | head -n1)" = "// edited in the window" ] && break
     [ -n "$(errorBoxesSince "$boxes0")" ] && break
     sleep 0.25
@@ -120,7 +120,7 @@ print)
   ui wait-window "$E" -t 30 >/dev/null || fail "no report executor window: $(windows)"
   book="$tmp/Справка об остатках.xlsx"
   fileDialog "^Выберите путь к файлу$" "$book"
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ -s "$book" ] && break
     sleep 0.25
   done
@@ -162,7 +162,7 @@ $cells"
     shot "demo-reach-documents-bill-params"
     ui press -w "$P" Сформировать || fail "no button Сформировать"
   fi
-  for ((i = 0; i < 120; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     grep -q '\.docx$' "$tmp/opened.txt" 2>/dev/null && break
     sleep 0.25
   done
@@ -202,7 +202,7 @@ notify)
     ui press -w "$form" Уведомления || fail "$1: no command Уведомления on the delivery's form"
     ui wait-window "^События$" -t 30 >/dev/null || fail "$1: the command opened no events list: $(windows)"
     shown=""
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       shown="$(ui cells -w "^События$" ТаблицаСправочника -t 10 | cut -f1 | sort)"
       [ "$shown" = "$want" ] && break
       sleep 0.25

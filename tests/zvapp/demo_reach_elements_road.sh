@@ -40,7 +40,7 @@ ui wait-window "$W" -t 30 >/dev/null || fail "the form elements did not open: $(
 boxes0="$(boxCount)"
 ui find -w "$W" -r label "Остаток не меньше нуля" -t 20 >/dev/null || fail "the requirement shows no name"
 cells=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   cells="$(ui cells -w "$W" ТаблицаОстатков -t 5 2>/dev/null)"
   echo "$cells" | grep -q "Кофе молотый" && break
   sleep 0.25
@@ -88,8 +88,8 @@ waitPage queryMaster "document.getElementById('query').value.endsWith(' ORDER BY
 pageClick queryMaster "#accept" "$Q"
 ui wait-gone "$Q" -t 15 || fail "the query editor did not close on \"Принять\""
 query1=""
-for ((i = 0; i < 40; i++)); do
-  query1="$(ui text -w "$W" -r label "~ORDER BY Склады.Наименование" -t 1 2>/dev/null)"
+for ((i = 0; i < waitPolls; i++)); do
+  query1="$(ui text -w "$W" -r label "~ORDER BY Склады.Наименование" -p 1 2>/dev/null)"
   [ -n "$query1" ] && break
   sleep 0.25
 done
@@ -147,7 +147,9 @@ shot "demo-reach-elements-condition-constructor"
 closeWindow "$K" || fail "the constructor did not close"
 noErrorBoxesSince "$boxes0" "error boxes at the constructor"
 # The conversion rule: the preset "Дата" chosen and saved.
+before="$(xWindowCount)"
 ui click -w "$R" -r "combo box" "Целое число" || fail "no presets of the conversion rule"
+waitPopup "$before" || fail "the presets of the conversion rule did not open"
 xdotool key Down Return
 ui find -w "$R" -r "combo box" "Дата" -t 10 >/dev/null || fail "the preset Дата was not chosen"
 ui press -w "$R" Сохранить || fail "no command Сохранить on the record"
@@ -157,7 +159,7 @@ waitSql "SELECT conversion_rule FROM s_content.dict_form_settings WHERE id = 1" 
   || fail "the save changed the alias or the condition: $(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")"
 shot "demo-reach-elements-settings-saved"
 noErrorBoxesSince "$boxes0" "error boxes at the save"
-closeWindow "$R" || { closeBoxesNo; ui wait-gone "$R" -t 10; } || fail "the record did not close"
+closeAnswering "$R" || fail "the record did not close"
 closeWindow "$L" || fail "the form settings did not close"
 
 # ---- "Сервис → Каталог атрибутов": a classifier value --------------------------------------

@@ -27,7 +27,7 @@ hierarchicalList() {  # user
   ui wait-window "$catalogue" -t 30 >/dev/null || fail "$user: no catalogue: $(windows)"
   ui click-cell -w "$catalogue" -r tree 0 0 || fail "$user: no root in the catalogue's tree"
   xdotool key Right
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     groupRow="$(ui cells -w "$catalogue" -r tree -t 5 | awk -F'\t' '$1 == "Бытовая химия" { print NR - 1; exit }')"
     [ -n "$groupRow" ] && break
     sleep 0.25
@@ -45,7 +45,7 @@ hierarchicalList() {  # user
   ui gone -w "$catalogue" -r tree - -t 15 || fail "$user: the tree stayed in the hierarchical list"
   # The strip above the rows is no table of the bus (a view inside the
   # table's own): what its cells show the program logs with it.
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     strip="$(grep "BaseTable::Parent groups" "$tmp/app.log" | tail -n1 | sed 's/.*(\("[^)]*\))$/\1/' || true)"
     [[ "$strip" == *"Бытовая химия"* ]] && break
     sleep 0.25
@@ -85,7 +85,7 @@ ui wait-window "$dialog" -t 30 >/dev/null || fail "the comparison dialog did not
 ui press -w "$dialog" Сравнить || fail "no button Сравнить"
 ui wait-window "$window" -t 30 >/dev/null || fail "no comparison window: $(windows)"
 cells=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   cells="$(ui cells -w "$window" -r table -i 0 - -t 5 2>/dev/null || true)"
   printf '%s' "$cells" | grep -q "Штука" && break
   sleep 0.25

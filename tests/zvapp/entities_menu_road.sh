@@ -101,7 +101,7 @@ while IFS=$'\t' read -r kind entry; do
   for w in $(visibleWindows | comm -13 "$tmp/before" - | sort -rn); do
     name="$(xdotool getwindowname "$w" 2>/dev/null)"
     [ -n "$name" ] || continue
-    ui close "^$(printf '%s' "$name" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$" -t 10 >/dev/null 2>&1 || true
+    ui close "^$(printf '%s' "$name" | sed 's/[][\\.^$*+?(){}|]/\\&/g')\$" -p 10 >/dev/null 2>&1 || true
     closeBoxesNo
   done
   if [ -n "$reason" ]; then

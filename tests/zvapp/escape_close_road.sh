@@ -56,7 +56,7 @@ xdotool key Return
 form="^Поставки: П-0001"
 ui wait-window "$form" -t 30 >/dev/null || fail "the delivery did not open: $(windows)"
 shot "escape-close-delivery"
-sleep 0.5
+waitWindow "$form" 10 && focusWindow "$wid"
 questions0="$(boxCount)"
 xdotool key Escape
 ui wait-gone "$form" -t 15 || { shot "escape-close-stays"; fail "Escape did not close the delivery П-0001: $(windows) $(errorBoxText "$questions0")"; }

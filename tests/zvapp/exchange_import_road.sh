@@ -78,7 +78,7 @@ ui find -w "$J" ТаблицаСправочника -t 30 >/dev/null || fail "t
 journalShowsAll() {  # what was run
   local stored shown k
   stored="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
-  for ((k = 0; k < 80; k++)); do
+  for ((k = 0; k < waitPolls; k++)); do
     shown="$(ui row-count -w "$J" ТаблицаСправочника -t 5)"
     [ "$shown" = "$stored" ] && return 0
     sleep 0.25
@@ -98,7 +98,7 @@ operation() {  # operation, its place in the choice
   ui find -w "$c" -r "combo box" "$1" -t 10 >/dev/null || fail "the operation \"$1\" is not chosen"
   shot "exchange-import-choice-$2"
   ui press -w "$c" OK || fail "no button OK in the operation choice"
-  for ((k = 0; k < 120; k++)); do
+  for ((k = 0; k < waitPolls; k++)); do
     [ "$(ui windows | grep -cx "$1")" -gt "$before" ] && break
     sleep 0.25
   done
@@ -135,9 +135,9 @@ ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
 pasteText "Перенос"
 # The list of matches takes the keys once it shows (the field loses them).
 # A single match may be taken at once, without the list.
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Перенос номенклатуры" ] && break
-  if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+  if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
     xdotool key Down Return
   fi
   sleep 0.25
@@ -257,7 +257,7 @@ PY
 operation "Загрузка данных" 2
 boxes0="$(boxCount)"
 pickFile "$bomb"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(boxCount)" -gt "$boxes0" ] && break
   sleep 0.25
 done
@@ -281,7 +281,7 @@ pickObject() {  # object
   ui find -w "$F" ТаблицаСправочника -t 30 >/dev/null || fail "the tab shows no list of \"$1\""
 }
 pickObject "Номенклатура"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 2 ] && break
   sleep 0.25
 done
@@ -295,7 +295,7 @@ shot "exchange-import-fast-picked"
 # "Фильтр" narrows the list to the picked record, and back.
 ui press -w "$F" Фильтр || fail "no button Фильтр"
 ui state -w "$F" Фильтр checked -t 5 || fail "Фильтр is not on"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 1 ] && break
   sleep 0.25
 done
@@ -304,7 +304,7 @@ done
 shot "exchange-import-fast-filtered"
 ui press -w "$F" Фильтр || fail "no button Фильтр"
 ui state -w "$F" Фильтр '!checked' -t 5 || fail "Фильтр is not off"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui row-count -w "$F" ТаблицаСправочника)" = 2 ] && break
   sleep 0.25
 done

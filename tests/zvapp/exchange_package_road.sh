@@ -52,9 +52,9 @@ chooseProtocol() {  # typed start, the protocol's name
   pasteText "$1"
   # A single match may be taken at once, without the list.
   local i
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "$2" ] && break
-    if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+    if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
       xdotool key Down Return
     fi
     sleep 0.25
@@ -68,7 +68,8 @@ chooseProtocol() {  # typed start, the protocol's name
 editValue() {  # row
   ui click-cell -w "$W" "$1" 2 "Таблица параметров" || fail "no value cell in parameter row $1"
   ui click-cell -w "$W" "$1" 2 "Таблица параметров" --double || fail "no value cell in parameter row $1"
-  sleep 0.5
+  # Open in place: the cell's editor has the keys, not the table.
+  ui state -w "$W" "Таблица параметров" '!focused' >/dev/null || fail "the value cell of parameter row $1 did not open"
 }
 
 # "Выгрузить", and the box that tells how it went (its text in $boxText).
@@ -108,10 +109,10 @@ chooseProtocol "Обмен" "Обмен номенклатурой"
 shot "exchange-package-protocol"
 editValue 0
 shot "exchange-package-cell"
-pasteText "Ivanov"; sleep 0.3
+pasteText "Ivanov"
 shot "exchange-package-typed"
 xdotool key Tab
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
   sleep 0.25
 done
@@ -167,9 +168,9 @@ rows1="$(sql "SELECT count(*) FROM s_content.func_data_exchange")"
 # Choosing the protocol again reads its parameters anew.
 chooseProtocol "Обмен" "Обмен номенклатурой"
 editValue 0
-pasteText "Ivanov"; sleep 0.3
+pasteText "Ivanov"
 xdotool key Tab
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   ui cell -w "$W" 0 2 "Таблица параметров" | grep -qx Ivanov && break
   sleep 0.25
 done
@@ -199,7 +200,7 @@ for v in 11 12 13; do
   xdotool key ctrl+a
   xdotool type --delay 40 "$v"
   xdotool key Tab
-  for ((i = 0; i < 20; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(ui text -w "$V" -r text -i "$((n - 1))" -)" = "$v" ] && break
     sleep 0.25
   done
@@ -215,7 +216,7 @@ shot "exchange-package-list"
 # first: the dialog's end leaves no window active).
 waitWindow "$W" 10 && focusWindow "$wid"
 xdotool key Tab
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   ui cell -w "$W" 1 2 "Таблица параметров" | grep -qx "11, 12, 13" && break
   sleep 0.25
 done

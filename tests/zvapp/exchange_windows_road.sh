@@ -73,7 +73,7 @@ pressAndWait() {  # element, window pattern, seconds
   local before i
   before="$(boxCount)"
   ui press -w "$2" "$1" || fail "no \"$1\" in $2"
-  for ((i = 0; i < ${3:-60} * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "${3:-60}"); i++)); do
     [ "$(boxCount)" -gt "$before" ] && break
     sleep 0.25
   done
@@ -84,8 +84,13 @@ pressAndWait() {  # element, window pattern, seconds
 # editor's frame is not on the bus: the cell's place is); a press on it
 # opens the pop-up, unless the double click that opened the cell's editor
 # already pressed it.
+# The double click on a value cell opened it: its editor has the keys (the
+# table has them no more), or its pop-up is shown already.
+cellOpened() {
+  ui wait-window "$P" -p 0.1 >/dev/null 2>&1 || ui state -w "$W" "Таблица параметров" '!focused' -p 0.1 >/dev/null 2>&1
+}
 openPopup() {
-  ui wait-window "$P" -t 3 >/dev/null 2>&1 && return 0
+  ui wait-window "$P" -p 3 >/dev/null 2>&1 && return 0
   local cx cy cw ch
   read -r cx cy cw ch <<<"$(cellBox "$W" "Таблица параметров" "$row" 2)" || return 1
   nudge
@@ -106,9 +111,9 @@ editorsPart() {
   ui focus -w "$W" "Протокол обмена" || fail "no protocol field"
   pasteText "Обмен"
   local i
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(ui text -w "$W" -r text "Протокол обмена" -t 5)" = "Обмен номенклатурой" ] && break
-    if ui state -w "$W" -r text "Протокол обмена" '!focused' -t 0.2 2>/dev/null; then
+    if ui state -w "$W" -r text "Протокол обмена" '!focused' -p 0.2 2>/dev/null; then
       xdotool key Down Return
     fi
     sleep 0.25
@@ -120,20 +125,19 @@ editorsPart() {
   shot "exchange-windows-parameters"
   # The cell's editor: the value's text and the edit icon where the editor
   # would be; a press on it opens the pop-up.
+  P="^Редактирование значения$"
   ui click-cell -w "$W" "$row" 2 "Таблица параметров" || fail "no value cell of comment"
   ui click-cell -w "$W" "$row" 2 "Таблица параметров" --double || fail "no value cell of comment"
-  sleep 0.5
+  waitUntil 0 cellOpened || fail "the double click opened neither the cell's editor nor its pop-up"
   shot "exchange-windows-big-cell"
-  P="^Редактирование значения$"
   openPopup || fail "no pop-up of the big editor: $(windows)"
   shot "exchange-windows-big-popup"
   # The pop-up gives its editor the keys.
   xdotool type --delay 40 "Road note"
-  sleep 0.3
   shot "exchange-windows-big-typed"
   ui press -w "$P" "Подтверждение изменений" || fail "no confirming button in the pop-up"
   ui wait-gone "$P" -t 10 || fail "the pop-up stayed open"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" && break
     sleep 0.25
   done
@@ -142,13 +146,12 @@ editorsPart() {
   shot "exchange-windows-big-confirmed"
   # Again, and cancelled: the cell keeps the text.
   ui click-cell -w "$W" "$row" 2 "Таблица параметров" --double || fail "no value cell of comment"
-  sleep 0.5
+  waitUntil 0 cellOpened || fail "the double click opened neither the cell's editor nor its pop-up the second time"
   openPopup || fail "no pop-up the second time: $(windows)"
   xdotool type --delay 40 " changed"
   ui press -w "$P" "Отмена изменений" || fail "no cancelling button in the pop-up"
   ui wait-gone "$P" -t 10 || fail "the pop-up stayed open after the cancel"
   ui click-cell -w "$W" 0 0 "Таблица параметров" || true
-  sleep 0.5
   ui cell -w "$W" "$row" 2 "Таблица параметров" | grep -qx "Road note" \
     || fail "the cancel changed the comment: $(ui cells -w "$W" "Таблица параметров" | tr '\t\n' ' ;')"
   shot "exchange-windows-big-cancelled"
@@ -164,7 +167,7 @@ editorsPart() {
   # opens it), and under it the dictionaries it offers.
   ui cells -w "$O" - -t 20 | grep -qx "Справочники" || fail "Выбор объекта offers no dictionaries: $(ui cells -w "$O" - | tr '\n' ';')"
   local offered r
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls / 2; i++)); do
     offered="$(ui cells -w "$O" -)"
     [ "$(echo "$offered" | wc -l)" -gt 2 ] && break
     r="$(echo "$offered" | awk '$0 == "Справочники" { print NR - 1; exit }')"

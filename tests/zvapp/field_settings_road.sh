@@ -59,7 +59,7 @@ commandsInside() { /usr/bin/python3 "$tmp/commands.py" "$1"; }
 waitFor() {  # expected, seconds, command...
   local want="$1" secs="$2" i
   shift 2
-  for ((i = 0; i < secs * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
     [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
     sleep 0.25
   done
@@ -107,7 +107,7 @@ addField() {  # dialog, tree, field
 # editor: the group's caption may be a field above it).
 typeValue() {  # dialog, value
   local n=0
-  while ui find -w "$1" -r text - -i "$n" -t 1 >/dev/null 2>&1; do n=$((n + 1)); done
+  while ui find -w "$1" -r text - -i "$n" -p 1 >/dev/null 2>&1; do n=$((n + 1)); done
   [ "$n" -gt 0 ] || fail "the condition has no value field"
   n=$((n - 1))
   ui focus -w "$1" -r text - -i "$n" || fail "the condition's value field takes no focus"
@@ -168,7 +168,7 @@ typeValue "$filterOrgs" 7701000002
 shot "fieldsettings-filter-value"
 closeDialog "$filterOrgs" Применить
 rows=""
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   rows="$(sql "SELECT user_id || ':' || count(*) FROM s_content.reg_table_settings
                WHERE coalesce(column_filters, '') LIKE '%7701000002%' GROUP BY user_id")"
   [ -n "$rows" ] && break
@@ -259,13 +259,13 @@ ui click-cell -w "$filterGoods" "$r" 0 ДеревоОсновногоСправ�
 xdotool key Right
 # The opened row shows the goods' fields under it, its own "Родитель" too.
 before="$(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(treeColumn "$filterGoods" ДеревоОсновногоСправочника | tr ',' '\n' | grep -cx Родитель)" -ge 2 ] && break
   sleep 0.25
 done
 shot "fieldsettings-link-opened"
 alive || fail "the program is gone after a link row opened"
-ui find -w "$filterGoods" -t 1 >/dev/null 2>&1
+ui find -w "$filterGoods" -p 1 >/dev/null 2>&1
 [ -z "$(ui windows | grep -x "Ошибка")" ] || fail "an error box after a link row opened"
 inner="$(ui cells -w "$filterGoods" ДеревоОсновногоСправочника -t 5 | cut -f1 | grep -nx Родитель | sed -n 2p | cut -d: -f1)"
 [ -n "$inner" ] || fail "the link row Родитель did not open with its fields: $(treeColumn "$filterGoods" ДеревоОсновногоСправочника)"
@@ -351,7 +351,7 @@ typeValue "$filterOrgs" 7701000001
 shot "fieldsettings-storekeeper-filter"
 closeDialog "$filterOrgs" Применить
 storekeeperId="$(userId storekeeper)"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(sql "SELECT count(*) FROM s_content.reg_table_settings WHERE user_id = $storekeeperId
             AND column_filters LIKE '%7701000001%'")" = 1 ] && break
   sleep 0.25

@@ -41,7 +41,7 @@ order() { /usr/bin/python3 "$tmp/order.py" "$@" 2>/dev/null || true; }
 waitFor() {  # expected, seconds, command...
   local want="$1" secs="$2" i
   shift 2
-  for ((i = 0; i < secs * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
     [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
     sleep 0.25
   done
@@ -79,7 +79,7 @@ doubleClickRow() {  # dialog, tree, text
 # added last).
 lastText() {  # window
   local n=0
-  while ui find -w "$1" -r text - -i "$n" -t 1 >/dev/null 2>&1; do n=$((n + 1)); done
+  while ui find -w "$1" -r text - -i "$n" -p 1 >/dev/null 2>&1; do n=$((n + 1)); done
   [ "$n" -gt 0 ] && ui text -w "$1" -r text - -i "$((n - 1))" -t 5
 }
 countRows() { ui cells -w "$1" "$2" -t 5 2>/dev/null | cut -f1 | grep -cx "$3" || true; }
@@ -112,7 +112,7 @@ filterPart() {
   shot "filtercolumns-option-condition"
   closeDialog "$filterOrgs" Применить
   stored=""
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     stored="$(sql "SELECT user_id FROM s_content.reg_table_settings
                    WHERE column_filters LIKE '%@ИННОсновнойОрганизации@%' AND column_filters LIKE '%\"cet\":\"option\"%'")"
     [ -n "$stored" ] && break
@@ -144,7 +144,7 @@ filterPart() {
   [ -n "$r" ] || fail "the goods' field tree has no Родитель"
   ui click-cell -w "$filterGoods" "$r" 0 ДеревоОсновногоСправочника || fail "the row Родитель could not be clicked"
   xdotool key Right
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(treeColumn "$filterGoods" ДеревоОсновногоСправочника | tr ',' '\n' | grep -cx Основное || true)" -ge 2 ] && break
     sleep 0.25
   done
@@ -223,7 +223,7 @@ columnsPart() {
   shot "filtercolumns-columns-none"
   boxes="$(boxCount)"
   ui press -w "$columnsDialog" Применить || fail "no button Применить"
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(boxCount)" -gt "$boxes" ] && break
     sleep 0.25
   done

@@ -32,7 +32,7 @@ sqlNames() { sql "SELECT name FROM s_content.dict_goods WHERE $1" | sort -u | pa
 listShows() {  # condition, what
   local want i got=""
   want="$(sqlNames "$1")"
-  for ((i = 0; i < 60; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     got="$(listNames)"
     [ "$got" = "$want" ] && return 0
     sleep 0.25
@@ -43,7 +43,7 @@ listShows() {  # condition, what
 # windows: 1 is the move form's), waiting for it.
 treeRow() {  # name [tree index]
   local i row
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     row="$(ui cells -w "$goods" -r tree -i "${2:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$1" '$1 == t { print NR - 1; exit }')"
     [ -n "$row" ] && { echo "$row"; return 0; }
     sleep 0.25
@@ -116,25 +116,26 @@ cancelledMove() {
   # that bar it is behind the bar's extension button (the first, unnamed
   # one), a menu the bus does not publish: "Колонки", "Добавить группу",
   # "Переместить в группу".
-  if ui state -w "$goods" -r "push button" "Переместить в группу" showing -t 2 >/dev/null 2>&1; then
+  if commandOnBar "$goods" "Переместить в группу"; then
     ui press -w "$goods" "Переместить в группу" || fail "Переместить в группу takes no press"
   else
+    local before; before="$(xWindowCount)"
     ui click -w "$goods" -r "push button" "" || fail "no extension button on the goods bar"
+    waitPopup "$before" || fail "the extension button opened no menu"
     xdotool key Down Down Down Return
   fi
   ui find -w "$goods" -r "push button" Выбрать -t 30 >/dev/null || fail "Переместить в группу opened no move form"
   chooseGroup "Номенклатура" 1
   xdotool key Right
   chooseGroup "Хозтовары" 1
-  sleep 1
   shot "goodsgroups-move-form"
   rows="$(sql "SELECT string_agg(id || ':' || coalesce(parent::text, '-'), ',' ORDER BY id) FROM s_content.dict_goods")"
   xdotool key Escape
-  for ((i = 0; i < 40; i++)); do
-    ui find -w "$goods" -r "push button" Выбрать -t 1 >/dev/null 2>&1 || break
+  for ((i = 0; i < waitPolls; i++)); do
+    ui find -w "$goods" -r "push button" Выбрать -p 1 >/dev/null 2>&1 || break
     sleep 0.25
   done
-  ui find -w "$goods" -r "push button" Выбрать -t 1 >/dev/null 2>&1 && fail "Escape did not close the move form"
+  ui find -w "$goods" -r "push button" Выбрать -p 1 >/dev/null 2>&1 && fail "Escape did not close the move form"
   [ "$(sql "SELECT string_agg(id || ':' || coalesce(parent::text, '-'), ',' ORDER BY id) FROM s_content.dict_goods")" = "$rows" ] \
     || fail "the cancelled move changed a parent"
   listShows "parent = $(groupId Продукты)" "after the cancelled move"

@@ -37,7 +37,7 @@ web() {  # links WINDOW | selected WINDOW TABLE
 # named $4 when given (the same height).
 webLink() {  # window, link name, seconds[, link on the same line]
   local i links line x y
-  for ((i = 0; i < $3 * 2; i++)); do
+  for ((i = 0; i < $(waitTicks "$3") / 2; i++)); do
     links="$(web links "$1")"
     if [ -n "${4:-}" ]; then
       y="$(awk -F'\t' -v n="$4" '$1 == n { print $3; exit }' <<< "$links")"
@@ -121,7 +121,7 @@ done
 [ -n "$opened" ] || fail "the order link opened nothing: $(windows)"
 ui cells -w "^Заказы покупателей$" ТаблицаСправочника -t 30 | grep -q "^З-0002" || fail "the orders' list does not show З-0002"
 selected=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   selected="$(web selected "^Заказы покупателей$" ТаблицаСправочника | cut -f1 | tr '\n' ' ')"
   [ "$selected" = "З-0002 " ] && break
   sleep 0.25
@@ -152,7 +152,7 @@ ui find -w "^Заказы покупателей: З-0002$" Уведомлени
 shot "links-order-form"
 noErrorBox "order record link"
 ui focus -w "^Заказы покупателей: З-0002$" Уведомления -t 5 >/dev/null 2>&1 && xdotool key Escape
-ui wait-gone "^Заказы покупателей: З-0002$" -t 5 || closeBoxesNo
+waitClosed "^Заказы покупателей: З-0002$" 5 || true
 ui wait-gone "^Заказы покупателей: З-0002$" -t 10 || fail "the order's form did not close on Escape"
 escapeWindow "^Ссылки на объект" - "document web" || fail "the references window did not close on Escape"
 
@@ -169,7 +169,7 @@ escapeWindow "^Справка$" - "page tab list" || fail "the help window did n
 # ---- "Помощь → Справка": the main window's article, the index and the text search ---
 ui focus -w "$record" baseFieldFrame_Наименование || fail "the organisation's form takes no focus"
 xdotool key Escape
-ui wait-gone "$record" -t 5 || closeBoxesNo
+waitClosed "$record" 5 || true
 ui wait-gone "$record" -t 10 || fail "the organisation's form did not close on Escape"
 ui focus -w "^Организации$" ТаблицаСправочника -t 5 >/dev/null 2>&1 && xdotool key Escape
 menu "Помощь" "Справка" || fail "no menu element Помощь → Справка"
@@ -183,7 +183,7 @@ ui press -w "^Справка$" -r "page tab" Указатель || fail "no tab 
 ui find -w "^Справка$" -r "page tab list" Указатель -t 10 >/dev/null || fail "the tab Указатель did not open"
 ui focus -w "^Справка$" -r text Указатель || fail "the index has no filter field"
 pasteText "Номен"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui cells -w "^Справка$" -r tree - -t 5 | tr '\n' '|')" = "Номенклатура|" ] && break
   sleep 0.25
 done
@@ -201,8 +201,8 @@ xdotool key Return
 ui find -w "^Справка$" -r label "Введите не менее трёх символов" -t 10 >/dev/null \
   || fail "a two-letter search does not say that three letters are needed"
 ui find -w "^Справка$" -r "push button" Поиск -t 5 >/dev/null || fail "the search button lost its caption Поиск"
-[ -z "$(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -t 1 2>/dev/null || true)" ] \
-  || fail "the help window shows an English or lower-case caption: $(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -t 1)"
+[ -z "$(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -p 1 2>/dev/null || true)" ] \
+  || fail "the help window shows an English or lower-case caption: $(ui find -w "^Справка$" -r "push button" "~not enough|^поиск$" -p 1)"
 shot "help-short-search"
 ui set-text -w "^Справка$" -r text Поиск "" || fail "the text search field could not be cleared"
 ui focus -w "^Справка$" -r text Поиск || fail "the text search has no field"
@@ -210,7 +210,7 @@ pasteText "ИНН"
 xdotool key Return
 ui gone -w "^Справка$" -r label "Введите не менее трёх символов" -t 10 \
   || fail "the note on a short search stays after a search of three letters"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   ui cells -w "^Справка$" -r tree - -t 5 | grep -qx "Организации" && break
   sleep 0.25
 done

@@ -33,7 +33,7 @@ finder="^Поиск: Заказы покупателей$"
 numbers() { ui cells -w "$list" ТаблицаСправочника -t 20 | cut -f1 | grep -v '^$' | sort | tr '\n' ' '; }
 waitNumbers() {  # expected (sorted, blank after each), seconds
   local i got=""
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     got="$(numbers)"
     [ "$got" = "$1" ] && return 0
     sleep 0.25
@@ -52,7 +52,7 @@ keptFilters() {  # user id
 }
 waitKept() {  # user id, expected count, seconds
   local i
-  for ((i = 0; i < $3 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$3"); i++)); do
     [ "$(keptFilters "$1")" = "$2" ] && return 0
     sleep 0.25
   done
@@ -73,12 +73,12 @@ search() {  # text, a text the page shows
   ui set-text -w "$finder" -r text "Что найти" "$1" >/dev/null || fail "the search field does not take \"$1\""
   ui focus -w "$finder" -r text "Что найти" >/dev/null || fail "the search field takes no focus"
   xdotool key Return
-  for ((i = 0; i < 120; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] && [ -s "$(page)" ] && break
     sleep 0.25
   done
   [ -s "$(page)" ] || fail "no result page for \"$1\""
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     ui page-texts -w "$finder" -t 5 2>/dev/null | grep -qF "$2" && return 0
     sleep 0.25
   done
@@ -87,7 +87,7 @@ search() {  # text, a text the page shows
 # The middle of the page's link named $2 ("x y"), waiting up to $3 seconds.
 webLink() {  # window, link name, seconds
   local i line
-  for ((i = 0; i < $3 * 2; i++)); do
+  for ((i = 0; i < $(waitTicks "$3") / 2; i++)); do
     line="$(ui links -w "$1" -t 5 2>/dev/null | awk -F'\t' -v n="$2" '$1 == n || $1 == "\"" n "\"" { print $2 " " $3; exit }')"
     [ -n "$line" ] && { echo "$line"; return 0; }
     sleep 0.5
@@ -178,13 +178,16 @@ noErrorBox "storekeeper filter"
 # it: a click opens its menu, whose last two entries are the same.
 ui click-cell -w "$list" 0 0 ТаблицаСправочника || fail "storekeeper: the orders table takes no click"
 ui dump -w "$list" | grep -q "push button 'Ещё'" || fail "storekeeper: the bar has no Ещё"
-if ui state -w "$list" -r "push button" Ещё showing -t 2 >/dev/null 2>&1; then
+before="$(xWindowCount)"
+if commandOnBar "$list" Ещё; then
   ui click -w "$list" -r "push button" Ещё || fail "storekeeper: Ещё takes no click"
-  sleep 0.5
+  waitPopup "$before" || fail "storekeeper: Ещё opened no menu"
   xdotool key Up Up Return
 else
   ui click -w "$list" -r "push button" "" || fail "storekeeper: no overflow button on the bar"
+  waitPopup "$before" || fail "storekeeper: the overflow button opened no menu"
   xdotool key Up Right
+  waitPopup "$((before + 1))" || fail "storekeeper: Ещё in the overflow menu opened no menu"
   xdotool key Up Up Return
 fi
 ui wait-window "$finder" -t 30 >/dev/null || fail "storekeeper: Ещё → Поиск opened no search of the list: $(windows)"

@@ -60,7 +60,7 @@ columns() {
   nudge
   xdotool mousemove --sync $((x + w - 1)) $((y - 8)) mousedown 1 \
     mousemove --sync $((x + w + 40)) $((y - 8)) mousemove --sync $((x + w + 89)) $((y - 8)) mouseup 1
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     read -r _ _ w1 _ <<< "$(cellPlace "$L" 0 0)"
     [ "$w1" -ne "$w" ] && break
     sleep 0.25
@@ -147,7 +147,7 @@ forms() {
   boxes="$(boxCount)"
   menu "Сервис" "Параметры" || fail "no menu element Сервис → Параметры"
   # The administrator is asked which values.
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     tail -n +"$((boxes + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Выберите тип параметров" && break
     sleep 0.25
   done
@@ -157,7 +157,7 @@ forms() {
   ui find -w "^Параметры$" Сохранить -t 20 >/dev/null || fail "the options have no Сохранить"
   withinScreen "^Параметры$" "the system options"
   # The form is taller than the window: a vertical scroll bar shows.
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     ui dump -w "^Параметры$" 2>/dev/null | grep -q "scroll bar .*showing" && break
     sleep 0.25
   done

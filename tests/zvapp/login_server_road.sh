@@ -31,7 +31,7 @@ bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
 pid=$!
 ui wait-window "$login" -t 120 >/dev/null || fail "no login window at the first start"
 ui press -w "$login" -t 10 Отмена || fail "no button Отмена"
-for ((i = 0; i < 80; i++)); do alive || break; sleep 0.25; done
+for ((i = 0; i < waitPolls; i++)); do alive || break; sleep 0.25; done
 alive && fail "the program did not end on Отмена"
 pid=""
 

@@ -62,7 +62,7 @@ xdotool key ctrl+a
 xdotool type --delay 60 1500
 ui text -w "$form" -r text Длина -t 5 | grep -qx 1500 || fail "the input Длина does not hold the typed 1500"
 # The value field follows the typed length.
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$form" baseFieldFrame_УХ_З_Размер -t 5)" = "1500x800" ] && break
   sleep 0.25
 done

@@ -52,8 +52,8 @@ ui find -w "^Параметры$" -r label "Подпись в отчетах:" -
   || fail "the options dialog is empty after the export"
 shot "export-options"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить in the options dialog"
-ui press -w "^Параметры$" Закрыть -t 5 >/dev/null 2>&1 || true
-ui wait-gone "^Параметры$" -t 10 || closeBoxesNo
+ui press -w "^Параметры$" Закрыть -p 5 >/dev/null 2>&1 || true
+waitClosed "^Параметры$" 10 || true
 after="$(sql "$values")"
 printf '%s' "$after" | grep -q "Подпись до выгрузки" || fail "the options' save lost the stored values: $after (before $before)"
 
@@ -63,7 +63,7 @@ ui find -w "^Функциональные возможности$" -r label "И�
   || fail "the features dialog is empty after the export"
 shot "export-features"
 ui press -w "^Функциональные возможности$" Закрыть || fail "no button Закрыть in the features dialog"
-ui wait-gone "^Функциональные возможности$" -t 10 || closeBoxesNo
+waitClosed "^Функциональные возможности$" 10 || true
 
 boxes1="$(boxCount)"
 menu "Справочники" "Склады" || fail "no menu element Справочники → Склады"

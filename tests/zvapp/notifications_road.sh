@@ -48,7 +48,7 @@ showNotifications() {  # user, the ids of the events the user is to see
   ui wait-window "^События$" -t 30 >/dev/null || fail "$user: the command opened no events list: $(windows)"
   want="$(eventNames "$ids")"
   shown=""
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     shown="$(ui cells -w "^События$" ТаблицаСправочника -t 10 | cut -f1 | sort)"
     [ "$shown" = "$want" ] && break
     sleep 0.25
@@ -57,7 +57,7 @@ showNotifications() {  # user, the ids of the events the user is to see
   shot "notifications-$user-events"
   [ -n "$(errorBoxesSince "$boxes0")" ] && fail "$user: error boxes: $(errorBoxText "$boxes0")"
   closeWindow "^События$" || fail "$user: the events list did not close"
-  closeWindow "^Заказы покупателей: З-0001$" || { closeBoxesNo; ui wait-gone "^Заказы покупателей: З-0001$" -t 10; } \
+  closeAnswering "^Заказы покупателей: З-0001$" \
     || fail "$user: the order form did not close"
   closeWindow "^Заказы покупателей$" || fail "$user: the orders list did not close"
 }

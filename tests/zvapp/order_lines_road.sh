@@ -20,7 +20,7 @@ fail() { road_fail order "$@"; }
 # Waits up to $2 seconds until the query $1 answers $3.
 waitSql() {  # query seconds expected
   local i got=""
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     got="$(sql "$1")"
     [ "$got" = "$3" ] && return 0
     sleep 0.25
@@ -36,15 +36,15 @@ chooseLink() {  # text check...
   local text="$1" i
   shift
   pasteText "$text"
-  for ((i = 0; i < 20; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     xdotool key Down Return
     "$@" && return 0
     sleep 0.25
   done
   return 1
 }
-orgChosen() { ui text -w "$form" baseFieldFrame_Организация -t 1 2>/dev/null | grep -q "Ромашка"; }
-goodsChosen() { ui cell -w "$form" "$line" 2 ТаблицаТабличнойЧасти -t 1 2>/dev/null | grep -q "$goods"; }
+orgChosen() { ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка"; }
+goodsChosen() { ui cell -w "$form" "$line" 2 ТаблицаТабличнойЧасти -p 1 2>/dev/null | grep -q "$goods"; }
 
 startAndLogin admin || fail "no login or main window"
 others="SELECT string_agg(id || ':' || link || ':' || goods || ':' || quantity, ',' ORDER BY id)
@@ -96,7 +96,7 @@ form="Z-0777"
 ui wait-window "$form" -t 20 >/dev/null || fail "the form is not titled with the saved order: $(windows)"
 # The lines table: the new order's own two lines.
 shownLines() { ui cells -w "$form" ТаблицаТабличнойЧасти -t 10; }
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   shown="$(shownLines)"
   [ "$(printf '%s\n' "$shown" | grep -c .)" = 2 ] && break
   sleep 0.25

@@ -26,7 +26,7 @@ others="SELECT string_agg(id || ':' || goods || ':' || coalesce(quantity::text, 
 # Waits up to $2 seconds until the query $1 answers $3; prints the last answer.
 waitAnswer() {  # query seconds expected
   local i got=""
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     got="$(sql "$1")"
     [ "$got" = "$3" ] && return 0
     sleep 0.25
@@ -37,7 +37,7 @@ waitAnswer() {  # query seconds expected
 rowsShown() { ui row-count -w "$form" "$lines" -t 5 2>/dev/null; }
 waitRows() {  # count
   local i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(rowsShown)" = "$1" ] && return 0
     sleep 0.25
   done
@@ -70,10 +70,10 @@ ui click-cell -w "$form" 2 2 "$lines" || fail "no quantity cell in the new line"
 xdotool key shift+Tab
 pasteText "Кофе"
 chosen=0
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   # Return takes the suggestion and ends the line's editing: stored at once.
   xdotool key Down Return
-  ui cell -w "$form" 2 1 "$lines" -t 1 2>/dev/null | grep -qF "$coffeeName" && { chosen=1; break; }
+  ui cell -w "$form" 2 1 "$lines" -p 1 2>/dev/null | grep -qF "$coffeeName" && { chosen=1; break; }
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods of the new line were not chosen: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"

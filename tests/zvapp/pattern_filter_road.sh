@@ -18,7 +18,7 @@ fail() { road_fail patternfilter "$@"; }
 waitFor() {  # expected, seconds, command...
   local want="$1" secs="$2" i
   shift 2
-  for ((i = 0; i < secs * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$secs"); i++)); do
     [ "$("$@" 2>/dev/null)" = "$want" ] && return 0
     sleep 0.25
   done
@@ -49,7 +49,7 @@ apply() {
 # added last), nothing when there is none.
 lastIndex() {  # role
   local n=0
-  while ui find -w "$filterOrgs" -r "$1" - -i "$n" -t 1 >/dev/null 2>&1; do n=$((n + 1)); done
+  while ui find -w "$filterOrgs" -r "$1" - -i "$n" -p 1 >/dev/null 2>&1; do n=$((n + 1)); done
   [ "$n" -gt 0 ] && echo $((n - 1))
 }
 operatorText() { ui text -w "$filterOrgs" -r "combo box" - -i "$(lastIndex "combo box")" -t 5; }

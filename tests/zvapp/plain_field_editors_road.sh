@@ -53,7 +53,7 @@ chooseFile() {
   shot "plain-editors-$2-dialog"
   xdotool key Return
   ui wait-gone "$d" -t 15 || fail "the file dialog stayed open"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     ui text -w "$form" baseFieldFrame_Документ | grep -qF "$(basename "$1")" && return 0
     sleep 0.25
   done
@@ -66,7 +66,7 @@ save() {  # condition
   local boxes0 i
   boxes0="$(boxCount)"
   ui press -w "$form" Сохранить || fail "no command Сохранить on the form"
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(boxCount)" -gt "$boxes0" ] && break
     eval "$1" && break
     sleep 0.25
@@ -138,11 +138,11 @@ shot "plain-editors-refused"
 sql "ALTER TABLE s_content.dict_uploads DROP CONSTRAINT road_refused_uploads" >/dev/null
 ui focus -w "$form" baseFieldFrame_Наименование || fail "the delivery's form takes no keys"
 xdotool key Escape
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls / 2; i++)); do
   closeBoxesNo
-  ui wait-gone "$form" -t 0.5 2>/dev/null && break
+  ui wait-gone "$form" -p 0.5 2>/dev/null && break
 done
-ui wait-gone "$form" -t 1 || fail "the delivery's form did not close on Escape"
+ui wait-gone "$form" -p 1 || fail "the delivery's form did not close on Escape"
 ui focus -w "^Поставки$" ТаблицаСправочника && xdotool key Escape
 
 # ---- the connections: address, link, interval and password ---------------------

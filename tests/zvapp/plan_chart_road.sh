@@ -47,7 +47,7 @@ grep -q "Шаблон графического интерфейса не най�
 # The chart's task list (its tree) holds the plan's 15 rows (3 groups, 10
 # tasks, 2 events) once the script has loaded it.
 planCount() { ui row-count -w "$chart" -r tree - -t 10; }
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(planCount)" = 15 ] && break
   sleep 0.25
 done
@@ -112,7 +112,7 @@ if len(best) > 20:
 PY
 }
 bx=""
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   read -r bx by < <(barPoint)
   [ -n "${bx:-}" ] && break
   sleep 0.25
@@ -135,7 +135,7 @@ xdotool mousemove --sync "$bx" "$by" sleep 0.3 mousedown 1 sleep 0.3 mousemove $
 # both (a bar that only grew at one end would fail below at the deadline).
 read -r b1 b2 <<< "$before"
 after="$before"
-for ((i = 0; i < 60; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   after="$(planOf)"
   read -r a1 a2 <<< "$after"
   [ "$a1" != "$b1" ] && [ "$a2" != "$b2" ] && break

@@ -25,7 +25,7 @@ openMenuItem "$barIndex" "$itemIndex" || fail "no menu element Сервис → 
 chart="^График работ$"
 ui wait-window "$chart" -t 30 >/dev/null || fail "the procedure's form did not open"
 planCount() { ui row-count -w "$chart" -r tree - -t 10; }
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(planCount)" = 15 ] && break
   sleep 0.25
 done

@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; echo "---- boxes" >&2; cat "$tmp/boxes.log" >&2 2>
 # Waits up to $2 seconds until the stores' list shows a row $1.
 waitListRow() {  # row text, seconds
   local i
-  for ((i = 0; i < $2 * 2; i++)); do
+  for ((i = 0; i < $(waitTicks "$2") / 2; i++)); do
     alive || return 1
     ui cells -w "^Склады$" ТаблицаСправочника -t 5 2>/dev/null | grep -qxF "$1" && return 0
     sleep 0.5
@@ -41,9 +41,9 @@ boxes0="$(boxCount)"
 ui focus -w "^Склады$" ТаблицаСправочника || fail "the list's table takes no focus"
 xdotool key F5
 question=""
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls / 2; i++)); do
   alive || fail "the program ended after the refresh without the database (crash)"
-  question="$(ui wait-window "^Внимание$" -t 0.5 2>/dev/null || true)"
+  question="$(ui wait-window "^Внимание$" -p 0.5 2>/dev/null || true)"
   [ -n "$question" ] && break
 done
 [ -n "$question" ] || fail "no reconnect question after the refresh"
@@ -88,7 +88,7 @@ ui find -w "^Склады: " baseFieldFrame_Наименование -t 20 >/dev
 shot "reconnect-record"
 ui focus -w "^Склады: " baseFieldFrame_Наименование || fail "the record form takes no focus"
 xdotool key Escape
-ui wait-gone "^Склады: " -t 10 || { closeBoxesNo; ui wait-gone "^Склады: " -t 10 || fail "the record form did not close on Escape"; }
+waitClosed "^Склады: " 10 || fail "the record form did not close on Escape"
 [ "$(sql "SELECT count(*) FROM s_content.dict_stores")" = "$rows" ] || fail "the stores changed"
 stopProgram
 echo "PASS"

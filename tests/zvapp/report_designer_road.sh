@@ -107,7 +107,7 @@ typeName() {  # text
 typeName " (v2)"
 boxes0="$(boxCount)"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the report's form"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(sql "SELECT name FROM s_content.dict_reports WHERE id = 1")" = "Остатки товаров (v2)" ] && break
   [ -n "$(errorBoxesSince "$boxes0")" ] && break
   sleep 0.25
@@ -134,9 +134,9 @@ queryAfter="$(sql "SELECT convert_from(decode(query_text, 'base64'), 'UTF8') FRO
 closeForm() {
   ui focus -w "$form" Сохранить || fail "the report's form takes no keys"
   xdotool key Escape
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls / 2; i++)); do
     closeBoxesNo
-    ui wait-gone "$form" -t 0.5 2>/dev/null && return 0
+    ui wait-gone "$form" -p 0.5 2>/dev/null && return 0
   done
   fail "the report's form did not close on Escape"
 }
@@ -277,7 +277,7 @@ typeName " (fail)"
 boxes0="$(boxCount)"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the report's form"
 # The data layer tells its error, then the designer the failed save.
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   errorBoxesSince "$boxes0" | grep -q "Ошибка сохранения отчета" && break
   closeBoxesNo
   sleep 0.25

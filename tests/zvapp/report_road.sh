@@ -44,7 +44,7 @@ noErrorBox "stock report"
 book="$tmp/stock.xlsx"
 ui press -w "$E" "Excel (все)" || fail "no button Excel (все)"
 fileDialog "^Выберите путь к файлу$" "$book"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ -s "$book" ] && break
   sleep 0.25
 done
@@ -67,7 +67,7 @@ noErrorBox "workbook"
 pdf="$tmp/stock.pdf"
 ui press -w "$E" PDF || fail "no button PDF"
 fileDialog "^Сохранить отчет в PDF$" "$pdf"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ -s "$pdf" ] && break
   sleep 0.25
 done
@@ -76,7 +76,7 @@ done
 # to the desktop's program for PDF files.
 ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "no question to open the PDF: $(windows)"
 ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "no button Открыть файл in the question"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ -s "$tmp/opened.txt" ] && break
   sleep 0.25
 done
@@ -98,7 +98,7 @@ menu "Справочники" "Номенклатура" || fail "no menu elemen
 ui wait-window "^Номенклатура$" -t 20 >/dev/null || fail "no goods list: $(windows)"
 # The row of "Чай чёрный" (in the goods' group "Продукты"), then "Изменить".
 chooseTreeGroup "^Номенклатура$" Номенклатура Продукты || fail "no group Продукты in the goods' tree"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   row="$(ui cells -w "^Номенклатура$" ТаблицаСправочника -t 30 | awk -F'\t' '$1 == "Чай чёрный" { print NR - 1; exit }')"
   [ -n "$row" ] && break
   sleep 0.25

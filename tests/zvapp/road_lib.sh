@@ -11,6 +11,40 @@
 # (`ui`, tests/zvapp/ui.py: menus, buttons, fields, table cells), and it
 # waits for states with a deadline (a window shown, a box closed, a row
 # present); xdotool only types into the field `ui focus` gave the keys.
+#
+# Deadlines: a state that comes after a process start, a database round
+# trip or a window opening takes seconds on a loaded machine that an idle
+# one needs none for. Every wait for a state therefore lasts up to
+# $roadWait seconds (ZV_ROAD_WAIT, 60 by default) or the longer time its
+# caller asks for: `ui -t` is raised to it, waitUntil and the helpers here
+# take it, and a poll loop of a road counts to $waitPolls (its polls of
+# 0.25 s). A wait that ends when its state comes costs a passing road
+# nothing. Only a look for what may rightly not come (`ui -p SECONDS`, a
+# loop of its own) keeps a short time.
+
+export ZV_ROAD_WAIT="${ZV_ROAD_WAIT:-60}"
+roadWait="$ZV_ROAD_WAIT"
+waitPolls=$((roadWait * 4))
+
+# The polls of 0.25 s of a wait of $1 seconds, raised to the road's deadline.
+waitTicks() {  # seconds
+  local s="${1%.*}"
+  [ "${s:-0}" -gt "$roadWait" ] || s="$roadWait"
+  echo $((s * 4))
+}
+
+# Runs the command (in this shell: what it sets stays set) every 0.25 s
+# until it succeeds, for up to $1 seconds raised to the road's deadline.
+waitUntil() {  # seconds, command...
+  local i n
+  n="$(waitTicks "$1")"
+  shift
+  for ((i = 0; i < n; i++)); do
+    "$@" && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
 road_prologue() {  # road name, the script's arguments
   local name="$1"
@@ -40,7 +74,7 @@ road_a11y_bus() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   local i
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < waitPolls * 5; i++)); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
       >/dev/null 2>&1 && return 0
     sleep 0.05
@@ -55,6 +89,9 @@ ui() { /usr/bin/python3 "$src/tests/zvapp/ui.py" "$@"; }
 # where it is sent: a road clicking a place it computed (inside a canvas or
 # a web page) nudges the pointer aside first. ui.py sees to its own clicks.
 nudge() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1 || true; }
+
+# The titles of the program's message boxes (as ui.py's close-boxes knows them).
+boxTitles='^(Ошибка|Внимание|Информация|Вопрос|Подтверждение|Предупреждение)$'
 
 pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)"
 pid=""
@@ -83,14 +120,11 @@ road_cleanup() {
 
 sql() { psql -h "$tmp/cluster/run" -d zv_demo -tAc "$1"; }
 
-# Waits up to $3 seconds until the query $1 gives $2.
+# Waits up to $3 seconds (raised to the road's deadline) until the query
+# $1 gives $2.
+sqlGives() { [ "$(sql "$1")" = "$2" ]; }
 waitSql() {  # query, expected, seconds
-  local i
-  for ((i = 0; i < $3 * 4; i++)); do
-    [ "$(sql "$1")" = "$2" ] && return 0
-    sleep 0.25
-  done
-  return 1
+  waitUntil "$3" sqlGives "$1" "$2"
 }
 
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
@@ -112,10 +146,12 @@ road_fail() {  # screenshot name, message
 }
 
 # Puts text into the focused field through the clipboard: xdotool loses
-# Cyrillic letters when it types them on a busy Xvfb.
+# Cyrillic letters when it types them on a busy Xvfb. The keys go once the
+# clipboard gives the text back (xclip serves it from a process of its own).
+clipboardHolds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
 pasteText() {
   printf '%s' "$1" | xclip -selection clipboard -i
-  sleep 0.2
+  waitUntil "$roadWait" clipboardHolds "$1" || { echo "pasteText: the clipboard does not hold the text" >&2; return 1; }
   xdotool key ctrl+v
 }
 
@@ -133,20 +169,28 @@ menuIndex() {  # bar title, element
   [ "$b" -ge 0 ] && [ -n "$i" ] && echo "$b $i"
 }
 
-waitWindow() {  # name pattern, seconds; sets wid
-  local i
-  for ((i = 0; i < $2 * 4; i++)); do
-    wid="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
-    [ -n "$wid" ] && return 0
-    sleep 0.25
-  done
-  return 1
+visibleWindowId() {  # name pattern; sets wid
+  wid="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+  [ -n "$wid" ]
+}
+waitWindow() {  # name pattern, seconds (raised to the road's deadline); sets wid
+  waitUntil "$2" visibleWindowId "$1"
 }
 
 # Closes the windows titled by the pattern as their title bar's close
 # button would (the screen has no window manager to draw one), and waits
 # until they are gone.
 closeWindow() { ui close "$1" -t 15; }
+
+# The X windows shown: a menu or a list that pops up is a window of its own
+# (and the bus does not publish every one), so its coming is seen here.
+xWindowCount() { xdotool search --onlyvisible --class '.' 2>/dev/null | sort -u | wc -l; }
+moreWindowsThan() { [ "$(xWindowCount)" -gt "$1" ]; }
+# Waits until more X windows show than $1 (the count before a click that
+# opens a menu): the keys for the menu go once it is there.
+waitPopup() {  # windows before
+  waitUntil "$roadWait" moreWindowsThan "$1"
+}
 
 visibleWindows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort -u || true; }
 
@@ -230,14 +274,14 @@ reportPdf() {  # page window, path, user
   local i
   ui press -w "$1" PDF || fail "$3: no button PDF"
   fileDialog "^Сохранить отчет в PDF$" "$2"
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ -s "$2" ] && break
     sleep 0.25
   done
   [ -s "$2" ] || fail "$3: no PDF written at $2"
   ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "$3: no question to open the PDF: $(windows)"
   ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "$3: no button Открыть файл in the question"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     grep -qx "$2" "$tmp/opened.txt" 2>/dev/null && break
     sleep 0.25
   done
@@ -278,19 +322,15 @@ startAndLogin() {
 
 # The main window shows before its menu bar is built: waits until the
 # program has logged its menu (a loaded machine takes seconds for it).
-waitMenuBar() {  # seconds
-  local i
-  for ((i = 0; i < $1 * 4; i++)); do
-    grep -q $'^bar\t' "$tmp/menu.log" 2>/dev/null && return 0
-    sleep 0.25
-  done
-  return 1
+menuLogged() { grep -q $'^bar\t' "$tmp/menu.log" 2>/dev/null; }
+waitMenuBar() {  # seconds (raised to the road's deadline)
+  waitUntil "$1" menuLogged
 }
 
 # Ends the program through "Файл" → "Завершение работы" and the question
 # (a screenshot of the question goes to $1 when given). Sets exitStatus to
 # the program's exit status, or to "killed" when it did not end by itself
-# within 15 seconds.
+# within the road's deadline.
 exitStatus=""
 stopProgram() {
   exitStatus=""
@@ -303,7 +343,7 @@ stopProgram() {
     ui press -w "^Внимание$" -t 10 "~^Да( \\([0-9]+\\))?$" || true
   fi
   local i
-  for ((i = 0; i < 60; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     alive || break
     sleep 0.25
   done
@@ -320,19 +360,25 @@ stopProgram() {
 }
 
 # Chooses a group in the groups tree of a hierarchical list window (the
-# goods): the tree's root opened (Right on its row), then the group's row
+# goods): the tree's root opened (Right on its row, once the click made it
+# the tree's selected row and gave the tree the keys), then the group's row
 # clicked, so that the list shows that group's rows.
+treeRowSelected() {  # window pattern, caption
+  ui selected -w "$1" -r tree -p 1 2>/dev/null | cut -f1 | grep -qxF "$2" \
+    && ui state -w "$1" -r tree - focused -p 1 >/dev/null 2>&1
+}
 chooseTreeGroup() {  # window pattern, root caption, group name
   local name row i
   for name in "$2" "$3"; do
     row=""
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       row="$(ui cells -w "$1" -r tree -t 5 2>/dev/null | awk -F'\t' -v t="$name" '$1 == t { print NR - 1; exit }')"
       [ -n "$row" ] && break
       sleep 0.25
     done
     [ -n "$row" ] || return 1
     ui click-cell -w "$1" -r tree "$row" 0 || return 1
+    waitUntil "$roadWait" treeRowSelected "$1" "$name" || return 1
     [ "$name" = "$2" ] && xdotool key Right
   done
   return 0
@@ -370,10 +416,12 @@ newWindow() {
   done
 }
 
-# Waits up to $2 seconds for a window not in file $1 or a box after line $3.
+# Waits up to $2 seconds (raised to the road's deadline) for a window not in
+# file $1 or a box after line $3.
 waitForReaction() {
-  local i w
-  for ((i = 0; i < $2 * 4; i++)); do
+  local i n w
+  n="$(waitTicks "$2")"
+  for ((i = 0; i < n; i++)); do
     alive || return 2
     w="$(newWindow "$1")"
     if [ -n "$w" ]; then wid=$w; return 0; fi
@@ -386,17 +434,56 @@ waitForReaction() {
 # Answers every open box with its refusing button ("Нет", "Отмена").
 closeBoxesNo() { ui close-boxes --no --most 5 -t 10 >/dev/null || true; }
 
+# Waits until no window titled by the pattern $1 shows, answering with its
+# refusing button a question the closing asks ("Сохранить изменения?"), for
+# up to $2 seconds (raised to the road's deadline).
+boxShown() { xdotool search --onlyvisible --name "$boxTitles" >/dev/null 2>&1; }
+windowGone() { ui wait-gone "$1" -p 0.1 >/dev/null 2>&1; }
+waitClosed() {  # window pattern, seconds
+  local i n
+  n="$(waitTicks "${2:-0}")"
+  for ((i = 0; i < n; i++)); do
+    windowGone "$1" && return 0
+    boxShown && closeBoxesNo
+    sleep 0.25
+  done
+  return 1
+}
+
+# Closes the windows titled by the pattern as closeWindow does, answering
+# with its refusing button a question their closing asks.
+closeAnswering() {  # window pattern
+  ui close "$1" -p 0.5 >/dev/null 2>&1 || waitClosed "$1"
+}
+
+# Which of two places a bar's command is in: on the bar itself ($2 showing),
+# or, in a window too narrow for the bar, behind its extension button (the
+# first unnamed push button). Waits until one of the two shows; succeeds
+# when it is the command itself.
+commandOnBar() {  # window pattern, command
+  local name
+  name="$(printf '%s' "$2" | sed 's/[][\\.^$*+?(){}|]/\\&/g')"
+  ui state -w "$1" -r "push button" "~^($name|)\$" showing >/dev/null 2>&1 || return 1
+  ui state -w "$1" -r "push button" "$2" showing -p 2 >/dev/null 2>&1
+}
+
 # Closes every visible window not in the list file $1 (Escape on each,
 # newest first; a question it raises answered by its escape button).
 closeWindowsSince() {
-  local round w
+  local round w i
   for ((round = 0; round < 6; round++)); do
     alive || return 0
     w="$(visibleWindows | comm -13 "$1" - | tail -n1)"
     [ -n "$w" ] || return 0
     focusWindow "$w"
     xdotool key Escape
-    sleep 0.8
+    # Closed, or a question asked: a window that takes no Escape is tried
+    # again in the next round.
+    for ((i = 0; i < 20; i++)); do
+      visibleWindows | grep -qx "$w" || break
+      xdotool search --onlyvisible --name "$boxTitles" >/dev/null 2>&1 && break
+      sleep 0.25
+    done
     closeBoxesNo
   done
 }
@@ -415,12 +502,13 @@ road_web_pages() {
 pageEval() { /usr/bin/python3 "$src/tests/zvapp/webpage.py" eval "$webPort" "$1" "$2"; }
 # Waits until the expression $2 is true in the page $1; $3 says what for.
 waitPage() {  # page address part, expression, what
-  local i
-  for ((i = 0; i < 160; i++)); do
+  local i n
+  n="$(waitTicks 40)"
+  for ((i = 0; i < n; i++)); do
     [ "$(pageEval "$1" "Boolean($2)")" = true ] && return 0
     sleep 0.25
   done
-  fail "$3 (the page $1 within 40 s)"
+  fail "$3 (the page $1 within $((n / 4)) s)"
 }
 # The place of the web view of the window $1 on the screen, from the bus:
 # "x y" of its top left corner (its window raised and given the keys). Of

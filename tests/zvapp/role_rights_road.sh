@@ -39,7 +39,7 @@ treeRows() { /usr/bin/python3 "$tmp/tree.py" "$@" 2>/dev/null || true; }
 # states $5 (e.g. "selected,checked", "selected").
 waitTreeRow() {  # window, tree, row name, seconds, states
   local i
-  for ((i = 0; i < $4 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$4"); i++)); do
     treeRows "$1" "$2" | awk -F'\t' -v n="$3" -v s="$5" '$2 == n && $3 == s { f = 1 } END { exit !f }' && return 0
     sleep 0.25
   done
@@ -81,7 +81,7 @@ ui click-cell -w "$form" -r tree 0 0 - || fail "the row Справочники c
 waitTreeRow "$form" 0 "Справочники" 10 selected || fail "the row Справочники did not become the current one"
 xdotool key Right
 users=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   users="$(treeRows "$form" 0 | awk -F'\t' '$2 == "Пользователи" { print $1; exit }')"
   [ -n "$users" ] && break
   sleep 0.25
@@ -127,7 +127,7 @@ shot "role-rights-changed"
 boxes0="$(boxCount)"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the role's form for the refused save"
 # The database's own error box comes first, then the frame's.
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   alive || fail "the program ended at the refused save"
   tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Ошибка сохранения(1)" && break
   [ "$(boxCount)" -gt "$boxes0" ] && { [ "$i" = 0 ] || shot "role-rights-refused"; closeBoxes 1; }
@@ -143,9 +143,9 @@ sql "DROP TRIGGER road_refuse_insert ON s_service.access_objects; DROP FUNCTION 
 # Closing the form asks whether to save: the changes are still there.
 boxes0="$(boxCount)"
 ui press -w "$form" Закрыть || fail "no command Закрыть on the role's form"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   tail -n +"$((boxes0 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Сохранить изменения" && break
-  ui wait-gone "$form" -t 0.1 >/dev/null 2>&1 && break
+  ui wait-gone "$form" -p 0.1 >/dev/null 2>&1 && break
   sleep 0.25
 done
 shot "role-rights-close-question"

@@ -40,14 +40,14 @@ search() {  # text, a text the page shows
   ui set-text -w "^Поиск$" -r text "Что найти" "$1" >/dev/null || fail "the search field does not take \"$1\""
   ui focus -w "^Поиск$" -r text "Что найти" >/dev/null || fail "the search field takes no focus"
   xdotool key Return
-  for ((i = 0; i < 120; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] && [ -s "$(page)" ] && break
     sleep 0.25
   done
   [ "$(grep -ac "Search for \"$1\"" "$tmp/app.log" || true)" -gt "$seen" ] \
     || fail "the program did not search for \"$1\": $(grep -a 'Search for' "$tmp/app.log" | tail -n 3)"
   [ -s "$(page)" ] || fail "no result page for \"$1\""
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     pageTexts | grep -qF "$2" && return 0
     sleep 0.25
   done

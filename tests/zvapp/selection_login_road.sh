@@ -74,11 +74,17 @@ fieldLogins() {
 # not publish it): the program's visible X windows are counted.
 programWindows() { xdotool search --onlyvisible --classname zvapp 2>/dev/null | wc -l; }
 
-# Waits up to $1 seconds for the count of the program's windows to become $2.
+# Waits up to $1 seconds (raised to the road's deadline) for the count of
+# the program's windows to become $2; windowCountComesWithin looks $1
+# seconds and no longer (for a window that must not come).
+windowCountIs() { [ "$(programWindows)" = "$1" ]; }
 windowCountBecomes() {  # seconds, count
+  waitUntil "$1" windowCountIs "$2"
+}
+windowCountComesWithin() {  # seconds, count
   local i
   for ((i = 0; i < $1 * 4; i++)); do
-    [ "$(programWindows)" = "$2" ] && return 0
+    windowCountIs "$2" && return 0
     sleep 0.25
   done
   return 1
@@ -93,7 +99,7 @@ login)
   windows0="$(programWindows)"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 s
-  if windowCountBecomes 3 $((windows0 + 1)); then fail "a list came up under the user field"; fi
+  if windowCountComesWithin 3 $((windows0 + 1)); then fail "a list came up under the user field"; fi
   shot "selection-login-hidden"
   # A click into the password field: the focus goes there, the password
   # into it, the user field keeps its letter.
@@ -149,7 +155,7 @@ select)
   saveOrder() {  # the organization expected in psql
     ui press -w "$order" Сохранить || fail "no command Сохранить on the order"
     local i
-    for ((i = 0; i < 40; i++)); do [ "$(orderOrg)" = "$1" ] && return 0; sleep 0.25; done
+    for ((i = 0; i < waitPolls; i++)); do [ "$(orderOrg)" = "$1" ] && return 0; sleep 0.25; done
     fail "the order's organization is $(orderOrg) in psql, not $1"
   }
   startToLogin
@@ -222,7 +228,7 @@ hierarchy)
   # The row of a name in the n-th tree of the catalogue windows (waits for it).
   treeRow() {  # name [tree index]
     local i row
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       row="$(ui cells -w "$cat" -r tree -i "${2:-0}" -t 5 2>/dev/null | awk -F'\t' -v t="$1" '$1 == t { print NR - 1; exit }')"
       [ -n "$row" ] && { echo "$row"; return 0; }
       sleep 0.25
@@ -278,10 +284,12 @@ hierarchy)
   # one), a menu the bus does not publish: "Колонки", "Добавить группу",
   # "Переместить в группу".
   ui dump -w "$cat" | grep -q "push button 'Переместить в группу' \[enabled" || fail "no command Переместить в группу"
-  if ui state -w "$cat" -r "push button" "Переместить в группу" showing -t 2 >/dev/null 2>&1; then
+  if commandOnBar "$cat" "Переместить в группу"; then
     ui press -w "$cat" "Переместить в группу" || fail "Переместить в группу takes no press"
   else
+    before="$(xWindowCount)"
     ui click -w "$cat" -r "push button" "" || fail "no extension button on the bar"
+    waitPopup "$before" || fail "the extension button opened no menu"
     xdotool key Down Down Down Return
   fi
   ui find -w "$cat" -r "push button" Выбрать -t 30 >/dev/null || fail "the move form offers no Выбрать"
@@ -291,13 +299,13 @@ hierarchy)
   ui click-cell -w "$cat" -r tree -i 1 "$row" 0 || fail "no cell of Бытовая химия in the move form"
   shot "selection-hierarchy-move-form"
   ui press -w "$cat" Выбрать || fail "Выбрать is not pressable in the move form"
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 2 ] && break
     sleep 0.25
   done
   [ "$(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7")" = 2 ] \
     || fail "the record was not moved into Бытовая химия (parent $(sql "SELECT parent_id FROM s_content.dict_catalogue WHERE id = 7"))"
-  ui find -w "$cat" -r "push button" Выбрать -t 1 >/dev/null 2>&1 && fail "the move form stayed open"
+  ui find -w "$cat" -r "push button" Выбрать -p 1 >/dev/null 2>&1 && fail "the move form stayed open"
   shot "selection-hierarchy-moved"
   stopProgram
   ;;
@@ -313,11 +321,13 @@ groups)
   viaExtension=""
   secondOfTheBarsEnd() {  # window
     viaExtension=""
-    if ui state -w "$1" -r "push button" "Добавить группу" showing -t 2 >/dev/null 2>&1; then
+    if commandOnBar "$1" "Добавить группу"; then
       ui press -w "$1" "Добавить группу" || fail "Добавить группу takes no press in $1"
-    elif ui state -w "$1" -r "push button" "" showing -t 2 >/dev/null 2>&1; then
+    elif ui state -w "$1" -r "push button" "" showing -p 2 >/dev/null 2>&1; then
       viaExtension=1
+      local before; before="$(xWindowCount)"
       ui click -w "$1" -r "push button" "" || fail "no extension button on the bar of $1"
+      waitPopup "$before" || fail "the extension button of $1 opened no menu"
       xdotool key Down Down Return
     fi
   }
@@ -330,7 +340,7 @@ groups)
     xdotool type --delay 60 "$4"
     shot "selection-groups-$3-group"
     ui press -w "$2" "Сохранить и закрыть" || fail "no Сохранить и закрыть on the group form of $1"
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       [ "$(sql "SELECT is_group FROM s_content.$3 WHERE name = '$4'")" = t ] && break
       sleep 0.25
     done

@@ -57,7 +57,7 @@ panelRoad() {  # user
   shot "service-panel-$user-service"
   last="${captions[$((${#captions[@]} - 1))]}"
   # More tiles than the window's height: the panel scrolls to its last one.
-  if ui find -w "$mainTitle" -r "scroll bar" - -t 3 >/dev/null 2>&1; then
+  if ui find -w "$mainTitle" -r "scroll bar" - -p 3 >/dev/null 2>&1; then
     ui set-value -w "$mainTitle" -r "scroll bar" - max || fail "the panel's scroll bar does not move"
     shot "service-panel-$user-scrolled"
   fi

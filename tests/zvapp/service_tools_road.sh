@@ -27,7 +27,7 @@ serviceItem() {
 # Waits up to $2 seconds for a box saying $1 after line $3 of the box log.
 waitBox() {  # text, seconds, boxes before
   local i
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     tail -n +"$(($3 + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "$1" && return 0
     sleep 0.25
   done
@@ -62,7 +62,7 @@ closeBoxes 3
   = "Перед выполнением=Основной склад;Задача=Основной склад;После выполнения=Основной склад" ] \
   || fail "the journal: $(sql "SELECT string_agg(name || '=' || value, ';' ORDER BY id) FROM s_content.dict_demo_task_journal")"
 # The list shows the task's new status without a refresh by hand.
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   ui cells -w "^Задачи$" ТаблицаСправочника -t 5 2>/dev/null | grep "^Демонстрационная задача" | grep -q "Выполнена" && break
   sleep 0.25
 done
@@ -114,7 +114,7 @@ xdotool key ctrl+a
 xdotool type --delay 40 contrast
 ui text -w "^Параметры$" "$theme" -t 5 | grep -qx contrast || fail "the field Тема does not hold the typed theme"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the options"
-for ((i = 0; i < 60; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   grep -q "reloadAppTheme to \"contrast\"" "$tmp/app.log" && break
   sleep 0.25
 done
@@ -141,7 +141,7 @@ xdotool type --delay 40 default
 ui text -w "^Параметры$" "$theme" -t 5 | grep -qx default || fail "the system field Тема does not hold the typed theme"
 ui press -w "^Параметры$" Сохранить || fail "no button Сохранить on the system options"
 saved=""
-for ((i = 0; i < 60; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   saved="$(sql "SELECT count(*) FROM s_content.reg_environment_values WHERE coalesce(user_id, 0) = 0 AND NOT is_style AND serialized_values LIKE '%\"Тема\":\"default\"%'")"
   [ "$saved" = 1 ] && [ "$(grep -c "reloadAppTheme to \"default\"" "$tmp/app.log")" -gt "$themed" ] && break
   sleep 0.25
@@ -167,7 +167,7 @@ before="$(logLines)"
 openMenuItem "$barIndex" "$(serviceItem "Журнал демонстрационной задачи")" || fail "no menu element of the journal the second time"
 ui wait-window "^Журнал демонстрационной задачи$" -t 30 >/dev/null || fail "no journal list the second time"
 shown=""
-for ((i = 0; i < 60; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   shown="$(logLines)"
   [ "$shown" -gt "$before" ] && break
   sleep 0.25

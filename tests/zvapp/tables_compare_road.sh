@@ -55,7 +55,7 @@ alive || fail "the program ended when the form opened"
 # rows of each store.
 waitCounts() {  # text of both counts, seconds
   local i
-  for ((i = 0; i < $2 * 4; i++)); do
+  for ((i = 0; i < $(waitTicks "$2"); i++)); do
     [ "$(ui find -w "$form" -r label -i 0 "~^\(\d+ запис" -t 5 | cut -f2)|$(ui find -w "$form" -r label -i 1 "~^\(\d+ запис" -t 5 | cut -f2)" = "$1|$1" ] \
       && return 0
     sleep 0.25
@@ -79,7 +79,7 @@ alive || fail "the program ended when the compared data was deleted"
 shot "tables-compare-deleted"
 before="$(compared)"
 ui press -w "$form" "Обновить" || fail "no button Обновить"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(compared)" -gt "$before" ] && break
   alive || break
   sleep 0.25

@@ -25,7 +25,7 @@ read -r barIndex itemIndex <<< "$(menuIndex "Сервис" "Каталог кл�
 openMenuItem "$barIndex" "$itemIndex" || fail "no menu element Сервис → Каталог классификаторов"
 ui wait-window "$list" -t 30 >/dev/null || fail "the catalogue did not open: $(windows)"
 row=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   row="$(ui cells -w "$list" ТаблицаСправочника -t 10 | awk -F'\t' '$3 == "Виды продукции" { print NR - 1; exit }')"
   [ -n "$row" ] && break
   sleep 0.25
@@ -42,7 +42,7 @@ formWindow="$(xdotool search --onlyvisible --name "Виды продукции" 
 xdotool windowmove "$formWindow" 0 0 windowsize "$formWindow" 1000 360 2>/dev/null || true
 place() { ui place -w "$V" "$@" -t 10; }
 top="$(place baseFieldFrame_НаименованиеПолное)" || fail "no field of the full name"
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(place baseFieldFrame_НаименованиеПолное)" = "$top" ] && break
   top="$(place baseFieldFrame_НаименованиеПолное)"
   sleep 0.25
@@ -56,7 +56,7 @@ ui set-value -w "$V" -r "scroll bar" -i -1 "~." max >/dev/null 2>&1 \
   || ui set-value -w "$V" -r "scroll bar" -i -1 "" max >/dev/null \
   || fail "no scroll bar on the low form: $(ui dump -w "$V" 2>&1 | grep -c 'scroll bar') scroll bars"
 moved=""
-for ((i = 0; i < 40; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   moved="$(place baseFieldFrame_НаименованиеПолное 2>/dev/null)"
   [ "$moved" != "$top" ] && break
   sleep 0.25
@@ -74,7 +74,7 @@ xdotool key ctrl+a
 pasteText "Классификатор видов продукции (низкое окно)"
 xdotool key Tab
 ui press -w "$V" Сохранить || fail "no button Сохранить"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(sql "SELECT full_name FROM s_content.dict_classifiers WHERE id = 7300")" = "Классификатор видов продукции (низкое окно)" ] && break
   sleep 0.25
 done

@@ -64,14 +64,14 @@ ui focus -w "$P" "$field" || fail "no field Заголовок in the parameters
 xdotool key ctrl+a
 # Cyrillic typed by xdotool loses letters on Xvfb: the title is pasted.
 pasteText "Остатки к ревизии"
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$P" "$field")" = "Остатки к ревизии" ] && break
   sleep 0.25
 done
 [ "$(ui text -w "$P" "$field")" = "Остатки к ревизии" ] || fail "the title field does not hold the pasted title"
 shot "template-executor-entered"
 ui press -w "$P" Сформировать || fail "no button Сформировать"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(opened)" -ge 1 ] && break
   sleep 0.25
 done
@@ -95,12 +95,12 @@ head -n1 "$csv" | grep -q '^Остатки к ревизии: Склад №2' |
 
 # ---- the next run offers the value entered last --------------------------------------
 ui press -w "$P" Отмена >/dev/null 2>&1 || true
-for ((i = 0; i < 40; i++)); do
-  ui find -w "$P" "$field" >/dev/null 2>&1 || break
+for ((i = 0; i < waitPolls; i++)); do
+  ui find -w "$P" "$field" -p 1 >/dev/null 2>&1 || break
   sleep 0.25
 done
 runExecutor
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$P" "$field")" = "Остатки к ревизии" ] && break
   sleep 0.25
 done

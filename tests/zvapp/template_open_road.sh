@@ -40,7 +40,7 @@ printedAs() {  # user
   ui wait-window "$C" -t 20 >/dev/null || fail "$user: \"Печать\" asked for no template: $(windows)"
   ui click-cell -w "$C" 0 0 || fail "$user: no row Выбрать все"
   xdotool key space
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     [ "$(ui checked -w "$C" -t 10 | cut -f2 | tr -d '\n')" = 111 ] && break
     sleep 0.25
   done
@@ -64,7 +64,7 @@ printedAs() {  # user
     kinds="$kinds $kind"
     ui press -w "$B" "Сохранить как…" || fail "$user: no button Сохранить как… in box $n"
     fileDialog "^Сохранить как$" "$tmp/saved/$user.$kind"
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < waitPolls; i++)); do
       [ -s "$tmp/saved/$user.$kind" ] && break
       sleep 0.25
     done

@@ -44,7 +44,7 @@ checkedRows() { ui checked -w "$1" -t 10; }
 # Waits until the rows' marks are $2 (the marks of the rows joined: "111").
 waitChecked() {  # window pattern, marks
   local i marks=""
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     marks="$(checkedRows "$1" | cut -f2 | tr -d '\n')"
     [ "$marks" = "$2" ] && return 0
     sleep 0.25
@@ -86,13 +86,13 @@ ui focus -w "$P" "baseFieldFrame for Заголовок" || fail "no field За�
 xdotool key ctrl+a
 # Cyrillic typed by xdotool loses letters on Xvfb: the title is pasted.
 pasteText "Остатки на сегодня"
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(ui text -w "$P" "baseFieldFrame for Заголовок")" = "Остатки на сегодня" ] && break
   sleep 0.25
 done
 [ "$(ui text -w "$P" "baseFieldFrame for Заголовок")" = "Остатки на сегодня" ] || fail "the title field does not hold the pasted title"
 ui press -w "$P" Сформировать || fail "no button Сформировать"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(opened)" -ge 2 ] && break
   sleep 0.25
 done
@@ -151,7 +151,7 @@ ui press -w "$C" OK || fail "no button OK in the template choice the second time
 ui wait-window "$P" -t 20 >/dev/null || fail "no parameters dialog the second time: $(windows)"
 shot "template-print-params-again"
 ui press -w "$P" Сформировать || fail "no button Сформировать the second time"
-for ((i = 0; i < 120; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ -s "$tmp/opened.txt" ] && break
   sleep 0.25
 done

@@ -10,6 +10,13 @@ Every command that looks for something waits for it up to its deadline
 was not found (and what was there instead) when the deadline passes. The
 program is found by its name on the bus (ZV_UI_APP, "zvapp" by default).
 
+A deadline is never shorter than ZV_ROAD_WAIT seconds (the road's own
+deadline, road_lib.sh sets it): a loaded machine takes seconds for a window
+or a list an idle one shows at once, and a wait that ends when its state
+comes costs a passing road nothing. A look for what may rightly not come
+(a box that must not show, one of two outcomes) gives its time with -p
+SECONDS instead: that one is kept as given.
+
 Where to look:
   -w PATTERN   only under the top-level windows whose name (title) matches
                the regular expression PATTERN (search, not full match);
@@ -18,6 +25,8 @@ Where to look:
                "text", "check box", "table cell", "page tab", ...)
   -i N         the N-th match (from 0) in the order of the tree; -1 the
                last (of several windows with one title: the newest)
+  -t SECONDS   the deadline of the wait (raised to ZV_ROAD_WAIT)
+  -p SECONDS   a probe: looks this long and no longer
   NAME         the element's accessible name: the exact text, or a regular
                expression when it starts with "~" (search, not full match)
 
@@ -759,6 +768,23 @@ def cmd_click_cell(args):
         pass
     activate_window(table, always_raise=True)
     real_click(cell, args.double)
+    if not args.double:
+        # The keys a road sends next go where the click put them: it ends
+        # once the cell is the table's current one and the table (or an
+        # editor it opened in place) has the focus. (A double click opens
+        # an editor or a window: its road waits for that.)
+        wait_for("cell %d,%d current in the focused %s" % (args.row, args.col, label(args, args.name)),
+                 lambda: clicked_cell_taken(table, args.row, args.col), args)
+
+
+def clicked_cell_taken(table, row, col):
+    cell = table.queryTable().getAccessibleAt(row, col)
+    if cell is None or not has_state(cell, pyatspi.STATE_FOCUSED):
+        return False
+    if has_state(table, pyatspi.STATE_FOCUSED):
+        return True
+    return any(has_state(a, pyatspi.STATE_FOCUSED) for a in children(table)
+               if role_of(a) not in ("table cell", "column header", "row header"))
 
 
 def cmd_select_row(args):
@@ -804,6 +830,7 @@ def main():
         s.add_argument("-r", "--role")
         s.add_argument("-i", "--index", type=int, default=0)
         s.add_argument("-t", "--timeout", type=float, default=float(os.environ.get("ZV_UI_TIMEOUT", "20")))
+        s.add_argument("-p", "--probe", type=float)
         for pos in positional:
             if isinstance(pos, tuple):
                 s.add_argument(pos[0], **pos[1])
@@ -848,6 +875,10 @@ def main():
     add("dump", cmd_dump, **{"-d": {"dest": "depth", "type": int, "default": 12},
                              "--all": {"action": "store_true"}})
     args = p.parse_args()
+    if args.probe is not None:
+        args.timeout = args.probe
+    else:
+        args.timeout = max(args.timeout, float(os.environ.get("ZV_ROAD_WAIT") or 0))
     # A name of "-" means any name (the first element of the role).
     if getattr(args, "name", None) == "-":
         args.name = None

@@ -52,7 +52,7 @@ build="$place/hq9-update.run"
   || fail "the build was not signed"
 digest="$(sha256sum "$build" | cut -d' ' -f1)"
 port=""
-for ((try = 0; try < 20; try++)); do
+for ((try = 0; try < waitPolls; try++)); do
   candidate=$((21000 + RANDOM % 8000))
   cat > "$tmp/upd/config.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
@@ -79,7 +79,7 @@ for ((try = 0; try < 20; try++)); do
 EOF
   "$bin/bin/zvupdateserverhost" --config "$tmp/upd/config.xml" > "$tmp/upd.log" 2>&1 &
   host=$!
-  for ((i = 0; i < 80; i++)); do
+  for ((i = 0; i < waitPolls; i++)); do
     grep -q "^listening" "$tmp/upd.log" && break
     kill -0 "$host" 2>/dev/null || break
     sleep 0.25

@@ -90,7 +90,7 @@ ui wait-window "$form" -t 2 >/dev/null || fail "Escape in the code editor closed
 shot "web-field-editors-admin-typed"
 boxes0="$(boxCount)"
 ui press -w "$form" Сохранить || fail "no command Сохранить on the record's form"
-for ((i = 0; i < 80; i++)); do
+for ((i = 0; i < waitPolls; i++)); do
   [ "$(script | head -n1)" = "// road edit" ] && [ "$(query)" != "$queryBefore" ] && break
   [ -n "$(errorBoxesSince "$boxes0")" ] && break
   sleep 0.25
