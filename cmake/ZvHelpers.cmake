@@ -87,7 +87,7 @@ function(zv_add_test name)
   endif()
   zv_qt_targets(qtlibs Test ${ARG_QT})
   add_executable(${name} ${ARG_SOURCES} ${ARG_RESOURCES})
-  target_link_libraries(${name} PRIVATE ${qtlibs} ${ARG_DEPENDS} zvtestsupport)
+  target_link_libraries(${name} PRIVATE ${qtlibs} ${ARG_DEPENDS} zvtestsupport zvtestwatchdog)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin/tests")
   add_test(NAME ${name} COMMAND ${name})
