@@ -6,6 +6,7 @@
 #include "widgetpluginsenv.h"
 
 #include "bizlogictestenv.h"
+#include "modalanswer.h"
 #include "testdatabase.h"
 
 #include "queryconstructframe.h"
@@ -150,10 +151,6 @@ private slots:
         // comes from inside it and must end it.
         const QString accepted = query + text("\nORDER BY о.Наименование");
         QString opened;
-        QTimer::singleShot(300, frame, [&]() {
-            opened = frame->getCurrentReportValue();
-            frame->saveValue(accepted, QString());
-        });
         bool stuck = false;
         QTimer guard;
         guard.setSingleShot(true);
@@ -164,7 +161,17 @@ private slots:
                     open->reject();
             }
         });
-        guard.start(10000);
+        // The page's accept once the dialog is up; the guard allows for a
+        // loaded machine that takes long to build and show it.
+        QObject answering;
+        const auto framesDialog = [frame](QDialog *shown) {
+            return static_cast<ObjectWidget *>(frame)->getWidget()->window() == shown;
+        };
+        zvtest::whenModal<QDialog>(&answering, framesDialog, [&](QDialog *) {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        guard.start(60000);
         dialog->refreshWidget();
         guard.stop();
         QVERIFY2(!stuck, "the dialog did not close on accept");
@@ -193,10 +200,6 @@ private slots:
         QVERIFY(frame);
         const QString accepted = text("SELECT о.Код AS Код\nFROM Организации о WHERE о.Наименование = 'O''Brien'");
         QString opened;
-        QTimer::singleShot(300, frame, [&]() {
-            opened = frame->getCurrentReportValue();
-            frame->saveValue(accepted, QString());
-        });
         bool stuck = false;
         QTimer guard;
         guard.setSingleShot(true);
@@ -207,7 +210,17 @@ private slots:
                     open->reject();
             }
         });
-        guard.start(10000);
+        // The page's accept once the dialog is up; the guard allows for a
+        // loaded machine that takes long to build and show it.
+        QObject answering;
+        const auto framesDialog = [frame](QDialog *shown) {
+            return static_cast<ObjectWidget *>(frame)->getWidget()->window() == shown;
+        };
+        zvtest::whenModal<QDialog>(&answering, framesDialog, [&](QDialog *) {
+            opened = frame->getCurrentReportValue();
+            frame->saveValue(accepted, QString());
+        });
+        guard.start(60000);
         form->refreshWidget();
         guard.stop();
         QVERIFY2(!stuck, "the dialog did not close on accept");

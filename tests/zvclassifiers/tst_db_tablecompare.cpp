@@ -7,6 +7,7 @@
 #include "classifiertestenv.h"
 
 #include "classifierdiffprocedurebusinesslogic.h"
+#include "modalanswer.h"
 #include "modeltablecompare.h"
 #include "tablecomparedialog.h"
 #include "tablescompare.h"
@@ -175,10 +176,8 @@ private slots:
         // from the source's choices by the run.
         QMap<QString, QString> counts;
         const QString picture = QDir::temp().filePath(QStringLiteral("zvclassifiers-tablecompare.png"));
-        QTimer::singleShot(0, this, [&] {
-            TablesCompare *window = dialog()->comparisonWindow();
-            if (!window)
-                return;
+        QObject answering;
+        zvtest::whenModal<TablesCompare>(&answering, [&](TablesCompare *window) {
             window->resize(1100, 500);
             counts = {{"none", window->form().leNone->text()},
                       {"added", window->form().leAdded->text()},

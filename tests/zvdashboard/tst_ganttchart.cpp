@@ -7,6 +7,7 @@
 #include "ganttproxymodels.h"
 #include "gantttestmodel.h"
 #include "ganttview.h"
+#include "modalanswer.h"
 #include "stylehelper.h"
 #include "systemutils.h"
 #include "themefixture.h"
@@ -434,15 +435,8 @@ void TestGanttChart::relationDialogRecomputesLag()
     QSignalSpy updates(scene()->constraintModel(), &ConstraintModel::constraintUpdate);
 
     bool applyWasDisabled = false;
-    QTimer::singleShot(0, [&]() {
-        auto *dialog = qobject_cast<DialogRelationType *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<DialogRelationType *>(w))
-                    dialog = d;
-        }
-        if (!dialog)
-            return;
+    QObject answering;
+    zvtest::whenModal<DialogRelationType>(&answering, [&](DialogRelationType *dialog) {
         applyWasDisabled = !dialog->applyButton->isEnabled();
         dialog->directionBox->setCurrentIndex(Constraint::StartStart);
         dialog->typeBox->setCurrentIndex(Constraint::TypeRigid);
@@ -642,10 +636,8 @@ void TestGanttChart::wheelZoomAndHeaderMenu()
     QVERIFY(header->height() > 0);
     QVERIFY(header->height() == view->rowController()->headerHeight());
     auto chooseZoomOut = [&]() {
-        QTimer::singleShot(0, [&]() {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        QObject answering;
+        zvtest::whenPopup(&answering, [](QMenu *menu) {
             for (QAction *a : menu->actions())
                 if (a->text() == QStringLiteral("Уменьшить"))
                     menu->setActiveAction(a);

@@ -76,7 +76,7 @@ void onNextModalDialog(const std::function<void(QDialog *)> &action)
             action(dialog);
             return;
         }
-        if (clock->elapsed() > 10000) {
+        if (clock->elapsed() > 60000) {
             timer->stop();
             timer->deleteLater();
             if (QWidget *modal = QApplication::activeModalWidget())

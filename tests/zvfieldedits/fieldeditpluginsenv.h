@@ -32,8 +32,9 @@ QString checkPluginFile(const QString &path, const QString &creatorClass, const 
                         const FieldInfo &field, const QString &editClass);
 
 // Runs action on the next modal dialog that opens (polling the event loop);
-// the action accepts or rejects it. Gives up after a few seconds, closing
-// whatever is modal then, so that a test cannot hang.
+// the action accepts or rejects it. Gives up after a minute (a loaded
+// machine takes seconds for the dialog), closing whatever is modal then,
+// so that a test cannot hang.
 void onNextModalDialog(const std::function<void(QDialog *)> &action);
 
 // The text of every log line captured since the last call, in one string.

@@ -60,6 +60,30 @@ QString dialogText(QWidget *dialog)
     return QStringLiteral("<no text field>");
 }
 
+// A loaded machine takes seconds for what an idle one does at once.
+const int stateWait = 60000;
+
+// The dialog's script fills its text field once the dialog is up: what is
+// typed before that would be overwritten. (The settings of these cases are
+// never empty.)
+bool waitFilled(QWidget *dialog)
+{
+    return QTest::qWaitFor(
+        [dialog]() {
+            const QString text = dialogText(dialog);
+            return !text.isEmpty() && text != QLatin1String("<no text field>");
+        },
+        stateWait);
+}
+
+QString labelTexts(QWidget *dialog)
+{
+    QString texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts += label->text();
+    return texts;
+}
+
 } // namespace
 
 class DataUnitSettingsComponentTest : public QObject
@@ -104,7 +128,7 @@ private slots:
         QString png;
         bool typedIn = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
-            QTest::qWait(100);
+            waitFilled(dialog);
             shown = dialogText(dialog);
             typedIn = setDialogText(dialog, typed);
             png = zvformtest::savePng(dialog, QStringLiteral("dataunitsettings-dialog"));
@@ -117,7 +141,7 @@ private slots:
         });
         edit->getEditButton()->click();
         // Modal or not, the dialog has been acted in once this holds.
-        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), stateWait);
         QVERIFY2(shown.contains(QStringLiteral("Склады")), qPrintable(shown));
         QVERIFY(typedIn);
         QCOMPARE(edit->getLineEdit()->text(), summary);
@@ -156,18 +180,19 @@ private slots:
         bool stayedOpen = false;
         QString note;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
-            QTest::qWait(100);
+            waitFilled(dialog);
             setDialogText(dialog, QStringLiteral("{нет"));
             if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
                 save->click();
-            QTest::qWait(100);
+            // The script's note, once it has answered.
+            const bool noted = QTest::qWaitFor(
+                [dialog]() { return labelTexts(dialog).contains(QStringLiteral("Свойства")); }, stateWait);
             stayedOpen = dialog->isVisible();
-            for (QLabel *label : dialog->findChildren<QLabel *>())
-                note += label->text();
+            note = (noted ? QString() : QStringLiteral("(no note) ")) + labelTexts(dialog);
             dialog->reject();
         });
         edit->getEditButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), stateWait);
         QVERIFY(stayedOpen);
         QVERIFY2(note.contains(QStringLiteral("Свойства должны быть объектом JSON")), qPrintable(note));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
@@ -176,15 +201,14 @@ private slots:
         // Opened and closed by its window, nothing typed.
         bool closed = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
-            QTest::qWait(100);
+            waitFilled(dialog);
             dialog->close();
-            QTest::qWait(100);
-            closed = !dialog->isVisible();
+            closed = QTest::qWaitFor([dialog]() { return !dialog->isVisible(); }, stateWait);
             if (!closed)
                 dialog->reject();
         });
         edit->getEditButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), stateWait);
         QVERIFY(closed);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
         QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Количество полей: 1, псевдоним таблицы: Склады"));

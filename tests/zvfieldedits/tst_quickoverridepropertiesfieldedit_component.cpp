@@ -20,6 +20,9 @@
 
 namespace {
 
+// A loaded machine takes seconds for what an idle one does at once.
+const int stateWait = 60000;
+
 FieldInfo overloadField()
 {
     FieldInfo info = zvfieldeditstest::field(QStringLiteral("json"), QStringLiteral("fastOverload"));
@@ -112,11 +115,13 @@ private slots:
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
             // The dialog fills its field when it takes its size.
             QPlainTextEdit *text = nullptr;
-            for (int i = 0; i < 100 && !(text && !text->toPlainText().isEmpty()); ++i) {
-                QTest::qWait(30);
-                text = textField(dialog);
-            }
-            shown = text ? text->toPlainText() : QStringLiteral("<no text field>");
+            const bool filled = QTest::qWaitFor(
+                [&text, dialog]() {
+                    text = textField(dialog);
+                    return text && !text->toPlainText().isEmpty();
+                },
+                stateWait);
+            shown = filled ? text->toPlainText() : QStringLiteral("<no filled text field>");
             if (text)
                 text->setPlainText(typed);
             png = zvformtest::savePng(dialog, QStringLiteral("quickoverride-dialog"));
@@ -126,7 +131,7 @@ private slots:
                 dialog->reject();
         });
         edit->getEditButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!png.isEmpty(), stateWait);
         // The override in force, gathered from the rows.
         const QVariantMap gathered = systemUtils->variantMapFromJson(shown);
         QCOMPARE(gathered.value(QStringLiteral("componentClass")).toString(), QStringLiteral("testComponent"));
@@ -170,11 +175,13 @@ private slots:
         bool saved = false;
         zvfieldeditplugintest::onNextModalDialog([&](QDialog *dialog) {
             QPlainTextEdit *text = nullptr;
-            for (int i = 0; i < 100 && !(text && !text->toPlainText().isEmpty()); ++i) {
-                QTest::qWait(30);
-                text = textField(dialog);
-            }
-            shown = text ? text->toPlainText() : QStringLiteral("<no text field>");
+            const bool filled = QTest::qWaitFor(
+                [&text, dialog]() {
+                    text = textField(dialog);
+                    return text && !text->toPlainText().isEmpty();
+                },
+                stateWait);
+            shown = filled ? text->toPlainText() : QStringLiteral("<no filled text field>");
             if (QToolButton *save = buttonWithText(dialog, QStringLiteral("Сохранить")))
                 save->click();
             if (dialog->isVisible())
@@ -182,7 +189,7 @@ private slots:
             saved = true;
         });
         edit->getEditButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(saved, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved, stateWait);
         const QVariantMap expected = systemUtils->variantMapFromJson(stored);
         QCOMPARE(systemUtils->variantMapFromJson(shown), expected);
         QCOMPARE(edit->getValueMap(), expected);

@@ -1,6 +1,7 @@
 #include "advancedtextedit.h"
 #include "changeschecker.h"
 #include "hunspellutils.h"
+#include "modalanswer.h"
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -109,11 +110,8 @@ QStringList TestAdvancedTextEdit::runContextMenu(AdvancedTextEdit &edit, const Q
     cursor.setPosition(cursor.selectionStart() + 1);
     const QPoint pos = edit.cursorRect(cursor).center();
     QStringList texts;
-    QObject guard;  // a menu that never opens leaves no timer behind
-    QTimer::singleShot(200, &guard, [&]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    QObject guard;  // a menu that never opens leaves no poll behind
+    zvtest::whenPopup(&guard, [&](QMenu *menu) {
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
             texts << action->text();

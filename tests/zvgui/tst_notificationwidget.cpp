@@ -1,3 +1,4 @@
+#include "modalanswer.h"
 #include "notificationcontent.h"
 #include "projectsettings.h"
 #include "stylehelper.h"
@@ -176,9 +177,8 @@ void TestNotificationWidget::contextMenu()
 
     // Choosing "Удалить" closes at once and tells the owner.
     QStringList texts;
-    QTimer::singleShot(100, [&]() {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
+    QObject answering;
+    zvtest::whenPopup(&answering, [&](QMenu *menu) {
         for (QAction *action : menu->actions()) {
             texts << action->text();
             QVERIFY(!action->icon().isNull());
@@ -197,10 +197,7 @@ void TestNotificationWidget::contextMenu()
     // Dismissing the menu without a choice fades the notification out over two seconds.
     n->show();
     QTRY_COMPARE(n->getPopupOpacity(), 0.9);
-    QTimer::singleShot(100, []() {
-        if (QWidget *menu = QApplication::activePopupWidget())
-            menu->close();
-    });
+    zvtest::whenPopup(&answering, [](QMenu *menu) { menu->close(); });
     QElapsedTimer clock;
     emit n->customContextMenuRequested(QPoint(10, 10));
     clock.start();

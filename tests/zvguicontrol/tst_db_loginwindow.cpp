@@ -6,6 +6,7 @@
 // empty password.
 #include "guicontroltestenv.h"
 
+#include "modalanswer.h"
 #include "windowtest.h"
 
 #include "objects/objectwidget.h"
@@ -31,13 +32,9 @@ void xdotool(const QStringList &arguments)
     QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
-void waitFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+// The longest wait for a state of the window (the focus, the typed text,
+// the refusal): a loaded machine takes seconds an idle one needs none for.
+const int stateWait = 60000;
 
 } // namespace
 
@@ -110,23 +107,23 @@ void TestLoginWindow::typeAndClick(const QString &password, bool pressEnter)
     passwordMasked = edit->echoMode() == QLineEdit::Password;
     loginEdit->setText(QStringLiteral("admin"));
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window->window()->winId())});
-    waitFor(200);
     window->window()->activateWindow();
     edit->setFocus();
     edit->clear();
-    waitFor(200);
+    // The keys go once the field has them, and the press once they are in.
+    if (!QTest::qWaitFor([edit]() { return edit->hasFocus(); }, stateWait))
+        return;
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), password});
-    waitFor(300);
+    if (!QTest::qWaitFor([edit, &password]() { return edit->text() == password; }, stateWait))
+        return;
     if (pressEnter) {
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        waitFor(800);
         return;
     }
     QWidget *button = child(QStringLiteral("КнопкаВхода"))->getWidget();
     const QPoint centre = button->mapToGlobal(button->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
              QStringLiteral("click"), QStringLiteral("1")});
-    waitFor(800);
 }
 
 void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
@@ -147,13 +144,25 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
     QString refusedText;
     QString shownPassword;
     QImage refusedShot;
-    QTimer::singleShot(500, this, [&] {
-        typeAndClick(QStringLiteral("wrong-pass"));
+    const auto refusal = [window]() {
         for (const ObjectWidgetPointer &each : window->getAllChildObjectWidgets()) {
             if (each && each->getObjectName() == QStringLiteral("ПодписьОшибки"))
                 if (auto *label = each->getWidget() ? each->getWidget()->findChild<QLabel *>() : nullptr)
-                    refusedText = label->text();
+                    return label->text();
         }
+        return QString();
+    };
+    // The keys go once the window waits for the user (from its own event
+    // loop, the signal comes just before it); the refusal is read once it
+    // is shown.
+    bool waiting = false;
+    QObject answering;
+    connect(controller, &BaseGuiController::userConnectionStarted, &answering, [&waiting] { waiting = true; });
+    zvtest::when(&answering, [&waiting] { return waiting; }, [&] {
+        typeAndClick(QStringLiteral("wrong-pass"));
+        refusedText = QTest::qWaitFor([&refusal]() { return !refusal().isEmpty(); }, stateWait)
+                          ? refusal()
+                          : QStringLiteral("<no refusal shown>");
         refusedShot = window->getWidget()->window()->grab().toImage();
         zvwindowtest::saveScreenshot(refusedShot, QStringLiteral("guicontrol-login-refused"));
         // The whole X screen as the user sees it (ImageMagick's import).
@@ -162,8 +171,9 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
                            zvwindowtest::screenshotPath(QStringLiteral("guicontrol-login-refused-screen"))});
         typeAndClick(demoPassword, true);
     });
-    // A safety net: the window is told to end the wait after a while.
-    QTimer::singleShot(30000, controller, &BaseGuiController::setConnectionEnded);
+    // A safety net: the window is told to end the wait after a while (that
+    // of the states above and then some; it goes with the test function).
+    QTimer::singleShot(3 * stateWait, &answering, [this] { controller->setConnectionEnded(); });
     QVERIFY(controller->selectUser());
     const UserInfo user = controller->getNewUserValue();
     QVERIFY2(refusedText.contains(QStringLiteral("Неверное имя пользователя или пароль")), qPrintable(refusedText));
@@ -174,8 +184,7 @@ void TestLoginWindow::wrongPasswordRefusedRightOneAccepted()
     Q_UNUSED(shownPassword)
 
     controller->hideLoginWindow();
-    waitFor(200);
-    QVERIFY(!window->getWidget() || !window->getWidget()->window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->getWidget() || !window->getWidget()->window()->isVisible(), stateWait);
 }
 
 // The user who came in is offered first in the next login window.
@@ -204,13 +213,11 @@ void TestLoginWindow::shownAgainWithoutThePassword()
     edit->setText(demoPassword);
     password->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), demoPassword);
     controller->hideLoginWindow();
-    waitFor(200);
     QWidget *window = controller->getLoginWindow()->getWidget()->window();
-    QVERIFY(!window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), stateWait);
 
     controller->showLoginWindow();
-    waitFor(200);
-    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), stateWait);
     QCOMPARE(password->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QString());
     QCOMPARE(edit->text(), QString());
     // Shown twice without a hide: one window, still empty.

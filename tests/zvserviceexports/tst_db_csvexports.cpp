@@ -86,14 +86,16 @@ std::function<void(QWidget *)> typeSeparator(const QString &separator)
     };
 }
 
-// Accepts the save dialog with the name it proposes.
+// Accepts the save dialog with the name it proposes, at once: a queued
+// accept let the dialog's own work (its directory model loading the
+// folder) run first, which may put another name in.
 std::function<void(QWidget *)> acceptProposed()
 {
     return [](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u("Выберите путь к файлу"));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(dialog, "accept");
     };
 }
 

@@ -9,6 +9,7 @@
 #include "bizlogictestenv.h"
 #include "fieldedits/fieldedit.h"
 #include "formtestutil.h"
+#include "modalanswer.h"
 #include "objectguihelper/objectguihelper.h"
 #include "objectproperty.h"
 #include "objects/objectwidget.h"
@@ -76,9 +77,12 @@ class TestDbExecutorParams : public QObject
                        const std::function<QString()> &inDialog)
     {
         QString seen = QStringLiteral("no dialog");
-        QTimer::singleShot(0, [&]() {
-            if (!procedure.currentDialog())
-                return;
+        QObject answering;
+        const auto parametersDialog = [&procedure](QWidget *shown) {
+            return procedure.currentDialog() && procedure.currentDialog()->getWidget()
+                   && procedure.currentDialog()->getWidget()->window() == shown;
+        };
+        zvtest::whenModal<QWidget>(&answering, parametersDialog, [&](QWidget *) {
             seen = inDialog();
             QWidget *widget = procedure.currentDialog() ? procedure.currentDialog()->getWidget() : nullptr;
             if (auto *dialog = qobject_cast<QDialog *>(widget))

@@ -6,6 +6,7 @@
 // state set and read back through a script engine), the ranges, cell
 // colours, a refused upper-case suffix releasing the shown table, a row
 // limit, Control-arrow navigation over filled cells, and the context menu.
+#include "modalanswer.h"
 #include "widgetframesenv.h"
 
 #include <QApplication>
@@ -309,11 +310,9 @@ private slots:
         QCOMPARE(chosen.size(), 0);
         open(w.data(), csvPath);
         int picks = 0;
-        const auto pick = [&picks](int n) {
-            QTimer::singleShot(100, [n, &picks]() {
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                if (!menu)
-                    return;
+        QObject answering;
+        const auto pick = [&picks, &answering](int n) {
+            zvtest::whenPopup(&answering, [n, &picks](QMenu *menu) {
                 ++picks;
                 menu->actions().at(n)->trigger();
                 menu->close();

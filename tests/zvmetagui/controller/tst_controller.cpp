@@ -5,6 +5,7 @@
 // close protocol, the dialog run modally, the search frame's searches and
 // the simple frame and scroll area.
 #include "controllerenv.h"
+#include "modalanswer.h"
 
 #include "containers/basebuttons.h"
 #include "fieldedits/fieldedit.h"
@@ -460,7 +461,11 @@ private slots:
         auto *dialog = qobject_cast<BaseDataDialog *>(form);
         QSignalSpy showed(dialog, SIGNAL(showed()));
         int seenFlags = 0;
-        QTimer::singleShot(50, dialog, [&] {
+        // Answered once it runs: an answer before its exec would leave the
+        // dialog open.
+        QObject answering;
+        const auto itsDialog = [dialog](QWidget *shown) { return shown == dialog->getDialog(); };
+        zvtest::whenModal<QWidget>(&answering, itsDialog, [&](QWidget *) {
             seenFlags = int(dialog->getDialog()->windowFlags());
             if (accept)
                 dialog->accept();
@@ -489,7 +494,9 @@ private slots:
         QVERIFY(form);
         auto *dialog = qobject_cast<BaseDataDialog *>(form);
         bool waitShownDuringDialog = true;
-        QTimer::singleShot(50, dialog, [&] {
+        QObject answering;
+        const auto itsDialog = [dialog](QWidget *shown) { return shown == dialog->getDialog(); };
+        zvtest::whenModal<QWidget>(&answering, itsDialog, [&](QWidget *) {
             waitShownDuringDialog = WaitDialog::current() && WaitDialog::current()->isVisible();
             dialog->accept();
         });
@@ -539,7 +546,7 @@ private slots:
         QVERIFY(search);
         // The focus the shown window gives the line edit stops the pause;
         // typing comes after it.
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(search->getParts().searchTextLineEdit->hasFocus(), 60000);
         QCOMPARE(search->getWidget()->minimumWidth(), 300);
         QVERIFY(search->getParts().searchButton->isHidden());
         QStringList requests;

@@ -5,6 +5,7 @@
 // form that edits a buffered part-table line.
 #include "controllerenv.h"
 #include "guirelay.h"
+#include "modalanswer.h"
 
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
@@ -82,21 +83,18 @@ bool pressModalButton(const QString &text)
     return false;
 }
 
-// Runs `act` once a modal dialog is open (polled, since the dialog opens
-// after the record work of the call); gives up after five seconds.
-void whenModal(QObject *context, std::function<void()> act)
+// Runs `act` once a modal dialog (not the wait dialog of the work) is up:
+// polled, since the dialog opens after the record work of the call,
+// seconds later on a loaded machine. With `dialog`, once that component's
+// window is the one up. The poll ends with its context.
+void whenModal(QObject *context, std::function<void()> act, const QPointer<ObjectWidget> *dialog = nullptr)
 {
-    auto *timer = new QTimer(context);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, tries, act]() {
-        if (!QApplication::activeModalWidget() && ++*tries < 250)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (QApplication::activeModalWidget())
-            act();
-    });
-    timer->start(20);
+    const auto wanted = [dialog](QWidget *shown) {
+        if (shown->inherits("WaitDialog"))
+            return false;
+        return !dialog || (*dialog && (*dialog)->getWidget() && (*dialog)->getWidget()->window() == shown);
+    };
+    zvtest::whenModal<QWidget>(context, wanted, [act](QWidget *) { act(); });
 }
 
 // The object widget of the platform component `name` while it is being
@@ -448,10 +446,9 @@ private slots:
         QString offeredName;
         QStringList offeredFolders;
         bool saved = false;
-        whenModal(this, [&]() {
+        QObject answering;
+        whenModal(&answering, [&]() {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !dialog)
-                return;
             auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
             auto *folders = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
@@ -466,7 +463,7 @@ private slots:
             folders->setValue(QStringLiteral("fieldEditCurrentView"), QString(), QStringLiteral("Справочники"));
             zvformtest::savePng(modal, QStringLiteral("recordoperations-favourites-dialog"));
             saved = pressModalButton(QStringLiteral("Сохранить"));
-        });
+        }, &dialog);
         source->addToFavorites();
         disconnect(watch);
         disconnect(detailWatch);
@@ -488,7 +485,7 @@ private slots:
 
         // Again: the row is found, none written; the dialog cancelled.
         bool cancelled = false;
-        whenModal(this, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
+        whenModal(&answering, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
         source->addToFavorites();
         QVERIFY(cancelled);
         QCOMPARE(stored(count), QStringLiteral("1"));
@@ -498,7 +495,7 @@ private slots:
 
         // Removed from the favourites in the dialog.
         bool removed = false;
-        whenModal(this, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        whenModal(&answering, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
         source->addToFavorites();
         QVERIFY(removed);
         QCOMPARE(stored(count), QStringLiteral("0"));
@@ -537,23 +534,22 @@ private slots:
         QPointer<ObjectWidget> dialog;
         QMetaObject::Connection watch = watchComponent(QStringLiteral("ДиалогДобавленияВИзбранное"), &dialog);
         bool saved = false;
-        whenModal(this, [&]() {
-            if (!QApplication::activeModalWidget() || !dialog)
-                return;
+        QObject answering;
+        whenModal(&answering, [&]() {
             auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
             if (!name)
                 return;
             name->setValue(QStringLiteral("fieldEditCurrentValue"), QString(), QStringLiteral("Без пользователя"));
             saved = pressModalButton(QStringLiteral("Сохранить"));
-        });
+        }, &dialog);
         source->addToFavorites();
         disconnect(watch);
         QVERIFY2(saved, qPrintable(messages->errors.join("|")));
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         QCOMPARE(stored(row), QStringLiteral("1:Без пользователя"));
         bool removed = false;
-        whenModal(this, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        whenModal(&answering, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
         source->addToFavorites();
         QVERIFY(removed);
         QCOMPARE(stored(row), QStringLiteral("0:"));
@@ -614,10 +610,9 @@ private slots:
         bool moved = false;
         bool treeFound = false;
         int shown = 0;
-        whenModal(this, [&]() {
+        QObject answering;
+        whenModal(&answering, [&]() {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !dialog)
-                return;
             auto *tree = qobject_cast<BaseTreeWidget *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseTreeWidget"), QStringLiteral("ДеревоЗаписей")));
             treeFound = tree != nullptr;
@@ -640,7 +635,7 @@ private slots:
             sweets->addChild(coffee);
             zvformtest::savePng(modal, QStringLiteral("recordoperations-move-dialog"));
             moved = pressModalButton(QStringLiteral("Переместить"));
-        });
+        }, &dialog);
         source->moveRecords();
         disconnect(watch);
         QVERIFY(treeFound);
@@ -652,7 +647,7 @@ private slots:
         // Cancelled: nothing is written.
         written.clear();
         bool cancelled = false;
-        whenModal(this, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
+        whenModal(&answering, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
         source->moveRecords();
         QVERIFY(cancelled);
         QVERIFY(written.isEmpty());

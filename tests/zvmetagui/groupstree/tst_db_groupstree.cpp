@@ -7,6 +7,7 @@
 // double click and hands its id to the calling line edit.
 #include "formtestutil.h"
 #include "groupstreeenv.h"
+#include "modalanswer.h"
 
 #include "controller/basecontroller.h"
 #include "datasource/basedatasource.h"
@@ -364,10 +365,8 @@ private slots:
         QSignalSpy refreshClicked(refreshButton, &BaseToolButton::clicked);
         QStringList entries;
         bool removeEnabled = true;
-        QTimer::singleShot(0, this, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        QObject answering;
+        zvtest::whenPopup(&answering, [&](QMenu *menu) {
             for (QAction *action : menu->actions()) {
                 entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
                 if (action->text() == QString::fromUtf8("Удалить"))

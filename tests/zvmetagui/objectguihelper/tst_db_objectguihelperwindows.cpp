@@ -6,6 +6,7 @@
 
 #include "objectguihelper/objectguihelperscriptmodule.h"
 
+#include "modalanswer.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 #include "guihelper.h"
@@ -235,10 +236,15 @@ private slots:
         ControllerStandIn controller;
         const quint64 south = value(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Склад Юг'")).toULongLong();
         int rows = -1;
-        QTimer::singleShot(300, this, [&controller, &rows]() {
+        // The form is up once the helper's operation has built, filled and
+        // shown it; the helper waits for the choice in a loop of its own.
+        const auto formShown = [&controller]() {
             auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
-            if (!form)
-                return;
+            return form && form->getWidget() && form->getWidget()->isVisible();
+        };
+        QObject answering;
+        zvtest::when(&answering, formShown, [&controller, &rows]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
             rows = form->list->count();
             const QList<QListWidgetItem *> items = form->list->findItems(QStringLiteral("Склад Юг"), Qt::MatchExactly);
             if (items.size() != 1) {
@@ -250,8 +256,10 @@ private slots:
             QTest::mouseClick(form->list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
             QTest::mouseDClick(form->list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         });
-        // Should nothing close the form, this ends the wait.
-        QTimer::singleShot(10000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
+        // Should nothing close the form, this ends the wait (on a loaded
+        // machine the form takes seconds to come; the net goes with the
+        // test function).
+        QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
         QCOMPARE(objectGuiHelper->selectItemFromDict(QStringLiteral("Склады")), DBSerial(south));
         QCOMPARE(rows, 5);
         QCOMPARE(controller.lastOperation, QStringLiteral("GET"));
@@ -261,11 +269,10 @@ private slots:
 
         QScriptEngine engine;
         engine.globalObject().setProperty(QStringLiteral("scriptHelper"), engine.newQObject(scriptHelper));
-        QTimer::singleShot(300, this, [&controller]() {
-            if (auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data()))
-                form->choose(0);
+        zvtest::when(&answering, formShown, [&controller]() {
+            qobject_cast<TestSelectionForm *>(controller.lastForm.data())->choose(0);
         });
-        QTimer::singleShot(10000, objectGuiHelper, &ObjectGuiHelper::closeSelectItemFromDict);
+        QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
         const QScriptValue chosen = engine.evaluate(
             QStringLiteral("scriptHelper.getModule(\"objectGuiHelper\").selectItemFromDict(\"Склады\", \"\")"));
         QCOMPARE(chosen.toNumber(), double(value(QStringLiteral("SELECT min(id) FROM s_content.dict_stores")).toULongLong()));
@@ -360,14 +367,16 @@ private slots:
                                    .toULongLong();
         const QString target = m_dir.filePath(QStringLiteral("saved.pdf"));
         QStringList filters;
-        QTimer::singleShot(300, this, [&target, &filters]() {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        QObject answering;
+        zvtest::whenModal<QFileDialog>(&answering, [&target, &filters](QFileDialog *dialog) {
             filters = dialog->nameFilters();
-            // The user types the path into the file-name field.
+            // The user types the path into the file-name field and presses
+            // the button: one step, so that nothing of the dialog's own runs
+            // in between and puts another name back.
+            dialog->selectFile(target);
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
                 name->setText(target);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         objectGuiHelper->loadFile(upload);
         QCOMPARE(filters, (QStringList{QStringLiteral("Файлы pdf (*.pdf)"), QStringLiteral("Все файлы (*.*)")}));
@@ -472,10 +481,11 @@ private slots:
         QList<bool> withIcon;
         QVariantMap templateEntry;
         QSize dialogSize;
-        QTimer::singleShot(300, this, [&]() {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        QObject answering;
+        const auto reportChoice = [](QDialog *shown) {
+            return shown->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")) != nullptr;
+        };
+        zvtest::whenModal<QDialog>(&answering, reportChoice, [&](QDialog *dialog) {
             dialogSize = dialog->size();
             auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
             QTreeWidgetItem *all = tree->topLevelItem(0);

@@ -2,6 +2,7 @@
 // receiver, the script modules, object lookups and script-built state
 // machines (offscreen, no database).
 #include "guihelperenv.h"
+#include "modalanswer.h"
 
 #include "objectguihelper/objectguihelperscriptmodule.h"
 #include "objectguihelper/statemachinehelper.h"
@@ -400,13 +401,18 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             entries.append(QVariantMap{{QStringLiteral("idReportView"), QStringLiteral("Отчет %1").arg(i)},
                                        {QStringLiteral("idReport"), i}});
-        const auto run = [&entries](const std::function<void(QTreeWidget *, QDialog *)> &act) {
+        QString title;
+        // The dialog is answered once it is up; one that a failed check left
+        // open is rejected, so that the test goes on.
+        const auto run = [&entries, &title](const std::function<void(QTreeWidget *, QDialog *)> &act) {
             QVariantList result;
-            QTimer::singleShot(100, [&act]() {
-                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                QVERIFY(dialog);
-                QCOMPARE(dialog->windowTitle(), QStringLiteral("Выбор отчетов для печати"));
-                act(dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")), dialog);
+            QObject answering;
+            zvtest::whenModal<QDialog>(&answering, [&act, &title](QDialog *dialog) {
+                title = dialog->windowTitle();
+                if (auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")))
+                    act(tree, dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
             });
             QMetaObject::invokeMethod(objectGuiHelper, "showSelectedReportForPrintDialog", Qt::DirectConnection,
                                       Q_RETURN_ARG(QVariantList, result), Q_ARG(QVariantList, entries));
@@ -429,6 +435,7 @@ private slots:
             all->child(0)->setCheckState(0, Qt::Unchecked);
             dialog->accept();
         });
+        QCOMPARE(title, QStringLiteral("Выбор отчетов для печати"));
         QCOMPARE(result.size(), 2);
         QCOMPARE(result.at(0).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 2"));
         QCOMPARE(result.at(1).toMap().value(QStringLiteral("idReportView")).toString(), QStringLiteral("Отчет 3"));
@@ -494,16 +501,10 @@ private slots:
     {
         const QVariantList items{QVariantMap{{QStringLiteral("text"), QStringLiteral("Первый")}, {QStringLiteral("data"), 1}},
                                  QVariantMap{{QStringLiteral("text"), QStringLiteral("Второй")}, {QStringLiteral("data"), 2}}};
-        QTimer::singleShot(100, []() {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (menu)
-                menu->actions().at(1)->trigger(), menu->close();
-        });
+        QObject answering;
+        zvtest::whenPopup(&answering, [](QMenu *menu) { menu->actions().at(1)->trigger(), menu->close(); });
         QCOMPARE(objectGuiHelper->showMenu(QPoint(10, 10), items).toInt(), 2);
-        QTimer::singleShot(100, []() {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                menu->close();
-        });
+        zvtest::whenPopup(&answering, [](QMenu *menu) { menu->close(); });
         QVERIFY(!objectGuiHelper->showMenu(QPoint(10, 10), items).isValid());
     }
 
@@ -534,10 +535,8 @@ private slots:
         QStringList buttonTexts;
         bool shown = false;
         bool icon = false;
-        QTimer::singleShot(200, [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        QObject answering;
+        zvtest::whenModal(&answering, [&](QWidget *modal) {
             shown = true;
             QList<QToolButton *> visible;
             for (QToolButton *button : modal->findChildren<QToolButton *>()) {
@@ -577,32 +576,37 @@ private slots:
     {
         QStringList seen;
         QString title;
-        const auto look = [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            title = modal->windowTitle();
-            for (QToolButton *button : modal->findChildren<QToolButton *>()) {
-                if (button->isVisible())
-                    seen.append(button->text());
-            }
-        };
-        // The user gives another button the focus: the count-down leaves it
-        // there.
         QString focused;
-        QTimer::singleShot(300, [&]() {
-            look();
-            if (QWidget *modal = QApplication::activeModalWidget())
-                for (QToolButton *button : modal->findChildren<QToolButton *>())
-                    if (button->text() == QStringLiteral("Сейчас"))
-                        button->setFocus();
-        });
-        QTimer::singleShot(1400, [&]() {
-            look();
-            if (auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget()))
-                focused = button->text();
-            if (QWidget *modal = QApplication::activeModalWidget())
-                zvformtest::savePng(modal, QStringLiteral("guihelper-question-countdown"));
+        // The user gives another button the focus once the question is up;
+        // its captions are read as long as it stays, and where the focus is
+        // while the last second counts down.
+        QObject answering;
+        zvtest::whenModal(&answering, [&](QWidget *modal) {
+            title = modal->windowTitle();
+            for (QToolButton *button : modal->findChildren<QToolButton *>())
+                if (button->text() == QStringLiteral("Сейчас"))
+                    button->setFocus();
+            auto *look = new QTimer(&answering);
+            connect(look, &QTimer::timeout, modal, [&, modal, look]() {
+                if (!modal->isVisible()) {
+                    look->stop();
+                    return;
+                }
+                bool lastSecond = false;
+                for (QToolButton *button : modal->findChildren<QToolButton *>()) {
+                    if (!button->isVisible())
+                        continue;
+                    if (!seen.contains(button->text()))
+                        seen.append(button->text());
+                    lastSecond = lastSecond || button->text().endsWith(QStringLiteral("(1)"));
+                }
+                if (lastSecond && focused.isEmpty()) {
+                    if (auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget()))
+                        focused = button->text();
+                    zvformtest::savePng(modal, QStringLiteral("guihelper-question-countdown"));
+                }
+            });
+            look->start(10);
         });
         int result = -7;
         objectGuiHelper->showQuestionMessage(QStringLiteral("Обновить данные?"), &result, QString(), QString(),
@@ -616,10 +620,8 @@ private slots:
 
         // An error message closes itself as well; without a type no icon.
         bool icon = true;
-        QTimer::singleShot(300, [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        title.clear();
+        zvtest::whenModal(&answering, [&](QWidget *modal) {
             title = modal->windowTitle();
             icon = false;
             for (QLabel *label : modal->findChildren<QLabel *>())
@@ -635,10 +637,8 @@ private slots:
     void scriptsAskThroughTheModule()
     {
         QStringList shown;
-        QTimer::singleShot(200, [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
+        QObject answering;
+        zvtest::whenModal(&answering, [&](QWidget *modal) {
             QList<QToolButton *> visible;
             for (QToolButton *button : modal->findChildren<QToolButton *>())
                 if (button->isVisible())
@@ -647,6 +647,8 @@ private slots:
                 shown.append(button->text());
             if (visible.size() > 3)
                 visible.at(3)->click();
+            else
+                modal->close();
         });
         const QScriptValue answer = run(QStringLiteral(
             "scriptHelper.getModule(\"objectGuiHelper\").showQuestionMessage(\"Что сделать?\", \"\", \"\", "

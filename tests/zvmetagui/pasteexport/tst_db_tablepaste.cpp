@@ -12,6 +12,7 @@
 // its member types.
 #include "xserver.h"
 #include "pasteexportenv.h"
+#include "modalanswer.h"
 
 #include "bizlogictestenv.h"
 
@@ -64,6 +65,16 @@ QString lines(const QList<QStringList> &rows)
     for (const QStringList &row : rows)
         texts << row.join(QLatin1Char('\t'));
     return texts.join(QLatin1Char('\n'));
+}
+
+// Presses the button of that text on the next modal dialog that shows it,
+// once it is up (the wait dialog of the table's work is not the one).
+void pressOnceShown(QObject *context, const QString &text)
+{
+    zvtest::whenModal<QWidget>(
+        context,
+        [text](QWidget *shown) { return !shown->inherits("WaitDialog") && zvtest::visibleButton(shown, text); },
+        [text](QWidget *shown) { zvtest::pressButton(shown, text); });
 }
 
 } // namespace
@@ -422,10 +433,12 @@ private slots:
             });
         QStringList offered;
         bool answered = false;
-        QTimer::singleShot(0, this, [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !dialog)
-                return;
+        // Answered once it is up (it comes after the table's own work).
+        QObject answering;
+        const auto insertDialog = [&dialog](QWidget *shown) {
+            return dialog && dialog->getWidget() && dialog->getWidget()->window() == shown;
+        };
+        zvtest::whenModal<QWidget>(&answering, insertDialog, [&](QWidget *modal) {
             auto *list = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("СписокСсылочныхПолей")));
             auto *quantity = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
@@ -478,14 +491,8 @@ private slots:
         const LinesForm opened = openOrderLines(9, true);
         QVERIFY(opened.table);
         const int rows = opened.table->model()->rowCount();
-        QTimer::singleShot(0, this, []() {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                for (QToolButton *button : modal->findChildren<QToolButton *>()) {
-                    if (button->text() == QStringLiteral("Отмена"))
-                        button->click();
-                }
-            }
-        });
+        QObject answering;
+        pressOnceShown(&answering, QStringLiteral("Отмена"));
         opened.table->onMultipleInsert();
         QCOMPARE(opened.table->model()->rowCount(), rows);
         QVERIFY(!opened.lines->getDataChanged());
@@ -494,14 +501,7 @@ private slots:
         // added stay in the rows, nothing more (no reload, no change mark).
         recorder()->chosenIds = QList<DBSerial>{2, 3, 4, 5};
         recorder()->cancelAt = 2;
-        QTimer::singleShot(0, this, []() {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                for (QToolButton *button : modal->findChildren<QToolButton *>()) {
-                    if (button->text() == QStringLiteral("Выбрать"))
-                        button->click();
-                }
-            }
-        });
+        pressOnceShown(&answering, QStringLiteral("Выбрать"));
         opened.table->onMultipleInsert();
         QCOMPARE(opened.lines->getRowCount(), rows + 2);
         QCOMPARE(opened.lines->getItemView(rows + 1, QStringLiteral("Номенклатура")).toString(),

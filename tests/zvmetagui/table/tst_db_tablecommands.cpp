@@ -13,6 +13,7 @@
 // - the totals row under the table shows the data source's basement.
 #include "formtestutil.h"
 #include "guirelay.h"
+#include "modalanswer.h"
 
 #include "bizlogictestenv.h"
 
@@ -1458,10 +1459,8 @@ private slots:
         QStringList seen;
         bool menuShown = false;
         // The menu runs modally: read it, choose its first action, close it.
-        QTimer::singleShot(50, [&]() {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        QObject answering;
+        zvtest::whenPopup(&answering, [&](QMenu *menu) {
             menuShown = true;
             for (QAction *action : menu->actions())
                 seen << (action->isSeparator() ? QStringLiteral("-") : action->text());

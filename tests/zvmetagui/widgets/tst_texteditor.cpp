@@ -1,5 +1,6 @@
 // The rich-text toolbar with its table and hyperlink dialogs, and the
 // pop-up key list.
+#include "modalanswer.h"
 #include "widgetsenv.h"
 
 #include "widgets/listwidget.h"
@@ -223,13 +224,15 @@ private slots:
         Host host;
         QSignalSpy changes(host.toolbar, &TextEditor::setChanges);
         QStringList filters;
-        QTimer::singleShot(300, this, [&path, &filters]() {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        // The user types the path and presses the button once the dialog is
+        // up: one step, so that nothing of the dialog's own runs in between.
+        QObject answering;
+        zvtest::whenModal<QFileDialog>(&answering, [&path, &filters](QFileDialog *dialog) {
             filters = dialog->nameFilters();
+            dialog->selectFile(path);
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
                 name->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         host.toolbar->findAction(QStringLiteral("Вставить картинку"))->trigger();
         QCOMPARE(filters.value(1), QStringLiteral("Все файлы (*.*)"));
