@@ -292,7 +292,12 @@ private slots:
         QProcess *b = nullptr;
         startPair(&a, &b, AdminAndStorekeeper);
         send(a, QStringLiteral("open %1").arg(id));
-        QTest::qWait(300);
+        // The second opens while the first one's lock row is being written
+        // (its insert asleep in the trigger), however long the first took
+        // to get there.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_db.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")),
+            QStringList{QStringLiteral("1")}, 60000);
         send(b, QStringLiteral("open %1").arg(id));
         QCOMPARE(lineOf(a), QStringLiteral("edit"));
         const QString second = lineOf(b);

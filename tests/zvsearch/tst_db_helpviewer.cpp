@@ -43,15 +43,14 @@ QString plainText(QWebEnginePage *page)
         text = result;
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
-        QTest::qWait(50);
-    return done ? text : QStringLiteral("<no text>");
+    // The render process answers in seconds on a loaded machine.
+    return QTest::qWaitFor([&done]() { return done; }, 60000) ? text : QStringLiteral("<no text>");
 }
 
 bool waitLoaded(QWebEngineView *view, QSignalSpy &spy)
 {
     Q_UNUSED(view)
-    return spy.count() > 0 || spy.wait(15000);
+    return spy.count() > 0 || spy.wait(60000);
 }
 
 QStringList visibleTitles(QTreeWidget *tree)

@@ -177,9 +177,9 @@ private slots:
         pageValue(f.edit->page(), QStringLiteral("editor.focus(), editor.navigateFileStart(), true"));
         QTest::keyClicks(keys, QStringLiteral("// edited"));
         QTest::keyClick(keys, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(f.edit->hasChanges(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.edit->hasChanges(), 60000);
         const QString expected = QStringLiteral("// edited\n") + script;
-        QTRY_COMPARE_WITH_TIMEOUT(f.edit->getValue().toString(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.edit->getValue().toString(), expected, 60000);
         zvfieldeditstest::savePng(f.form->getWidget(), QStringLiteral("scripteditor_typed"));
 
         auto *save = qobject_cast<TestPushButton *>(f.form->findObjectInChildObjects(QStringLiteral("saveButton")));

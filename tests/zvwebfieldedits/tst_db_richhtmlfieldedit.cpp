@@ -161,8 +161,8 @@ private slots:
         QWidget *keys = edit.view()->focusProxy();
         QVERIFY(keys);
         QTest::keyClicks(keys, QStringLiteral(" added"));
-        QTRY_VERIFY_WITH_TIMEOUT(edit.hasChanges(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(edit.getValue().toString().contains(QStringLiteral("added")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(edit.hasChanges(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(edit.getValue().toString().contains(QStringLiteral("added")), 60000);
         QVERIFY(edit.getValue().toString().contains(QString::fromUtf8("Начало")));
     }
 

@@ -18,10 +18,11 @@ void prepareWebEngineProcess(int argc, char **argv, const char *marker);
 // The value of a page expression (QVariant() when the page did not answer).
 QVariant pageValue(QWebEnginePage *page, const QString &expression);
 
-// Polls the expression until it equals the expected value or a few seconds
-// pass; the last value read.
+// Polls the expression until it equals the expected value or the time
+// limit passes (a minute: the page's render process starts and answers in
+// seconds on a loaded machine); the last value read.
 QVariant waitForPageValue(QWebEnginePage *page, const QString &expression, const QVariant &expected,
-                          int timeLimit = 15000);
+                          int timeLimit = 60000);
 
 // Lets the event loop run for a while (page paints, channel messages).
 void settle(int ms);

@@ -492,13 +492,15 @@ private slots:
         QCOMPARE(hit.value(QStringLiteral("objectPurpose")).toString(), QStringLiteral("dict_table"));
         QVERIFY(hit.value(QStringLiteral("childMenuElementObjectInfoList")).toList().isEmpty());
 
-        // The connection hands the page to the web view.
-        QTRY_COMPARE_WITH_TIMEOUT(web->getWebView()->url().toLocalFile(), path, 10000);
+        // The connection hands the page to the web view (its render
+        // process takes seconds on a loaded machine; the load may end in
+        // the turn of the loop that shows the address).
         QSignalSpy finished(web, &BaseWebView::onLoadFinished);
-        QVERIFY(finished.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(web->getWebView()->url().toLocalFile(), path, 60000);
+        QVERIFY(finished.count() > 0 || finished.wait(60000));
         QString text;
         web->getWebPage()->toPlainText([&text](const QString &result) { text = result; });
-        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
         QVERIFY(text.contains(QStringLiteral("Склады")));
         QVERIFY(text.contains(QStringLiteral("Главное меню | Справочники")));
         web->getWidget()->setMinimumHeight(300);

@@ -166,18 +166,18 @@ private slots:
         view->setOpenExportedFile(false);
         QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
         view->loadHtmlText(QStringLiteral("<h1>Статья справки</h1><p>Текст статьи.</p>"));
-        QVERIFY(finished.wait(15000));
+        QVERIFY(finished.wait(60000));
         QTemporaryDir dir;
         QSignalSpy exported(view.get(), &BaseWebView::pdfExported);
         // A name without suffix gets ".pdf".
         QVERIFY(view->exportPdf(dir.filePath(QStringLiteral("article"))));
-        QVERIFY(exported.wait(15000));
+        QVERIFY(exported.wait(60000));
         const QString path = exported.first().at(0).toString();
         QCOMPARE(path, dir.filePath(QStringLiteral("article.pdf")));
         QVERIFY(exported.first().at(1).toBool());
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), {path});
-        QVERIFY(pdfinfo.waitForFinished(15000));
+        QVERIFY(pdfinfo.waitForFinished(60000));
         QCOMPARE(pdfinfo.exitCode(), 0);
         const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
         const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts \\(A4\\)"));

@@ -71,6 +71,10 @@ typedef ObjectHelper::ObjectInfo ObjectInfo;
 
 using zvtest::RecordingExecutor;
 
+// The longest wait for a state (a window shown or closed, a reconnection):
+// a loaded machine takes seconds an idle one needs none for.
+static const int stateWait = 60000;
+
 // The record form's field container, while the form layer has no class of
 // its own for it: a frame that takes the field frames given to it.
 class StandInFieldFrame : public ObjectWidget
@@ -849,6 +853,8 @@ private slots:
     // among them are asked for by their count and go together.
     void deleteActsOnTheCurrentRecord()
     {
+        // The demo's stores write no versions: the insert announces nothing
+        // that would reload the list under the test.
         QVERIFY(db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (id, name) "
                                          "SELECT 1000 + g, 'Склад для удаления ' || g FROM generate_series(1, 60) g")));
         DictTableWindow *window = openStores();
@@ -863,8 +869,6 @@ private slots:
         const QString exists = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE id = %1");
         const QString nameOf = QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1");
 
-        // The insert's change notice reloads the list once it arrives.
-        QTest::qWait(300);
         // The first row chosen as a click chooses it: current and selected.
         table->setRowIsCurrent(0, 1, true, true, true);
         const DBSerial first = model->rowId(0);
@@ -980,7 +984,7 @@ private slots:
                                    std::make_pair("КнопкаНайтиСсылки", "Ссылки на склад")}) {
             messages->errors.clear();
             commandButton(form, button.first)->click();
-            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(button.second)), button.first, 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(button.second)), button.first, stateWait);
             QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
             shownWindow(QString::fromUtf8(button.second))->close();
         }
@@ -1043,7 +1047,7 @@ private slots:
                                     std::make_pair("actionHelp", "Справка по складу")}) {
             messages->errors.clear();
             window->getAction(QString::fromUtf8(command.first))->trigger();
-            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(command.second)), command.first, 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(command.second)), command.first, stateWait);
             QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
             shownWindow(QString::fromUtf8(command.second))->close();
         }
@@ -1186,10 +1190,10 @@ private slots:
         for (const auto &road : roads) {
             messages->errors.clear();
             road.run();
-            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(road.window)), road.what, 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownWindow(QString::fromUtf8(road.window)), road.what, stateWait);
             QVERIFY2(messages->errors.isEmpty(), qPrintable(road.what + QStringLiteral(": ") + joined(messages->errors)));
             shownWindow(QString::fromUtf8(road.window))->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QString::fromUtf8(road.window)), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindow(QString::fromUtf8(road.window)), stateWait);
         }
         messages->errors.clear();
         controller->print();
@@ -1294,9 +1298,9 @@ private slots:
         QVERIFY(!model->index(421, 0).data().isValid());
         QVERIFY2(messages->questions.isEmpty(), qPrintable(messages->questions.join(QLatin1Char('\n'))));
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('\n'))));
-        QTRY_VERIFY_WITH_TIMEOUT(!messages->questions.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!messages->questions.isEmpty(), stateWait);
         QVERIFY(messages->questions.first().contains(QStringLiteral("Соединение с базой данных потеряно")));
-        QTRY_COMPARE_WITH_TIMEOUT(model->index(420, 0).data().toString(), far, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->index(420, 0).data().toString(), far, stateWait);
         QCOMPARE(messages->questions.size(), 1);
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('\n'))));
         guiLogicHelper->deleteGuiLogics();
@@ -1406,11 +1410,12 @@ private:
         return true;
     }
 
+    // The form is gone or hidden (as soon as that is so, within a wait a
+    // loaded machine needs).
     static bool closedSoon(const QPointer<ObjectWidget> &form)
     {
-        for (int i = 0; i < 20 && form && form->getWidget() && form->getWidget()->window()->isVisible(); ++i)
-            QTest::qWait(20);
-        return !form || !form->getWidget() || !form->getWidget()->window()->isVisible();
+        return QTest::qWaitFor(
+            [&form]() { return !form || !form->getWidget() || !form->getWidget()->window()->isVisible(); }, stateWait);
     }
 
     static QString joined(const QStringList &texts) { return texts.join(QLatin1Char('|')); }
