@@ -83,14 +83,16 @@ bool pressModalButton(const QString &text)
     return false;
 }
 
-// Runs `act` once a modal dialog (not the wait dialog of the work) is up:
-// polled, since the dialog opens after the record work of the call,
-// seconds later on a loaded machine. With `dialog`, once that component's
-// window is the one up. The poll ends with its context.
-void whenModal(QObject *context, std::function<void()> act, const QPointer<ObjectWidget> *dialog = nullptr)
+// Runs `act` once a modal dialog (not the wait dialog of the work) is up
+// and shows the button `button` (a dialog may show before its parts are
+// set up): polled, since the dialog opens after the record work of the
+// call, seconds later on a loaded machine. With `dialog`, once that
+// component's window is the one up. The poll ends with its context.
+void whenModal(QObject *context, const QString &button, std::function<void()> act,
+               const QPointer<ObjectWidget> *dialog = nullptr)
 {
-    const auto wanted = [dialog](QWidget *shown) {
-        if (shown->inherits("WaitDialog"))
+    const auto wanted = [button, dialog](QWidget *shown) {
+        if (shown->inherits("WaitDialog") || !zvtest::visibleButton(shown, button))
             return false;
         return !dialog || (*dialog && (*dialog)->getWidget() && (*dialog)->getWidget()->window() == shown);
     };
@@ -447,7 +449,7 @@ private slots:
         QStringList offeredFolders;
         bool saved = false;
         QObject answering;
-        whenModal(&answering, [&]() {
+        whenModal(&answering, QStringLiteral("Сохранить"), [&]() {
             QWidget *modal = QApplication::activeModalWidget();
             auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
@@ -485,7 +487,8 @@ private slots:
 
         // Again: the row is found, none written; the dialog cancelled.
         bool cancelled = false;
-        whenModal(&answering, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
+        whenModal(&answering, QStringLiteral("Отмена"),
+                  [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
         source->addToFavorites();
         QVERIFY(cancelled);
         QCOMPARE(stored(count), QStringLiteral("1"));
@@ -495,7 +498,8 @@ private slots:
 
         // Removed from the favourites in the dialog.
         bool removed = false;
-        whenModal(&answering, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        whenModal(&answering, QStringLiteral("Удалить из избранного"),
+                  [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
         source->addToFavorites();
         QVERIFY(removed);
         QCOMPARE(stored(count), QStringLiteral("0"));
@@ -535,7 +539,7 @@ private slots:
         QMetaObject::Connection watch = watchComponent(QStringLiteral("ДиалогДобавленияВИзбранное"), &dialog);
         bool saved = false;
         QObject answering;
-        whenModal(&answering, [&]() {
+        whenModal(&answering, QStringLiteral("Сохранить"), [&]() {
             auto *name = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseFieldEditFrame"), QStringLiteral("НаименованиеИзбранного")));
             if (!name)
@@ -549,7 +553,8 @@ private slots:
         QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join("|")));
         QCOMPARE(stored(row), QStringLiteral("1:Без пользователя"));
         bool removed = false;
-        whenModal(&answering, [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
+        whenModal(&answering, QStringLiteral("Удалить из избранного"),
+                  [&]() { removed = pressModalButton(QStringLiteral("Удалить из избранного")); });
         source->addToFavorites();
         QVERIFY(removed);
         QCOMPARE(stored(row), QStringLiteral("0:"));
@@ -611,7 +616,7 @@ private slots:
         bool treeFound = false;
         int shown = 0;
         QObject answering;
-        whenModal(&answering, [&]() {
+        whenModal(&answering, QStringLiteral("Переместить"), [&]() {
             QWidget *modal = QApplication::activeModalWidget();
             auto *tree = qobject_cast<BaseTreeWidget *>(objectGuiHelper->getObjectWidgetByName(
                 dialog, QStringLiteral("baseTreeWidget"), QStringLiteral("ДеревоЗаписей")));
@@ -647,7 +652,8 @@ private slots:
         // Cancelled: nothing is written.
         written.clear();
         bool cancelled = false;
-        whenModal(&answering, [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
+        whenModal(&answering, QStringLiteral("Отмена"),
+                  [&]() { cancelled = pressModalButton(QStringLiteral("Отмена")); });
         source->moveRecords();
         QVERIFY(cancelled);
         QVERIFY(written.isEmpty());

@@ -483,7 +483,8 @@ private slots:
         QSize dialogSize;
         QObject answering;
         const auto reportChoice = [](QDialog *shown) {
-            return shown->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")) != nullptr;
+            auto *tree = shown->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+            return tree && tree->topLevelItem(0) && tree->topLevelItem(0)->childCount() > 0;
         };
         zvtest::whenModal<QDialog>(&answering, reportChoice, [&](QDialog *dialog) {
             dialogSize = dialog->size();

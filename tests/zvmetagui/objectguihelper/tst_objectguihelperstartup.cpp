@@ -43,6 +43,27 @@ signals:
     void reset();
 };
 
+namespace {
+
+// The visible buttons of the program's message dialog.
+QList<QToolButton *> visibleButtons(QWidget *dialog)
+{
+    QList<QToolButton *> visible;
+    for (QToolButton *button : dialog->findChildren<QToolButton *>())
+        if (button->isVisible())
+            visible.append(button);
+    return visible;
+}
+
+// The message dialog is up with its buttons (it shows before it has set
+// them up): a dialog is read and answered once it has that many.
+auto withButtons(int count)
+{
+    return [count](QWidget *shown) { return visibleButtons(shown).size() == count; };
+}
+
+} // namespace
+
 class TestGuiHelperStartup : public QObject
 {
     Q_OBJECT
@@ -407,7 +428,11 @@ private slots:
         const auto run = [&entries, &title](const std::function<void(QTreeWidget *, QDialog *)> &act) {
             QVariantList result;
             QObject answering;
-            zvtest::whenModal<QDialog>(&answering, [&act, &title](QDialog *dialog) {
+            const auto filled = [](QDialog *shown) {
+                auto *tree = shown->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget"));
+                return tree && tree->topLevelItem(0) && tree->topLevelItem(0)->childCount() > 0;
+            };
+            zvtest::whenModal<QDialog>(&answering, filled, [&act, &title](QDialog *dialog) {
                 title = dialog->windowTitle();
                 if (auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("listReportPrintTreeWidget")))
                     act(tree, dialog);
@@ -536,13 +561,10 @@ private slots:
         bool shown = false;
         bool icon = false;
         QObject answering;
-        zvtest::whenModal(&answering, [&](QWidget *modal) {
+        const auto answerable = withButtons(buttons.isEmpty() ? 2 : buttons.size());
+        zvtest::whenModal<QWidget>(&answering, answerable, [&](QWidget *modal) {
             shown = true;
-            QList<QToolButton *> visible;
-            for (QToolButton *button : modal->findChildren<QToolButton *>()) {
-                if (button->isVisible())
-                    visible.append(button);
-            }
+            const QList<QToolButton *> visible = visibleButtons(modal);
             for (QToolButton *button : visible)
                 buttonTexts.append(button->text());
             for (QLabel *label : modal->findChildren<QLabel *>()) {
@@ -581,7 +603,7 @@ private slots:
         // its captions are read as long as it stays, and where the focus is
         // while the last second counts down.
         QObject answering;
-        zvtest::whenModal(&answering, [&](QWidget *modal) {
+        zvtest::whenModal<QWidget>(&answering, withButtons(3), [&](QWidget *modal) {
             title = modal->windowTitle();
             for (QToolButton *button : modal->findChildren<QToolButton *>())
                 if (button->text() == QStringLiteral("Сейчас"))
@@ -621,7 +643,7 @@ private slots:
         // An error message closes itself as well; without a type no icon.
         bool icon = true;
         title.clear();
-        zvtest::whenModal(&answering, [&](QWidget *modal) {
+        zvtest::whenModal<QWidget>(&answering, withButtons(1), [&](QWidget *modal) {
             title = modal->windowTitle();
             icon = false;
             for (QLabel *label : modal->findChildren<QLabel *>())
@@ -638,11 +660,8 @@ private slots:
     {
         QStringList shown;
         QObject answering;
-        zvtest::whenModal(&answering, [&](QWidget *modal) {
-            QList<QToolButton *> visible;
-            for (QToolButton *button : modal->findChildren<QToolButton *>())
-                if (button->isVisible())
-                    visible.append(button);
+        zvtest::whenModal<QWidget>(&answering, withButtons(4), [&](QWidget *modal) {
+            const QList<QToolButton *> visible = visibleButtons(modal);
             for (QToolButton *button : visible)
                 shown.append(button->text());
             if (visible.size() > 3)

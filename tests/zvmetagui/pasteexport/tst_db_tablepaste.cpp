@@ -433,10 +433,12 @@ private slots:
             });
         QStringList offered;
         bool answered = false;
-        // Answered once it is up (it comes after the table's own work).
+        // Answered once it is up with its button (it comes after the
+        // table's own work).
         QObject answering;
         const auto insertDialog = [&dialog](QWidget *shown) {
-            return dialog && dialog->getWidget() && dialog->getWidget()->window() == shown;
+            return dialog && dialog->getWidget() && dialog->getWidget()->window() == shown
+                   && zvtest::visibleButton(shown, QStringLiteral("Выбрать"));
         };
         zvtest::whenModal<QWidget>(&answering, insertDialog, [&](QWidget *modal) {
             auto *list = qobject_cast<BaseFieldEditFrame *>(objectGuiHelper->getObjectWidgetByName(
