@@ -73,6 +73,29 @@ const Substitution substitutions[] = {
       {{"%1", "table"}, {"%2", "table_id"}, {"%3", "'dict'"}},
       {{"%1", "procedure"}, {"%2", "procedure_id"}, {"%3", "'procedure'"}},
       {{"%1", "report"}, {"%2", "report_id"}, {"%3", "'report'"}}}},
+    // The elements of functional features, one select per kind of element:
+    // read for one feature (its id bound) or for several (an id array, the
+    // feature of each row in a last column).
+    {"metabase/objecthelper_features.cpp", "@feature(subsystem)@",
+     {{{"@feature(subsystem)@", ""}, {"@condition(subsystem)@", "functional_feature_subsystem.functional_feature_id=:functional_feature_id"}},
+      {{"@feature(subsystem)@", ", functional_feature_subsystem.functional_feature_id AS feature_id"},
+       {"@condition(subsystem)@", "functional_feature_subsystem.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))"}}}},
+    {"metabase/objecthelper_features.cpp", "@feature(table)@",
+     {{{"@feature(table)@", ""}, {"@condition(table)@", "functional_feature_table.functional_feature_id=:functional_feature_id"}},
+      {{"@feature(table)@", ", functional_feature_table.functional_feature_id AS feature_id"},
+       {"@condition(table)@", "functional_feature_table.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))"}}}},
+    {"metabase/objecthelper_features.cpp", "@feature(table_field)@",
+     {{{"@feature(table_field)@", ""}, {"@condition(table_field)@", "functional_feature_table_field.functional_feature_id=:functional_feature_id"}},
+      {{"@feature(table_field)@", ", functional_feature_table_field.functional_feature_id AS feature_id"},
+       {"@condition(table_field)@", "functional_feature_table_field.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))"}}}},
+    {"metabase/objecthelper_features.cpp", "@feature(procedure)@",
+     {{{"@feature(procedure)@", ""}, {"@condition(procedure)@", "functional_feature_procedure.functional_feature_id=:functional_feature_id"}},
+      {{"@feature(procedure)@", ", functional_feature_procedure.functional_feature_id AS feature_id"},
+       {"@condition(procedure)@", "functional_feature_procedure.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))"}}}},
+    {"metabase/objecthelper_features.cpp", "@feature(report)@",
+     {{{"@feature(report)@", ""}, {"@condition(report)@", "functional_feature_report.functional_feature_id=:functional_feature_id"}},
+      {{"@feature(report)@", ", functional_feature_report.functional_feature_id AS feature_id"},
+       {"@condition(report)@", "functional_feature_report.functional_feature_id = ANY(CAST(:feature_ids AS bigint[]))"}}}},
 };
 
 // Texts that do not prepare and are left so on purpose, or that name
