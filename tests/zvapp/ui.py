@@ -779,12 +779,20 @@ def cmd_click_cell(args):
 
 def clicked_cell_taken(table, row, col):
     cell = table.queryTable().getAccessibleAt(row, col)
+    # A cell is "focused" when it is the view's current one. Qt's table
+    # accessible reports no focus of its own, so the keys' target is known
+    # by the window: the table's window is the active one (or an editor
+    # opened in place has the focus).
     if cell is None or not has_state(cell, pyatspi.STATE_FOCUSED):
         return False
     if has_state(table, pyatspi.STATE_FOCUSED):
         return True
-    return any(has_state(a, pyatspi.STATE_FOCUSED) for a in children(table)
-               if role_of(a) not in ("table cell", "column header", "row header"))
+    if any(has_state(a, pyatspi.STATE_FOCUSED) for a in children(table)
+           if role_of(a) not in ("table cell", "column header", "row header",
+                                 "table column header", "table row header")):
+        return True
+    win = top_window_of(table)
+    return win is not None and has_state(win, pyatspi.STATE_ACTIVE)
 
 
 def cmd_select_row(args):
