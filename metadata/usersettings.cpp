@@ -449,7 +449,6 @@ QString UserSettings::getSettingName(const ObjectHelper::ObjectInfo &objectInfo,
                                      const ObjectHelper::ObjectInfo &virtualPartObjectInfo,
                                      const ObjectHelper::ObjectInfo &parentObjectInfo)
 {
-    Q_UNUSED(parentObjectInfo)
     if (!objectDataHelper || !objectHelper || !dataHelper)
         return QString();
     ObjectDataUnit *unit =
@@ -466,10 +465,15 @@ QString UserSettings::getSettingName(const ObjectHelper::ObjectInfo &objectInfo,
     const ObjectHelper::ObjectInfo unitParent = unit->getParentObjectInfo();
     const QString untouchable =
         objectHelper->getObject(QString(), objectInfo, unitParent, false).properties.value(QStringLiteral("u")).toString();
+    // The owner is the record the table is shown for (the unit itself is
+    // the table's, made without one): a part table of a record keeps its
+    // settings per record, and those of a record not saved yet carry the
+    // marker under which nothing is stored.
     QString ownerPart;
-    if (objectHelper->getSimpleObjectInfo(unitParent).objectPurpose == QLatin1String("dict_item"))
-        ownerPart = unitParent.objectId != 0 ? QStringLiteral("_of_%1").arg(unitParent.objectId)
-                                             : QStringLiteral("_of_%1_%2").arg(unitParent.objectId).arg(unsavedMarker);
+    if (objectHelper->getSimpleObjectInfo(parentObjectInfo).objectPurpose == QLatin1String("dict_item"))
+        ownerPart = parentObjectInfo.objectId != 0
+                        ? QStringLiteral("_of_%1").arg(parentObjectInfo.objectId)
+                        : QStringLiteral("_of_%1_%2").arg(parentObjectInfo.objectId).arg(unsavedMarker);
     const QString virtualPart =
         virtualPartObjectInfo.isEmpty()
             ? QString()

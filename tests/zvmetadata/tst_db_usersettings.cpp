@@ -93,6 +93,40 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM s_content.dict_user_settings")), QStringList{"0"});
     }
 
+    // The name under which a table's settings are kept: the table, then the
+    // virtual part it is shown as, then the record it is a part of (a
+    // record not saved yet carries the marker of names never stored).
+    void settingNamesOfTables_data()
+    {
+        using ObjectInfo = ObjectHelper::ObjectInfo;
+        QTest::addColumn<ObjectInfo>("object");
+        QTest::addColumn<ObjectInfo>("virtualPart");
+        QTest::addColumn<ObjectInfo>("parent");
+        QTest::addColumn<QString>("name");
+        const ObjectInfo lines(QStringLiteral("part_table"), 1007);
+        QTest::newRow("dictionary") << ObjectInfo(QStringLiteral("dict_table"), 1003) << ObjectInfo() << ObjectInfo()
+                                    << QStringLiteral("s_content.dict_goods");
+        QTest::newRow("part of a record") << lines << ObjectInfo() << ObjectInfo(QStringLiteral("function_item"), 5)
+                                          << QStringLiteral("s_content.part_order_lines_of_5");
+        QTest::newRow("part of a new record") << lines << ObjectInfo() << ObjectInfo(QStringLiteral("function_item"), 0)
+                                              << QStringLiteral("s_content.part_order_lines_of_0_#sws#");
+        QTest::newRow("part shown alone") << lines << ObjectInfo() << ObjectInfo(QStringLiteral("function_table"), 1006)
+                                          << QStringLiteral("s_content.part_order_lines");
+        QTest::newRow("virtual part of a record")
+            << ObjectInfo(QStringLiteral("dict_table"), 1003) << ObjectInfo(QStringLiteral("virtual_part_table"), 1093)
+            << ObjectInfo(QStringLiteral("dict_item"), 7)
+            << QStringLiteral("s_content.dict_goods_vpt_virtual_part_table_id_1093_of_7");
+    }
+
+    void settingNamesOfTables()
+    {
+        QFETCH(ObjectHelper::ObjectInfo, object);
+        QFETCH(ObjectHelper::ObjectInfo, virtualPart);
+        QFETCH(ObjectHelper::ObjectInfo, parent);
+        QFETCH(QString, name);
+        QCOMPARE(UserSettings::getSettingName(object, virtualPart, parent), name);
+    }
+
     void unsavedRecordNamesAreNeverStored()
     {
         globalUserSettings.setSettingValue(QStringLiteral("s_content.part_order_lines_of_0_#sws#"), QStringLiteral("1"), 0);
