@@ -166,6 +166,86 @@ private slots:
         QCOMPARE(objectDataHelper->getMetaDataUnit(object, ObjectInfo(), ObjectInfo()) != nullptr, meta);
     }
 
+    // A virtual part's rows are those of its link table: the look-up by
+    // meta alias gives that table's unit when asked to, the part's own
+    // otherwise.
+    void metaAliasLookUpFollowsTheLinkTable()
+    {
+        // A table's own alias finds it whatever its kind.
+        const QString alias = QStringLiteral("ПоставкиНоменклатуры");
+        ObjectDataUnit *linked = objectDataHelper->getContentDataUnitOnMetaAlias(alias, true);
+        ObjectDataUnit *own = objectDataHelper->getContentDataUnitOnMetaAlias(alias, false);
+        QVERIFY(linked && own);
+        QCOMPARE(linked->getObjectInfo().objectPurpose, QStringLiteral("part_table"));
+        QCOMPARE(linked->getObjectInfo().objectId, quint64(1092));
+        QCOMPARE(own->getObjectInfo().objectPurpose, QStringLiteral("virtual_part_table"));
+        QCOMPARE(own->getObjectInfo().objectId, quint64(1093));
+        QVERIFY(!objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Справочники.НетТакого"), true));
+        objectDataHelper->deleteObjectDataUnit(linked, false, true);
+        objectDataHelper->deleteObjectDataUnit(own, false, true);
+    }
+
+    // A unit given back with its data unit takes the definition out of the
+    // registry too; one given back without it leaves the definition.
+    void releasingAUnitMayTakeItsDefinition()
+    {
+        const ObjectInfo stores = dictionary(QStringLiteral("Склады"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(stores, ObjectInfo(), ObjectInfo(QStringLiteral("forRelease")));
+        QVERIFY(unit);
+        unit->refresh(false);
+        const QString purpose = unit->getDataPurpose();
+        QVERIFY(dataHelper->getDataUnit(purpose));
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+        QVERIFY(dataHelper->getDataUnit(purpose));
+        unit = objectDataHelper->getContentDataUnit(stores, ObjectInfo(), ObjectInfo(QStringLiteral("forRelease")));
+        unit->refresh(false);
+        QCOMPARE(unit->getDataPurpose(), purpose);
+        QPointer<ObjectDataUnit> guard(unit);
+        objectDataHelper->deleteObjectDataUnit(unit, true, true);
+        QVERIFY(!guard);
+        QVERIFY(!dataHelper->getDataUnit(purpose));
+        // Made again by the next unit that needs it.
+        unit = objectDataHelper->getContentDataUnit(stores, ObjectInfo(), ObjectInfo(QStringLiteral("forRelease")));
+        unit->refresh(false);
+        QVERIFY(dataHelper->getDataUnit(unit->getDataPurpose()));
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    }
+
+    // The default of a link field names the record by its id or its uuid;
+    // either way it becomes the record's id and view.
+    void linkDefaultsBecomeTheRecord_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("byPurpose");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("view");
+        const QString uuid = m_db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 2")).value(0);
+        QTest::newRow("id, table by id") << QStringLiteral("2") << false << QStringLiteral("2")
+                                         << QStringLiteral("АО «Василёк»");
+        QTest::newRow("uuid, table by id") << uuid << false << QStringLiteral("2") << QStringLiteral("АО «Василёк»");
+        QTest::newRow("id, table by purpose") << QStringLiteral("1") << true << QStringLiteral("1")
+                                              << QStringLiteral("ООО «Ромашка»");
+        QTest::newRow("no such record") << QStringLiteral("x' OR 'a'='a") << false << QStringLiteral("x' OR 'a'='a")
+                                        << QString();
+    }
+
+    void linkDefaultsBecomeTheRecord()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, byPurpose);
+        QFETCH(QString, id);
+        QFETCH(QString, view);
+        FieldInfo field(QStringLiteral("organization"), value);
+        field.fieldType = FieldType(QStringLiteral("link"));
+        if (byPurpose)
+            field.properties.insert(QStringLiteral("ltp"), m_organisations);
+        else
+            field.properties.insert(QStringLiteral("ltid"), quint64(1002));
+        const FieldInfo converted = objectDataHelper->convertFieldInfoDefaultValueFromDB(field);
+        QCOMPARE(converted.currentValue.toString(), id);
+        QCOMPARE(converted.currentView, view);
+    }
+
     void fileDefinedObjectGetsItsMetaUnit()
     {
         const ObjectInfo log(QStringLiteral("log"), 0, 0, QVariantMap{{QStringLiteral("fmd"), true}});

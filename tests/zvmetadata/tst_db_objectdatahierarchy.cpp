@@ -99,6 +99,31 @@ private slots:
         QVERIFY(!objectDataHelper->calcCodesByHierarchy(codeProperties(1).mid(1)));
     }
 
+    // The features "hierarchical_calcCodesByHierarchy_codeField:Шифр": a
+    // name gives the first feature it begins, a flag comes back as it is
+    // and a pair gives its value.
+    void tableFeaturesByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("pair") << QStringLiteral("codeField") << QStringLiteral("Шифр");
+        QTest::newRow("flag") << QStringLiteral("calcCodesByHierarchy") << QStringLiteral("calcCodesByHierarchy");
+        QTest::newRow("first it begins") << QStringLiteral("c") << QStringLiteral("calcCodesByHierarchy");
+        QTest::newRow("none") << QStringLiteral("forbiddenGroupChoice") << QString();
+    }
+
+    void tableFeaturesByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        const ObjectInfo rubrics = dictionary(QStringLiteral("Рубрики"));
+        QCOMPARE(objectDataHelper->getTableFeatures(rubrics, ObjectInfo()),
+                 QStringLiteral("hierarchical_calcCodesByHierarchy_codeField:Шифр"));
+        const QString found = objectDataHelper->getTableFeature(name, rubrics, ObjectInfo());
+        QCOMPARE(found, value);
+        QCOMPARE(found.isNull(), value.isNull());
+    }
+
     void aCycleOfParentsEnds()
     {
         // 3 and 5 name each other as parents: the path walk must stop.
