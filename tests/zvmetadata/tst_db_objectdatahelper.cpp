@@ -390,6 +390,57 @@ private slots:
         QCOMPARE(organisationRow(ids.at(1)), QStringLiteral("Без ИНН|"));
     }
 
+    // A complex field's value goes to the column of its type: the value's
+    // placeholder carries a cast to that type in the complete insert, the
+    // open one and the update alike.
+    void complexValuesGoToTheirTypesColumn()
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(dictionary(QStringLiteral("Поставки")), ObjectInfo(),
+                                                                    ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        const QString purpose = unit->getDataPurpose();
+        const auto fields = [unit](const QString &name, const QVariant &counterpart, const QString &type) {
+            QList<FieldInfo> result;
+            for (FieldInfo field : unit->getObjectFields(false)) {
+                if (field.fieldMetaAlias == QStringLiteral("Наименование")) {
+                    field.currentValue = name;
+                } else if (field.fieldMetaAlias == QStringLiteral("Контрагент")) {
+                    field.currentValue = counterpart;
+                    field.currentType = type;
+                } else {
+                    continue;
+                }
+                result.append(field);
+            }
+            return result;
+        };
+        const auto stored = [this](quint64 id) {
+            return m_db.query(QStringLiteral("SELECT COALESCE(counterpart_1::text, '-') || '|' || "
+                                             "COALESCE(counterpart_2::text, '-') FROM s_content.dict_deliveries "
+                                             "WHERE id = %1")
+                                  .arg(id))
+                .value(0);
+        };
+        const QString organisation = QStringLiteral("СсылкаНаОрганизации");
+        const QString goods = QStringLiteral("СсылкаНаНоменклатура");
+        quint64 first = 0;
+        QCOMPARE(objectDataHelper->insertObject(purpose, first, fields(QStringLiteral("Первая"), 2, organisation), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(first), QStringLiteral("2|-"));
+        quint64 second = 0;
+        QCOMPARE(objectDataHelper->insertObjectWithUUID(purpose, second, fields(QStringLiteral("Вторая"), 3, goods), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(second), QStringLiteral("-|3"));
+        QCOMPARE(objectDataHelper->updateObject(purpose, first, fields(QStringLiteral("Первая"), 1, goods), false).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(stored(first), QStringLiteral("-|1"));
+        m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_deliveries WHERE id IN (%1, %2)").arg(first).arg(second));
+        objectDataHelper->deleteObjectDataUnit(unit, false, true);
+    }
+
     void failuresWithoutStatement()
     {
         QList<quint64> ids;
