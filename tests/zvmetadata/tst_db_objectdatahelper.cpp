@@ -770,6 +770,35 @@ private slots:
                                                   items, count, 2);
         QCOMPARE(items.size(), 2);
         QCOMPARE(count, 3);
+
+        // Groups ("Продукты") are left out when the editor forbids them, or
+        // when the table's features do.
+        const auto names = [&](const QVariantMap &choice) {
+            QList<QPair<quint64, QString>> found;
+            int total = 0;
+            objectDataHelper->getContentDataUnitItems(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(),
+                                                      ObjectInfo(), choice, found, total, 10);
+            QStringList list;
+            for (const auto &item : found)
+                list.append(item.second);
+            list.sort();
+            return list;
+        };
+        QVariantMap choice{{QStringLiteral("tableViewFormula"), QStringLiteral("Наименование")}};
+        QCOMPARE(names(choice).size(), 3);
+        choice.insert(QStringLiteral("fieldEditHasForbiddenGroupChoice"), true);
+        QCOMPARE(names(choice), (QStringList{QStringLiteral("Кофе молотый"), QStringLiteral("Чай чёрный")}));
+        choice.remove(QStringLiteral("fieldEditHasForbiddenGroupChoice"));
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "UPDATE s_content_meta.t_table SET purpose = 'hierarchical_forbiddenGroupChoice' WHERE id = 1003")));
+        // The features are the table's metadata unit's, read when it loads.
+        ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(dictionary(QStringLiteral("Номенклатура")), ObjectInfo(),
+                                                                 ObjectInfo());
+        meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(names(choice), (QStringList{QStringLiteral("Кофе молотый"), QStringLiteral("Чай чёрный")}));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_table SET purpose = 'hierarchical' WHERE id = 1003")));
+        meta->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+        QCOMPARE(names(choice).size(), 3);
     }
 };
 
