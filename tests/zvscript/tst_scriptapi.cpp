@@ -9,6 +9,7 @@
 #include <QScriptEngine>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -68,6 +69,24 @@ public:
                 [this](QVariant *result, QString title, QString label, QVariant value) {
                     calls << QString("input|%1|%2|%3").arg(title, label, value.toString());
                     *result = 42;
+                },
+                Qt::DirectConnection);
+        connect(utils, &SystemUtils::getFileNameInGui, this,
+                [this](QString *fileName, QString caption, QString dir, QString filter, bool isForOpen, bool isDir) {
+                    calls << QString("file|%1|%2|%3|%4|%5").arg(caption, dir, filter).arg(isForOpen).arg(isDir);
+                    *fileName = QStringLiteral("/chosen/one.txt");
+                },
+                Qt::DirectConnection);
+        connect(utils, &SystemUtils::getFileNamesInGui, this,
+                [this](QStringList *fileNames, QString caption, QString dir, QString filter) {
+                    calls << QString("files|%1|%2|%3").arg(caption, dir, filter);
+                    *fileNames = QStringList{QStringLiteral("/a.txt"), QStringLiteral("/b.txt")};
+                },
+                Qt::DirectConnection);
+        connect(utils, &SystemUtils::viewFileInGui, this,
+                [this](QString fileName, bool *result, bool showQuestion) {
+                    calls << QString("view|%1|%2").arg(fileName).arg(showQuestion);
+                    *result = true;
                 },
                 Qt::DirectConnection);
     }
@@ -360,6 +379,43 @@ private slots:
         QCOMPARE(lines.value(1), QDir::currentPath());
     }
 
+    // A script starts a Python script of the storage with its arguments,
+    // interpreter and working directory in the order the slot takes them.
+    void pythonScriptFromAScript()
+    {
+        const QString storageBefore = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, tmp.filePath("pyapp"));
+        const QString script = systemUtils->getQtScriptsDir(1) + "/py/echo.py";
+        QVERIFY(systemUtils->writeTextToFile(
+            script, "import os, sys\nif len(sys.argv) > 1:\n    open(sys.argv[1], 'w').write(' '.join(sys.argv[2:]) + '|' + os.getcwd())\n"));
+        const QString workDir = tmp.filePath("pywork");
+        QVERIFY(QDir().mkpath(workDir));
+        const QString python3 = QStandardPaths::findExecutable("python3");
+        QVERIFY(!python3.isEmpty());
+        engine->globalObject().setProperty("out", tmp.filePath("py-out.txt"));
+        engine->globalObject().setProperty("python", python3);
+        engine->globalObject().setProperty("workDir", workDir);
+
+        QVERIFY(run("scriptHelper.runPythonScript('echo', [out, 'a', 'b c'], python, workDir)").toBool());
+        QTRY_VERIFY(QFileInfo(tmp.filePath("py-out.txt")).size() > 0);
+        QCOMPARE(systemUtils->readTextFromFile(tmp.filePath("py-out.txt")),
+                 "a b c|" + QDir(workDir).canonicalPath());
+        // A name alone finds the script; a name the storages lack starts nothing.
+        QVERIFY(run("scriptHelper.runPythonScript('echo')").toBool());
+        QVERIFY(!run("scriptHelper.runPythonScript('noSuchScript', [out])").toBool());
+        globalProjectSettings.setDataDir(1, storageBefore);
+    }
+
+    // The pause runs the thread's event loop: a timer due inside it fires
+    // before the script goes on.
+    void pauseServesTheEventLoop()
+    {
+        bool fired = false;
+        QTimer::singleShot(10, this, [&fired] { fired = true; });
+        run("scriptHelper.mSleep(200)");
+        QVERIFY(fired);
+    }
+
     // ---- dialogs, wait dialog and environment --------------------------------------------------
 
     void dialogsAreAskedOfTheGuiSide_data()
@@ -390,6 +446,17 @@ private slots:
             << "scriptHelper.setupWaitDialogProgress('step', 12)" << "progress|step|12" << "undefined";
         QTest::newRow("wait dialog mode") << "scriptHelper.setWaitDialogMode('compact', {})" << "mode|compact"
                                           << "undefined";
+        QTest::newRow("file name with defaults") << "scriptHelper.getFileName()" << "file||||0|0"
+                                                 << "/chosen/one.txt";
+        QTest::newRow("file name for opening")
+            << "scriptHelper.getFileName('C', '/d', '*.txt', true)" << "file|C|/d|*.txt|1|0" << "/chosen/one.txt";
+        QTest::newRow("directory name") << "scriptHelper.getFileName('C', '/d', '', false, true)"
+                                        << "file|C|/d||0|1" << "/chosen/one.txt";
+        QTest::newRow("file names") << "scriptHelper.getFileNames('C', '/d', '*.csv').join(';')" << "files|C|/d|*.csv"
+                                    << "/a.txt;/b.txt";
+        QTest::newRow("view without a question") << "scriptHelper.viewFile('/r.pdf')" << "view|/r.pdf|0" << "true";
+        QTest::newRow("view with a question") << "scriptHelper.viewFile('/r.pdf', true)" << "view|/r.pdf|1"
+                                              << "true";
     }
 
     void dialogsAreAskedOfTheGuiSide()
