@@ -58,9 +58,14 @@ ObjectOperationResult BaseBusinessLogic::failResult(const QString &errorMessage)
 
 // ---- static entry points ------------------------------------------------------
 
-BaseBusinessLogic *BaseBusinessLogic::executeOperation(const ObjectInfo &object, const ObjectInfo &parent,
-                                                       const QString &operation,
-                                                       const ObjectPropertyList &properties)
+namespace {
+
+// What both static entry points do before the registry is asked: an empty
+// object with an "errorInfo" property shows that box (the operation goes on
+// in any case), and a record without an id gets one "uuid" for the whole
+// operation.
+BaseBusinessLogic::ObjectInfo prepareOperationObject(const BaseBusinessLogic::ObjectInfo &object,
+                                                     const ObjectPropertyList &properties)
 {
     if (object.isEmpty() && systemUtils) {
         const ObjectPropertyPointer errorInfo = objectHelper
@@ -75,9 +80,19 @@ BaseBusinessLogic *BaseBusinessLogic::executeOperation(const ObjectInfo &object,
                                           3);
         }
     }
-    ObjectInfo copy = object;
+    BaseBusinessLogic::ObjectInfo copy = object;
     if (copy.objectId == 0 && !copy.properties.contains(QLatin1String(zv::objectUuidProperty)) && systemUtils)
         copy.properties.insert(QLatin1String(zv::objectUuidProperty), systemUtils->generateUuid());
+    return copy;
+}
+
+} // namespace
+
+BaseBusinessLogic *BaseBusinessLogic::executeOperation(const ObjectInfo &object, const ObjectInfo &parent,
+                                                       const QString &operation,
+                                                       const ObjectPropertyList &properties)
+{
+    const ObjectInfo copy = prepareOperationObject(object, properties);
     if (!businessLogicHelper)
         return nullptr;
     BaseBusinessLogic *logic = businessLogicHelper->createBusinessLogic(copy, parent);
@@ -93,9 +108,7 @@ QVariant BaseBusinessLogic::executeOperationWithResult(const ObjectInfo &object,
     // A logic keeps its last result across operations; a result is only
     // answered when this operation recorded one, so that an operation the
     // logic did not handle is not reported with an earlier outcome.
-    ObjectInfo copy = object;
-    if (copy.objectId == 0 && !copy.properties.contains(QLatin1String(zv::objectUuidProperty)) && systemUtils)
-        copy.properties.insert(QLatin1String(zv::objectUuidProperty), systemUtils->generateUuid());
+    const ObjectInfo copy = prepareOperationObject(object, properties);
     BaseBusinessLogic *logic = businessLogicHelper ? businessLogicHelper->createBusinessLogic(copy, parent) : nullptr;
     if (!logic)
         return QVariant();

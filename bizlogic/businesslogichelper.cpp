@@ -466,10 +466,10 @@ void BusinessLogicHelper::businessLogicIdentityChanged(BaseBusinessLogic *busine
 void BusinessLogicHelper::deleteBusinessLogics()
 {
     ZV_LOG(Log::Messages) << "BusinessLogicHelper::Delete all business logics" << businessLogics.size();
-    while (!businessLogics.isEmpty()) {
-        BaseBusinessLogic *logic = businessLogics.takeLast();
-        delete logic;
-    }
+    // Each one as deleteBusinessLogic deletes it (with its log line), the
+    // last made first.
+    while (!businessLogics.isEmpty())
+        deleteBusinessLogic(businessLogics.last());
     businessLogicsByKey.clear();
     businessLogicKeys.clear();
     qDeleteAll(refusedLogics);

@@ -116,9 +116,51 @@ private slots:
         BaseBusinessLogic stranger(m_suppliers, m_dictionaries, QString());
         registry.deleteBusinessLogic(&stranger);
         QCOMPARE(registry.businessLogicsCount(), live);
+        // Each live logic goes as deleteBusinessLogic deletes one.
+        zvtest::takeLogLines();
         registry.deleteBusinessLogics();
         QCOMPARE(registry.businessLogicsCount(), 0);
+        QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("BusinessLogicHelper::Delete businessLogic for")).size(),
+                 live);
         QVERIFY(!registry.findBusinessLogic(m_suppliers, m_dictionaries, QString()));
+    }
+
+    // An empty object with "errorInfo" shows that box through either static
+    // entry point; the map form of the template request with "a" takes the
+    // object by its alias alone.
+    void entryPoints()
+    {
+        {
+            zvbizlogictest::MessageRecorder recorder;
+            const ObjectPropertyList told{BaseBusinessLogic::privateValue(
+                QStringLiteral("errorInfo"),
+                QVariantMap{{QStringLiteral("text"), QStringLiteral("Нет такой процедуры")},
+                            {QStringLiteral("informativeText"), QStringLiteral("причина")}})};
+            const ObjectPropertyList untitled{
+                BaseBusinessLogic::privateValue(QStringLiteral("errorInfo"), QVariantMap())};
+            QVERIFY(!BaseBusinessLogic::executeOperation(ObjectInfo(), ObjectInfo(), QStringLiteral("GET"), told));
+            QVERIFY(!BaseBusinessLogic::executeOperationWithResult(ObjectInfo(), ObjectInfo(), QStringLiteral("GET"),
+                                                                   told)
+                         .isValid());
+            BaseBusinessLogic::executeOperationWithResult(ObjectInfo(QStringLiteral("*")), ObjectInfo(),
+                                                          QStringLiteral("GET"), untitled);
+            BaseBusinessLogic::executeOperation(ObjectInfo(), ObjectInfo(), QStringLiteral("GET"), ObjectPropertyList());
+            QCOMPARE(recorder.errors, (QStringList{QStringLiteral("Нет такой процедуры|причина"),
+                                                   QStringLiteral("Нет такой процедуры|причина"),
+                                                   QStringLiteral("Не найден объект")}));
+        }
+
+        const QVariant answer = businessLogicHelper->getObjectTemplate(
+            QVariantMap{{QStringLiteral("a"), QStringLiteral("Поставщики")},
+                        {QStringLiteral("oi"), m_organizations.toMap(false)},
+                        {QStringLiteral("poi"), m_dictionaries.toMap(false)}});
+        auto *form = new ObjectBaseTemplate(answer.toMap());
+        QStringList names;
+        for (const ObjectBaseTemplate *child : form->getChildObjectTemplates())
+            names << child->getObjectName();
+        ObjectBaseTemplate::deleteTree(form);
+        QVERIFY2(names.contains(QStringLiteral("baseDataSource_Поставщики")), qPrintable(names.join(QLatin1Char(' '))));
+        QVERIFY(!names.contains(QStringLiteral("baseDataSource_Организации")));
     }
 
     // Plug-ins whose metadata names their key (by the object type, turned
