@@ -3,6 +3,7 @@
 // it writes anything, whichever way it is reached; the administrator's
 // procedures still run. docs/zvsecurity.md "One gate".
 #include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
 #include "dbutils.h"
@@ -40,6 +41,45 @@ BEGIN
 END
 $f$;
 )SQL";
+
+// Stands in for the report executor procedure's plug-in: remembers the
+// operations and the report list it was asked to show.
+class ExecutorStandIn : public BaseBusinessLogic
+{
+public:
+    ExecutorStandIn(const ObjectInfo &object, const ObjectInfo &parent, QStringList *calls)
+        : BaseBusinessLogic(object, parent, QString()), calls(calls)
+    {
+    }
+    void executeOperation(const QString &operation, const ObjectPropertyList &properties) override
+    {
+        const QVariantMap reports = propertyValue(properties, QStringLiteral("reportListReports")).toMap();
+        QStringList entries;
+        for (auto it = reports.constBegin(); it != reports.constEnd(); ++it) {
+            const QVariantMap entry = it.value().toMap();
+            entries << QStringLiteral("%1=%2/%3")
+                           .arg(it.key())
+                           .arg(entry.value(QStringLiteral("idReport")).toULongLong())
+                           .arg(entry.value(QStringLiteral("parameters")).toMap().size());
+        }
+        calls->append(operation + QLatin1Char(' ') + entries.join(QLatin1Char(',')));
+    }
+    QStringList *calls;
+};
+
+class ExecutorStandInCreator : public BaseBusinessLogicCreator
+{
+public:
+    explicit ExecutorStandInCreator(QStringList *calls) : calls(calls) {}
+    QString getDestinationPurpose() override { return objectHelper->getObjectTypeAlias(QStringLiteral("procedure")); }
+    QString getDestinationAlias() override { return QStringLiteral("ReportExecuter"); }
+    BaseBusinessLogic *create(const ObjectInfo &object, const ObjectInfo &parent) override
+    {
+        return new ExecutorStandIn(object, parent, calls);
+    }
+    using BaseBusinessLogicCreator::create;
+    QStringList *calls;
+};
 
 } // namespace
 
@@ -217,6 +257,67 @@ private slots:
         zvbizlogictest::setUser(guestId);
         QVERIFY(businessLogicHelper->refusalFor(report, reports).contains(QStringLiteral("нет прав")));
         zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+    }
+
+    // Whatever is asked of a report starts the report executor procedure
+    // with "GET" and the report's record of "РедакторОтчетов"; without the
+    // executor's logic, or without the report's record, the user is told
+    // why and the operation fails. A registry of its own stands in for the
+    // global one, so that the real executor (a web page) never opens.
+    void reportStartsTheExecutorWithItsRecord()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        const ObjectInfo report(QStringLiteral("report"), 3101);
+        const ObjectInfo reports(QStringLiteral("reports"));
+        const QStringList record =
+            m_db.query(QStringLiteral("SELECT id FROM s_content.dict_reports WHERE alias = 'ОтчетОстатки'"));
+        QCOMPARE(record.size(), 1);
+        // The global registry comes back however the test ends.
+        struct Restore
+        {
+            BusinessLogicHelper *global = businessLogicHelper;
+            ~Restore() { businessLogicHelper = global; }
+        } restore;
+        QStringList calls;
+        {
+            BusinessLogicHelper registry;
+            businessLogicHelper = &registry;
+            registry.addBusinessLogicCreator(new ReportBusinessLogicCreator());
+            registry.addBusinessLogicCreator(new ExecutorStandInCreator(&calls));
+            for (const char *operation : {"GET", "PUT", "DELETE"})
+                BaseBusinessLogic::executeOperation(report, reports, QLatin1String(operation), ObjectPropertyList());
+            const QString started = QStringLiteral("GET 1=%1/0").arg(record.first());
+            QCOMPARE(calls, (QStringList{started, started, started}));
+
+            // A report the metabase has no record for: nothing to start.
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            m_messages->errors.clear();
+            BaseBusinessLogic *missing = BaseBusinessLogic::executeOperation(
+                ObjectInfo(QStringLiteral("report"), 987654), reports, QStringLiteral("GET"), ObjectPropertyList());
+            QVERIFY(missing);
+            QCOMPARE(missing->lastOperationResult.result, QStringLiteral("FAIL"));
+            QCOMPARE(m_messages->errors.size(), 1);
+            QVERIFY2(m_messages->errors.first().startsWith(QStringLiteral("Отчет не найден")),
+                     qPrintable(m_messages->errors.first()));
+            QCOMPARE(calls.size(), 3);
+            registry.deleteBusinessLogics();
+            zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        }
+        {
+            BusinessLogicHelper registry;
+            businessLogicHelper = &registry;
+            registry.addBusinessLogicCreator(new ReportBusinessLogicCreator());
+            m_messages->errors.clear();
+            BaseBusinessLogic *logic =
+                BaseBusinessLogic::executeOperation(report, reports, QStringLiteral("GET"), ObjectPropertyList());
+            QVERIFY(logic);
+            QCOMPARE(logic->lastOperationResult.result, QStringLiteral("FAIL"));
+            QCOMPARE(m_messages->errors.size(), 1);
+            QVERIFY2(m_messages->errors.first().startsWith(QStringLiteral("Исполнитель отчетов не установлен")),
+                     qPrintable(m_messages->errors.first()));
+            registry.deleteBusinessLogics();
+        }
+        QCOMPARE(calls.size(), 3);
     }
 };
 
