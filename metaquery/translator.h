@@ -71,12 +71,6 @@ public:
 
 public slots:
     virtual void init();
-    // The metadata cache from its stored start-up form when that was built
-    // from the metabase (and data-unit file) as they are now; otherwise init
-    // and the new form stored for the next start. True when the stored form
-    // served. With an application server (or without a connection) this is
-    // init.
-    bool initFromStore();
     void addModulesToScriptHelper();
     void setUseNative(bool _useNative);
     void setUseCacheQuery(bool _useCacheQuery);
@@ -101,6 +95,12 @@ public slots:
     void setAccessOnFromVariant(QVariant accessOnData);
 
 public:
+    // The metadata cache from its stored start-up form when that was built
+    // from the metabase (and data-unit file) as they are now; otherwise init
+    // and the new form stored for the next start. True when the stored form
+    // served. With an application server (or without a connection) this is
+    // init. Not a slot: the slots are the 23 of the translator's surface.
+    bool initFromStore();
     // Registers the data units of the platform's data-unit file as tables.
     void readModelDataUnit();
     // The current user's rights from rows read by another reader of the same

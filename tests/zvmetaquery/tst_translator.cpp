@@ -89,6 +89,7 @@ private slots:
     void replaceOptionalKeepsOrDropsConditions_data();
     void replaceOptionalKeepsOrDropsConditions();
     void translatorsShareOneEngine();
+    void slotsAreTheTranslatorsSurfaceInOrder();
 
     void tableViewsAnswerLookups();
     void viewsWithoutRecordAnswerEmpty();
@@ -336,6 +337,26 @@ void TranslatorTest::translatorsShareOneEngine()
     const QString before = translated(QStringLiteral("SELECT n.Код FROM Новая n"));
     other.setUseCacheQuery(true);
     QCOMPARE(translated(QStringLiteral("SELECT n.Код FROM Новая n")), before);
+}
+
+// The slots scripts and an application server invoke by name, in their
+// order (the shorter forms of the translations' defaults aside).
+void TranslatorTest::slotsAreTheTranslatorsSurfaceInOrder()
+{
+    const QMetaObject &meta = Translator::staticMetaObject;
+    QStringList slotNames;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Slot && !(method.attributes() & QMetaMethod::Cloned))
+            slotNames.append(QString::fromLatin1(method.name()));
+    }
+    QCOMPARE(slotNames, (QStringList{"init", "addModulesToScriptHelper", "setUseNative", "setUseCacheQuery",
+                                      "translate", "translate", "translate", "translateToObject", "setAccessOn",
+                                      "getDBTable", "getDBTable", "getDBTables", "getAliasTableOnId", "getNewQuery",
+                                      "getNewQuery", "getNewQuery", "getNewQuery", "copyQuery", "replaceOptional",
+                                      "initToVariant", "initFromVariant", "getAccessOnVariant",
+                                      "setAccessOnFromVariant"}));
+    QCOMPARE(meta.indexOfSlot("initFromStore()"), -1);
 }
 
 void TranslatorTest::tableViewsAnswerLookups()
