@@ -644,6 +644,7 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
         kept.connectionName = connectionName;
         kept.privilegeMode = isPrivilegeMode;
         kept.accessGeneration = Translator::accessGeneration();
+        kept.cacheGeneration = Translator::cacheGeneration();
         kept.prepared = true;
     } else {
         // As execQueryOnQuery runs it, without the translation.
@@ -689,7 +690,7 @@ bool QueryExecutor::keptFits(const KeptStatement &kept, const QString &queryStr,
                              const QString &connectionName)
 {
     return kept.prepared && kept.metaQuery == queryStr && kept.privilegeMode == isPrivilegeMode &&
-           kept.connectionName == connectionName &&
+           kept.connectionName == connectionName && kept.cacheGeneration == Translator::cacheGeneration() &&
            (isPrivilegeMode || kept.accessGeneration == Translator::accessGeneration());
 }
 
@@ -993,6 +994,7 @@ QVariant QueryExecutor::execMetaQueryForReuse(QString metaQueryAlias, QString me
     prepared.privilegeMode = isPrivilegeMode;
     prepared.simpleSQL = simpleSQL;
     prepared.accessGeneration = Translator::accessGeneration();
+    prepared.cacheGeneration = Translator::cacheGeneration();
     prepared.query = QSqlQuery(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
     prepared.queryResult = execQueryOnQuery(metaQuery, prepared.query, isPrivilegeMode, constBindValues,
                                      QueryBindValueList(), isShowErrorMessageOnError, simpleSQL, connectionName,
@@ -1018,9 +1020,12 @@ QVariant QueryExecutor::execPreparedQuery(QString metaQueryAlias, QueryBindValue
     const auto kept = preparedQueries.constFind(metaQueryAlias);
     if (kept == preparedQueries.constEnd())
         return QVariant(false);
-    if (!kept->privilegeMode && kept->accessGeneration != Translator::accessGeneration()) {
+    if ((!kept->privilegeMode && kept->accessGeneration != Translator::accessGeneration())
+        || kept->cacheGeneration != Translator::cacheGeneration()) {
         // The rights were loaded again (another user may be logged in): the
-        // SQL carries the old user's access conditions, so it is made again.
+        // SQL carries the old user's access conditions. Or the metadata was
+        // loaded again: its tables and columns may be others now. Either
+        // way it is made again.
         const PreparedQuery old = kept.value();
         clearPreparedMetaQuery(metaQueryAlias);
         return execMetaQueryForReuse(metaQueryAlias, old.metaQuery, old.privilegeMode, constBindValues,

@@ -39,12 +39,15 @@ public:
         QString connectionName;
         QueryResult queryResult;
         // What it was made from: a kept query made under other access
-        // rights (another user, rights loaded again) is made again before
-        // it runs, and keeping another text under its alias replaces it.
+        // rights (another user, rights loaded again) or from another load of
+        // the metadata (columns and tables may have changed) is made again
+        // before it runs, and keeping another text under its alias replaces
+        // it.
         QString metaQuery;
         bool privilegeMode = false;
         bool simpleSQL = false;
         quint64 accessGeneration = 0;
+        quint64 cacheGeneration = 0;
     };
 
     // A statement its caller runs again and again with new values (the
@@ -62,6 +65,8 @@ public:
         QString connectionName;
         bool privilegeMode = false;
         quint64 accessGeneration = 0;
+        // The load of the metadata it was translated from.
+        quint64 cacheGeneration = 0;
         bool plainSelect = false; // runs without announcing the application user
         bool prepared = false;
         // How the server plans the runs (DBUtils::PlanRuns); set by the

@@ -490,6 +490,63 @@ private slots:
         queryExecutor->clearPreparedMetaQuery(QStringLiteral("broken"));
     }
 
+    // A kept query and a kept statement translated before a reload of the
+    // metadata are translated again after it: the reload may have given a
+    // field another column (or removed the table).
+    void keptQueriesFollowAReloadOfTheMetadata()
+    {
+        const QString alias = QStringLiteral("goodsAcrossReload");
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя FROM Номенклатура Т WHERE Т.Код = :id");
+        const QueryBindValueList second{bind(QStringLiteral("id"), 2)};
+        const auto nameOf = [](const QVariant &rows) {
+            return rows.toList().value(0).toMap().value(QStringLiteral("Имя")).toMap().value(QStringLiteral("value"))
+                .toString();
+        };
+        const QueryParams params(3, QStringList{QStringLiteral("Имя")});
+        QueryExecutor::QueryExecutor::KeptStatement kept;
+        QCOMPARE(nameOf(queryExecutor->execMetaQueryForReuse(alias, text, false, second)), QStringLiteral("Чай чёрный"));
+        QCOMPARE(column(queryExecutor->execQueryKept(kept, text, params, false, second, false), QStringLiteral("Имя")),
+                 QStringList{QStringLiteral("Чай чёрный")});
+        const QueryResult uuidRow = run(QStringLiteral("SELECT Т.УУИД AS У FROM Номенклатура Т WHERE Т.Код = 2"),
+                                        QueryParams(3, QStringList{QStringLiteral("У")}));
+        const QString uuid = uuidRow.getRecordValue(QStringLiteral("У")).toString();
+        QVERIFY(!uuid.isEmpty());
+
+        // The same metadata but for the name's column, which is now the uuid's.
+        QVariantMap outer = objectTranslator->initToVariant().toMap();
+        QVariantMap core = outer.value(QStringLiteral("translatorCoreData")).toMap();
+        QVariantMap tables = core.value(QStringLiteral("dbTables")).toMap();
+        QVariantMap goods = tables.value(QStringLiteral("Номенклатура")).toMap();
+        QVariantList fields = goods.value(QStringLiteral("fields")).toList();
+        bool renamed = false;
+        for (QVariant &field : fields) {
+            QVariantMap map = field.toMap();
+            if (map.value(QStringLiteral("alias")).toString() != QStringLiteral("Наименование"))
+                continue;
+            map.insert(QStringLiteral("nameShort"), QStringLiteral("uuid"));
+            field = map;
+            renamed = true;
+        }
+        QVERIFY(renamed);
+        goods.insert(QStringLiteral("fields"), fields);
+        tables.insert(QStringLiteral("Номенклатура"), goods);
+        core.insert(QStringLiteral("dbTables"), tables);
+        outer.insert(QStringLiteral("translatorCoreData"), core);
+        objectTranslator->initFromVariant(outer);
+
+        QCOMPARE(nameOf(queryExecutor->execPreparedQuery(alias, second)), uuid);
+        QCOMPARE(nameOf(queryExecutor->execMetaQueryForReuse(alias, text, false, second)), uuid);
+        QCOMPARE(column(queryExecutor->execQueryKept(kept, text, params, false, second, false), QStringLiteral("Имя")),
+                 QStringList{uuid});
+
+        objectTranslator->init();
+        QCOMPARE(nameOf(queryExecutor->execPreparedQuery(alias, second)), QStringLiteral("Чай чёрный"));
+        QCOMPARE(column(queryExecutor->execQueryKept(kept, text, params, false, second, false), QStringLiteral("Имя")),
+                 QStringList{QStringLiteral("Чай чёрный")});
+        queryExecutor->clearPreparedMetaQuery(alias);
+        queryExecutor->releaseKept(kept);
+    }
+
     // A kept SELECT gives the rows execQuery gives, in each result form,
     // and its later runs execute the statement prepared by the first (one
     // statement each) with the new values.
