@@ -18,22 +18,6 @@ const QString purposeUserDataUnit = QStringLiteral("user_data_unit");
 const QString idAlias = QStringLiteral("Код");
 const QString uuidAlias = QStringLiteral("УУИД");
 
-bool isSingleRecordPurpose(const QString &purpose)
-{
-    static const QStringList purposes{QStringLiteral("dict_item"), QStringLiteral("function_item"),
-                                      QStringLiteral("register_item"), QStringLiteral("part_item"),
-                                      QStringLiteral("virtual_part_item")};
-    return purposes.contains(purpose);
-}
-
-bool isTablePurpose(const QString &purpose)
-{
-    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
-                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
-                                      QStringLiteral("virtual_part_table")};
-    return purposes.contains(purpose);
-}
-
 // A data unit a select can be built from.
 bool isUsableForSelect(const DataHelper::DataUnit &dataUnit)
 {
@@ -102,9 +86,27 @@ QString defaultCountText(const QString &tableTypeMetaAlias, const QString &table
     return QStringLiteral("SELECT COUNT(*) AS Количество\nFROM %1.%2 AS %2").arg(tableTypeMetaAlias, tableMetaAlias);
 }
 
+bool isSingleRecordPurpose(const QString &purpose)
+{
+    static const QStringList purposes{QStringLiteral("dict_item"), QStringLiteral("function_item"),
+                                      QStringLiteral("register_item"), QStringLiteral("part_item"),
+                                      QStringLiteral("virtual_part_item")};
+    return purposes.contains(purpose);
+}
+
+bool isTablePurpose(const QString &purpose)
+{
+    static const QStringList purposes{QStringLiteral("dict_table"), QStringLiteral("function_table"),
+                                      QStringLiteral("register_table"), QStringLiteral("part_table"),
+                                      QStringLiteral("virtual_part_table")};
+    return purposes.contains(purpose);
+}
+
 } // namespace zvdataunittexts
 
 using zvdataunittexts::conditionsClause;
+using zvdataunittexts::isSingleRecordPurpose;
+using zvdataunittexts::isTablePurpose;
 
 void ObjectDataUnit::refresh(bool _performCountQuery)
 {

@@ -2,6 +2,7 @@
 // lists with values, footers, change-history fields, link formulas, row
 // renumbering and the reload of the registered data unit.
 #include "objectdataunit.h"
+#include "objectdataunit_texts.h"
 
 #include "errorcode.h"
 #include "objectdataservices.h"
@@ -236,8 +237,9 @@ void ObjectDataUnit::reloadDataUnit()
     const QString purpose = objectInfo.objectPurpose;
     if (metaDataUnit) {
         dataObjectInfo = objectInfo;
-    } else if (objectHelper && (purpose.endsWith(QLatin1String("_item")) || purpose.endsWith(QLatin1String("_table")))) {
-        const bool single = purpose.endsWith(QLatin1String("_item"));
+    } else if (objectHelper
+               && (zvdataunittexts::isSingleRecordPurpose(purpose) || zvdataunittexts::isTablePurpose(purpose))) {
+        const bool single = zvdataunittexts::isSingleRecordPurpose(purpose);
         const QString name = single ? objectHelper->getUniqueDataUnit(parentObjectInfo, ObjectHelper::ObjectInfo(),
                                                                        uniqueObjectInfo)
                                     : objectHelper->getUniqueDataUnit(objectInfo, virtualPartObjectInfo,

@@ -95,11 +95,31 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
 
     QStringList comparisons;
     QStringList expressions;
+    // Per key: whether its NULLs sort before the other values (as the
+    // database sorts them: last when ascending, first when descending,
+    // unless the item says NULLS FIRST or NULLS LAST).
+    QVector<bool> nullsFirst;
     const auto orderItems = query->getElementsOrder();
     for (const auto &item : orderItems) {
         QString expression;
         bool ascending = true;
+        bool directionGiven = false;
+        bool nullsWord = false;
+        bool keyNullsFirst = false;
+        bool nullsGiven = false;
         for (const auto &element : item) {
+            if (directionGiven) {
+                // Only the placement of the NULLs is read after the direction.
+                const QString word = element.value.toUpper();
+                if (word == QLatin1String("NULLS")) {
+                    nullsWord = true;
+                } else if (nullsWord && (word == QLatin1String("FIRST") || word == QLatin1String("LAST"))) {
+                    keyNullsFirst = word == QLatin1String("FIRST");
+                    nullsGiven = true;
+                    nullsWord = false;
+                }
+                continue;
+            }
             if (element.type == QLatin1String("field")) {
                 expression += query->getStringUnitsField(element.value);
             } else if (element.type == QLatin1String("query")) {
@@ -107,7 +127,7 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
             } else if (element.type == QLatin1String("text") &&
                        (element.value == QLatin1String("ASC") || element.value == QLatin1String("DESC"))) {
                 ascending = element.value == QLatin1String("ASC");
-                break;
+                directionGiven = true;
             } else {
                 expression += element.value;
             }
@@ -116,6 +136,7 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
             continue;
         comparisons.append(QStringLiteral("%1 %2").arg(expression, ascending ? QStringLiteral("<") : QStringLiteral(">")));
         expressions.append(expression);
+        nullsFirst.append(nullsGiven ? keyNullsFirst : !ascending);
     }
 
     const QueryPointer keys = objectTranslator->copyQuery(query);
@@ -146,20 +167,34 @@ int ObjectDataUnit::findDataItem(DBSerial objectId, bool findOnlyInPreparedDataI
     const auto literal = [](const QVariant &value) {
         return QStringLiteral("'%1'").arg(value.toString().replace(QLatin1Char('\''), QStringLiteral("''")));
     };
-    QString condition;
+    // The records before this one, key by key: the keys before equal to the
+    // record's (a NULL key equal to NULL) and this key before the record's
+    // value, the NULLs where the order puts them. A record whose key is NULL
+    // has before it, on that key, every record with a value when the NULLs
+    // come last, and none when they come first.
+    QStringList terms;
     QStringList equalities;
     for (int i = 0; i < expressions.size(); ++i) {
         const QVariant value = keyValues.getRecordValue(QStringLiteral("Поле%1").arg(i));
-        if (value.isNull())
-            continue;
-        if (i == 0) {
-            condition = QStringLiteral("(%1 %2)").arg(comparisons.at(0), literal(value));
+        const QString &expression = expressions.at(i);
+        const bool isNull = value.isNull() || !value.isValid();
+        QString before;
+        if (isNull) {
+            if (!nullsFirst.at(i))
+                before = QStringLiteral("%1 IS NOT NULL").arg(expression);
         } else {
-            condition += QStringLiteral(" OR (") + equalities.join(QStringLiteral(" AND ")) +
-                         QStringLiteral(" AND %1 %2)").arg(comparisons.at(i), literal(value));
+            before = QStringLiteral("%1 %2").arg(comparisons.at(i), literal(value));
+            if (nullsFirst.at(i))
+                before = QStringLiteral("(%1 OR %2 IS NULL)").arg(before, expression);
         }
-        equalities.append(QStringLiteral("%1 = %2").arg(expressions.at(i), literal(value)));
+        if (!before.isEmpty())
+            terms.append(QStringLiteral("(%1)").arg(QStringList(equalities + QStringList{before})
+                                                        .join(QStringLiteral(" AND "))));
+        equalities.append(isNull ? QStringLiteral("%1 IS NULL").arg(expression)
+                                 : QStringLiteral("%1 = %2").arg(expression, literal(value)));
     }
+    // No record can come before this one.
+    const QString condition = terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "));
 
     query->clearSelect();
     query->clearOrder();

@@ -13,4 +13,9 @@ QString conditionsClause(const QStringList &whereConditions, const QStringList &
 
 QString defaultCountText(const QString &tableTypeMetaAlias, const QString &tableMetaAlias);
 
+// The object purposes of a unit over one record of a table, and over a
+// whole table (refresh and reloadDataUnit find their data unit by them).
+bool isSingleRecordPurpose(const QString &purpose);
+bool isTablePurpose(const QString &purpose);
+
 } // namespace zvdataunittexts

@@ -159,6 +159,67 @@ private slots:
         QCOMPARE(unit->findDataItem(9999), -1);
     }
 
+    // Records whose sort key is NULL, or equal to another's (the record
+    // code decides), are found at the row the unit reads them at, in either
+    // direction and wherever the order puts the NULLs.
+    void findsRecordsWithNullSortKeys_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("ascending") << QStringLiteral("Организации.ИНН ASC");
+        QTest::newRow("descending") << QStringLiteral("Организации.ИНН DESC");
+        QTest::newRow("ascending, nulls first") << QStringLiteral("Организации.ИНН ASC NULLS FIRST");
+        QTest::newRow("descending, nulls last") << QStringLiteral("Организации.ИНН DESC NULLS LAST");
+        QTest::newRow("equal names") << QStringLiteral("Организации.Наименование DESC");
+    }
+
+    void findsRecordsWithNullSortKeys()
+    {
+        QFETCH(QString, order);
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = NULL WHERE id IN (5, 77, 140);"
+                                            "UPDATE s_content.dict_organizations SET name = 'Орг 0500' "
+                                            "WHERE id IN (20, 21, 200);"),
+                             &error),
+                 qPrintable(error));
+        const auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_organizations SET inn = (7702000000 + id)::text, "
+                                       "name = 'Орг ' || lpad((1000 - id)::text, 4, '0') "
+                                       "WHERE id IN (5, 77, 140, 20, 21, 200);"));
+        });
+        auto whole = organizations();
+        whole->refresh(QStringList(), QStringList{order});
+        QCOMPARE(whole->getDataItemsCount(), 252);
+        whole->prepareDataItems(0, 252);
+        QCOMPARE(whole->getPreparedDataItemsCount(), 252);
+        auto unit = organizations();
+        unit->refresh(QStringList(), QStringList{order});
+        QCOMPARE(unit->getPreparedDataItemsCount(), 0);
+        for (const DBSerial id : {5, 77, 140, 20, 21, 200, 3, 100, 252}) {
+            const int row = whole->findDataItem(id, true);
+            QVERIFY(row >= 0);
+            QCOMPARE(unit->findDataItem(id), row);
+        }
+    }
+
+    // The data unit a reload drops is the one refresh finds: of a record or
+    // a table by the object, of any other unit under the parent "*" the
+    // object's own (a purpose that merely ends like one, "xsd_item", is no
+    // record of a table).
+    void reloadDropsTheDataUnitRefreshFinds()
+    {
+        ObjectDataUnit other(ObjectHelper::ObjectInfo(QStringLiteral("xsd_item"), 7),
+                             ObjectHelper::ObjectInfo(QStringLiteral("*")));
+        other.reloadDataUnit();
+        QCOMPARE(other.getDataPurpose(), QStringLiteral("xsd_item"));
+        auto table = organizations();
+        table->refresh(false);
+        const QString purpose = table->getDataPurpose();
+        QVERIFY(!purpose.isEmpty());
+        table->reloadDataUnit();
+        QCOMPARE(table->getDataPurpose(), purpose);
+        QVERIFY(!dataHelper->getDataUnit(purpose));
+    }
+
     void newRecordIsPreparedAndInserted()
     {
         auto unit = organizations();
