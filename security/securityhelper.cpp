@@ -1168,9 +1168,11 @@ void SecurityHelper::checkAccessibleFields(QList<FieldInfo> &fieldInfos)
 ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, quint64 &objectId,
                                                    const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObject" << dataPurpose;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObject: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode
         && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObject: FAIL";
@@ -1193,9 +1195,11 @@ ObjectOperationResult SecurityHelper::insertObject(const QString &dataPurpose, q
 ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPurpose, quint64 &objectId,
                                                            const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectWithUUID" << dataPurpose;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectWithUUID: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode
         && !(securityHelper && securityHelper->CheckAccessNewObject(dataUnitObject(dataPurpose), fieldInfos))) {
         ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectWithUUID: FAIL";
@@ -1219,9 +1223,11 @@ ObjectOperationResult SecurityHelper::insertObjectWithUUID(const QString &dataPu
 ObjectOperationResult SecurityHelper::insertObjects(const QString &dataPurpose, QList<quint64> &objectIds,
                                                     const QList<QList<FieldInfo>> &rows, bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjects" << dataPurpose;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjects: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         for (const QList<FieldInfo> &row : rows) {
@@ -1249,8 +1255,10 @@ ObjectOperationResult SecurityHelper::insertObjectsWithDataFields(
     const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::insertObjectsWithDataFields" << dataPurpose;
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check insertObjectsWithDataFields: FAIL";
         return accessDeniedResult();
+    }
     if (!isPrivilegeMode) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         for (const auto &row : rows) {
@@ -1295,9 +1303,11 @@ quint64 SecurityHelper::partRowOwnerId(const QString &dataPurpose, quint64 rowId
 ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, quint64 objectId,
                                                    const QList<FieldInfo> &fieldInfos, bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::updateObject" << dataPurpose << "id" << objectId;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check updateObject: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode) {
         bool allowed = false;
         const ObjectInfo object = dataUnitObject(dataPurpose);
@@ -1335,9 +1345,11 @@ ObjectOperationResult SecurityHelper::updateObject(const QString &dataPurpose, q
 
 ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, quint64 objectId, bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::deleteObject" << dataPurpose << "id" << objectId;
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObject: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode && securityHelper) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         bool allowed = securityHelper->superUser;
@@ -1366,12 +1378,14 @@ ObjectOperationResult SecurityHelper::deleteObject(const QString &dataPurpose, q
 ObjectOperationResult SecurityHelper::deleteObjects(const QString &dataPurpose, const QList<quint64> &objectIds,
                                                     bool isPrivilegeMode)
 {
-    if (platformTableRefused(dataPurpose, isPrivilegeMode))
-        return accessDeniedResult();
     QStringList ids;
     for (quint64 id : objectIds)
         ids.append(QString::number(id));
     ZV_LOG(Log::SecurityMessages) << "SecurityHelper::deleteObjects" << dataPurpose << "id" << ids.join(QLatin1Char(','));
+    if (platformTableRefused(dataPurpose, isPrivilegeMode)) {
+        ZV_LOG(Log::SecurityMessages) << "SecurityHelper::Check deleteObjects: FAIL";
+        return accessDeniedResult();
+    }
     if (!isPrivilegeMode) {
         const ObjectInfo object = dataUnitObject(dataPurpose);
         for (quint64 id : objectIds) {
