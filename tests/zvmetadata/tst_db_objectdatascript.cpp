@@ -718,6 +718,59 @@ private slots:
         QVERIFY(answers.property(5).toBool());
         QCOMPARE(answers.property(6).toInt32(), -1);
     }
+    // A virtual part table asked for by alias is read through the table it
+    // lists the rows of, unless the script asks for the virtual part itself.
+    void virtualPartTableGivesItsPrimaryTable()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var info = function(u) {
+                var o = objectDataHelper.getContentDataUnitProperty(u, "objectInfo");
+                return o === undefined ? "undefined" : o.objectPurpose + "/" + o.objectId;
+            };
+            [info(objectDataHelper.getContentDataUnitByAlias("ПоставкиНоменклатуры", "virtual_part_table",
+                                                             "virtual_part_tables")),
+             info(objectDataHelper.getContentDataUnitByAlias("ПоставкиНоменклатуры", "virtual_part_table",
+                                                             "virtual_part_tables", undefined, false)),
+             info(objectDataHelper.getContentDataUnitByAlias("СтрокиПоставки", "part_table", "part_tables"))]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("part_table/1092"));
+        QCOMPARE(answers.property(1).toString(), QStringLiteral("virtual_part_table/1093"));
+        QCOMPARE(answers.property(2).toString(), QStringLiteral("part_table/1092"));
+    }
+
+    // A script that runs while a unit is being obtained sees the data-unit
+    // operation; an operation of its own in the middle ends it for the rest
+    // of the outer one (a flag, not a count). Outside, it is off.
+    void dataUnitOperationSeenFromInside()
+    {
+        static QScriptEngine *inner = nullptr;
+        static QStringList seen;
+        QScopedPointer<QScriptEngine> engine(newEngine());
+        inner = engine.data();
+        seen.clear();
+        const auto saved = objectDataHelper->getContentDataUnitFunction;
+        objectDataHelper->getContentDataUnitFunction = [](const ObjectHelper::ObjectInfo &object, const ObjectHelper::ObjectInfo &parent,
+                                                          const ObjectHelper::ObjectInfo &unique) -> ObjectDataUnit * {
+            if (inner) {
+                seen.append(inner->evaluate(QStringLiteral(
+                                                "var before = objectDataHelper.haveDataUnitsOperation();"
+                                                "objectDataHelper.deleteContentDataUnit({});"
+                                                "before + '/' + objectDataHelper.haveDataUnitsOperation()"))
+                                .toString());
+            }
+            return ObjectDataHelper::getContentDataUnitInternal(object, parent, unique);
+        };
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var u = objectDataHelper.getContentDataUnitByAlias("Склады");
+            [u !== undefined, objectDataHelper.haveDataUnitsOperation()]
+        )js"));
+        objectDataHelper->getContentDataUnitFunction = saved;
+        inner = nullptr;
+        QVERIFY(answers.property(0).toBool());
+        QVERIFY(!answers.property(1).toBool());
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), QStringLiteral("true/false"));
+    }
 };
 
 QTEST_MAIN(DbObjectDataScriptTest)
