@@ -16,6 +16,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "projectsettings.h"
+#include "stylehelper.h"
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "usersettings.h"
@@ -362,11 +363,15 @@ void BaseController::showAll(BaseToolButton *showAllButton)
     if (hidden) {
         showAllButton->setText(codecText("Свернуть всё"));
         showAllButton->setToolTip(codecText("Свернуть всё"));
+        if (styleHelper)
+            showAllButton->setIcon(styleHelper->getIcon(QStringLiteral("components/blind-down")));
         showAllButton->setHotKey(QStringLiteral("Ctrl+Alt+Num+-"));
         showAllButton->setHotKey2(QStringLiteral("Ctrl+Alt+-"));
     } else {
         showAllButton->setText(codecText("Развернуть всё"));
         showAllButton->setToolTip(codecText("Развернуть всё"));
+        if (styleHelper)
+            showAllButton->setIcon(styleHelper->getIcon(QStringLiteral("components/blind-up")));
         showAllButton->setHotKey(QStringLiteral("Ctrl+Alt+Num++"));
         showAllButton->setHotKey2(QStringLiteral("Ctrl+Alt+="));
     }

@@ -6,6 +6,7 @@
 #include "stylehelper.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -15,6 +16,14 @@
 using zvcontroller::codecText;
 
 namespace {
+
+// The search frame's own texts, translatable in its context; the two
+// continuing buttons tell their "Поиск вверх" and "Поиск вниз" apart by
+// their disambiguations.
+QString frameText(const char *text, const char *disambiguation = nullptr)
+{
+    return QCoreApplication::translate("BaseSearchFrame", text, disambiguation);
+}
 
 const zvcontainers::CreatorPlace searchFramePlace(false, 10, &zvcontainers::makeCreator<BaseSearchFrameCreator>);
 const zvcontainers::CreatorPlace simpleFramePlace(true, 2, &zvcontainers::makeCreator<BaseSimpleFrameCreator>);
@@ -62,14 +71,18 @@ BaseSearchFrame::BaseSearchFrame(const ObjectPropertyList &properties)
     parts.searchTextLineEdit = new AdvancedLineEdit(searchFrame);
     parts.searchTextLineEdit->setObjectName(QStringLiteral("searchTextLineEdit"));
     parts.searchTextLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    parts.searchTextLineEdit->setToolTip(codecText("Быстрый поиск"));
-    parts.searchButton = searchButton(searchFrame, "searchButton", codecText("Поиск"), codecText("Поиск"), "menu/search",
-                                      codecText("Найти"));
-    parts.searchLeftTopButton = searchButton(searchFrame, "searchLeftTopButton", codecText("Поиск вверх"),
-                                             codecText("Поиск вверх с текущей записи"), "menu/previous",
+    parts.searchTextLineEdit->setToolTip(frameText("Быстрый поиск"));
+    parts.searchButton = searchButton(searchFrame, "searchButton", frameText("Поиск"), frameText("Поиск"),
+                                      "menu/search", frameText("Найти"));
+    parts.searchLeftTopButton = searchButton(searchFrame, "searchLeftTopButton",
+                                             frameText("Поиск вверх", "search->left->Top"),
+                                             frameText("Поиск вверх с текущей записи", "search->left->Top"),
+                                             "menu/previous",
                                              QString(QChar(0x25B2)));
-    parts.searchRightBottomButton = searchButton(searchFrame, "searchRightBottomButton", codecText("Поиск вниз"),
-                                                 codecText("Поиск вниз с текущей записи"), "menu/next",
+    parts.searchRightBottomButton = searchButton(searchFrame, "searchRightBottomButton",
+                                                 frameText("Поиск вниз", "search->right->bottom"),
+                                                 frameText("Поиск вниз с текущей записи", "search->right->bottom"),
+                                                 "menu/next",
                                                  QString(QChar(0x25BC)));
     parts.searchLayout->addWidget(parts.searchTextLineEdit);
     parts.searchLayout->addWidget(parts.searchButton);
@@ -77,14 +90,14 @@ BaseSearchFrame::BaseSearchFrame(const ObjectPropertyList &properties)
     parts.searchLayout->addWidget(parts.searchRightBottomButton);
     searchFrame->resize(300, 24);
     searchFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    searchFrame->setWindowTitle(codecText("Поиск"));
+    searchFrame->setWindowTitle(frameText("Поиск"));
     ObjectWidget::setProperties(properties);
     searchButtonIsVisible = true;
     parts.searchButton->show();
     parts.searchLeftTopButton->hide();
     parts.searchRightBottomButton->hide();
     parts.searchTextLineEdit->setClearButtonEnabled(true);
-    parts.searchTextLineEdit->setPlaceholderText(codecText("Поиск"));
+    parts.searchTextLineEdit->setPlaceholderText(frameText("Поиск"));
     parts.searchTextLineEdit->setMinimumWidth(300);
     parts.searchTextLineEdit->setMaximumWidth(300);
     updateFrameWidths();

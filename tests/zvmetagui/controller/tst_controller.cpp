@@ -8,10 +8,12 @@
 #include "modalanswer.h"
 
 #include "containers/basebuttons.h"
+#include "containers/baseframe.h"
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
 #include "objectguihelper/objectguihelper.h"
 #include "projectsettings.h"
+#include "stylehelper.h"
 #include "waitdialog.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -339,6 +342,49 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // The show-all button folds and unfolds the frames below the form: its
+    // text, tool tip, icon and hot keys follow the state it now offers, and
+    // two presses bring it back to where it started.
+    void showAllFoldsTheFrames()
+    {
+        // The platform storage's theme holds the two icons.
+        const QString dataDir = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, qEnvironmentVariable("ZV_STORAGE_DIR") + QStringLiteral("/halcyon"));
+        const auto restore = qScopeGuard([&dataDir] { globalProjectSettings.setDataDir(1, dataDir); });
+        ObjectWidget *form = openForm(formOf(
+            QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>"
+                           "<widget class=\"baseFrame\" name=\"first\"><widget class=\"testEdits\" name=\"a\"/></widget>"
+                           "<widget class=\"baseFrame\" name=\"second\"><widget class=\"testEdits\" name=\"b\"/></widget>"
+                           "<widget class=\"baseToolButton\" name=\"all\"/>")));
+        QVERIFY(form);
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
+        auto *button = objectOf<BaseToolButton>(form, QStringLiteral("all"));
+        const QList<BaseFrame *> frames{objectOf<BaseFrame>(form, QStringLiteral("first")),
+                                        objectOf<BaseFrame>(form, QStringLiteral("second"))};
+        QVERIFY(controller && button && frames.at(0) && frames.at(1));
+        const struct
+        {
+            bool childsHidden;
+            const char *text;
+            const char *icon;
+            const char *hotKey;
+            const char *hotKey2;
+        } steps[] = {{true, "Развернуть всё", "components/blind-up", "Ctrl+Alt+Num++", "Ctrl+Alt+="},
+                     {false, "Свернуть всё", "components/blind-down", "Ctrl+Alt+Num+-", "Ctrl+Alt+-"}};
+        for (const auto &step : steps) {
+            controller->showAll(button);
+            QCOMPARE(button->property("childsHidden").toBool(), step.childsHidden);
+            QCOMPARE(button->getText(), QString::fromUtf8(step.text));
+            QVERIFY(!button->getIcon().isNull());
+            QCOMPARE(button->getIcon().cacheKey(), styleHelper->getIcon(QLatin1String(step.icon)).cacheKey());
+            QCOMPARE(button->getHotKey(), QLatin1String(step.hotKey));
+            QCOMPARE(button->getHotKey2(), QLatin1String(step.hotKey2));
+            for (BaseFrame *frame : frames)
+                QCOMPARE(frame->getChildVisible(), !step.childsHidden);
+        }
+        objectGuiHelper->deleteObject(form);
+    }
+
     // The main menu from the controller's text; F2 toggles the menu bar; a
     // root title aimed at the window wins over every caption.
     void windowMenuAndTitle()
@@ -531,6 +577,41 @@ private slots:
 
     // Typing searches once after the pause; Enter searches at once and the
     // pause then starts nothing; a found text shows the two buttons.
+    // The search frame's texts come through the translator of its own
+    // context; the two continuing buttons are told apart by their
+    // disambiguations.
+    void searchFrameTextsAreTranslated()
+    {
+        struct Translator : QTranslator
+        {
+            QString translate(const char *context, const char *source, const char *disambiguation,
+                              int) const override
+            {
+                if (qstrcmp(context, "BaseSearchFrame") != 0)
+                    return QString();
+                const QString text = QString::fromUtf8(source);
+                const QString tag = QString::fromUtf8(disambiguation ? disambiguation : "");
+                return QStringLiteral("%1|%2").arg(text, tag);
+            }
+            bool isEmpty() const override { return false; }
+        } translator;
+        QCoreApplication::installTranslator(&translator);
+        const auto remove = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        ObjectWidget *form = openForm(formOf(QStringLiteral("<widget class=\"baseSearchFrame\" name=\"search\"/>")));
+        QVERIFY(form);
+        auto *search = objectOf<BaseSearchFrame>(form, QStringLiteral("search"));
+        QVERIFY(search);
+        const auto &parts = search->getParts();
+        QCOMPARE(parts.searchTextLineEdit->toolTip(), QStringLiteral("Быстрый поиск|"));
+        QCOMPARE(parts.searchTextLineEdit->placeholderText(), QStringLiteral("Поиск|"));
+        QCOMPARE(parts.searchLeftTopButton->toolTip(), QStringLiteral("Поиск вверх с текущей записи|search->left->Top"));
+        QCOMPARE(parts.searchLeftTopButton->accessibleName(), QStringLiteral("Поиск вверх|search->left->Top"));
+        QCOMPARE(parts.searchRightBottomButton->toolTip(),
+                 QStringLiteral("Поиск вниз с текущей записи|search->right->bottom"));
+        QCOMPARE(search->getWidget()->windowTitle(), QStringLiteral("Поиск|"));
+        objectGuiHelper->deleteObject(form);
+    }
+
     void searchFrameSearches()
     {
         // The platform storage's theme, for the buttons' icons.
