@@ -353,8 +353,10 @@ private slots:
         const auto restore = qScopeGuard([&dataDir] { globalProjectSettings.setDataDir(1, dataDir); });
         ObjectWidget *form = openForm(formOf(
             QStringLiteral("<controller class=\"baseController\" name=\"КонтроллерСправочника\"/>"
-                           "<widget class=\"baseFrame\" name=\"first\"><widget class=\"testEdits\" name=\"a\"/></widget>"
-                           "<widget class=\"baseFrame\" name=\"second\"><widget class=\"testEdits\" name=\"b\"/></widget>"
+                           "<widget class=\"baseFrame\" name=\"first\"><widget class=\"baseBoxLayout\" name=\"la\">"
+                           "<widget class=\"testEdits\" name=\"a\"/></widget></widget>"
+                           "<widget class=\"baseFrame\" name=\"second\"><widget class=\"baseBoxLayout\" name=\"lb\">"
+                           "<widget class=\"testEdits\" name=\"b\"/></widget></widget>"
                            "<widget class=\"baseToolButton\" name=\"all\"/>")));
         QVERIFY(form);
         auto *controller = objectOf<BaseController>(form, QStringLiteral("КонтроллерСправочника"));
@@ -381,6 +383,15 @@ private slots:
             QCOMPARE(button->getHotKey2(), QLatin1String(step.hotKey2));
             for (BaseFrame *frame : frames)
                 QCOMPARE(frame->getChildVisible(), !step.childsHidden);
+            QWidget *window = qobject_cast<BaseDataWindow *>(form)->getWindow();
+            window->resize(360, 300);
+            window->show();
+            // The unfolded frames show their fields once the layouts ran.
+            QWidget *fields = frames.at(0)->getWidgetForChilds();
+            QTRY_VERIFY(step.childsHidden ? !fields->isVisible() : fields->isVisible() && fields->height() > 0);
+            QVERIFY(!zvformtest::savePng(window, step.childsHidden ? QStringLiteral("controller-show-all-folded")
+                                                                  : QStringLiteral("controller-show-all-unfolded"))
+                         .isEmpty());
         }
         objectGuiHelper->deleteObject(form);
     }
