@@ -3,10 +3,12 @@
 // search text is only ever a bound value, a child source follows its
 // parent's current record, the groups above the current group come in
 // order, new records get temporary ids, a change made by another
-// connection reloads the rows, and the form's deletion releases the units.
+// connection reloads the rows, the basement shows its texts and functions
+// over the selected rows, and the form's deletion releases the units.
 #include "datasourceenv.h"
 
 #include "objectitem.h"
+#include "objectdataunit.h"
 
 #include "dbutils.h"
 #include "objectdatahelper.h"
@@ -17,6 +19,7 @@
 #include "projectsettings.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -551,6 +554,56 @@ private slots:
         QCOMPARE(saved->findDataField(QStringLiteral("Пароль")), filled);
         QCOMPARE(m_db.query(QStringLiteral("SELECT password_hash || ':' || salt FROM s_content.dict_users WHERE id = 2")).value(0),
                  QStringLiteral("digest-2:salt-2"));
+        objectGuiHelper->deleteObject(form);
+    }
+
+    // The basement under the columns: a field with a basement function
+    // shows its text and the function over the rows the list selects, one
+    // without a function its text alone; a table without a basement shows
+    // none.
+    void basementUnderTheColumns()
+    {
+        ObjectWidget *form = buildForm(catalogueForm());
+        QVERIFY(form);
+        BaseDataSource *ds = source(form, QStringLiteral("catalogue"));
+        QVERIFY(ds);
+        ds->setObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        form->refreshObject();
+        ds->refresh();
+        ObjectDataUnit *rows = ds->getObjectDataUnit();
+        QVERIFY(rows && rows->getDataUnit());
+        QSignalSpy basement(ds, SIGNAL(showBasement(QVariantMap)));
+        ds->refreshBasement();
+        QCOMPARE(basement.count(), 0);
+
+        const bool showed = rows->getDataUnit()->tableShowBasement;
+        rows->getDataUnit()->tableShowBasement = true;
+        const auto restore = qScopeGuard([rows, showed] {
+            if (rows->getDataUnit())
+                rows->getDataUnit()->tableShowBasement = showed;
+        });
+        ds->select(QStringList{QStringLiteral("КаталогТоваров.ПризнакГруппы = true")}, QList<QueryBindValue>(),
+                   QStringList(), QStringList(), QStringLiteral("test"));
+        ds->refresh();
+        const int groups = int(idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue WHERE is_group")).size());
+        QVERIFY(groups > 0 && groups < 30);
+        // The descriptions as the metabase gives them to a table with a
+        // basement (a load re-reads them, so they are set after it).
+        QList<FieldInfo> fields = rows->getObjectFields(true);
+        for (FieldInfo &field : fields) {
+            if (field.fieldMetaAlias == QStringLiteral("Цена")) {
+                field.basementText = QStringLiteral("Итого:");
+            } else if (field.fieldMetaAlias == QStringLiteral("Наименование")) {
+                field.basementText = QStringLiteral("Записей:");
+                field.basementFormula = QStringLiteral("COUNT");
+            }
+        }
+        rows->setObjectFields(fields);
+        ds->refreshBasement();
+        QCOMPARE(basement.count(), 1);
+        const QVariantMap texts = basement.first().first().toMap();
+        QCOMPARE(texts.value(QStringLiteral("Цена")).toString(), QStringLiteral("Итого: "));
+        QCOMPARE(texts.value(QStringLiteral("Наименование")).toString(), QStringLiteral("Записей: %1").arg(groups));
         objectGuiHelper->deleteObject(form);
     }
 
