@@ -176,6 +176,53 @@ private slots:
         QVERIFY2(object->metaObject()->indexOfMethod(normalized.constData()) >= 0, normalized.constData());
     }
 
+    // Connections stored by method index and scripts that walk the meta-object
+    // rely on the declared order, not only on the names.
+    void interfaceKeepsItsOrder_data()
+    {
+        QTest::addColumn<QString>("objectClass");
+        QTest::addColumn<QStringList>("signatures");
+        const auto listOf = [](const char *const *list, size_t count) {
+            QStringList result;
+            for (size_t i = 0; i < count; ++i)
+                result << QString::fromLatin1(list[i]);
+            return result;
+        };
+        QTest::newRow("controller signals") << "baseController"
+                                            << listOf(controllerSignals, sizeof(controllerSignals) / sizeof(*controllerSignals));
+        QTest::newRow("controller slots") << "baseController"
+                                          << listOf(controllerSlots, sizeof(controllerSlots) / sizeof(*controllerSlots));
+        QTest::newRow("window") << "baseDataWindow" << listOf(windowMethods, sizeof(windowMethods) / sizeof(*windowMethods));
+        QTest::newRow("dialog") << "baseDataDialog" << listOf(dialogMethods, sizeof(dialogMethods) / sizeof(*dialogMethods));
+        QTest::newRow("search frame") << "baseSearchFrame"
+                                      << listOf(searchMethods, sizeof(searchMethods) / sizeof(*searchMethods));
+        QTest::newRow("simple frame") << "baseSimpleFrame"
+                                      << listOf(simpleFrameMethods, sizeof(simpleFrameMethods) / sizeof(*simpleFrameMethods));
+        QTest::newRow("scroll area") << "baseScrollArea"
+                                     << listOf(scrollAreaMethods, sizeof(scrollAreaMethods) / sizeof(*scrollAreaMethods));
+    }
+
+    void interfaceKeepsItsOrder()
+    {
+        QFETCH(QString, objectClass);
+        QFETCH(QStringList, signatures);
+        QPointer<ObjectBaseCreator> creator = ObjectBaseCreator::getObjectCreator(objectClass);
+        QVERIFY(creator);
+        QScopedPointer<ObjectBase> object(creator->construct(ObjectPropertyList()));
+        QVERIFY(object);
+        const QMetaObject *meta = object->metaObject();
+        int previous = -1;
+        QString previousSignature;
+        for (const QString &signature : signatures) {
+            const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
+            const int index = meta->indexOfMethod(normalized.constData());
+            QVERIFY2(index >= meta->methodOffset(), normalized.constData());
+            QVERIFY2(index > previous, qPrintable(QStringLiteral("%1 before %2").arg(signature, previousSignature)));
+            previous = index;
+            previousSignature = signature;
+        }
+    }
+
     void creatorsAnswer_data()
     {
         QTest::addColumn<QString>("objectClass");
