@@ -1,0 +1,297 @@
+// The field edit frame without a database: where its editor's description
+// comes from, the caption placements and the caption spacer, the values by
+// name, the change relay towards the data source and the controller, the
+// data source's initialisation and the keys.
+#include "controllerenv.h"
+
+#include "fieldedits/fieldedit.h"
+#include "fieldframes/basefieldeditframe.h"
+
+#include "changeschecker.h"
+#include "objectproperty.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace zvcontrollertest;
+
+namespace {
+
+ObjectPropertyPointer value(const char *name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), v, false));
+}
+
+FieldInfo describedField()
+{
+    FieldInfo field;
+    field.tableMetaAlias = QStringLiteral("Товары");
+    field.fieldMetaAlias = QStringLiteral("Артикул");
+    field.fieldName = QStringLiteral("article");
+    field.comment = QStringLiteral("Артикул");
+    field.fieldType = FieldType(QStringLiteral("integer"));
+    return field;
+}
+
+ObjectPropertyPointer fieldInfoProperty(const FieldInfo &field)
+{
+    return ObjectPropertyPointer(new ObjectFieldInfoProperty(QStringLiteral("fieldInfo"), field, false));
+}
+
+QPoint cellOf(QGridLayout *grid, QWidget *widget)
+{
+    const int index = grid->indexOf(widget);
+    if (index < 0)
+        return QPoint(-1, -1);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return QPoint(column, row);
+}
+
+int spacersIn(QLayout *layout)
+{
+    int count = 0;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (layout->itemAt(i)->spacerItem())
+            ++count;
+    }
+    return count;
+}
+
+ObjectPropertyPointer findIn(const ObjectPropertyList &list, const QString &name)
+{
+    for (const ObjectPropertyPointer &property : list) {
+        if (property && property->name == name)
+            return property;
+    }
+    return ObjectPropertyPointer();
+}
+
+} // namespace
+
+class TestFieldEditFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initGlobals(); }
+
+    void emptyFrameAndItsProperties()
+    {
+        BaseFieldEditFrame frame;
+        QVERIFY(frame.getCaptionLabel());
+        QCOMPARE(frame.getCaptionLabel()->font().pointSize(), 10);
+        QVERIFY(frame.getCaptionLabel()->wordWrap());
+        QVERIFY(frame.getCaptionIcon().isEmpty());
+        QVERIFY(!frame.getEditor());
+        ObjectPropertyList list;
+        list << value("spacing", 7);
+        list = frame.getProperties();
+        QVERIFY(!findIn(list, QStringLiteral("dataSourceName")));
+        QVERIFY(!findIn(list, QStringLiteral("adjustSizeToContent")));
+        const auto position = qSharedPointerObjectCast<ObjectQVariantProperty>(
+            findIn(list, QStringLiteral("fieldFrameOrientation")));
+        QVERIFY(position);
+        QCOMPARE(position->value.toString(), QStringLiteral("horizontal"));
+        const auto editSize =
+            qSharedPointerObjectCast<ObjectQVariantProperty>(findIn(list, QStringLiteral("fieldFrameEditSize")));
+        QVERIFY(editSize);
+        QCOMPARE(editSize->value.toString(), QStringLiteral("allSpace"));
+        // A property the list already holds keeps its value (the stored list
+        // carries on the properties marked as the template's own).
+        frame.setProperties(ObjectPropertyList{ObjectPropertyPointer(
+            new ObjectQVariantProperty(QStringLiteral("fieldFrameOrientation"), QStringLiteral("vertical"), true))});
+        const ObjectPropertyList kept = frame.getProperties();
+        QCOMPARE(qSharedPointerObjectCast<ObjectQVariantProperty>(findIn(kept, QStringLiteral("fieldFrameOrientation")))
+                     ->value.toString(),
+                 QStringLiteral("vertical"));
+        frame.destructWidget();
+        QVERIFY(!frame.getWidget());
+        QVERIFY(!frame.getEditor());
+    }
+
+    // The editor's description comes from the first source that applies:
+    // the own description, the meta alias (through the data source), the
+    // type alias, the edit type; none gives no editor.
+    void editorDescriptionSources_data()
+    {
+        QTest::addColumn<ObjectPropertyList>("properties");
+        QTest::addColumn<bool>("hasEditor");
+        QTest::addColumn<QString>("editType");
+        QTest::newRow("nothing") << ObjectPropertyList{value("fieldFrameCaption", QStringLiteral("Имя"))} << false
+                                 << QString();
+        QTest::newRow("edit type") << ObjectPropertyList{value("fieldEditType", QStringLiteral("string"))} << true
+                                   << QStringLiteral("string");
+        QTest::newRow("meta alias wins, no data source")
+            << ObjectPropertyList{value("fieldMetaAlias", QStringLiteral("Артикул")),
+                                  value("fieldEditType", QStringLiteral("string"))}
+            << false << QString();
+        QTest::newRow("description wins")
+            << ObjectPropertyList{fieldInfoProperty(describedField()), value("fieldMetaAlias", QStringLiteral("Артикул")),
+                                  value("fieldEditType", QStringLiteral("string"))}
+            << true << QStringLiteral("integer");
+    }
+
+    void editorDescriptionSources()
+    {
+        QFETCH(ObjectPropertyList, properties);
+        QFETCH(bool, hasEditor);
+        QFETCH(QString, editType);
+        BaseFieldEditFrame frame(properties);
+        frame.refreshWidget();
+        QCOMPARE(bool(frame.getEditor()), hasEditor);
+        if (hasEditor) {
+            QCOMPARE(frame.getValue(QStringLiteral("fieldEditType"), QString()).toString(), editType);
+            QVERIFY(!frame.getCaptionLabel()->isHidden());
+        }
+        // Every refresh replaces the editor.
+        QPointer<FieldEdit> before = frame.getEditor();
+        frame.refreshWidget();
+        if (hasEditor) {
+            QVERIFY(!before);
+            QVERIFY(frame.getEditor());
+        }
+    }
+
+    void captionPlacesAndSpacer()
+    {
+        BaseFieldEditFrame frame(ObjectPropertyList{value("fieldEditType", QStringLiteral("string")),
+                                                    value("fieldFrameOrientation", QStringLiteral("vertical"))});
+        frame.refreshWidget();
+        QGridLayout *grid = frame.getCentralFrameLayout();
+        QWidget *captionFrame = frame.getCaptionLabel()->parentWidget();
+        QLayout *captionLayout = captionFrame->layout();
+        QCOMPARE(cellOf(grid, captionFrame), QPoint(0, 0));
+        QCOMPARE(cellOf(grid, frame.getEditor()->widget()), QPoint(0, 1));
+        QCOMPARE(spacersIn(captionLayout), 1);
+        const auto place = [&](const QString &position) {
+            frame.setProperties(ObjectPropertyList{value("fieldEditType", QStringLiteral("string")),
+                                                   value("fieldFrameOrientation", position)});
+            frame.refreshWidget();
+        };
+        place(QStringLiteral("bottom"));
+        QCOMPARE(cellOf(grid, frame.getEditor()->widget()), QPoint(0, 0));
+        QCOMPARE(cellOf(grid, captionFrame), QPoint(0, 1));
+        place(QStringLiteral("vertical"));
+        QCOMPARE(spacersIn(captionLayout), 1);
+        place(QStringLiteral("horizontal"));
+        QCOMPARE(spacersIn(captionLayout), 0);
+        QCOMPARE(cellOf(grid, captionFrame), QPoint(0, 0));
+        QCOMPARE(cellOf(grid, frame.getEditor()->widget()), QPoint(1, 0));
+        place(QStringLiteral("somewhere"));
+        QCOMPARE(cellOf(grid, frame.getEditor()->widget()), QPoint(0, 0));
+        QCOMPARE(cellOf(grid, captionFrame), QPoint(1, 0));
+        place(QStringLiteral("hidden"));
+        QVERIFY(captionFrame->isHidden());
+    }
+
+    void valuesByName()
+    {
+        BaseFieldEditFrame frame(ObjectPropertyList{value("fieldEditType", QStringLiteral("list")),
+                                                    value("fieldEditItems", QStringLiteral("1#Да;;2#Нет;"))});
+        frame.refreshWidget();
+        QVERIFY(frame.getEditor());
+        QCOMPARE(frame.getValue(QStringLiteral("fieldEditItems"), QString()).toString(), QStringLiteral("1#Да;2#Нет"));
+        QCOMPARE(frame.getValues(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        frame.setValue(QStringLiteral("editFormat"), QString(), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(frame.getValue(QStringLiteral("editFormat"), QString()).toString(), QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(!frame.getValue(QStringLiteral("noSuchValue"), QString()).isValid());
+
+        BaseFieldEditFrame bare;
+        bare.setValue(QStringLiteral("editFormat"), QString(), QStringLiteral("0.00"));
+        QCOMPARE(bare.getValue(QStringLiteral("editFormat"), QString()).toString(), QStringLiteral("0.00"));
+        bare.setValue(QStringLiteral("fieldEditCurrentValue"), QString(), 5);
+        QCOMPARE(bare.getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toInt(), 5);
+    }
+
+    // One change of the field: updateField (to the data source) first, then
+    // dataChanged (to the controller), then fieldChanged().
+    void changeRelay()
+    {
+        BaseFieldEditFrame frame(ObjectPropertyList{fieldInfoProperty(describedField())});
+        frame.refreshWidget();
+        QVERIFY(frame.getEditor());
+        ChangesChecker *checker = frame.getEditor()->getChangesChecker();
+        QVERIFY(checker);
+        QStringList order;
+        connect(&frame, &BaseFieldEditFrame::updateField, this, [&](FieldInfo field) {
+            order << QStringLiteral("updateField:%1").arg(field.fieldMetaAlias);
+        });
+        connect(&frame, &ObjectWidget::dataChanged, this,
+                [&](bool changed) { order << QStringLiteral("dataChanged:%1").arg(changed); });
+        connect(&frame, QOverload<>::of(&BaseFieldEditFrame::fieldChanged), this,
+                [&] { order << QStringLiteral("fieldChanged"); });
+        QSignalSpy actual(&frame, &BaseFieldEditFrame::fieldChangedActual);
+
+        checker->setChanged(true, QStringLiteral("Товары"), QStringLiteral("Артикул"));
+        QCOMPARE(order, (QStringList{QStringLiteral("updateField:Артикул"), QStringLiteral("dataChanged:1"),
+                                     QStringLiteral("fieldChanged")}));
+        order.clear();
+        checker->setChanged(true, QStringLiteral("Товары"), QStringLiteral("Другое"));
+        QCOMPARE(order, (QStringList{QStringLiteral("dataChanged:1"), QStringLiteral("fieldChanged")}));
+        order.clear();
+        frame.setUseDataChangedSignal(false);
+        checker->setChanged(true, QStringLiteral("Товары"), QStringLiteral("Артикул"));
+        QCOMPARE(order, QStringList{QStringLiteral("fieldChanged")});
+        emit checker->changedActual();
+        QCOMPARE(actual.count(), 1);
+        QCOMPARE(actual.first().first().toBool(), true);
+    }
+
+    void dataSourceInitialisation()
+    {
+        BaseFieldEditFrame frame(ObjectPropertyList{fieldInfoProperty(describedField())});
+        frame.refreshWidget();
+        QPointer<FieldEdit> first = frame.getEditor();
+        QSignalSpy refresh(&frame, SIGNAL(refreshField(FieldInfo)));
+        frame.initialized(QString(), QVariantMap{{QStringLiteral("reinitialize"), true}});
+        QVERIFY(first);
+        QCOMPARE(refresh.count(), 0);
+        frame.initialized(QString(), QVariantMap());
+        QVERIFY(!first);
+        QVERIFY(frame.getEditor());
+        QCOMPARE(refresh.count(), 1);
+        QCOMPARE(refresh.first().first().value<FieldInfo>().fieldMetaAlias, QStringLiteral("Артикул"));
+    }
+
+    void keysAndFocus()
+    {
+        FieldInfo text = describedField();
+        text.fieldType = FieldType(QStringLiteral("string"));
+        BaseFieldEditFrame frame(ObjectPropertyList{fieldInfoProperty(text)});
+        frame.refreshWidget();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        layout->addWidget(frame.getWidget());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        QCOMPARE(frame.processKeyPress(Qt::Key_A, 0), 0);
+        FieldInfo other = describedField();
+        other.fieldMetaAlias = QStringLiteral("Другое");
+        frame.focusedField(other);
+        QVERIFY(elsewhere->hasFocus());
+        frame.focusedField(describedField());
+        QTRY_VERIFY(frame.getEditor()->focusWidget()->hasFocus());
+        // The answer looks at the frame's widgets themselves (the outer frame
+        // and the editor's widgets), here the text editor's line.
+        QVERIFY(frame.getEditor()->widgets().contains(frame.getEditor()->focusWidget()));
+        QCOMPARE(frame.processKeyPress(Qt::Key_A, 0), 1);
+        QCOMPARE(frame.processKeyPress(Qt::Key_A, int(Qt::ControlModifier)), 0);
+        layout->removeWidget(frame.getWidget());
+        frame.getWidget()->setParent(nullptr);
+    }
+};
+
+QTEST_MAIN(TestFieldEditFrame)
+#include "tst_fieldeditframe.moc"
