@@ -8,6 +8,8 @@
 #include "fieldframes/basefieldeditframe.h"
 
 #include "changeschecker.h"
+#include "objectguihelper/objectguihelper.h"
+#include "projectsettings.h"
 #include "objectproperty.h"
 
 #include <QGridLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -258,6 +261,39 @@ private slots:
         QVERIFY(frame.getEditor());
         QCOMPARE(refresh.count(), 1);
         QCOMPARE(refresh.first().first().value<FieldInfo>().fieldMetaAlias, QStringLiteral("Артикул"));
+    }
+
+    // A frame that names only a controller (a form without a data source)
+    // tells it of the user's changes, and the controller's changed state
+    // comes back to the frame's editor.
+    void frameJoinsItsController()
+    {
+        const QString dataDir = globalProjectSettings.getDataDir(1);
+        globalProjectSettings.setDataDir(1, qEnvironmentVariable("ZV_STORAGE_DIR") + QStringLiteral("/halcyon"));
+        const auto restore = qScopeGuard([&dataDir] { globalProjectSettings.setDataDir(1, dataDir); });
+        ObjectWidget *form = openForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"form\">"
+            "<controller class=\"baseController\" name=\"formController\"/>"
+            "<widget class=\"baseFieldEditFrame\" name=\"note\">"
+            "<property name=\"fieldEditType\"><string>string</string></property>"
+            "<property name=\"autoConnectedControllerName\"><string>formController</string></property>"
+            "</widget></widget>"));
+        QVERIFY(form);
+        const auto cleanup = qScopeGuard([form] { objectGuiHelper->deleteObject(form); });
+        auto *frame = objectOf<BaseFieldEditFrame>(form, QStringLiteral("note"));
+        auto *controller = objectOf<BaseController>(form, QStringLiteral("formController"));
+        QVERIFY(frame && controller);
+        QVERIFY(frame->getEditor());
+        controller->dataChanged(false);
+        QVERIFY(!controller->getDataChanged());
+        ChangesChecker *checker = frame->getEditor()->getChangesChecker();
+        checker->setChanged(true, QString(), QString());
+        QVERIFY(controller->getDataChanged());
+        QVERIFY(checker->haveChanged());
+        // A save ends with the controller's setDataChanged(false): the
+        // frame's editor forgets its change.
+        emit controller->setDataChanged(false);
+        QVERIFY(!checker->haveChanged());
     }
 
     void keysAndFocus()
