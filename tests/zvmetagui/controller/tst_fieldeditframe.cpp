@@ -173,6 +173,14 @@ private slots:
         QCOMPARE(cellOf(grid, captionFrame), QPoint(0, 0));
         QCOMPARE(cellOf(grid, frame.getEditor()->widget()), QPoint(0, 1));
         QCOMPARE(spacersIn(captionLayout), 1);
+        frame.setCaption(QStringLiteral("Примечание"));
+        frame.getWidget()->resize(300, 60);
+        frame.getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.getWidget()));
+        // The caption stands above the editor.
+        QVERIFY(frame.getCaptionLabel()->mapTo(frame.getWidget(), QPoint(0, 0)).y()
+                < frame.getEditor()->widget()->mapTo(frame.getWidget(), QPoint(0, 0)).y());
+        zvformtest::savePng(frame.getWidget(), QStringLiteral("field-edit-frame-vertical"));
         const auto place = [&](const QString &position) {
             frame.setProperties(ObjectPropertyList{value("fieldEditType", QStringLiteral("string")),
                                                    value("fieldFrameOrientation", position)});
