@@ -5,6 +5,7 @@
 #include "systemutils.h"
 #include "zvconstants.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -704,6 +705,10 @@ bool WaitDialog::updateWaitDialog(bool needProcessEvents)
             }
         }
         repaint();
+        // What the step posted (the repaint's window-system work among it)
+        // goes out now, also when the caller processes no events.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->flush();
     }
     if (needProcessEvents)
         QCoreApplication::processEvents();

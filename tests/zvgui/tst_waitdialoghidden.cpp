@@ -5,7 +5,7 @@
 #include <QtTest>
 
 // With "--hwd" on the command line the wait dialog exists and answers as
-// usual but is never made visible.
+// usual but is never made visible; its update steps flush posted events.
 class TestWaitDialogHidden : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,35 @@ private slots:
         systemUtils->hideWaitDialog(id, true);
         QCOMPARE(systemUtils->getWaitDialogMode(), QString());
     }
+
+    void updateStepFlushesPostedEvents()
+    {
+        // Each update step ends by flushing what was posted, also when the
+        // caller asks for no event processing.
+        const QString id = systemUtils->showWaitDialog(false, false);
+        QVERIFY(!id.isEmpty());
+        QTest::qWait(80);
+        PostedCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        QTest::qSleep(60);
+        QVERIFY(systemUtils->refreshWaitDialog(-1, false));
+        QCOMPARE(counter.received, 1);
+        systemUtils->hideWaitDialog(id, true);
+    }
+
+private:
+    struct PostedCounter : QObject
+    {
+        int received = 0;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::User) {
+                ++received;
+                return true;
+            }
+            return QObject::event(e);
+        }
+    };
 };
 
 // The switch goes to the application's arguments only; QtTest gets the
@@ -47,6 +76,9 @@ int main(int argc, char **argv)
     char hwd[] = "--hwd";
     args.push_back(hwd);
     int appArgc = int(args.size());
+    // The event dispatcher whose flush delivers the posted events (the
+    // flush of the glib one does nothing, so the step could not be seen).
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(appArgc, args.data());
     TestWaitDialogHidden test;
     return QTest::qExec(&test, argc, argv);
