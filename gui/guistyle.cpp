@@ -3,10 +3,13 @@
 #include "stylehelper.h"
 #include "systemutils.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QTextCodec>
 #include <QToolButton>
+#include <QUrl>
 
 namespace zvgui {
 
@@ -55,6 +58,35 @@ QFrame *makeTopFrame(QWidget *parent, QHBoxLayout *&layout)
     layout = new QHBoxLayout(frame);
     layout->setObjectName(QStringLiteral("topFrameLayout"));
     return frame;
+}
+
+bool isOpenableUrl(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
+        || scheme == QLatin1String("ftp"))
+        return true;
+    if (scheme == QLatin1String("file")) {
+        const QFileInfo info(url.toLocalFile());
+        const QString suffix = info.suffix().toLower();
+        return info.exists() && info.isFile() && !info.isExecutable() && suffix != QLatin1String("desktop");
+    }
+    return false;
+}
+
+bool openClickedLink(const QUrl &url, const QString &shownAddress)
+{
+    if (isOpenableUrl(url)) {
+        QDesktopServices::openUrl(url);
+        return true;
+    }
+    qWarning("zvgui: link address not opened: %s", qPrintable(url.toString()));
+    if (systemUtils)
+        systemUtils->showWarningMessage(
+            QStringLiteral("Ссылка не открыта: «%1» — не адрес сайта или почты.").arg(shownAddress));
+    return false;
 }
 
 } // namespace zvgui

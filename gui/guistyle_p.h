@@ -12,6 +12,7 @@ class QFrame;
 class QHBoxLayout;
 class QObject;
 class QToolButton;
+class QUrl;
 class QWidget;
 
 namespace zvgui {
@@ -31,5 +32,13 @@ QToolButton *makeToolButton(QWidget *parent, const char *name, const char *label
 // The "topFrame" of an editor window: a raised styled panel with the
 // horizontal layout "topFrameLayout".
 QFrame *makeTopFrame(QWidget *parent, QHBoxLayout *&layout);
+// Whether a link may be handed to the desktop: web, mail and FTP addresses,
+// and local files that exist, are regular files, are not executable and are
+// no desktop launchers (nothing that starts a program).
+bool isOpenableUrl(const QUrl &url);
+// Opens a link the user clicked when it is openable; otherwise logs it and
+// tells the user (shownAddress names it) that it was not opened. true when
+// it was handed to the desktop.
+bool openClickedLink(const QUrl &url, const QString &shownAddress);
 
 } // namespace zvgui

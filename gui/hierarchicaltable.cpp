@@ -1,6 +1,7 @@
 #include "hierarchicaltable.h"
 
 #include "advancedlineedit.h"
+#include "guistyle_p.h"
 #include "systemutils.h"
 
 #include <QCoreApplication>
@@ -395,18 +396,7 @@ bool HierarchicalDelegate::isLinkCell(const QModelIndex &index)
 
 bool HierarchicalDelegate::isOpenableUrl(const QUrl &url)
 {
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")
-        || scheme == QLatin1String("ftp"))
-        return true;
-    if (scheme == QLatin1String("file")) {
-        const QFileInfo info(url.toLocalFile());
-        const QString suffix = info.suffix().toLower();
-        return info.exists() && info.isFile() && !info.isExecutable() && suffix != QLatin1String("desktop");
-    }
-    return false;
+    return zvgui::isOpenableUrl(url);
 }
 
 void HierarchicalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -453,16 +443,9 @@ bool HierarchicalDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     if (isLinkCell(index) && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->pos())) {
-            const QUrl url = QUrl::fromUserInput(linkOf(index).addr);
-            if (isOpenableUrl(url)) {
-                QDesktopServices::openUrl(url);
-                return true;
-            }
-            qWarning("HierarchicalDelegate: link address not opened: %s", qPrintable(url.toString()));
-            // The click did something: the user learns why nothing opened.
-            if (systemUtils)
-                systemUtils->showWarningMessage(
-                    QStringLiteral("Ссылка не открыта: «%1» — не адрес сайта или почты.").arg(linkOf(index).addr));
+            // The click did something either way: the user learns why
+            // nothing opened.
+            zvgui::openClickedLink(QUrl::fromUserInput(linkOf(index).addr), linkOf(index).addr);
             return true;
         }
     }

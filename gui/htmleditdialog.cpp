@@ -9,8 +9,8 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
-
 
 HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
@@ -22,7 +22,17 @@ HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     textBrowser = new QTextBrowser(this);
     textBrowser->setObjectName(QStringLiteral("htmlTextBrowser"));
-    textBrowser->setOpenExternalLinks(true);
+    // Links go through the one policy of the library's link cells: a page
+    // shown here may come from a script or from data, and a click must not
+    // start a program or load a local file into the box.
+    textBrowser->setOpenLinks(false);
+    textBrowser->setOpenExternalLinks(false);
+    connect(textBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (url.scheme().isEmpty() && url.path().isEmpty() && !url.fragment().isEmpty())
+            textBrowser->scrollToAnchor(url.fragment());
+        else
+            zvgui::openClickedLink(url, url.toString());
+    });
     topFrame = zvgui::makeTopFrame(this, topFrameLayout);
     topFrameLayout->setContentsMargins(0, 0, 0, 0);
     execButton = zvgui::makeToolButton(topFrame, "execButton", "Выполнить", nullptr, "menu/play",

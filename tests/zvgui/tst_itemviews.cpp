@@ -2,6 +2,7 @@
 #include "hierarchicaltable.h"
 #include "itemdelegates.h"
 #include "advancedlineedit.h"
+#include "htmleditdialog.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace HierarchicalRoles;
@@ -77,6 +79,8 @@ private slots:
     void linkCells_data();
     void linkCells();
     void handCursorOverLinks();
+    void htmlBoxLinks_data();
+    void htmlBoxLinks();
     void comboEntriesFromMarkers();
     void comboWritesOnlyChoices();
     void comboDataItemsAndFilter();
@@ -347,6 +351,63 @@ void TestItemViews::linkCells()
     if (opens)
         QCOMPARE(catcher.opened.first(), QUrl::fromUserInput(addr));
     QCOMPARE(HierarchicalDelegate::isLinkCell(model.index(0, 0)), !text.isEmpty());
+}
+
+void TestItemViews::htmlBoxLinks_data()
+{
+    // The HTML message box follows the policy of the link cells: nothing
+    // that could start a program, and no local file loaded into the box.
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("https") << "https://example.org/a?b=1" << true << false;
+    QTest::newRow("mail") << "mailto:someone@example.org" << true << false;
+    QTest::newRow("plain file") << "PLAINFILE" << true << false;
+    QTest::newRow("executable file") << "EXECUTABLE" << false << true;
+    QTest::newRow("other scheme") << "smb://host/share" << false << true;
+    QTest::newRow("no scheme") << "/etc/hostname" << false << true;
+    QTest::newRow("anchor in the page") << "#below" << false << false;
+}
+
+void TestItemViews::htmlBoxLinks()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opens);
+    QFETCH(bool, told);
+    QTemporaryDir dir;
+    if (href == QLatin1String("PLAINFILE") || href == QLatin1String("EXECUTABLE")) {
+        QFile file(dir.filePath(href == QLatin1String("PLAINFILE") ? QStringLiteral("doc.txt")
+                                                                  : QStringLiteral("run.sh")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho hi\n");
+        file.close();
+        if (href == QLatin1String("EXECUTABLE"))
+            QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+        href = QUrl::fromLocalFile(file.fileName()).toString();
+    }
+    UrlCatcher catcher;
+    for (const char *scheme : {"https", "mailto", "file", "smb"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    HtmlEditDialog dialog;
+    dialog.setHtml(QStringLiteral("<p><a href=\"%1\">LINK</a></p><p>%2</p><p><a name=\"below\">end</a></p>")
+                       .arg(href.toHtmlEscaped(), QStringLiteral("text ").repeated(40)));
+    dialog.resize(400, 300);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *browser = dialog.findChild<QTextBrowser *>();
+    const QString before = browser->toPlainText();
+    QTextCursor link = browser->document()->find(QStringLiteral("LINK"));
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 2);
+    const QPoint at = browser->cursorRect(link).center();
+    QSignalSpy warned(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    for (const char *scheme : {"https", "mailto", "file", "smb"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QCOMPARE(catcher.opened.size(), opens ? 1 : 0);
+    QCOMPARE(warned.size(), told ? 1 : 0);
+    // The box keeps its page whatever the link.
+    QCOMPARE(browser->toPlainText(), before);
 }
 
 void TestItemViews::handCursorOverLinks()
