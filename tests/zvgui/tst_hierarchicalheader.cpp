@@ -25,11 +25,14 @@ public:
                      const QWidget *widget) const override
     {
         if (element == CE_HeaderSection)
-            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
                 rects[header->text] << header->rect;
+                withIcon[header->text] = !header->icon.isNull();
+            }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
     mutable QHash<QString, QList<QRect>> rects;
+    mutable QHash<QString, bool> withIcon;
 };
 
 QStandardItem *cell(const QString &text)
@@ -68,6 +71,19 @@ HierarchicalHeaderModel *threeLevelModel(QObject *parent)
     model->setItem(0, 2, other);
     return model;
 }
+
+class AnnouncingModel : public QStandardItemModel
+{
+public:
+    QObject *announced = nullptr;
+    int announcingRole = HorizontalHeaderModelRole;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() && role == announcingRole)
+            return QVariant::fromValue(announced);
+        return QStandardItemModel::data(index, role);
+    }
+};
 
 const int Sizes[6] = {100, 80, 60, 90, 150, 50};
 
@@ -114,6 +130,8 @@ private slots:
     void groupSpansEqualTheirLeaves();
     void indicatorPicturesComeFromTheTheme();
     void verticalTextIsMeasuredTurned();
+    void columnNumberAndFillToLeafCells();
+    void verticalHeaderPaintsAcross();
     void captionWrapping_data();
     void captionWrapping();
     void vetoedClickKeepsTheSortIndicator();
@@ -274,6 +292,136 @@ void TestHierarchicalHeader::captionWrapping()
     QCOMPARE(height - oneLine, extraLines * lineHeight);
 }
 
+void TestHierarchicalHeader::columnNumberAndFillToLeafCells()
+{
+    // "Group" > "Sub" > "deep" makes the header three cells high. "No"
+    // fills down to its column-number leaf "#", which keeps its own height
+    // at the bottom; "Plain" does not fill, so its column-number leaf "n"
+    // stands right under it and does not reach the bottom.
+    QWidget holder;
+    auto *model = new HierarchicalHeaderModel(&holder);
+    auto *group = cell(QStringLiteral("Group"));
+    auto *sub = cell(QStringLiteral("Sub"));
+    sub->setChild(0, 0, cell(QStringLiteral("deep")));
+    group->setChild(0, 0, sub);
+    auto *no = cell(QStringLiteral("No"));
+    no->setData(true, FillToLeafRole);
+    auto *number = cell(QStringLiteral("#"));
+    number->setData(true, ColumnNumberRole);
+    number->setData(1, SortNumberRole);
+    number->setData(true, FilteredRole);
+    no->setChild(0, 0, number);
+    auto *plain = cell(QStringLiteral("Plain"));
+    auto *n = cell(QStringLiteral("n"));
+    n->setData(true, ColumnNumberRole);
+    plain->setChild(0, 0, n);
+    model->setColumnCount(3);
+    model->setItem(0, 0, group);
+    model->setItem(0, 1, no);
+    model->setItem(0, 2, plain);
+    auto *header = new HierarchicalHeaderView(Qt::Horizontal, &holder);
+    header->setHorizontalModel(model);
+    for (int s = 0; s < 3; ++s)
+        header->resizeSection(s, 120);
+    header->resize(360, header->sizeHint().height());
+    auto *recording = new RecordingStyle();
+    static_cast<QProxyStyle *>(header->style())->setBaseStyle(recording);
+    QVERIFY(zvwindowtest::saveScreenshot(header->grab().toImage(), QStringLiteral("hierarchical-header-column-numbers")));
+
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int height = header->height();
+    const int numberHeight = header->cellSize(model->index(0, 0, model->index(0, 1)), option).height();
+    const int plainHeight = header->cellSize(model->index(0, 2), option).height();
+    const int nHeight = header->cellSize(model->index(0, 0, model->index(0, 2)), option).height();
+    QVERIFY(numberHeight < height / 2);
+
+    const QRect noRect = recording->rects.value(QStringLiteral("No")).value(0);
+    const QRect numberRect = recording->rects.value(QStringLiteral("#")).value(0);
+    QCOMPARE(noRect.top(), 0);
+    QCOMPARE(noRect.height(), height - numberHeight);
+    QCOMPARE(numberRect.top(), height - numberHeight);
+    QCOMPARE(numberRect.height(), numberHeight);
+    QCOMPARE(numberRect.bottom(), height - 1);
+
+    const QRect plainRect = recording->rects.value(QStringLiteral("Plain")).value(0);
+    const QRect nRect = recording->rects.value(QStringLiteral("n")).value(0);
+    QCOMPARE(plainRect.height(), plainHeight);
+    QCOMPARE(nRect.top(), plainHeight);
+    QCOMPARE(nRect.height(), nHeight);
+    QVERIFY(nRect.bottom() < height - 1);
+    // A plain leaf still reaches the bottom.
+    QCOMPARE(recording->rects.value(QStringLiteral("deep")).value(0).bottom(), height - 1);
+
+    // Column-number cells carry no sort or filter pictures, whatever their data.
+    QVERIFY(!recording->withIcon.value(QStringLiteral("#"), true));
+    QVERIFY(!recording->withIcon.value(QStringLiteral("n"), true));
+    QVERIFY(recording->withIcon.value(QStringLiteral("deep"), false));
+}
+
+void TestHierarchicalHeader::verticalHeaderPaintsAcross()
+{
+    // A vertical header found through the table model: "Group" over the
+    // rows r1 and r2, then the top-level row "Flat" (filtered).
+    QTableView table;
+    auto *header = new HierarchicalHeaderView(Qt::Vertical, &table);
+    table.setVerticalHeader(header);
+    auto *headerModel = new HierarchicalHeaderModel(&table);
+    auto *group = cell(QStringLiteral("Group"));
+    group->setChild(0, 0, cell(QStringLiteral("r1")));
+    group->setChild(0, 1, cell(QStringLiteral("r2")));
+    auto *flat = cell(QStringLiteral("Flat"));
+    flat->setData(true, FilteredRole);
+    flat->setData(2, SortNumberRole);
+    headerModel->setColumnCount(3);
+    headerModel->setItem(0, 0, group);
+    headerModel->setItem(0, 1, flat);
+    AnnouncingModel data;
+    data.announcingRole = VerticalHeaderModelRole;
+    data.announced = headerModel;
+    data.setColumnCount(2);
+    data.setRowCount(3);
+    table.setModel(&data);
+    QCOMPARE(header->headerModel(), headerModel);
+    QCOMPARE(header->count(), 3);
+    for (int s = 0; s < 3; ++s)
+        header->resizeSection(s, 40);
+    table.resize(400, 200);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    auto *recording = new RecordingStyle();
+    static_cast<QProxyStyle *>(header->style())->setBaseStyle(recording);
+    QVERIFY(zvwindowtest::saveScreenshot(table.grab().toImage(), QStringLiteral("hierarchical-header-vertical")));
+    recording->rects.clear();
+    header->viewport()->repaint();
+
+    const int width = header->viewport()->width();
+    // The group is one cell across its two rows, painted alike for each.
+    const QList<QRect> groupRects = recording->rects.value(QStringLiteral("Group"));
+    QCOMPARE(groupRects.size(), 2);
+    QCOMPARE(groupRects.at(0), groupRects.at(1));
+    const QRect groupRect = groupRects.first();
+    QCOMPARE(groupRect.left(), 0);
+    QCOMPARE(groupRect.top(), header->sectionViewportPosition(0));
+    QCOMPARE(groupRect.height(), 80);
+    // Its rows stand to its right and reach the far edge; the top-level row
+    // spans the whole width.
+    for (const char *row : {"r1", "r2"}) {
+        const QRect r = recording->rects.value(QString::fromLatin1(row)).value(0);
+        QCOMPARE(r.left(), groupRect.right() + 1);
+        QCOMPARE(r.right(), width - 1);
+        QCOMPARE(r.height(), 40);
+    }
+    const QRect flatRect = recording->rects.value(QStringLiteral("Flat")).value(0);
+    QCOMPARE(flatRect.left(), 0);
+    QCOMPARE(flatRect.width(), width);
+    QCOMPARE(flatRect.top(), header->sectionViewportPosition(2));
+    // Vertical cells show only the filter picture, no sort pictures.
+    QVERIFY(recording->withIcon.value(QStringLiteral("Flat"), false));
+    QVERIFY(!recording->withIcon.value(QStringLiteral("r1"), true));
+    QVERIFY(!recording->withIcon.value(QStringLiteral("Group"), true));
+}
+
 void TestHierarchicalHeader::vetoedClickKeepsTheSortIndicator()
 {
     QWidget holder;
@@ -326,19 +474,6 @@ void TestHierarchicalHeader::destroyedModelFallsBackToPlainHeader()
     header->grab();
 }
 
-namespace {
-class AnnouncingModel : public QStandardItemModel
-{
-public:
-    QObject *announced = nullptr;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() && role == HorizontalHeaderModelRole)
-            return QVariant::fromValue(announced);
-        return QStandardItemModel::data(index, role);
-    }
-};
-} // namespace
 
 void TestHierarchicalHeader::discoveryThroughTheTableModel()
 {
