@@ -48,8 +48,8 @@ void writeArgument(QXmlStreamWriter &w, const Argument &a)
     w.writeStartElement(paramTag);
     w.writeAttribute(QStringLiteral("name"), a.getName());
     w.writeAttribute(QStringLiteral("val"), a.toString());
-    if (a.getType() != Argument::Text)
-        w.writeAttribute(QStringLiteral("type"), QString::number(a.getType()));
+    if (a.type() != Argument::Text)
+        w.writeAttribute(QStringLiteral("type"), QString::number(a.type()));
     for (const Argument &child : a.children())
         writeArgument(w, child);
     w.writeEndElement();
@@ -389,7 +389,7 @@ bool readJsonEntries(const QJsonObject &object, QList<Argument> &list, int depth
 
 Argument::Argument() = default;
 
-Argument::Argument(const QString &name_, const QString &value_, int type_) : name(name_), value(value_), type(type_)
+Argument::Argument(const QString &name_, const QString &value_, int type_) : name(name_), value(value_), argType(type_)
 {
 }
 
@@ -435,7 +435,7 @@ Argument &Argument::SetArgument(const QString &name_, const QString &value_, int
     for (Argument &a : args) {
         if (a.name == name_) {
             a.value = value_;
-            a.type = type_;
+            a.argType = type_;
             return a;
         }
     }
@@ -474,7 +474,7 @@ bool Argument::ExistsArgument(const QString &name_) const
 
 bool Argument::matches(const Argument &a, const QString &name_, int type_)
 {
-    return (name_.isEmpty() || a.name == name_) && (type_ == 0 || a.type == type_);
+    return (name_.isEmpty() || a.name == name_) && (type_ == 0 || a.argType == type_);
 }
 
 QList<Argument> Argument::GetArgs(const QString &name_, int type_) const
@@ -564,7 +564,7 @@ QVariant Argument::toVariant() const
 
 void Argument::removeFile()
 {
-    if (type != File)
+    if (argType != File)
         return;
     ZV_LOG(Log::NetCommands) << "Argument::Remove file" << value;
     if (systemUtils)
@@ -584,7 +584,7 @@ void Argument::removeAllFiles()
 void Argument::removeFiles(const QList<Argument *> &list)
 {
     for (Argument *a : list)
-        if (a && a->type == File)
+        if (a && a->argType == File)
             a->removeFile();
 }
 

@@ -47,7 +47,9 @@ public:
     QString getFilePath() const { return value; }
     operator QString() const { return value; }
     void setFilePath(const QString &path) { value = path; }
-    int getType() const { return type; }
+    int type() const { return argType; }
+    // The same under its former name.
+    int getType() const { return argType; }
     QString getName() const { return name; }
     const QList<Argument> &children() const { return args; }
 
@@ -64,7 +66,7 @@ protected:
 
     QString name;
     QString value;
-    int type = Text;
+    int argType = Text;
     QByteArray data;
     QList<Argument> args;
 

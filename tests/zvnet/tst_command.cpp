@@ -11,7 +11,7 @@ namespace {
 // A readable dump of a whole argument tree, for comparing trees.
 QString dump(const Argument &a)
 {
-    QString s = a.getName() + QLatin1Char('=') + a.toString() + QLatin1Char('/') + QString::number(a.getType());
+    QString s = a.getName() + QLatin1Char('=') + a.toString() + QLatin1Char('/') + QString::number(a.type());
     if (!a.children().isEmpty()) {
         QStringList parts;
         for (const Argument &c : a.children())
@@ -126,9 +126,9 @@ void CommandTest::xmlRoundTrip()
 
     for (const Argument &a : command.children()) {
         const Argument b = back.GetArgument(a.getName());
-        if (a.getType() == Argument::Raw)
+        if (a.type() == Argument::Raw)
             QCOMPARE(b.toRaw(), a.toRaw());
-        if (a.getType() == Argument::Variant)
+        if (a.type() == Argument::Variant)
             QCOMPARE(b.toVariant(), a.toVariant());
     }
 }
