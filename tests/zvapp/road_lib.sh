@@ -35,15 +35,18 @@ waitTicks() {  # seconds
 
 # Runs the command (in this shell: what it sets stays set) every 0.25 s
 # until it succeeds, for up to $1 seconds raised to the road's deadline.
+# The deadline is the clock's: a command that takes seconds itself (a probe
+# of the accessibility bus on a loaded machine) does not stretch it.
 waitUntil() {  # seconds, command...
-  local i n
-  n="$(waitTicks "$1")"
+  local s="${1%.*}" end
+  [ "${s:-0}" -gt "$roadWait" ] || s="$roadWait"
   shift
-  for ((i = 0; i < n; i++)); do
+  end=$((SECONDS + s))
+  while :; do
     "$@" && return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.25
   done
-  return 1
 }
 
 road_prologue() {  # road name, the script's arguments
@@ -363,9 +366,11 @@ stopProgram() {
 # goods): the tree's root opened (Right on its row, once the click made it
 # the tree's selected row and gave the tree the keys), then the group's row
 # clicked, so that the list shows that group's rows.
+# The row is the tree's selected one. (The click that chose it waited until
+# the row was the view's current one in the active window; Qt's tree
+# reports no focus of its own to be waited for.)
 treeRowSelected() {  # window pattern, caption
-  ui selected -w "$1" -r tree -p 1 2>/dev/null | cut -f1 | grep -qxF "$2" \
-    && ui state -w "$1" -r tree - focused -p 1 >/dev/null 2>&1
+  ui selected -w "$1" -r tree -p 1 2>/dev/null | cut -f1 | grep -qxF "$2"
 }
 chooseTreeGroup() {  # window pattern, root caption, group name
   local name row i
