@@ -107,12 +107,10 @@ void GraphicsItem::captionPlace(int *labelPosition, Qt::Alignment *alignment, QS
         captionPlace(labelPosition, alignment, text, &read);
         return;
     }
+    // The plan bar and the fact bar of a row each write the row's caption
+    // beside themselves, on the side the cell or the item's lines give.
     const QVariant &label = caption->label;
-    if (m_fact)
-        // The row's caption goes with its plan bar: a fact bar beside it
-        // would write it a second time over or next to the first.
-        *labelPosition = StyleOptionGanttItem::LabelHidden;
-    else if (label.isValid())
+    if (label.isValid())
         *labelPosition = label.toInt();
     else if (m_incoming.size() >= m_outgoing.size())
         *labelPosition = StyleOptionGanttItem::LabelRight;

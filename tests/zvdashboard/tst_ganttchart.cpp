@@ -82,6 +82,7 @@ private slots:
     void resizeMovesOneEdge_data();
     void resizeMovesOneEdge();
     void factItemsNeverMove();
+    void factBarCarriesTheCaption();
     void linkingByMouse();
     void cyclicLinkRefused();
     void rigidSuccessorFollows();
@@ -332,6 +333,39 @@ void TestGanttChart::factItemsNeverMove()
     QCOMPARE(gantttest::planStart(row), start);
     QCOMPARE(gantttest::planEnd(row), end);
     QCOMPARE(fact->pos().x(), grid->mapFromDateTime(factStart));
+}
+
+void TestGanttChart::factBarCarriesTheCaption()
+{
+    // "Задача 4" has a fact reaching a day past its plan end: each bar writes
+    // the row's caption beside itself, the fact bar at the fact's end.
+    const QModelIndex row = rowIndex(7);
+    GraphicsItem *plan = planItem(row);
+    GraphicsItem *fact = factItem(row);
+    QVERIFY(plan && fact && fact->isVisible());
+    QCOMPARE(fact->styleOption().labelPosition, int(StyleOptionGanttItem::LabelRight));
+    QCOMPARE(fact->styleOption().text, QStringLiteral("Задача 4"));
+    QVERIFY(fact->boundingRect().width() > fact->rect().width() + 20.);
+    // Past the plan bar's caption, within the fact bar's: text pixels.
+    const QFontMetrics metrics(gfx()->font());
+    const int textWidth = metrics.horizontalAdvance(QStringLiteral("Задача 4"));
+    const qreal planCaptionEnd = plan->scenePos().x() + plan->boundingRect().right();
+    const qreal factCaptionEnd = fact->scenePos().x() + fact->boundingRect().right();
+    QVERIFY(factCaptionEnd - planCaptionEnd > 10.);
+    QVERIFY(textWidth > 10);
+    gfx()->viewport()->update();
+    QApplication::processEvents();
+    const QImage image = gfx()->viewport()->grab().toImage();
+    zvwindowtest::saveScreenshot(image, QStringLiteral("gantt-fact-caption"));
+    const QPoint from = gfx()->mapFromScene(QPointF(planCaptionEnd + 1., fact->scenePos().y() + fact->rect().top()));
+    const QPoint to = gfx()->mapFromScene(QPointF(factCaptionEnd, fact->scenePos().y() + fact->rect().bottom()));
+    int dark = 0;
+    for (int y = from.y(); y <= to.y(); ++y)
+        for (int x = from.x(); x <= to.x(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            dark += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+        }
+    QVERIFY2(dark > 5, qPrintable(QString::number(dark)));
 }
 
 void TestGanttChart::linkingByMouse()

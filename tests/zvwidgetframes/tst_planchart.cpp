@@ -359,11 +359,12 @@ private slots:
                 planBars += plan && plan->isVisible() && plan->rect().width() >= 0;
                 KDGantt::GraphicsItem *fact = scene->findFactItem(row);
                 factBars += fact && fact->isVisible();
-                // One caption a row: the plan bar's; the fact bar writes none.
+                // Both bars of a row carry its caption, each beside itself.
                 if (fact && fact->isVisible()) {
-                    QCOMPARE(fact->styleOption().labelPosition, int(KDGantt::StyleOptionGanttItem::LabelHidden));
+                    QCOMPARE(fact->styleOption().labelPosition, int(KDGantt::StyleOptionGanttItem::LabelRight));
                     QVERIFY(plan->styleOption().labelPosition != int(KDGantt::StyleOptionGanttItem::LabelHidden));
                     QCOMPARE(plan->styleOption().text, row.data(Qt::DisplayRole).toString());
+                    QCOMPARE(fact->styleOption().text, row.data(Qt::DisplayRole).toString());
                 }
             }
         }
