@@ -161,8 +161,13 @@ QVariantMap HttpRequest::execute()
         if (finished == reply)
             loop.quit();
     });
+    // Set once the limit has passed: a request proper that goes out after
+    // it (the Negotiate probe took the time) is aborted at once.
+    bool expired = false;
     QTimer::singleShot(0, &loop, [&] {
         reply = useGet ? manager->get(request) : manager->post(request, body);
+        if (expired)
+            reply->abort();
         // An answer beyond the cap is cut off as it comes.
         connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (received > maxAnswer || total > maxAnswer) {
@@ -177,8 +182,15 @@ QVariantMap HttpRequest::execute()
     if (timeout > 0) {
         limit.setSingleShot(true);
         connect(&limit, &QTimer::timeout, &loop, [&] {
-            if (reply)
+            expired = true;
+            if (reply) {
                 reply->abort();
+                return;
+            }
+            // Still inside the Negotiate probe's wait: its reply (a child of
+            // the manager) is aborted, which ends that wait.
+            for (QNetworkReply *pending : manager->findChildren<QNetworkReply *>())
+                pending->abort();
         });
         limit.start(timeout);
     }

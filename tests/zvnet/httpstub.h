@@ -47,6 +47,13 @@ public:
         });
     }
 
+    // Closes every connection at once (a server gone away).
+    void dropConnections()
+    {
+        for (QTcpSocket *s : findChildren<QTcpSocket *>())
+            s->abort();
+    }
+
     QString url(const QString &path = QStringLiteral("/")) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);

@@ -497,6 +497,22 @@ void NetEngineHostileTest::httpAnswersAreBoundedAndTimed()
     QVERIFY(timer.elapsed() < waitMs);
     QCOMPARE(none.value(QStringLiteral("raw")).toString(), QString());
 
+    // With the Negotiate step on, the limit covers the probe as well: a
+    // server that never answers it no longer holds the request for ever.
+    // (The connections are dropped every few seconds, so that a wait that
+    // ignores the limit ends, late, instead of hanging the test.)
+    QTimer dropper;
+    QObject::connect(&dropper, &QTimer::timeout, &stub, &HttpStub::dropConnections);
+    dropper.start(3 * 1000);
+    HttpRequest silentNegotiate(stub.url());
+    silentNegotiate.setUseKerberos(true, QStringLiteral("HTTP/app.zv.test"));
+    silentNegotiate.setContentData("x");
+    silentNegotiate.setTimeout(500);
+    timer.restart();
+    QCOMPARE(silentNegotiate.execute().value(QStringLiteral("raw")).toString(), QString());
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    dropper.stop();
+
     answer = true;
     HttpRequest large(stub.url());
     large.setTimeout(waitMs);
