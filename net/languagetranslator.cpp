@@ -269,6 +269,7 @@ bool LanguageTranslator::callService(Operation operation, const std::function<vo
     QScopedPointer<HttpRequest> request(getHttpRequest(QString::fromLatin1(operationNames[operation])));
     if (fill)
         fill(*request);
+    request->setTimeout(requestTimeout);
     *answer = request->execute();
     request.reset();
     double code = 0;

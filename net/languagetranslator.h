@@ -38,6 +38,15 @@ public:
     // A translator of the configured type for the given properties.
     static LanguageTranslator *create(const QVariantMap &properties);
 
+    // The longest one request of the service may take (milliseconds): the
+    // operations wait with user input held back under a wait dialog that
+    // cannot be cancelled, so a service that never answers would hold the
+    // program for ever. Past it the request is aborted and the operation
+    // ends as after a transport failure. Below 1: the default.
+    static constexpr int DefaultRequestTimeout = 30000;
+    void setRequestTimeout(int msecs) { requestTimeout = msecs > 0 ? msecs : DefaultRequestTimeout; }
+    int getRequestTimeout() const { return requestTimeout; }
+
     QString translateFromRusToEng(const QString &text, bool removeArticles) const;
     static QString removeEnglishArticles(QString text);
 
@@ -82,6 +91,7 @@ protected:
     // The class name that begins the log lines (the services declare no
     // meta-object of their own).
     QString logName = QStringLiteral("LanguageTranslator");
+    int requestTimeout = DefaultRequestTimeout;
 
 private:
     static QVariantMap getConfigProperties(const QString &fileName);

@@ -56,6 +56,10 @@ private slots:
     void serviceErrorsShowTheBox_data();
     void serviceErrorsShowTheBox();
     void noLanguagesNoRequest();
+    void silentServiceEnds_data();
+    void silentServiceEnds();
+    void hostileAnswers_data();
+    void hostileAnswers();
     void processTranslatorFromTheConfigurationFile();
 
 private:
@@ -67,8 +71,9 @@ private:
     QStringList errorBoxes;
     int waitShown = 0;
     int waitHidden = 0;
-    // What each path answers next.
+    // What each path answers next; the silent paths never answer.
     QHash<QByteArray, QByteArray> answers;
+    QSet<QByteArray> silent;
 };
 
 void TranslatorsTest::initTestCase()
@@ -77,7 +82,10 @@ void TranslatorsTest::initTestCase()
     QVERIFY(storage.isValid());
     stub.handler = [this](const HttpStubRequest &r) {
         const QByteArray path = r.target.left(r.target.indexOf('?') < 0 ? r.target.size() : r.target.indexOf('?'));
-        return answer(answers.value(path));
+        HttpStubResponse response = answer(answers.value(path));
+        if (silent.contains(path))
+            response.status = 0;
+        return response;
     };
     connect(&utils, &SystemUtils::showErrorMessageInGui, this,
             [this](QString text, QString, QString detailed, QString title, int, int type) {
@@ -92,6 +100,7 @@ void TranslatorsTest::init()
 {
     stub.requests.clear();
     answers.clear();
+    silent.clear();
     errorBoxes.clear();
     waitShown = waitHidden = 0;
 }
@@ -290,6 +299,106 @@ void TranslatorsTest::noLanguagesNoRequest()
     QCOMPARE(t.detectLanguage(QStringLiteral("x")), QString());
     QVERIFY(stub.requests.isEmpty());
     QCOMPARE(waitShown, 0);
+}
+
+void TranslatorsTest::silentServiceEnds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("languages");
+    QTest::newRow("microsoft") << "Microsoft"
+                               << QByteArray("{\"translation\":{\"ru\":{\"name\":\"Russian\"},\"en\":{\"name\":\"English\"}}}");
+    QTest::newRow("google") << "Google"
+                            << QByteArray("{\"data\":{\"languages\":[{\"language\":\"ru\",\"name\":\"Russian\"},"
+                                          "{\"language\":\"en\",\"name\":\"English\"}]}}");
+    QTest::newRow("yandex") << "Yandex" << QByteArray("{\"langs\":{\"ru\":\"Russian\",\"en\":\"English\"}}");
+}
+
+void TranslatorsTest::silentServiceEnds()
+{
+    // A service that takes the request and never answers: the operation
+    // ends at the request's limit (with user input held back and a wait
+    // dialog that cannot be cancelled it would otherwise hold the program
+    // for ever). The stub drops its connections every few seconds, so that
+    // a wait without a limit ends late instead of hanging the test.
+    QFETCH(QString, type);
+    QFETCH(QByteArray, languages);
+    const QString prefix = QStringLiteral("/silent") + type + QLatin1Char('/');
+    QScopedPointer<LanguageTranslator> t(LanguageTranslator::create(config(type, prefix)));
+    QCOMPARE(t->getRequestTimeout(), int(LanguageTranslator::DefaultRequestTimeout));
+    t->setRequestTimeout(300);
+    answers[(prefix + QStringLiteral("languages")).toUtf8()] = languages;
+    QVERIFY(t->fillSupportedLanguages());
+    silent << (prefix + QStringLiteral("translate")).toUtf8() << (prefix + QStringLiteral("detect")).toUtf8()
+           << (prefix + QStringLiteral("languages")).toUtf8();
+    QTimer dropper;
+    connect(&dropper, &QTimer::timeout, &stub, &HttpStub::dropConnections);
+    dropper.start(3000);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(t->translate(QStringLiteral("Russian"), QStringLiteral("English"), QStringLiteral("текст")), QString());
+    QCOMPARE(t->detectLanguage(QStringLiteral("текст")), QString());
+    QVERIFY(t->fillSupportedLanguages());
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(t->getSupportedLanguages().size(), 2);
+    QCOMPARE(waitShown, waitHidden);
+    QVERIFY(errorBoxes.isEmpty());
+}
+
+void TranslatorsTest::hostileAnswers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("errorBox");
+
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    const QByteArray huge = "{\"text\":[\"" + QByteArray(8 * 1024 * 1024, 'x') + "\"]}";
+    for (const char *type : {"Microsoft", "Google", "Yandex"}) {
+        const QString t = QLatin1String(type);
+        QTest::newRow(qPrintable(t + ", members of other kinds"))
+            << t
+            << QByteArray("{\"data\":[1,2],\"translations\":7,\"text\":{\"a\":1},\"lang\":[\"en\"],\"langs\":[\"ru\"],"
+                          "\"translation\":\"ru\"}")
+            << false;
+        QTest::newRow(qPrintable(t + ", arrays of other kinds"))
+            << t << QByteArray("[{\"translations\":[7,null,{\"text\":[1]}]},{\"language\":{}}]") << false;
+        QTest::newRow(qPrintable(t + ", nesting beyond the reader")) << t << deep << false;
+        QTest::newRow(qPrintable(t + ", bytes that are no UTF-8")) << t << QByteArray("\xff\xfe{\"text\":\"\xc3\"}")
+                                                                    << false;
+        QTest::newRow(qPrintable(t + ", 8 MB piece")) << t << huge << false;
+        QTest::newRow(qPrintable(t + ", error of other kinds"))
+            << t << QByteArray("{\"code\":{\"x\":1},\"message\":[\"a\",\"b\"]}") << true;
+    }
+}
+
+void TranslatorsTest::hostileAnswers()
+{
+    // Whatever a service answers, the operations end with a text (empty or
+    // not), the wait dialog hidden and, for an error, the box.
+    QFETCH(QString, type);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, errorBox);
+    const QString prefix = QStringLiteral("/hostile") + type + QLatin1Char('/');
+    QScopedPointer<LanguageTranslator> t(LanguageTranslator::create(config(type, prefix)));
+    QSignalSpy received(t.data(), &LanguageTranslator::languagesReceived);
+    answers[(prefix + QStringLiteral("languages")).toUtf8()] = body;
+    QCOMPARE(t->fillSupportedLanguages(), !errorBox);
+    QCOMPARE(received.count(), errorBox ? 0 : 1);
+    // Languages of its own for the two other operations.
+    if (t->getSupportedLanguages().isEmpty()) {
+        answers[(prefix + QStringLiteral("languages")).toUtf8()] =
+            type == QLatin1String("Microsoft") ? "{\"translation\":{\"ru\":{\"name\":\"Russian\"}}}"
+            : type == QLatin1String("Google")  ? "{\"data\":{\"languages\":[{\"language\":\"ru\",\"name\":\"Russian\"}]}}"
+                                               : "{\"langs\":{\"ru\":\"Russian\"}}";
+        QVERIFY(t->fillSupportedLanguages());
+    }
+    answers[(prefix + QStringLiteral("translate")).toUtf8()] = body;
+    answers[(prefix + QStringLiteral("detect")).toUtf8()] = body;
+    const QString translated = t->translate(QStringLiteral("Russian"), QStringLiteral("English"), QStringLiteral("x"));
+    const QString detected = t->detectLanguage(QStringLiteral("x"));
+    QVERIFY(translated.size() <= 8 * 1024 * 1024);
+    QVERIFY(detected.isEmpty() || detected == QLatin1String("Russian"));
+    QCOMPARE(errorBoxes.size(), errorBox ? 3 : 0);
+    QCOMPARE(waitShown, waitHidden);
 }
 
 void TranslatorsTest::processTranslatorFromTheConfigurationFile()
