@@ -33,6 +33,9 @@ const char keyMaxConnections[] = "МаксимумСоединений";
 const char keyMaxConnectionsPerAddress[] = "МаксимумСоединенийСАдреса";
 const char keyRegistrationTimeout[] = "ТаймаутРегистрации";
 const char keyIdleTimeout[] = "ТаймаутПростоя";
+// What received transfer files may take on the disk.
+const char keyMaxReceivedBytesPerPeer[] = "МаксимумБайтФайловКлиента";
+const char keyMaxReceivedBytes[] = "МаксимумБайтФайлов";
 
 QString key(const char *utf8)
 {
@@ -80,6 +83,8 @@ int NetEngine::intOption(const char *k, int defaultValue) const
 bool NetEngine::init(const QVariantMap &options)
 {
     initOptions = options;
+    setTransferLimits(options.value(key(keyMaxReceivedBytesPerPeer)).toLongLong(),
+                      options.value(key(keyMaxReceivedBytes)).toLongLong());
     if (mode == 0) {
         clientName = option(keyClientName, QStringLiteral("NetEngineClient*"));
         serverName = option(keyServerName, QStringLiteral("NetEngineServer"));
@@ -249,6 +254,97 @@ QStringList NetEngine::receivedFilesOf(const QString &peerName) const
     return list;
 }
 
+void NetEngine::setTransferLimits(qint64 perPeer, qint64 total)
+{
+    maxReceivedBytesPerPeer = perPeer > 0 ? perPeer : defaultMaxReceivedBytesPerPeer;
+    maxReceivedBytes = total > 0 ? total : defaultMaxReceivedBytes;
+}
+
+void NetEngine::recountReceived(const QString &peer)
+{
+    auto own = receivedFiles.find(peer);
+    if (own == receivedFiles.end())
+        return;
+    qint64 held = 0;
+    for (auto it = own->begin(); it != own->end();) {
+        const QFileInfo info(*it);
+        const qint64 before = receivedFileBytes.value(*it);
+        // A file the owner moved or removed no longer takes room here.
+        if (!info.isFile()) {
+            receivedFileBytes.remove(*it);
+            receivedTotal -= before;
+            --receivedFileCount;
+            it = own->erase(it);
+            continue;
+        }
+        receivedFileBytes.insert(*it, info.size());
+        receivedTotal += info.size() - before;
+        held += info.size();
+        ++it;
+    }
+    receivedBytes.insert(peer, held);
+}
+
+bool NetEngine::mayReceiveFile(const QString &peer, const QString &path)
+{
+    const auto fits = [&] {
+        const auto own = receivedFiles.constFind(peer);
+        if (own != receivedFiles.constEnd() && own->contains(path))
+            return true;
+        return (own == receivedFiles.constEnd() || own->size() < maxReceivedFilesPerPeer)
+               && receivedFileCount < maxReceivedFiles;
+    };
+    if (fits())
+        return true;
+    recountReceived(peer);
+    if (receivedFileCount >= maxReceivedFiles) {
+        const QStringList peers = receivedFiles.keys();
+        for (const QString &p : peers)
+            recountReceived(p);
+    }
+    if (fits())
+        return true;
+    ZV_LOG(Log::NetError) << "NetEngine::Transfer file of" << peer << "refused: it holds"
+                          << receivedFiles.value(peer).size() << "files, at most" << maxReceivedFilesPerPeer << ","
+                          << receivedFileCount << "held by all, at most" << maxReceivedFiles;
+    return false;
+}
+
+bool NetEngine::mayReceiveBytes(const QString &peer, qint64 bytes)
+{
+    const auto fits = [&] {
+        return receivedBytes.value(peer) + bytes <= maxReceivedBytesPerPeer && receivedTotal + bytes <= maxReceivedBytes;
+    };
+    if (fits())
+        return true;
+    if (receivedBytes.value(peer) + bytes > maxReceivedBytesPerPeer)
+        recountReceived(peer);
+    if (receivedTotal + bytes > maxReceivedBytes) {
+        const QStringList peers = receivedFiles.keys();
+        for (const QString &p : peers)
+            recountReceived(p);
+    }
+    if (fits())
+        return true;
+    ZV_LOG(Log::NetError) << "NetEngine::Transfer block of" << peer << "refused:" << bytes << "bytes beyond"
+                          << receivedBytes.value(peer) << "of at most" << maxReceivedBytesPerPeer << "held by the peer,"
+                          << receivedTotal << "of at most" << maxReceivedBytes << "by all";
+    return false;
+}
+
+void NetEngine::noteReceived(const QString &peer, const QString &path, qint64 bytes)
+{
+    madeTransferDirectory = true;
+    QSet<QString> &own = receivedFiles[peer];
+    if (!own.contains(path)) {
+        own.insert(path);
+        ++receivedFileCount;
+    }
+    receivedFileBytes[path] += bytes;
+    receivedBytes[peer] += bytes;
+    receivedTotal += bytes;
+}
+
 int NetEngine::listenerCount(const QString &peerName) const
 {
     int n = 0;
@@ -281,8 +377,12 @@ void NetEngine::removeReceivedFiles(const QString &peer)
     // Only the files this engine received go, then the directory if that
     // left it empty: another engine of the process may use the same one.
     const QSet<QString> files = receivedFiles.take(peer);
-    for (const QString &file : files)
+    for (const QString &file : files) {
+        receivedTotal -= receivedFileBytes.take(file);
         QFile::remove(file);
+    }
+    receivedFileCount -= files.size();
+    receivedBytes.remove(peer);
     const QString dir = transferDirectory(peer);
     if (!dir.isEmpty() && QDir(dir).exists() && QDir(dir).isEmpty())
         QDir().rmdir(dir);
@@ -329,8 +429,14 @@ void NetEngine::forgetFiles(const Command &cmd, const QString &peer)
     if (own == receivedFiles.end())
         return;
     Command copy(cmd);
-    for (const Argument *file : copy.GetArgsPointersRecursive(QString(), Argument::File))
-        own->remove(file->toString());
+    for (const Argument *file : copy.GetArgsPointersRecursive(QString(), Argument::File)) {
+        if (!own->remove(file->toString()))
+            continue;
+        --receivedFileCount;
+        const qint64 bytes = receivedFileBytes.take(file->toString());
+        receivedBytes[peer] -= bytes;
+        receivedTotal -= bytes;
+    }
 }
 
 // ---- sending ---------------------------------------------------------------------------
@@ -651,9 +757,8 @@ void NetEngine::answerSendFile(const Command &cmd)
     const QString dir = transferPeer(cmd);
     const QString path =
         dir.isEmpty() ? QString() : dir + QStringLiteral("/netEngineFile-%1.dat").arg(facade()->generateUuid());
-    if (!path.isEmpty() && facade()->writeDataToFile(path, QByteArray(), true)) {
-        madeTransferDirectory = true;
-        receivedFiles[peerOf(cmd)].insert(path);
+    if (!path.isEmpty() && mayReceiveFile(peerOf(cmd), path) && facade()->writeDataToFile(path, QByteArray(), true)) {
+        noteReceived(peerOf(cmd), path, 0);
         answer.AddArgument(QStringLiteral("Result"), QStringLiteral("Success"));
         answer.AddArgument(QStringLiteral("Path"), path);
     } else {
@@ -682,12 +787,12 @@ void NetEngine::answerSendFileBlock(const Command &cmd)
     const bool inside = !dir.isEmpty() && !path.isEmpty() && target.isAbsolute() &&
                         QDir::cleanPath(target.absolutePath()) == dir && QDir::cleanPath(path) == path &&
                         !target.fileName().isEmpty() && !target.isSymLink() && !target.isDir();
+    const QString peer = peerOf(cmd);
     const bool ok = number >= 0 && number < count && size >= content.size() && inside &&
+                    mayReceiveFile(peer, path) && mayReceiveBytes(peer, content.size()) &&
                     facade()->appendDataToFile(path, content, true);
-    if (ok) {
-        madeTransferDirectory = true;
-        receivedFiles[peerOf(cmd)].insert(path);
-    }
+    if (ok)
+        noteReceived(peer, path, content.size());
     answer.AddArgument(QStringLiteral("Result"), ok ? QStringLiteral("Success") : QStringLiteral("Fail"));
     sendCommand(answer);
 }

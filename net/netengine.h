@@ -33,6 +33,16 @@ public:
     // Event subscriptions one peer may hold on a server engine; more are
     // refused (logged) until it removes some or leaves.
     static const int maxListenersPerPeer = 256;
+    // What received transfer files may take on this machine's disk: the
+    // bytes one peer's files hold, the bytes all peers' files hold together
+    // and the number of files one peer holds. A transfer request beyond
+    // them (or beyond the files of all peers together) is answered "Fail"
+    // (logged); the files go when the peer leaves or the engine ends, and
+    // files the owner moved away no longer count.
+    static constexpr qint64 defaultMaxReceivedBytesPerPeer = qint64(2) * 1024 * 1024 * 1024;
+    static constexpr qint64 defaultMaxReceivedBytes = qint64(8) * 1024 * 1024 * 1024;
+    static constexpr int maxReceivedFilesPerPeer = 1024;
+    static constexpr int maxReceivedFiles = 16384;
 
     explicit NetEngine(int mode);
     ~NetEngine() override;
@@ -63,6 +73,10 @@ public:
     static QString transferDirectory(const QString &peerName);
     // The files this engine received from a peer and has not passed on.
     QStringList receivedFilesOf(const QString &peerName) const;
+    // Bytes per peer and for all peers (below 1: the defaults above); also
+    // the options "МаксимумБайтФайловКлиента" and "МаксимумБайтФайлов".
+    void setTransferLimits(qint64 perPeer, qint64 total);
+    qint64 receivedBytesOf(const QString &peerName) const { return receivedBytes.value(peerName); }
     int listenerCount(const QString &peerName) const;
 
     // On a server whose peers talk to the server alone (the update
@@ -105,6 +119,13 @@ private:
     void dropPeer(const QString &peer);
     void removeReceivedFiles(const QString &peer);
     void removeTransferDirectories();
+    // Whether a peer may add a file, or bytes to its files, within the
+    // limits; the held bytes are counted again from the disk first when the
+    // running count would pass one.
+    bool mayReceiveFile(const QString &peer, const QString &path);
+    bool mayReceiveBytes(const QString &peer, qint64 bytes);
+    void recountReceived(const QString &peer);
+    void noteReceived(const QString &peer, const QString &path, qint64 bytes);
     QString option(const char *key, const QString &defaultValue) const;
     int intOption(const char *key, int defaultValue) const;
 
@@ -118,6 +139,15 @@ private:
     Command expectedCommand;
     QList<EventListener> eventListeners;
     QHash<QString, QSet<QString>> receivedFiles;
+    // The bytes appended to each received file and their sums per peer and
+    // for all (a running count: files the owner removed or moved count
+    // until the next recount).
+    QHash<QString, qint64> receivedFileBytes;
+    QHash<QString, qint64> receivedBytes;
+    qint64 receivedTotal = 0;
+    int receivedFileCount = 0;
+    qint64 maxReceivedBytesPerPeer = defaultMaxReceivedBytesPerPeer;
+    qint64 maxReceivedBytes = defaultMaxReceivedBytes;
     // Set once this engine made a transfer directory, so that its cleanup
     // never creates the process's temporary directory on its own.
     bool madeTransferDirectory = false;

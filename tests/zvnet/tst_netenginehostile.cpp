@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +58,8 @@ private slots:
     void listenersAreBoundedAndLeaveWithThePeer();
     void unregisteredPeersGetNothing();
     void transferAndTemporaryDirectoriesGo();
+    void receivedFilesAreBounded();
+    void clientBoundsWhatItsServerSends();
     void connectionCapsAndRegistrationDeadline();
     void connectionSources_data();
     void connectionSources();
@@ -68,6 +72,9 @@ private slots:
 
 private:
     int registeredPeer(const QByteArray &name);
+    // Reads the peer's socket, the server working meanwhile, until count
+    // transfer answers ("Result") came; their results in order.
+    QStringList transferResults(int fd, int count);
 
     SystemUtils utils;
     QTemporaryDir work;
@@ -242,6 +249,136 @@ void NetEngineHostileTest::transferAndTemporaryDirectoriesGo()
     QVERIFY2(!QFile::exists(processDir), qPrintable(processDir));
     ::close(x);
     init();
+}
+
+QStringList NetEngineHostileTest::transferResults(int fd, int count)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.count("name=\"Result\"") < count && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        got += rawRead(fd, 20);
+    }
+    QStringList results;
+    for (int at = got.indexOf("name=\"Result\""); at >= 0; at = got.indexOf("name=\"Result\"", at + 1)) {
+        const int val = got.indexOf("val=\"", at) + 5;
+        results << QString::fromUtf8(got.mid(val, got.indexOf('"', val) - val));
+    }
+    return results;
+}
+
+void NetEngineHostileTest::receivedFilesAreBounded()
+{
+    // Transfer files of peers take the disk up to a share per peer and a
+    // total for all; beyond them a request is answered "Fail". (Before, a
+    // registered peer could append blocks without end.)
+    server->setTransferLimits(1000, 1500);
+    const int x = registeredPeer("X");
+    const int y = registeredPeer("Y");
+    QVERIFY(x >= 0 && y >= 0);
+    const auto block = [](const QByteArray &sender, const QString &path, int number, const QByteArray &content) {
+        return rawLine(sender, "Hub", "b", "MSG", "SendFileBlock",
+                       "<param name=\"Path\" val=\"" + path.toUtf8() + "\"/><param name=\"Count\" val=\"100\"/>"
+                       "<param name=\"Number\" val=\"" + QByteArray::number(number) + "\"/>"
+                       "<param name=\"Size\" val=\"10485760\"/><param name=\"Content\" val=\""
+                       + content.toBase64() + "\" type=\"4\"/>");
+    };
+    const QByteArray piece(400, 'p');
+    QVERIFY(rawSend(x, rawLine("X", "Hub", "b", "MSG", "SendFile")));
+    QCOMPARE(transferResults(x, 1), QStringList{QStringLiteral("Success")});
+    const QString xFile = server->receivedFilesOf(QStringLiteral("X")).value(0);
+    QVERIFY(rawSend(x, block("X", xFile, 0, piece) + block("X", xFile, 1, piece) + block("X", xFile, 2, piece)));
+    QCOMPARE(transferResults(x, 3), (QStringList{QStringLiteral("Success"), QStringLiteral("Success"),
+                                                 QStringLiteral("Fail")}));
+    QCOMPARE(QFileInfo(xFile).size(), qint64(800));
+    QCOMPARE(server->receivedBytesOf(QStringLiteral("X")), qint64(800));
+
+    // Y fits its share but not beyond the total.
+    QVERIFY(rawSend(y, rawLine("Y", "Hub", "b", "MSG", "SendFile")));
+    QCOMPARE(transferResults(y, 1), QStringList{QStringLiteral("Success")});
+    const QString yFile = server->receivedFilesOf(QStringLiteral("Y")).value(0);
+    QVERIFY(rawSend(y, block("Y", yFile, 0, piece) + block("Y", yFile, 1, piece)));
+    QCOMPARE(transferResults(y, 2), (QStringList{QStringLiteral("Success"), QStringLiteral("Fail")}));
+    QCOMPARE(QFileInfo(yFile).size(), qint64(400));
+
+    // A file the owner took away no longer counts.
+    QVERIFY(QFile::remove(xFile));
+    QVERIFY(rawSend(y, block("Y", yFile, 1, piece)));
+    QCOMPARE(transferResults(y, 1), QStringList{QStringLiteral("Success")});
+    QCOMPARE(QFileInfo(yFile).size(), qint64(800));
+    QCOMPARE(server->receivedBytesOf(QStringLiteral("X")), qint64(0));
+
+    // At most so many files per peer, each announced by "SendFile".
+    QByteArray many;
+    for (int i = 0; i < NetEngine::maxReceivedFilesPerPeer + 5; ++i)
+        many += rawLine("X", "Hub", "f", "MSG", "SendFile");
+    QVERIFY(rawSend(x, many));
+    const QStringList results = transferResults(x, NetEngine::maxReceivedFilesPerPeer + 5);
+    QCOMPARE(results.count(QStringLiteral("Success")), NetEngine::maxReceivedFilesPerPeer);
+    QCOMPARE(results.count(QStringLiteral("Fail")), 5);
+    QCOMPARE(server->receivedFilesOf(QStringLiteral("X")).size(), NetEngine::maxReceivedFilesPerPeer);
+    ::close(x);
+    ::close(y);
+    QTRY_VERIFY_WITH_TIMEOUT(server->receivedFilesOf(QStringLiteral("X")).isEmpty(), waitMs);
+}
+
+void NetEngineHostileTest::clientBoundsWhatItsServerSends()
+{
+    // A client engine takes the sender its server names: a hostile server
+    // naming one sender after another still fills no more than the total.
+    QTcpServer fake;
+    QVERIFY(fake.listen(QHostAddress::LocalHost, 0));
+    auto *client = new NetEngine(0);
+    client->init({{ru("ИмяКлиента"), QStringLiteral("C")},
+                  {ru("ИмяСервера"), QStringLiteral("Fake")},
+                  {ru("АдресСервера"), QStringLiteral("127.0.0.1")},
+                  {ru("ПортСервера"), fake.serverPort()},
+                  {ru("МаксимумБайтФайловКлиента"), 1000},
+                  {ru("МаксимумБайтФайлов"), 1500}});
+    QVERIFY(fake.waitForNewConnection(waitMs));
+    QTcpSocket *peer = fake.nextPendingConnection();
+    QByteArray got;
+    const auto readUntil = [&](const QByteArray &marker, int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.count(marker) < count && timer.elapsed() < waitMs) {
+            QCoreApplication::processEvents();
+            if (peer->waitForReadyRead(20))
+                got += peer->readAll();
+        }
+        return got.count(marker) >= count;
+    };
+    QVERIFY(readUntil("cmd=\"REG\"", 1));
+    peer->write(rawLine("Fake", "C", "x", "RSC", "-"));
+    QVERIFY(QTest::qWaitFor([&] { return client->haveConnection(); }, waitMs));
+    const QByteArray piece(400, 'p');
+    QStringList results;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray sender = "S" + QByteArray::number(i);
+        got.clear();
+        peer->write(rawLine(sender, "C", "f", "MSG", "SendFile"));
+        QVERIFY(readUntil("SendFileResult", 1));
+        const int at = got.indexOf("name=\"Path\" val=\"");
+        QVERIFY(at >= 0);
+        const int from = at + int(qstrlen("name=\"Path\" val=\""));
+        const QByteArray path = got.mid(from, got.indexOf('"', from) - from);
+        got.clear();
+        peer->write(rawLine(sender, "C", "b", "MSG", "SendFileBlock",
+                            "<param name=\"Path\" val=\"" + path + "\"/><param name=\"Count\" val=\"9\"/>"
+                            "<param name=\"Number\" val=\"0\"/><param name=\"Size\" val=\"10485760\"/>"
+                            "<param name=\"Content\" val=\"" + piece.toBase64() + "\" type=\"4\"/>"));
+        QVERIFY(readUntil("SendFileBlockResult", 1));
+        results << (got.contains("val=\"Success\"") ? QStringLiteral("Success") : QStringLiteral("Fail"));
+    }
+    QCOMPARE(results, (QStringList{QStringLiteral("Success"), QStringLiteral("Success"), QStringLiteral("Success"),
+                                   QStringLiteral("Fail")}));
+    // What the client received goes with the engine.
+    const QString held = client->receivedFilesOf(QStringLiteral("S0")).value(0);
+    QVERIFY(QFile::exists(held));
+    client->shutdown(5000);
+    delete client;
+    QVERIFY(!QFile::exists(held));
 }
 
 void NetEngineHostileTest::connectionCapsAndRegistrationDeadline()
