@@ -567,7 +567,10 @@ void FieldsHelper::setFields(const QList<FieldInfo> &list)
         const QString alias = displayedFields.at(i).fieldMetaAlias;
         if (captionOverrides.contains(alias))
             displayedFields[i].properties.insert(QStringLiteral("cc"), captionOverrides.value(alias));
-        if (visibilityOverrides.contains(alias) && !visibilityOverrides.value(alias))
+        // A hidden field (a password hash) is never a column, whatever a
+        // setting says.
+        if ((visibilityOverrides.contains(alias) && !visibilityOverrides.value(alias))
+            || zvfields::isNeverShown(displayedFields.at(i)))
             displayedFields.removeAt(i);
     }
     for (const FieldInfo &field : qAsConst(displayedFields)) {
@@ -581,6 +584,8 @@ void FieldsHelper::setFields(const QList<FieldInfo> &list)
             if (!joinList.contains(join))
                 joinList.append(join);
     }
+    if (fieldsListener)
+        fieldsListener();
 }
 
 void FieldsHelper::setFieldGroups(const QList<FieldInfo> &groups)
@@ -636,14 +641,22 @@ QHeaderView *FieldsHelper::viewHeader() const
         header = tableWidget->horizontalHeader();
     if (tableView)
         header = tableView->horizontalHeader();
+    if (!header)
+        header = columnsHeader.data();
     return header;
+}
+
+void FieldsHelper::setColumnsHeader(QHeaderView *header)
+{
+    columnsHeader = header;
 }
 
 bool FieldsHelper::lastSectionStretched() const
 {
     return (treeWidget && treeWidget->header()->stretchLastSection())
         || (tableWidget && tableWidget->horizontalHeader()->stretchLastSection())
-        || (tableView && tableView->horizontalHeader()->stretchLastSection());
+        || (tableView && tableView->horizontalHeader()->stretchLastSection())
+        || (!treeWidget && !tableWidget && !tableView && columnsHeader && columnsHeader->stretchLastSection());
 }
 
 bool FieldsHelper::saveFieldsOrder()

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class AdvancedLineEdit;
 class HierarchicalHeaderModel;
 class QPixmap;
@@ -129,6 +131,10 @@ public:
                              QList<FieldInfo> &result, QList<FieldInfo> &workingList, int &runningNumber,
                              bool onlyVisible);
     void setFields(const QList<FieldInfo> &fields);
+    // Told after every setFields: a component whose columns are the
+    // displayed fields lays them out anew (one listener; an empty function
+    // removes it).
+    void setFieldsListener(std::function<void()> listener) { fieldsListener = std::move(listener); }
     void setFieldGroups(const QList<FieldInfo> &groups);
     void setupFields();
     void reloadSettings();
@@ -137,6 +143,10 @@ public:
 
     // ---- column settings ----------------------------------------------------------
     bool saveFieldsOrder();
+    // The header whose logical sections are the displayed fields, for a
+    // view the helper was not made for (the table component's own view):
+    // the column order and widths are read from it when no view is set.
+    void setColumnsHeader(QHeaderView *header);
     bool saveFieldsWidth();
     void setDefaultFieldsWidth();
     void setColumnCaption(const QString &fieldMetaAlias, const QString &caption);
@@ -339,4 +349,6 @@ private:
     int frozenColumnCount = 0;
     FieldListAdjuster adjuster = nullptr;
     QList<HierarchicalHeaderModel *> ownedHeaderModels;
+    QPointer<QHeaderView> columnsHeader;
+    std::function<void()> fieldsListener;
 };

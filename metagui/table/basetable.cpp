@@ -93,6 +93,9 @@ BaseTableView::BaseTableView(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
+    // The user drags the columns into his order (the table keeps it for
+    // him, frozen columns excepted).
+    horizontalHeader()->setSectionsMovable(true);
     // The width of a column nothing has sized yet; the table sizes its
     // columns from their fields (basetable_widths.cpp).
     horizontalHeader()->setDefaultSectionSize(160);
@@ -279,8 +282,16 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             emit featureChanged(QStringLiteral("actionDirectEdit"), false);
             emit itemDirectEditFinished();
         }
+        // The columns stand in the model in the user's order (the fields
+        // helper's displayed fields): the header shows them so, with no
+        // move of its own left over.
+        restoreLogicalColumnOrder();
+        updateSectionsMovable();
         // A new set of columns gets its widths; the same set keeps them.
         sizeColumns(false);
+        if (!tableModel->sortColumns().isEmpty())
+            tableView->horizontalHeader()->setSortIndicator(tableModel->sortColumns().first().first,
+                                                            tableModel->sortColumns().first().second);
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
         // The parent groups of the shown group (the tree mode).
         refreshFixedGroups();
@@ -377,7 +388,6 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
     if (fieldsHelper && tableModel->columnCount() > 0) {
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
-        applyHelperColumnOrder();
     }
 }
 
@@ -392,28 +402,69 @@ void BaseTable::makeFieldsHelper()
     fieldsHelper = FieldsHelper::fillFieldsHelper(unit->getDataUnit()->dataPurpose, nullptr, nullptr, nullptr,
                                                   nullptr, QString(), QString(), nullptr, QList<FieldInfo>(), false,
                                                   false);
+    if (!fieldsHelper)
+        return;
+    // The columns are the helper's displayed fields: the model lays them
+    // out again after every change of them, and the helper reads the
+    // user's order of them from this header.
+    fieldsHelper->setColumnsHeader(tableView ? tableView->horizontalHeader() : nullptr);
+    tableModel->setFieldsHelper(fieldsHelper);
+    fieldsHelper->setFieldsListener([this] {
+        if (tableModel)
+            tableModel->relayColumns();
+    });
+}
+
+void BaseTable::updateSectionsMovable()
+{
+    if (!tableView || !tableModel)
+        return;
+    // A header of groups spanning their fields, numbered columns, or a
+    // table without selection keep the columns where they are.
+    const bool fixed = tableModel->headerHasGroups() || features.contains(QStringLiteral("shownumbers"))
+                    || features.contains(QStringLiteral("noselect"));
+    tableView->horizontalHeader()->setSectionsMovable(!fixed);
+}
+
+void BaseTable::restoreLogicalColumnOrder()
+{
+    if (!tableView || !tableModel || !tableModel->columnsFromFieldsHelper())
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    if (!header->sectionsMoved())
+        return;
+    const bool ignoring = ignoreSectionChanges;
+    ignoreSectionChanges = true;
+    for (int column = 0; column < header->count(); ++column) {
+        const int from = header->visualIndex(column);
+        if (from >= 0 && from != column)
+            header->moveSection(from, column);
+    }
+    ignoreSectionChanges = ignoring;
 }
 
 void BaseTable::applyHelperSorts()
 {
     if (!fieldsHelper || !tableModel)
         return;
-    QList<QPair<int, Qt::SortOrder>> sorted;
+    // By field: a sort key need not be a shown column (the model keeps
+    // only the table's own fields).
+    QList<QPair<QString, Qt::SortOrder>> sorted;
     for (const FieldInfo &sort : fieldsHelper->getSorts()) {
-        const int column = tableModel->columnOfAlias(sort.fieldMetaAlias);
-        if (column < 0)
+        if (sort.fieldMetaAlias.isEmpty())
             continue;
         const bool descending =
             sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
-        sorted.append(qMakePair(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
+        sorted.append(qMakePair(sort.fieldMetaAlias, descending ? Qt::DescendingOrder : Qt::AscendingOrder));
     }
     // The serial number orders the rows when the user chose no sort.
     const int serial = tableModel->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
     if (sorted.isEmpty() && useSerialNumberColumn && serial >= 0)
-        sorted.append(qMakePair(serial, Qt::AscendingOrder));
-    tableModel->setSortColumns(sorted, true);
-    if (!sorted.isEmpty() && tableView)
-        tableView->horizontalHeader()->setSortIndicator(sorted.first().first, sorted.first().second);
+        sorted.append(qMakePair(QStringLiteral("ПорядковыйНомер"), Qt::AscendingOrder));
+    tableModel->setSortKeys(sorted, true);
+    const auto shown = tableModel->sortColumns();
+    if (!shown.isEmpty() && tableView)
+        tableView->horizontalHeader()->setSortIndicator(shown.first().first, shown.first().second);
 }
 
 void BaseTable::saveSorts()
@@ -421,8 +472,8 @@ void BaseTable::saveSorts()
     if (!fieldsHelper || !tableModel)
         return;
     QVariantList list;
-    for (const auto &sorted : tableModel->sortColumns())
-        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), tableModel->columnAlias(sorted.first)},
+    for (const auto &sorted : tableModel->sortKeys())
+        list.append(QVariantMap{{QStringLiteral("fieldMetaAlias"), sorted.first},
                                 {QStringLiteral("sortOrder"), sorted.second == Qt::AscendingOrder
                                                                   ? QStringLiteral("ASC")
                                                                   : QStringLiteral("DESC")}});
@@ -448,9 +499,11 @@ void BaseTable::reloadWithHelperSettings()
     if (!tableModel || !tableModel->dataSource())
         return;
     if (fieldsHelper) {
+        // The columns first (the user's choice, order and what scripts
+        // hid), then the rows are read once with the sort and filters.
+        applyHelperColumns();
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
-        applyHelperColumns();
     } else {
         tableModel->dataSource()->refresh();
     }
@@ -536,6 +589,7 @@ void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenC
         tableView->horizontalHeader()->setSectionsClickable(!noSort);
         tableView->horizontalHeader()->setSortIndicatorShown(!noSort);
     }
+    updateSectionsMovable();
     if (fieldsHelper) {
         fieldsHelper->setNoSelect(has("noselect"));
         fieldsHelper->setNoSort(noSort);

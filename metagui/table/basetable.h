@@ -584,7 +584,14 @@ private:
     bool beforeHeaderSort(int section);
     void afterHeaderSort(int section);
     void applyHelperColumns();
-    void applyHelperColumnOrder();
+    // The header's own section moves undone: the model holds the columns
+    // in the user's order.
+    void restoreLogicalColumnOrder();
+    // The user may drag columns unless groups span them, they are numbered
+    // or nothing can be selected.
+    void updateSectionsMovable();
+    // Set while the table moves sections itself.
+    bool ignoreSectionChanges = false;
     void updateFrozenBasement();
     QPointer<QTableView> frozenBasement;
     int frozenBottomMargin = 0;

@@ -630,8 +630,9 @@ void BaseTable::moveCurrentRow(bool next)
     // unless that already is its main sort (kept for the user).
     const int serial = tableModel->columnOfAlias(text(serialNumberAlias));
     if (serial >= 0) {
-        const auto sorted = tableModel->sortColumns();
-        if (sorted.isEmpty() || sorted.first().first != serial || sorted.first().second != Qt::AscendingOrder) {
+        const auto sorted = tableModel->sortKeys();
+        if (sorted.isEmpty() || sorted.first().first != text(serialNumberAlias)
+            || sorted.first().second != Qt::AscendingOrder) {
             tableModel->sort(serial, Qt::AscendingOrder);
             saveSorts();
         }

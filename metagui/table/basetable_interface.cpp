@@ -304,7 +304,7 @@ void BaseTable::onZoomTableHeaders()
 void BaseTable::onTableViewSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
 {
     Q_UNUSED(logicalIndex)
-    if (!tableView)
+    if (!tableView || ignoreSectionChanges)
         return;
     // The frozen columns keep their places.
     if (newVisualIndex < tableView->frozenColumnCount() && oldVisualIndex != newVisualIndex) {
@@ -313,7 +313,15 @@ void BaseTable::onTableViewSectionMoved(int logicalIndex, int oldVisualIndex, in
         header->moveSection(newVisualIndex, oldVisualIndex);
         return;
     }
+    // The new order is the user's: stored, then the displayed fields are
+    // set up in it (the model's columns follow them) and the rows read.
+    if (fieldsHelper && tableModel && tableModel->columnsFromFieldsHelper()) {
+        fieldsHelper->saveFieldsOrder();
+        fieldsHelper->setupFields();
+    }
     updateFrozenTableGeometry();
+    if (fieldsHelper)
+        refreshTable();
 }
 
 void BaseTable::onFrozenTableViewSectionClicked(int logicalIndex, int modifiers)

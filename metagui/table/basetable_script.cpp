@@ -117,46 +117,17 @@ bool BaseTable::getColumnVisibleByAlias(QString fieldMetaAlias) const
     return column >= 0 && tableView && !tableView->isColumnHidden(column);
 }
 
+// The columns as the fields helper has them now: its displayed fields are
+// read again from the user's settings (his choice and order of them, the
+// columns scripts hid), which lays the model's columns out anew; the
+// captions scripts gave show in the header.
 void BaseTable::applyHelperColumns()
 {
     if (!fieldsHelper || !tableModel || !tableView)
         return;
     tableModel->setColumnCaptions(fieldsHelper->getReloadedFieldCaptions());
-    const QMap<QString, bool> visibility = fieldsHelper->getReloadedFieldVisibilities();
-    for (auto it = visibility.cbegin(); it != visibility.cend(); ++it) {
-        const int column = tableModel->columnOfAlias(it.key());
-        if (column < 0)
-            continue;
-        tableView->setColumnHidden(column, !it.value());
-        if (QTableView *frozen = tableView->frozenView()) {
-            if (column < tableView->frozenColumnCount())
-                frozen->setColumnHidden(column, !it.value());
-        }
-    }
-    applyHelperColumnOrder();
-}
-
-// The columns in the order the user stored ("Колонки"): the displayed
-// fields one after the other, behind the frozen columns, which keep their
-// places; the other columns follow.
-void BaseTable::applyHelperColumnOrder()
-{
-    if (!fieldsHelper || !tableModel || !tableView)
-        return;
-    QHeaderView *header = tableView->horizontalHeader();
-    const int frozenCount = tableView->frozenColumnCount();
-    int target = frozenCount;
-    for (const FieldInfo &field : fieldsHelper->getDisplayedFieldsList()) {
-        const int column = tableModel->columnOfAlias(field.fieldMetaAlias);
-        if (column < frozenCount)
-            continue;
-        const int from = header->visualIndex(column);
-        if (from < 0)
-            continue;
-        if (from != target)
-            header->moveSection(from, target);
-        ++target;
-    }
+    fieldsHelper->setFields(QList<FieldInfo>());
+    fieldsHelper->setFieldGroups(QList<FieldInfo>());
 }
 
 // ---- the filter by the current value -----------------------------------------------------------
@@ -174,7 +145,9 @@ void BaseTable::onSetupFilterCurrent()
     const int column = current.column();
     // The helper writes the condition from the field and the value (never
     // from text of the cell's own); it tells the user when it cannot.
-    const bool added = fieldsHelper->addCurrentFilter(column, current.data(BaseTableModel::ValueRole),
+    // The helper knows the field by its place among the selected fields.
+    const int selected = fieldsHelper->getFieldIndex(tableModel->columnAlias(column));
+    const bool added = fieldsHelper->addCurrentFilter(selected, current.data(BaseTableModel::ValueRole),
                                                       current.data(BaseTableModel::ValueTypeRole),
                                                       current.data(Qt::EditRole));
     if (!added)

@@ -256,9 +256,11 @@ void BaseTableModel::rebuildHeader()
     // its fields only, and shows again where its fields come apart.
     QList<QStandardItem *> top;
     QList<QPair<QString, QStandardItem *>> open;
+    groupedHeader = false;
     for (int c = 0; c < columns.size(); ++c) {
         const FieldInfo &field = columns.at(c);
         const QList<FieldInfo> chain = chainOf(field.fieldGroupMetaAlias);
+        groupedHeader = groupedHeader || !chain.isEmpty();
         int shared = 0;
         while (shared < chain.size() && shared < open.size() && open.at(shared).first == chain.at(shared).fieldMetaAlias)
             ++shared;
@@ -277,7 +279,7 @@ void BaseTableModel::rebuildHeader()
                                    field.description.isEmpty() ? field.fieldMetaAlias : field.description,
                                    field.fieldMetaAlias);
         for (int n = 0; n < sorting.size(); ++n) {
-            if (sorting.at(n).first != c)
+            if (sorting.at(n).first != field.fieldMetaAlias)
                 continue;
             // One key shows its arrow alone, several their numbers too.
             leaf->setData(sorting.size() == 1 ? 0 : n + 1, HierarchicalHeaderRoles::SortNumberRole);
@@ -328,6 +330,8 @@ void BaseTableModel::reset()
     widgetKinds.clear();
     widgetKindKnown.clear();
     fieldPlaces.clear();
+    rowFields.clear();
+    helperColumns = false;
     rows = 0;
     newRow = -1;
     editing = -1;
@@ -338,7 +342,16 @@ void BaseTableModel::reset()
     if (source) {
         if (ObjectDataUnit *unit = source->getObjectDataUnit()) {
             // A hidden field (a password hash) is never a column.
-            columns = zvfields::shownFields(unit->getObjectFields(false));
+            rowFields = zvfields::shownFields(unit->getObjectFields(false));
+            columns = columnFields(&helperColumns);
+            // A sort key of a field the data source no longer has goes.
+            for (int i = sorting.size() - 1; i >= 0; --i) {
+                bool known = false;
+                for (const FieldInfo &field : qAsConst(rowFields))
+                    known = known || field.fieldMetaAlias == sorting.at(i).first;
+                if (!known)
+                    sorting.removeAt(i);
+            }
             // A unit bound before its first counted refresh has no count
             // yet: the refresh that follows the binding brings it (asking
             // now would count the rows once more).
@@ -354,6 +367,65 @@ void BaseTableModel::reset()
         fieldGroups = source->getObjectDataUnit()->getObjectFieldGroups();
     rebuildHeader();
     endResetModel();
+}
+
+void BaseTableModel::setFieldsHelper(FieldsHelper *fieldsHelper)
+{
+    if (helper == fieldsHelper)
+        return;
+    helper = fieldsHelper;
+    relayColumns();
+}
+
+QList<FieldInfo> BaseTableModel::columnFields(bool *fromHelper) const
+{
+    *fromHelper = false;
+    if (!helper)
+        return rowFields;
+    // The displayed fields in their order, each as the data source holds
+    // it (its rows are read by that field), with the caption the helper
+    // gave it.
+    QList<FieldInfo> shown;
+    for (const FieldInfo &displayed : helper->getDisplayedFieldsList()) {
+        for (const FieldInfo &field : qAsConst(rowFields)) {
+            if (field.fieldMetaAlias != displayed.fieldMetaAlias)
+                continue;
+            FieldInfo column = field;
+            const QVariant caption = displayed.properties.value(QStringLiteral("cc"));
+            if (caption.isValid())
+                column.properties.insert(QStringLiteral("cc"), caption);
+            shown.append(column);
+            break;
+        }
+    }
+    if (shown.isEmpty())
+        return rowFields;
+    *fromHelper = true;
+    return shown;
+}
+
+bool BaseTableModel::relayColumns()
+{
+    bool fromHelper = false;
+    const QList<FieldInfo> next = columnFields(&fromHelper);
+    bool same = next.size() == columns.size() && fromHelper == helperColumns;
+    for (int c = 0; same && c < next.size(); ++c)
+        same = next.at(c).fieldMetaAlias == columns.at(c).fieldMetaAlias;
+    if (same)
+        return false;
+    reset();
+    return true;
+}
+
+QList<QPair<int, Qt::SortOrder>> BaseTableModel::sortColumns() const
+{
+    QList<QPair<int, Qt::SortOrder>> result;
+    for (const auto &sorted : sorting) {
+        const int column = columnOfAlias(sorted.first);
+        if (column >= 0)
+            result.append(qMakePair(column, sorted.second));
+    }
+    return result;
 }
 
 int BaseTableModel::appendNewRow()
@@ -875,9 +947,7 @@ QStringList BaseTableModel::sortOrders() const
 {
     QStringList result;
     for (const auto &sorted : sorting) {
-        const QString alias = columnAlias(sorted.first);
-        if (alias.isEmpty())
-            continue;
+        const QString &alias = sorted.first;
         result << QStringLiteral("@tableMetaAlias@.%1 %2")
                       .arg(alias, sorted.second == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     }
@@ -886,37 +956,58 @@ QStringList BaseTableModel::sortOrders() const
 
 void BaseTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (columnAlias(column).isEmpty())
+    const QString alias = columnAlias(column);
+    if (alias.isEmpty())
         return;
     sorting.clear();
-    sorting.append(qMakePair(column, order));
+    sorting.append(qMakePair(alias, order));
     applyConditions();
     emit sortChanged(sortOrders());
 }
 
 void BaseTableModel::addSortColumn(int column, Qt::SortOrder order)
 {
-    if (columnAlias(column).isEmpty())
+    const QString alias = columnAlias(column);
+    if (alias.isEmpty())
         return;
     for (int i = 0; i < sorting.size(); ++i) {
-        if (sorting.at(i).first == column) {
+        if (sorting.at(i).first == alias) {
             sorting[i].second = order;
             applyConditions();
             emit sortChanged(sortOrders());
             return;
         }
     }
-    sorting.append(qMakePair(column, order));
+    sorting.append(qMakePair(alias, order));
     applyConditions();
     emit sortChanged(sortOrders());
 }
 
 void BaseTableModel::setSortColumns(const QList<QPair<int, Qt::SortOrder>> &columns_, bool apply)
 {
+    QList<QPair<QString, Qt::SortOrder>> keys;
+    for (const auto &sorted : columns_) {
+        const QString alias = columnAlias(sorted.first);
+        if (!alias.isEmpty())
+            keys.append(qMakePair(alias, sorted.second));
+    }
+    setSortKeys(keys, apply);
+}
+
+void BaseTableModel::setSortKeys(const QList<QPair<QString, Qt::SortOrder>> &keys, bool apply)
+{
     const bool hadSorting = !sorting.isEmpty();
     sorting.clear();
-    for (const auto &sorted : columns_) {
-        if (!columnAlias(sorted.first).isEmpty())
+    // Only a field of the data source goes into the ORDER text, once, a
+    // column or not.
+    for (const auto &sorted : keys) {
+        bool known = false;
+        for (const FieldInfo &field : qAsConst(rowFields))
+            known = known || field.fieldMetaAlias == sorted.first;
+        bool twice = false;
+        for (const auto &taken : qAsConst(sorting))
+            twice = twice || taken.first == sorted.first;
+        if (known && !twice)
             sorting.append(sorted);
     }
     rebuildHeader();

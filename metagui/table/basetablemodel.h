@@ -59,6 +59,18 @@ public:
 
     void setDataSource(BaseDataSource *dataSource);
     BaseDataSource *dataSource() const { return source.data(); }
+    // The columns are the displayed fields of the table's fields helper, in
+    // its order (the user's choice and order of the columns), each read
+    // from the data source's field of the same alias; without a helper, or
+    // when none of its fields is the data source's, every field of the data
+    // source that may be shown. The helper is not owned.
+    void setFieldsHelper(FieldsHelper *helper);
+    FieldsHelper *fieldsHelper() const { return helper.data(); }
+    bool columnsFromFieldsHelper() const { return helperColumns; }
+    // Lays the columns out anew when the fields helper's displayed fields
+    // are no longer the columns (a model reset that keeps the rows read);
+    // false when they still are.
+    bool relayColumns();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -71,7 +83,12 @@ public:
     // with addSortColumn.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     void addSortColumn(int column, Qt::SortOrder order);
-    QList<QPair<int, Qt::SortOrder>> sortColumns() const { return sorting; }
+    // The sort keys that are columns, as columns.
+    QList<QPair<int, Qt::SortOrder>> sortColumns() const;
+    // The sort keys by field alias, a field that is not shown as a column
+    // among them.
+    QList<QPair<QString, Qt::SortOrder>> sortKeys() const { return sorting; }
+    void setSortKeys(const QList<QPair<QString, Qt::SortOrder>> &keys, bool apply);
     // The ORDER BY pieces the table gives its data source.
     QStringList sortOrders() const;
 
@@ -89,6 +106,8 @@ public:
     // columns above their own cells. The header view finds it through the
     // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
     HierarchicalHeaderModel *headerCells() const { return headerModel; }
+    // A group of fields stands over some of the columns.
+    bool headerHasGroups() const { return groupedHeader; }
 
     // Keeps the rows whose field of the column equals the value.
     void filterByValue(int column, const QVariant &value);
@@ -97,6 +116,10 @@ public:
 
     const QList<FieldInfo> &fields() const { return columns; }
     QString columnAlias(int column) const;
+    // The value and the view of a field of the row's record, shown as a
+    // column or not.
+    QVariant itemValue(int row, const QString &fieldMetaAlias) const { return cellValue(row, fieldMetaAlias); }
+    QString itemView(int row, const QString &fieldMetaAlias) const { return cellView(row, fieldMetaAlias); }
     DBSerial rowId(int row) const;
     void setEditable(bool editable) { isEditable = editable; }
     bool editable() const { return isEditable; }
@@ -221,7 +244,14 @@ private:
 
     QPointer<BaseDataSource> source;
     QList<FieldInfo> columns;
-    QList<QPair<int, Qt::SortOrder>> sorting;
+    QList<QPair<QString, Qt::SortOrder>> sorting;
+    QPointer<FieldsHelper> helper;
+    bool helperColumns = false;
+    // The columns the fields of the data source give (the current ones).
+    QList<FieldInfo> columnFields(bool *fromHelper) const;
+    // Every field of the data source that may be shown (the fields the
+    // columns and the sort keys are taken from).
+    QList<FieldInfo> rowFields;
     QList<QPair<QString, QVariant>> filters;
     QString setupFilter;
     HierarchicalHeaderModel *headerModel = nullptr;
@@ -234,6 +264,7 @@ private:
     mutable bool reloadQueued = false;
     QList<FieldInfo> fieldGroups;
     bool showColumnNumbers = false;
+    bool groupedHeader = false;
     int rows = 0;
     bool isEditable = false;
     int pendingRow = -1;

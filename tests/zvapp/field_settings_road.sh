@@ -195,8 +195,8 @@ ui click-cell -w "$columnsDialog" 1 0 ДеревоОтображаемыхПол
 xdotool key space
 shot "fieldsettings-columns-changed"
 closeDialog "$columnsDialog" Применить
-# On the screen the list shows ИНН alone.
-waitFor "Наименование:hidden|ИНН:shown|" 20 columns "^$orgs\$" ТаблицаСправочника \
+# On the screen the list shows ИНН alone: the unticked field is no column.
+waitFor "ИНН:shown|" 20 columns "^$orgs\$" ТаблицаСправочника \
   || fail "the list does not show the chosen columns: $(columns "^$orgs\$" ТаблицаСправочника)"
 shot "fieldsettings-columns-applied"
 stored="$(sql "SELECT user_id || '|' || column_visibility || '|' || column_order FROM s_content.reg_table_settings

@@ -6,6 +6,10 @@
 #            a width dragged in the header stays after "Обновить" and on the
 #            next open, stored once, in the column widths of the list's own
 #            setting (psql: no second ".columnWidths" row) (screenshots).
+#   order    as the administrator, "Справочники → Организации": the INN
+#            column dragged by its header before the name stays first after
+#            "Обновить" and on the next open, stored in the column order of
+#            the list's own setting (psql) (screenshots).
 #   secrets  as the administrator, a stored password digest shows "******"
 #            in the list "Сервис → Подключения к серверам" and its record
 #            opens (screenshots); the storekeeper has no such list.
@@ -94,6 +98,61 @@ sys.exit(0 if ok else 1)' "$w1" <<<"$stored" || fail "no column widths setting h
   stopProgram
 }
 
+# The texts of the first row of the organizations list, tab-separated.
+firstRow() { ui cells -w "$1" ТаблицаСправочника --rows 1 -t 30; }
+
+order() {
+  local L="^Организации$" x0 y0 w0 x1 y1 w1 row i stored
+  startAndLogin admin || fail "no login or main window for admin"
+  menu "Справочники" "Организации" || fail "no menu element Справочники → Организации"
+  ui wait-window "$L" -t 30 >/dev/null || fail "no organizations list: $(windows)"
+  row="$(firstRow "$L")" || fail "the organizations list shows no rows"
+  echo "first row: $row"
+  local name inn
+  IFS=$'\t' read -r name inn _ <<< "$row"
+  [ -n "$name" ] || fail "the first row has no name: $row"
+  shot "lists-order"
+  read -r x0 y0 w0 _ <<< "$(cellPlace "$L" 0 0)"
+  read -r x1 y1 w1 _ <<< "$(cellPlace "$L" 0 1)"
+  # The INN header (just above the first row) dragged to the left edge of
+  # the name header.
+  nudge
+  xdotool mousemove --sync $((x1 + w1 / 2)) $((y1 - 8)) mousedown 1 \
+    mousemove --sync $((x1 + w1 / 2 - 30)) $((y1 - 8)) mousemove --sync $((x0 + 5)) $((y0 - 8)) \
+    mousemove --sync $((x0 + 2)) $((y0 - 8)) mouseup 1
+  for ((i = 0; i < waitPolls; i++)); do
+    row="$(firstRow "$L")"
+    [ "${row%%$'\t'*}" = "$inn" ] && break
+    sleep 0.25
+  done
+  echo "first row after the drag: $row"
+  [ "${row%%$'\t'*}" = "$inn" ] || fail "the drag did not put the INN first: $row"
+  shot "lists-order-dragged"
+  ui press -w "$L" Обновить || fail "no command Обновить on the list"
+  sleep 1
+  row="$(firstRow "$L")"
+  [ "${row%%$'\t'*}" = "$inn" ] || fail "after Обновить the first column is back: $row"
+  closeWindow "$L" || fail "the organizations list did not close"
+  menu "Справочники" "Организации" || fail "no menu element Справочники → Организации (again)"
+  ui wait-window "$L" -t 30 >/dev/null || fail "the organizations list did not open again"
+  row="$(firstRow "$L")" || fail "the list opened again shows no rows"
+  echo "first row on the next open: $row"
+  [ "${row%%$'\t'*}" = "$inn" ] || fail "the next open shows the old order: $row"
+  stored="$(sql "SELECT column_order FROM s_content.reg_table_settings WHERE column_order LIKE '%ИНН%'")"
+  python3 -c 'import json, sys
+ok = False
+for line in sys.stdin:
+    if not line.strip():
+        continue
+    entries = json.loads(line).get("selectFields", {})
+    if entries.get("ИНН", {}).get("order") == 0 and entries.get("Наименование", {}).get("order") == 1:
+        ok = True
+sys.exit(0 if ok else 1)' <<<"$stored" || fail "no column order setting puts the INN first: $stored"
+  shot "lists-order-reopened"
+  noErrorBox "the organizations list opened again"
+  stopProgram
+}
+
 digest='pbkdf2-sha256$120000$U0FMVC1PRi1ST0FE$S0VZLU9GLVJPQUQtS0VZLU9GLVJPQUQ='
 storeDigest() { sql "UPDATE s_content.dict_server_links SET password = '$digest'" >/dev/null; }
 
@@ -176,6 +235,7 @@ forms() {
 
 case "$part" in
   columns) columns ;;
+  order) order ;;
   secrets) secrets ;;
   forms) forms ;;
   *) fail "no part $part" ;;

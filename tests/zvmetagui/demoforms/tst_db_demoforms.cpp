@@ -136,13 +136,13 @@ private:
     static QStringList shownLines(BaseTable *table)
     {
         BaseTableModel *model = table->model();
-        const int link = model->columnOfAlias(QStringLiteral("Ссылка"));
         const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
         QStringList rows;
+        // The link to the order (a system field) is no column of the lines.
         for (int row = 0; row < model->rowCount(); ++row)
             rows << QStringLiteral("%1:%2:%3")
                         .arg(model->rowId(row))
-                        .arg(model->index(row, link).data(BaseTableModel::ValueRole).toULongLong())
+                        .arg(model->itemValue(row, QStringLiteral("Ссылка")).toULongLong())
                         .arg(model->index(row, quantity).data(BaseTableModel::ValueRole).toString());
         return rows;
     }

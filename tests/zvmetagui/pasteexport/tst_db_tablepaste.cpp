@@ -281,11 +281,14 @@ private slots:
         BaseTable *table = opened.table;
         BaseTableModel *model = table->model();
         QCOMPARE(model->rowCount(), 1);
-        const int owner = model->columnOfAlias(QStringLiteral("Ссылка"));
+        // The link to the order is a system field: no column, but its view
+        // is the order's number.
+        const QString owner = QStringLiteral("Ссылка");
+        QCOMPARE(model->columnOfAlias(owner), -1);
         const int serial = model->columnOfAlias(QStringLiteral("ПорядковыйНомер"));
         const int goods = model->columnOfAlias(QStringLiteral("Номенклатура"));
-        QVERIFY(owner >= 0 && serial >= 0 && goods >= 0);
-        QCOMPARE(model->index(0, owner).data().toString(), QStringLiteral("З-0006"));
+        QVERIFY(serial >= 0 && goods >= 0);
+        QCOMPARE(model->itemView(0, owner), QStringLiteral("З-0006"));
         opened.table->pasteItemValues(0, goods, {QStringLiteral("Сахар\t11"), QStringLiteral("Сахар\t12"),
                                                  QStringLiteral("Чай чёрный\t13")},
                                       {QStringLiteral("Номенклатура"), QStringLiteral("Количество")}, QVariantMap(),
@@ -298,8 +301,8 @@ private slots:
         table->onCopy();
         QCOMPARE(model->rowCount(), 4);
         for (int row = 0; row < 4; ++row) {
-            QCOMPARE(model->index(row, owner).data().toString(), QStringLiteral("З-0006"));
-            QCOMPARE(model->index(row, owner).data(BaseTableModel::ValueRole).toULongLong(), 6ull);
+            QCOMPARE(model->itemView(row, owner), QStringLiteral("З-0006"));
+            QCOMPARE(model->itemValue(row, owner).toULongLong(), 6ull);
             QCOMPARE(model->index(row, serial).data(BaseTableModel::ValueRole).toInt(), row + 1);
             QCOMPARE(model->index(row, serial).data().toString(), QString::number(row + 1));
         }

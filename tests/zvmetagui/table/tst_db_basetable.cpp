@@ -17,9 +17,13 @@
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 
+#include "datahelper.h"
 #include "dbutils.h"
 #include "fieldedits/fieldedit.h"
+#include "fieldshelper/fieldshelper.h"
 #include "hierarchicalheader.h"
+#include "systemutils.h"
+#include "usersettings.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -64,6 +68,29 @@ int columnOf(const BaseTableModel *model, const QString &alias)
             return c;
     }
     return -1;
+}
+
+QStringList columnAliases(const BaseTableModel *model)
+{
+    QStringList aliases;
+    for (int c = 0; c < model->columnCount(); ++c)
+        aliases << model->columnAlias(c);
+    return aliases;
+}
+
+QStringList aliasesOf(const QList<FieldInfo> &fields)
+{
+    QStringList aliases;
+    for (const FieldInfo &field : fields)
+        aliases << field.fieldMetaAlias;
+    return aliases;
+}
+
+// The kind of a table's user setting as a map (0 widths, 1 order, 2 the
+// displayed fields).
+QVariantMap storedSetting(const QString &name, int kind)
+{
+    return systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(name, kind));
 }
 
 QList<DBSerial> idsOfModel(const BaseTableModel *model)
@@ -504,9 +531,10 @@ private slots:
         QCOMPARE(table.getEditMode(), editMode);
         QCOMPARE(view->frozenColumnCount(), frozen);
 
-        // The header: "Реквизиты" over the name and the INN, "Оценка" over
-        // the rating, then the committed flag alone, "Оценка" again over the
-        // note (its fields are not neighbours); leaf n stands over column n.
+        // The header: the columns follow the groups of the fields (the
+        // default display): "Реквизиты" over the name and the INN, "Оценка"
+        // over the rating and the note, then the committed flag alone; leaf
+        // n stands over column n.
         HierarchicalHeaderModel *cells = model->headerCells();
         QStringList top;
         for (int c = 0; c < cells->columnCount(); ++c) {
@@ -516,10 +544,14 @@ private slots:
                                             : item->text());
         }
         const QString committed = model->headerData(columnOf(model, QStringLiteral("Зафиксирован")), Qt::Horizontal).toString();
-        QCOMPARE(top, (QStringList{QStringLiteral("Реквизиты:2"), QStringLiteral("Оценка:1"), committed,
-                                   QStringLiteral("Оценка:1")}));
+        QCOMPARE(top, (QStringList{QStringLiteral("Реквизиты:2"), QStringLiteral("Оценка:2"), committed}));
+        QCOMPARE(columnAliases(model),
+                 (QStringList{QStringLiteral("Наименование"), QStringLiteral("ИНН"), QStringLiteral("Рейтинг"),
+                              QStringLiteral("Примечание"), QStringLiteral("Зафиксирован")}));
         auto *header = qobject_cast<HierarchicalHeaderView *>(view->horizontalHeader());
         QVERIFY(header);
+        // Groups span their fields: the columns stay where they are.
+        QVERIFY(!header->sectionsMovable());
         QCOMPARE(header->headerModel(), static_cast<QAbstractItemModel *>(cells));
         for (int c = 0; c < model->columnCount(); ++c)
             QCOMPARE(header->leafIndex(c).data(FieldsHeaderRoles::FieldMetaAliasRole).toString(), model->columnAlias(c));
@@ -746,6 +778,162 @@ private slots:
         table.setFrozenColumnCount(0);
         QCoreApplication::processEvents();
         QVERIFY(!view->frozenView());
+    }
+
+    // The columns are the displayed fields of the table's fields helper, in
+    // its order: a field the user hid is no column, the order of the display
+    // setting is the order of the columns, and what goes by column follows:
+    // the field key a cell's editor is found by, the stored width of the
+    // field, the frozen part.
+    void columnsAreTheDisplayedFields()
+    {
+        BaseDataSource *ds = nullptr;
+        TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        FieldsHelper *helper = table.getFieldsHelper();
+        QVERIFY(helper);
+        QVERIFY(model->columnsFromFieldsHelper());
+        QCOMPARE(columnAliases(model), aliasesOf(helper->getDisplayedFieldsList()));
+        const QStringList all = columnAliases(model);
+        QVERIFY2(all.size() >= 3 && all.contains(QStringLiteral("ИНН")), qPrintable(all.join(QLatin1Char(','))));
+        const QString setting = helper->getSetting();
+
+        // The displayed-fields procedure's road: the choice numbered 10,
+        // 20, ... in the user's order, here the reverse one without the INN;
+        // each field has a width of its own.
+        QVariantMap chosen;
+        QVariantMap widths;
+        QStringList expected;
+        for (int k = all.size() - 1, n = 1; k >= 0; --k, ++n) {
+            const bool shown = all.at(k) != QStringLiteral("ИНН");
+            chosen.insert(all.at(k), QVariantMap{{QStringLiteral("order"), n * 10}, {QStringLiteral("visible"), shown}});
+            widths.insert(all.at(k), 90 + 7 * n);
+            if (shown)
+                expected << all.at(k);
+        }
+        globalUserSettings.setSettingValue(setting, systemUtils->variantMapToJson(widths, true), 0, QString());
+        helper->saveDisplayedFieldsAndGroups(chosen, QVariantMap());
+        table.refreshTable();
+        QCOMPARE(columnAliases(model), expected);
+        QCOMPARE(model->columnOfAlias(QStringLiteral("ИНН")), -1);
+        QCOMPARE(table.getColumnByAlias(QStringLiteral("ИНН")), -1);
+        QVERIFY(!table.getColumnVisibleByAlias(QStringLiteral("ИНН")));
+        QVERIFY(model->rowCount() > 0);
+        QHeaderView *header = table.view()->horizontalHeader();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            // The editor of a cell is found by its column's field.
+            const QString key = model->index(0, c).data(BaseTableModel::FieldKeyRole).toString();
+            QVERIFY(dataHelper->fieldsCache.contains(key));
+            QCOMPARE(dataHelper->fieldsCache.value(key).fieldMetaAlias, expected.at(c));
+            QCOMPARE(header->logicalIndex(c), c);
+        }
+
+        // Opened again: the same columns, each with its field's stored width;
+        // the frozen column is the first displayed field.
+        opened.reset();
+        TableHandle again = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(again);
+        BaseTableModel *reopened = again->model();
+        QCOMPARE(columnAliases(reopened), expected);
+        QHeaderView *shownHeader = again->view()->horizontalHeader();
+        for (int c = 0; c < reopened->columnCount(); ++c)
+            QCOMPARE(shownHeader->sectionSize(c), widths.value(expected.at(c)).toInt());
+        again->view()->resize(400, 300);
+        again->view()->show();
+        again->setFrozenColumnCount(1);
+        QTableView *frozen = again->view()->frozenView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), expected.first());
+        QVERIFY(!frozen->isColumnHidden(0));
+        again->setFrozenColumnCount(0);
+
+        // The default display again for the tests that follow.
+        again->refreshFieldsHelper(false, QString(), QString(), true);
+        globalUserSettings.deleteSettingValue(setting, 0);
+        globalUserSettings.deleteSettingValue(setting, 1);
+        again->refreshTable();
+        QCOMPARE(columnAliases(reopened), all);
+    }
+
+    // A column dragged to another place stays there: the order is stored
+    // for the user as the column order of the table's setting, the model's
+    // columns take it at once (the header has no move of its own left), a
+    // refresh keeps it, and the list opened again shows it. A frozen column
+    // keeps its place and nothing is stored.
+    void columnOrderKeptForTheUser()
+    {
+        BaseDataSource *ds = nullptr;
+        TableHandle first = openOrganizations(&ds);
+        QVERIFY(first && first->getFieldsHelper());
+        const QString setting = first->getFieldsHelper()->getSetting();
+        const QStringList before = columnAliases(first->model());
+        QVERIFY(before.size() >= 2);
+        const int last = before.size() - 1;
+        // Each field with a stored width of its own, which goes with it.
+        QVariantMap widths;
+        for (int c = 0; c < before.size(); ++c)
+            widths.insert(before.at(c), c == last ? 173 : 121);
+        globalUserSettings.setSettingValue(setting, systemUtils->variantMapToJson(widths, true), 0, QString());
+        first.reset();
+        TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableModel *model = table.model();
+        FieldsHelper *helper = table.getFieldsHelper();
+        QVERIFY(helper);
+        QCOMPARE(columnAliases(model), before);
+        table.view()->resize(800, 300);
+        table.view()->show();
+        QHeaderView *header = table.view()->horizontalHeader();
+        QVERIFY(header->sectionsMovable());
+        const int width = 173;
+        QCOMPARE(header->sectionSize(last), width);
+
+        // The last column dragged to the front.
+        header->moveSection(header->visualIndex(last), 0);
+        QStringList expected = before;
+        expected.move(last, 0);
+        QCOMPARE(columnAliases(model), expected);
+        for (int c = 0; c < model->columnCount(); ++c)
+            QCOMPARE(header->logicalIndex(c), c);
+        QCOMPARE(header->sectionSize(0), width);
+        const QVariantMap order = storedSetting(setting, 1).value(QStringLiteral("selectFields")).toMap();
+        QCOMPARE(order.size(), before.size());
+        for (int c = 0; c < expected.size(); ++c) {
+            const QVariantMap entry = order.value(expected.at(c)).toMap();
+            QCOMPARE(entry.value(QStringLiteral("order")).toInt(), c);
+            QCOMPARE(entry.value(QStringLiteral("visible")).toBool(), true);
+        }
+        QCOMPARE(aliasesOf(helper->getDisplayedFieldsList()), expected);
+        QVERIFY(model->rowCount() > 0);
+        QCOMPARE(model->index(0, 0).data(BaseTableModel::FieldKeyRole).toString(),
+                 dataHelper->addFieldToCache(model->fields().at(0)));
+
+        table.refreshTable();
+        QCOMPARE(columnAliases(model), expected);
+
+        // A column dropped among the frozen ones goes back: nothing stored.
+        table.setFrozenColumnCount(1);
+        const QString stored = globalUserSettings.getSettingValue(setting, 1);
+        header->moveSection(header->visualIndex(1), 0);
+        QCOMPARE(header->visualIndex(1), 1);
+        QCOMPARE(columnAliases(model), expected);
+        QCOMPARE(globalUserSettings.getSettingValue(setting, 1), stored);
+        table.setFrozenColumnCount(0);
+
+        opened.reset();
+        TableHandle again = openOrganizations(&ds);
+        QVERIFY(again);
+        QCOMPARE(columnAliases(again->model()), expected);
+        QCOMPARE(again->view()->horizontalHeader()->sectionSize(0), width);
+
+        again->refreshFieldsHelper(false, QString(), QString(), true);
+        globalUserSettings.deleteSettingValue(setting, 0);
+        globalUserSettings.deleteSettingValue(setting, 1);
+        again->refreshTable();
+        QCOMPARE(columnAliases(again->model()), before);
     }
 };
 

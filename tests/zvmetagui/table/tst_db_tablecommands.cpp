@@ -557,12 +557,13 @@ private slots:
         FieldEdit *emptied = editOf("Количество");
         // Every cell of the line has its editor, the link fields too (the
         // link button of the current line gives way to the editor).
-        for (const char *alias : {"Ссылка", "Номенклатура", "Количество", "Цена"})
+        for (const char *alias : {"Номенклатура", "Количество", "Цена"})
             QVERIFY2(editOf(alias), alias);
-        // The line's link to its order is the platform's: shown, read-only
-        // (typed into, the save dropped it); the line's own fields editable.
-        QVERIFY(!editOf("Ссылка")->getEditable());
-        QVERIFY(editOf("Ссылка")->getReadOnly());
+        // The line's link to its order is the platform's (a system field):
+        // no column, so nothing to type into (the save fills it); the
+        // line's own fields editable.
+        QCOMPARE(model->columnOfAlias(QStringLiteral("Ссылка")), -1);
+        QVERIFY(!editOf("Ссылка"));
         for (const char *alias : {"Номенклатура", "Количество", "Цена"})
             QVERIFY2(editOf(alias)->getEditable() && !editOf(alias)->getReadOnly(), alias);
         QCOMPARE(editOf("Номенклатура")->getValue().toULongLong(),
@@ -1021,10 +1022,14 @@ private slots:
         QVERIFY(!table->getColumnVisible(name));
         QVERIFY(table->getColumnVisibleByAlias(QStringLiteral("ИНН")));
         table->refreshTable();
-        QCOMPARE(table->getColumnCaption(inn), QStringLiteral("Налоговый номер"));
-        QVERIFY(table->view()->isColumnHidden(name));
-        table->setColumnVisible(name, true);
+        // The hidden field is no column once the fields are set up again.
+        QCOMPARE(table->getColumnCaption(table->getColumnByAlias(QStringLiteral("ИНН"))),
+                 QStringLiteral("Налоговый номер"));
+        QCOMPARE(table->getColumnByAlias(QStringLiteral("Наименование")), -1);
+        table->setColumnVisibleByAlias(QStringLiteral("Наименование"), true);
         table->refreshTable();
+        QCOMPARE(table->getColumnByAlias(QStringLiteral("Наименование")), name);
+        QCOMPARE(table->getColumnByAlias(QStringLiteral("ИНН")), inn);
         QVERIFY(!table->view()->isColumnHidden(name));
 
         // The filter by the current cell's value through the fields helper:
@@ -1343,7 +1348,7 @@ private slots:
         opened.form->getWidget()->show();
         table->refreshTable();
         for (int column = 0; column < table->model()->columnCount(); ++column)
-            table->view()->setColumnWidth(column, 90);
+            table->view()->setColumnWidth(column, 150);
         QVERIFY(table->basementView());
         QVERIFY(!table->frozenBasementView());
         const int quantity = table->model()->columnOfAlias(QStringLiteral("Количество"));
