@@ -202,8 +202,8 @@ for ((i = 0; i < waitPolls; i++)); do
   [ "$(printf '%s\n' "$rows" | grep -c .)" = 2 ] && break
   sleep 0.25
 done
-printf '%s\n' "$rows" | grep -q $'\tООО Ромашка\tпоставщик$' || fail "the row of a counterparty: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
-printf '%s\n' "$rows" | grep -q $'\tРоссийский рубль\tвалюта расчетов$' || fail "the row of a currency: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+printf '%s\n' "$rows" | grep -qE $'(^|\t)ООО Ромашка\tпоставщик$' || fail "the row of a counterparty: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
+printf '%s\n' "$rows" | grep -qE $'(^|\t)Российский рубль\tвалюта расчетов$' || fail "the row of a currency: $(printf '%s' "$rows" | tr '\t\n' ' ;')"
 shot "classifier-free-two"
 # The stored row of a currency opened in place: the classifier's choice
 # (its button) beside the value, the value's own text in its editor only.

@@ -63,10 +63,10 @@ importPart() {
   rules=""
   for ((i = 0; i < waitPolls; i++)); do
     rules="$(ui cells -w "^Регламенты обмена: " -t 5 2>/dev/null)"
-    printf '%s\n' "$rules" | grep -q $'\tОрганизации из файла CSV$' && break
+    printf '%s\n' "$rules" | grep -qE $'(^|\t)Организации из файла CSV$' && break
     sleep 0.25
   done
-  printf '%s\n' "$rules" | grep -q $'\tОрганизации из файла CSV$' \
+  printf '%s\n' "$rules" | grep -qE $'(^|\t)Организации из файла CSV$' \
     || fail "the regulation's form does not show the protocol of its rule: $(printf '%s' "$rules" | tr '\t\n' '=;')"
   shot "csv-exchange-regulation"
   ui focus -w "^Регламенты обмена: " baseFieldFrame_Наименование || fail "no name field in the regulation's form"

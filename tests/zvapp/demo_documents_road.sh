@@ -186,22 +186,22 @@ lines="$(sql "SELECT count(*) FROM s_content.part_order_lines WHERE link = 1")"
 [ "$(ui row-count -w "$order" ТаблицаТабличнойЧасти)" = 3 ] || fail "the order form does not show its three lines"
 shot "documents-order"
 noErrorBox "order form"
-# The quantities of the three lines (column 3), typed in the table, which
+# The quantities of the three lines (column 2), typed in the table, which
 # keeps them in the form: Enter opens the row in place, a click puts the
 # cursor in its quantity, Enter writes the row into the form.
 ui focus -w "$order" baseFieldFrame_Номер || fail "the order form takes no keys"
 row=0
 for value in 11 22 33; do
-  ui click-cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in line $row"
+  ui click-cell -w "$order" "$row" 2 ТаблицаТабличнойЧасти || fail "no quantity cell in line $row"
   xdotool key Return
   tableProbe open "$row" "$order" ТаблицаТабличнойЧасти 10 || fail "Enter did not open line $row in place"
-  ui click-cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in the open line $row"
+  ui click-cell -w "$order" "$row" 2 ТаблицаТабличнойЧасти || fail "no quantity cell in the open line $row"
   xdotool key ctrl+a
   xdotool type --delay 60 "$value"
   xdotool key Return
   tableProbe free "$order" ТаблицаТабличнойЧасти 10 || fail "Enter did not write line $row into the form"
-  [ "$(ui cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти)" = "$value" ] \
-    || fail "line $row shows the quantity '$(ui cell -w "$order" "$row" 3 ТаблицаТабличнойЧасти)', typed $value"
+  [ "$(ui cell -w "$order" "$row" 2 ТаблицаТабличнойЧасти)" = "$value" ] \
+    || fail "line $row shows the quantity '$(ui cell -w "$order" "$row" 2 ТаблицаТабличнойЧасти)', typed $value"
   row=$((row + 1))
 done
 shot "documents-order-edited"

@@ -3,8 +3,8 @@
 # administrator: "Склад" → "Заказы" → "Добавить", the number, the date and
 # the organisation typed, two lines added in the lines table, "Сохранить".
 # PostgreSQL then has the order with its two lines, and the form's lines
-# table shows exactly those lines (the "Заказ" column reads the new order,
-# not another one). The second line's quantity is changed and "Сохранить"
+# table shows exactly those lines (their typed quantities, no line of another
+# order; the link of a line to its order is no column of the lines). The second line's quantity is changed and "Сохранить"
 # pressed again: the line has the new quantity, the new order still has
 # its two lines, and the lines of every other order (З-0001's among them)
 # are as they were. Screenshots go to <build>/test-screenshots (order-*).
@@ -44,7 +44,8 @@ chooseLink() {  # text check...
   return 1
 }
 orgChosen() { ui text -w "$form" baseFieldFrame_Организация -p 1 2>/dev/null | grep -q "Ромашка"; }
-goodsChosen() { ui cell -w "$form" "$line" 2 ТаблицаТабличнойЧасти -p 1 2>/dev/null | grep -q "$goods"; }
+# The lines' columns: 0 the line number, 1 the goods, 2 the quantity, 3 the price.
+goodsChosen() { ui cell -w "$form" "$line" 1 ТаблицаТабличнойЧасти -p 1 2>/dev/null | grep -q "$goods"; }
 
 startAndLogin admin || fail "no login or main window"
 others="SELECT string_agg(id || ':' || link || ':' || goods || ':' || quantity, ',' ORDER BY id)
@@ -70,13 +71,13 @@ for entry in "Чай|5|10.5" "Кофе|6|20"; do
   IFS='|' read -r goods quantity price <<< "$entry"
   # The form's only "Добавить" shown is the one of the lines' tool bar.
   ui press -w "$form" Добавить || fail "no command Добавить on the lines"
-  # The new line opens in place with the order's link field focused; the
-  # goods field is two fields on.
-  ui click-cell -w "$form" "$line" 3 ТаблицаТабличнойЧасти || fail "no quantity cell in line $line"
+  # The new line opens in place; the goods field is the one before the
+  # quantity.
+  ui click-cell -w "$form" "$line" 2 ТаблицаТабличнойЧасти || fail "no quantity cell in line $line"
   xdotool key shift+Tab
   # Return takes the suggestion and ends the line's editing.
   chooseLink "$goods" goodsChosen || fail "the goods of line $line were not chosen"
-  ui click-cell -w "$form" "$line" 3 ТаблицаТабличнойЧасти --double || fail "no quantity cell in line $line"
+  ui click-cell -w "$form" "$line" 2 ТаблицаТабличнойЧасти --double || fail "no quantity cell in line $line"
   xdotool key ctrl+a
   xdotool type --delay 60 "$quantity"
   xdotool key Tab
@@ -103,12 +104,11 @@ for ((i = 0; i < waitPolls; i++)); do
 done
 shot "order-saved-once"
 [ "$(printf '%s\n' "$shown" | grep -c .)" = 2 ] || fail "the lines table shows other than two lines after the save: $shown"
-printf '%s\n' "$shown" | cut -f1 | grep -vqx "Z-0777" && fail "a line of another order is shown after the save: $shown"
-printf '%s\n' "$shown" | cut -f4 | tr '\n' ' ' | grep -q "^5 6 $" || fail "the shown quantities are not the typed ones: $shown"
+printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grep -q "^5 6 $" || fail "the shown quantities are not the typed ones: $shown"
 [ "$(sql "$others")" = "$before" ] || fail "the first save changed lines of other orders"
 
 # The second line changed in place and saved again.
-ui click-cell -w "$form" 1 3 ТаблицаТабличнойЧасти --double || fail "no quantity cell in the second line"
+ui click-cell -w "$form" 1 2 ТаблицаТабличнойЧасти --double || fail "no quantity cell in the second line"
 xdotool key ctrl+a
 xdotool type --delay 60 "17"
 shot "order-line-edited"
@@ -118,7 +118,8 @@ got="$(waitSql "$own" 30 "$expected")" || fail "the second save did not store th
 [ "$(sql "$others")" = "$before" ] || fail "the second save changed lines of other orders: $(sql "$others") (before $before)"
 shown="$(shownLines)"
 shot "order-saved-twice"
-printf '%s\n' "$shown" | cut -f1 | grep -vqx "Z-0777" && fail "a line of another order is shown after the second save: $shown"
+[ "$(printf '%s\n' "$shown" | grep -c .)" = 2 ] || fail "the lines table shows other than two lines after the second save: $shown"
+printf '%s\n' "$shown" | cut -f3 | tr '\n' ' ' | grep -q "^5 17 $" || fail "the shown quantities are not 5 and 17 after the second save: $shown"
 
 stopProgram
 [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"

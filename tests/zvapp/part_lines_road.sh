@@ -63,22 +63,23 @@ ui wait-window "$form" -t 20 >/dev/null || fail "the delivery did not open: $(wi
 waitRows 2 || fail "the lines table does not show the two lines: $(rowsShown)"
 shot "part-lines-opened"
 
-# Добавить: a new line in place (the table's cells as the bus gives them: 1 the goods, 2 the quantity).
+# Добавить: a new line in place (the table's cells as the bus gives them: 0 the goods, 1 the quantity;
+# the line's link to its delivery is no column).
 ui press -w "$form" Добавить || fail "no command Добавить on the lines"
 waitRows 3 || fail "Добавить opened no new line: $(rowsShown) rows (boxes: $(errorBoxesSince "$boxes0"))"
-ui click-cell -w "$form" 2 2 "$lines" || fail "no quantity cell in the new line"
+ui click-cell -w "$form" 2 1 "$lines" || fail "no quantity cell in the new line"
 xdotool key shift+Tab
 pasteText "Кофе"
 chosen=0
 for ((i = 0; i < waitPolls; i++)); do
   # Return takes the suggestion and ends the line's editing: stored at once.
   xdotool key Down Return
-  ui cell -w "$form" 2 1 "$lines" -p 1 2>/dev/null | grep -qF "$coffeeName" && { chosen=1; break; }
+  ui cell -w "$form" 2 0 "$lines" -p 1 2>/dev/null | grep -qF "$coffeeName" && { chosen=1; break; }
   sleep 0.25
 done
 [ "$chosen" = 1 ] || fail "the goods of the new line were not chosen: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"
 got="$(waitAnswer "$own" 20 "2:50,3:5,$coffee:0")" || fail "the new line was not stored: $got"
-ui click-cell -w "$form" 2 2 "$lines" --double || fail "no quantity cell in the new line"
+ui click-cell -w "$form" 2 1 "$lines" --double || fail "no quantity cell in the new line"
 xdotool key ctrl+a
 xdotool type --delay 60 "12"
 shot "part-lines-added"
@@ -86,9 +87,9 @@ xdotool key Return
 got="$(waitAnswer "$own" 20 "2:50,3:5,$coffee:12")" || fail "the new line's quantity was not stored: $got"
 
 # Изменить: the first line opened in place, a new quantity stored.
-ui click-cell -w "$form" 0 1 "$lines" || fail "no first line"
+ui click-cell -w "$form" 0 0 "$lines" || fail "no first line"
 ui press -w "$form" Изменить || fail "no command Изменить on the lines"
-ui click-cell -w "$form" 0 2 "$lines" || fail "no quantity cell in the first line"
+ui click-cell -w "$form" 0 1 "$lines" || fail "no quantity cell in the first line"
 xdotool key ctrl+a
 xdotool type --delay 60 "77"
 shot "part-lines-edited"
@@ -96,14 +97,14 @@ xdotool key Return
 got="$(waitAnswer "$own" 20 "2:77,3:5,$coffee:12")" || fail "the first line's new quantity was not stored: $got"
 
 # Удалить asks: "Нет" keeps the line, "Да" deletes it.
-ui click-cell -w "$form" 1 1 "$lines" || fail "no second line"
+ui click-cell -w "$form" 1 0 "$lines" || fail "no second line"
 ui press -w "$form" Удалить || fail "no command Удалить on the lines"
 ui wait-window "^(Вопрос|Подтверждение|Внимание)$" -t 20 >/dev/null || fail "no question before the line's delete: $(windows)"
 shot "part-lines-delete-question"
 ui close-boxes --no --most 1 -t 20 >/dev/null || fail "the question could not be answered Нет"
 sleep 0.5
 [ "$(sql "$own")" = "2:77,3:5,$coffee:12" ] || fail "Нет deleted the line: $(sql "$own")"
-ui click-cell -w "$form" 1 1 "$lines" || fail "no second line"
+ui click-cell -w "$form" 1 0 "$lines" || fail "no second line"
 ui press -w "$form" Удалить || fail "no command Удалить on the lines"
 question="$(ui close-boxes --most 1 -t 20)" || fail "no question to answer Да"
 echo "question: $question"
