@@ -9,6 +9,7 @@
 
 #include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldimageedit.h"
+#include "objects/objectwidget.h"
 
 #include "changeschecker.h"
 #include "projectsettings.h"
@@ -25,6 +26,16 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtTest>
+
+// A form root that answers the field editors it is given, as a form
+// answers those of its fields.
+class PartnerRoot : public ObjectWidget
+{
+public:
+    QList<FieldEditPointer> editors;
+    QWidget *getWidget() const override { return nullptr; }
+    QList<FieldEditPointer> getFieldEdits() const override { return editors; }
+};
 
 class FieldEditImageTest : public QObject
 {
@@ -144,6 +155,51 @@ private slots:
         QCOMPARE(edit->getValue().toString(), QString());
         delete other;
         delete edit;
+    }
+
+    // A preview field X and its full field X_полная of one form: a picture
+    // loaded into the full field shows in both; the full field stores it
+    // whole, the preview field a copy of at most 200 pixels; clearing one
+    // clears both.
+    void partnersShareThePicture()
+    {
+        const QImage original = sample(400, 100);
+        const QString source = m_dir.filePath(QStringLiteral("partners.png"));
+        QVERIFY(original.save(source, "PNG"));
+        PartnerRoot root;
+        ChangesChecker checker;
+        FieldImageEdit *preview = make<FieldImageEdit>(QStringLiteral("image"), QStringLiteral("Фото"), &checker);
+        FieldImageEdit *full =
+            make<FieldImageEdit>(QStringLiteral("image"), QString::fromUtf8("Фото_полная"), &checker);
+        QVERIFY(preview && full);
+        root.editors << FieldEditPointer(preview) << FieldEditPointer(full);
+        preview->setRootWidget(&root);
+        full->setRootWidget(&root);
+        show(preview, QString());
+        show(full, QString());
+        QVERIFY(preview->isEmpty() && full->isEmpty());
+
+        chooseFile(source);
+        full->button(QStringLiteral("loadImageButton"))->click();
+        QVERIFY(!full->isEmpty());
+        QVERIFY(!preview->isEmpty());
+        QCOMPARE(decode(full->getValue()), original);
+        QCOMPARE(preview->getPixmap().size(), original.size());
+        const QImage stored = decode(preview->getValue());
+        QCOMPARE(stored.size(), QSize(200, 50));
+        zvfieldeditstest::savePng(full->widget(), QStringLiteral("fieldedit-image-partners"));
+
+        // The stored values shown again: the preview field takes its
+        // picture from the full one.
+        show(full, full->getValue());
+        show(preview, preview->getValue());
+        QCOMPARE(preview->getPixmap().size(), original.size());
+
+        preview->button(QStringLiteral("clearImageButton"))->click();
+        QVERIFY(preview->isEmpty() && full->isEmpty());
+        QCOMPARE(full->getValue().toString(), QString());
+        delete preview;
+        delete full;
     }
 
     void previewsAndBrightness_data()
