@@ -312,6 +312,15 @@ shot "exchange-import-fast-unfiltered"
 ui press -w "$F" "+" || fail "no button + for a tab"
 ui find -w "$F" -i 1 "Объект выгрузки:" -t 20 >/dev/null || fail "\"+\" added no tab"
 pickObject "Организации"
+# The new tab's list (the last of the window's lists) shows its rows before
+# the export: on a loaded machine the goods' list of the first tab is found
+# long before the organisations' one has read anything.
+for ((i = 0; i < waitPolls; i++)); do
+  [ "$(ui row-count -w "$F" -i -1 ТаблицаСправочника -t 5 2>/dev/null || echo 0)" -gt 0 ] && break
+  sleep 0.25
+done
+[ "$(ui row-count -w "$F" -i -1 ТаблицаСправочника -t 5 2>/dev/null || echo 0)" -gt 0 ] \
+  || fail "the organisations' tab shows no rows"
 shot "exchange-import-fast-orgs"
 ui press -w "$F" "..." || fail "no file button in the fast export window"
 fileDialog "^Выберите путь к файлу$" "$tmp/out/fast.zip"

@@ -366,12 +366,6 @@ stopProgram() {
 # goods): the tree's root opened (Right on its row, once the click made it
 # the tree's selected row and gave the tree the keys), then the group's row
 # clicked, so that the list shows that group's rows.
-# The row is the tree's selected one. (The click that chose it waited until
-# the row was the view's current one in the active window; Qt's tree
-# reports no focus of its own to be waited for.)
-treeRowSelected() {  # window pattern, caption
-  ui selected -w "$1" -r tree -p 1 2>/dev/null | cut -f1 | grep -qxF "$2"
-}
 chooseTreeGroup() {  # window pattern, root caption, group name
   local name row i
   for name in "$2" "$3"; do
@@ -382,8 +376,10 @@ chooseTreeGroup() {  # window pattern, root caption, group name
       sleep 0.25
     done
     [ -n "$row" ] || return 1
+    # The click ends once the row is the view's current one in the active
+    # window (a tree whose selection is by cell lists no selected rows, and
+    # Qt's tree reports no focus of its own): the key goes to it.
     ui click-cell -w "$1" -r tree "$row" 0 || return 1
-    waitUntil "$roadWait" treeRowSelected "$1" "$name" || return 1
     [ "$name" = "$2" ] && xdotool key Right
   done
   return 0
