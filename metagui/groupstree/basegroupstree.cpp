@@ -1149,6 +1149,13 @@ BaseGroupsTreeCreator::BaseGroupsTreeCreator()
     objectGroup = codecText("Таблицы");
 }
 
+// The groups tree joins its data source and controller through the
+// automatic-connection files.
+bool BaseGroupsTreeCreator::haveAutoConnections() const
+{
+    return true;
+}
+
 ObjectBase *BaseGroupsTreeCreator::construct(const ObjectPropertyList &properties)
 {
     return new BaseGroupsTree(properties);

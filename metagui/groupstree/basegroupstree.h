@@ -317,5 +317,6 @@ public:
     BaseGroupsTreeCreator();
 
 public slots:
+    bool haveAutoConnections() const override;
     ObjectBase *construct(const ObjectPropertyList &properties) override;
 };

@@ -3,6 +3,7 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectholdingproperties.h"
 
+#include "flowlayout.h"
 #include "guihelper.h"
 #include "objecttemplateproperties.h"
 #include "stylehelper.h"
@@ -225,9 +226,9 @@ void ObjectWidget::insertChildWidget(int index, QWidget *childWidget, ObjectWidg
             return;
         if (auto *box = qobject_cast<QBoxLayout *>(layout))
             box->insertWidget(index, childWidget);
-        else if (!layout->inherits("FlowLayout")
-                 || !QMetaObject::invokeMethod(layout, "insertWidget", Qt::DirectConnection, Q_ARG(int, index),
-                                               Q_ARG(QWidget *, childWidget)))
+        else if (auto *flow = qobject_cast<FlowLayout *>(layout))
+            flow->insertWidget(index, childWidget);
+        else
             layout->addWidget(childWidget);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "flowlayout.h"
 #include "objecttemplateproperties.h"
 
 #include <QDataStream>
@@ -36,6 +37,18 @@ QVariantMap attributesOf(const ObjectPropertyList &list, const QString &name)
     return property ? property->attributes : QVariantMap();
 }
 
+// An object widget whose widget for children carries the layout under test.
+class LayoutHolder : public ObjectWidget
+{
+public:
+    explicit LayoutHolder(QLayout *layout) : frame(new QFrame) { frame->setLayout(layout); }
+    ~LayoutHolder() override { delete frame; }
+    QWidget *getWidget() const override { return frame; }
+
+private:
+    QFrame *frame;
+};
+
 } // namespace
 
 class TestObjectWidget : public QObject
@@ -49,6 +62,8 @@ private slots:
     void templatePropertiesApplyOnRefresh_data();
     void templatePropertiesApplyOnRefresh();
     void stateChangesSignalAndPassDown();
+    void insertedChildWidgetsTakeTheirPlace_data();
+    void insertedChildWidgetsTakeTheirPlace();
     void effectsShowAndReplaceEachOther();
     void animatedHidingHidesAndSignals();
     void dropsOfFormDataAreReported();
@@ -197,6 +212,36 @@ void TestObjectWidget::stateChangesSignalAndPassDown()
     QCOMPARE(visible.count(), 1);
     QVERIFY(!bare.isVisible());
     objectGuiHelper->deleteObject(form);
+}
+
+void TestObjectWidget::insertedChildWidgetsTakeTheirPlace_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("box layout") << QStringLiteral("box");
+    QTest::newRow("flow layout") << QStringLiteral("flow");
+}
+
+// A child widget inserted at an index stands there in the layout of the
+// parent's widget, in a box layout and in a flow layout alike.
+void TestObjectWidget::insertedChildWidgetsTakeTheirPlace()
+{
+    QFETCH(QString, layout);
+    QLayout *own = layout == QLatin1String("flow") ? static_cast<QLayout *>(new FlowLayout())
+                                                   : static_cast<QLayout *>(new QVBoxLayout());
+    LayoutHolder holder(own);
+    auto *first = new QLabel(QStringLiteral("first"));
+    auto *second = new QLabel(QStringLiteral("second"));
+    holder.addChildWidget(first);
+    holder.addChildWidget(second);
+    own->addWidget(first);
+    own->addWidget(second);
+    auto *inserted = new QLabel(QStringLiteral("inserted"));
+    holder.insertChildWidget(1, inserted);
+    QCOMPARE(own->count(), 3);
+    QCOMPARE(own->itemAt(0)->widget(), static_cast<QWidget *>(first));
+    QCOMPARE(own->itemAt(1)->widget(), static_cast<QWidget *>(inserted));
+    QCOMPARE(own->itemAt(2)->widget(), static_cast<QWidget *>(second));
+    QCOMPARE(inserted->parentWidget(), holder.getWidget());
 }
 
 void TestObjectWidget::effectsShowAndReplaceEachOther()
