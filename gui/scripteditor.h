@@ -26,6 +26,10 @@ public:
 
     void setGostMode(bool on);
     void setComponentsIsVisible(bool visible);
+    // The flow of the frame's controls and its first control: an editor
+    // that embeds the frame places its own buttons in the same flow.
+    FlowLayout *getLayout() const { return layout; }
+    QToolButton *getZoomInButton() const { return zoomInButton; }
 
 private slots:
     void zoomIn();

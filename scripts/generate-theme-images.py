@@ -373,7 +373,8 @@ THEME_ICONS.update({"menu/sorts/field_number_%d" % n: (g_number(n), DARK) for n 
 
 # Images that widgets show in a "-disabled" or "-selected" state.
 VARIANTS = ["menu/save", "menu/edit_edit", "menu/play", "edit_add", "editor/save", "editor/exec_script",
-            "editor/debug_script", "tree/folder_opened", "tree/folder_closed", "tree/folder_file"]
+            "editor/debug_script", "tree/folder_opened", "tree/folder_closed", "tree/folder_file",
+            "editor/script-edit", "editor/script-load"]
 
 # ---- form components (layouts, labels, buttons, tabs, frames) ----------------
 # The help button of menu entries, the tab-menu button and the palette icons
@@ -591,6 +592,10 @@ THEME_ICONS.update({
     "menu/select_reject": (g_cross, RED),
     "menu/complex_select_type": (g_triangle(False), DARK),
     "editor/script-add": (g_plus, GREEN),
+    "editor/script-edit": (g_pencil, ORANGE),
+    "editor/script-open": (g_open_file, ORANGE),
+    "editor/script-load": (g_folder(True), ORANGE),
+    "editor/loadscript_del": (g_link_with(lambda d: g_cross_small(d, RED)), BLUE),
     "components/checkbox-checked": (g_check_box(True), BLUE),
     "components/checkbox-unchecked": (g_check_box(False), GREY),
     "components/html-checked": (g_html_mark(True), BLUE),

@@ -9,6 +9,7 @@
 
 #include "advancedtextedit.h"
 #include "changeschecker.h"
+#include "flowlayout.h"
 #include "guihelper.h"
 #include "highlighters.h"
 #include "log.h"
@@ -43,11 +44,11 @@ QToolButton *toolButton(QWidget *parent, const QString &name, const QString &tex
     button->setObjectName(name);
     button->setText(text);
     button->setToolTip(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setCursor(Qt::ArrowCursor);
     if (styleHelper && !icon.isEmpty())
-        button->setIcon(styleHelper->getIcon(icon));
+        styleHelper->setObjectIcon(button, icon);
     return button;
 }
 
@@ -205,58 +206,54 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     textEdit->setObjectName(QStringLiteral("scriptTextEdit"));
     textEdit->setAcceptRichText(false);
     textEdit->setMinimumHeight(300);
+    textEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     new ScriptHighlighter(textEdit->document());
 
-    // The editor's own buttons in a row, the zoom and search tools under it.
-    toolFrame = new QFrame(frame);
-    auto *toolColumn = new QVBoxLayout(toolFrame);
-    toolColumn->setContentsMargins(0, 0, 0, 0);
-    toolColumn->setSpacing(0);
-    auto *toolLayout = new QHBoxLayout();
-    toolLayout->setContentsMargins(0, 0, 0, 0);
-    toolLayout->setSpacing(0);
-    toolColumn->addLayout(toolLayout);
-    viewButton = toolButton(toolFrame, QStringLiteral("viewButton"), QStringLiteral("Создать"),
-                            QStringLiteral("editor/script-add"));
+    // One flow of controls above the text: the console's caption, the
+    // editor's own buttons, the frame's zoom and search, then run and debug.
+    buttonsFrame = new ScriptEditButtonsFrame(frame, textEdit);
+    buttonsFrame->setMinimumHeight(50);
+    buttonsFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewButton = toolButton(buttonsFrame, QStringLiteral("viewButton"), QStringLiteral("Отобразить"),
+                            QStringLiteral("editor/script-view"));
     viewButton->setCheckable(true);
-    editButton = toolButton(toolFrame, QStringLiteral("editButton"), QStringLiteral("Редактировать"),
-                            QStringLiteral("menu/edit_edit"));
-    openButton = toolButton(toolFrame, QStringLiteral("openButton"), QStringLiteral("Открыть в редакторе"),
-                            QStringLiteral("menu/open_file"));
-    loadButton = toolButton(toolFrame, QStringLiteral("loadButton"), QStringLiteral("Загрузить"),
-                            QStringLiteral("tree/folder_opened"));
+    viewButton->setChecked(false);
+    viewButton->setMinimumWidth(100);
+    editButton = toolButton(buttonsFrame, QStringLiteral("editButton"), QStringLiteral("Редактировать"),
+                            QStringLiteral("editor/script-edit"));
+    openButton = toolButton(buttonsFrame, QStringLiteral("openButton"), QStringLiteral("Открыть в редакторе"),
+                            QStringLiteral("editor/script-open"));
+    loadButton = toolButton(buttonsFrame, QStringLiteral("loadButton"), QStringLiteral("Загрузить"),
+                            QStringLiteral("editor/script-load"));
     loadButton->setEnabled(false);
-    clearButton = toolButton(toolFrame, QStringLiteral("clearButton"), QStringLiteral("Очистить"),
-                             QStringLiteral("menu/link_delete"));
-    // The console's caption and its separator (shown in the console mode
-    // only) stand before the buttons.
-    consoleLabel = new QLabel(QStringLiteral("Консоль"), toolFrame);
+    clearButton = toolButton(buttonsFrame, QStringLiteral("clearButton"), QStringLiteral("Очистить"),
+                             QStringLiteral("editor/loadscript_del"));
+    consoleLabel = new QLabel(QStringLiteral("Консоль"), buttonsFrame);
     consoleLabel->setObjectName(QStringLiteral("consoleLabel"));
     consoleLabel->hide();
-    separatorLabel = new QLabel(QString(), toolFrame);
+    separatorLabel = new QLabel(QString(), buttonsFrame);
     separatorLabel->setObjectName(QStringLiteral("separatorLabel"));
     separatorLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (styleHelper)
         styleHelper->setStyleSheet(separatorLabel, QStringLiteral("separatorLabel"));
     separatorLabel->hide();
-    toolLayout->addWidget(consoleLabel);
-    toolLayout->addWidget(separatorLabel);
-    for (QToolButton *button : {viewButton.data(), editButton.data(), openButton.data(), loadButton.data(),
-                                clearButton.data()})
-        toolLayout->addWidget(button);
-    buttonsFrame = new ScriptEditButtonsFrame(toolFrame, textEdit);
-    runButton = toolButton(toolFrame, QStringLiteral("runButton"), QStringLiteral("Запустить скрипт"),
+    runButton = toolButton(buttonsFrame, QStringLiteral("runButton"), QStringLiteral("Запустить скрипт"),
                            QStringLiteral("editor/exec_script"));
-    debugButton = toolButton(toolFrame, QStringLiteral("debugButton"), QStringLiteral("Отладить"),
+    debugButton = toolButton(buttonsFrame, QStringLiteral("debugButton"), QStringLiteral("Отладить"),
                              QStringLiteral("editor/debug_script"));
+    FlowLayout *flow = buttonsFrame->getLayout();
+    int place = flow->indexOf(buttonsFrame->getZoomInButton());
+    if (place < 0)
+        place = 0;
+    for (QWidget *own : std::initializer_list<QWidget *>{consoleLabel, separatorLabel, viewButton, editButton,
+                                                         openButton, loadButton, clearButton})
+        flow->insertWidget(place++, own);
+    flow->addWidget(runButton);
+    flow->addWidget(debugButton);
     const bool debugMode = systemUtils && systemUtils->isDebugMode();
     runButton->setVisible(debugMode);
     debugButton->setVisible(debugMode);
-    toolLayout->addWidget(runButton);
-    toolLayout->addWidget(debugButton);
-    toolLayout->addStretch();
-    toolColumn->addWidget(buttonsFrame);
-    layout->addWidget(toolFrame);
+    layout->addWidget(buttonsFrame);
     layout->addWidget(textEdit);
 
     connect(viewButton, SIGNAL(clicked()), this, SLOT(viewTextButtonSlot()));
@@ -264,8 +261,8 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
     connect(openButton, SIGNAL(clicked()), this, SLOT(openButtonSlot()));
     connect(loadButton, SIGNAL(clicked()), this, SLOT(loadButtonSlot()));
     connect(clearButton, SIGNAL(clicked()), this, SLOT(clearButtonSlot()));
-    connect(runButton, SIGNAL(clicked()), this, SLOT(execScript()));
-    connect(debugButton, SIGNAL(clicked()), this, SLOT(debugScript()));
+    connect(runButton, SIGNAL(clicked(bool)), this, SLOT(execScript()));
+    connect(debugButton, SIGNAL(clicked(bool)), this, SLOT(debugScript()));
 
     const QString settings = fieldInfo.properties.value(QStringLiteral("ve")).toString();
     if (settings.contains(QStringLiteral("РежимРедактора"))) {
@@ -286,7 +283,7 @@ FieldScriptEdit::FieldScriptEdit(const FieldInfo &_fieldInfo, ChangesChecker *_c
                                     runButton.data(), debugButton.data()})
             button->hide();
         clearButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        if (auto *zoomIn = buttonsFrame->findChild<QToolButton *>(QStringLiteral("zoomInButton"))) {
+        if (QToolButton *zoomIn = buttonsFrame->getZoomInButton()) {
             clearButton->setMinimumSize(zoomIn->minimumSize());
             clearButton->setMaximumSize(zoomIn->maximumSize());
         }
@@ -353,8 +350,8 @@ void FieldScriptEdit::showViewButtonState(const QString &text) const
     const bool empty = text.isEmpty();
     viewButton->setText(empty ? QStringLiteral("Создать") : QStringLiteral("Отобразить"));
     if (styleHelper)
-        viewButton->setIcon(
-            styleHelper->getIcon(empty ? QStringLiteral("editor/script-add") : QStringLiteral("editor/script-view")));
+        styleHelper->setObjectIcon(viewButton,
+                                   empty ? QStringLiteral("editor/script-add") : QStringLiteral("editor/script-view"));
 }
 
 FieldInfo FieldScriptEdit::getField() const
@@ -386,8 +383,8 @@ void FieldScriptEdit::setReadOnly(bool _isReadOnly)
         setProperties(textEdit, readOnly, fieldInfo.necessaryField);
         textEdit->setVisible(readOnly || (viewButton && viewButton->isChecked()));
     }
-    if (toolFrame)
-        toolFrame->setVisible(!readOnly);
+    if (buttonsFrame)
+        buttonsFrame->setVisible(!readOnly);
 }
 
 void FieldScriptEdit::setGostMode(bool _isGostMode)

@@ -110,7 +110,6 @@ private:
     QPointer<QFrame> frame;
     QPointer<AdvancedTextEdit> textEdit;
     QPointer<ScriptEditButtonsFrame> buttonsFrame;
-    QPointer<QFrame> toolFrame;
     QPointer<QToolButton> viewButton;
     QPointer<QToolButton> editButton;
     QPointer<QToolButton> openButton;

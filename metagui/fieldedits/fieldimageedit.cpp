@@ -20,7 +20,9 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QMouseEvent>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTransform>
@@ -94,27 +96,35 @@ FieldImageEdit::FieldImageEdit(const FieldInfo &_fieldInfo, ChangesChecker *_cha
     auto *veil = new QGraphicsOpacityEffect(mask);
     veil->setOpacity(0);
     mask->setGraphicsEffect(veil);
+    // The button bar beside the preview (x 200, as high as the preview):
+    // one column of buttons, view at the top, load at the bottom.
     buttonsFrame = new QFrame(frame);
     buttonsFrame->setObjectName(QStringLiteral("buttonsImageFrame"));
-    new QVBoxLayout(buttonsFrame);
-    buttonsFrame->layout()->setContentsMargins(0, 0, 0, 0);
-    buttonsFrame->layout()->setSpacing(0);
+    buttonsFrame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    buttonsFrame->setFixedHeight(previewSide);
+    auto *grid = new QGridLayout(buttonsFrame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    QToolButton *clear = addButton(QStringLiteral("clearImageButton"), QStringLiteral("editor/image_clear"),
+                                   QStringLiteral("Очистить"), SLOT(clearButtonSlot()));
+    QToolButton *load = addButton(QStringLiteral("loadImageButton"), QStringLiteral("editor/image_load"),
+                                  QStringLiteral("Загрузить"), SLOT(loadButtonSlot()));
+    QToolButton *save = addButton(QStringLiteral("saveImageButton"), QStringLiteral("editor/image_save"),
+                                  QStringLiteral("Экспорт"), SLOT(saveButtonSlot()));
+    QToolButton *view = addButton(QStringLiteral("viewImageButton"), QStringLiteral("editor/image_view"),
+                                  QStringLiteral("Просмотр"), SLOT(viewButtonSlot()));
+    placeButtons({view, clear, save, load});
     layout->addWidget(buttonsFrame);
-    addButton(QStringLiteral("viewImageButton"), QStringLiteral("editor/image_view"), QStringLiteral("Просмотр"),
-              SLOT(viewButtonSlot()));
-    addButton(QStringLiteral("clearImageButton"), QStringLiteral("editor/image_clear"), QStringLiteral("Очистить"),
-              SLOT(clearButtonSlot()));
-    addButton(QStringLiteral("saveImageButton"), QStringLiteral("editor/image_save"), QStringLiteral("Экспорт"),
-              SLOT(saveButtonSlot()));
-    addButton(QStringLiteral("loadImageButton"), QStringLiteral("editor/image_load"), QStringLiteral("Загрузить"),
-              SLOT(loadButtonSlot()));
-    static_cast<QVBoxLayout *>(buttonsFrame->layout())->addStretch();
+    layout->addStretch();
+    FieldEdit::setReadOnly(!getEditable());
+    if (styleHelper)
+        styleHelper->setStyleSheet(frame, QStringLiteral("fieldImageEdit"));
     // No picture until the field gives one: the default image, and no
     // change reported.
     empty = true;
     picture = defaultImage();
     image->setPixmap(getPreviewPixmap());
-    buttonsFrame->setMaximumWidth(0);
+    animationImageButtonsGeometry(0, 1);
 }
 
 FieldImageEdit::~FieldImageEdit()
@@ -128,14 +138,59 @@ QToolButton *FieldImageEdit::addButton(const QString &objectName, const QString 
     auto *tool = new QToolButton(buttonsFrame);
     tool->setObjectName(objectName);
     tool->setToolTip(toolTip);
+    tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tool->setAutoRaise(true);
     tool->setCursor(Qt::ArrowCursor);
     if (styleHelper)
         styleHelper->setObjectIcon(tool, icon);
     if (slot)
         connect(tool, SIGNAL(clicked()), this, slot);
-    static_cast<QVBoxLayout *>(buttonsFrame->layout())->addWidget(tool);
     return tool;
+}
+
+// The column from top to bottom: the first button at the top, the last at
+// the bottom, the others centred in their rows.
+void FieldImageEdit::placeButtons(const QList<QToolButton *> &buttons)
+{
+    auto *grid = qobject_cast<QGridLayout *>(buttonsFrame->layout());
+    if (!grid)
+        return;
+    for (QToolButton *tool : buttons)
+        grid->removeWidget(tool);
+    for (int row = 0; row < buttons.size(); ++row) {
+        Qt::Alignment alignment = Qt::AlignCenter;
+        if (row == 0)
+            alignment = Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
+        else if (row == buttons.size() - 1)
+            alignment = Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter;
+        grid->addWidget(buttons.at(row), row, 0, alignment);
+    }
+}
+
+// Slides the button bar to a width; the frame's layout keeps it at the
+// preview's right edge and as high as the preview. A short duration (the
+// collapse of a new picture) takes the width at once.
+void FieldImageEdit::animationImageButtonsGeometry(int width, int duration)
+{
+    if (!buttonsFrame)
+        return;
+    if (slide)
+        slide->stop();
+    if (duration <= 1) {
+        buttonsFrame->setMinimumWidth(width);
+        buttonsFrame->setMaximumWidth(width);
+        return;
+    }
+    auto *group = new QParallelAnimationGroup(buttonsFrame);
+    for (const char *bound : {"minimumWidth", "maximumWidth"}) {
+        auto *animation = new QPropertyAnimation(buttonsFrame, bound, group);
+        animation->setDuration(duration);
+        animation->setStartValue(buttonsFrame->maximumWidth());
+        animation->setEndValue(width);
+        group->addAnimation(animation);
+    }
+    slide = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QToolButton *FieldImageEdit::button(const QString &objectName) const
@@ -210,7 +265,7 @@ void FieldImageEdit::setPixmap(const QPixmap &pixmap, bool isEmpty, bool notify)
         styleHelper->setStyleSheet(frame, brightness(picture) > 200 ? QStringLiteral("fieldImageEditWhite")
                                                                     : QStringLiteral("fieldImageEdit"));
     if (!picture.isNull())
-        buttonsFrame->setMaximumWidth(0);
+        animationImageButtonsGeometry(0, 1);
     image->setPixmap(getPreviewPixmap());
     setChanged(true);
 }
@@ -351,26 +406,23 @@ void FieldImageEdit::viewButtonSlot()
     auto *layout = new QHBoxLayout(dialog.data());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The picture moves freely over its area; the shadow and the white
-    // background follow it.
-    viewArea = new QWidget(dialog);
-    viewArea->setObjectName(QStringLiteral("viewArea"));
-    viewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    viewArea->installEventFilter(this);
-    shadowLabel = new QLabel(viewArea);
+    // The picture, its shadow and its white background are placed over the
+    // whole window by the event filter; the button column stands over the
+    // window's right edge.
+    shadowLabel = new QLabel(dialog);
     shadowLabel->setObjectName(QStringLiteral("shadowBackgroundLabelView"));
     shadowLabel->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90);"));
     auto *blur = new QGraphicsBlurEffect(shadowLabel);
     blur->setBlurRadius(25);
     shadowLabel->setGraphicsEffect(blur);
-    whiteLabel = new QLabel(viewArea);
+    whiteLabel = new QLabel(dialog);
     whiteLabel->setObjectName(QStringLiteral("whiteBackgroundLabelView"));
     whiteLabel->setStyleSheet(QStringLiteral("background: white;"));
-    viewLabel = new QLabel(viewArea);
+    viewLabel = new QLabel(dialog);
     viewLabel->setObjectName(QStringLiteral("viewImageLabel"));
     viewLabel->setScaledContents(true);
     viewLabel->installEventFilter(this);
-    layout->addWidget(viewArea, 1);
+    layout->addStretch(1);
 
     auto *buttons = new QFrame(dialog);
     buttons->setObjectName(QStringLiteral("buttonsFrameView"));
@@ -410,23 +462,25 @@ void FieldImageEdit::viewButtonSlot()
     const QSize desktop = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize()
                                                         : QSize(1920, 1080);
     viewLabel->setPixmap(shown);
-    viewLabel->resize(qMin(shown.width(), desktop.width()), qMin(shown.height(), desktop.height()));
+    const QSize pictureSize(qMin(shown.width(), desktop.width()), qMin(shown.height(), desktop.height()));
+    viewLabel->resize(pictureSize);
     dragging = false;
     dialog->setMinimumSize(200, 200);
-    dialog->resize(qMin(qMax(220, viewLabel->width() + buttons->sizeHint().width()), desktop.width()),
-                   qMin(qMax(220, viewLabel->height()), desktop.height()));
+    // The window is the picture's size (220 for a side of at most 200).
+    const auto windowSide = [](int side, int limit) { return qMin(side <= previewSide ? 220 : side, limit); };
+    dialog->resize(windowSide(pictureSize.width(), desktop.width()), windowSide(pictureSize.height(), desktop.height()));
     dialog->exec();
     delete dialog.data();
 }
 
 void FieldImageEdit::zoomViewer(double factor)
 {
-    if (!viewLabel || !viewArea)
+    if (!viewLabel || !viewer)
         return;
     const int width = int(viewLabel->width() * factor);
     const int height = int(viewLabel->height() * factor);
-    // The point at the middle of the area stays where it is.
-    const QPoint centre = viewArea->rect().center();
+    // The point at the middle of the window stays where it is.
+    const QPoint centre = viewer->rect().center();
     const QPoint from = viewLabel->pos() - centre;
     viewLabel->resize(width, height);
     viewLabel->move(centre + QPoint(int(from.x() * factor), int(from.y() * factor)));
@@ -463,9 +517,9 @@ void FieldImageEdit::sizeButtonSlot()
 
 void FieldImageEdit::placeViewerLabel(const QPoint &shift)
 {
-    if (!viewLabel || !viewArea)
+    if (!viewLabel || !viewer)
         return;
-    const QSize area = viewArea->size();
+    const QSize area = viewer->size();
     QPoint position = viewLabel->pos() + shift;
     if (viewLabel->width() <= area.width())
         position.setX((area.width() - viewLabel->width()) / 2);
@@ -490,11 +544,7 @@ void FieldImageEdit::animateHover(bool entering)
         fade->setEndValue(entering ? 0.2 : 0.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    auto *slide = new QPropertyAnimation(buttonsFrame, "maximumWidth", buttonsFrame);
-    slide->setDuration(200);
-    slide->setStartValue(buttonsFrame->maximumWidth());
-    slide->setEndValue(entering ? 36 : 0);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    animationImageButtonsGeometry(entering ? 36 : 0, 200);
 }
 
 bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
@@ -528,7 +578,7 @@ bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
             zoomInButtonSlot();
         return true;
     }
-    if (viewArea && watched == viewArea && event->type() == QEvent::Resize)
+    if (viewer && watched == viewer && event->type() == QEvent::Resize)
         placeViewerLabel();
     if (viewLabel && watched == viewLabel) {
         switch (event->type()) {
@@ -543,7 +593,7 @@ bool FieldImageEdit::eventFilter(QObject *watched, QEvent *event)
                 whiteLabel->setGeometry(viewLabel->geometry());
             break;
         case QEvent::MouseButtonPress:
-            if (viewArea && (viewLabel->width() > viewArea->width() || viewLabel->height() > viewArea->height())) {
+            if (viewer && (viewLabel->width() > viewer->width() || viewLabel->height() > viewer->height())) {
                 dragging = true;
                 dragStart = static_cast<QMouseEvent *>(event)->pos();
                 viewLabel->setCursor(Qt::ClosedHandCursor);
@@ -572,7 +622,6 @@ FieldImagePlusEdit::FieldImagePlusEdit(const FieldInfo &_fieldInfo, ChangesCheck
     : FieldImageEdit(_fieldInfo, _changesChecker, parent)
 {
     setObjectName(QStringLiteral("FieldImagePlusEdit"));
-    auto *column = static_cast<QVBoxLayout *>(buttonsFrame->layout());
     QToolButton *edit = addButton(QStringLiteral("editImageButton"), QStringLiteral("editor/image_edit"),
                                   QStringLiteral("Редактировать"), nullptr);
     connect(edit, &QToolButton::clicked, this, &FieldImagePlusEdit::editButtonSlot);
@@ -581,11 +630,9 @@ FieldImagePlusEdit::FieldImagePlusEdit(const FieldInfo &_fieldInfo, ChangesCheck
                   QStringLiteral("Загрузить отредактированное изображение"), nullptr);
     connect(editLoad, &QToolButton::clicked, this, &FieldImagePlusEdit::editLoadButtonSlot);
     editLoad->setEnabled(false);
-    // Order of the column: view, edit, edit-load, clear, export, load.
-    column->removeWidget(edit);
-    column->removeWidget(editLoad);
-    column->insertWidget(1, edit);
-    column->insertWidget(2, editLoad);
+    // The column: view, edit, edit-load, clear, export, load.
+    placeButtons({button(QStringLiteral("viewImageButton")), edit, editLoad, button(QStringLiteral("clearImageButton")),
+                  button(QStringLiteral("saveImageButton")), button(QStringLiteral("loadImageButton"))});
 }
 
 void FieldImagePlusEdit::editButtonSlot()

@@ -2,6 +2,7 @@
 
 #include "fieldedits/fieldedit.h"
 
+#include <QAbstractAnimation>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -70,12 +71,16 @@ protected:
     void loadFile(const QString &fileName);
     void turn(int degrees);
     // Places the viewer's picture: centred where it is smaller than the
-    // viewing area, otherwise kept over the whole area.
+    // window, otherwise kept over the whole window.
     void placeViewerLabel(const QPoint &shift = QPoint());
     void zoomViewer(double factor);
     // Fades the mask and slides the button column in (entering the
     // picture) or out (leaving it).
     void animateHover(bool entering);
+    // Slides the button bar to a width in that many milliseconds.
+    void animationImageButtonsGeometry(int width, int duration);
+    // Lays the buttons into the bar's column, top to bottom.
+    void placeButtons(const QList<QToolButton *> &buttons);
 
     QPixmap picture;
     QPixmap fullPicture;
@@ -88,7 +93,7 @@ protected:
     bool empty = false;
     bool fullPixmapPending = true;
     QPointer<QDialog> viewer;
-    QPointer<QWidget> viewArea;
+    QPointer<QAbstractAnimation> slide;
     QPointer<QLabel> viewLabel;
     QPointer<QLabel> shadowLabel;
     QPointer<QLabel> whiteLabel;

@@ -86,10 +86,31 @@ void FieldMultiLineEdit::restyle(QFrame *frame)
 
 void FieldMultiLineEdit::addFieldEditFrame(const QVariant &value, int index)
 {
+    // The row's field: the element's value, view and type when the element
+    // carries them (the for-filters form), else the element read as a
+    // database text of the field's type. An empty row has no value.
     FieldInfo element = fieldInfo;
-    element.currentValue = value;
-    element.currentView = value.toString();
-    element.currentType.clear();
+    const QVariantMap map = value.type() == QVariant::Map ? value.toMap() : QVariantMap();
+    if (!map.isEmpty() && map.contains(QStringLiteral("value")) && map.contains(QStringLiteral("view"))
+        && map.contains(QStringLiteral("type"))) {
+        element.currentValue = map.value(QStringLiteral("value"));
+        element.currentView = map.value(QStringLiteral("view")).toString();
+        element.currentType = map.value(QStringLiteral("type")).toString();
+        if (map.contains(QStringLiteral("fieldEditProperties")))
+            element.properties.insert(QStringLiteral("fieldEditProperties"),
+                                      map.value(QStringLiteral("fieldEditProperties")));
+    } else if (value.isNull()) {
+        element.currentValue = QVariant();
+        element.currentView.clear();
+    } else {
+        // A text the field's type does not read (a date written by the
+        // JSON form, "2024-01-31") stays as it is for the row editor.
+        const QString text = value.toString();
+        QString castType;
+        const QVariant converted = FieldInfo::convertFieldValueFromDb(text, element, castType);
+        element.currentValue = converted.isNull() ? value : converted;
+        element.currentView = text;
+    }
     // Rows of a field that is itself multi-line edit plain text, not
     // another list of rows.
     if (element.fieldType.editType == QLatin1String(multiLineType))
@@ -101,36 +122,45 @@ void FieldMultiLineEdit::addFieldEditFrame(const QVariant &value, int index)
     row.layout = new QHBoxLayout(row.frame);
     row.layout->setContentsMargins(0, 0, 0, 0);
     row.fieldEdit = FieldEditCreator::createFieldEdit(element, ownChecker, row.frame);
-    if (!row.fieldEdit) {
-        // No editor for the element type: no row around nothing.
+    if (!row.fieldEdit || !row.fieldEdit->widget()) {
+        // No editor (or one without a widget) for the element type: no row
+        // around nothing.
+        delete row.fieldEdit;
         delete row.frame;
         return;
     }
+    row.fieldEdit->setCheckingEnabled(isCheckingEnabled());
+    row.fieldEdit->addProperty(QStringLiteral("forMetaData"), forMetaData);
     row.fieldEdit->setField(element);
-    row.moveButton = new QToolButton(row.frame);
-    row.moveButton->setText(QStringLiteral(":::"));
-    row.moveButton->setCursor(Qt::OpenHandCursor);
-    row.moveButton->setVisible(!forFilters);
-    row.minusButton = new QToolButton(row.frame);
-    row.minusButton->setText(QStringLiteral("-"));
-    row.plusButton = new QToolButton(row.frame);
-    row.plusButton->setText(QStringLiteral("+"));
-    row.layout->addWidget(row.moveButton);
-    if (row.fieldEdit->widget())
-        row.layout->addWidget(row.fieldEdit->widget());
-    row.layout->addWidget(row.minusButton);
-    row.layout->addWidget(row.plusButton);
-    connect(row.plusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onPlusButton);
-    connect(row.minusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onMinusButton);
-    row.moveButton->installEventFilter(this);
-    row.frame->installEventFilter(this);
+    row.fieldEdit->setValueForQuery(value.toString());
+    row.fieldEdit->setReadOnly(readOnly);
     if (QWidget *focus = row.fieldEdit->focusWidget())
         focus->installEventFilter(this);
-    row.frame->setMinimumHeight(qMax(25, row.frame->sizeHint().height()));
+    row.moveButton = new QToolButton(row.frame);
+    row.moveButton->setText(QStringLiteral(":::"));
+    row.moveButton->setAutoRaise(true);
+    row.moveButton->setCursor(Qt::OpenHandCursor);
+    row.moveButton->installEventFilter(this);
+    row.moveButton->setVisible(!forFilters);
+    row.plusButton = new QToolButton(row.frame);
+    row.plusButton->setText(QStringLiteral("+"));
+    connect(row.plusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onPlusButton);
+    row.minusButton = new QToolButton(row.frame);
+    row.minusButton->setText(QStringLiteral("-"));
+    connect(row.minusButton, &QToolButton::clicked, this, &FieldMultiLineEdit::onMinusButton);
+    QWidget *rowWidget = row.fieldEdit->widget();
+    row.layout->addWidget(row.moveButton);
+    row.layout->addWidget(rowWidget);
+    row.layout->addWidget(row.minusButton);
+    row.layout->addWidget(row.plusButton);
     index = qBound(0, index, frames.size());
     mainLayout->insertWidget(index, row.frame);
+    row.frame->installEventFilter(this);
+    // The row is as high as its editor's widget and 5 pixels more.
+    rowWidget->adjustSize();
+    row.frame->setMinimumHeight(rowWidget->height() + 5);
+    row.frame->setMaximumHeight(rowWidget->height() + 5);
     frames.insert(index, row);
-    row.fieldEdit->setReadOnly(readOnly);
     updateButtons();
 }
 
@@ -277,12 +307,8 @@ void FieldMultiLineEdit::setField(FieldInfo _fieldInfo)
     if (list.isEmpty()) {
         addFieldEditFrame(QVariant(), 0);
     } else {
-        for (const QVariant &element : list) {
-            const QVariant value = forFilters && element.type() == QVariant::Map
-                                       ? element.toMap().value(QStringLiteral("value"))
-                                       : element;
-            addFieldEditFrame(value, frames.size());
-        }
+        for (const QVariant &element : list)
+            addFieldEditFrame(element, frames.size());
     }
     FieldEdit::setField(_fieldInfo);
 }
@@ -501,7 +527,9 @@ void FieldMultiLineEdit::mouseMoveEvent(QMouseEvent *event, FieldMultiLineEdit::
         frame->setProperty("standart", false);
         restyle(frame);
         frame->raise();
+        // The marker stands in the place of the lifted row, as high as it.
         blueFrame.frame->setMinimumHeight(frame->height());
+        blueFrame.frame->setMaximumHeight(frame->height());
         blueFrame.frame->setMinimumWidth(frame->width());
         moveBlueFrame(dragIndex);
     }

@@ -39,8 +39,8 @@ NumberParts buildNumberEdit(const QString &prefix, const QVariantMap &formatMap,
     parts.layout->setObjectName(prefix + QStringLiteral("FieldLayout"));
     parts.layout->setSpacing(3);
     parts.layout->setContentsMargins(0, 0, 0, 0);
-    parts.edit = new AdvancedLineEdit(parts.frame);
-    parts.edit->setProperty("selectAllOnFocus", true);
+    // The whole number is selected when the edit gets the focus.
+    parts.edit = new AdvancedLineEdit(parts.frame, true);
     parts.edit->setMinimumHeight(24);
     parts.edit->setMaximumHeight(24);
     const QString format = formatMap.value(QStringLiteral("ve")).toString();

@@ -119,8 +119,7 @@ FieldTextEdit::FieldTextEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
         textEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         textEdit->setSingleLineEditingMode();
     } else {
-        lineEdit = new AdvancedLineEdit(parent);
-        lineEdit->setProperty("selectAllOnFocus", false);
+        lineEdit = new AdvancedLineEdit(parent, false);
         lineEdit->setObjectName(QStringLiteral("fieldTextEdit"));
         changeSize(lineEdit, 24, 24);
         lineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -59,8 +59,7 @@ PathFieldEdit::PathFieldEdit(const FieldInfo &_fieldInfo, ChangesChecker *_chang
     mainLayout = new QHBoxLayout(mainFrame);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    lineEdit = new AdvancedLineEdit(mainFrame);
-    lineEdit->setProperty("selectAllOnFocus", false);
+    lineEdit = new AdvancedLineEdit(mainFrame, false);
     lineEdit->setMinimumHeight(24);
     if (changesChecker)
         changesChecker->addLineEdit(lineEdit, fieldInfo.tableMetaAlias, fieldInfo.fieldMetaAlias);

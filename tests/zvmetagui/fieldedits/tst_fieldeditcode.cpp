@@ -16,6 +16,8 @@
 #include "advancedlineedit.h"
 #include "advancedtextedit.h"
 #include "changeschecker.h"
+#include "flowlayout.h"
+#include "scripteditor.h"
 #include "flowwidget.h"
 #include "guihelper.h"
 #include "hierarchicaltable.h"
@@ -30,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
 #include <QtTest>
 
 // Stands in for the form object of the QML widget plug-in: it keeps the
@@ -322,6 +325,38 @@ private slots:
         // The debugger switches are as they were.
         QVERIFY(!scriptHelper->getEnableScriptDebuggerOnExec());
         QVERIFY(!scriptHelper->getEnableScriptDebuggerOnErrors());
+        delete host;
+    }
+
+    // The script editor's own controls stand in the flow of the buttons
+    // frame: its caption and buttons before the zoom, run and debug after
+    // the search; the buttons show their text under the icon.
+    void scriptEditorControlsShareOneFlow()
+    {
+        QWidget *host = zvfieldeditstest::makeHost(QSize(760, 420));
+        auto *edit = qobject_cast<FieldScriptEdit *>(
+            zvfieldeditstest::makeEdit(host, zvfieldeditstest::field(QStringLiteral("script"), QStringLiteral("Скрипт"))));
+        QVERIFY(edit);
+        zvfieldeditstest::showValue(edit, QStringLiteral("print(1);"));
+        auto *buttons = edit->widget()->findChild<ScriptEditButtonsFrame *>();
+        QVERIFY(buttons);
+        QStringList order;
+        for (int i = 0; i < buttons->getLayout()->count(); ++i)
+            if (QWidget *w = buttons->getLayout()->itemAt(i)->widget())
+                order << w->objectName();
+        QCOMPARE(order, (QStringList{"consoleLabel", "separatorLabel", "viewButton", "editButton", "openButton",
+                                     "loadButton", "clearButton", "zoomInButton", "zoomOutButton",
+                                     "zoomOriginalButton", "ScriptSearchLineEdit", "searchButton", "runButton",
+                                     "debugButton"}));
+        QCOMPARE(edit->getViewButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(edit->getViewButton()->minimumWidth(), 100);
+        QCOMPARE(buttons->minimumHeight(), 50);
+        QCOMPARE(edit->widget()->layout()->itemAt(0)->widget(), static_cast<QWidget *>(buttons));
+        QCOMPARE(edit->widget()->layout()->itemAt(1)->widget(), static_cast<QWidget *>(edit->getTextEdit()));
+        edit->getViewButton()->click();
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        zvfieldeditstest::savePng(host, QStringLiteral("fieldedit-script-flow"));
         delete host;
     }
 

@@ -259,6 +259,13 @@ private slots:
         QApplication::sendEvent(edit->widget(), &enter);
         QTRY_COMPARE(edit->buttonColumn()->maximumWidth(), 36);
         QTRY_VERIFY(qAbs(veil->opacity() - 0.2) < 0.001);
+        // The bar stands at the preview's right edge, as high as the preview.
+        edit->widget()->resize(edit->widget()->sizeHint());
+        edit->widget()->layout()->activate();
+        QCOMPARE(edit->buttonColumn()->x(), 200);
+        QCOMPARE(edit->buttonColumn()->width(), 36);
+        QCOMPARE(edit->buttonColumn()->height(), 200);
+        zvfieldeditstest::savePng(edit->widget(), QStringLiteral("fieldedit-image-hover"));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(edit->widget(), &leave);
         QTRY_COMPARE(edit->buttonColumn()->maximumWidth(), 0);
@@ -334,6 +341,40 @@ private slots:
         QCOMPARE(steps.value(5), QStringLiteral("-40,-20"));
         QVERIFY(!steps.contains(QStringLiteral("not turned")));
         QCOMPARE(edit->getPixmap().size(), QSize(300, 400));
+        delete edit;
+    }
+
+    void viewerWindowIsThePictureSize_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("small picture") << QSize(100, 80) << QSize(220, 220);
+        QTest::newRow("large picture") << QSize(400, 300) << QSize(400, 300);
+        QTest::newRow("just over the preview") << QSize(210, 150) << QSize(210, 220);
+    }
+
+    // The viewer's window takes the picture's size, 220 for a side of at
+    // most 200; its buttons stand over the picture's right edge.
+    void viewerWindowIsThePictureSize()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, window);
+        FieldImageEdit *edit = make();
+        show(edit, QString());
+        edit->setPixmap(QPixmap::fromImage(sample(picture.width(), picture.height())), false, false);
+        QSize seen;
+        QSize label;
+        zvtest::whenModal([&](QWidget *w) {
+            seen = w->size();
+            if (edit->getViewerLabel())
+                label = edit->getViewerLabel()->size();
+            if (QByteArray(QTest::currentDataTag()) == "large picture")
+                zvfieldeditstest::savePng(w, QStringLiteral("fieldedit-image-viewer-window"));
+            w->close();
+        });
+        edit->viewButtonSlot();
+        QCOMPARE(seen, window);
+        QCOMPARE(label, picture);
         delete edit;
     }
 

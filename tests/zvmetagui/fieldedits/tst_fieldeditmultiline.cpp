@@ -9,6 +9,7 @@
 
 #include "changeschecker.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -186,6 +187,67 @@ private slots:
         QCOMPARE(plain->getField(true).currentValue.toString(), full);
         QCOMPARE(plain->getValue().toString(), QStringLiteral("[\"q\"]"));
         delete plain;
+    }
+
+    // A for-filters element keeps its view and type in its row, and they
+    // come back in the full form; a plain element is read as a value of
+    // the field's type.
+    void rowsTakeTheElementsViewAndType()
+    {
+        FieldMultiLineEdit *edit = make(QStringLiteral("label"), {{"mlem", "ДляФильтров"}});
+        QVERIFY(edit);
+        const QString element =
+            QStringLiteral("[{\"type\":\"СсылкаНаСклады\",\"value\":\"7\",\"view\":\"Склад Север\"}]");
+        show(edit, element);
+        QCOMPARE(edit->rows().size(), 1);
+        FieldEdit *row = edit->rows().first().fieldEdit;
+        QCOMPARE(row->getView(), QStringLiteral("Склад Север"));
+        QCOMPARE(row->getType(), QStringLiteral("СсылкаНаСклады"));
+        QCOMPARE(edit->getValue().toString(), element);
+        delete edit;
+
+        FieldMultiLineEdit *numbers = make(QStringLiteral("label"));
+        show(numbers, QStringLiteral("[\"12\"]"));
+        QCOMPARE(numbers->rows().first().fieldEdit->getView(), QStringLiteral("12"));
+        delete numbers;
+    }
+
+    // Dates given as database texts show, and the value they give back
+    // shows again the same.
+    void dateRowsComeBackUnchanged()
+    {
+        FieldMultiLineEdit *edit = make(QStringLiteral("date"));
+        QVERIFY(edit);
+        show(edit, QStringLiteral("[\"2024.01.31\",\"2024.02.29\"]"));
+        const QString first = edit->getValue().toString();
+        QCOMPARE(QJsonDocument::fromJson(first.toUtf8()).array().size(), 2);
+        show(edit, first);
+        QCOMPARE(edit->rows().size(), 2);
+        QCOMPARE(edit->getValue().toString(), first);
+        delete edit;
+    }
+
+    // Every row is as high as its editor's widget and five pixels more.
+    void rowHeightFollowsItsEditor()
+    {
+        FieldMultiLineEdit *edit = make(QStringLiteral("integer"));
+        show(edit, QStringLiteral("[1,2]"));
+        for (const FieldMultiLineEdit::FieldEditFrame &row : edit->rows()) {
+            const int height = row.fieldEdit->widget()->height() + 5;
+            QCOMPARE(row.frame->minimumHeight(), height);
+            QCOMPARE(row.frame->maximumHeight(), height);
+        }
+        delete edit;
+    }
+
+    // A row editor made for metadata knows it, as its multi-line editor does.
+    void rowsAreForMetaDataWhenTheEditorIs()
+    {
+        FieldMultiLineEdit *edit = make(QStringLiteral("string"));
+        edit->addProperty(QStringLiteral("forMetaData"), true);
+        show(edit, QStringLiteral("[\"a\"]"));
+        QVERIFY(edit->rows().first().fieldEdit->isForMetaData());
+        delete edit;
     }
 
     void multiLineElementsDoNotRecurse()

@@ -187,6 +187,35 @@ private slots:
         delete edit;
     }
 
+    void numberEditsSelectTheirTextOnFocus_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("integer") << QStringLiteral("integer") << true;
+        QTest::newRow("float") << QStringLiteral("float") << true;
+        QTest::newRow("price") << QStringLiteral("rub") << true;
+        QTest::newRow("text keeps the cursor") << QStringLiteral("string") << false;
+    }
+
+    // Clicking into a number selects the whole of it, so that typing
+    // replaces it; a text keeps its cursor.
+    void numberEditsSelectTheirTextOnFocus()
+    {
+        QFETCH(QString, editType);
+        QFETCH(bool, selected);
+        FieldEdit *edit = make<FieldEdit>(editType);
+        QVERIFY(edit);
+        auto *line = qobject_cast<QLineEdit *>(edit->focusWidget());
+        QVERIFY(line);
+        line->setText(QStringLiteral("1234"));
+        line->deselect();
+        // A click (a tab selects every line edit's text by itself).
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(line, &focusIn);
+        QCOMPARE(line->selectedText(), selected ? QStringLiteral("1234") : QString());
+        delete edit;
+    }
+
     void priceFormatsAreFixedUp()
     {
         QCOMPARE(FieldFloatEdit::getEditFormatMap(QStringLiteral("price")).value(QStringLiteral("ve")).toString(),
