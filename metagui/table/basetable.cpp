@@ -1005,7 +1005,14 @@ BaseTableCreator::BaseTableCreator()
     objectClass = QStringLiteral("baseTable");
     objectDescription = QString::fromUtf8("Таблица");
     objectIconName = QStringLiteral("components/components_base_table");
-    objectGroup = QStringLiteral("table");
+    objectGroup = QString::fromUtf8("Таблицы");
+}
+
+// The table joins its data source and controller through the
+// automatic-connection files.
+bool BaseTableCreator::haveAutoConnections() const
+{
+    return true;
 }
 
 DBSerial BaseTable::getCurrentObjectId() const

@@ -681,5 +681,6 @@ public:
     BaseTableCreator();
 
 public slots:
+    bool haveAutoConnections() const override;
     ObjectBase *construct(const ObjectPropertyList &properties) override;
 };

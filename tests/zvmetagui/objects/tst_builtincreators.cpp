@@ -96,9 +96,7 @@ const Row secondGroup[] = {
     // "baseWebView" is registered by the web view's library, which the
     // program opens on the first web view (tests/zvapp tst_webviewcreator).
     {"baseFieldFrame", widgetBase, "Поле ввода", "components/components_base_field_frame", "Поля", true, false},
-    // "baseTable" is left out here: its creator, the table component's
-    // (metagui/table/), still reports the group "table" and no automatic
-    // connections (docs/status.md, "Not or partly built").
+    {"baseTable", widgetBase, "Таблица", "components/components_base_table", "Таблицы", false, true},
     {"baseGroupsTree", widgetBase, "Дерево групп", "components/components_base_groups_tree", "Таблицы", false, true},
     {"baseTableWidget", widgetBase, "Простая таблица", "components/components_base_table", "Таблицы", false, false},
     {"baseDataSource", dataSourceBase, "Источник данных", "components/components_base_data_source",
