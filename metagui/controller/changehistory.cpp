@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace changehistory {
 
 namespace {
@@ -163,6 +165,20 @@ QString changesText(const QList<Change> &list)
     return parts.join(QStringLiteral("; "));
 }
 
+QList<FieldInfo> inViewOrder(QList<FieldInfo> fields)
+{
+    // The metabase hands a table's fields in no set order (the query plan
+    // decides it), so the history shows them by their view order, then in
+    // the order they were made.
+    std::stable_sort(fields.begin(), fields.end(), [](const FieldInfo &a, const FieldInfo &b) {
+        if (a.viewOrder != b.viewOrder)
+            return a.viewOrder < b.viewOrder;
+        return a.properties.value(QStringLiteral("id")).toULongLong()
+               < b.properties.value(QStringLiteral("id")).toULongLong();
+    });
+    return fields;
+}
+
 QList<FieldInfo> tableFields(const QString &tableAlias)
 {
     static QHash<QString, QList<FieldInfo>> known;
@@ -173,6 +189,7 @@ QList<FieldInfo> tableFields(const QString &tableAlias)
     const ObjectHelper::ObjectInfo table = tableInfoOf(tableAlias);
     if (objectHelper && table.objectId != 0)
         fields = objectHelper->getTableFields(table, QVariantMap());
+    fields = inViewOrder(fields);
     known.insert(tableAlias, fields);
     return fields;
 }

@@ -64,6 +64,8 @@ QVariantMap recordAsItWas(const QVariantMap &now, const QList<QVariantMap> &hist
 
 // The fields of the table of the alias (cached), and the text of a stored
 // column value of one of them as the lists show it.
+// A table's fields by their view order, then by their record code.
+QList<FieldInfo> inViewOrder(QList<FieldInfo> fields);
 QList<FieldInfo> tableFields(const QString &tableAlias);
 QString valueText(const FieldInfo &field, const QVariant &value);
 

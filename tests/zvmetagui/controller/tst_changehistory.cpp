@@ -116,6 +116,24 @@ private slots:
         QVERIFY(changehistory::changedColumns(QVariantMap{{"t", 1}}).isEmpty());
     }
 
+    // The metabase reads a table's fields in whatever order the plan gives;
+    // the history's lists show them by view order, then by record code.
+    void fieldsInViewOrder()
+    {
+        const auto made = [](const char *name, int viewOrder, quint64 id) {
+            FieldInfo f = field(name, name, "string");
+            f.viewOrder = viewOrder;
+            f.properties.insert(QStringLiteral("id"), QVariant::fromValue(id));
+            return f;
+        };
+        const QList<FieldInfo> read{made("goods", 3, 12), made("link", 1, 10), made("price", 5, 14),
+                                    made("serialNumber", 2, 11), made("count", 3, 13), made("note", 0, 15)};
+        QStringList names;
+        for (const FieldInfo &f : changehistory::inViewOrder(read))
+            names << f.fieldName;
+        QCOMPARE(names, (QStringList{"note", "link", "serialNumber", "goods", "count", "price"}));
+    }
+
     // Added with price 10, renamed, repriced to 12, then deleted: each
     // version is the record after its change; the deletion shows the record
     // as it was deleted.
