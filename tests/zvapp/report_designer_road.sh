@@ -28,11 +28,15 @@ L="^Редактор отчетов$"
 E="^Исполнитель отчетов$"
 # Opens the report of that list row (0 the first) in its record form; the
 # page has shown the record once its name field holds the report's name.
+# A list still open from before is used as it is (a second one of the same
+# title would leave the keys' window in doubt).
 openReport() {  # row, window name pattern
-  ui menu-items -w "$mainTitle" Сервис | grep -qx "Редактор отчетов" \
-    || fail "no \"Сервис → Редактор отчетов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
-  menu "Сервис" "Редактор отчетов" || fail "no menu element Сервис → Редактор отчетов"
-  ui wait-window "$L" -t 20 >/dev/null || fail "the reports list did not open: $(windows)"
+  if ! ui wait-window "$L" -p 0 >/dev/null 2>&1; then
+    ui menu-items -w "$mainTitle" Сервис | grep -qx "Редактор отчетов" \
+      || fail "no \"Сервис → Редактор отчетов\" (menu: $(tr '\t\n' '/;' < "$tmp/menu.log"))"
+    menu "Сервис" "Редактор отчетов" || fail "no menu element Сервис → Редактор отчетов"
+    ui wait-window "$L" -t 20 >/dev/null || fail "the reports list did not open: $(windows)"
+  fi
   ui click-cell -w "$L" "$1" 0 ТаблицаСправочника || fail "no row $1 in the reports list"
   ui press -w "$L" Изменить || fail "no command Изменить on the reports list"
   form="$2"

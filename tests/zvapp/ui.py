@@ -423,6 +423,30 @@ def top_window_of(acc):
     return None
 
 
+def x_window_of(win, ids):
+    """The X window of an accessible window among those of its title: two
+    windows of one title (a list opened twice) are told apart by their
+    place and size; where that does not tell, the newest is taken."""
+    if len(ids) <= 1:
+        return ids
+    try:
+        ext = win.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except Exception:
+        return ids[-1:]
+    same = []
+    for wid in ids:
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid],
+                             capture_output=True, text=True).stdout
+        geo = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        try:
+            if (int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])) == \
+                    (ext.x, ext.y, ext.width, ext.height):
+                same.append(wid)
+        except (KeyError, ValueError):
+            continue
+    return (same or ids)[-1:]
+
+
 def activate_window(acc, always_raise=False):
     """Makes the element's window the one on top that takes the keys: the
     road's screen has no window manager, so the window is raised and given
@@ -437,7 +461,7 @@ def activate_window(acc, always_raise=False):
         return
     ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
                          capture_output=True, text=True).stdout.split()
-    for wid in ids[-1:]:
+    for wid in x_window_of(win, ids):
         subprocess.run(["xdotool", "windowraise", wid], capture_output=True)
         if has_state(win, pyatspi.STATE_ACTIVE):
             continue
@@ -768,13 +792,14 @@ def cmd_click_cell(args):
         pass
     activate_window(table, always_raise=True)
     real_click(cell, args.double)
-    if not args.double:
-        # The keys a road sends next go where the click put them: it ends
-        # once the cell is the table's current one and the table (or an
-        # editor it opened in place) has the focus. (A double click opens
-        # an editor or a window: its road waits for that.)
-        wait_for("cell %d,%d current in the focused %s" % (args.row, args.col, label(args, args.name)),
-                 lambda: clicked_cell_taken(table, args.row, args.col), args)
+    if args.double:
+        # A double click opens an editor or a window: its road waits for that.
+        return
+    # The keys a road sends next go where the click put them: it ends once
+    # the cell is the table's current one and the table (or an editor it
+    # opened in place) has the focus.
+    wait_for("cell %d,%d current in the focused %s" % (args.row, args.col, label(args, args.name)),
+             lambda: clicked_cell_taken(table, args.row, args.col), args)
 
 
 def clicked_cell_taken(table, row, col):
