@@ -33,6 +33,18 @@ Argument eventArgument(const QList<QPair<QString, QString>> &children)
         arg.AddArgument(c.first, c.second);
     return arg;
 }
+
+// The address a peer's host name is looked up by. The listener on every
+// address sees an IPv4 peer as "::ffff:a.b.c.d", which the resolver finds
+// no name for: such a peer is looked up by its IPv4 address.
+QString lookupAddress(const QString &peerText)
+{
+    const QHostAddress address(peerText);
+    bool mapped = false;
+    const quint32 v4 =
+        address.protocol() == QAbstractSocket::IPv6Protocol ? address.toIPv4Address(&mapped) : 0;
+    return mapped ? QHostAddress(v4).toString() : peerText;
+}
 } // namespace
 
 NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QString &certificateFile_,
@@ -330,7 +342,7 @@ void NetServer::newConnection()
     if (hostInfoUsed) {
         // The peer's host name, looked up without waiting for it.
         const quint64 serial = connection->serial;
-        QHostInfo::lookupHost(peerText, this, [this, serial](const QHostInfo &info) {
+        QHostInfo::lookupHost(lookupAddress(peerText), this, [this, serial](const QHostInfo &info) {
             if (info.error() != QHostInfo::NoError || info.hostName().isEmpty())
                 return;
             QMutexLocker lock(&connectionsMutex);
@@ -856,7 +868,7 @@ QString NetServer::ConnectionGetAddr(const QString &connectionName, bool resolve
     if (!known.isEmpty())
         return known;
     // An explicit question by the owner, answered outside the lock.
-    const QHostInfo info = QHostInfo::fromName(address);
+    const QHostInfo info = QHostInfo::fromName(lookupAddress(address));
     return info.error() == QHostInfo::NoError && !info.hostName().isEmpty() ? info.hostName() : address;
 }
 

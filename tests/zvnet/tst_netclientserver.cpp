@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QtTest>
 
 using zvnettest::Collector;
@@ -72,6 +74,7 @@ private slots:
     void commandsTravelBothWays();
     void severalClientsAndPatterns();
     void takenNameIsRefused();
+    void eventsAndAddressesNameTheClient();
     void disconnectionIsNoticedOnBothSides();
     void linesAreFramedOnTheServer();
     void fullQueuesHoldBackWithoutLoss();
@@ -245,6 +248,74 @@ void NetClientServerTest::takenNameIsRefused()
     first.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(server.GetConnections(false).size(), 0, waitMs);
     server.Exit();
+}
+
+// The registration and disconnection events come twice, the second time
+// under the event's name followed by the client's, with the addresses the
+// registry gives without a lookup; GetConnectionAddr always looks the name
+// up, GetConnections only when asked for addresses. An IPv4 peer, which
+// the listener on every address sees as "::ffff:a.b.c.d", is looked up by
+// its IPv4 address: the mapped form has no name.
+void NetClientServerTest::eventsAndAddressesNameTheClient()
+{
+    const QString loopbackName = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
+    if (loopbackName.isEmpty() || loopbackName == QStringLiteral("127.0.0.1"))
+        QSKIP("this machine gives no host name for 127.0.0.1");
+
+    NetServer server(QStringLiteral("Srv"), 0);
+    server.SetHostInfoUsed(false);
+    Collector serverCommands, connected, disconnected, events;
+    watchServer(server, serverCommands, connected, disconnected, events);
+    QVERIFY(server.Init());
+
+    const QString name = QStringLiteral("app:ws1:1");
+    NetClient client(name, QStringLiteral("127.0.0.1"), server.serverPort(), 3, 200, false);
+    client.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(events.events.size(), 2, waitMs);
+    // The peer's address as the socket gives it (a listener on every
+    // address sees an IPv4 peer as "::ffff:127.0.0.1").
+    QCOMPARE(server.GetConnections(false).size(), 1);
+    QCOMPARE(server.GetConnections(false).at(0).address, QString());
+    const QString address = server.GetConnections(true).at(0).address;
+    QVERIFY2(QHostAddress(address).isLoopback(), qPrintable(address));
+    const QStringList regKeys{QStringLiteral("Connection"), QStringLiteral("Address"),
+                              QStringLiteral("OldConnection"), QStringLiteral("OldAddres")};
+    const QStringList regValues{name, address, QStringLiteral("#1"), address};
+    QCOMPARE(events.events.at(0).first, QStringLiteral("REG"));
+    QCOMPARE(events.events.at(1).first, QStringLiteral("REG") + name);
+    for (int e = 0; e < 2; ++e)
+        for (int k = 0; k < regKeys.size(); ++k)
+            QCOMPARE(events.events.at(e).second.GetArgument(regKeys.at(k)).toString(), regValues.at(k));
+
+    QCOMPARE(server.GetConnectionAddr(name), loopbackName);
+    QCOMPARE(server.GetConnectionAddr(QStringLiteral("nobody")), QString());
+
+    client.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(events.events.size(), 4, waitMs);
+    QCOMPARE(events.events.at(2).first, QStringLiteral("DISCON"));
+    QCOMPARE(events.events.at(3).first, QStringLiteral("DISCON") + name);
+    for (int e = 2; e < 4; ++e) {
+        const Argument &arg = events.events.at(e).second;
+        QCOMPARE(arg.GetArgument(QStringLiteral("DisConnection")).toString(), name);
+        QCOMPARE(arg.GetArgument(QStringLiteral("Address")).toString(), address);
+        QCOMPARE(arg.GetArgument(QStringLiteral("Result")).toString(), QStringLiteral("1"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(disconnected.names, QStringList{name}, waitMs);
+    server.Exit();
+
+    // A server that uses host names lists its client under the name that
+    // the look-up started at acceptance found.
+    NetServer named(QStringLiteral("Srv2"), 0);
+    QVERIFY(named.Init());
+    Collector namedConnected;
+    QObject::connect(&named, &NetServer::ProcConnected, &namedConnected, &Collector::onName, Qt::QueuedConnection);
+    NetClient second(QStringLiteral("Second"), QStringLiteral("127.0.0.1"), named.serverPort(), 3, 200, false);
+    second.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(namedConnected.names.size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(named.GetConnections(true).value(0).address, loopbackName, waitMs);
+    second.Exit();
+    QTRY_COMPARE_WITH_TIMEOUT(named.GetConnections(false).size(), 0, waitMs);
+    named.Exit();
 }
 
 void NetClientServerTest::disconnectionIsNoticedOnBothSides()
