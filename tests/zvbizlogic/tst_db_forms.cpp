@@ -6,8 +6,13 @@
 #include "businesslogichelper.h"
 #include "objectbasetemplate.h"
 #include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objecttemplatehelper.h"
+#include "systemutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -144,6 +149,206 @@ private slots:
         const QString actual = shape(form);
         ObjectBaseTemplate::deleteTree(form);
         QCOMPARE(actual.split(QLatin1Char('\n')), QString::fromUtf8(expectedForm).split(QLatin1Char('\n')));
+    }
+
+    // The base logic's own template (asked with "needOriginalTemplate", so
+    // that the dictionary logic's additions stay out): "template" before
+    // "Шаблон", "alternativeTemplate" before both, the logic's alias
+    // appended after the template's own "objectAlias", and the message box
+    // naming the file looked for when there is none.
+    void baseTemplateChoice_data()
+    {
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("expected");
+        const QStringList both{"T1.Поставщики=Первый", "T2.Поставщики=Второй", "ALT.Поставщики=Другой"};
+        QTest::newRow("template before Шаблон")
+            << QVariantMap{{"template", "T1"}, {"Шаблон", "T2"}} << both << "Первый";
+        QTest::newRow("Шаблон alone") << QVariantMap{{"Шаблон", "T2"}} << both << "Второй";
+        QTest::newRow("alternative first")
+            << QVariantMap{{"template", "T1"}, {"alternativeTemplate", "ALT"}} << both << "Другой";
+        QTest::newRow("missing alternative")
+            << QVariantMap{{"template", "T1"}, {"alternativeTemplate", "NONE"}} << both << "Первый";
+        QTest::newRow("type's general template") << QVariantMap() << QStringList{"Справочник=Общий"} << "Общий";
+        QTest::newRow("nothing, named template") << QVariantMap{{"template", "T9"}} << both
+                                                 << "box:Не найден файл шаблона графического интерфейса для "
+                                                    "компонента \"T9\"";
+        QTest::newRow("nothing, no name") << QVariantMap() << QStringList()
+                                          << "box:Не найден файл шаблона графического интерфейса для компонента "
+                                             "\"@platform@/templates/Справочник.gui\"";
+    }
+
+    void baseTemplateChoice()
+    {
+        QFETCH(QVariantMap, properties);
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        QTemporaryDir platform;
+        QTemporaryDir app;
+        QVERIFY(QDir().mkpath(app.path() + QStringLiteral("/templates")));
+        for (const QString &file : files) {
+            QFile out(app.path() + QStringLiteral("/templates/") + file.section(QLatin1Char('='), 0, 0) +
+                      QStringLiteral(".gui"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QStringLiteral("<gui version=\"0.1\"><widget class=\"baseDataWindow\" name=\"%1\">"
+                                     "<property name=\"objectAlias\"><string>свой</string></property>"
+                                     "</widget></gui>")
+                          .arg(file.section(QLatin1Char('='), 1))
+                          .toUtf8());
+        }
+        ObjectPropertyList list{BaseBusinessLogic::privateValue(QStringLiteral("needOriginalTemplate"), true)};
+        for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+            list.append(BaseBusinessLogic::privateValue(it.key(), it.value()));
+        const QString platformDir = systemUtils->getDataDir(0);
+        const QString appDir = systemUtils->getDataDir(1);
+        zvtest::setDataDirs(platform.path(), app.path());
+        ObjectBaseTemplate *form = BaseBusinessLogic::getObjectTemplate(m_suppliers, ObjectInfo(QStringLiteral("dict_tables")), list);
+        zvtest::setDataDirs(platformDir, appDir);
+        QVERIFY(form);
+        const QString name = form->getObjectName();
+        const QString cls = form->getObjectClass();
+        QStringList aliases;
+        QString detail;
+        for (const ObjectPropertyPointer &property : form->getObjectProperties()) {
+            if (property->name == QLatin1String("objectAlias"))
+                aliases << property->toVariant().toString();
+            if (property->name == QLatin1String("messageBoxDetailedText"))
+                detail = property->toVariant().toString();
+        }
+        const int children = form->getChildObjectTemplates().size();
+        ObjectBaseTemplate::deleteTree(form);
+        if (expected.startsWith(QLatin1String("box:"))) {
+            QCOMPARE(cls, QStringLiteral("baseMessageBox"));
+            QCOMPARE(detail, expected.mid(4).replace(QStringLiteral("@platform@"), platform.path()));
+            return;
+        }
+        QCOMPARE(cls, QStringLiteral("baseDataWindow"));
+        QCOMPARE(name, expected);
+        QCOMPARE(aliases, (QStringList{QStringLiteral("свой"), QStringLiteral("Поставщики")}));
+        QCOMPARE(children, 0);
+    }
+
+    // With templates not taken from files, the record's form comes from
+    // the templates dictionary "Шаблоны": the row of the object's key
+    // ("ЭлементСправочника.Поставщики") before the row of the type's key,
+    // a switched-off row passed over, and no file read even though the
+    // storage holds the type's template; the record logic builds its
+    // groups into the field container of the row's template.
+    void itemFormFromTheTemplatesDictionary_data()
+    {
+        QTest::addColumn<bool>("objectRowUsed");
+        QTest::addColumn<bool>("typeRow");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("object row") << true << true << "baseDataWindow ФормаОбъектаИзСловаря";
+        QTest::newRow("object row switched off") << false << true << "baseDataWindow ФормаТипаИзСловаря";
+        QTest::newRow("no usable row") << false << false << "baseMessageBox ";
+    }
+
+    void itemFormFromTheTemplatesDictionary()
+    {
+        QFETCH(bool, objectRowUsed);
+        QFETCH(bool, typeRow);
+        QFETCH(QString, root);
+        const QString form = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\">"
+            "<widget class=\"baseDataWindow\" name=\"%1\">"
+            "<container class=\"baseFieldFrame\" name=\"КонтейнерПолейСправочника\" childname=\"*\" childtype=\"field\"/>"
+            "</widget></gui>");
+        QString sql = QStringLiteral(
+            "DELETE FROM s_content.dict_templates WHERE object_alias LIKE 'ЭлементСправочника%'; "
+            "INSERT INTO s_content.dict_templates (object_alias, overloaded, use_script, script_text, folder) VALUES "
+            "('ЭлементСправочника.Поставщики', false, %1, $zv$%2$zv$, 'templates')")
+                          .arg(objectRowUsed ? QStringLiteral("true") : QStringLiteral("false"),
+                               form.arg(QStringLiteral("ФормаОбъектаИзСловаря")));
+        if (typeRow)
+            sql += QStringLiteral(", ('ЭлементСправочника', false, true, $zv$%1$zv$, 'templates')")
+                       .arg(form.arg(QStringLiteral("ФормаТипаИзСловаря")));
+        QVERIFY(m_db.runSql(sql));
+        objectTemplateHelper->setUseScriptsFromFiles(false);
+        const ObjectInfo record(QStringLiteral("dict_item"), 0, 0, {{QStringLiteral("uuid"), QStringLiteral("t-1")}});
+        ObjectBaseTemplate *built = BaseBusinessLogic::getObjectTemplate(record, m_suppliers, ObjectPropertyList());
+        objectTemplateHelper->setUseScriptsFromFiles(true);
+        QVERIFY(m_db.runSql(
+            QStringLiteral("DELETE FROM s_content.dict_templates WHERE object_alias LIKE 'ЭлементСправочника%'")));
+        QVERIFY(built);
+        const QStringList lines = shape(built).split(QLatin1Char('\n'));
+        ObjectBaseTemplate::deleteTree(built);
+        QVERIFY2(lines.first().startsWith(root), qPrintable(lines.first()));
+        if (root.startsWith(QLatin1String("baseMessageBox")))
+            return;
+        QVERIFY(lines.contains(QStringLiteral("  baseFrame baseFrame_ГруппаПолейРеквизиты frameCaption=Реквизиты "
+                                              "objectAlias=ГруппаПолейРеквизиты.Поставщики")));
+        QVERIFY(lines.contains(QStringLiteral("  baseFrame baseFrame_ГруппаПолейОценка frameCaption=Оценка "
+                                              "objectAlias=ГруппаПолейОценка.Поставщики")));
+        QVERIFY(!lines.contains(QStringLiteral("  baseBoxLayout ПанельКомандЗаписи")));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("  baseController baseController_Элементсправочника "
+                                                            "mainDataSourceObjectName=baseDataSource_Элементсправочника"));
+    }
+
+    // A table of each kind opens its items: "POST" asks the GUI to show an
+    // item of the table's child purpose under the table, a new one (id 0
+    // with a fresh "uuid") without "objectId", the record named by it
+    // otherwise; "PUT", "DELETE" and "COPY" sent to a table do nothing.
+    void tablesOpenTheirItems_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("tablePurpose");
+        QTest::addColumn<QString>("childPurpose");
+        QTest::newRow("dictionary") << "Поставщики" << "dict_table" << "dict_item";
+        QTest::newRow("function table") << "Заказы" << "function_table" << "function_item";
+        QTest::newRow("register") << "ОстаткиТоваров" << "register_table" << "register_item";
+        QTest::newRow("part table") << "КонтактыПоставщика" << "part_table" << "part_item";
+        QTest::newRow("virtual part table") << "КонтактыСписком" << "virtual_part_table" << "part_item";
+    }
+
+    void tablesOpenTheirItems()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, tablePurpose);
+        QFETCH(QString, childPurpose);
+        const ObjectInfo tableInfo = objectHelper->getObjectByAlias(table);
+        QCOMPARE(tableInfo.objectPurpose, tablePurpose);
+        QList<QPair<ObjectInfo, ObjectInfo>> shown;
+        const QMetaObject::Connection relay = connect(
+            businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, this,
+            [&shown](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList,
+                     ObjectOperationResult &result) {
+                if (operation != QLatin1String("SHOW"))
+                    return;
+                shown.append({object, parent});
+                result = ObjectOperationResult(QStringLiteral("FAIL"), QStringLiteral("Форма не открыта"));
+            },
+            Qt::DirectConnection);
+        const ObjectInfo parent(tablePurpose + QLatin1Char('s'));
+        for (const char *ignored : {"PUT", "DELETE", "COPY"})
+            BaseBusinessLogic::executeOperation(tableInfo, parent, QString::fromLatin1(ignored), ObjectPropertyList());
+        const int afterIgnored = shown.size();
+        BaseBusinessLogic::executeOperation(tableInfo, parent, QStringLiteral("POST"), ObjectPropertyList());
+        const int afterNew = shown.size();
+        if (childPurpose == QLatin1String("dict_item")) {
+            QVERIFY(m_db.runSql(QStringLiteral(
+                "INSERT INTO s_content.dict_suppliers (id, name, inn) VALUES (502, 'Открываемый', '7700000502') "
+                "ON CONFLICT (id) DO NOTHING")));
+            BaseBusinessLogic::executeOperation(
+                tableInfo, parent, QStringLiteral("POST"),
+                ObjectPropertyList{BaseBusinessLogic::privateValue(QStringLiteral("objectId"), 502)});
+        }
+        disconnect(relay);
+
+        QCOMPARE(afterIgnored, 0);
+        QCOMPARE(afterNew, 1);
+        const ObjectInfo &item = shown.at(0).first;
+        QCOMPARE(item.objectPurpose, childPurpose);
+        QCOMPARE(item.objectId, DBSerial(0));
+        QVERIFY(!item.properties.value(QStringLiteral("uuid")).toString().isEmpty());
+        QCOMPARE(shown.at(0).second.objectPurpose, tablePurpose);
+        QCOMPARE(shown.at(0).second.objectId, tableInfo.objectId);
+        if (childPurpose == QLatin1String("dict_item")) {
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown.at(1).first.objectPurpose, childPurpose);
+            QCOMPARE(shown.at(1).first.objectId, DBSerial(502));
+            QCOMPARE(shown.at(1).second.objectId, tableInfo.objectId);
+        }
     }
 
     // A register record's fields go to the containers by their purpose:
