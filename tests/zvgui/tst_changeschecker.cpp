@@ -22,6 +22,7 @@ private slots:
     void resetDropsPendingChanges();
     void clicksAndChoicesReportAtOnce();
     void disabledCheckingIgnoresEverything();
+    void inactiveCheckerReportsTypingOnlyAsActual();
 };
 
 void TestChangesChecker::firstTypingReportsOnTheNextPass()
@@ -137,6 +138,37 @@ void TestChangesChecker::disabledCheckingIgnoresEverything()
     QTest::qWait(20);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!checker.haveChanged());
+}
+
+// An inactive checker (the text edit's highlighting, for one) starts no
+// timer for typing: line and text edits report only "changedActual", while
+// clicks still report as changes.
+void TestChangesChecker::inactiveCheckerReportsTypingOnlyAsActual()
+{
+    ChangesChecker checker;
+    checker.setActive(false);
+    QCheckBox box;
+    QLineEdit edit;
+    QTextEdit text;
+    checker.addCheckBox(&box, QString(), QStringLiteral("check"));
+    checker.addLineEdit(&edit, QString(), QStringLiteral("line"));
+    checker.addTextEdit(&text, QString(), QStringLiteral("text"));
+    QSignalSpy changed(&checker, SIGNAL(changed(bool,QString,QString)));
+    QSignalSpy actual(&checker, &ChangesChecker::changedActual);
+
+    edit.setText(QStringLiteral("a"));
+    edit.setText(QStringLiteral("ab"));
+    text.setPlainText(QStringLiteral("x"));
+    text.setPlainText(QStringLiteral("xy"));
+    QTest::qWait(20);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(actual.count(), 3); // the line edit's second value, each text change
+    QVERIFY(!checker.haveChanged());
+
+    box.setChecked(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(2).toString(), QStringLiteral("check"));
+    QCOMPARE(actual.count(), 4);
 }
 
 QTEST_MAIN(TestChangesChecker)
