@@ -352,7 +352,7 @@ bool MailDaemon::exchangeRequestAllowed(const Command &cmd) const
         return false;
     }
     if (!secureServer) {
-        if (!zvnet::isLoopbackPeer(mailServer->getAddrOnNetClientName(peer))) {
+        if (!zvnet::isLoopbackPeer(mailServer->getPeerAddressOnNetClientName(peer))) {
             ZV_LOG(Log::NetError) << "MailDaemon::Error, exchange data request from" << peer
                                   << "refused: not over TLS and not from this machine";
             return false;

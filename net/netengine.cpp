@@ -235,6 +235,13 @@ QString NetEngine::getAddrOnNetClientName(const QString &name)
     return QString();
 }
 
+QString NetEngine::getPeerAddressOnNetClientName(const QString &name)
+{
+    if (mode != 1 || !netServer)
+        return QString();
+    return netServer->connectionPeerAddress(name);
+}
+
 QString NetEngine::transferDirectory(const QString &peerName)
 {
     // The peer's name is one directory level and never a path.

@@ -62,6 +62,11 @@ public:
     QDateTime getLastActivityTime() const { return lastActivityTime; }
     QStringList getConnections();
     QString getAddrOnNetClientName(const QString &name);
+    // Server mode: the peer's address of the connection of that name as its
+    // socket gives it, never the host name a look-up found (which the peer's
+    // own reverse zone decides); what a loopback check must use. Empty when
+    // there is none or in client mode.
+    QString getPeerAddressOnNetClientName(const QString &name);
 
     bool sendCommand(Command &cmd);
     bool sendCommand(const Command &cmd);

@@ -796,6 +796,15 @@ QString NetServer::connectionSource(const QString &connectionName)
     return QString();
 }
 
+QString NetServer::connectionPeerAddress(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections))
+        if (c->name == connectionName)
+            return c->getPeerAddress();
+    return QString();
+}
+
 QList<NetServer::ConnectionInfo> NetServer::GetConnections(bool withAddress)
 {
     QList<ConnectionInfo> list;

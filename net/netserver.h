@@ -59,6 +59,11 @@ public:
     // address (zvnet::connectionSourceKey of its peer's address, never a
     // host name that a look-up may bring later); empty when there is none.
     QString connectionSource(const QString &name);
+    // The peer's address of the connection of that name as its socket gives
+    // it, never a host name: what decisions of trust (a loopback peer) are
+    // made by, since the name comes from the peer's own reverse zone.
+    // Empty when there is none.
+    QString connectionPeerAddress(const QString &name);
     QList<ConnectionInfo> GetConnections(bool withAddress);
     bool ConnectionIsLoaded(const QString &pattern);
     bool ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName);

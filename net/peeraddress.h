@@ -8,10 +8,11 @@ class QHostAddress;
 
 namespace zvnet {
 
-// Whether the peer address an engine reports for a connection (an address,
-// or the host name it resolved the address to) is this machine's loopback:
-// every address the text stands for is a loopback one ("::ffff:127.0.0.1"
-// too). An empty or unresolvable text is not.
+// Whether the peer address of a connection, as its socket gives it, is this
+// machine's loopback ("::ffff:127.0.0.1" too). Only an address counts: a
+// host name is not, since the name of a peer's address comes from the
+// peer's own reverse zone (take NetEngine::getPeerAddressOnNetClientName,
+// not the name a look-up found). An empty text is not either.
 ZVNET_EXPORT bool isLoopbackPeer(const QString &text);
 
 // The source under which a server counts a peer's connections: an IPv4

@@ -313,6 +313,9 @@ void NetClientServerTest::eventsAndAddressesNameTheClient()
     second.Init();
     QTRY_COMPARE_WITH_TIMEOUT(namedConnected.names.size(), 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(named.GetConnections(true).value(0).address, loopbackName, waitMs);
+    // The socket's address stays what trust is decided by.
+    QCOMPARE(named.connectionPeerAddress(QStringLiteral("Second")), address);
+    QCOMPARE(named.connectionPeerAddress(QStringLiteral("nobody")), QString());
     second.Exit();
     QTRY_COMPARE_WITH_TIMEOUT(named.GetConnections(false).size(), 0, waitMs);
     named.Exit();

@@ -2,6 +2,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "nettestutil.h"
+#include "peeraddress.h"
 #include "serverengine.h"
 #include "systemutils.h"
 
@@ -147,6 +148,7 @@ void NetEngineTest::defaultsAndQueries()
     QCOMPARE(client.selfName(), client.getNetClientName());
     QVERIFY(client.getConnections().isEmpty());
     QVERIFY(client.getAddrOnNetClientName(QStringLiteral("x")).isEmpty());
+    QVERIFY(client.getPeerAddressOnNetClientName(QStringLiteral("x")).isEmpty());
     QVERIFY(client.getLastActivityTime().isNull());
     client.exit();
     client.destroy();
@@ -181,6 +183,15 @@ void NetEngineTest::defaultsAndQueries()
     QCOMPARE(server->getConnections(), QStringList{QStringLiteral("A")});
     QVERIFY(!server->getAddrOnNetClientName(QStringLiteral("A")).isEmpty());
     QVERIFY(server->getAddrOnNetClientName(QStringLiteral("Z")).isEmpty());
+    // The loopback check takes the socket's address, never the host name
+    // the server looked up for it (a peer's reverse zone names it).
+    const QString peerAddress = server->getPeerAddressOnNetClientName(QStringLiteral("A"));
+    QVERIFY2(zvnet::isLoopbackPeer(peerAddress), qPrintable(peerAddress));
+    QVERIFY(server->getPeerAddressOnNetClientName(QStringLiteral("Z")).isEmpty());
+    QVERIFY(!zvnet::isLoopbackPeer(QStringLiteral("localhost")));
+    QVERIFY(!zvnet::isLoopbackPeer(QString()));
+    QVERIFY(!zvnet::isLoopbackPeer(QStringLiteral("192.0.2.1")));
+    QVERIFY(zvnet::isLoopbackPeer(QStringLiteral("::1")));
 }
 
 void NetEngineTest::testsAreAnsweredAndWaitsMatch()

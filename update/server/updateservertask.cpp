@@ -148,7 +148,7 @@ bool UpdateServerTask::fromPublisher() const
     }
     // The key never crosses a network in clear.
     if (g.networkMode != QLatin1String("secure") &&
-        !zvnet::isLoopbackPeer(engine ? engine->getAddrOnNetClientName(sender) : QString())) {
+        !zvnet::isLoopbackPeer(engine ? engine->getPeerAddressOnNetClientName(sender) : QString())) {
         ZV_LOG(Log::NetError) << "UpdateServerTask::Publishers' key refused from" << sender << "without TLS";
         return false;
     }
