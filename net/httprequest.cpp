@@ -98,6 +98,11 @@ void HttpRequest::setUseGet(bool _useGet)
     useGet = _useGet;
 }
 
+void HttpRequest::setTimeout(int msecs)
+{
+    timeout = msecs;
+}
+
 void HttpRequest::onSslErrors(QList<QSslError>)
 {
     // Certificate errors stay in force: the reply ends with its TLS error.

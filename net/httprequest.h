@@ -24,9 +24,6 @@ public:
     QUrl finalUrl() const;
     QByteArray finalBody() const;
 
-    // A limit on the wait for an answer in milliseconds; 0 (the default)
-    // waits as long as the server takes.
-    void setTimeout(int msecs) { timeout = msecs; }
     // The largest answer taken (bytes); a longer one is aborted as it
     // arrives and ends like a transport failure. Below 1: the default.
     static constexpr qint64 DefaultMaxAnswerSize = qint64(64) * 1024 * 1024;
@@ -49,6 +46,10 @@ public slots:
     void setUseKerberos(bool _useKerberos, QString _serviceName);
     void setUseGet(bool _useGet);
     QVariantMap execute();
+    // A limit on the wait for an answer in milliseconds; 0 (the default)
+    // waits as long as the server takes. A slot like the others, so that a
+    // script's request need not wait for ever either.
+    void setTimeout(int msecs);
 
 private slots:
     void onSslErrors(QList<QSslError> errors);

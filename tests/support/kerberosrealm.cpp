@@ -91,6 +91,10 @@ bool KerberosRealm::start(const QStringList &servicePrincipals, QString *error)
     for (const QString &principal : servicePrincipals)
         if (!run(kadmin, {QStringLiteral("-q"), QStringLiteral("addprinc -randkey %1").arg(principal)}))
             return fail(QStringLiteral("the principal %1 cannot be made").arg(principal));
+    for (const QString &principal : servicePrincipals)
+        if (!run(kadmin, {QStringLiteral("-q"),
+                          QStringLiteral("ktadd -norandkey -k %1 %2").arg(keytabPath(), principal)}))
+            return fail(QStringLiteral("the key of %1 cannot be written").arg(principal));
     kdc.start(tool(QStringLiteral("krb5kdc")), {QStringLiteral("-n")});
     if (!kdc.waitForStarted(10000))
         return fail(QStringLiteral("krb5kdc does not start"));

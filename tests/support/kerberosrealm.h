@@ -11,7 +11,8 @@ namespace zvtest {
 // 127.0.0.1, a free port) in a temporary directory, the process environment
 // (KRB5_CONFIG, KRB5_KDC_PROFILE, KRB5CCNAME) pointed at it, the user
 // "user" with a ticket in the credential cache and the service principals
-// given ("HTTP/app.zv.test"). The KDC stops with the object.
+// given ("HTTP/app.zv.test"), whose keys stand in the key table
+// keytabPath() for a test's acceptor. The KDC stops with the object.
 class KerberosRealm
 {
 public:
@@ -26,6 +27,8 @@ public:
     // Makes the realm; false with the reason when a step failed.
     bool start(const QStringList &servicePrincipals, QString *error);
     QString directory() const { return dir.path(); }
+    // The key table of the service principals (a server's side).
+    QString keytabPath() const { return dir.filePath(QStringLiteral("services.keytab")); }
 
 private:
     QTemporaryDir dir;

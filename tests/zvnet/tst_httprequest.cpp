@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QNetworkCookie>
+#include <QMetaMethod>
 #include <QNetworkReply>
+#include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +62,7 @@ private slots:
     void answersBecomeMaps_data();
     void answersBecomeMaps();
     void fieldsAndParameters();
+    void scriptsDriveTheRequestBySlots();
     void negotiateChallengeWithoutTicket_data();
     void negotiateChallengeWithoutTicket();
     void negotiateOffIsAPlainRequest();
@@ -228,6 +231,53 @@ void HttpRequestTest::fieldsAndParameters()
     limited.setTimeout(200);
     QCOMPARE(limited.execute(), (QVariantMap{{QStringLiteral("raw"), QString()}}));
     QCOMPARE(stub.requests.size(), 1);
+}
+
+// A script holds a request as the "objectGuiHelper" module hands it out (a
+// plain wrapper of the object) and calls the operations by name, the limit
+// of the wait among them; the slots keep their order, the limit after the rest.
+void HttpRequestTest::scriptsDriveTheRequestBySlots()
+{
+    QStringList slotNames;
+    const QMetaObject &meta = HttpRequest::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Slot && meta.method(i).access() == QMetaMethod::Public)
+            slotNames.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(slotNames, QStringList({"setUrlString(QString)", "setUrl(QUrl)", "setContentType(QString)",
+                                     "setContentLength(int)", "addRawHeader(QString,QVariant)",
+                                     "addRawHeaders(QVariantMap)", "setContentData(QByteArray)",
+                                     "setContentString(QString,bool)", "setContentString(QString)",
+                                     "addParam(QString,QVariant)", "addParams(QVariantMap)", "getParam(QString)",
+                                     "setUseKerberos(bool,QString)", "setUseGet(bool)", "execute()",
+                                     "setTimeout(int)"}));
+
+    QScriptEngine engine;
+    HttpRequest request;
+    engine.globalObject().setProperty(QStringLiteral("request"),
+                                      engine.newQObject(&request, QScriptEngine::QtOwnership));
+    engine.globalObject().setProperty(QStringLiteral("address"), stub.url(QStringLiteral("/script")));
+
+    const QScriptValue answer = engine.evaluate(QStringLiteral(
+        "request.setUrlString(address); request.setUseGet(true); request.addParam('q', 'a b');"
+        "request.execute().ok"));
+    QVERIFY2(!engine.hasUncaughtException(), qPrintable(answer.toString()));
+    QCOMPARE(answer.toBool(), true);
+    QCOMPARE(stub.requests.size(), 1);
+    QCOMPARE(stub.requests.first().method, QByteArray("GET"));
+    QCOMPARE(stub.requests.first().target, QByteArray("/script?q=a%20b"));
+
+    // A server that accepts and never answers: the script's own limit ends
+    // the wait, as after a transport failure.
+    stub.handler = [](const HttpStubRequest &) {
+        HttpStubResponse silent;
+        silent.status = 0;
+        return silent;
+    };
+    const QScriptValue limited = engine.evaluate(QStringLiteral(
+        "request.setUrlString(address + '-silent'); request.setTimeout(200); JSON.stringify(request.execute())"));
+    QVERIFY2(!engine.hasUncaughtException(), qPrintable(limited.toString()));
+    QCOMPARE(limited.toString(), QStringLiteral("{\"raw\":\"\"}"));
+    QCOMPARE(stub.requests.size(), 2);
 }
 
 void HttpRequestTest::negotiateChallengeWithoutTicket_data()
