@@ -220,6 +220,48 @@ void DbModuleDiagramBuilderTest::settingsPanelFromTheFilter()
         QCOMPARE(entry.itemType, QLatin1String(ModuleDiagramKeys::ItemBase));
         QVERIFY(entry.linkType.isEmpty());
     }
+    // A colour or a layout set on a kind with sub-kinds is offered to the
+    // whole branch (a non-zero answer takes it); on a leaf nothing is asked.
+    QStringList questions;
+    int answer = 1;
+    const QMetaObject::Connection asking = connect(
+        systemUtils, &SystemUtils::showQuestionMessageInGui, &panel,
+        [&questions, &answer](QString text, int *result) {
+            questions << text;
+            *result = answer;
+        },
+        Qt::DirectConnection);
+    QTreeWidgetItem *branch = panel.root()->child(0);
+    QVERIFY(branch->childCount() > 0);
+    QTreeWidgetItem *leaf = branch;
+    while (leaf->childCount() > 0)
+        leaf = leaf->child(0);
+    const auto changed = [&panel](QTreeWidgetItem *item, int column) {
+        panel.tree()->setCurrentItem(item);
+        panel.on_itemDataChanged(panel.tree()->currentIndex().sibling(panel.tree()->currentIndex().row(), column));
+    };
+    const int colorRole = Qt::UserRole + 80;
+    branch->setData(1, colorRole, QColor(Qt::red));
+    changed(branch, 1);
+    QCOMPARE(questions, QStringList{QStringLiteral("Применить цвет ко всем элементам?")});
+    QCOMPARE(qvariant_cast<QColor>(leaf->data(1, colorRole)), QColor(Qt::red));
+    answer = 0;
+    branch->setData(1, colorRole, QColor(Qt::green));
+    changed(branch, 1);
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(qvariant_cast<QColor>(leaf->data(1, colorRole)), QColor(Qt::red));
+    leaf->setData(1, colorRole, QColor(Qt::blue));
+    changed(leaf, 1);
+    QCOMPARE(questions.size(), 2);
+    answer = 1;
+    branch->setData(2, Qt::DisplayRole, QStringLiteral("Дерево"));
+    branch->setData(2, Qt::UserRole, QLatin1String(ModuleDiagramKeys::FormerTree));
+    changed(branch, 2);
+    QCOMPARE(questions.last(), QStringLiteral("Применить компоновщик ко всем элементам?"));
+    QCOMPARE(leaf->data(2, Qt::UserRole).toString(), QLatin1String(ModuleDiagramKeys::FormerTree));
+    QCOMPARE(leaf->text(2), QStringLiteral("Дерево"));
+    disconnect(asking);
+
     // Unchecking the root unchecks every component.
     panel.root()->setCheckState(0, Qt::Unchecked);
     panel.on_treeViewClicked(panel.tree()->model()->index(0, 0));

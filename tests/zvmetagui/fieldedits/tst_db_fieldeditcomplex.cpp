@@ -131,6 +131,30 @@ private slots:
         actions.at(0)->trigger();
         QCOMPARE(edit->getField().currentValue.toULongLong(), 1ULL);
 
+        // Additional selections by member type: the shown type's applies at
+        // once, the other's waits for the editor of its type.
+        const auto selection = [edit] {
+            auto *dict = qobject_cast<FieldDictTextEdit *>(edit->getInnerFieldEdit());
+            return dict ? dict->getLineEdit()->property("additionalSelection").toString() : QStringLiteral("<none>");
+        };
+        edit->addProperty(QStringLiteral("setAdditionalSelection"),
+                          QVariantMap{{QStringLiteral("СсылкаНаОрганизации"), QStringLiteral("Код = 1")},
+                                      {QStringLiteral("СсылкаНаНоменклатура"), QStringLiteral("Код = 2")}});
+        QCOMPARE(edit->getCurrentType(), QStringLiteral("СсылкаНаОрганизации"));
+        QCOMPARE(selection(), QStringLiteral("Код = 1"));
+        actions.at(1)->trigger();
+        QCOMPARE(edit->getCurrentType(), QStringLiteral("СсылкаНаНоменклатура"));
+        QCOMPARE(selection(), QStringLiteral("Код = 2"));
+        // A later map replaces a type's entry; a type it leaves out keeps its own.
+        edit->addProperty(QStringLiteral("setAdditionalSelection"),
+                          QVariantMap{{QStringLiteral("СсылкаНаОрганизации"), QStringLiteral("Код = 3")}});
+        QCOMPARE(selection(), QStringLiteral("Код = 2"));
+        actions.at(0)->trigger();
+        QCOMPARE(selection(), QStringLiteral("Код = 3"));
+        actions.at(1)->trigger();
+        QCOMPARE(selection(), QStringLiteral("Код = 2"));
+        actions.at(0)->trigger();
+
         edit->setReadOnly(true);
         QVERIFY(!edit->getTypeButton()->isVisible());
         QVERIFY(edit->getInnerFieldEdit()->getReadOnly());

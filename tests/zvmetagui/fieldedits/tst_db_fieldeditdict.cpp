@@ -18,6 +18,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "platformtestenv.h"
+#include "projectsettings.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -31,7 +32,12 @@ INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES
     (12, 'Сок 100% яблочный', 1, 90.00, false),
     (13, 'Сок 1000 капель', 1, 80.00, false),
     (14, 'Чай ''Кавычки''', 1, 10.00, false),
-    (15, 'Гамма <b>жирная</b>', 1, 5.00, false);
+    (15, 'Гамма <b>жирная</b>', 1, 5.00, false),
+    (16, 'Зефир №1', 1, 1.00, false),
+    (17, 'Зефир №2', 1, 1.00, false),
+    (18, 'Зефир №3', 1, 1.00, false),
+    (19, 'Зефир №4', 1, 1.00, false),
+    (20, 'Зефир №5', 1, 1.00, false);
 )sql";
 
 // Answers the "GET" operation the way the selection form will: it takes
@@ -44,23 +50,67 @@ public:
     quint64 answer = 0;
     QString operation;
     QStringList names;
+    QVariantMap values;
+    QStringList logicParams;
+    int operations = 0;
+    int childOperations = 0;
+    ObjectHelper::ObjectInfo object;
+    ObjectPropertyList received;
+
+    void clear()
+    {
+        operation.clear();
+        names.clear();
+        values.clear();
+        logicParams.clear();
+        operations = childOperations = 0;
+        object = ObjectHelper::ObjectInfo();
+        received.clear();
+    }
 
 public slots:
     void onOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
                      ObjectHelper::ObjectOperation _operation, ObjectPropertyList properties, ObjectOperationResult &result)
     {
-        Q_UNUSED(objectInfo)
+        ++operations;
+        AdvancedLineEdit *edit = record(objectInfo, parentObjectInfo, _operation, properties, result);
+        FieldDictTextEdit::setIdToLineEdit(edit, answer, true);
+    }
+
+    // The add and view buttons raise the child operation; nothing answers.
+    void onChildOperation(ObjectHelper::ObjectInfo objectInfo, ObjectHelper::ObjectInfo parentObjectInfo,
+                          ObjectHelper::ObjectOperation _operation, ObjectPropertyList properties,
+                          ObjectOperationResult &result)
+    {
+        ++childOperations;
+        record(objectInfo, parentObjectInfo, _operation, properties, result);
+    }
+
+private:
+    AdvancedLineEdit *record(const ObjectHelper::ObjectInfo &objectInfo, const ObjectHelper::ObjectInfo &parentObjectInfo,
+                             const ObjectHelper::ObjectOperation &_operation, const ObjectPropertyList &properties,
+                             ObjectOperationResult &result)
+    {
         Q_UNUSED(parentObjectInfo)
         Q_UNUSED(result)
         operation = _operation;
+        object = objectInfo;
+        received = properties;
+        names.clear();
+        values.clear();
+        logicParams.clear();
         AdvancedLineEdit *edit = nullptr;
         for (const ObjectPropertyPointer &property : properties) {
             names.append(property->name);
-            if (auto *object = qobject_cast<ObjectQObjectProperty *>(property.data()))
+            if (property->logicParamProperty)
+                logicParams.append(property->name);
+            if (auto *variant = qobject_cast<ObjectQVariantProperty *>(property.data()))
+                values.insert(property->name, variant->value);
+            if (auto *holder = qobject_cast<ObjectQObjectProperty *>(property.data()))
                 if (property->name == QLatin1String("lineEdit"))
-                    edit = qobject_cast<AdvancedLineEdit *>(object->object.data());
+                    edit = qobject_cast<AdvancedLineEdit *>(holder->object.data());
         }
-        FieldDictTextEdit::setIdToLineEdit(edit, answer, true);
+        return edit;
     }
 };
 
@@ -286,6 +336,193 @@ private slots:
         } else if (auto *line = qobject_cast<AdvancedLineEdit *>(edit->widget())) {
             QVERIFY2(line->validator(), "without spell checking the format gives a validator");
         }
+        delete edit;
+    }
+
+    // The value forms of a link: the current user's marker, the id with its
+    // record's uuid, and the names the editor answers.
+    void linkValueForms()
+    {
+        ChangesChecker checker;
+        FieldInfo users = m_link;
+        users.fieldType.typeAlias = QStringLiteral("СсылкаНаПользователи");
+        UserInfo user = globalProjectSettings.getUser();
+        const UserInfo kept = user;
+        user.id = 7;
+        user.viewName = QStringLiteral("Кладовщик Петров");
+        globalProjectSettings.setUser(user);
+        auto *current = qobject_cast<FieldDictTextEdit *>(FieldEditCreator::createFieldEdit(users, &checker, m_host));
+        QVERIFY(current);
+        FieldInfo marked = users;
+        marked.currentValue = QStringLiteral(";ТекущийПользователь");
+        checker.setHaveChanged(false);
+        current->setField(marked);
+        QCOMPARE(current->getValue().toULongLong(), 7ULL);
+        QCOMPARE(current->getLineEdit()->text(), QStringLiteral("Кладовщик Петров"));
+        QVERIFY(checker.haveChanged());
+        // Another text of a users link is no marker.
+        FieldInfo plain = users;
+        plain.currentValue = QStringLiteral("ТекущийПользователь");
+        current->setField(plain);
+        QCOMPARE(current->getValue().toULongLong(), 0ULL);
+        delete current;
+        globalProjectSettings.setUser(kept);
+
+        FieldInfo withUuid = m_link;
+        withUuid.properties.insert(QStringLiteral("addUuid"), true);
+        auto *edit = qobject_cast<FieldDictTextEdit *>(FieldEditCreator::createFieldEdit(withUuid, &checker, m_host));
+        QVERIFY(edit);
+        const QString uuid = m_db.query(QStringLiteral("SELECT uuid::text FROM s_content.dict_goods WHERE id = 11")).value(0);
+        QVERIFY(!uuid.isEmpty());
+        FieldInfo stored = withUuid;
+        stored.currentValue = QStringLiteral("11#0a1b");
+        stored.currentView = QStringLiteral("Кофе растворимый");
+        checker.setHaveChanged(false);
+        edit->setField(stored);
+        QVERIFY(checker.haveChanged());
+        QCOMPARE(edit->getLineEdit()->text(), QStringLiteral("Кофе растворимый"));
+        QCOMPARE(edit->getField().currentValue.toString(), QStringLiteral("11#%1").arg(uuid));
+        QCOMPARE(edit->getField().currentView, QStringLiteral("Кофе растворимый"));
+        // Put in as a plain value the text is no number: the editor is cleared.
+        edit->setValue(QStringLiteral("11#0a1b"));
+        QVERIFY(edit->getField().currentValue.toString().startsWith(QStringLiteral("0#")));
+        QVERIFY(edit->getLineEdit()->text().isEmpty());
+
+        QCOMPARE(edit->getValue(QStringLiteral("tableMetaAlias"), QString()).toString(), m_link.tableMetaAlias);
+        QCOMPARE(edit->getValue(QStringLiteral("fieldMetaAlias"), QString()).toString(), m_link.fieldMetaAlias);
+        QCOMPARE(edit->getValue(QStringLiteral("parentTableMetaAlias"), QString()).toString(),
+                 QStringLiteral("Номенклатура"));
+        QVERIFY(!edit->getValue(QStringLiteral("other"), QString()).isValid());
+        delete edit;
+    }
+
+    // The limit of a search is the number after the first "#" of "ve"; the
+    // records beyond it are counted in a last entry that opens the
+    // selection form. The show-list button's search (the shared editor's)
+    // takes its own limit of 1000.
+    void moreRecordsEntryOpensTheSelection()
+    {
+        SelectionStandIn standIn;
+        standIn.answer = 18;
+        connect(objectGuiHelper,
+                SIGNAL(executeOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)),
+                &standIn,
+                SLOT(onOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)));
+        const FieldInfo kept = m_link;
+        m_link.properties.insert(QStringLiteral("ve"), QStringLiteral("СРПО#3"));
+        FieldDictTextEdit *edit = makeEditor();
+        m_link = kept;
+        QVERIFY(edit);
+        QListWidget *list = search(edit, QStringLiteral("зефир"));
+        QVERIFY(list);
+        QCOMPARE(list->count(), 4);
+        QListWidgetItem *more = list->item(3);
+        QCOMPARE(more->text(), QStringLiteral("и еще 2 записей..."));
+        QCOMPARE(more->toolTip(), more->text());
+        QCOMPARE(more->data(Qt::UserRole).toULongLong(), 0ULL);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(qobject_cast<QLabel *>(list->itemWidget(list->item(i)))->text().startsWith(QStringLiteral("<b>Зефир</b>")));
+        edit->onItemSelection(more);
+        QCOMPARE(standIn.operations, 1);
+        QCOMPARE(standIn.operation, QStringLiteral("GET"));
+        QCOMPARE(edit->getValue().toULongLong(), 18ULL);
+        QTRY_VERIFY(!edit->getPopupList());
+
+        // The show-list button lists every record, the limit of "ve" aside.
+        const int goods = m_db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0).toInt();
+        QVERIFY(goods > 4);
+        QToolButton *showList = guiHelper->getShowListButton(edit->getLineEdit());
+        QVERIFY(showList && guiHelper->isWidgetVisible(showList));
+        showList->click();
+        QListWidget *all = FieldDictTextEdit::getFieldEditForSlots()->getPopupList();
+        QVERIFY(all);
+        QVERIFY(showList->isChecked());
+        QVERIFY2(all->count() >= 10 && all->count() <= goods, qPrintable(QString::number(all->count())));
+        for (int i = 0; i < all->count(); ++i)
+            QVERIFY(all->item(i)->data(Qt::UserRole).toULongLong() != 0);
+        QTest::keyClick(all, Qt::Key_Escape);
+        QVERIFY(!showList->isChecked());
+        disconnect(objectGuiHelper, nullptr, &standIn, nullptr);
+        delete edit;
+    }
+
+    // The select, add and view buttons hand the linked form what the field's
+    // settings ask for; the add form's refresh puts the new record in.
+    void buttonsHandTheFormsTheirProperties()
+    {
+        SelectionStandIn standIn;
+        standIn.answer = 11;
+        connect(objectGuiHelper,
+                SIGNAL(executeOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)),
+                &standIn,
+                SLOT(onOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)));
+        connect(objectGuiHelper,
+                SIGNAL(executeChildOperationSignal(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)),
+                &standIn,
+                SLOT(onChildOperation(ObjectHelper::ObjectInfo,ObjectHelper::ObjectInfo,ObjectHelper::ObjectOperation,ObjectPropertyList,ObjectOperationResult&)));
+        const FieldInfo kept = m_link;
+        m_link.properties.insert(QStringLiteral("ps"), QStringLiteral("readOnlyOnSelect forbiddenGroupChoice"));
+        m_link.properties.insert(QStringLiteral("lp"), QStringLiteral("{\"mode\":\"tree\",\"depth\":2}"));
+        m_link.properties.insert(QStringLiteral("ve"), QStringLiteral("СРДПО"));
+        FieldDictTextEdit *edit = makeEditor();
+        m_link = kept;
+        QVERIFY(edit);
+        AdvancedLineEdit *line = edit->getLineEdit();
+
+        // View with no record opens nothing.
+        QToolButton *view = guiHelper->getViewButton(line);
+        QVERIFY(view);
+        view->click();
+        QCOMPARE(standIn.childOperations, 0);
+
+        guiHelper->getEditButton(line)->click();
+        QCOMPARE(standIn.operations, 1);
+        QCOMPARE(standIn.names,
+                 (QStringList{"unique", "currentObjectId", "additionalSelection", "rootWhereCondition",
+                              "additionalFilters", "lineEdit", "modal", "additionalTableFeatures", "readOnly",
+                              "depth", "mode"}));
+        QCOMPARE(standIn.values.value(QStringLiteral("additionalTableFeatures")).toString(),
+                 QStringLiteral("forbiddenGroupChoice"));
+        QCOMPARE(standIn.values.value(QStringLiteral("readOnly")).toBool(), true);
+        QCOMPARE(standIn.values.value(QStringLiteral("currentObjectId")).toULongLong(), 0ULL);
+        QCOMPARE(standIn.values.value(QStringLiteral("depth")).toInt(), 2);
+        QCOMPARE(standIn.values.value(QStringLiteral("mode")).toString(), QStringLiteral("tree"));
+        QCOMPARE(standIn.logicParams, (QStringList{"depth", "mode"}));
+        QCOMPARE(standIn.object.objectPurpose, QStringLiteral("dict_table"));
+        QCOMPARE(edit->getValue().toULongLong(), 11ULL);
+
+        // The chosen record opens in its form.
+        view->click();
+        QCOMPARE(standIn.childOperations, 1);
+        QCOMPARE(standIn.names, (QStringList{"objectId", "modal"}));
+        QCOMPARE(standIn.values.value(QStringLiteral("objectId")).toULongLong(), 11ULL);
+
+        // Add: the form of a new record reports back through the refresh method.
+        QToolButton *add = guiHelper->getAddButton(line);
+        QVERIFY(add && guiHelper->isWidgetVisible(add));
+        add->click();
+        QCOMPARE(standIn.childOperations, 2);
+        QCOMPARE(standIn.names, (QStringList{"refreshReceiver", "refreshMethod", "lineEdit", "modal"}));
+        QCOMPARE(standIn.values.value(QStringLiteral("refreshMethod")).toString(),
+                 QStringLiteral("1updateLineEditAfterAdd(ObjectPropertyList)"));
+        QObject *receiver = nullptr;
+        for (const ObjectPropertyPointer &property : standIn.received)
+            if (property->name == QLatin1String("refreshReceiver"))
+                receiver = qobject_cast<ObjectQObjectProperty *>(property.data())->object.data();
+        QVERIFY(receiver);
+        ObjectPropertyList saved = standIn.received;
+        saved.append(ObjectPropertyPointer(new ObjectInfoProperty(
+            QStringLiteral("objectInfo"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table"), 13))));
+        QVERIFY(QMetaObject::invokeMethod(receiver, "updateLineEditAfterAdd", Q_ARG(ObjectPropertyList, saved)));
+        QCOMPARE(edit->getValue().toULongLong(), 13ULL);
+        QCOMPARE(line->text(), QStringLiteral("Сок 1000 капель"));
+        // Without "objectInfo" the refresh clears the field.
+        QVERIFY(QMetaObject::invokeMethod(receiver, "updateLineEditAfterAdd",
+                                          Q_ARG(ObjectPropertyList, standIn.received)));
+        QCOMPARE(edit->getValue().toULongLong(), 0ULL);
+        QVERIFY(line->text().isEmpty());
+
+        disconnect(objectGuiHelper, nullptr, &standIn, nullptr);
         delete edit;
     }
 

@@ -6,6 +6,7 @@
 
 #include "../../zvgui/modaldriver.h"
 
+#include "fieldedits/fielddicttextedit.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "fieldedits/fieldnumberedit.h"
 #include "fieldedits/fieldsimpleedits.h"
@@ -274,6 +275,58 @@ private slots:
         QVERIFY(!edit->getValue().toDate().isValid());
         edit->setReadOnly(true);
         QVERIFY(!guiHelper->isWidgetVisible(guiHelper->getEditButton(edit->widget())));
+        delete edit;
+    }
+
+    // Where the cursor stands once the focus came: a date field starts at
+    // its first position unless a click went into a filled field; a link
+    // goes to the end unless clicked; a masked text goes after its last
+    // character unless clicked, an empty one to the start.
+    void focusPlacesTheCursor_data()
+    {
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<int>("expected");
+        const QVariantMap link{{QStringLiteral("ltp"), QStringLiteral("dataFor_test")},
+                               {QStringLiteral("lfma"), QStringLiteral("Наименование")}};
+        const QVariantMap masked{{QStringLiteral("ve"), QStringLiteral("9999")}};
+        QTest::newRow("date by Tab") << "date" << QVariantMap() << QVariant(QDate(2025, 12, 31)) << "" << int(Qt::TabFocusReason) << 4 << 0;
+        QTest::newRow("filled date clicked") << "date" << QVariantMap() << QVariant(QDate(2025, 12, 31)) << "" << int(Qt::MouseFocusReason) << 4 << 4;
+        QTest::newRow("empty date clicked") << "date" << QVariantMap() << QVariant() << "" << int(Qt::MouseFocusReason) << 4 << 0;
+        QTest::newRow("time by Tab") << "time" << QVariantMap() << QVariant(QTime(7, 8, 9)) << "" << int(Qt::TabFocusReason) << 5 << 0;
+        QTest::newRow("link by Tab") << "link" << link << QVariant::fromValue<quint64>(5) << "Кофе молотый" << int(Qt::TabFocusReason) << 2 << 12;
+        QTest::newRow("link clicked") << "link" << link << QVariant::fromValue<quint64>(5) << "Кофе молотый" << int(Qt::MouseFocusReason) << 2 << 2;
+        QTest::newRow("masked text by Tab") << "string" << masked << QVariant("1234") << "" << int(Qt::TabFocusReason) << 0 << 4;
+        QTest::newRow("masked text clicked") << "string" << masked << QVariant("1234") << "" << int(Qt::MouseFocusReason) << 1 << 1;
+        QTest::newRow("empty masked text clicked") << "string" << masked << QVariant("") << "" << int(Qt::MouseFocusReason) << 1 << 0;
+    }
+
+    void focusPlacesTheCursor()
+    {
+        QFETCH(QString, editType);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QVariant, value);
+        QFETCH(QString, view);
+        QFETCH(int, reason);
+        QFETCH(int, clicked);
+        QFETCH(int, expected);
+        FieldEdit *edit = make<FieldEdit>(editType, properties);
+        QVERIFY(edit);
+        auto *line = qobject_cast<QLineEdit *>(edit->focusWidget());
+        QVERIFY(line);
+        edit->setField(withValue(edit, value, view));
+        if (editType == QLatin1String("string")) {
+            QVERIFY2(!line->inputMask().isEmpty(), "the format gives an input mask");
+            QCOMPARE(line->text(), value.toString());
+        }
+        line->setCursorPosition(clicked);
+        edit->setFocusIn(reason);
+        QCoreApplication::processEvents();
+        QCOMPARE(line->cursorPosition(), expected);
         delete edit;
     }
 

@@ -63,6 +63,7 @@ private slots:
     void editableMergeAndRemoval();
     void resetPropertiesKeepsWhatWasDerived();
     void holdingPropertiesReadNullOnceTheObjectIsGone();
+    void dataSourcesAndControllersAreFoundByName();
     void metaObjectOrderOfTheObjectBase();
 
 private:
@@ -289,6 +290,69 @@ void TestObjectTree::holdingPropertiesReadNullOnceTheObjectIsGone()
     QVERIFY(static_cast<ObjectQWidgetProperty *>(widgetClone.data())->heldWidget.isNull());
     ObjectWidgetProperty empty;
     QVERIFY(empty.name.isEmpty() && empty.heldObjectWidget.isNull() && empty.privateProperty);
+}
+
+// The form's data sources and controllers are found by name below the
+// start the flags choose (the object itself, its root, its component); a
+// dotted name walks down; the unique identities name the form and the
+// source; an object widget made without a root is its own root; a second
+// data-source creator of a taken class is not registered.
+void TestObjectTree::dataSourcesAndControllersAreFoundByName()
+{
+    ObjectWidget *sources = buildForm(QStringLiteral(
+        "<widget class=\"testFrame\" name=\"form1\">"
+        "<widget class=\"testFrame\" name=\"sub\">"
+        "<dataSource class=\"baseDataSource\" name=\"main\"/>"
+        "<controller class=\"baseController\" name=\"inner\"/>"
+        "</widget>"
+        "<widget class=\"testFrame\" name=\"other\"/>"
+        "<controller class=\"baseController\" name=\"ctl\"/>"
+        "</widget>"));
+    QVERIFY(sources);
+    QCOMPARE(sources->getRootWidget(), sources);
+    QCOMPARE(sources->getRootObject(), sources);
+    ObjectBase *sub = sources->findObjectInChildObjects(QStringLiteral("sub"));
+    ObjectBase *other = sources->findObjectInChildObjects(QStringLiteral("other"));
+    QVERIFY(sub && other);
+
+    ObjectDataSource *main = ObjectDataSource::findDataSource(sources, QStringLiteral("sub.main"), true, false);
+    QVERIFY(main);
+    QCOMPARE(main->getParentObject(), sub);
+    // From the object itself: only below it, whatever fromRoot says.
+    QCOMPARE(ObjectDataSource::findDataSource(sub, QStringLiteral("main"), false, true), main);
+    QVERIFY(!ObjectDataSource::findDataSource(other, QStringLiteral("main"), true, true));
+    // From the root or the component (here the root) of a sibling.
+    QCOMPARE(ObjectDataSource::findDataSource(other, QStringLiteral("main"), true, false), main);
+    QCOMPARE(ObjectDataSource::findDataSource(other, QStringLiteral("main"), false, false), main);
+    // A name of another class, a missing name and no start give null.
+    QVERIFY(!ObjectDataSource::findDataSource(sources, QStringLiteral("ctl"), true, false));
+    QVERIFY(!ObjectDataSource::findDataSource(sources, QStringLiteral("none"), true, false));
+    QVERIFY(!ObjectDataSource::findDataSource(nullptr, QStringLiteral("main"), true, false));
+
+    ObjectController *ctl = ObjectController::findController(other, QStringLiteral("ctl"), true, false);
+    QVERIFY(ctl);
+    QCOMPARE(ctl->getParentObject(), sources);
+    QCOMPARE(ObjectController::findController(sources, QStringLiteral("sub.inner"), false, true)->getObjectName(),
+             QStringLiteral("inner"));
+    QVERIFY(!ObjectController::findController(sources, QStringLiteral("main"), true, false));
+
+    QCOMPARE(main->getUniqueObjectInfo().objectPurpose, QStringLiteral("form1_main"));
+    QCOMPARE(main->getUniqueObjectInfo().objectId, DBSerial(0));
+    QCOMPARE(main->getUniqueObjectInfoForQueries().objectPurpose, QStringLiteral("main_forQueries"));
+    QCOMPARE(main->getObjectClassAlias(), QStringLiteral("ИсточникДанныхОбъекта"));
+    QCOMPARE(ctl->getObjectClassAlias(), QStringLiteral("КонтроллерОбъекта"));
+    QVERIFY(!main->getObjectDataUnit());
+    QVERIFY(!main->getObjectDataUnitForQueries());
+
+    // The registered creator keeps the class.
+    QPointer<ObjectBaseCreator> registered = ObjectBaseCreator::getObjectCreator(QStringLiteral("baseDataSource"));
+    QVERIFY(registered);
+    auto *second = new TestSourceCreator();
+    ObjectDataSourceCreator::addObjectDataSourceCreator(second);
+    QCOMPARE(ObjectBaseCreator::getObjectCreator(QStringLiteral("baseDataSource")), registered);
+    delete second;
+
+    objectGuiHelper->deleteObject(sources);
 }
 
 void TestObjectTree::metaObjectOrderOfTheObjectBase()
