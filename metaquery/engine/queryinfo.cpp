@@ -673,9 +673,18 @@ QString QueryInfo::writeExpression(const QueryExpression &expression, const Quer
             text += QStringLiteral(" :") + e.text;
         } else if (mqtext::isName(e.kind, "func")) {
             const auto hit = node->functions.constFind(e.text);
-            if (hit != node->functions.cend())
+            if (hit != node->functions.cend()) {
+                // M_GET_OPTION keeps its option name without the quotes it
+                // was read with (doubled quotes inside stay doubled); they are
+                // put back, since only a string literal reads back there.
+                const auto &args = hit->arguments.elements;
+                const bool optionName = hit->functionName == QLatin1String("M_GET_OPTION") && args.size() == 1
+                                        && mqtext::isName(args.first().kind, "value");
                 text += QLatin1Char(' ') + hit->functionName + QLatin1Char('(')
-                        + writeExpression(hit->arguments, node, true) + QLatin1Char(')');
+                        + (optionName ? QLatin1Char('\'') + args.first().text + QLatin1Char('\'')
+                                      : writeExpression(hit->arguments, node, true))
+                        + QLatin1Char(')');
+            }
         } else if (mqtext::isName(e.kind, "query")) {
             // A sub-query that already stands between brackets of its own
             // (or is a function's whole argument list) gets no second pair,

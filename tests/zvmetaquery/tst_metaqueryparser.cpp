@@ -389,6 +389,10 @@ void TestMetaQueryParser::roundTripGivesSameSql_data()
     QTest::newRow("distinct on and hierarchy")
         << QStringLiteral("SELECT DISTINCT ON (g.Поставщик) g.Наименование FROM Товары g "
                           "WHERE g.Код ВИЕРАРХИИ(1) AND M_OPTIONAL(g.Цена > :p) ORDER BY g.Поставщик");
+    // An option's name is read without its quotes and written with them.
+    QTest::newRow("option names")
+        << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Наименование = M_GET_OPTION('Валюта') "
+                          "OR g.Наименование != M_GET_OPTION('it''s')");
     QTest::newRow("quoted alias holding a quote")
         << QStringLiteral("SELECT g.Код AS \"a\"\"b\" FROM Товары g ORDER BY \"a\"\"b\" DESC");
     QTest::newRow("complex and formulas")
