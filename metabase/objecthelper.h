@@ -396,17 +396,15 @@ public:
                                 const ObjectInfo &parentObjectInfo);
     bool isCacheLoaded() const { return cacheLoaded; }
 
+    // Every operation below is a public slot, in the order the helper's
+    // meta-object lists them (all forms of one name together; a default
+    // argument adds a shorter entry). The twenty database access points
+    // among them are virtual, in the order the proxy overrides them; the
+    // entries taking a request map are what an application server runs.
 public slots:
-    // ---- set-up, caches and the current schema --------------------------------
     void init();
     void loadObjectUnitsFromFile(QString objectUnitsModel);
     virtual void prepareCache();
-    // What prepareCache builds, taken from its stored start-up form when that
-    // was built from the metabase as it is now (objecthelper_cachestore.h);
-    // otherwise prepareCache runs and its result is stored for the next start.
-    // True when the stored form served. With an application server (or
-    // without a connection) this is prepareCache.
-    bool prepareCacheFromStore();
     QVariant getCache();
     void setCache(QVariantMap cacheMap);
     void clearCache();
@@ -419,8 +417,6 @@ public slots:
     QString getCurrentPackage();
     void setCurrentPackage(QString _package);
     QString setTemplatesToQuery(QString queryStr);
-
-    // ---- object units and children --------------------------------------------
     ObjectHelper::ObjectUnit findObjectUnit(DataHelper::TaskPurpose unitPurpose);
     ObjectHelper::ObjectUnit findObjectUnit(const ObjectHelper::ObjectInfo &objectInfo);
     QList<ObjectHelper::ObjectInfo> findObjectChilds(const ObjectHelper::ObjectInfo &objectInfo,
@@ -434,21 +430,7 @@ public slots:
     QList<ObjectHelper::ObjectInfo> findObjectsChilds(const QList<ObjectHelper::ObjectInfo> &objectInfos,
                                                       const QList<ObjectHelper::ObjectInfo> &childObjectInfos,
                                                       bool forceExecQuery = false);
-public:
-    // Not a slot (its answer is no type of the meta-type system).
-    // findObjectChilds for many parents at once: the i-th list is what
-    // findObjectChilds(parents.at(i), childObjectInfo) answers. A child kind
-    // the children cache holds is taken from it (one pass over its list);
-    // one it does not hold but has a cache query for is read in one
-    // statement for all the parents of a purpose (that query narrowed to
-    // their ids, 500 a statement) and not kept, since it is a part of the
-    // list; any other by a statement per parent, as findObjectChilds does.
-    QList<QList<ObjectHelper::ObjectInfo>> findObjectChildsOfMany(
-        const QList<ObjectHelper::ObjectInfo> &parents, const ObjectHelper::ObjectInfo &childObjectInfo,
-        QString connectionName = DBUtils::defaultConnectionName);
-
-public slots:
-    // ---- property lists ---------------------------------------------------------
+    ObjectHelper::ObjectInfo getObjectInfoOfUserDataUnitObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
     ObjectPropertyPointer findProperty(const ObjectPropertyList &properties, QString name,
                                        QString objectName = QString());
     ObjectPropertyPointer findProperty(const ObjectPropertyList &mainProperties,
@@ -456,8 +438,6 @@ public slots:
                                        QString objectName = QString());
     bool checkProperty(const ObjectPropertyList &properties, QString name, bool defaultValue = false);
     QString getPropertiesString(const ObjectPropertyList &properties);
-
-    // ---- per-unit caches ----------------------------------------------------------
     void clearObjectsCaches();
     void makeObjectCache(const ObjectHelper::ObjectUnit &objectUnit);
     QHash<DBSerial, QString> fillObjectCache(QString queryStr);
@@ -469,8 +449,6 @@ public slots:
     virtual QList<ObjectHelper::ObjectChildCache> fillObjectChildsCacheFromDb(QString queryStr);
     void addObjectToCache(const ObjectHelper::ObjectInfo &objectInfo);
     QString objectsChildsCacheKey(const ObjectHelper::ObjectUnit &objectUnit, const ObjectHelper::ObjectChildUnit &child);
-
-    // ---- the per-object cache ---------------------------------------------------
     void saveObjectCacheToCashe(const ObjectHelper::ObjectCache &objectCache);
     ObjectHelper::ObjectCache *getObjectCache(const ObjectHelper::ObjectCache &objectCache);
     ObjectHelper::ObjectCache *getObjectCache(const ObjectHelper::ObjectInfo &objectInfo,
@@ -483,9 +461,6 @@ public slots:
                                                     const ObjectHelper::ObjectInfo &parentObjectInfo = ObjectInfo());
     ObjectHelper::ObjectCache *getObjectCacheForSet(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
                                                     const ObjectHelper::ObjectInfo &parentObjectInfo);
-    void unlockObjectCache();
-
-    // ---- derived attributes -------------------------------------------------------
     QString fillCaption(DataHelper::TaskPurpose purpose);
     QVariant fillObjectProperty(const ObjectHelper::ObjectInfo &objectInfo, QString queryStr,
                                 QString connectionName = DBUtils::defaultConnectionName);
@@ -516,18 +491,46 @@ public slots:
                                 QString connectionName = DBUtils::defaultConnectionName);
     QString getObjectTypeAlias(DataHelper::TaskPurpose objectPurpose);
     QString getObjectPurpose(QString objectTypeAlias);
-
-    // ---- database reads of the menu structure, subscriptions and features ---------
     virtual QList<ObjectHelper::ObjectInfo> getCommitRegisters(DBSerial tableId);
+    QVariant getCommitRegisters(QVariantMap queryMap);
+    QStringList getCommitRegisterAliases(DBSerial tableId);
     virtual QList<ObjectHelper::SubsystemChildObjectInfo> getSubsystemChilds(DBSerial subsystemId);
     QVariant getSubsystemChilds(QVariantMap queryMap);
     virtual QList<ObjectHelper::ObjectInfo> getSubscriptionChilds(DBSerial subscriptionId);
+    QVariant getSubscriptionChilds(QVariantMap queryMap);
     virtual QList<ObjectHelper::FunctionalFeatureChildObjectInfo> getFunctionalFeatureChilds(
         DBSerial functionalFeatureId);
+    QVariant getFunctionalFeatureChilds(QVariantMap queryMap);
     void clearOptions();
+    void addOption(const ObjectHelper::OptionCache &optionCache);
+    QList<ObjectHelper::OptionCache> getOptions();
+    QString getOptionName(DBSerial optionId);
+    bool haveOption(QString optionName);
+    bool isStyleOption(QString optionName);
+    QVariant getOptionValue(QString optionName, QVariant defaultValue = QVariant());
+    QVariant getOptionValue(DBSerial optionId);
+    ObjectHelper::OptionCache getOptionCache(QString optionName);
+    bool isOptionString(QString str);
+    QVariant getOptionValueForString(QString str);
+    QString insertOptionValuesToString(QString str);
+    void setOptionValue(QString optionName, QVariant optionValue);
+    QVariant getOptionValueFromMeta(QString optionName);
+    bool haveOptionInMeta(QString optionName);
+    // Orders options by caption (their comments, compared code unit by code
+    // unit); a slot, so scripts sort with it too.
+    static bool lessThenByOptionCacheComment(const ObjectHelper::OptionCache &optionCache1,
+                                             const ObjectHelper::OptionCache &optionCache2);
     void clearFunctionalFeatures();
-
-    // ---- types ------------------------------------------------------------------------
+    void addFunctionalFeature(const ObjectHelper::FunctionalFeatureCache &functionalFeatureCache);
+    QList<ObjectHelper::FunctionalFeatureCache> getFunctionalFeatures();
+    QList<DBSerial> getFunctionalFeatureIds();
+    QString getFunctionalFeatureName(DBSerial functionalFeatureId);
+    bool haveFunctionalFeature(QString functionalFeatureName);
+    bool getFunctionalFeatureValue(QString functionalFeatureName);
+    bool getFunctionalFeatureValue(DBSerial functionalFeatureId);
+    bool isFunctionalFeatureUseAccessRights(DBSerial functionalFeatureId);
+    ObjectHelper::FunctionalFeatureCache getFunctionalFeatureCache(QString functionalFeatureName);
+    void setFunctionalFeatureValue(QString functionalFeatureName, bool functionalFeatureValue);
     QMap<DBSerial, ObjectHelper::TypeCache> getTypeCaches();
     QMap<QString, QString> getTypes();
     ObjectHelper::TypeCache getTypeCache(DBSerial typeId);
@@ -548,10 +551,14 @@ public slots:
     QMap<DBSerial, ObjectHelper::FieldTypeCache> getFieldTypeCaches();
     DBSerial getFieldTypeId(QString fieldTypeAlias);
     QString getFieldTypeAlias(DBSerial fieldTypeId);
-
-    // ---- object lookups ---------------------------------------------------------------
+    QList<ObjectHelper::SubscriptionCache> getSubscriptionsOfSubscriber(const ObjectHelper::ObjectInfo &objectInfo,
+                                                                        QString eventName);
+    QMap<QString, QString> getSubscriptionEvents();
+    FieldInfo getObject(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                        const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache = true);
+    QVariant getObject(QVariantMap queryMap);
     virtual FieldInfo getObjectFromDb(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
-                                      const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache);
+                                      const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache = true);
     ObjectHelper::ObjectInfo getObjectByAlias(QString _objectAlias);
     ObjectHelper::ObjectInfo getObjectByAlias(QString _objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
                                               const ObjectHelper::ObjectInfo &parentObjectInfo);
@@ -574,151 +581,53 @@ public slots:
     ObjectHelper::ObjectInfo getSimpleObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
     bool checkObjectIsItem(const ObjectHelper::ObjectInfo &objectInfo);
     bool checkObjectForFavorites(const ObjectHelper::ObjectInfo &objectInfo);
+    bool checkTableIsForWriteHistory(QString tableAlias, QString tableDbName);
     QList<ObjectHelper::ObjectInfo> getObjectChilds(const ObjectHelper::ObjectInfo &objectInfo);
-
-    // ---- database reads of the field model ----------------------------------------------
-    virtual QList<FieldInfo> getComplexFields(const FieldInfo &fieldInfo);
-    virtual ObjectHelper::ObjectInfo getLinkTableFromDb(const ObjectHelper::ObjectInfo &objectInfo,
-                                                        const ObjectHelper::ObjectInfo &linkedObjectInfo);
-    virtual FieldInfo getLinkFieldFromDb(const ObjectHelper::ObjectInfo &objectInfo,
-                                         const ObjectHelper::ObjectInfo &linkedObjectInfo);
-    virtual FieldInfo getPrimaryTableInfo(const FieldInfo &untouchableTableInfo);
-    virtual QVariant getProjectSetting(QString settingName, QString connectionName);
-    virtual QList<FieldInfo> getTableFields(const ObjectHelper::ObjectInfo &tableObjectInfo,
-                                            QVariantMap params = QVariantMap());
-    virtual QList<FieldInfo> getTableFieldGroups(const ObjectHelper::ObjectInfo &tableObjectInfo,
-                                                 QVariantMap params = QVariantMap());
-
-    // ==== region: public slots of the field, option and schema model ============
-    // -- field and option model: begin --
-    // Options: the cache that the object data helper fills at start-up, the
-    // option references inside texts, and two reads of the meta schema.
-    void addOption(const ObjectHelper::OptionCache &optionCache);
-    QList<ObjectHelper::OptionCache> getOptions();
-    ObjectHelper::OptionCache getOptionCache(QString optionName);
-    QString getOptionName(DBSerial optionId);
-    bool haveOption(QString optionName);
-    bool isStyleOption(QString optionName);
-    QVariant getOptionValue(QString optionName, QVariant defaultValue = QVariant());
-    QVariant getOptionValue(DBSerial optionId);
-    void setOptionValue(QString optionName, QVariant optionValue);
-    bool isOptionString(QString str);
-    QVariant getOptionValueForString(QString str);
-    QString insertOptionValuesToString(QString str);
-    QVariant getOptionValueFromMeta(QString optionName);
-    bool haveOptionInMeta(QString optionName);
-    // Orders options by caption (their comments, compared code unit by code
-    // unit); a slot, so scripts sort with it too.
-    static bool lessThenByOptionCacheComment(const ObjectHelper::OptionCache &optionCache1,
-                                             const ObjectHelper::OptionCache &optionCache2);
-    QVariant getProjectSetting(QVariantMap queryMap);
-
-    // Functional features.
-    void addFunctionalFeature(const ObjectHelper::FunctionalFeatureCache &functionalFeatureCache);
-    QList<ObjectHelper::FunctionalFeatureCache> getFunctionalFeatures();
-    QList<DBSerial> getFunctionalFeatureIds();
-    QString getFunctionalFeatureName(DBSerial functionalFeatureId);
-    bool haveFunctionalFeature(QString functionalFeatureName);
-    bool getFunctionalFeatureValue(QString functionalFeatureName);
-    bool getFunctionalFeatureValue(DBSerial functionalFeatureId);
-    bool isFunctionalFeatureUseAccessRights(DBSerial functionalFeatureId);
-    ObjectHelper::FunctionalFeatureCache getFunctionalFeatureCache(QString functionalFeatureName);
-    void setFunctionalFeatureValue(QString functionalFeatureName, bool functionalFeatureValue);
-    QVariant getFunctionalFeatureChilds(QVariantMap queryMap);
-
-    // Subscriptions, data events and commit registers.
-    QVariant getSubscriptionChilds(QVariantMap queryMap);
-    QList<ObjectHelper::SubscriptionCache> getSubscriptionsOfSubscriber(const ObjectHelper::ObjectInfo &objectInfo,
-                                                                        QString eventName);
-    QMap<QString, QString> getSubscriptionEvents();
-    QVariant getCommitRegisters(QVariantMap queryMap);
-    QStringList getCommitRegisterAliases(DBSerial tableId);
-
-    // Object descriptions.
-    FieldInfo getObject(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
-                        const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache = true);
-    QVariant getObject(QVariantMap queryMap);
     QList<FieldInfo> getObjectFields(const ObjectHelper::ObjectInfo &objectInfo,
                                      QStringList fieldTypes = QStringList(),
                                      QStringList fieldMetaAliases = QStringList());
     QList<FieldInfo> getObjectFieldGroups(const ObjectHelper::ObjectInfo &objectInfo);
+    virtual QList<FieldInfo> getComplexFields(const FieldInfo &fieldInfo);
+    QVariant getComplexFields(QVariantMap queryMap);
     FieldInfo getFieldInfoByType(const FieldInfo &fieldInfo, QVariant type);
     DataHelper::TaskPurpose getFieldPurpose(QString fieldDBAlias, const ObjectHelper::ObjectInfo &tableInfo);
-
-    // Table fields, field groups and purposes.
-    QVariant getTableFields(QVariantMap queryMap);
-    QVariant getTableFieldGroups(QVariantMap queryMap);
-    ObjectHelper::ObjectInfo getTableField(const ObjectHelper::ObjectInfo &objectInfo,
-                                           QString fieldPurpose = QString());
-    DataHelper::TaskPurpose getTableFieldPurpose(const ObjectHelper::ObjectInfo &objectInfo,
-                                                 QString fieldPurpose = QString());
-    ObjectHelper::ObjectInfo getTableItem(const ObjectHelper::ObjectInfo &objectInfo);
-    DataHelper::TaskPurpose getTableItemPurpose(const ObjectHelper::ObjectInfo &objectInfo);
-    QString fillTableFieldComment(QString fieldComment, QString fieldMetaAlias, QVariantMap params);
-
-    // Table filters.
-    QList<FieldInfo> getTableFieldFilters(const ObjectHelper::ObjectInfo &tableFieldObjectInfo,
-                                          bool getDefaultFilters = false);
-    QList<FieldInfo> getTableFilters(const ObjectHelper::ObjectInfo &tableObjectInfo);
-    QString getTableFiltersForMetaSQL(const ObjectHelper::ObjectInfo &tableObjectInfo);
-
-    // Link tables, link fields, primary tables and the history table.
     ObjectHelper::ObjectInfo getLinkTable(const ObjectHelper::ObjectInfo &objectInfo,
                                           const ObjectHelper::ObjectInfo &linkedObjectInfo);
     QVariant getLinkTable(QVariantMap queryMap);
+    virtual ObjectHelper::ObjectInfo getLinkTableFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                                        const ObjectHelper::ObjectInfo &linkedObjectInfo);
     FieldInfo getLinkField(const ObjectHelper::ObjectInfo &objectInfo,
                            const ObjectHelper::ObjectInfo &linkedObjectInfo);
     QVariant getLinkField(QVariantMap queryMap);
+    virtual FieldInfo getLinkFieldFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                         const ObjectHelper::ObjectInfo &linkedObjectInfo);
+    virtual FieldInfo getPrimaryTableInfo(const FieldInfo &untouchableTableInfo);
     QVariant getPrimaryTableInfo(QVariantMap queryMap);
-    QString getHistoryTableAlias();
-    ObjectHelper::ObjectInfo getHistoryTableObjectInfo();
-    QList<FieldInfo> getHistoryTableFields();
-    QString getHistoryTableFieldsQuery();
-    bool checkTableIsForWriteHistory(QString tableAlias, QString tableDbName);
-
-    // Complex fields and unique field combinations.
-    QVariant getComplexFields(QVariantMap queryMap);
-    QList<QStringList> getUniqueFieldCombinations(QList<QStringList> uniqueField);
-
-    // Data units of tables and of user row sets.
+    virtual QVariant getProjectSetting(QString settingName, QString connectionName);
+    QVariant getProjectSetting(QVariantMap queryMap);
     DataHelper::TaskPurpose generateDataUnitPurpose(const ObjectHelper::ObjectInfo &objectInfo,
                                                     const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo(),
                                                     const ObjectHelper::ObjectInfo &uniqueObjectInfo = ObjectInfo());
+    DataHelper::TaskPurpose createDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
+                                           const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo(),
+                                           const ObjectHelper::ObjectInfo &uniqueObjectInfo = ObjectInfo());
+    void fillDataUnitFields(DataHelper::DataUnit &dataUnit, const ObjectHelper::ObjectInfo &objectInfo,
+                            const ObjectHelper::ObjectInfo &linkedObjectInfo, bool addToCache = true);
     DataHelper::TaskPurpose getDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
                                         const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo());
     DataHelper::TaskPurpose getUniqueDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
                                               const ObjectHelper::ObjectInfo &linkedObjectInfo,
                                               const ObjectHelper::ObjectInfo &uniqueObjectInfo);
-    DataHelper::TaskPurpose createDataUnit(const ObjectHelper::ObjectInfo &objectInfo,
-                                           const ObjectHelper::ObjectInfo &linkedObjectInfo = ObjectInfo(),
-                                           const ObjectHelper::ObjectInfo &uniqueObjectInfo = ObjectInfo());
-    ObjectHelper::ObjectInfo getObjectInfoOfUserDataUnitObjectInfo(const ObjectHelper::ObjectInfo &objectInfo);
-    void fillDataUnitFields(DataHelper::DataUnit &dataUnit, const ObjectHelper::ObjectInfo &objectInfo,
-                            const ObjectHelper::ObjectInfo &linkedObjectInfo, bool addToCache = true);
-
-public slots:
-    // -- field and option model: end --
-    // (options, functional features, object descriptions, data units, the
-    // metabase schema and its scripts: getMetaBaseSchema, ...)
-    // -- schema model: begin --
-    // The metabase schema model: assembly from a meta schema, table ordering,
-    // creation scripts, the statements around a rebuild and the update scripts.
     ObjectHelper::MetaBaseSchema getMetaBaseSchema(QString metaSchema,
                                                    QList<ObjectHelper::MetaBaseChange> &unrealChanges,
                                                    QVariantMap params = QVariantMap());
     void prepareMetaBaseSchema(ObjectHelper::MetaBaseSchema &metaBaseSchema,
                                QList<ObjectHelper::MetaBaseChange> &unrealChanges,
                                QVariantMap params = QVariantMap());
-    QList<DBSerial> sortMetaBaseTables(const QList<ObjectHelper::MetaBaseTableForSort> &_tablesForSort,
-                                       QList<ObjectHelper::MetaBaseChange> &unrealChanges);
     void prepareRemakeMetaBaseScripts(const ObjectHelper::MetaBaseSchema &metaBaseSchema, QString ftsConfiguration,
                                       QList<ObjectHelper::MetaBaseChange> &deleteChanges,
                                       QList<ObjectHelper::MetaBaseChange> &addChanges,
                                       QList<ObjectHelper::MetaBaseChange> &commentChanges);
-    void prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectHelper::MetaBaseChange> &deleteChanges,
-                                QList<ObjectHelper::MetaBaseChange> &addChanges);
-    void prepareRollBackMetaBaseScripts(QStringList &deleteScript, QStringList &addScript);
-    void prepareContentScripts(QStringList &initContentScript);
     void prepareUpdateMetaBaseScripts(const ObjectHelper::MetaBaseSchema &metaBaseSchema,
                                       const ObjectHelper::MetaBaseSchema &metaBaseContentSchema,
                                       QString ftsConfiguration, QList<ObjectHelper::MetaBaseChange> &changesList,
@@ -727,8 +636,56 @@ public slots:
                                       QList<ObjectHelper::MetaBaseChange> &deleteChanges,
                                       QList<ObjectHelper::MetaBaseChange> &addChanges,
                                       QList<ObjectHelper::MetaBaseChange> &commentChanges);
-    // -- schema model: end --
-    // ==== end of region =========================================================
+    void prepareMetaBaseScripts(QString metaDataVersion, QList<ObjectHelper::MetaBaseChange> &deleteChanges,
+                                QList<ObjectHelper::MetaBaseChange> &addChanges);
+    void prepareRollBackMetaBaseScripts(QStringList &deleteScript, QStringList &addScript);
+    void prepareContentScripts(QStringList &initContentScript);
+    QList<DBSerial> sortMetaBaseTables(const QList<ObjectHelper::MetaBaseTableForSort> &_tablesForSort,
+                                       QList<ObjectHelper::MetaBaseChange> &unrealChanges);
+    QList<QStringList> getUniqueFieldCombinations(QList<QStringList> uniqueField);
+    ObjectHelper::ObjectInfo getTableItem(const ObjectHelper::ObjectInfo &objectInfo);
+    DataHelper::TaskPurpose getTableItemPurpose(const ObjectHelper::ObjectInfo &objectInfo);
+    ObjectHelper::ObjectInfo getTableField(const ObjectHelper::ObjectInfo &objectInfo,
+                                           QString fieldPurpose = QString());
+    DataHelper::TaskPurpose getTableFieldPurpose(const ObjectHelper::ObjectInfo &objectInfo,
+                                                 QString fieldPurpose = QString());
+    QString fillTableFieldComment(QString fieldComment, QString fieldMetaAlias, QVariantMap params);
+    virtual QList<FieldInfo> getTableFields(const ObjectHelper::ObjectInfo &tableObjectInfo,
+                                            QVariantMap params = QVariantMap());
+    QVariant getTableFields(QVariantMap queryMap);
+    virtual QList<FieldInfo> getTableFieldGroups(const ObjectHelper::ObjectInfo &tableObjectInfo,
+                                                 QVariantMap params = QVariantMap());
+    QVariant getTableFieldGroups(QVariantMap queryMap);
+    QList<FieldInfo> getTableFilters(const ObjectHelper::ObjectInfo &tableObjectInfo);
+    QList<FieldInfo> getTableFieldFilters(const ObjectHelper::ObjectInfo &tableFieldObjectInfo,
+                                          bool getDefaultFilters = false);
+    QString getTableFiltersForMetaSQL(const ObjectHelper::ObjectInfo &tableObjectInfo);
+    QString getHistoryTableAlias();
+    QList<FieldInfo> getHistoryTableFields();
+    QString getHistoryTableFieldsQuery();
+    ObjectHelper::ObjectInfo getHistoryTableObjectInfo();
+
+    // Not slots: the C++ callers' own entries.
+public:
+    // findObjectChilds for many parents at once (its answer is no type of
+    // the meta-type system): the i-th list is what
+    // findObjectChilds(parents.at(i), childObjectInfo) answers. A child kind
+    // the children cache holds is taken from it (one pass over its list);
+    // one it does not hold but has a cache query for is read in one
+    // statement for all the parents of a purpose (that query narrowed to
+    // their ids, 500 a statement) and not kept, since it is a part of the
+    // list; any other by a statement per parent, as findObjectChilds does.
+    QList<QList<ObjectHelper::ObjectInfo>> findObjectChildsOfMany(
+        const QList<ObjectHelper::ObjectInfo> &parents, const ObjectHelper::ObjectInfo &childObjectInfo,
+        QString connectionName = DBUtils::defaultConnectionName);
+    // What prepareCache builds, taken from its stored start-up form when that
+    // was built from the metabase as it is now (objecthelper_cachestore.h);
+    // otherwise prepareCache runs and its result is stored for the next start.
+    // True when the stored form served. With an application server (or
+    // without a connection) this is prepareCache.
+    bool prepareCacheFromStore();
+    // Releases the mutex that getObjectCacheForSet returned with.
+    void unlockObjectCache();
 
 public:
     QList<ObjectUnit> objectUnits;

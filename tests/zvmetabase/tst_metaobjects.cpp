@@ -70,6 +70,81 @@ private slots:
         QVERIFY(ObjectHelper::staticMetaObject.indexOfSlot("getObject(QVariantMap)") >= 0);
     }
 
+    // The helper's slots stand in their documented order, every form of a
+    // name together: 155 names, 182 declared slots, 237 entries once the
+    // shorter entries of default arguments are counted.
+    void objectHelperSlotsInTheirOrder()
+    {
+        const QStringList expected{
+            "init", "loadObjectUnitsFromFile", "prepareCache", "getCache", "setCache", "clearCache",
+            "clearObjectCaches", "getObjectCacheVersion", "loadObjectCacheFromCache", "addModulesToScriptHelper",
+            "getCurrentMetaSchema", "setCurrentMetaSchema", "getCurrentPackage", "setCurrentPackage",
+            "setTemplatesToQuery", "findObjectUnit", "findObjectChilds", "findObjectChildsFromDb",
+            "findObjectsChilds", "getObjectInfoOfUserDataUnitObjectInfo", "findProperty", "checkProperty",
+            "getPropertiesString", "clearObjectsCaches", "makeObjectCache", "fillObjectCache",
+            "fillObjectCacheFromDb", "makeObjectChildsCache", "fillObjectChildsCache", "fillObjectChildsCacheFromDb",
+            "addObjectToCache", "objectsChildsCacheKey", "saveObjectCacheToCashe", "getObjectCache",
+            "getObjectCacheForSet", "fillCaption", "fillObjectProperty", "fillObjectPropertyFromDb",
+            "fillObjectCaption", "fillObjectDescription", "fillObjectAlias", "fillObjectTypeAlias",
+            "fillObjectTableTypeAlias", "fillObjectUuid", "fillObjectImageSuffix", "fillObjectImageData",
+            "fillObjectTableName", "fillObjectFieldName", "getObjectTypeAlias", "getObjectPurpose",
+            "getCommitRegisters", "getCommitRegisterAliases", "getSubsystemChilds", "getSubscriptionChilds",
+            "getFunctionalFeatureChilds", "clearOptions", "addOption", "getOptions", "getOptionName", "haveOption",
+            "isStyleOption", "getOptionValue", "getOptionCache", "isOptionString", "getOptionValueForString",
+            "insertOptionValuesToString", "setOptionValue", "getOptionValueFromMeta", "haveOptionInMeta",
+            "lessThenByOptionCacheComment", "clearFunctionalFeatures", "addFunctionalFeature",
+            "getFunctionalFeatures", "getFunctionalFeatureIds", "getFunctionalFeatureName", "haveFunctionalFeature",
+            "getFunctionalFeatureValue", "isFunctionalFeatureUseAccessRights", "getFunctionalFeatureCache",
+            "setFunctionalFeatureValue", "getTypeCaches", "getTypes", "getTypeCache", "getTypeId",
+            "getTypeNameByAlias", "getTypeEditTypeByAlias", "getTypeTableAliasByAlias", "getTypeIdByUuid",
+            "getTypeIdByTableId", "getTypeAlias", "getTypeAliasByTableAlias", "getTypeAliasByName",
+            "getTypeAliasByNameEntity", "getTypeTableId", "getTypeName", "getTypeEditType", "getTypeByTableAlias",
+            "getFieldTypeCaches", "getFieldTypeId", "getFieldTypeAlias", "getSubscriptionsOfSubscriber",
+            "getSubscriptionEvents", "getObject", "getObjectFromDb", "getObjectByAlias", "getObjectByAliasFromDb",
+            "getObjectByUuid", "getObjectByUuidFromDb", "getObjectPurposeByAlias", "getObjectParent",
+            "getObjectParentFromDb", "getSimpleObjectInfo", "checkObjectIsItem", "checkObjectForFavorites",
+            "checkTableIsForWriteHistory", "getObjectChilds", "getObjectFields", "getObjectFieldGroups",
+            "getComplexFields", "getFieldInfoByType", "getFieldPurpose", "getLinkTable", "getLinkTableFromDb",
+            "getLinkField", "getLinkFieldFromDb", "getPrimaryTableInfo", "getProjectSetting",
+            "generateDataUnitPurpose", "createDataUnit", "fillDataUnitFields", "getDataUnit", "getUniqueDataUnit",
+            "getMetaBaseSchema", "prepareMetaBaseSchema", "prepareRemakeMetaBaseScripts",
+            "prepareUpdateMetaBaseScripts", "prepareMetaBaseScripts", "prepareRollBackMetaBaseScripts",
+            "prepareContentScripts", "sortMetaBaseTables", "getUniqueFieldCombinations", "getTableItem",
+            "getTableItemPurpose", "getTableField", "getTableFieldPurpose", "fillTableFieldComment",
+            "getTableFields", "getTableFieldGroups", "getTableFilters", "getTableFieldFilters",
+            "getTableFiltersForMetaSQL", "getHistoryTableAlias", "getHistoryTableFields",
+            "getHistoryTableFieldsQuery", "getHistoryTableObjectInfo"};
+        const QMetaObject &meta = ObjectHelper::staticMetaObject;
+        QStringList names;
+        int declared = 0;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (names.isEmpty() || names.last() != name)
+                names << name;
+            if (!(method.attributes() & QMetaMethod::Cloned))
+                ++declared;
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(declared, 182);
+        QCOMPARE(meta.methodCount() - meta.methodOffset(), 237);
+    }
+
+    // The proxy declares again the twenty access points it overrides, in the
+    // helper's order; the two without default arguments have one entry each.
+    void proxySlotsInTheirOrder()
+    {
+        const QStringList expected{
+            "prepareCache/0", "findObjectChildsFromDb/4", "fillObjectCacheFromDb/1", "fillObjectChildsCacheFromDb/1",
+            "fillObjectPropertyFromDb/3", "fillObjectPropertyFromDb/2", "getCommitRegisters/1",
+            "getSubsystemChilds/1", "getSubscriptionChilds/1", "getFunctionalFeatureChilds/1", "getObjectFromDb/4",
+            "getObjectByAliasFromDb/3", "getObjectByUuidFromDb/3", "getObjectParentFromDb/2",
+            "getObjectParentFromDb/1", "getComplexFields/1", "getLinkTableFromDb/2", "getLinkFieldFromDb/2",
+            "getPrimaryTableInfo/1", "getProjectSetting/2", "getTableFields/2", "getTableFields/1",
+            "getTableFieldGroups/2", "getTableFieldGroups/1"};
+        QCOMPARE(ownMethods(ObjectHelperProxy::staticMetaObject), expected);
+    }
+
     void propertyClassesAndTheirBases_data()
     {
         QTest::addColumn<const QMetaObject *>("meta");
