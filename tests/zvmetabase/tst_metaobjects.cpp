@@ -4,6 +4,9 @@
 // entry), the helper's and its proxy's public slots, and the property
 // classes' names and bases (the casts other libraries make test the class
 // name).
+#include "metabasetestenv.h"
+
+#include "dbutils.h"
 #include "objecthelper.h"
 #include "objecthelperproxy.h"
 #include "objecthelperscripthelpermodule.h"
@@ -26,6 +29,48 @@ QStringList ownMethods(const QMetaObject &meta)
     }
     return methods;
 }
+
+// Records what the helper's own operations hand to its database access
+// points, so that an entry invoked with fewer arguments shows the defaults
+// it filled in.
+class RecordingHelper : public ObjectHelper
+{
+public:
+    RecordingHelper() : ObjectHelper(QStringLiteral("s_content_meta")) {}
+
+    FieldInfo getObjectFromDb(QString objectAlias, const ObjectHelper::ObjectInfo &objectInfo,
+                              const ObjectHelper::ObjectInfo &parentObjectInfo, bool addToCache) override
+    {
+        Q_UNUSED(objectAlias)
+        Q_UNUSED(parentObjectInfo)
+        addToCacheSeen << addToCache;
+        return FieldInfo(QStringLiteral("type_%1").arg(objectInfo.objectId), QVariant(), QString(), QString());
+    }
+
+    QList<ObjectHelper::ObjectInfo> findObjectChildsFromDb(const ObjectHelper::ObjectInfo &objectInfo,
+                                                           const ObjectHelper::ObjectInfo &childObjectInfo,
+                                                           bool forceExecQuery, QString connectionName) override
+    {
+        Q_UNUSED(objectInfo)
+        Q_UNUSED(forceExecQuery)
+        Q_UNUSED(connectionName)
+        childPurposesRead << childObjectInfo.objectPurpose;
+        return {};
+    }
+
+    QVariant fillObjectPropertyFromDb(const ObjectHelper::ObjectInfo &objectInfo, QString queryStr,
+                                      QString connectionName) override
+    {
+        Q_UNUSED(objectInfo)
+        Q_UNUSED(queryStr)
+        connectionsRead << connectionName;
+        return QStringLiteral("Склады");
+    }
+
+    QList<bool> addToCacheSeen;
+    QStringList childPurposesRead;
+    QStringList connectionsRead;
+};
 
 } // namespace
 
@@ -143,6 +188,58 @@ private slots:
             "getPrimaryTableInfo/1", "getProjectSetting/2", "getTableFields/2", "getTableFields/1",
             "getTableFieldGroups/2", "getTableFieldGroups/1"};
         QCOMPARE(ownMethods(ObjectHelperProxy::staticMetaObject), expected);
+    }
+
+    // An entry for fewer arguments calls the slot with the defaults of its
+    // declaration: getObject and getObjectFromDb add to the cache,
+    // getTableFieldFilters reads the plain filters, not the default ones,
+    // and fillObjectAlias asks under an empty parent, without reload, on the
+    // default connection.
+    void shorterEntriesCallWithTheDefaults()
+    {
+        zvmetabasetest::initGlobals();
+        RecordingHelper helper;
+        helper.loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+        const ObjectHelper::ObjectInfo type(QStringLiteral("common_type"), 7);
+        const ObjectHelper::ObjectInfo none;
+
+        FieldInfo described;
+        QVERIFY(QMetaObject::invokeMethod(&helper, "getObject", Qt::DirectConnection, Q_RETURN_ARG(FieldInfo, described),
+                                          Q_ARG(QString, QString()), Q_ARG(ObjectHelper::ObjectInfo, type),
+                                          Q_ARG(ObjectHelper::ObjectInfo, none)));
+        QCOMPARE(described.fieldName, QStringLiteral("type_7"));
+        QCOMPARE(helper.addToCacheSeen, QList<bool>{true});
+        QCOMPARE(helper.objectCacheCopy(QString(), type, none).fieldInfo.fieldName, QStringLiteral("type_7"));
+        // Kept: a second call answers from the cache.
+        QVERIFY(QMetaObject::invokeMethod(&helper, "getObject", Qt::DirectConnection, Q_RETURN_ARG(FieldInfo, described),
+                                          Q_ARG(QString, QString()), Q_ARG(ObjectHelper::ObjectInfo, type),
+                                          Q_ARG(ObjectHelper::ObjectInfo, none)));
+        QCOMPARE(helper.addToCacheSeen.size(), 1);
+
+        QVERIFY(QMetaObject::invokeMethod(&helper, "getObjectFromDb", Qt::DirectConnection,
+                                          Q_RETURN_ARG(FieldInfo, described), Q_ARG(QString, QString()),
+                                          Q_ARG(ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo("linked_type", 8)),
+                                          Q_ARG(ObjectHelper::ObjectInfo, none)));
+        QCOMPARE(helper.addToCacheSeen, (QList<bool>{true, true}));
+
+        QList<FieldInfo> filters;
+        QVERIFY(QMetaObject::invokeMethod(&helper, "getTableFieldFilters", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QList<FieldInfo>, filters),
+                                          Q_ARG(ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo("table_field", 3))));
+        QVERIFY(filters.isEmpty());
+        QCOMPARE(helper.childPurposesRead, QStringList{QStringLiteral("table_field_filter")});
+
+        const ObjectHelper::ObjectInfo stores(QStringLiteral("dict_table"), 1004);
+        QString alias;
+        QVERIFY(QMetaObject::invokeMethod(&helper, "fillObjectAlias", Qt::DirectConnection, Q_RETURN_ARG(QString, alias),
+                                          Q_ARG(ObjectHelper::ObjectInfo, stores)));
+        QCOMPARE(alias, QStringLiteral("Склады"));
+        QCOMPARE(helper.connectionsRead, QStringList{DBUtils::defaultConnectionName});
+        QCOMPARE(helper.objectCacheCopy(QString(), stores, none).alias, QStringLiteral("Склады"));
+        QVERIFY(QMetaObject::invokeMethod(&helper, "fillObjectAlias", Qt::DirectConnection, Q_RETURN_ARG(QString, alias),
+                                          Q_ARG(ObjectHelper::ObjectInfo, stores)));
+        QCOMPARE(alias, QStringLiteral("Склады"));
+        QCOMPARE(helper.connectionsRead.size(), 1);
     }
 
     void propertyClassesAndTheirBases_data()
