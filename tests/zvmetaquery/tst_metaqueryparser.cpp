@@ -279,6 +279,25 @@ void TestMetaQueryParser::modelLookupsAndEdits()
     QCOMPARE(child->findQueryInScope(QStringLiteral("q3")), sibling);
     QVERIFY(!grandChild->findQueryInScope(QStringLiteral("q3")));
     root->releaseLinks();
+
+    // The leaves of a resolution, left to right: a step with two
+    // alternatives, the first with two leaves of its own, lists three join
+    // nodes; a join node finds every child of a name, in order.
+    const auto joinNode = [](const char *name, qint32 index) {
+        return std::make_shared<QueryJNode>(QString::fromUtf8(name), QString(), QString(), QString(), index,
+                                            FieldTypeInner());
+    };
+    const QueryJNodePtr owner = joinNode("owner", 0), a = joinNode("a", 1), b = joinNode("b", 2), c = joinNode("c", 3);
+    auto step = std::make_shared<QueryFNode>(owner, false);
+    auto first = std::make_shared<QueryFNode>(joinNode("first", 4), false);
+    first->next << std::make_shared<QueryFNode>(a, false) << std::make_shared<QueryFNode>(b, false);
+    step->next << first << std::make_shared<QueryFNode>(c, false);
+    QCOMPARE(step->leafJoinNodes(), (QVector<QueryJNodePtr>{a, b, c}));
+    QCOMPARE(QueryFNode(owner, false).leafJoinNodes(), QVector<QueryJNodePtr>{owner});
+    const QueryJNodePtr part1 = joinNode("Владелец", 5), part2 = joinNode("Владелец", 6);
+    owner->children << part1 << a << part2;
+    QCOMPARE(owner->findChildrenByName(QStringLiteral("Владелец")), (QVector<QueryJNodePtr>{part1, part2}));
+    QVERIFY(owner->findChildrenByName(QStringLiteral("владелец")).isEmpty());
 }
 
 void TestMetaQueryParser::copySharesChildrenButNotClauses()
