@@ -7,6 +7,7 @@
 
 #include "dbutils.h"
 #include "log.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "querybindvalue.h"
 #include "systemutils.h"
@@ -116,6 +117,17 @@ QString valueText(const FieldInfo &field, const QVariant &value)
 {
     if (isEmpty(value))
         return QString();
+    // A link shows the view of the record it names (as it reads now, through
+    // the reader's rights); the code it holds when that record is gone or
+    // out of the reader's reach.
+    if (FieldInfo::isLinkedType(field.fieldType.editType) && !field.fieldType.typeAlias.isEmpty() && objectDataHelper
+        && value.toULongLong() != 0) {
+        FieldInfo link = field;
+        link.currentValue = QVariant::fromValue<quint64>(value.toULongLong());
+        const QString view = objectDataHelper->getLinkFieldView(link);
+        if (!view.isEmpty())
+            return BaseTableModel::displayText(field, link.currentValue, view);
+    }
     return BaseTableModel::displayText(field, value, QString());
 }
 
@@ -187,8 +199,26 @@ QList<FieldInfo> tableFields(const QString &tableAlias)
         return found.value();
     QList<FieldInfo> fields;
     const ObjectHelper::ObjectInfo table = tableInfoOf(tableAlias);
-    if (objectHelper && table.objectId != 0)
+    if (objectHelper && table.objectId != 0) {
         fields = objectHelper->getTableFields(table, QVariantMap());
+        // The plain list names each field's base type only; a link finds the
+        // record it names by the type alias (and its view formula) of the
+        // table's description.
+        const FieldInfo description = objectHelper->getObject(QString(), table, ObjectHelper::ObjectInfo(), true);
+        for (FieldInfo &field : fields) {
+            if (!FieldInfo::isLinkedType(field.fieldType.editType))
+                continue;
+            for (const FieldInfo &described : description.childFields) {
+                if (described.fieldMetaAlias != field.fieldMetaAlias)
+                    continue;
+                field.fieldType.typeAlias = described.fieldType.typeAlias;
+                field.currentType = described.fieldType.typeAlias;
+                if (described.properties.contains(QStringLiteral("lvf")))
+                    field.properties.insert(QStringLiteral("lvf"), described.properties.value(QStringLiteral("lvf")));
+                break;
+            }
+        }
+    }
     fields = inViewOrder(fields);
     known.insert(tableAlias, fields);
     return fields;

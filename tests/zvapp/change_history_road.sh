@@ -11,7 +11,8 @@
 # "ИНН | 7701000001 | 7701000099". "Просмотр", a double click and Enter on
 # the row each open it. Opening a version writes nothing (psql counts the
 # history rows). A line of the order З-0001 changed to other goods (psql)
-# is in the order's history, and its version opens. The storekeeper, who may view organizations but holds no
+# is in the order's history by the goods' names, and its version opens
+# with the goods by name. The storekeeper, who may view organizations but holds no
 # right to the history dictionary, is offered no history on the record he
 # views. Screenshots go to
 # <build>/test-screenshots (change-history-*).
@@ -124,9 +125,8 @@ readHistory admin Изменить
 
 # ---- an order's line: a link by its record's view ---------------------------------
 # The first line of З-0001 gets the coffee instead of the tea (psql); the
-# order's history lists its lines' changes, and the line's version opens
-# (a link shows the code it holds: the view of the record it named then is
-# not looked up).
+# order's history lists its lines' changes, and the line's version opens;
+# a link shows the view of the record it names, not its code.
 sql "UPDATE s_content.part_order_lines SET goods = 3 WHERE link = 1 AND serialNumber = 1" >/dev/null \
   || fail "the order's line could not be changed"
 lineChange="SELECT count(*) FROM s_content.dict_change_history WHERE alias = 'СтрокиЗаказа' AND operation = 'UPDATE' AND changed_data->'s_content.part_order_lines'->'goods'->>'n' = '3'"
@@ -147,15 +147,15 @@ ui press -w "$O" Изменить || fail "no command Изменить on the or
 ui wait-window "^Заказы покупателей: З-0001" -t 30 >/dev/null || fail "no order form: $(windows)"
 ui press -w "^Заказы покупателей: З-0001" "История изменений" || fail "no command История изменений on the order"
 ui wait-window "$H" -t 30 >/dev/null || fail "no history of the order: $(windows)"
-row="$(ui cells -w "$H" - -t 20 | awk -F'\t' '{ for (i = 1; i <= NF; i++) if ($i == "Номенклатура: 2 → 3") { print NR - 1; exit } }')"
+row="$(ui cells -w "$H" - -t 20 | awk -F'\t' '{ for (i = 1; i <= NF; i++) if ($i == "Номенклатура: Чай чёрный → Кофе молотый") { print NR - 1; exit } }')"
 [ -n "$row" ] || fail "the order's history lists no change of the line's goods: $(ui cells -w "$H" - | tr '\t\n' '|;')"
 ui click-cell -w "$H" "$row" 0 - || fail "no history row of the line"
 ui press -w "$H" Просмотр || fail "no command Просмотр on the order's history"
 ui wait-window "^Версия записи: Строки заказа$" -t 20 >/dev/null || fail "the line's change opened no version: $(windows)"
 cells="$(ui cells -w "^Версия записи: Строки заказа$" ТаблицаВерсииЗаписи -t 10 | tr '\t\n' '=;')"
-[[ "$cells" == *"Номер строки=1;Номенклатура=3;Количество=10;"* ]] || fail "the line's version is not the line after the change, in the fields' view order: $cells"
+[[ "$cells" == *"Номер строки=1;Номенклатура=Кофе молотый;Количество=10;"* ]] || fail "the line's version is not the line after the change, in the fields' view order: $cells"
 cells="$(ui cells -w "^Версия записи: Строки заказа$" ТаблицаИзменений -t 10 | tr '\t\n' '=;')"
-[ "$cells" = "Номенклатура=2=3;" ] || fail "the line's change is $cells"
+[ "$cells" = "Номенклатура=Чай чёрный=Кофе молотый;" ] || fail "the line's change is $cells"
 shot "change-history-admin-order-line-version"
 ui focus -w "^Версия записи: Строки заказа$" Закрыть && xdotool key Escape
 ui wait-gone "^Версия записи: Строки заказа$" -t 15 || fail "the line's version did not close"

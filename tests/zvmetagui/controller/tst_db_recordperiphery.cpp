@@ -9,6 +9,7 @@
 #include "baseguilogic.h"
 #include "bizlogictestenv.h"
 #include "containers/basebuttons.h"
+#include "controller/changehistory.h"
 #include "datasource/basedatasource.h"
 #include "fieldedits/fieldedit.h"
 #include "guilogichelper.h"
@@ -404,6 +405,58 @@ private slots:
             objectGuiHelper->deleteObject(historyForms.first());
         }
         objectGuiHelper->deleteObject(list);
+    }
+
+    // A link in the history reads as the record it names: a line of the
+    // order gets the coffee instead of the tea and the order goes to the
+    // other organisation; the history list's changed data, the version's
+    // record and its changes show the names, not the codes.
+    void linksOfTheHistoryByTheirRecords()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "UPDATE s_content.part_order_lines SET goods = 3 WHERE link = 1 AND serialNumber = 1 "
+                                 "AND goods = 2;"
+                                 "UPDATE s_content.func_orders SET organization = 2 WHERE id = 1 AND organization = 1;"),
+                             &error),
+                 qPrintable(error));
+        const QString lineRow = stored(QStringLiteral(
+            "SELECT max(id) FROM s_content.dict_change_history WHERE alias = 'СтрокиЗаказа' AND operation = 'UPDATE' "
+            "AND changed_data->'s_content.part_order_lines'->'goods'->>'n' = '3'"));
+        const QString orderRow = stored(QStringLiteral(
+            "SELECT max(id) FROM s_content.dict_change_history WHERE alias = 'Заказы' AND operation = 'UPDATE' "
+            "AND changed_data->'s_content.func_orders'->'organization'->>'n' = '2'"));
+        QVERIFY(!lineRow.isEmpty() && !orderRow.isEmpty());
+        const QString tea = stored(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 2"));
+        const QString coffee = stored(QStringLiteral("SELECT name FROM s_content.dict_goods WHERE id = 3"));
+        const QString first = stored(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 1"));
+        const QString second = stored(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE id = 2"));
+
+        const auto changeOf = [](const changehistory::Version &version, const QString &title) {
+            for (const changehistory::Change &change : version.changes)
+                if (change.title == title)
+                    return QStringList{change.oldText, change.newText};
+            return QStringList();
+        };
+        const auto fieldOf = [](const changehistory::Version &version, const QString &title) {
+            for (const auto &field : version.fields)
+                if (field.first == title)
+                    return field.second;
+            return QStringLiteral("<none>");
+        };
+        const changehistory::Version line = changehistory::readVersion(lineRow.toULongLong());
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QCOMPARE(changeOf(line, QStringLiteral("Номенклатура")), (QStringList{tea, coffee}));
+        QCOMPARE(fieldOf(line, QStringLiteral("Номенклатура")), coffee);
+        const QString lineData = stored(QStringLiteral("SELECT changed_data::text FROM s_content.dict_change_history "
+                                                       "WHERE id = %1").arg(lineRow));
+        QCOMPARE(changehistory::changesText(QStringLiteral("СтрокиЗаказа"), lineData),
+                 QStringLiteral("Номенклатура: %1 → %2").arg(tea, coffee));
+
+        const changehistory::Version order = changehistory::readVersion(orderRow.toULongLong());
+        QVERIFY2(order.error.isEmpty(), qPrintable(order.error));
+        QCOMPARE(changeOf(order, QStringLiteral("Организация")), (QStringList{first, second}));
+        QCOMPARE(fieldOf(order, QStringLiteral("Организация")), second);
     }
 
     // The favourite marks of a record form: offered, and set once the user
