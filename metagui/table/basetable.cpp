@@ -143,7 +143,7 @@ void BaseTableView::setFrozenColumnCount(int count)
     }
     if (!frozen) {
         frozen = new FrozenColumnsView(this);
-        frozen->setObjectName(QStringLiteral("frozenColumnsView"));
+        frozen->setObjectName(QStringLiteral("frozenTableView"));
         auto *frozenHeader = new HierarchicalHeaderView(Qt::Horizontal, frozen);
         frozenHeader->setHighlightSections(false);
         frozenHeader->setSectionsClickable(true);

@@ -8,6 +8,8 @@
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetablemodel.h"
 
+#include "datahelper.h"
+#include "guihelper.h"
 #include "log.h"
 
 #include <QHeaderView>
@@ -184,13 +186,29 @@ void BaseTable::makeAutoConnections()
 
 void BaseTable::initialized(QString dataPurpose, QVariantMap params, QList<FieldInfo> filterFieldInfos)
 {
-    Q_UNUSED(dataPurpose)
     Q_UNUSED(filterFieldInfos)
     auto *source = joinedDataSource ? joinedDataSource.data() : qobject_cast<BaseDataSource *>(sender());
+    const bool reinitialize = params.value(QStringLiteral("reinitialize")).toBool();
+    if (DataHelper::DataUnit *unit = !reinitialize && dataHelper ? dataHelper->getDataUnit(dataPurpose) : nullptr) {
+        // The list's caption for whoever shows it (a label joined to it).
+        emit showTableCaption(guiHelper ? guiHelper->getShortText(unit->titleForOneCaption, QString(), 100, false)
+                                        : unit->titleForOneCaption.left(100));
+        // The field that links the rows to their owner record is the
+        // platform's to fill: shown, never typed into.
+        const QString link = params.value(QStringLiteral("linkFieldMetaAlias")).toString();
+        if (!link.isEmpty()) {
+            for (FieldInfo &field : unit->fields) {
+                if (!field.properties.value(QStringLiteral("cf")).toBool() && field.fieldMetaAlias == link) {
+                    field.fieldType.fieldKind = QStringLiteral("system");
+                    break;
+                }
+            }
+        }
+    }
     if (!source)
         return;
     rootObjectId = params.value(QStringLiteral("rootObjectId")).toULongLong();
-    if (params.value(QStringLiteral("reinitialize")).toBool() && tableModel && tableModel->dataSource() == source)
+    if (reinitialize && tableModel && tableModel->dataSource() == source)
         return;
     // The signals come through the connection files (paste, multiple
     // insert and export joined here); the model reads the rows of the

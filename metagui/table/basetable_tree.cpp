@@ -138,6 +138,8 @@ void BaseTable::refreshFixedGroups()
                 cell->setData(QBrush(foreground), Qt::ForegroundRole);
             cell->setData(QVariant::fromValue<DBSerial>(item.getId()), BaseTableModel::IdRole);
             cell->setData(true, BaseTableModel::GroupRole);
+            cell->setData(true, BaseTableModel::ParentGroupRole);
+            cell->setData(int(Qt::ItemIsEnabled), BaseTableModel::ItemFlagsRole);
             cell->setData(tableModel->data(tableModel->index(0, column), Qt::TextAlignmentRole),
                           Qt::TextAlignmentRole);
             if (column == 0 && styleHelper)

@@ -42,6 +42,21 @@ bool sameValue(const QVariant &stored, const QVariant &edited)
     return stored == edited || stored.toString() == edited.toString();
 }
 
+// A link whose value and view are one text ending in "#" (a query that
+// gives both in one column, "Чай#42#") carries its record's id in the view:
+// the id is the next-to-last "#"-section, the view what stands before it
+// ("A#B#7#" is the view "A#B" of record 7).
+bool splitLinkedView(const FieldInfo &field, QVariant &value, QString &view)
+{
+    if (!FieldInfo::isLinkedType(field.fieldType.editType) || !view.endsWith(QLatin1Char('#'))
+        || value.toString() != view)
+        return false;
+    const QString id = view.section(QLatin1Char('#'), -2, -2);
+    view = view.section(QLatin1Char('#'), 0, -3);
+    value = QVariant::fromValue<quint64>(id.toULongLong());
+    return true;
+}
+
 // A cell shows the first line of its text, at most 200 characters (half the
 // field's width when that is more), with "..." when anything was left out;
 // the whole text stays in the edit role and the tool tip.
@@ -690,6 +705,7 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         const int stored = unitRow(row);
         if (unit && row >= 0 && stored < unit->getDataItemsCount())
             unit->getObjectFieldValueAndView(field.fieldMetaAlias, stored, value, view, fieldPlaces[index.column()]);
+        splitLinkedView(field, value, view);
         // The changed data of the change history by the fields' titles.
         if (isHistoryDataField(field))
             return cutForCell(field, changehistory::changesText(
@@ -719,6 +735,10 @@ QVariant BaseTableModel::readData(const QModelIndex &index, int role) const
         return QVariant::fromValue(rowId(row));
     case FieldAliasRole:
         return field.fieldMetaAlias;
+    case ParentGroupRole:
+        return false;
+    case ItemFlagsRole:
+        return int(flags(index));
     default:
         return cellData(index, role);
     }
@@ -762,9 +782,19 @@ QVariant BaseTableModel::cellValue(int row, const QString &alias) const
 {
     if (row == pendingRow && pendingValues.contains(alias))
         return pendingValues.value(alias);
-    if (isNewRow(row))
+    if (isNewRow(row) || !source)
         return QVariant();
-    return source ? source->getItemValue(unitRow(row), alias) : QVariant();
+    QVariant value = source->getItemValue(unitRow(row), alias);
+    for (const FieldInfo &field : columns) {
+        if (field.fieldMetaAlias != alias)
+            continue;
+        if (FieldInfo::isLinkedType(field.fieldType.editType)) {
+            QString view = source->getItemView(unitRow(row), alias).toString();
+            splitLinkedView(field, value, view);
+        }
+        break;
+    }
+    return value;
 }
 
 bool BaseTableModel::isHistoryDataField(const FieldInfo &field) const
@@ -791,8 +821,10 @@ QString BaseTableModel::cellView(int row, const QString &alias) const
     if (isHistoryDataField(field))
         return changehistory::changesText(source->getItemValue(unitRow(row), QStringLiteral("Псевдоним")).toString(),
                                           source->getItemValue(unitRow(row), alias));
-    return displayText(field, source->getItemValue(unitRow(row), alias),
-                       source->getItemView(unitRow(row), alias).toString());
+    QVariant value = source->getItemValue(unitRow(row), alias);
+    QString view = source->getItemView(unitRow(row), alias).toString();
+    splitLinkedView(field, value, view);
+    return displayText(field, value, view);
 }
 
 bool BaseTableModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -26,6 +26,7 @@ class ZVMETAGUI_EXPORT BaseTableModel : public QAbstractTableModel
 public:
     // The record id of the row.
     static constexpr int IdRole = Qt::UserRole;
+    static constexpr int RecordIdRole = IdRole;
     static constexpr int FieldAliasRole = Qt::UserRole + 2;
     // The roles the field editors of direct edit read and write: the key of
     // the column's field in the field cache, the value (the display role
@@ -35,6 +36,8 @@ public:
     static constexpr int ValueRole = FieldCellRoles::ValueRole;
     static constexpr int ValueTypeRole = FieldCellRoles::ValueTypeRole;
     static constexpr int ValidRole = FieldCellRoles::ValidRole;
+    static constexpr int FieldCacheKeyRole = FieldKeyRole;
+    static constexpr int TypeRole = ValueTypeRole;
     // The state of the row's record ("ПометкаУдаления", "Зафиксирован",
     // "ПризнакГруппы"), the cell drawn as a widget kind with its picture,
     // and whether a linked cell offers the button that opens its record.
@@ -42,11 +45,17 @@ public:
     static constexpr int HasCommittedFieldRole = Qt::UserRole + 27;
     static constexpr int CommittedRole = Qt::UserRole + 28;
     static constexpr int GroupRole = Qt::UserRole + 30;
+    // The row is one of the parent groups on the path to the current group.
+    // The model's own rows are records (false); the parent groups stand in
+    // the table's strip above them, whose cells answer true.
+    static constexpr int ParentGroupRole = Qt::UserRole + 40;
     // The record id of the row's parent group (0 at the top).
     static constexpr int ParentIdRole = Qt::UserRole + 50;
     static constexpr int CellWidgetRole = FieldCellRoles::CellWidgetRole;
     static constexpr int ViewButtonRole = FieldCellRoles::ShowViewButtonRole;
     static constexpr int CellPixmapRole = FieldCellRoles::CellPixmapRole;
+    // The cell's item flags (flags()) as an integer.
+    static constexpr int ItemFlagsRole = Qt::UserRole + 180;
 
     explicit BaseTableModel(QObject *parent = nullptr);
 

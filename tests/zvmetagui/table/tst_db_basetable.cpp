@@ -353,6 +353,8 @@ private slots:
         QVERIFY(table.isInDirectEditing());
         QCOMPARE(model->editingRow(), row);
         QCOMPARE(model->flags(model->index(row == 0 ? 1 : 0, 0)), Qt::NoItemFlags);
+        QCOMPARE(model->index(row == 0 ? 1 : 0, 0).data(BaseTableModel::ItemFlagsRole), QVariant(0));
+        QCOMPARE(model->index(row, 0).data(BaseTableModel::ItemFlagsRole).toInt(), int(model->flags(model->index(row, 0))));
         QVERIFY(table.fieldDelegate()->getFieldEdits().size() >= 2);
 
         // A required field left empty: nothing saved, the row stays open,
@@ -741,6 +743,47 @@ private slots:
         QCOMPARE(stamp.data(Qt::DisplayRole).toString(), value.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     }
 
+    // A link whose value and view are one text ending in "#" carries its
+    // record's id: the cell shows the text before the id, the value is the
+    // id; a text column keeps such a text whole.
+    void linkedViewWithItsRecordId()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("КаталогТоваров"), &ds);
+        QVERIFY(opened);
+        BaseTableModel *model = opened->model();
+        QVERIFY(model->rowCount() > 1);
+        int link = -1;
+        for (int c = 0; c < model->columnCount() && link < 0; ++c)
+            if (FieldInfo::isLinkedType(model->fields().at(c).fieldType.editType))
+                link = c;
+        QVERIFY(link >= 0);
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        QVERIFY(model->index(1, 0).data(BaseTableModel::IdRole).isValid());
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        const QString linkAlias = model->columnAlias(link);
+        const struct
+        {
+            int row;
+            const char *stored;
+            const char *shown;
+            quint64 id;
+        } cases[] = {{0, "Чай#42#", "Чай", 42}, {1, "A#B#7#", "A#B", 7}};
+        for (const auto &c : cases) {
+            unit->setObjectFieldValue(linkAlias, QString::fromUtf8(c.stored), c.row);
+            unit->setObjectFieldView(linkAlias, QString::fromUtf8(c.stored), c.row);
+            const QModelIndex cell = model->index(c.row, link);
+            QCOMPARE(cell.data().toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(Qt::EditRole).toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(BaseTableModel::ValueRole).toULongLong(), c.id);
+        }
+        unit->setObjectFieldValue(QStringLiteral("Наименование"), QStringLiteral("Чай#42#"), 0);
+        unit->setObjectFieldView(QStringLiteral("Наименование"), QStringLiteral("Чай#42#"), 0);
+        QCOMPARE(model->index(0, name).data().toString(), QStringLiteral("Чай#42#"));
+        QCOMPARE(model->index(0, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Чай#42#"));
+    }
+
     // Frozen columns: one extra view however often the count is set, its
     // place fixed while the main view scrolls sideways, its rows following
     // the vertical scroll.
@@ -757,9 +800,11 @@ private slots:
         view->show();
         table.setFrozenColumnCount(1);
         table.setFrozenColumnCount(1);
-        QCOMPARE(view->findChildren<QTableView *>(QStringLiteral("frozenColumnsView")).size(), 1);
+        // The frozen view is "frozenTableView", where a theme's rule finds it.
+        QCOMPARE(view->findChildren<QTableView *>(QStringLiteral("frozenTableView")).size(), 1);
         QTableView *frozen = view->frozenView();
         QVERIFY(frozen);
+        QCOMPARE(frozen->objectName(), QStringLiteral("frozenTableView"));
         QVERIFY(!frozen->isColumnHidden(0));
         QVERIFY(frozen->isColumnHidden(1));
         const QRect before = frozen->geometry();

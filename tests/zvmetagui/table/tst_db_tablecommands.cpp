@@ -252,6 +252,24 @@ private slots:
         // A row made current reaches the data source through the files.
         table->setRowIsCurrent(1);
         QCOMPARE(DBSerial(opened.lines->getCurrentObjectId()), table->model()->rowId(1));
+        // The lines' link to their order is the platform's field (shown,
+        // never typed into), and the table hands the lines' caption to
+        // whoever shows it.
+        const QString purpose = opened.lines->getDataPurpose();
+        DataHelper::DataUnit *unit = dataHelper->getDataUnit(purpose);
+        QVERIFY(unit);
+        QString linkKind;
+        for (const FieldInfo &field : unit->fields)
+            if (field.fieldMetaAlias == QStringLiteral("Ссылка"))
+                linkKind = field.fieldType.fieldKind;
+        QCOMPARE(linkKind, QStringLiteral("system"));
+        QVERIFY(!unit->titleForOneCaption.isEmpty());
+        QSignalSpy caption(table, SIGNAL(showTableCaption(QString)));
+        table->initialized(purpose, QVariantMap(), QList<FieldInfo>());
+        QCOMPARE(caption.count(), 1);
+        QCOMPARE(caption.at(0).at(0).toString(), guiHelper->getShortText(unit->titleForOneCaption, QString(), 100, false));
+        table->initialized(purpose, QVariantMap{{QStringLiteral("reinitialize"), true}}, QList<FieldInfo>());
+        QCOMPARE(caption.count(), 1);
         objectGuiHelper->deleteObject(opened.form);
     }
 

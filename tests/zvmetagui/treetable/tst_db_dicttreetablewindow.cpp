@@ -195,6 +195,16 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.cacheKey(), styleHelper->getIcon(QStringLiteral("tree/folder_opened-disabled")).cacheKey());
         QCOMPARE(groups->model()->flags(top), Qt::ItemIsEnabled);
+        // The parent groups say so by their roles, and their flags (32: not
+        // selectable); the records below are no parent groups, a record's
+        // flags 33.
+        QVERIFY(top.data(BaseTableModel::GroupRole).toBool());
+        QVERIFY(top.data(BaseTableModel::ParentGroupRole).toBool());
+        QCOMPARE(top.data(BaseTableModel::ItemFlagsRole).toInt(), 32);
+        const QModelIndex record = table->model()->index(0, nameColumn);
+        QCOMPARE(record.data(BaseTableModel::ParentGroupRole), QVariant(false));
+        QCOMPARE(record.data(BaseTableModel::ItemFlagsRole).toInt(), int(table->model()->flags(record)));
+        QCOMPARE(record.data(BaseTableModel::ItemFlagsRole).toInt() & 33, 33);
         // Between the header and the records, which start under them.
         QCoreApplication::processEvents();
         QTableView *rows = table->view();
