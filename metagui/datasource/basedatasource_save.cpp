@@ -331,8 +331,16 @@ void BaseDataSource::saveObjectItem(ObjectItemSharedPointer objectItem, bool fil
         return;
 #endif
     }
-    if (!objectItem->isAuto)
+    if (!objectItem->isAuto) {
+        if ((::logLevel & Log::ObjectsData) == Log::ObjectsData) {
+            ZV_LOG(Log::ObjectsData) << "BaseDataSource::Data item map" << newItem.toMap();
+            const QHash<QString, quint32> index = rows->getDataFieldsIndex();
+            ZV_LOG(Log::ObjectsData) << "BaseDataSource::Data fields index" << index;
+            for (auto it = index.cbegin(); it != index.cend(); ++it)
+                ZV_LOG(Log::ObjectsData) << "BaseDataSource::Object field" << it.key();
+        }
         onSuccessfulRecordChanged(newItem, newState, oldItem, oldState);
+    }
     emit savedObjectItem(objectItem);
 }
 

@@ -25,6 +25,7 @@
 #include "dbutils.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
+#include "log.h"
 #include "objecthelper.h"
 #include "scriptobject.h"
 #include "translator.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlError>
@@ -480,7 +482,17 @@ private slots:
         added.setDataField(QStringLiteral("Количество"), cell(3));
         added.setDataField(QStringLiteral("Цена"), cell(55.5));
         added.setDataField(QStringLiteral("ПорядковыйНомер"), cell(3));
+        // With the objects-data level the saved row is logged: its map, the
+        // rows unit's field index and each field.
+        const int level = ::logLevel;
+        setLogLevel(level | Log::ObjectsData);
+        takeLogLines();
         lines->saveObjectItem(&added);
+        setLogLevel(level);
+        const QStringList logged = takeLogLines();
+        QCOMPARE(logged.filter(QStringLiteral("BaseDataSource::Data item map")).size(), 1);
+        QCOMPARE(logged.filter(QStringLiteral("BaseDataSource::Data fields index")).size(), 1);
+        QVERIFY(!logged.filter(QRegularExpression(QStringLiteral("BaseDataSource::Object field.*Количество"))).isEmpty());
         QCOMPARE(lines->getItemPointerState(newId), int(Edited));
         QCOMPARE(m_db.query(QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 5")).value(0),
                  QStringLiteral("2"));
