@@ -429,14 +429,33 @@ void BaseGroupsTree::createCellWidgets(QTreeWidgetItem *current, QTreeWidgetItem
         if (previous && objectHelper) {
             const FieldInfo typed =
                 objectHelper->getFieldInfoByType(field, previous->data(c, FieldCellRoles::ValueTypeRole));
-            if (FieldInfo::isLinkedType(typed.fieldType.editType))
+            // A universal storage view may hold a link button too.
+            if (FieldInfo::isLinkedType(typed.fieldType.editType)
+                || typed.fieldType.editType == QLatin1String("universal_storage_view"))
                 treeWidget->removeItemWidget(previous, c);
         }
         if (!current || !objectHelper || !guiHelper)
             continue;
-        const bool show = current->data(c, FieldCellRoles::ShowViewButtonRole).toBool();
-        const FieldInfo typed = objectHelper->getFieldInfoByType(field, current->data(c, FieldCellRoles::ValueTypeRole));
-        const DBSerial linked = current->data(c, FieldCellRoles::ValueRole).toULongLong();
+        bool show = current->data(c, FieldCellRoles::ShowViewButtonRole).toBool();
+        FieldInfo typed = objectHelper->getFieldInfoByType(field, current->data(c, FieldCellRoles::ValueTypeRole));
+        DBSerial linked = current->data(c, FieldCellRoles::ValueRole).toULongLong();
+        // A universal storage view ("УХ_П_…") links to the record of the
+        // item's value ("УХ_З_…") when its setting ("УХ_Н_…") names a table.
+        const QString viewPrefix = QStringLiteral("УХ_П_");
+        if (typed.fieldType.editType == QLatin1String("universal_storage_view")
+            && typed.fieldMetaAlias.startsWith(viewPrefix) && objectDataHelper) {
+            const QString name = typed.fieldMetaAlias.mid(viewPrefix.size());
+            const DBSerial itemId = current->data(0, IdRole).toULongLong();
+            FieldInfo value;
+            FieldInfo setting;
+            emit getFieldWithValue(QStringLiteral("УХ_З_") + name, &value, itemId);
+            emit getFieldWithValue(QStringLiteral("УХ_Н_") + name, &setting, itemId);
+            if (objectDataHelper->emulateUniversalStorageFieldInfo(value, setting)) {
+                typed = value;
+                linked = value.currentValue.toULongLong();
+                show = true;
+            }
+        }
         if (show && FieldInfo::isLinkedType(typed.fieldType.editType)) {
             QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();
             if (purpose.isEmpty())

@@ -9,6 +9,7 @@
 #include "table/basetablemodel.h"
 
 #include "guihelper.h"
+#include "objectdatahelper.h"
 #include "objecthelper.h"
 #include "securityhelper.h"
 
@@ -35,11 +36,29 @@ void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
         if (!current.isValid() || !objectHelper || !guiHelper)
             continue;
         const QModelIndex cell = tableModel->index(current.row(), column);
-        if (!cell.data(BaseTableModel::ViewButtonRole).toBool())
-            continue;
-        const FieldInfo typed =
+        FieldInfo typed =
             objectHelper->getFieldInfoByType(tableModel->fields().at(column), cell.data(BaseTableModel::ValueTypeRole));
-        if (!FieldInfo::isLinkedType(typed.fieldType.editType))
+        bool showButton = cell.data(BaseTableModel::ViewButtonRole).toBool();
+        DBSerial linkId = cell.data(BaseTableModel::ValueRole).toULongLong();
+        // A universal storage view ("УХ_П_…") links to a record when its
+        // setting's input format names a table: the record is the one of
+        // the row's value ("УХ_З_…") under that setting ("УХ_Н_…").
+        const QString viewPrefix = QStringLiteral("УХ_П_");
+        if (typed.fieldType.editType == QLatin1String("universal_storage_view")
+            && typed.fieldMetaAlias.startsWith(viewPrefix) && objectDataHelper) {
+            const QString name = typed.fieldMetaAlias.mid(viewPrefix.size());
+            const DBSerial rowId = cell.data(BaseTableModel::IdRole).toULongLong();
+            FieldInfo value;
+            FieldInfo setting;
+            emit getFieldWithValue(QStringLiteral("УХ_З_") + name, &value, rowId);
+            emit getFieldWithValue(QStringLiteral("УХ_Н_") + name, &setting, rowId);
+            if (objectDataHelper->emulateUniversalStorageFieldInfo(value, setting)) {
+                typed = value;
+                linkId = value.currentValue.toULongLong();
+                showButton = true;
+            }
+        }
+        if (!showButton || !FieldInfo::isLinkedType(typed.fieldType.editType))
             continue;
         // The field's view settings may leave the button out ("П"/"V" keep
         // it; empty settings too).
@@ -47,7 +66,6 @@ void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
         if (!settings.trimmed().isEmpty() && !settings.contains(QString::fromUtf8("П"))
             && !settings.contains(QLatin1Char('V')))
             continue;
-        const DBSerial linkId = cell.data(BaseTableModel::ValueRole).toULongLong();
         QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();
         const DBSerial linkTableId = typed.properties.value(QStringLiteral("ltid")).toULongLong();
         if (purpose.isEmpty())

@@ -237,6 +237,7 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"fillSerialNumbers()", "fillSerialNumbers()"},
         {"getItemRow(DBSerial,int*)", "getItemRow(DBSerial,int*)"},
         {"getField(QString,FieldInfo*)", "getField(QString,FieldInfo*)"},
+        {"getFieldWithValue(QString,FieldInfo*,DBSerial)", "getFieldWithValue(QString,FieldInfo*,DBSerial)"},
         {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
         {"refreshBasement()", "refreshBasement()"},
         {"refreshTree()", "refreshTree()"},

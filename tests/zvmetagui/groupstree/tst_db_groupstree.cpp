@@ -35,6 +35,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -152,6 +153,29 @@ private slots:
             guiHelper = new GuiHelper();
         QString error;
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
+        // The catalogue's groups carry a universal storage attribute
+        // ("Поставщик": setting, value, view), read with the metadata.
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "ALTER TABLE s_content.dict_catalogue ADD COLUMN us_setting_supplier bigint, "
+                                 "ADD COLUMN us_value_supplier text, ADD COLUMN us_view_supplier text;"
+                                 "INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, "
+                                 "alias, name_short, name_full, view_field, necessary_field, unique_field, "
+                                 "for_text_search, purpose, view_order, delete_action) VALUES "
+                                 "(9901, 2, 1065, 6212, 1, 'УХ_Н_Поставщик', 'us_setting_supplier', 'Настройка поставщика', "
+                                 "false, false, false, false, '', 90, ''),"
+                                 "(9902, 2, 1065, 10, 1, 'УХ_З_Поставщик', 'us_value_supplier', 'Значение поставщика', "
+                                 "false, false, false, false, '', 91, ''),"
+                                 "(9903, 2, 1065, 6213, 1, 'УХ_П_Поставщик', 'us_view_supplier', 'Поставщик', "
+                                 "false, false, false, false, '', 92, '');"
+                                 "INSERT INTO s_content.dict_measure_settings (id, name, alias, measure_kind, "
+                                 "input_format, output_format) VALUES (30, 'Поставщик', 'supplier', 1, "
+                                 "'[link:Организации]', '');"
+                                 "UPDATE s_content.dict_catalogue SET us_setting_supplier = 30, us_value_supplier = "
+                                 "(SELECT uuid::text FROM s_content.dict_organizations WHERE id = 1), "
+                                 "us_view_supplier = 'ООО' WHERE id = 7;"
+                                 "DELETE FROM s_service.object_cache"),
+                             &error),
+                 qPrintable(error));
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
         QVERIFY2(zvtest::openPlainConnection(m_db, QLatin1String(secondConnection), &error), qPrintable(error));
         UserInfo user = globalProjectSettings.getUser();
@@ -207,6 +231,49 @@ private slots:
         QCOMPARE(binds.first().value().toULongLong(), DBSerial(1));
         form.tree->getWidget()->resize(320, 240);
         zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-levels"));
+        closeForm(form);
+    }
+
+    // A universal storage view among the tree's fields (the records shown in
+    // the tree) links to the record its value names when its setting names
+    // a table: the current item's cell offers the button that opens that
+    // record; another item, whose attribute is empty, offers none.
+    void universalStorageLinkButtonInTheTree()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.tree->setListHiddenMode(true);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        form.tree->getWidget()->show();
+        form.tree->scrollToItem(7, -1);
+        QTreeWidgetItem *linked = itemOf(tree, 7);
+        QTreeWidgetItem *plain = itemOf(tree, 6);
+        QVERIFY(linked && plain);
+        QVERIFY(form.tree->fieldsHelper());
+        const int column = form.tree->fieldsHelper()->getFieldIndex(QStringLiteral("УХ_П_Поставщик"));
+        QVERIFY(column >= 0);
+        const auto buttonOf = [tree, column](QTreeWidgetItem *item) -> QToolButton * {
+            QWidget *widget = tree->itemWidget(item, column);
+            return widget ? widget->findChild<QToolButton *>(QStringLiteral("openButton")) : nullptr;
+        };
+        tree->setCurrentItem(plain);
+        QVERIFY(!buttonOf(plain));
+        // A plain link cell of the current item has its button too: the
+        // record's group.
+        const int parent = form.tree->fieldsHelper()->getFieldIndex(QStringLiteral("ИдентификаторРодительскойЗаписи"));
+        QVERIFY(parent >= 0);
+        QWidget *groupLink = tree->itemWidget(plain, parent);
+        QVERIFY(groupLink);
+        auto *openGroup = groupLink->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(openGroup);
+        QCOMPARE(openGroup->property("objectId").toULongLong(),
+                 idsBySql(QStringLiteral("SELECT parent_id FROM s_content.dict_catalogue WHERE id = 6")).value(0));
+        tree->setCurrentItem(linked);
+        QToolButton *open = buttonOf(linked);
+        QVERIFY(open);
+        QCOMPARE(open->property("objectId").toULongLong(), 1ULL);
+        tree->setCurrentItem(plain);
+        QVERIFY(!buttonOf(linked));
         closeForm(form);
     }
 

@@ -1533,6 +1533,57 @@ private slots:
         QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), linked);
         objectGuiHelper->deleteObject(opened.form);
     }
+
+    // A universal storage view whose setting names a table ("[link:…]")
+    // links to the record its value names: the current row's cell offers
+    // the button that opens that record; a row whose setting is a
+    // measurement offers none.
+    void universalStorageLinkButton()
+    {
+        QString error;
+        QVERIFY2(db.runSql(QStringLiteral(
+                               "INSERT INTO s_content.dict_measure_settings (id, name, alias, measure_kind, "
+                               "input_format, output_format) VALUES (30, 'Поставщик изделия', 'supplier', 1, "
+                               "'[link:Организации]', '');"
+                               "INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_size, "
+                               "us_view_size) SELECT 30, 'Изделие поставщика', 30, uuid::text, name "
+                               "FROM s_content.dict_organizations WHERE id = 1"),
+                           &error),
+                 qPrintable(error));
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("ИзмеряемыеИзделия"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        opened.form->getWidget()->show();
+        const int size = model->columnOfAlias(QStringLiteral("УХ_П_Размер"));
+        QVERIFY(size >= 0);
+        int linkedRow = -1;
+        int plainRow = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->rowId(row) == 30)
+                linkedRow = row;
+            else if (model->rowId(row) == 1)
+                plainRow = row;
+        }
+        QVERIFY(linkedRow >= 0 && plainRow >= 0);
+        table->setRowIsCurrent(plainRow);
+        QVERIFY(!table->view()->indexWidget(model->index(plainRow, size)));
+        table->setRowIsCurrent(linkedRow);
+        QWidget *frame = table->view()->indexWidget(model->index(linkedRow, size));
+        QVERIFY(frame);
+        auto *open = frame->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(open);
+        QCOMPARE(open->property("objectId").toULongLong(), 1ULL);
+        relay->runChildOperations = false;
+        relay->operations.clear();
+        open->click();
+        relay->runChildOperations = true;
+        QCOMPARE(relay->operations, QStringList{QStringLiteral("child GET")});
+        QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), 1ULL);
+        table->setRowIsCurrent(plainRow);
+        QVERIFY(!table->view()->indexWidget(model->index(linkedRow, size)));
+        objectGuiHelper->deleteObject(opened.form);
+    }
 };
 
 QTEST_MAIN(TestDbTableCommands)
