@@ -273,8 +273,12 @@ void BaseImageFrame::setPixmap(QPixmap &pixmap)
 
 void BaseImageFrame::onMovieFinished()
 {
-    if (movie)
-        movie->start();
+    if (!movie)
+        return;
+    // The end of this loop is announced already: the first frame coming
+    // back with the restart is no further end.
+    previousFrameNumber = -1;
+    movie->start();
 }
 
 void BaseImageFrame::onMovieFrameChanged(int frameNumber)

@@ -12,12 +12,16 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -215,6 +219,43 @@ private slots:
         // A GIF name that finds nothing leaves no movie.
         idle.setGifImage(QStringLiteral("no/such_gif"));
         QVERIFY(!idle.getMovie());
+    }
+
+    // A GIF without a loop count of its own plays once and finishes; the
+    // frame starts it again. Each of its loops is announced once, not once
+    // for the end and again for the first frame coming back.
+    void gifThatPlaysOnceIsAnnouncedOncePerLoop()
+    {
+        QFile source(systemUtils->getGifImage(QStringLiteral("circul")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        const int loop = bytes.indexOf(QByteArrayLiteral("\x21\xff\x0bNETSCAPE2.0"));
+        QVERIFY(loop > 0);
+        bytes.remove(loop, 19);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile once(dir.filePath(QStringLiteral("once.gif")));
+        QVERIFY(once.open(QIODevice::WriteOnly));
+        once.write(bytes);
+        once.close();
+        QVERIFY(QMovie(once.fileName()).isValid());
+        QCOMPARE(QMovie(once.fileName()).loopCount(), 0);
+        // The frame names its GIFs relative to the theme's images.
+        const QString imagesDir = QFileInfo(systemUtils->getGifImage(QStringLiteral("circul"))).absolutePath();
+        const QString name = QDir(imagesDir).relativeFilePath(dir.filePath(QStringLiteral("once")));
+        QCOMPARE(QFileInfo(systemUtils->getGifImage(name)).canonicalFilePath(),
+                 QFileInfo(once.fileName()).canonicalFilePath());
+
+        BaseImageFrame frame;
+        QSignalSpy loops(&frame, &BaseImageFrame::movieFinished);
+        frame.setGifImage(name);
+        QPointer<QMovie> movie = frame.getMovie();
+        QVERIFY(movie);
+        QSignalSpy ends(movie.data(), &QMovie::finished);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 3, 10000);
+        QCOMPARE(loops.count(), ends.count());
+        QVERIFY(movie);
+        QCOMPARE(movie->state(), QMovie::Running);
     }
 
     void waitEndsWhenTheFrameOrItsMovieGoes_data()
