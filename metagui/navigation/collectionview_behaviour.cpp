@@ -45,7 +45,8 @@ QVariantMap CollectionView::makeFavoritesRecord()
         favorites = objectHelper->getObjectByAlias(codecText("Избранное"),
                                                    ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
                                                    ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    QVariantMap record = favorites.toMap(false);
+    // The dictionary's own property map with the element's keys over it.
+    QVariantMap record = favorites.properties;
     QVariantMap properties = record.value(QStringLiteral("properties")).toMap();
     record.insert(QStringLiteral("param"), QVariant::fromValue<quint64>(favorites.objectId));
     record.insert(QStringLiteral("purpose"), favorites.objectPurpose);

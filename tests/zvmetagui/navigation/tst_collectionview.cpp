@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -159,6 +160,18 @@ private slots:
                             Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->getDroppedScrollArea(), &towards);
         QCOMPARE(bar->value(), 150);
+        // The user turns the wheel over a label of the panel: the window
+        // system's event comes to the label under the pointer and goes up
+        // through the scroll area (sent as the window system sends it, so
+        // that it travels up as a spontaneous event does).
+        QLabel *label = innerLabel(view->itemAt(2));
+        QVERIFY(label);
+        const QPointF inside(2, 2);
+        QWheelEvent overLabel(inside, label->mapToGlobal(inside.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&overLabel);
+        qApp->notify(label, &overLabel);
+        QCOMPARE(bar->value(), 100);
         // Closing hides the panel and says so.
         QSignalSpy closed(view.data(), &CollectionView::collectionClosed);
         view->closeCollection();
@@ -371,7 +384,13 @@ private slots:
         QCOMPARE(on.count(), 1);
         QCOMPARE(view->itemsCount(), 0);
         QCOMPARE(view->getSelectedItemIndex(), -1);
-        const QVariantMap properties = on.first().first().toMap().value(QStringLiteral("properties")).toMap();
+        // The dictionary's property map (none without a database) with the
+        // element's keys over it, not the dictionary's identity in map form.
+        const QVariantMap favourites = on.first().first().toMap();
+        QCOMPARE(QStringList(favourites.keys()),
+                 (QStringList{QStringLiteral("execMethod"), QStringLiteral("param"), QStringLiteral("properties"),
+                              QStringLiteral("purpose"), QStringLiteral("text"), QStringLiteral("toolTip")}));
+        const QVariantMap properties = favourites.value(QStringLiteral("properties")).toMap();
         QCOMPARE(properties.value(QStringLiteral("dictWhereCondition")).toString(), condition);
         QVERIFY(properties.value(QStringLiteral("isDependingOnDict")).toBool());
         QCOMPARE(properties.value(QStringLiteral("objectIdFieldMetaAlias")).toString(), QStringLiteral("КодОбъекта"));
