@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -224,6 +225,44 @@ private slots:
         QVERIFY(qAbs(view->getWebView()->zoomFactor() - 0.3) < 0.001);
         view->zoomFactorOrigin();
         QCOMPARE(view->getWebView()->zoomFactor(), 1.0);
+    }
+
+    // The user turns the wheel over the page with Ctrl held: the X server's
+    // own button events (xdotool), which reach the engine's widget inside
+    // the view, not the view itself.
+    void controlAndWheelOverThePageZoom()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        auto view = makeView(false);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        view->loadHtmlText(QStringLiteral("<html><body style=\"height:3000px\"><p>zoom</p></body></html>"));
+        QVERIFY(finished.wait(20000));
+        QWidget *window = view->getWidget()->window();
+        window->move(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint centre = view->getWebView()->mapToGlobal(view->getWebView()->rect().center());
+        const auto xdotool = [](const QStringList &arguments) {
+            return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+        };
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
+        QTest::qWait(200);
+        // A plain wheel scrolls the page and leaves the zoom alone.
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+        QTest::qWait(500);
+        QCOMPARE(view->getWebView()->zoomFactor(), 1.0);
+        // Ctrl and the wheel away from the user: one step of 0.1 larger (2.1
+        // is none of the engine's own zoom levels, 2.0 and 2.5).
+        view->getWebView()->setZoomFactor(2.0);
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                         QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(view->getWebView()->zoomFactor() - 2.1) < 0.001, 5000);
+        QTest::qWait(300);
+        QVERIFY(qAbs(view->getWebView()->zoomFactor() - 2.1) < 0.001);
+        // Towards the user: one step smaller again.
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                         QStringLiteral("5"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(view->getWebView()->zoomFactor() - 2.0) < 0.001, 5000);
     }
 };
 
