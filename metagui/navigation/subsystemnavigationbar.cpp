@@ -145,6 +145,11 @@ void SubsystemNavigationBar::addHeaderLabel(QVariant menuProperties)
     label->setMinimumWidth(label->sizeHint().width());
 }
 
+void SubsystemNavigationBar::setObjectSource(BaseObjectSource *source)
+{
+    objectSource = source;
+}
+
 BaseObjectSource *SubsystemNavigationBar::findObjectSource() const
 {
     if (objectSource)

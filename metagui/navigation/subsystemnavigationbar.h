@@ -35,7 +35,7 @@ public:
     static QVariantMap chosenHeaderRecord(const QObject *header, const char *textKey);
     // The object source the bar works with; set explicitly or looked up by
     // class and name among the form's objects.
-    void setObjectSource(BaseObjectSource *source) { objectSource = source; }
+    void setObjectSource(BaseObjectSource *source);
 
 signals:
     void selectMenuItem(QVariant selectedMenu);
