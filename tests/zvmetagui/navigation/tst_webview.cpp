@@ -227,6 +227,91 @@ private slots:
         QCOMPARE(view->getWebView()->zoomFactor(), 1.0);
     }
 
+    // The script text runs after a second at 100 %: once for progress that
+    // comes back to 100, and once only when it is to be cleared.
+    void scriptRunsAfterAQuietSecondAtFullProgress()
+    {
+        auto view = makeView(false);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        view->loadHtmlText(QStringLiteral("<html><head><title>start</title></head><body>text</body></html>"));
+        QVERIFY(finished.wait(20000));
+        QTRY_COMPARE(view->getWebView()->title(), QStringLiteral("start"));
+        finished.clear();
+        view->setJsScript(QStringLiteral("document.title = document.title + '+';"));
+        view->setClearJsSource(true);
+        for (const int progress : {30, 100, 60, 100})
+            view->frameLoadProgress(progress);
+        QTest::qWait(1500);
+        QCOMPARE(finished.count(), 1);
+        QTRY_COMPARE(view->getWebView()->title(), QStringLiteral("start+"));
+        // Cleared after its first run: the next quiet second runs nothing.
+        view->frameLoadProgress(100);
+        QVERIFY(finished.wait(3000));
+        QTest::qWait(300);
+        QCOMPARE(view->getWebView()->title(), QStringLiteral("start+"));
+        // Kept: it runs after every quiet second.
+        view->setJsScript(QStringLiteral("document.title = document.title + '*';"));
+        view->setClearJsSource(false);
+        view->frameLoadProgress(100);
+        QVERIFY(finished.wait(3000));
+        view->frameLoadProgress(100);
+        QVERIFY(finished.wait(3000));
+        QTRY_COMPARE(view->getWebView()->title(), QStringLiteral("start+**"));
+        // A template file that is not there changes nothing.
+        const QString link = view->getWebViewCurrentLink();
+        view->loadLocalFile(QStringLiteral("no/such/page.html"));
+        view->loadLocalFile(QStringLiteral("/no/such/page.html"));
+        QCOMPARE(view->getWebViewCurrentLink(), link);
+    }
+
+    // A link of the search result page clicked by the user (the X server's
+    // button, xdotool): announced and not followed with the link signal on,
+    // not followed either with it off.
+    void clickedLinksAreAnnouncedNotFollowed_data()
+    {
+        QTest::addColumn<bool>("signalOnly");
+        QTest::newRow("link signal") << true;
+        QTest::newRow("no link signal") << false;
+    }
+
+    void clickedLinksAreAnnouncedNotFollowed()
+    {
+        QFETCH(bool, signalOnly);
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        auto view = std::make_unique<BaseWebView>();
+        view->setObjectProperty(QStringLiteral("useLinkClickedSignalOnly"), signalOnly);
+        view->refreshWidget();
+        view->getWidget()->resize(500, 300);
+        view->getWidget()->show();
+        QSignalSpy clicked(view.get(), &BaseWebView::onLinkClicked);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        // The link fills the page's top left corner, where the pointer goes.
+        view->loadHtmlText(QStringLiteral("<html><head><title>links</title></head><body>"
+                                          "<a style=\"position:absolute;left:0;top:0;width:200px;height:100px;"
+                                          "display:block\" href=\"resultLink:##eyJhIjoxfQ==\">go</a></body></html>"));
+        QVERIFY(finished.wait(20000));
+        const QUrl shown = view->getWebView()->url();
+        QWidget *window = view->getWidget()->window();
+        window->move(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QPoint at = view->getWebView()->mapToGlobal(QPoint(50, 50));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+        if (signalOnly) {
+            QVERIFY(clicked.wait(5000));
+            // The URL's text (its scheme in lower case, as URLs write it).
+            QCOMPARE(QUrl(clicked.first().first().toString()), QUrl(QStringLiteral("resultLink:##eyJhIjoxfQ==")));
+        } else {
+            QTest::qWait(1000);
+            QCOMPARE(clicked.count(), 0);
+        }
+        QCOMPARE(view->getWebView()->url(), shown);
+        QCOMPARE(view->getWebView()->title(), QStringLiteral("links"));
+    }
+
     // The user turns the wheel over the page with Ctrl held: the X server's
     // own button events (xdotool), which reach the engine's widget inside
     // the view, not the view itself.
