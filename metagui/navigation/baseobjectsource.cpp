@@ -522,8 +522,17 @@ QString BaseObjectSource::buildSearchResultHtml(const QVariantList &hits, const 
 {
     const QString rule = QStringLiteral("<hr align=\"left\" width=\"100%\" size=\"2\" color=\"#777777\"/>\n");
     QString html = QStringLiteral("<head>\n<meta charset=\"utf-8\">\n<link rel=\"stylesheet\" type=\"text/css\" "
-                                  "href=\"%1\">\n</head>\n")
+                                  "href=\"%1\">\n")
                        .arg(escapeHtml(QUrl::fromLocalFile(styleSheetPath).toString()));
+    // The web engine does not apply the theme's sheet through that link (a
+    // ".qss" file is no "text/css" to it): the sheet goes into the page too.
+    QFile sheet(styleSheetPath);
+    if (!styleSheetPath.isEmpty() && sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString css = QString::fromUtf8(sheet.readAll());
+        css.replace(QLatin1String("</"), QLatin1String("<\\/"));
+        html += QStringLiteral("<style>\n%1\n</style>\n").arg(css);
+    }
+    html += QStringLiteral("</head>\n");
     html += QStringLiteral("<div id=\"search-results-wrapper\" class=\"search-results-wrapper\">\n"
                            "<ul class=\"search-results\">\n ");
     if (hits.isEmpty()) {

@@ -503,6 +503,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
         QVERIFY(text.contains(QStringLiteral("Склады")));
         QVERIFY(text.contains(QStringLiteral("Главное меню | Справочники")));
+        // The theme's sheet "menuSearchResult" is in force on the page: the
+        // hits are listed without bullets.
+        QString listStyle;
+        web->getWebPage()->runJavaScript(
+            QStringLiteral("getComputedStyle(document.querySelector('ul.search-results')).listStyleType"),
+            [&listStyle](const QVariant &result) { listStyle = result.toString(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!listStyle.isEmpty(), 60000);
+        QCOMPARE(listStyle, QStringLiteral("none"));
         web->getWidget()->setMinimumHeight(300);
         QTest::qWait(200);
         zvformtest::savePng(form->getWidget(), QStringLiteral("navigation-search"));

@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -92,6 +94,32 @@ private slots:
         QCOMPARE(first.value(QStringLiteral("menuElementCaption")).toString(),
                  QStringLiteral(" Склад \"<Главный>\" & Ко "));
         QCOMPARE(first.value(QStringLiteral("objectId")).toULongLong(), quint64(7));
+    }
+
+    // The theme's sheet is linked and, since the web engine does not take a
+    // ".qss" link, put into the head; a sheet that cannot be read only links.
+    void resultPageCarriesTheThemesSheet()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("menuSearchResult.qss"));
+        QFile sheet(path);
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("ul.search-results { list-style: none; } /* </style><script>x</script> */\n");
+        sheet.close();
+        const QString html = BaseObjectSource::buildSearchResultHtml(QVariantList{leaf(QStringLiteral("Склады"),
+                                                                                      QStringLiteral("Меню"))},
+                                                                     path);
+        const int head = html.indexOf(QStringLiteral("</head>"));
+        QVERIFY(head > 0);
+        const int style = html.indexOf(QStringLiteral("<style>"));
+        QVERIFY(style > html.indexOf(QStringLiteral("<link rel=\"stylesheet\"")) && style < head);
+        QVERIFY(html.contains(QStringLiteral("ul.search-results { list-style: none; }")));
+        // The sheet's text cannot end the style element.
+        QCOMPARE(html.count(QStringLiteral("</style>")), 1);
+        const QString unread = BaseObjectSource::buildSearchResultHtml(QVariantList(), dir.filePath(QStringLiteral("none.qss")));
+        QVERIFY(!unread.contains(QStringLiteral("<style>")));
+        QVERIFY(unread.startsWith(QStringLiteral("<head>\n<meta charset=\"utf-8\">\n<link rel=\"stylesheet\"")));
     }
 
     void resultPageWithoutHits()
