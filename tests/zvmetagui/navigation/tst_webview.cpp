@@ -9,14 +9,20 @@
 #include "webview/basewebview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineView>
 #include <QtTest>
@@ -262,6 +268,76 @@ private slots:
         view->loadLocalFile(QStringLiteral("no/such/page.html"));
         view->loadLocalFile(QStringLiteral("/no/such/page.html"));
         QCOMPARE(view->getWebViewCurrentLink(), link);
+    }
+
+    // A chart image sent by a page as a data URL and as bare base64 saves the
+    // same picture; an SVG text is written as it is.
+    void chartImagesSaveToTheChosenFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage image(3, 2, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.setPixelColor(1, 1, Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QString base64 = QString::fromLatin1(png.toBase64());
+        auto view = makeView(false);
+        // The save dialog (Qt's own, so that it can be answered) is answered
+        // with the given file.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        const auto answering = [](const QString &path) {
+            auto *poll = new QTimer();
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                // The file name line of Qt's dialog takes the whole path.
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            });
+            poll->start(100);
+        };
+        const QString fromUrl = dir.filePath(QStringLiteral("url.png"));
+        answering(fromUrl);
+        view->saveImage(QStringLiteral("data:image/png;base64,") + base64);
+        const QString fromBare = dir.filePath(QStringLiteral("bare.png"));
+        answering(fromBare);
+        view->saveImage(base64);
+        QCOMPARE(QImage(fromUrl).convertToFormat(QImage::Format_ARGB32), image);
+        QCOMPARE(QImage(fromBare).convertToFormat(QImage::Format_ARGB32), image);
+        // Data that are no image save nothing.
+        const QString broken = dir.filePath(QStringLiteral("broken.png"));
+        answering(broken);
+        view->saveImage(QStringLiteral("data:image/png;base64,bm90IGFuIGltYWdl"));
+        QVERIFY(!QFile::exists(broken));
+        const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+        answering(svg);
+        view->saveSVG(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>Ж</text></svg>"));
+        QFile written(svg);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()),
+                 QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>Ж</text></svg>"));
+        // The directory chosen is the last used one.
+        QCOMPARE(QDir(systemUtils->getLastDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    }
+
+    // The page's dialogs never wait for the user: alert shows nothing,
+    // confirm and prompt are accepted (prompt with an empty text).
+    void pageDialogsDoNotBlock()
+    {
+        auto view = makeView(false);
+        QSignalSpy finished(view.get(), &BaseWebView::onLoadFinished);
+        view->loadHtmlText(QStringLiteral("<html><head><title>asking</title></head><body><script>"
+                                          "alert('a'); document.title = confirm('c') + ':' + prompt('p', 'd');"
+                                          "</script></body></html>"));
+        QVERIFY(finished.wait(20000));
+        QTRY_COMPARE(view->getWebView()->title(), QStringLiteral("true:"));
     }
 
     // A link of the search result page clicked by the user (the X server's
