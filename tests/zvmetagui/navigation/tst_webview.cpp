@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(QDir(systemUtils->getLastDir()).canonicalPath(), QDir(dir.path()).canonicalPath());
     }
 
+    // A page (through "QT") or a script asks the view to close its form: the
+    // form goes with the next turn of the loop, the view with it.
+    void closeObjectWidgetClosesTheForm()
+    {
+        QPointer<ObjectWidget> form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"navForm\" name=\"form\"><widget class=\"baseWebView\" name=\"web\"/></widget>"));
+        QVERIFY(form);
+        QPointer<BaseWebView> view = qobject_cast<BaseWebView *>(form->findObjectInChildObjects(QStringLiteral("web")));
+        QVERIFY(view);
+        view->closeObjectWidget();
+        QVERIFY(form);
+        QTRY_VERIFY(!form);
+        QTRY_VERIFY(!view);
+    }
+
     // The page's dialogs never wait for the user: alert shows nothing,
     // confirm and prompt are accepted (prompt with an empty text).
     void pageDialogsDoNotBlock()
