@@ -3,6 +3,7 @@
 #include "objectguihelper/objectguihelper_p.h"
 
 #include "excel/excelbase.h"
+#include "fieldshelper/fieldshelper.h"
 
 #include "datahelper.h"
 #include "log.h"
@@ -134,8 +135,10 @@ void ObjectGuiHelper::exportToExcel(QString tableMetaAlias, QString fileName, QS
     }
     unit->refresh(conditions, QStringList(), QStringList(), fieldMetaAliases, true);
 
+    // Each column's header comes from the fields helper, as the table's
+    // header does: groups (nested as the metadata nests them) over their
+    // fields, with the field's alias, order and marks in the item's roles.
     const QList<FieldInfo> groups = unit->getObjectFieldGroups();
-    QHash<QString, QStandardItem *> groupItems;
     QList<FieldInfo> fields;
     QList<QStandardItem *> headerItems;
     for (const FieldInfo &field : unit->getObjectFields(false)) {
@@ -146,24 +149,11 @@ void ObjectGuiHelper::exportToExcel(QString tableMetaAlias, QString fileName, QS
         if (!customCaption.isEmpty())
             caption = customCaption;
         const QString description = map.value(QStringLiteral("d")).toString();
-        auto *item = new QStandardItem(caption);
-        item->setToolTip(description.isEmpty() ? caption : description);
-        item->setData(map.value(QStringLiteral("fma")), Qt::UserRole);
-        const QString group = map.value(QStringLiteral("fgma")).toString();
-        const auto groupField = std::find_if(groups.cbegin(), groups.cend(), [&group](const FieldInfo &candidate) {
-            return !group.isEmpty() && candidate.toMap().value(QStringLiteral("fma")).toString() == group;
-        });
-        if (groupField == groups.cend()) {
-            headerItems.append(item);
-            continue;
-        }
-        QStandardItem *&groupItem = groupItems[group];
-        if (!groupItem) {
-            groupItem = new QStandardItem(groupField->toMap().value(QStringLiteral("c")).toString());
-            headerItems.append(groupItem);
-        }
-        // Fields of a group stand side by side in the group's first row.
-        groupItem->setChild(0, groupItem->rowCount() ? groupItem->columnCount() : 0, item);
+        FieldsHelper::makeFieldsHeaderItem(caption, description.isEmpty() ? caption : description,
+                                           map.value(QStringLiteral("fma")).toString(), QString(),
+                                           map.value(QStringLiteral("fgma")).toString(),
+                                           map.value(QStringLiteral("vo")).toInt(), false, -1, false, false,
+                                           headerItems, groups);
     }
     ExcelBase::exportToExcel(unit, fileName, fields, headerItems, QList<uint>(), false, false);
     qDeleteAll(headerItems);

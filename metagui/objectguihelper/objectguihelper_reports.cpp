@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QFileInfo>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -48,6 +47,12 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
 ObjectPropertyPointer privateValue(const QString &name, const QVariant &value)
 {
     return valueProperty(name, value, true);
+}
+
+// The last segment of a stored path-like text, by either separator.
+QString fileNamePart(const QString &stored)
+{
+    return stored.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
 }
 
 // The mapping rows of a dictionary alias, refreshed with the sort order.
@@ -313,16 +318,15 @@ void ObjectGuiHelper::showReportsFromTemplates(QVariantList templatesData)
                          QStringList(), true);
         if (uploads->getDataItemsCount() == 0)
             continue;
-        // The file name comes from stored data: only its file-name part is
-        // used, so the document stays in the temporary directory.
-        const QString baseName = QFileInfo(templates->getObjectFieldView(text("ФайлШаблона"), 0)
-                                               .section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1))
-                                     .completeBaseName();
-        const QString suffix = uploads->getObjectFieldValue(text("ТипФайла"), 0).toString()
-                                   .section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+        // The document is named after the template file's display text,
+        // extension and all ("накладная.odt_<uuid>.odt"). The text comes
+        // from stored data: only its last path segment is used, so the
+        // document stays in the temporary directory.
+        const QString fileName = fileNamePart(templates->getObjectFieldView(text("ФайлШаблона"), 0));
+        const QString suffix = fileNamePart(uploads->getObjectFieldValue(text("ТипФайла"), 0).toString());
         properties.append(privateValue(QStringLiteral("offlineFileName"),
                                        QStringLiteral("%1/%2_%3.%4")
-                                           .arg(systemUtils->getTmpDir(true), baseName, systemUtils->generateUuid(), suffix)));
+                                           .arg(systemUtils->getTmpDir(true), fileName, systemUtils->generateUuid(), suffix)));
         runProcedure(QStringLiteral("ReportsFromTemplatesExecutor"), properties);
     }
 }

@@ -10,6 +10,7 @@
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 #include "guihelper.h"
+#include "objectdatahelper.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -19,6 +20,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -112,6 +114,14 @@ private slots:
         QVERIFY2(zvtest::createPlatformDatabase(m_db, true, &error), qPrintable(error));
         QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_stores (name) VALUES "
                                             "('Склад Север'), ('Склад Юг'), ('Склад Запад');"),
+                             &error),
+                 qPrintable(error));
+        // The goods' group "Основное" stands inside a group "Карточка".
+        // (The live metabase, which the program reads.)
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content_meta.t_table_field_group (id, module_id, table_id, "
+                                            "alias, name_full, view_order) VALUES (2509, 2, 1003, 'Карточка', "
+                                            "'Карточка', 0); UPDATE s_content_meta.t_table_field_group SET "
+                                            "table_field_group_id = 2509 WHERE id = 2501;"),
                              &error),
                  qPrintable(error));
         QVERIFY2(zvtest::openObjectDataDemo(m_db, &error, false), qPrintable(error));
@@ -318,10 +328,12 @@ private slots:
                                                           "WHERE name IN ('Склад Север', 'Склад Запад') ORDER BY id"));
         QCOMPARE(ids.size(), 2);
         const QString path = m_dir.filePath(QStringLiteral("stores.xlsx"));
-        // The export offers to open the file: no.
+        // The export offers to show or open the file: "Продолжить".
         const QMetaObject::Connection answers =
             connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
-                    [](QString, int *result, QString, QString, QString, QStringList, int, int, bool) { *result = 0; },
+                    [](QString, int *result, QString, QString, QString, QStringList buttons, int, int, bool) {
+                        *result = buttons.size() == 3 ? 2 : 0;
+                    },
                     Qt::DirectConnection);
         // Questions go to the stand-in above only, not to message boxes.
         disconnect(systemUtils, nullptr, guiHelper, nullptr);
@@ -349,6 +361,43 @@ private slots:
         QVERIFY(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("not a record id")));
         disconnect(answers);
         guiHelper->connectHelpersSignals(QVariantMap());
+    }
+
+    // The columns' header follows the field groups as the metadata nests
+    // them: the outer group over the inner one over its fields, each group
+    // merged over its columns; the other fields reach down to the last
+    // header row.
+    void exportHeaderFollowsNestedFieldGroups()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("goods.xlsx"));
+        // The export offers to show or open the file: "Продолжить".
+        const QMetaObject::Connection answers =
+            connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+                    [](QString, int *result, QString, QString, QString, QStringList buttons, int, int, bool) {
+                        *result = buttons.size() == 3 ? 2 : 0;
+                    },
+                    Qt::DirectConnection);
+        disconnect(systemUtils, nullptr, guiHelper, nullptr);
+        objectGuiHelper->exportToExcel(QStringLiteral("Номенклатура"), path);
+        disconnect(answers);
+        guiHelper->connectHelpersSignals(QVariantMap());
+        QVERIFY(QFile::exists(path));
+        QString output;
+        if (!runPython(QStringLiteral("import openpyxl"), {}, &output))
+            QSKIP("python3-openpyxl is not installed");
+        QVERIFY(runPython(QStringLiteral("import sys, openpyxl\n"
+                                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                         "print(ws.freeze_panes)\n"
+                                         "for row in ws.iter_rows(min_row=3, max_row=6, values_only=True):\n"
+                                         "    print('|'.join('' if v is None else str(v) for v in row))\n"
+                                         "print(' '.join(sorted(str(r) for r in ws.merged_cells.ranges)))\n"),
+                          {path}, &output));
+        const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("A6"));
+        QCOMPARE(lines.mid(1, 3), (QStringList{QStringLiteral("Карточка||Родитель|Это группа"),
+                                               QStringLiteral("Основное|||"),
+                                               QStringLiteral("Наименование|Цена||")}));
+        QCOMPARE(lines.last(), QStringLiteral("A1:D1 A2:D2 A3:B3 A4:B4 C3:C5 D3:D5"));
     }
 
     // A stored file comes out of its large object byte for byte, saved
@@ -552,9 +601,31 @@ private slots:
         QCOMPARE(parameter.value(QStringLiteral("default_value")).toULongLong(), 7ULL);
         QCOMPARE(parameter.value(QStringLiteral("default_view")).toString(), QStringLiteral("Склад Юг"));
         QCOMPARE(property("showParams").toBool(), false);
+        // The document is named after the template file's display text and
+        // a new uuid, in the process's temporary directory, with the stored
+        // file's type as its extension.
+        const QString temporary = systemUtils->getTmpDir(true);
         const QString path = property("offlineFileName").toString();
-        QVERIFY2(path.startsWith(systemUtils->getTmpDir(true) + QStringLiteral("/накладная_")) && path.endsWith(".odt"),
+        QVERIFY2(path.startsWith(temporary + QStringLiteral("/накладная.odt_")) && path.endsWith(".odt"),
                  qPrintable(path));
+        QCOMPARE(QFileInfo(path).absolutePath(), temporary);
+        objectGuiHelper->showReportsFromTemplates(QVariantList{entry});
+        const QString again = property("offlineFileName").toString();
+        QVERIFY2(again.startsWith(temporary + QStringLiteral("/накладная.odt_")) && again.endsWith(".odt"),
+                 qPrintable(again));
+        QVERIFY(again != path);
+
+        // A stored name with directories in it does not lead out of the
+        // temporary directory.
+        const QString hostile = value(QStringLiteral("INSERT INTO s_content.dict_uploads (name, file_type) "
+                                                     "VALUES ('..\\..\\отчеты/../../акт.docx', 'docx') RETURNING id"));
+        value(QStringLiteral("UPDATE s_content.dict_print_templates SET template_file = %1 WHERE id = %2 RETURNING id")
+                  .arg(hostile, templateId));
+        objectGuiHelper->showReportsFromTemplates(QVariantList{entry});
+        const QString contained = property("offlineFileName").toString();
+        QVERIFY2(contained.startsWith(temporary + QStringLiteral("/акт.docx_")) && contained.endsWith(".docx"),
+                 qPrintable(contained));
+        QCOMPARE(QFileInfo(contained).absolutePath(), temporary);
     }
 
     void cleanupTestCase()
