@@ -610,7 +610,11 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getLinkedContentDataUnitForField
     auto *edit = as<FieldDictTextEdit>(scriptFieldEdit);
     if (!edit || !objectDataHelper)
         return QScriptValue();
-    DataHelper::DataUnit *linked = FieldEdit::getLinkedDataUnitForWidget(edit->widget());
+    // The link's line edit carries the linked unit ("purpose"); the edit's
+    // main widget is the frame around it and its buttons.
+    DataHelper::DataUnit *linked = FieldEdit::getLinkedDataUnitForWidget(edit->focusWidget());
+    if (!linked)
+        linked = FieldEdit::getLinkedDataUnitForWidget(edit->widget());
     if (!linked)
         return QScriptValue();
     const QVariantMap description = linked->toMap();
@@ -1134,5 +1138,9 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getHttpRequest(QScriptValue urlS
 {
     if (!urlString.engine())
         return QScriptValue();
-    return urlString.engine()->newQObject(new HttpRequest(urlString.toString()), QScriptEngine::QtOwnership);
+    // The request goes with the engine that asked for it (the form's, or
+    // the script helper's), not with the script's garbage.
+    auto *request = new HttpRequest(urlString.toString());
+    request->setParent(urlString.engine());
+    return urlString.engine()->newQObject(request, QScriptEngine::QtOwnership);
 }

@@ -23,12 +23,13 @@ void State::onEntry(QEvent *event)
 
 QScriptValue State::setEntryHandler(QScriptContext *context, QScriptEngine *engine)
 {
-    auto *state = qobject_cast<State *>(context->thisObject().toQObject());
-    if (state) {
+    Q_UNUSED(engine)
+    // The engine stays with its owner (the form, or the script helper):
+    // a machine that took it as a child would delete it with itself, while
+    // the form still runs its scripts in it. An entry after the engine is
+    // gone runs nothing.
+    if (auto *state = qobject_cast<State *>(context->thisObject().toQObject()))
         state->entryHandler = context->argument(0);
-        if (engine && state->machine())
-            engine->setParent(state->machine());
-    }
     return context->thisObject();
 }
 

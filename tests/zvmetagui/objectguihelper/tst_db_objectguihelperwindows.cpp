@@ -5,12 +5,16 @@
 #include "guihelperenv.h"
 
 #include "objectguihelper/objectguihelperscriptmodule.h"
+#include "datasource/basedatasource.h"
+#include "fieldedits/fielddicttextedit.h"
+#include "fieldedits/fieldeditcreator.h"
 
 #include "modalanswer.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
 #include "guihelper.h"
 #include "objectdatahelper.h"
+#include "objectdataunit.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -23,6 +27,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -361,6 +366,143 @@ private slots:
         QVERIFY(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("not a record id")));
         disconnect(answers);
         guiHelper->connectHelpersSignals(QVariantMap());
+    }
+
+    // The script module's options: set and changed in memory, saved for the
+    // user; an emptied or cancelled input keeps the value.
+    void scriptOptionsAreSetChangedAndSaved()
+    {
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("scriptHelper"), engine.newQObject(scriptHelper));
+        const auto run = [&engine](const QString &program) {
+            const QScriptValue result = engine.evaluate(program);
+            if (engine.hasUncaughtException()) {
+                qWarning() << engine.uncaughtException().toString();
+                engine.clearExceptions();
+            }
+            return result;
+        };
+        const QString option = QStringLiteral("ТаймаутОбновленияАктивныеПользователи");
+        // The caches the program prepares once the user is connected (the
+        // stored option values among them), and the option as the option
+        // cache holds it then.
+        objectDataHelper->prepareCache();
+        if (!objectHelper->haveOption(option)) {
+            ObjectHelper::OptionCache cache;
+            cache.id = 5001;
+            cache.name = option;
+            cache.value = QStringLiteral("60000");
+            objectHelper->addOption(cache);
+        }
+        const QVariant before = objectHelper->getOptionValue(option, QVariant());
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"
+                           "var name = \"ТаймаутОбновленияАктивныеПользователи\";"));
+        QCOMPARE(run(QStringLiteral("String(gui.getOption(name))")).toString(), QStringLiteral("60000"));
+        QVERIFY(run(QStringLiteral("gui.getOption(\"НетТакойОпции\")")).isUndefined());
+        run(QStringLiteral("gui.setOption(name, 30000);"));
+        QCOMPARE(run(QStringLiteral("gui.getOption(name)")).toInt32(), 30000);
+        bool ok = false;
+        QVERIFY(!objectDataHelper->loadOptionsValues(1, false, &ok).contains(option));
+        QVERIFY(ok);
+
+        QObject answering;
+        QString label;
+        const auto answer = [&answering, &label](const QString &typed, bool accept) {
+            zvtest::whenModal<QInputDialog>(&answering, [&label, typed, accept](QInputDialog *dialog) {
+                label = dialog->windowTitle() + QLatin1Char('|') + dialog->labelText() + QLatin1Char('|')
+                        + dialog->textValue();
+                dialog->setTextValue(typed);
+                accept ? dialog->accept() : dialog->reject();
+            });
+        };
+        answer(QStringLiteral("45000"), true);
+        run(QStringLiteral("gui.changeOption(name);"));
+        QCOMPARE(label, QStringLiteral("Редактирование опции|Значение опции:|30000"));
+        QCOMPARE(run(QStringLiteral("String(gui.getOption(name))")).toString(), QStringLiteral("45000"));
+        answer(QString(), true);
+        run(QStringLiteral("gui.changeOption(name);"));
+        answer(QStringLiteral("1"), false);
+        run(QStringLiteral("gui.changeOption(name);"));
+        QCOMPARE(run(QStringLiteral("String(gui.getOption(name))")).toString(), QStringLiteral("45000"));
+
+        run(QStringLiteral("gui.saveOption(name, 50000);"));
+        QCOMPARE(run(QStringLiteral("gui.getOption(name)")).toInt32(), 50000);
+        QCOMPARE(objectDataHelper->loadOptionsValues(1, false, &ok).value(option).toInt(), 50000);
+        objectHelper->setOptionValue(option, before);
+    }
+
+    // A form's data source and a dictionary-link field edit as scripts see
+    // them: the conditions, binds, orders and types of the query, the data
+    // units, and the linked dictionary's unit holding the record the edit
+    // points to.
+    void scriptReachesDataSourcesAndLinkedUnits()
+    {
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseBoxLayout\" name=\"form\">"
+                           "<dataSource class=\"baseDataSource\" name=\"stores\"/></widget>"));
+        QVERIFY(form);
+        auto *source = qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("stores")));
+        QVERIFY(source);
+        source->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Склады"),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))));
+        form->refreshObject();
+        source->select(QStringList{QString(), QStringLiteral("Склады.Наименование LIKE :pattern"), QString()},
+                       QList<QueryBindValue>{QueryBindValue(QStringLiteral("pattern"), QStringLiteral("Склад%")),
+                                             QueryBindValue(QStringLiteral("pattern"), QStringLiteral("Склад С%"))},
+                       QStringList{QStringLiteral("@tableMetaAlias@.Наименование DESC")},
+                       QStringList{QString(), QStringLiteral("string")}, QStringLiteral("script"));
+
+        QScriptEngine engine;
+        engine.globalObject().setProperty(QStringLiteral("scriptHelper"), engine.newQObject(scriptHelper));
+        engine.globalObject().setProperty(QStringLiteral("stores"), engine.newQObject(source));
+        engine.evaluate(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"));
+        const auto text = [&engine](const QString &program) { return engine.evaluate(program).toString(); };
+        QCOMPARE(text(QStringLiteral("gui.getWhereConditionsForDataSource(stores).join(\"|\")")),
+                 QStringLiteral("Склады.Наименование LIKE :pattern"));
+        // Of two binds of one name the later wins.
+        QCOMPARE(text(QStringLiteral("gui.getBindValuesForDataSource(stores).pattern")), QStringLiteral("Склад С%"));
+        QCOMPARE(text(QStringLiteral("gui.getSortOrdersForDataSource(stores).join(\"|\")")),
+                 QStringLiteral("Склады.Наименование DESC"));
+        QCOMPARE(text(QStringLiteral("gui.getFieldTypesForDataSource(stores).join(\"|\")")), QStringLiteral("string"));
+        QVERIFY(source->getObjectDataUnit());
+        QCOMPARE(engine.evaluate(QStringLiteral("gui.getContentDataUnitForDataSource(stores)")).toQObject(),
+                 source->getObjectDataUnit());
+        QVERIFY(engine.evaluate(QStringLiteral("gui.getWhereConditionsForDataSource({})")).isUndefined());
+
+        // The goods' parent: a link to the goods themselves.
+        ObjectDataUnit *goods = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(QStringLiteral("Номенклатура"), ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("forLinkTest")));
+        QVERIFY(goods);
+        goods->refresh(false);
+        FieldInfo parent = goods->getObjectField(QStringLiteral("ИдентификаторРодительскойЗаписи"));
+        QVERIFY(!parent.isEmpty());
+        const quint64 group = value(QStringLiteral("SELECT min(id) FROM s_content.dict_goods")).toULongLong();
+        const int all = value(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).toInt();
+        QVERIFY(group > 0 && all > 1);
+        for (const quint64 held : {quint64(0), group}) {
+            parent.currentValue = held == 0 ? QVariant() : QVariant::fromValue(held);
+            FieldEdit *edit = FieldEditCreator::createFieldEdit(parent, nullptr, nullptr, false);
+            QVERIFY(qobject_cast<FieldDictTextEdit *>(edit));
+            edit->setField(parent);
+            engine.globalObject().setProperty(QStringLiteral("edit"), engine.newQObject(edit));
+            auto *unit = qobject_cast<ObjectDataUnit *>(
+                engine.evaluate(QStringLiteral("gui.getLinkedContentDataUnitForFieldEdit(edit)")).toQObject());
+            QVERIFY(unit);
+            if (held == 0) {
+                QCOMPARE(unit->getDataItemsCount(), all);
+            } else {
+                QCOMPARE(unit->getDataItemsCount(), 1);
+                QCOMPARE(unit->getObjectDataItem(0, 1).getId(), held);
+            }
+            engine.globalObject().setProperty(QStringLiteral("edit"), QScriptValue());
+            delete edit;
+        }
+        objectDataHelper->deleteObjectDataUnit(goods, false, true);
+        engine.globalObject().setProperty(QStringLiteral("stores"), QScriptValue());
+        objectGuiHelper->deleteObject(form);
     }
 
     // The columns' header follows the field groups as the metadata nests

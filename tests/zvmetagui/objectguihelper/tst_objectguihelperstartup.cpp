@@ -7,8 +7,10 @@
 #include "objectguihelper/objectguihelperscriptmodule.h"
 #include "objectguihelper/statemachinehelper.h"
 #include "objects/objectcomponent.h"
+#include "fieldedits/fieldedit.h"
 #include "fieldedits/fieldeditcreator.h"
 
+#include "httprequest.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "objects/objectholdingproperties.h"
@@ -23,6 +25,8 @@
 #include <QTreeWidget>
 #include <functional>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace zvguihelpertest;
@@ -41,6 +45,71 @@ public:
 signals:
     void stepped(int step);
     void reset();
+};
+
+// A form object whose field edits and system fields are made here.
+class FieldEditsForm : public ObjectWidget
+{
+    Q_OBJECT
+
+public:
+    FieldEditsForm()
+    {
+        for (const char *alias : {"Наименование", "Код", "Наименование"})
+            edits.append(FieldEditCreator::createFieldEdit(field(QString::fromUtf8(alias)), nullptr, nullptr, false));
+    }
+    ~FieldEditsForm() override { qDeleteAll(edits); }
+
+    static FieldInfo field(const QString &alias)
+    {
+        FieldInfo info;
+        info.fieldMetaAlias = alias;
+        info.fieldName = alias;
+        info.fieldType.editType = QStringLiteral("string");
+        return info;
+    }
+    QList<FieldEditPointer> getFieldEdits() const override
+    {
+        QList<FieldEditPointer> result;
+        for (FieldEdit *edit : edits)
+            result.append(edit);
+        return result;
+    }
+    QList<FieldInfo> getSystemFieldInfos() const override
+    {
+        FieldInfo none = field(QStringLiteral("Служебное"));
+        none.fieldType.editType = QStringLiteral("noSuchEditor");
+        return {field(QStringLiteral("УУИД")), none, field(QStringLiteral("Код"))};
+    }
+
+    QList<FieldEdit *> edits;
+};
+
+// Answers one HTTP request on the loopback with the given body.
+class OneAnswerServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    explicit OneAnswerServer(const QByteArray &body) : body(body)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
+                request += socket->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: "
+                              + QByteArray::number(this->body.size()) + "\r\n\r\n" + this->body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QByteArray body;
+    QByteArray request;
 };
 
 namespace {
@@ -674,6 +743,80 @@ private slots:
             "\"Вопрос\", [\"Сохранить\", \"Отменить\", \"Отложить\", \"Удалить\"], 0, 4)"));
         QCOMPARE(shown, (QStringList{"Сохранить", "Отменить", "Отложить", "Удалить"}));
         QCOMPARE(answer.toInt32(), 3);
+    }
+
+    // Field edits of a form as scripts reach them: the first, all, by alias
+    // (exact case), their widgets, and new edits for the system fields that
+    // have an editor.
+    void scriptReachesFieldEdits()
+    {
+        FieldEditsForm form;
+        engine->globalObject().setProperty(QStringLiteral("form"), engine->newQObject(&form));
+        run(QStringLiteral("var gui = scriptHelper.getModule(\"objectGuiHelper\");"));
+        QCOMPARE(run(QStringLiteral("gui.getFieldEdit(form)")).toQObject(), form.edits.at(0));
+        QCOMPARE(run(QStringLiteral("gui.getFieldEdits(form).length")).toInt32(), 3);
+        QCOMPARE(run(QStringLiteral("gui.getFieldEditByAlias(form, \"Код\")")).toQObject(), form.edits.at(1));
+        // The first of two edits of one field; another letter case finds none.
+        QCOMPARE(run(QStringLiteral("gui.getFieldEditByAlias(form, \"Наименование\")")).toQObject(), form.edits.at(0));
+        QVERIFY(run(QStringLiteral("gui.getFieldEditByAlias(form, \"код\")")).isUndefined());
+        QCOMPARE(run(QStringLiteral("gui.getFieldEditWidget(gui.getFieldEdit(form))")).toQObject(),
+                 form.edits.at(0)->widget());
+        // A value that is no form object: an empty list, no edit.
+        QCOMPARE(run(QStringLiteral("gui.getFieldEdits({}).length")).toInt32(), 0);
+        QVERIFY(run(QStringLiteral("gui.getFieldEdit({})")).isUndefined());
+        const QScriptValue system = run(QStringLiteral("gui.getSystemFieldEdits(form)"));
+        QCOMPARE(system.property(QStringLiteral("length")).toInt32(), 2);
+        QStringList aliases;
+        for (int i = 0; i < 2; ++i)
+            aliases << qobject_cast<FieldEdit *>(system.property(quint32(i)).toQObject())->getFieldMetaAlias();
+        QCOMPARE(aliases, (QStringList{QStringLiteral("УУИД"), QStringLiteral("Код")}));
+        engine->globalObject().setProperty(QStringLiteral("form"), QScriptValue());
+    }
+
+    // A script's HTTP request goes out with its parameters and returns the
+    // answer as a map: a JSON object by its keys, any other text as "raw".
+    // The request belongs to the engine that asked for it.
+    void scriptHttpRequestsAnswerMaps()
+    {
+        QScopedPointer<QScriptEngine> own(new QScriptEngine());
+        own->globalObject().setProperty(QStringLiteral("scriptHelper"), own->newQObject(scriptHelper));
+        OneAnswerServer json("{\"count\": 3, \"name\": \"склад\"}");
+        OneAnswerServer plain("not json");
+        const QString program = QStringLiteral(
+            "var gui = scriptHelper.getModule(\"objectGuiHelper\");"
+            "var request = gui.getHttpRequest(\"http://127.0.0.1:%1/stock\");"
+            "request.setUseGet(true); request.addParam(\"store\", \"Север\");"
+            "var answer = request.execute(); answer.count + \"|\" + answer.name + \"|\" + answer.raw");
+        QCOMPARE(own->evaluate(program.arg(json.serverPort())).toString(), QStringLiteral("3|склад|undefined"));
+        QVERIFY2(json.request.startsWith("GET /stock?store=%D0%A1%D0%B5%D0%B2%D0%B5%D1%80 "), json.request.constData());
+        QCOMPARE(own->evaluate(program.arg(plain.serverPort())).toString(), QStringLiteral("undefined|undefined|not json"));
+        QPointer<QObject> request = own->evaluate(QStringLiteral("request")).toQObject();
+        QVERIFY(qobject_cast<HttpRequest *>(request.data()));
+        own.reset();
+        QVERIFY(!request);
+    }
+
+    // A machine whose parent goes before the form leaves the form's engine
+    // alive: the form's scripts still run in it.
+    void stateMachineLeavesTheEngineToTheForm()
+    {
+        ObjectWidget *form = zvformtest::buildForm(QStringLiteral("<widget class=\"baseLabel\" name=\"root\"/>"));
+        QVERIFY(form);
+        QPointer<QScriptEngine> formEngine = form->getScriptEngine();
+        QVERIFY(formEngine);
+        auto *part = new Emitter();
+        formEngine->globalObject().setProperty(QStringLiteral("part"), formEngine->newQObject(part));
+        formEngine->evaluate(QStringLiteral(
+            "var sm = scriptHelper.getModule(\"stateMachineHelper\");"
+            "var machine = sm.createStateMachine(part); var first = sm.createState(machine, true);"
+            "var entered = 0; first.handler = function() { entered++; }; sm.start(machine);"));
+        QVERIFY2(!formEngine->hasUncaughtException(), qPrintable(formEngine->uncaughtException().toString()));
+        QTRY_COMPARE(formEngine->evaluate(QStringLiteral("entered")).toInt32(), 1);
+        delete part;
+        QVERIFY(formEngine);
+        QCOMPARE(formEngine->evaluate(QStringLiteral("entered + 1")).toInt32(), 2);
+        objectGuiHelper->deleteObject(form);
+        QTRY_VERIFY(!formEngine);
     }
 
     // A script builds a machine: the transition with a condition fires only
