@@ -3,6 +3,9 @@
 namespace {
 const QString nameKey = QStringLiteral("n");
 const QString valueKey = QStringLiteral("v");
+// The kind travels only when it is not the plain one, so the map of a plain
+// bind value keeps exactly its two keys.
+const QString kindKey = QStringLiteral("t");
 }
 
 QueryBindValue::QueryBindValue(const QString &name, const QVariant &value,
@@ -16,6 +19,8 @@ QVariantMap QueryBindValue::toMap() const
     QVariantMap map;
     map.insert(nameKey, m_name);
     map.insert(valueKey, m_value);
+    if (m_bindType != Default)
+        map.insert(kindKey, int(m_bindType));
     return map;
 }
 
@@ -23,6 +28,8 @@ void QueryBindValue::fromMap(const QVariantMap &map)
 {
     m_name = map.value(nameKey).toString();
     m_value = map.value(valueKey);
+    if (map.contains(kindKey))
+        m_bindType = TypeQueryBind(map.value(kindKey).toInt());
 }
 
 QueryBindValueList QueryBindValue::bindValuesFromList(const QList<QVariant> &list)

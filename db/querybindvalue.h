@@ -35,7 +35,7 @@ public:
     void setValue(const QVariant &value) { m_value = value; }
     void setBindType(TypeQueryBind bindType) { m_bindType = bindType; }
 
-    // {"n": name, "v": value}; the bind type has no place in the map form.
+    // {"n": name, "v": value}, and "t": the kind, when it is not 0 (fromMap keeps the kind without "t").
     QVariantMap toMap() const;
     void fromMap(const QVariantMap &map);
 

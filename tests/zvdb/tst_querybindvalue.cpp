@@ -11,7 +11,7 @@ class QueryBindValueTest : public QObject
 
 private slots:
     void defaultBindValueMapForm();
-    void mapFormLeavesTheBindTypeOut();
+    void mapFormCarriesOnlyAKindOtherThanPlain();
     void fromMap_data();
     void fromMap();
     void listConversions();
@@ -30,17 +30,33 @@ void QueryBindValueTest::defaultBindValueMapForm()
     QVERIFY(!map.value(QStringLiteral("v")).isValid());
 }
 
-void QueryBindValueTest::mapFormLeavesTheBindTypeOut()
+// A plain bind value's map has its two keys; an option (2) or a list (3)
+// adds its kind under "t", so an application server that runs the query
+// writes the option or spreads the list as a local run does.
+void QueryBindValueTest::mapFormCarriesOnlyAKindOtherThanPlain()
 {
-    const QueryBindValue value(QStringLiteral("id"), 7, QueryBindValue::TypeQueryBind(3));
-    QCOMPARE(int(value.bindType()), 3);
-    const QVariantMap map = value.toMap();
-    QCOMPARE(map.size(), 2);
+    const QueryBindValue plain(QStringLiteral("id"), 7);
+    QCOMPARE(plain.toMap().keys(), (QStringList{QStringLiteral("n"), QStringLiteral("v")}));
+
+    const QueryBindValue listed(QStringLiteral("ids"), QVariantList{1, 2}, QueryBindValue::TypeQueryBind(3));
+    const QVariantMap map = listed.toMap();
+    QCOMPARE(map.size(), 3);
+    QCOMPARE(map.value(QStringLiteral("t")).toInt(), 3);
     QueryBindValue back;
     back.fromMap(map);
-    QCOMPARE(back.name(), QStringLiteral("id"));
-    QCOMPARE(back.value(), QVariant(7));
-    QCOMPARE(int(back.bindType()), 0);
+    QCOMPARE(back.name(), QStringLiteral("ids"));
+    QCOMPARE(back.value(), QVariant(QVariantList{1, 2}));
+    QCOMPARE(int(back.bindType()), 3);
+
+    // Without "t" the kind stays as it was; through JSON the kind comes back
+    // as a double, which still reads as its number.
+    QueryBindValue kept(QStringLiteral("x"), 1, QueryBindValue::TypeQueryBind(2));
+    kept.fromMap(plain.toMap());
+    QCOMPARE(int(kept.bindType()), 2);
+    QVariantMap fromJson = map;
+    fromJson.insert(QStringLiteral("t"), 2.0);
+    back.fromMap(fromJson);
+    QCOMPARE(int(back.bindType()), 2);
 }
 
 void QueryBindValueTest::fromMap_data()
@@ -88,7 +104,8 @@ void QueryBindValueTest::listConversions()
     QVERIFY(!list.at(1).value().isValid());
     QCOMPARE(list.at(2).value(), QVariant(QDate(2026, 12, 17)));
 
-    // A round trip keeps names, values and order and sets every bind type to 0.
+    // A round trip keeps names, values, kinds and order; an element without a
+    // kind gives the plain one.
     const QueryBindValueList typed{QueryBindValue(QStringLiteral("x"), 1, QueryBindValue::TypeQueryBind(2)),
                                    QueryBindValue(QStringLiteral("y"), QStringLiteral("z"))};
     const QList<QVariant> maps = QueryBindValue::bindValuesToList(typed);
@@ -98,7 +115,9 @@ void QueryBindValueTest::listConversions()
     QCOMPARE(back.size(), 2);
     QCOMPARE(back.at(0).name(), QStringLiteral("x"));
     QCOMPARE(back.at(1).value(), QVariant(QStringLiteral("z")));
-    QCOMPARE(int(back.at(0).bindType()), 0);
+    QCOMPARE(int(back.at(0).bindType()), 2);
+    QCOMPARE(int(back.at(1).bindType()), 0);
+    QCOMPARE(int(list.at(0).bindType()), 0);
 }
 
 void QueryBindValueTest::listTravelsInsideVariants()

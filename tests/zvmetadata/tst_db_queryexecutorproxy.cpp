@@ -121,6 +121,53 @@ private slots:
         QCOMPARE(changed.rowsAffected, 2);
     }
 
+    // A list spread over its placeholder and an option written into the text
+    // keep their kinds on the way to the server: the server's run gives the
+    // rows a local run gives, for the plain, the simple and the kept forms.
+    void listAndOptionBindValuesKeepTheirKindsOnTheServer()
+    {
+        const QString text = QStringLiteral("SELECT Т.Наименование AS Имя, :cur AS Валюта FROM Номенклатура Т "
+                                            "WHERE Т.Код IN (:ids) ORDER BY Т.Код");
+        const QueryBindValueList binds{
+            QueryBindValue(QStringLiteral("ids"), QVariantList{2, 3}, QueryBindValue::TypeQueryBind(3)),
+            QueryBindValue(QStringLiteral("cur"), QStringLiteral("ВалютаУчета"), QueryBindValue::TypeQueryBind(2))};
+        const QueryParams params(3, QStringList{QStringLiteral("Имя"), QStringLiteral("Валюта")});
+        const auto names = [](const QueryResult &result) {
+            QStringList texts;
+            for (const QVariant &record : result.records)
+                texts << result.getRecordValue(QStringLiteral("Имя"), record).toString() + QLatin1Char('/') +
+                             result.getRecordValue(QStringLiteral("Валюта"), record).toString();
+            return texts;
+        };
+        const QStringList expected{QStringLiteral("Чай чёрный/RUB"), QStringLiteral("Кофе молотый/RUB")};
+
+        m_controller.enabled = false;
+        const QueryResult local = queryExecutor->execQuery(text, params, false, binds);
+        QVERIFY2(local.result, qPrintable(local.errorDetailStr));
+        QCOMPARE(names(local), expected);
+
+        m_controller.enabled = true;
+        const QueryResult remote = queryExecutor->execQuery(text, params, false, binds);
+        QCOMPARE(m_server->requests.size(), 1);
+        const QVariantList sent = lastParams().value(QStringLiteral("bv")).toList();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(remote.result, qPrintable(remote.errorDetailStr));
+        QCOMPARE(names(remote), expected);
+        QVERIFY(remote.queryStr.contains(QLatin1String(":ids_1,:ids_2")));
+
+        const QVariantList simple =
+            queryExecutor->execMetaQuerySimple(text, false, binds).toMap().value(QStringLiteral("records")).toList();
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(simple.size(), 2);
+
+        const QString alias = QStringLiteral("remoteListed");
+        const QVariantList kept = queryExecutor->execMetaQueryForReuse(alias, text, false, binds).toList();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.first().toMap().value(QStringLiteral("Валюта")).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("RUB"));
+        queryExecutor->clearPreparedMetaQuery(alias);
+    }
+
     void keptQueriesLiveOnTheServer()
     {
         const QString alias = QStringLiteral("remoteGoods");
