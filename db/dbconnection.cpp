@@ -222,6 +222,15 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
 
     bool result = true;
     QSqlQuery *query = operation->getQuery();
+    // The caller reads the rows on its own thread while this thread keeps
+    // the connection's socket, so only an answer held whole may be read so:
+    // a forward-only query would fetch its rows from the socket as they are
+    // read. Such a query runs as an ordinary one (set before it is prepared
+    // or run; a query that already ran keeps what it was given).
+    if (query && query->isForwardOnly() && !query->isActive()) {
+        ZV_LOG(Log::Queries) << "DBUtils::DBConnection::A forward-only query runs with its answer held whole";
+        query->setForwardOnly(false);
+    }
     if (name == QLatin1String("openDB")) {
         if (!openDB(operation))
             return;

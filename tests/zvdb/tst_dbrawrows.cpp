@@ -154,12 +154,28 @@ void DBRawRowsTest::answersNotHeldWholeAreNotRead()
 {
     QSqlQuery inactive(dbUtils->getDb());
     QVERIFY(!zvdb::RawRows(inactive).isValid());
-    // A forward-only query fetches its rows one by one.
+    // A query its caller made forward-only would fetch its rows from the
+    // socket one by one on the caller's thread, while the connection's
+    // thread keeps that socket: the layer runs it with its answer held
+    // whole, and its rows read as any other's.
     QSqlQuery forward(dbUtils->getDb());
     forward.setForwardOnly(true);
     QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT generate_series(1, 3)"), forward, false));
-    QVERIFY(!zvdb::RawRows(forward).isValid());
+    QVERIFY(!forward.isForwardOnly());
+    const zvdb::RawRows held(forward);
+    QVERIFY(held.isValid());
+    QCOMPARE(held.rowCount(), 3);
     dbUtils->clearQuery(forward);
+    QSqlQuery prepared(dbUtils->getDb());
+    prepared.setForwardOnly(true);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT generate_series(1, :n)"),
+                               QueryBindValueList{QueryBindValue(QStringLiteral("n"), 4)}, prepared, false));
+    QVERIFY(!prepared.isForwardOnly());
+    QVERIFY(prepared.last());
+    QCOMPARE(prepared.value(0).toInt(), 4);
+    QVERIFY(prepared.first());
+    QCOMPARE(prepared.value(0).toInt(), 1);
+    dbUtils->clearQuery(prepared);
     // No rows to read: not a SELECT.
     QSqlQuery write(dbUtils->getDb());
     QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("CREATE TEMP TABLE t_raw(a int)"), write, false));
