@@ -11,6 +11,7 @@
 #include "fieldedits/fieldeditcreator.h"
 
 #include "httprequest.h"
+#include "objecthelper.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 #include "objects/objectholdingproperties.h"
@@ -21,6 +22,10 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QTreeWidget>
 #include <functional>
@@ -568,6 +573,71 @@ private slots:
         QCOMPARE(result.size(), output);
         // Text that is no image gives the empty string.
         QCOMPARE(module.convertImage(QScriptValue(QStringLiteral("no image"))).toString(), QString());
+    }
+
+    // A style option of the project holds a picture as Base64 text: the
+    // storage's image, icon and animation look-ups get it as a temporary file
+    // of those bytes, named after the option. A plain option, an empty style
+    // option and a name no option has leave the look-ups to the storages.
+    void styleOptionsAnswerImagesAsFiles()
+    {
+        const auto option = [](DBSerial id, const QString &name, bool isStyle, const QByteArray &bytes) {
+            ObjectHelper::OptionCache record;
+            record.objectInfo = ObjectHelper::ObjectInfo(QStringLiteral("option"), id);
+            record.id = id;
+            record.name = name;
+            record.isStyle = isStyle;
+            record.typeInfo = FieldInfo(name, QVariant(), QString(), QString());
+            record.typeInfo.fieldType = FieldType(QStringLiteral("string"));
+            record.value = QString::fromLatin1(bytes.toBase64());
+            return record;
+        };
+        QImage image(QSize(3, 2), QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QByteArray animation("GIF89a-animation");
+        // The start-up here makes no object helper: the test lends one.
+        ObjectHelper *const before = objectHelper;
+        ObjectHelper lent(QStringLiteral("s_content_meta"));
+        objectHelper = &lent;
+        const auto giveBack = qScopeGuard([before]() { objectHelper = before; });
+        objectHelper->addOption(option(9101, QStringLiteral("ЛоготипПроекта"), true, picture));
+        objectHelper->addOption(option(9102, QStringLiteral("apps/ЗначокПроекта"), true, picture));
+        objectHelper->addOption(option(9103, QStringLiteral("ОжиданиеПроекта"), true, animation));
+        objectHelper->addOption(option(9104, QStringLiteral("ПростаяОпция"), false, picture));
+        objectHelper->addOption(option(9105, QStringLiteral("ПустаяСтилеваяОпция"), true, QByteArray()));
+        const auto bytesOf = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        bool fromOption = false;
+        const QString logo = systemUtils->getImage(QStringLiteral("ЛоготипПроекта"), &fromOption);
+        QVERIFY(fromOption);
+        QCOMPARE(QFileInfo(logo).fileName(), QStringLiteral("ЛоготипПроекта"));
+        QCOMPARE(bytesOf(logo), picture);
+        QImage read;
+        QVERIFY(read.load(logo, "PNG"));
+        QCOMPARE(read.size(), QSize(3, 2));
+        const QString icon = systemUtils->getIcon(QStringLiteral("ЗначокПроекта"));
+        QCOMPARE(QFileInfo(icon).fileName(), QStringLiteral("ЗначокПроекта"));
+        QCOMPARE(bytesOf(icon), picture);
+        QCOMPARE(bytesOf(systemUtils->getGifImage(QStringLiteral("ОжиданиеПроекта"))), animation);
+
+        for (const QString &name : {QStringLiteral("ПростаяОпция"), QStringLiteral("ПустаяСтилеваяОпция"),
+                                    QStringLiteral("НетТакойОпции")}) {
+            fromOption = false;
+            QVERIFY2(systemUtils->getImage(name, &fromOption).isEmpty(), qPrintable(name));
+            QVERIFY(!fromOption);
+        }
+        // Asked directly, a non-style option leaves the answer untouched.
+        QVariant answer(QStringLiteral("до"));
+        objectGuiHelper->getStyleOptionValue(QStringLiteral("ПростаяОпция"), &answer);
+        QCOMPARE(answer.toString(), QStringLiteral("до"));
+        objectGuiHelper->getStyleOptionValue(QStringLiteral("ЛоготипПроекта"), nullptr);
     }
 
     // Notifications from scripts: the type words are compared exactly.
