@@ -7,6 +7,7 @@
 #include "fieldedits/fieldedit.h"
 #include "fieldshelper/fielddelegate.h"
 #include "fieldshelper/fieldshelper.h"
+#include "fieldshelper/universalstoragelink.h"
 #include "objectguihelper/objectguihelper.h"
 
 #include "datahelper.h"
@@ -439,22 +440,14 @@ void BaseGroupsTree::createCellWidgets(QTreeWidgetItem *current, QTreeWidgetItem
         bool show = current->data(c, FieldCellRoles::ShowViewButtonRole).toBool();
         FieldInfo typed = objectHelper->getFieldInfoByType(field, current->data(c, FieldCellRoles::ValueTypeRole));
         DBSerial linked = current->data(c, FieldCellRoles::ValueRole).toULongLong();
-        // A universal storage view ("УХ_П_…") links to the record of the
-        // item's value ("УХ_З_…") when its setting ("УХ_Н_…") names a table.
-        const QString viewPrefix = QStringLiteral("УХ_П_");
-        if (typed.fieldType.editType == QLatin1String("universal_storage_view")
-            && typed.fieldMetaAlias.startsWith(viewPrefix) && objectDataHelper) {
-            const QString name = typed.fieldMetaAlias.mid(viewPrefix.size());
-            const DBSerial itemId = current->data(0, IdRole).toULongLong();
-            FieldInfo value;
-            FieldInfo setting;
-            emit getFieldWithValue(QStringLiteral("УХ_З_") + name, &value, itemId);
-            emit getFieldWithValue(QStringLiteral("УХ_Н_") + name, &setting, itemId);
-            if (objectDataHelper->emulateUniversalStorageFieldInfo(value, setting)) {
-                typed = value;
-                linked = value.currentValue.toULongLong();
-                show = true;
-            }
+        const DBSerial itemId = current->data(0, IdRole).toULongLong();
+        FieldInfo storageLink;
+        if (zvlinks::universalStorageLink(
+                typed, [&](const QString &alias, FieldInfo *field) { emit getFieldWithValue(alias, field, itemId); },
+                storageLink)) {
+            typed = storageLink;
+            linked = storageLink.currentValue.toULongLong();
+            show = true;
         }
         if (show && FieldInfo::isLinkedType(typed.fieldType.editType)) {
             QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();

@@ -5,6 +5,7 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldshelper/universalstoragelink.h"
 #include "objectguihelper/objectguihelper.h"
 #include "table/basetablemodel.h"
 
@@ -40,23 +41,14 @@ void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
             objectHelper->getFieldInfoByType(tableModel->fields().at(column), cell.data(BaseTableModel::ValueTypeRole));
         bool showButton = cell.data(BaseTableModel::ViewButtonRole).toBool();
         DBSerial linkId = cell.data(BaseTableModel::ValueRole).toULongLong();
-        // A universal storage view ("УХ_П_…") links to a record when its
-        // setting's input format names a table: the record is the one of
-        // the row's value ("УХ_З_…") under that setting ("УХ_Н_…").
-        const QString viewPrefix = QStringLiteral("УХ_П_");
-        if (typed.fieldType.editType == QLatin1String("universal_storage_view")
-            && typed.fieldMetaAlias.startsWith(viewPrefix) && objectDataHelper) {
-            const QString name = typed.fieldMetaAlias.mid(viewPrefix.size());
-            const DBSerial rowId = cell.data(BaseTableModel::IdRole).toULongLong();
-            FieldInfo value;
-            FieldInfo setting;
-            emit getFieldWithValue(QStringLiteral("УХ_З_") + name, &value, rowId);
-            emit getFieldWithValue(QStringLiteral("УХ_Н_") + name, &setting, rowId);
-            if (objectDataHelper->emulateUniversalStorageFieldInfo(value, setting)) {
-                typed = value;
-                linkId = value.currentValue.toULongLong();
-                showButton = true;
-            }
+        const DBSerial rowId = cell.data(BaseTableModel::IdRole).toULongLong();
+        FieldInfo storageLink;
+        if (zvlinks::universalStorageLink(
+                typed, [&](const QString &alias, FieldInfo *field) { emit getFieldWithValue(alias, field, rowId); },
+                storageLink)) {
+            typed = storageLink;
+            linkId = storageLink.currentValue.toULongLong();
+            showButton = true;
         }
         if (!showButton || !FieldInfo::isLinkedType(typed.fieldType.editType))
             continue;
