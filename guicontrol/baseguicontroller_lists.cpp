@@ -43,13 +43,17 @@ QString storagePath(int storage, const QString &fileName)
 }
 
 // Writes through a temporary file that replaces the target only when the
-// whole text was written; a failure is logged and shown.
-bool writeListFile(const QString &fileName, const QString &text)
+// whole text was written; a failure is logged and shown. A file that holds
+// a password is readable and writable by its owner only, whatever an older
+// file of that name allowed.
+bool writeListFile(const QString &fileName, const QString &text, bool ownerOnly = false)
 {
     const QFileInfo info(fileName);
     QDir().mkpath(info.absolutePath());
     QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly)
+                        && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (opened && file.write(text.toUtf8()) >= 0 && file.commit())
         return true;
     ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't write file" << fileName << file.errorString();
     if (systemUtils)
@@ -181,7 +185,8 @@ bool BaseGuiController::createNewProjectsFile(const QList<ProjectSettings> &list
         root.appendChild(getProjectSettingsSection(settings, document, exportFile));
     }
     ZV_LOG(Log::Messages) << "BaseGuiController::Write projects to" << fileName;
-    return writeListFile(fileName, document.toString(1));
+    // An exported project carries its password.
+    return writeListFile(fileName, document.toString(1), exportFile);
 }
 
 void BaseGuiController::fillProjectsSettingsFileNames(QString &fileName, QString &userFileName)

@@ -351,6 +351,74 @@ void TestGuiControllerDb::projectListWrittenWithoutPasswords()
     data.insert(QStringLiteral("fileName"), exported);
     controller->exportProjectSettingsToFile(3, data);
     QVERIFY(readFile(exported).contains(QStringLiteral("<password>секрет-1</password>")));
+    // It is the owner's only: no other account of the machine reads the
+    // password, also when an older, readable file is replaced.
+    QCOMPARE(QFileInfo(exported).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile::setPermissions(exported, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                        | QFile::ReadGroup | QFile::ReadOther);
+    controller->exportProjectSettingsToFile(3, data);
+    QCOMPARE(QFileInfo(exported).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // The import slot: the entry read goes to the import dialog's
+    // "projectSettings"; what cannot be read leaves it invalid and says why.
+    {
+        zvguicontroltest::MessageRecorder messages;
+        StandInDialog importDialog{ObjectPropertyList()};
+        const auto importFrom = [&](const QString &fileName, QObject *dialogObject) {
+            QVariantMap request;
+            request.insert(QStringLiteral("importProjectSettingsDialog"), QVariant::fromValue(dialogObject));
+            request.insert(QStringLiteral("fileName"), fileName);
+            importDialog.setObjectProperty(QStringLiteral("projectSettings"), QStringLiteral("stale"));
+            messages.errors.clear();
+            messages.errorTypes.clear();
+            controller->setImportProjectSettingsFromFileToDialog(2, request);
+        };
+        const auto imported = [&] { return importDialog.getObjectProperty(QStringLiteral("projectSettings")); };
+
+        importFrom(exported, &importDialog);
+        QVERIFY(messages.errors.isEmpty());
+        QCOMPARE(imported().toMap().value(QStringLiteral("projectName")).toString(), QStringLiteral("Первый"));
+        QCOMPARE(imported().toMap().value(QStringLiteral("password")).toString(), QStringLiteral("секрет-1"));
+
+        // Another role is not this slot's.
+        importDialog.setObjectProperty(QStringLiteral("projectSettings"), QStringLiteral("stale"));
+        QVariantMap other;
+        other.insert(QStringLiteral("importProjectSettingsDialog"), QVariant::fromValue<QObject *>(&importDialog));
+        other.insert(QStringLiteral("fileName"), exported);
+        controller->setImportProjectSettingsFromFileToDialog(3, other);
+        QCOMPARE(imported().toString(), QStringLiteral("stale"));
+
+        const QString damaged = dir.filePath(QStringLiteral("damaged.xml"));
+        const QString noProject = dir.filePath(QStringLiteral("noproject.xml"));
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<Projects><Project>");
+            QFile other(noProject);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("<?xml version=\"1.0\"?><Projects version=\"0.1\" lastprojectname=\"\"/>");
+        }
+        const struct {
+            QString fileName;
+            QString message;
+            int type;
+        } refusals[] = {
+            {dir.filePath(QStringLiteral("absent.xml")),
+             QStringLiteral("Ошибка открытия файла с настройками импортируемого проекта"), 3},
+            {damaged, QStringLiteral("Ошибка разбора файла с настройками импортируемого проекта"), 3},
+            {noProject, QStringLiteral("В файле отсутствуют данные об импортируемом проекте"), 1},
+        };
+        for (const auto &refusal : refusals) {
+            importFrom(refusal.fileName, &importDialog);
+            QCOMPARE(messages.errors, QStringList{refusal.message + QStringLiteral("||")});
+            QCOMPARE(messages.errorTypes, QList<int>{refusal.type});
+            QVERIFY2(!imported().isValid(), qPrintable(refusal.fileName));
+        }
+        // No import dialog among the data: said, nothing else touched.
+        QObject notADialog;
+        importFrom(exported, &notADialog);
+        QCOMPARE(messages.errors, QStringList{QStringLiteral("Отсутствует объект диалога импорта проекта||")});
+        QCOMPARE(imported().toString(), QStringLiteral("stale"));
+    }
 
     // Zero entries: the root with its attributes only.
     const QString empty = dir.filePath(QStringLiteral("empty.xml"));
