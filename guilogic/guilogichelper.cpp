@@ -124,8 +124,17 @@ void GuiLogicHelper::init()
 BaseGuiLogic *GuiLogicHelper::createGuiLogic(const ObjectHelper::ObjectInfo &objectInfo,
                                              const ObjectHelper::ObjectInfo &parentObjectInfo, bool skipRightsCheck)
 {
-    if (BaseGuiLogic *found = findGuiLogic(objectInfo, parentObjectInfo))
+    // The right to see the object is the current user's now: a logic made
+    // for it earlier (under another user, or before the rights changed) is
+    // asked for again, never taken as a decision once made.
+    if (BaseGuiLogic *found = findGuiLogic(objectInfo, parentObjectInfo)) {
+        if (!skipRightsCheck && securityHelper
+            && !securityHelper->isAccessCurrentUser(objectInfo, parentObjectInfo, QStringLiteral("VIEW"))) {
+            refuse("У Вас нет прав на выполнение данной операции!");
+            return nullptr;
+        }
         return found;
+    }
     ZV_LOG(Log::Messages) << "GuiLogicHelper::Create gui logic for" << objectInfo.objectPurpose << objectInfo.objectId
                           << "parent" << parentObjectInfo.objectPurpose << parentObjectInfo.objectId;
     if (objectInfo.properties.contains(QStringLiteral("uuid")))

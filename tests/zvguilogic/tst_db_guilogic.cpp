@@ -268,7 +268,21 @@ void TestGuiLogic::withoutViewRightNothingIsCached()
     QVERIFY(BaseGuiLogic::executeOperation(stores, tables, QStringLiteral("SHOW"), ObjectPropertyList()));
     QCOMPARE(guiLogicHelper->getGuiLogics().size(), 1);
     guiLogicHelper->deleteGuiLogics();
+
+    // A logic the administrator had made does not let the storekeeper in:
+    // the right is asked of the user who asks now.
     zvbizlogictest::setUser(zvbizlogictest::adminId);
+    QVERIFY(BaseGuiLogic::executeOperation(userLog, tables, QStringLiteral("SHOW"), ObjectPropertyList()));
+    QCOMPARE(guiLogicHelper->getGuiLogics().size(), 1);
+    zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+    recorder.errors.clear();
+    QVERIFY(!BaseGuiLogic::executeOperation(userLog, tables, QStringLiteral("SHOW"), ObjectPropertyList()));
+    QCOMPARE(recorder.errors, QStringList{QStringLiteral("У Вас нет прав на выполнение данной операции!")});
+    QVERIFY(!guiLogicHelper->createGuiLogic(userLog, tables, false));
+    // Back to the administrator: the same logic serves him again.
+    zvbizlogictest::setUser(zvbizlogictest::adminId);
+    QCOMPARE(guiLogicHelper->createGuiLogic(userLog, tables, false), guiLogicHelper->getGuiLogics().first());
+    guiLogicHelper->deleteGuiLogics();
 }
 
 void TestGuiLogic::executorWithoutFormDoesNotWait()
