@@ -163,8 +163,11 @@ UserInfo LoginClient::checkUser(const UserInfo &user, const QString &modeAuthori
         cmd.AddArgument(QStringLiteral("AppName"), user.appName);
         cmd.AddArgument(QStringLiteral("Password"), user.password);
         cmd.AddArgument(QStringLiteral("ModeAuthorization"), modeAuthorization);
+        checkLogin = user.appName;
+        checkWaiting = true;
         netClient->SendCommand(cmd);
         wait([this] { return checkAnswered; });
+        checkWaiting = false;
     }
     if (checkResult.id != 0)
         return checkResult;
@@ -215,8 +218,14 @@ void LoginClient::processCommandFromNetClient(Command recvCmd)
             hideUserListFlag = cmd.GetArgument(QStringLiteral("HideUserList")).toString() == QLatin1String("yes");
         usersReceived = true;
     } else if (cmd.Cmd() == QLatin1String("CheckUserResult")) {
+        if (!checkWaiting || checkAnswered)
+            return;
         bool ok = false;
         const quint64 id = cmd.GetArgument(QStringLiteral("Id")).toString().toULongLong(&ok);
+        if (ok && id != 0 && cmd.GetArgument(QStringLiteral("AppName")).toString() != checkLogin) {
+            ZV_LOG(Log::ErrorMessages) << "LoginClient::Answer for another login ignored";
+            return;
+        }
         checkResult.id = ok ? id : 0;
         checkResult.appName = cmd.GetArgument(QStringLiteral("AppName")).toString();
         checkResult.viewName = cmd.GetArgument(QStringLiteral("ViewName")).toString();

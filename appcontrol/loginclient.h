@@ -61,6 +61,11 @@ private:
     QStringList users;
     bool hideUserListFlag = false;
     bool checkAnswered = false;
+    // The check waiting for its answer, and the login it asked for: an
+    // answer that comes while none waits, or accepts another login (the
+    // late answer of an earlier check), is not this check's.
+    bool checkWaiting = false;
+    QString checkLogin;
     UserInfo checkResult;
     QVariantMap lastErrorMap;
 };

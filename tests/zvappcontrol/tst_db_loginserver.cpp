@@ -146,6 +146,7 @@ private slots:
     void tlsFromTheProjectSettings_data();
     void tlsFromTheProjectSettings();
     void clientTlsFromTheProjectSettings();
+    void anAnswerForAnotherLoginIsNotTaken();
 
 private:
     zvtest::TestDatabase db{QStringLiteral("zvloginsrv")};
@@ -581,4 +582,57 @@ void TestLoginServer::clientTlsFromTheProjectSettings()
 }
 
 QTEST_GUILESS_MAIN(TestLoginServer)
+void TestLoginServer::anAnswerForAnotherLoginIsNotTaken()
+{
+    // A server stand-in that answers a check twice: first with the late
+    // acceptance of an earlier login (the administrator's, whose wait had
+    // timed out), then with the refusal of the login asked for now.
+    const quint16 stubPort = zvtest::freePort();
+    NetServer stub(QStringLiteral("LoginServer"), stubPort);
+    stub.setListenAddress(QStringLiteral("127.0.0.1"));
+    int checks = 0;
+    connect(&stub, &NetServer::ProcessCommandFromNetServer, &stub, [&](const Command &received) {
+        if (received.Cmd() != QLatin1String("CheckUser"))
+            return;
+        ++checks;
+        Command late(QStringLiteral("LoginServer"), received.Origin(), QStringLiteral("0"), QStringLiteral("MSG"),
+                     QStringLiteral("CheckUserResult"));
+        late.AddArgument(QStringLiteral("Id"), QStringLiteral("1"));
+        late.AddArgument(QStringLiteral("AppName"), QStringLiteral("admin"));
+        late.AddArgument(QStringLiteral("ViewName"), QStringLiteral("Администратор"));
+        late.AddArgument(QStringLiteral("UserName"), UsersHelper::encodeString(QStringLiteral("zv_login_client")));
+        late.AddArgument(QStringLiteral("Password"), UsersHelper::encodeString(QStringLiteral("client-secret")));
+        stub.SendCommand(late, received.Origin());
+        Command refusal(QStringLiteral("LoginServer"), received.Origin(), QStringLiteral("0"), QStringLiteral("MSG"),
+                        QStringLiteral("CheckUserResult"));
+        refusal.AddArgument(QStringLiteral("Error"),
+                            QStringLiteral("{\"text\":\"Неверное имя пользователя или пароль\",\"informativeText\":\"\","
+                                           "\"detailedText\":\"\"}"));
+        const QString origin = received.Origin();
+        QTimer::singleShot(300, &stub, [&stub, refusal, origin] { stub.SendCommand(refusal, origin); });
+    }, Qt::QueuedConnection);
+    QVERIFY(stub.Init());
+
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), stubPort);
+    LoginClient client;
+    client.setTimeoutSeconds(5);
+    client.init(QStringLiteral("127.0.0.1"));
+    objectHelper->setOptionValue(QStringLiteral("ПортСервераАвторизации"), port);
+    QVERIFY(client.waitConnection());
+
+    UserInfo storekeeper;
+    storekeeper.appName = QStringLiteral("storekeeper");
+    storekeeper.password = QStringLiteral("wrong");
+    const UserInfo checked = client.checkUser(storekeeper, QStringLiteral("app"));
+    QCOMPARE(checks, 1);
+    QCOMPARE(checked.id, quint64(0));
+    QVERIFY(checked.userName.isEmpty());
+    QVERIFY(checked.password.isEmpty());
+    QCOMPARE(client.getLastErrorMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Ошибка проверки пользователя"));
+    QVERIFY(client.getLastErrorMap().value(QStringLiteral("detailedText")).toString().contains(
+        QStringLiteral("Неверное имя пользователя или пароль")));
+    client.destroy();
+}
+
 #include "tst_db_loginserver.moc"
