@@ -118,7 +118,9 @@ QString ExportImportHelper::executeSQLScript(const QString &scriptString, bool e
     executingParams.insert(QLatin1String(ei::outputString), output);
     executingParams.insert(QLatin1String(ei::errorString), error);
     executingParams.insert(QLatin1String(ei::firstError), firstError);
-    executingParams.insert(QLatin1String(ei::haveError), !firstError.isEmpty());
+    // A psql that could not connect, was cancelled or failed prints no server
+    // error line: its exit code is an error all the same.
+    executingParams.insert(QLatin1String(ei::haveError), !firstError.isEmpty() || code != 0);
     return messageForRun(code, firstError);
 }
 

@@ -365,7 +365,7 @@ void DbExportImportTest::scriptOutcome()
     QCOMPARE(map.keys(), (QStringList{"errorString", "exitCode", "firstError", "haveError", "outputString"}));
     QCOMPARE(map.value("exitCode").toInt(), exitCode);
     QCOMPARE(map.value("firstError").toString(), firstError);
-    QCOMPARE(map.value("haveError").toBool(), !firstError.isEmpty());
+    QCOMPARE(map.value("haveError").toBool(), !firstError.isEmpty() || exitCode != 0);
     QVERIFY(map.value("outputString").toString().split('\n').contains(output));
     if (!firstError.isEmpty())
         QVERIFY(map.value("errorString").toString().contains(" ERROR:  " + firstError + "\n"));
@@ -405,12 +405,13 @@ void DbExportImportTest::scriptEncodingAndTransaction()
     QCOMPARE(rows(source, "SELECT t FROM public.log ORDER BY t"),
              (QStringList{"after", "first", u("Привет, мир")}));
 
-    // psql fails without a server error line: no first error, the failure message.
+    // psql fails without a server error line: no first error, the failure
+    // message, and still an error for the caller who asks "haveError".
     map = params(source.name());
     map.insert("port", 1);
     QCOMPARE(helper.executeSQLScript("SELECT 1;", false, map), u("Ошибка выполнения операции!"));
     QCOMPARE(map.value("exitCode").toInt(), 2);
-    QCOMPARE(map.value("haveError").toBool(), false);
+    QCOMPARE(map.value("haveError").toBool(), true);
     QCOMPARE(map.value("firstError").toString(), QString());
 }
 
