@@ -28,6 +28,22 @@ const QStringList purposesWithTable{
     QStringLiteral("register_item"),      QStringLiteral("register_table"),     QStringLiteral("virtual_part_item"),
     QStringLiteral("virtual_part_table"), QStringLiteral("user_data_unit"),     QStringLiteral("xsd_item")};
 
+// Whom the units the registry finds and makes now are for (-1: the
+// program); set by getScriptDataUnit for the look-up of a script's unit.
+thread_local int unitOwnerNow = -1;
+
+class UnitOwnerScope
+{
+public:
+    explicit UnitOwnerScope(int owner) : saved(unitOwnerNow) { unitOwnerNow = owner; }
+    ~UnitOwnerScope() { unitOwnerNow = saved; }
+    UnitOwnerScope(const UnitOwnerScope &) = delete;
+    UnitOwnerScope &operator=(const UnitOwnerScope &) = delete;
+
+private:
+    int saved;
+};
+
 } // namespace
 
 ObjectOperationResult objectDataResult(bool success)
@@ -168,9 +184,12 @@ ObjectDataUnit *ObjectDataHelper::findOrCreateDataUnit(const ObjectInfo &objectI
     // the registry is walked, so that it does not grow with every unit ever
     // made.
     purgeDeletedDataUnits();
+    // The program's units and each script namespace's are apart: a unit
+    // is found only by a look-up for whom it was made.
+    const int owner = unitOwnerNow;
     for (const QPointer<ObjectDataUnit> &entry : qAsConst(objectDataUnits)) {
         ObjectDataUnit *unit = entry.data();
-        if (!unit || unit->metaDataUnit != metaDataUnit)
+        if (!unit || unit->metaDataUnit != metaDataUnit || unit->scriptOwner != owner)
             continue;
         if (unit->objectInfo == objectInfo && unit->parentObjectInfo == parentObjectInfo &&
             unit->uniqueObjectInfo == uniqueObjectInfo) {
@@ -186,7 +205,43 @@ ObjectDataUnit *ObjectDataHelper::findOrCreateDataUnit(const ObjectInfo &objectI
         ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::New object uuid"
                                  << objectInfo.properties.value(QStringLiteral("uuid")).toString();
     auto *unit = new ObjectDataUnit(objectInfo, parentObjectInfo, uniqueObjectInfo, metaDataUnit);
+    unit->scriptOwner = owner;
     objectDataUnits.append(QPointer<ObjectDataUnit>(unit));
+    return unit;
+}
+
+int ObjectDataHelper::scriptUnitOwner(int scriptLevel, const ObjectInfo &uniqueObjectInfo)
+{
+    if (scriptLevel < ScriptHelper::trustedLevel)
+        return std::max(scriptLevel, 0);
+    // A trusted script shares the plain units with the forms (a unit it
+    // does not release may serve a list of the same object); a unit of a
+    // purpose of its own is its own, never the program's of that purpose.
+    return uniqueObjectInfo == ObjectInfo() ? -1 : int(ScriptHelper::trustedLevel);
+}
+
+ObjectDataUnit *ObjectDataHelper::getScriptDataUnit(int scriptLevel, const ObjectInfo &objectInfo,
+                                                    const ObjectInfo &parentObjectInfo,
+                                                    const ObjectInfo &uniqueObjectInfo, bool metaDataUnit)
+{
+    const int owner = scriptUnitOwner(scriptLevel, uniqueObjectInfo);
+    ObjectDataUnit *unit = nullptr;
+    {
+        UnitOwnerScope scope(owner);
+        unit = metaDataUnit ? getMetaDataUnit(objectInfo, parentObjectInfo, uniqueObjectInfo)
+                            : getContentDataUnit(objectInfo, parentObjectInfo, uniqueObjectInfo);
+    }
+    if (!unit)
+        return nullptr;
+    // What came back is the namespace's own, read with the user's rights
+    // below the trusted level; anything else is refused, not handed on.
+    if (unit->scriptOwner != owner
+        || (scriptLevel < ScriptHelper::trustedLevel && unit->isPrivilegeMode())) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::Data unit refused to a script of level" << scriptLevel
+                                   << objectInfo.objectPurpose << objectInfo.objectId << "unique"
+                                   << uniqueObjectInfo.objectPurpose;
+        return nullptr;
+    }
     return unit;
 }
 

@@ -66,6 +66,20 @@ public:
     static ObjectDataUnit *getMetaDataUnitInternal(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo,
                                                    const ObjectInfo &uniqueObjectInfo);
     ObjectDataUnit *getContentDataUnitOnMetaAlias(const QString &metaAlias, bool useLinkTable);
+    // The unit a script running at scriptLevel obtains (the "objectDataHelper"
+    // module). Scripts never share a unit with the program's own units of a
+    // unique purpose (the session's row, the user's name, the menu, the
+    // log), nor a script below the trusted level with anything but the
+    // units scripts of its very level made: such a script gets a unit of
+    // its own, read with the user's rights (no script below the trusted
+    // level switches privilege mode). A trusted script shares the units of
+    // no unique purpose with the forms, as before.
+    ObjectDataUnit *getScriptDataUnit(int scriptLevel, const ObjectInfo &objectInfo,
+                                      const ObjectInfo &parentObjectInfo, const ObjectInfo &uniqueObjectInfo,
+                                      bool metaDataUnit);
+    // Whom a unit of the registry was made for: the program (-1) or the
+    // scripts of the namespace a script at scriptLevel looks its units up in.
+    static int scriptUnitOwner(int scriptLevel, const ObjectInfo &uniqueObjectInfo);
     void deleteObjectDataUnit(ObjectDataUnit *objectDataUnit, bool removeDataUnit, bool onlyWhenUnused);
     void deleteObjectDataUnits(bool removeDataUnits);
     void deleteObjectDataUnitsOfObject(const ObjectInfo &objectInfo, bool removeDataUnits);

@@ -34,17 +34,19 @@ ObjectItems objectItemsOf(const QVariantMap &map)
     return items;
 }
 
-ObjectDataUnit *unitOfItems(const ObjectItems &items)
+// The unit of the items' table among the calling script's own (its level's).
+ObjectDataUnit *unitOfItems(const ObjectItems &items, QScriptEngine *engine)
 {
-    if (!objectDataHelper)
+    if (!objectDataHelper || !engine)
         return nullptr;
+    const int level = scriptLevelOf(engine);
     ObjectDataUnit *unit = nullptr;
     if (!items.objectInfo.isEmpty()) {
-        unit = objectDataHelper->getContentDataUnit(items.objectInfo, ObjectInfo(), ObjectInfo());
+        unit = objectDataHelper->getScriptDataUnit(level, items.objectInfo, ObjectInfo(), ObjectInfo(), false);
     } else if (!items.dataPurpose.isEmpty() && dataHelper) {
         if (const DataHelper::DataUnit *registered = dataHelper->getDataUnit(items.dataPurpose))
-            unit = objectDataHelper->getContentDataUnit(
-                ObjectInfo(registered->objectPurpose, registered->objectId), ObjectInfo(), ObjectInfo());
+            unit = objectDataHelper->getScriptDataUnit(
+                level, ObjectInfo(registered->objectPurpose, registered->objectId), ObjectInfo(), ObjectInfo(), false);
     }
     if (unit && !unit->isRefreshed())
         unit->refresh(false);
@@ -86,9 +88,14 @@ QScriptValue ObjectDataHelperScriptHelperModule::getTableFields(QScriptValue mai
             }
         }
     }
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(target, ObjectInfo(), ObjectInfo());
     QScriptEngine *engine = mainTableAlias.engine();
-    if (!unit || !engine)
+    if (!engine)
+        return QScriptValue();
+    // Read from a unit of the script's own: a program unit (a form's list)
+    // keeps its rows and conditions.
+    ObjectDataUnit *unit =
+        objectDataHelper->getScriptDataUnit(scriptLevelOf(engine), target, ObjectInfo(), ObjectInfo(), false);
+    if (!unit)
         return QScriptValue();
     startDataUnitsOperation();
     unit->refresh(false);
@@ -194,7 +201,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::objectItemsDataItems(const QScr
 {
     const ObjectItems items = objectItemsOf(scriptObjectItems.toVariant().toMap());
     QScriptEngine *engine = scriptObjectItems.engine();
-    ObjectDataUnit *unit = engine ? unitOfItems(items) : nullptr;
+    ObjectDataUnit *unit = unitOfItems(items, engine);
     if (!unit)
         return QScriptValue();
     QScriptValue result = engine->newObject();
@@ -232,7 +239,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::getObjectItemsTableMetaAlias(QS
     const ObjectItems items = objectItemsOf(scriptObjectItems.toVariant().toMap());
     if (!scriptObjectItems.engine())
         return QScriptValue();
-    ObjectDataUnit *unit = unitOfItems(items);
+    ObjectDataUnit *unit = unitOfItems(items, scriptObjectItems.engine());
     const DataHelper::DataUnit *registered = unit ? unit->getDataUnit() : nullptr;
     return registered ? QScriptValue(registered->tableMetaAlias) : QScriptValue();
 }

@@ -274,11 +274,13 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnit(QScriptValue
                                                                     QScriptValue uniqueObjectInfoPropertyValue)
 {
     startDataUnitsOperation();
-    ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getContentDataUnit(
-                                                  objectInfoOf(objectInfoPropertyValue),
-                                                  objectInfoOf(parentObjectInfoPropertyValue),
-                                                  objectInfoOf(uniqueObjectInfoPropertyValue))
-                                            : nullptr;
+    QScriptEngine *engine = objectInfoPropertyValue.engine();
+    ObjectDataUnit *unit = objectDataHelper && engine
+                               ? objectDataHelper->getScriptDataUnit(scriptLevelOf(engine),
+                                                                     objectInfoOf(objectInfoPropertyValue),
+                                                                     objectInfoOf(parentObjectInfoPropertyValue),
+                                                                     objectInfoOf(uniqueObjectInfoPropertyValue), false)
+                               : nullptr;
     return returnDataUnit(unit, objectInfoPropertyValue);
 }
 
@@ -290,7 +292,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitByAlias(QScri
 {
     startDataUnitsOperation();
     ObjectDataUnit *unit = nullptr;
-    if (objectHelper && objectDataHelper) {
+    QScriptEngine *engine = objectAlias.engine();
+    if (objectHelper && objectDataHelper && engine) {
         ObjectInfo object = lookupByAlias(objectAlias.toString(), objectPurpose.toString(), parentObjectPurpose.toString());
         if (getPrimaryTableInsteadOfVirtualPartTable && object.objectPurpose == QLatin1String("virtual_part_table")) {
             const ObjectInfo parent = objectHelper->getObjectParent(object, DBUtils::defaultConnectionName);
@@ -300,7 +303,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::getContentDataUnitByAlias(QScri
                                        && !uniqueObjectPurpose.isNull()
                                    ? uniqueObjectPurpose.toString()
                                    : QString();
-        unit = objectDataHelper->getContentDataUnit(object, ObjectInfo(), ObjectInfo(unique));
+        unit = objectDataHelper->getScriptDataUnit(scriptLevelOf(engine), object, ObjectInfo(), ObjectInfo(unique),
+                                                   false);
     }
     return returnDataUnit(unit, objectAlias);
 }
@@ -309,10 +313,13 @@ QScriptValue ObjectDataHelperScriptHelperModule::getMetaDataUnit(QScriptValue ob
                                                                  QScriptValue parentObjectInfoPropertyValue)
 {
     startDataUnitsOperation();
-    ObjectDataUnit *unit = objectDataHelper ? objectDataHelper->getMetaDataUnit(
-                                                  objectInfoOf(objectInfoPropertyValue),
-                                                  objectInfoOf(parentObjectInfoPropertyValue), ObjectInfo())
-                                            : nullptr;
+    QScriptEngine *engine = objectInfoPropertyValue.engine();
+    ObjectDataUnit *unit = objectDataHelper && engine
+                               ? objectDataHelper->getScriptDataUnit(scriptLevelOf(engine),
+                                                                     objectInfoOf(objectInfoPropertyValue),
+                                                                     objectInfoOf(parentObjectInfoPropertyValue),
+                                                                     ObjectInfo(), true)
+                               : nullptr;
     return returnDataUnit(unit, objectInfoPropertyValue);
 }
 

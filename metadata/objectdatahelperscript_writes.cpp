@@ -172,42 +172,45 @@ QScriptValue ObjectDataHelperScriptHelperModule::checkPositionInheritanceCyrcle(
                                                                                 QScriptValue _targetClassifierId,
                                                                                 QScriptValue _targetRecordUuid)
 {
-    if (!_classifierId.engine())
+    QScriptEngine *engine = _classifierId.engine();
+    if (!engine)
         return QScriptValue(true);
-    QSet<QString> visited;
-    bool failed = false;
-    const bool reached = positionReachesTarget(idOf(_classifierId), _recordUuid.toString(), idOf(_targetClassifierId),
-                                               _targetRecordUuid.toString(), visited, failed);
-    return QScriptValue(reached || failed);
-}
-
-// Whether the target is reached from the position by following the mapping
-// from new positions to their sources. Every position is visited once per
-// search, so a mapping cycle that avoids the target ends the walk.
-bool ObjectDataHelperScriptHelperModule::positionReachesTarget(quint64 classifierId, const QString &recordUuid,
-                                                               quint64 targetClassifierId,
-                                                               const QString &targetRecordUuid,
-                                                               QSet<QString> &visited, bool &failed)
-{
-    const QString key = QString::number(classifierId) + QLatin1Char('#') + recordUuid;
-    if (visited.contains(key))
-        return false;
-    visited.insert(key);
-    ObjectDataUnit *unit = objectDataHelper
-                               ? objectDataHelper->getContentDataUnitOnMetaAlias(QString::fromUtf8(mappingDictionary), true)
+    // The walk reads the mapping through a unit of the calling script's
+    // own: the program's unit of the dictionary (a list of it) keeps its
+    // conditions and rows.
+    ObjectDataUnit *unit = objectDataHelper && objectHelper
+                               ? objectDataHelper->getScriptDataUnit(
+                                     scriptLevelOf(engine),
+                                     objectHelper->getObjectByAlias(QString::fromUtf8(mappingDictionary)), ObjectInfo(),
+                                     ObjectInfo(), false)
                                : nullptr;
     if (!unit) {
         if (systemUtils)
             systemUtils->showErrorMessage(
                 QStringLiteral("Ошибка получения справочника <b>СоответствиеАрхивныхИНовыхПозиций</b>"), QString(),
                 QString(), QString(), 0, 3);
-        failed = true;
-        return true;
+        return QScriptValue(true);
     }
-    const DataHelper::DataUnit *registered = nullptr;
     if (!unit->isRefreshed())
         unit->refresh(false);
-    registered = unit->getDataUnit();
+    QSet<QString> visited;
+    const bool reached = positionReachesTarget(unit, idOf(_classifierId), _recordUuid.toString(),
+                                               idOf(_targetClassifierId), _targetRecordUuid.toString(), visited);
+    return QScriptValue(reached);
+}
+
+// Whether the target is reached from the position by following the mapping
+// from new positions to their sources. Every position is visited once per
+// search, so a mapping cycle that avoids the target ends the walk.
+bool ObjectDataHelperScriptHelperModule::positionReachesTarget(ObjectDataUnit *unit, quint64 classifierId,
+                                                               const QString &recordUuid, quint64 targetClassifierId,
+                                                               const QString &targetRecordUuid, QSet<QString> &visited)
+{
+    const QString key = QString::number(classifierId) + QLatin1Char('#') + recordUuid;
+    if (visited.contains(key))
+        return false;
+    visited.insert(key);
+    const DataHelper::DataUnit *registered = unit->getDataUnit();
     const QString table = registered ? registered->tableMetaAlias : QStringLiteral("СоответствиеАрхивныхИНовыхПозиций");
     unit->refresh(QStringList{QStringLiteral("%1.КлассификаторНовойЗаписи = :classifierId").arg(table),
                               QStringLiteral("%1.НоваяЗапись = :recordUuid").arg(table)},
@@ -227,7 +230,7 @@ bool ObjectDataHelperScriptHelperModule::positionReachesTarget(quint64 classifie
         sources.insert(sourceClassifier, sourceUuid);
     }
     for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
-        if (positionReachesTarget(it.key(), it.value(), targetClassifierId, targetRecordUuid, visited, failed))
+        if (positionReachesTarget(unit, it.key(), it.value(), targetClassifierId, targetRecordUuid, visited))
             return true;
     }
     return false;

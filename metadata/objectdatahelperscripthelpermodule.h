@@ -223,8 +223,8 @@ private:
                                  bool addAliases, bool needFullResult, const QString &connectionName,
                                  bool isShowErrorMessageOnError);
     QScriptValue singleRecordWrite(const QScriptValue &scriptContentDataUnit, int itemNumber, int kind);
-    bool positionReachesTarget(quint64 classifierId, const QString &recordUuid, quint64 targetClassifierId,
-                               const QString &targetRecordUuid, QSet<QString> &visited, bool &failed);
+    bool positionReachesTarget(ObjectDataUnit *unit, quint64 classifierId, const QString &recordUuid,
+                               quint64 targetClassifierId, const QString &targetRecordUuid, QSet<QString> &visited);
     QScriptValue objectItemsDataItems(const QScriptValue &scriptObjectItems, bool withStates);
 
     bool dataUnitsOperation = false;

@@ -3,6 +3,7 @@
 #include "objectdataunit.h"
 
 #include "userdataunitproperties.h"
+#include "scripthelper.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -1213,4 +1214,9 @@ void ObjectDataUnit::setPrivilegeMode(bool _privilegeMode)
 bool ObjectDataUnit::isPrivilegeMode()
 {
     return privilegeMode;
+}
+
+int ObjectDataUnit::scriptReachLevel() const
+{
+    return scriptOwner < 0 ? int(ScriptHelper::trustedLevel) : scriptOwner;
 }

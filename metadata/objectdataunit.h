@@ -29,6 +29,10 @@ typedef QPointer<ObjectDataUnit> ObjectDataUnitPointer;
 class ZVMETADATA_EXPORT ObjectDataUnit : public QObject
 {
     Q_OBJECT
+    // The least script level that may hold the unit (ScriptHelper's reach
+    // check asks every unit handed to a script): the level of the scripts
+    // it was made for, the trusted level for the program's own units.
+    Q_PROPERTY(int zvScriptReachLevel READ scriptReachLevel)
 
 public:
     enum PrefilledType { NotPrefilled = 0, Prefilled = 1, PrefilledWithFields = 2 };
@@ -398,6 +402,10 @@ public:
     bool generateSerialNumberOnPrefill = true;
     bool alreadyPrefilled = false;
     bool privilegeMode = false;
+    // Whom the registry made the unit for: -1 the program, otherwise the
+    // script namespace (ObjectDataHelper::scriptUnitOwner) it belongs to.
+    int scriptOwner = -1;
+    int scriptReachLevel() const;
 
 private:
     // The rows to read for a row not in memory: a reader that goes on

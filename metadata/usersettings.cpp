@@ -161,8 +161,12 @@ void UserSettings::createUserSettingsObjectDataUnit(const QString &objectAlias)
         ObjectHelper::ObjectInfo(isRegister ? QStringLiteral("register_tables") : QStringLiteral("dict_tables")));
     if (object.isEmpty())
         return;
-    ObjectDataUnit *unit =
-        objectDataHelper->getContentDataUnit(object, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+    // The log's rows are the platform's: written from a unit of its own (no
+    // list of the log and no script shares it), never from the one a list
+    // of the dictionary refreshes with its own fields.
+    const ObjectHelper::ObjectInfo unique =
+        objectAlias == userLog ? ObjectHelper::ObjectInfo(QStringLiteral("ForUserLogRows")) : ObjectHelper::ObjectInfo();
+    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(object, ObjectHelper::ObjectInfo(), unique);
     if (unit && !unit->isRefreshed())
         unit->refresh(false);
     *member = unit;
@@ -584,6 +588,10 @@ QPointer<ObjectDataUnit> UserSettings::fillUserLogRow(const QString &action, con
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
     if (!unit || !objectDataHelper)
         return nullptr;
+    // Every row carries every field: a refresh that left the unit fewer
+    // fields (some named, or of some types only) is undone first.
+    if (!unit->fieldMetaAliases.isEmpty() || !unit->fieldTypes.isEmpty())
+        unit->refresh(false);
     if (!logRowReusable(unit)) {
         unit->setDataItemsCount(1, true);
         logRowMade(unit);

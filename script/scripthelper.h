@@ -123,8 +123,12 @@ public:
     // the helper (slotsBelowTrust). Process-wide; a library lists the
     // classes of the objects it hands to scripts of lesser trust.
     static void registerReachable(const QMetaObject *objectClass, int minimumLevel);
+    // The property (int) through which an object of a listed class names a
+    // higher least level of its own than its class's.
+    static constexpr const char *reachLevelProperty = "zvScriptReachLevel";
     // The least level a script needs to hold the object: a registered
-    // module's level, else its listed class's, else trustedLevel; 0 for the
+    // module's level, else its listed class's (raised to the object's own
+    // reachLevelProperty when it has one), else trustedLevel; 0 for the
     // helper itself (a script below trustedLevel gets its face).
     int reachLevel(const QObject *object) const;
     // The classes whose objects a script below trustedLevel may hold: the

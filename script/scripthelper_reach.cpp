@@ -182,7 +182,12 @@ int ScriptHelper::reachLevel(const QObject *object) const
     if (level >= 0)
         return level;
     level = listedClassLevel(object);
-    return level >= 0 ? level : int(trustedLevel);
+    if (level < 0)
+        return int(trustedLevel);
+    // An instance of a listed class may ask more than its class: the one
+    // it names itself (a data unit the program made for its own use).
+    const QVariant own = object->property(reachLevelProperty);
+    return own.isValid() ? std::max(level, own.toInt()) : level;
 }
 
 QList<const QMetaObject *> ScriptHelper::classesBelowTrust() const
