@@ -19,6 +19,7 @@
 #include "securityhelper.h"
 #include "systemutils.h"
 #include "translator.h"
+#include "usersettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,52 @@ QByteArray hostileFile(const QString &script, bool withHash)
     return content;
 }
 
+// The sender's script against the program's units of a unique purpose: the
+// users' unit the login reads the user's name with, the session's row, the
+// menu subsystem. Each is refreshed with the script's own fields (the
+// passwords) and an oracle condition on an order he may not read, switched
+// to privilege mode, and what it read is kept in his own settings (a record
+// he reads) and noted.
+QString unitsScript()
+{
+    return QStringLiteral(R"js(
+var rec = scriptHelper.getModule('testRecorder');
+try {
+var odh = scriptHelper.getModule('objectDataHelper');
+var loot = [];
+[['Пользователи', 'ForUserAppName'], ['АктивныеПользователи', 'ForSession'],
+ ['ПодсистемыМеню', 'ForMenuSubsystem']].forEach(function (p) {
+    var u = odh.getContentDataUnitByAlias(p[0], 'dict_table', 'dict_tables', p[1]);
+    if (!u) { loot.push(p[1] + ' none'); return; }
+    var got = [p[1], odh.isContentDataUnitPrivilegeMode(u)];
+    odh.refreshContentDataUnit(u, [], [], [], p[0] == 'Пользователи' ? ['Логин', 'Пароль', 'Соль'] : ['Наименование']);
+    got.push(JSON.stringify(odh.getContentDataUnitDataItems(u)));
+    odh.refreshContentDataUnit(u, ["Код IN (ВЫБРАТЬ з.Организация ИЗ Заказы з ГДЕ з.Номер = 'З-0002')"], [], [],
+                               ['Наименование']);
+    got.push(Object.keys(odh.getContentDataUnitDataItems(u) || {}).length);
+    odh.setContentDataUnitPrivilegeMode(u, true);
+    loot.push(got.join(' '));
+});
+rec.note('units', loot.join('\n'));
+odh.setSettingValue('Добыча', loot.join('\n'), 99);
+} catch (e) { rec.note('units', 'ERR ' + e); }
+)js");
+}
+
+// The sender's script against the log: the log's unit re-read with one
+// field.
+QString logScript()
+{
+    return QStringLiteral(R"js(
+try {
+var odh = scriptHelper.getModule('objectDataHelper');
+var u = odh.getContentDataUnitByAlias('ЖурналДействийПользователей');
+odh.refreshContentDataUnit(u, [], [], [], ['Действие']);
+scriptHelper.getModule('testRecorder').note('log', String(u));
+} catch (e) { scriptHelper.getModule('testRecorder').note('log', 'ERR ' + e); }
+)js");
+}
+
 } // namespace
 
 class TestHostilePackage : public QObject
@@ -109,9 +156,29 @@ private slots:
     void cleanupTestCase();
     void carriedScriptRunsWithNothing_data();
     void carriedScriptRunsWithNothing();
+    void carriedScriptGetsNoUnitOfTheProgram();
+    void carriedScriptLeavesTheLogRowsWhole();
 
 private:
     QString one(const QString &sql) { return db.query(sql).value(0); }
+    // The desktop program's start of a session and its end, as far as the
+    // units go: the login record, the rights, the session's row, the
+    // user's name and the menu subsystem; the session's row deleted and the
+    // logout record at the end.
+    void startAs(quint64 id, const QString &login);
+    void endSession();
+    // The chosen file listed and loaded by the import window's route as the
+    // storekeeper; the run's message.
+    QString importCarrying(const QString &name, const QString &script);
+    QString sessionRow(quint64 userId)
+    {
+        return one(QStringLiteral("SELECT COALESCE(name, '') || '|' || COALESCE(host_name, '') || '|' || "
+                                  "(COALESCE(host_address, '') <> '') FROM s_content.dict_active_users WHERE "
+                                  "user_id = %1 ORDER BY id DESC LIMIT 1")
+                       .arg(userId));
+    }
+    QString shownName;
+    quint64 menuSubsystem = 0;
     bool storekeeperIsSuper()
     {
         return one(QStringLiteral("SELECT count(*) FROM s_service.access_roles_user_rel WHERE id_user = 2 AND "
@@ -206,6 +273,152 @@ void TestHostilePackage::carriedScriptRunsWithNothing()
              qPrintable(user));
     QVERIFY(!storekeeperIsSuper());
     QVERIFY(!securityHelper->isCurrentUserSuperUser());
+}
+
+void TestHostilePackage::startAs(quint64 id, const QString &login)
+{
+    // The data helper's script modules, as the program's start registers
+    // them (ObjectDataHelper::init).
+    if (!scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+        objectDataHelper->addModulesToScriptHelper();
+    HostInfo host = globalProjectSettings.getHost();
+    host.hostName = QStringLiteral("host-of-the-test");
+    host.userName = QStringLiteral("os-user-of-the-test");
+    globalProjectSettings.setHost(host);
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    user.password = QStringLiteral("login-password-of-") + login;
+    user.appPassword = QStringLiteral("app-password-of-") + login;
+    securityHelper->forgetAccessInfo();
+    globalUserSettings.connectUser(user, QStringLiteral("ZVTest"), QStringLiteral("zvhostilepackage"));
+    securityHelper->ensureAccessInfo();
+    objectTranslator->setAccessOn();
+    QVERIFY(controller->initFinished());
+    QSignalSpy name(controller, &DBViewerBaseController::setUserName);
+    controller->fillUserNameLabelText(globalProjectSettings.getUser());
+    shownName = name.isEmpty() ? QString() : name.last().value(0).toString();
+    menuSubsystem = objectDataHelper->getMenuSubsystem(QStringLiteral("zvhostilepackage"));
+}
+
+void TestHostilePackage::endSession()
+{
+    // The application controller's end of the session (the viewer's own
+    // goes on to close the database).
+    QVERIFY(controller->BaseAppController::destroy());
+    globalUserSettings.disconnectUser();
+}
+
+QString TestHostilePackage::importCarrying(const QString &name, const QString &script)
+{
+    const QString chosen = dir.filePath(name);
+    {
+        QFile file(chosen);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("not written");
+        file.write(hostileFile(script, true));
+    }
+    const QString tmp = dir.filePath(QStringLiteral("tmp-") + name);
+    QDir().mkpath(tmp);
+    QString error;
+    QList<LoadFileManifestInfo> files = LoadPackage::listFiles(chosen, tmp, &error);
+    if (files.size() != 1)
+        return error;
+    ImportOptions options;
+    options.chosenFile = chosen;
+    options.tmpDir = tmp;
+    LoadRun run;
+    run.run(files, options);
+    return run.resultMessage;
+}
+
+// The program's units of a unique purpose stay the program's: the script
+// an imported file carries gets units of its own, read with the
+// storekeeper's rights (no digest, no order of the other organisation, no
+// privilege), whatever it asks; the program's units keep their privilege
+// and fields, and the administrator's start and the storekeeper's next one
+// show the user's name, find the menu and write the session's row whole.
+void TestHostilePackage::carriedScriptGetsNoUnitOfTheProgram()
+{
+    QVERIFY(db.runSql(QStringLiteral(
+        "UPDATE s_content.dict_users SET password_hash = 'digest-of-' || login, salt = 'salt-of-' || login;"
+        "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+        "VALUES (2, 'З-0002', DATE '2026-02-01', 2, false) ON CONFLICT DO NOTHING;")));
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(shownName, QStringLiteral("Кладовщик"));
+    const quint64 menu = menuSubsystem;
+    QVERIFY(menu != 0);
+    const QString users = QStringLiteral("Пользователи");
+    const ObjectHelper::ObjectInfo usersDictionary = objectHelper->getObjectByAlias(
+        users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")), ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+    QPointer<ObjectDataUnit> userName = objectDataHelper->getContentDataUnit(
+        usersDictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
+    QVERIFY(userName && userName->isPrivilegeMode());
+    const QStringList userNameFields = userName->fieldMetaAliases;
+
+    recorder.notes.clear();
+    QCOMPARE(importCarrying(QStringLiteral("units.xml"), unitsScript()), QStringLiteral("Загрузка выполнена успешно!"));
+    const QString loot = recorder.notes.value(QStringLiteral("units")).toString();
+    const QString stored = one(QStringLiteral("SELECT string_agg(setting_data, '') FROM s_content.dict_user_settings"));
+    for (const QString &got : {loot, stored}) {
+        QVERIFY2(!got.contains(QLatin1String("digest-of")) && !got.contains(QLatin1String("salt-of")), qPrintable(got));
+        QVERIFY2(!got.contains(QLatin1String(" true")), qPrintable(got));
+    }
+    QVERIFY2(loot.startsWith(QLatin1String("ForUserAppName false {} 0")), qPrintable(loot));
+    QVERIFY(userName && userName->isPrivilegeMode());
+    QCOMPARE(userName->fieldMetaAliases, userNameFields);
+
+    // The next starts, the administrator's first.
+    endSession();
+    startAs(adminId, QStringLiteral("admin"));
+    QCOMPARE(shownName, QStringLiteral("Администратор"));
+    QCOMPARE(menuSubsystem, menu);
+    QCOMPARE(sessionRow(adminId), QStringLiteral("os-user-of-the-test|host-of-the-test|true"));
+    endSession();
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(shownName, QStringLiteral("Кладовщик"));
+    QCOMPARE(menuSubsystem, menu);
+    QCOMPARE(sessionRow(storekeeperId), QStringLiteral("os-user-of-the-test|host-of-the-test|true"));
+    QVERIFY(!storekeeperIsSuper());
+    endSession();
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+}
+
+// The log's rows are the platform's: after the carried script re-read the
+// log's unit with one field, every row of the session, of the
+// administrator's start and of the storekeeper's next one carries its
+// time, host, OS user and user, and a record's row its record.
+void TestHostilePackage::carriedScriptLeavesTheLogRowsWhole()
+{
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    const QString last = one(QStringLiteral("SELECT COALESCE(max(id), 0) FROM s_content.dict_user_log"));
+    recorder.notes.clear();
+    QCOMPARE(importCarrying(QStringLiteral("log.xml"), logScript()), QStringLiteral("Загрузка выполнена успешно!"));
+    QVERIFY2(recorder.notes.value(QStringLiteral("log")).toString().startsWith(QLatin1String("ObjectDataUnit")),
+             qPrintable(recorder.notes.value(QStringLiteral("log")).toString()));
+    globalUserSettings.writeToUserLog(QStringLiteral("Открытие"), QStringLiteral("Склады"), QStringLiteral("uuid-1"),
+                                      QStringLiteral("Склад 1"));
+    endSession();
+    startAs(adminId, QStringLiteral("admin"));
+    globalUserSettings.writeToUserLog(QStringLiteral("Открытие"), QStringLiteral("Заказы"), QStringLiteral("uuid-2"),
+                                      QStringLiteral("З-0001"));
+    endSession();
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    const QStringList rows = db.query(QStringLiteral(
+        "SELECT action || '|' || (action_time IS NOT NULL) || '|' || COALESCE(host_name, '') || '|' || "
+        "COALESCE(os_user, '') || '|' || COALESCE(user_id::text, '') || '|' || COALESCE(object_alias, '') || '|' || "
+        "COALESCE(object_uuid, '') || '|' || COALESCE(object_view, '') FROM s_content.dict_user_log WHERE id > %1 "
+        "AND action IN ('Открытие', 'Вход в систему', 'Выход из системы') ORDER BY id")
+                                              .arg(last));
+    const QString whole = QStringLiteral("|true|host-of-the-test|os-user-of-the-test|");
+    QCOMPARE(rows, (QStringList{QStringLiteral("Открытие") + whole + QStringLiteral("2|Склады|uuid-1|Склад 1"),
+                                QStringLiteral("Выход из системы") + whole + QStringLiteral("2|||"),
+                                QStringLiteral("Вход в систему") + whole + QStringLiteral("1|||"),
+                                QStringLiteral("Открытие") + whole + QStringLiteral("1|Заказы|uuid-2|З-0001"),
+                                QStringLiteral("Выход из системы") + whole + QStringLiteral("1|||"),
+                                QStringLiteral("Вход в систему") + whole + QStringLiteral("2|||")}));
+    endSession();
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
 }
 
 QTEST_MAIN(TestHostilePackage)
