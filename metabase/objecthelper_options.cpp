@@ -271,15 +271,29 @@ QString plainReferences(ObjectHelper *helper, const QString &text,
 
 namespace zvoptionrefs {
 
+bool valueReadableBy(const ObjectHelper::OptionCache &option, bool administrator)
+{
+    return administrator || !option.isSystem;
+}
+
 bool readableBy(const ObjectHelper::OptionCache &option, bool administrator)
 {
-    return !option.isHiddenForUser && (administrator || !option.isSystem);
+    return !option.isHiddenForUser && valueReadableBy(option, administrator);
 }
 
 QString guarded(ObjectHelper *helper, const QString &text, bool administrator)
 {
     return plainReferences(helper, text, [administrator](const ObjectHelper::OptionCache &option) {
         return !readableBy(option, administrator);
+    });
+}
+
+QString valuesGuarded(ObjectHelper *helper, const QString &text, bool administrator)
+{
+    if (administrator)
+        return text;
+    return plainReferences(helper, text, [](const ObjectHelper::OptionCache &option) {
+        return !valueReadableBy(option, false);
     });
 }
 

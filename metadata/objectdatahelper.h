@@ -272,21 +272,29 @@ public:
 
     // ---- options and functional features ------------------------------------
     void loadOptions();
-    // The stored option values of the user (0: the common ones). ok, when
-    // given, tells whether they could be read: false without the register
-    // or with a stored set that is not a readable map; a caller that would
-    // write the set back must not do it then (it would replace the stored
-    // values by what it failed to read).
+    // The stored option values of the user (0: the common ones, the
+    // administrator's), read by the program in privilege mode. A user's own
+    // rows count only for the options that are not system options: their
+    // system options' entries are left out (the values of system options are
+    // the common ones alone). ok, when given, tells whether they could be
+    // read: false without the register or with a stored set that is not a
+    // readable map; a caller that would write the set back must not do it
+    // then (it would replace the stored values by what it failed to read).
     QVariantMap loadOptionsValues(quint64 userId, bool useCommonWhenEmpty, bool *ok = nullptr);
+    // The common values, then the user's own (system options left out), in
+    // the option cache.
     void loadOptionsValuesAndSetOptions();
     // The option values the last loadOptionsValuesAndSetOptions read: the
     // common ones and the user's own rows' (empty without any); false when
     // it has not run for that user.
     bool optionValuesAsRead(quint64 userId, QVariantMap *common, QVariantMap *own) const;
+    // A system option's value is saved only as a common value (user id 0):
+    // for a user it is refused (nothing is written).
     void saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value);
     // The writes go through the guarded operations under the current user's
     // rights; the answer is the first refusal or failure (with its reason),
-    // success otherwise.
+    // success otherwise. A user's set is stored without the system options'
+    // entries.
     ObjectOperationResult saveOptionsValues(quint64 userId, const QVariantMap &values);
     ObjectOperationResult saveOptionsValues(quint64 userId, bool isStyle, const QVariantMap &values);
     void loadFunctionalFeatures();

@@ -363,36 +363,64 @@ QString mapToJson(const QVariantMap &map)
     return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
 }
 
+// What a user's own row counts for: his values of the options that are not
+// system options. A system option's value is the administrator's (the row
+// of no user), whatever a row of the user says.
+QVariantMap usersOwnValues(const QVariantMap &values)
+{
+    if (!objectHelper)
+        return values;
+    QVariantMap own = values;
+    for (const QString &name : values.keys()) {
+        if (own.contains(name) && objectHelper->getOptionCache(name).isSystem) {
+            ZV_LOG(Log::Messages) << "ObjectDataHelper::A user's value of a system option left out" << name;
+            own.remove(name);
+        }
+    }
+    return own;
+}
+
 } // namespace
 
+// The program reads the stored values itself: in privilege mode, so that
+// the values apply whatever the user may read of the register (the
+// administrator's export ban among them), and by a statement of its own,
+// so that no unit a script may hold is left with the row of no user.
 QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWhenEmpty, bool *ok)
 {
     if (ok)
         *ok = false;
     ObjectDataUnit *unit = environmentValuesDataUnit.data();
-    if (!unit)
+    const DataHelper::DataUnit *dataUnit = unit ? unit->getDataUnit() : nullptr;
+    if (!dataUnit || !queryExecutor)
         return QVariantMap();
     QStringList conditions;
     QueryBindValueList bindValues;
-    userCondition(QStringLiteral("ЗначенияПараметровОкружения"), userId, conditions, bindValues);
-    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
-    if (!unit->getDataUnit())
+    userCondition(dataUnit->tableMetaAlias, userId, conditions, bindValues);
+    const QString valuesColumn = QStringLiteral("СериализованныеЗначения");
+    const QString text = QStringLiteral("SELECT %2.СериализованныеЗначения AS %5\nFROM %1.%2 AS %2\nWHERE %3\n"
+                                        "ORDER BY %2.%4")
+                             .arg(dataUnit->tableTypeMetaAlias, dataUnit->tableMetaAlias,
+                                  conditions.join(QStringLiteral(" AND ")), dataUnit->tableIdMetaAlias, valuesColumn);
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(text, QueryExecutor::QueryParams(3, QStringList{valuesColumn}), true, bindValues,
+                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!result.result)
         return QVariantMap();
-    const int rows = unit->getDataItemsCount();
-    if (rows <= 0 && userId != 0 && useCommonWhenEmpty)
+    if (result.isEmpty() && userId != 0 && useCommonWhenEmpty)
         return loadOptionsValues(0, true, ok);
     QVariantMap values;
     bool readable = true;
-    for (int i = 0; i < rows; ++i) {
-        const QString text = unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i);
-        const QVariantMap row = mapFromJson(text);
-        if (row.isEmpty() && !text.trimmed().isEmpty() && text.trimmed() != QLatin1String("{}"))
+    for (const QVariant &record : result.records) {
+        const QString serialized = result.getRecordValue(valuesColumn, record).toString();
+        const QVariantMap row = mapFromJson(serialized);
+        if (row.isEmpty() && !serialized.trimmed().isEmpty() && serialized.trimmed() != QLatin1String("{}"))
             readable = false;
         values.insert(row);
     }
     if (ok)
         *ok = readable;
-    return values;
+    return userId != 0 ? usersOwnValues(values) : values;
 }
 
 void ObjectDataHelper::loadOptionsValuesAndSetOptions()
@@ -445,6 +473,11 @@ bool ObjectDataHelper::optionValuesAsRead(quint64 userId, QVariantMap *common, Q
 
 void ObjectDataHelper::saveOptionValue(quint64 userId, const QString &optionName, const QVariant &value)
 {
+    if (userId != 0 && objectHelper && objectHelper->getOptionCache(optionName).isSystem) {
+        ZV_LOG(Log::ErrorMessages) << "ObjectDataHelper::A system option's value is the administrator's, not saved "
+                                      "in a user's values" << optionName;
+        return;
+    }
     bool ok = false;
     QVariantMap values = loadOptionsValues(userId, false, &ok);
     if (!ok) {
@@ -464,9 +497,12 @@ ObjectOperationResult ObjectDataHelper::saveOptionsValues(quint64 userId, const 
                                      QStringLiteral("Нет регистра значений параметров"));
     if (!unit->isRefreshed())
         unit->refresh(false);
+    // A user's row holds no system option's value: that is the row of no
+    // user's, the administrator's.
+    const QVariantMap stored = userId != 0 ? usersOwnValues(values) : values;
     QVariantMap style;
     QVariantMap other;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
         (objectHelper->isStyleOption(it.key()) ? style : other).insert(it.key(), it.value());
     const ObjectOperationResult first = saveOptionsValues(userId, false, other);
     if (first.result != QLatin1String(zv::operationResultSuccess))

@@ -6,9 +6,11 @@
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
+#include "optionreferences.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "systemutils.h"
+#include "translator.h"
 #include "usersettings.h"
 
 using namespace zvscriptdata;
@@ -332,17 +334,39 @@ QScriptValue ObjectDataHelperScriptHelperModule::getMenuSubsystemId()
     return QScriptValue(ok ? id : 0);
 }
 
+namespace {
+
+// Whether a script reads and sets the option: below the trusted level it is
+// code the user brought in (an imported file's scripts), and a system
+// option's value is the administrator's (zvoptionrefs::valueReadableBy); the
+// program's own scripts read every option on his behalf.
+bool optionOpenTo(QScriptEngine *engine, const QString &optionName, const char *slot)
+{
+    if (!objectHelper)
+        return false;
+    if (scriptLevelOf(engine) >= ObjectDataHelperScriptHelperModule::privilegeLevel
+        || zvoptionrefs::valueReadableBy(objectHelper->getOptionCache(optionName), Translator::hasFullAccess()))
+        return true;
+    ZV_LOG(Log::Scripts) << "ObjectDataHelperScriptHelperModule::" << slot
+                         << "refused: a system option is the administrator's" << optionName;
+    return false;
+}
+
+} // namespace
+
 void ObjectDataHelperScriptHelperModule::setOption(QString optionName, QScriptValue optionValue)
 {
-    if (objectHelper && !optionName.isEmpty())
+    if (!optionName.isEmpty() && optionOpenTo(optionValue.engine(), optionName, "setOption"))
         objectHelper->setOptionValue(optionName, optionValue.toVariant());
 }
 
 void ObjectDataHelperScriptHelperModule::saveOption(QString optionName, QScriptValue optionValue)
 {
-    if (optionName.isEmpty())
+    if (optionName.isEmpty() || !optionOpenTo(optionValue.engine(), optionName, "saveOption"))
         return;
-    setOption(optionName, optionValue);
+    objectHelper->setOptionValue(optionName, optionValue.toVariant());
+    // Stored in the user's own row, which holds no system option's value
+    // (ObjectDataHelper::saveOptionValue leaves those out).
     if (objectDataHelper)
         objectDataHelper->saveOptionValue(globalProjectSettings.getUser().id, optionName, optionValue.toVariant());
 }
@@ -350,7 +374,7 @@ void ObjectDataHelperScriptHelperModule::saveOption(QString optionName, QScriptV
 QScriptValue ObjectDataHelperScriptHelperModule::getOption(QScriptValue optionName)
 {
     QScriptEngine *engine = optionName.engine();
-    if (!engine || !objectHelper)
+    if (!engine || !objectHelper || !optionOpenTo(engine, optionName.toString(), "getOption"))
         return QScriptValue();
     return toScript(engine, objectHelper->getOptionValue(optionName.toString(), QVariant()));
 }

@@ -6,7 +6,9 @@
 #include "log.h"
 #include "metarecordselect.h"
 #include "objectdataservices.h"
+#include "optionreferences.h"
 #include "queryexecutor.h"
+#include "translator.h"
 #include "userdataunitproperties.h"
 #include "zvconstants.h"
 
@@ -59,9 +61,14 @@ QStringList nonEmpty(const QStringList &texts)
 }
 
 
-QString insertOptions(const QString &text)
+// As the executor fills them: a system option's value only in privilege
+// mode or for the administrator.
+QString insertOptions(const QString &text, bool privileged)
 {
-    return objectHelper ? objectHelper->insertOptionValuesToString(text) : text;
+    if (!objectHelper)
+        return text;
+    return objectHelper->insertOptionValuesToString(
+        zvoptionrefs::valuesGuarded(objectHelper, text, privileged || Translator::hasFullAccess()));
 }
 
 } // namespace
@@ -388,7 +395,7 @@ QString ObjectDataUnit::getMetaQueryStr(bool withConditions)
     QString text = metaQueryStr;
     if (!text.isEmpty() && withConditions)
         text += conditionsClause(whereConditions, groupByStrings, sortOrders);
-    return insertOptions(text);
+    return insertOptions(text, privilegeMode);
 }
 
 QString ObjectDataUnit::getCountMetaQueryStr(bool withConditions, bool makeDefault)
@@ -397,8 +404,8 @@ QString ObjectDataUnit::getCountMetaQueryStr(bool withConditions, bool makeDefau
     if (text.isEmpty() && makeDefault)
         text = zvdataunittexts::defaultCountText(dataUnit.tableTypeMetaAlias, dataUnit.tableMetaAlias);
     if (text.isEmpty())
-        return insertOptions(text);
+        return insertOptions(text, privilegeMode);
     if (withConditions)
         text += conditionsClause(whereConditions, groupByStrings, sortOrders);
-    return insertOptions(text);
+    return insertOptions(text, privilegeMode);
 }

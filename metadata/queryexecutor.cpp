@@ -350,12 +350,17 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
     QString metaQuery = queryStr;
+    // Under a user's rights the value of a system option is written in for
+    // the administrator only (zvoptionrefs::valueReadableBy); a privileged
+    // query is the program's own.
+    const bool systemValues = isPrivilegeMode || Translator::hasFullAccess();
     // What an error message shows instead of the option values written in.
     QList<QPair<QString, QString>> hiddenTexts;
     if (objectHelper) {
-        metaQuery = objectHelper->insertOptionValuesToString(metaQuery);
+        const QString readable = zvoptionrefs::valuesGuarded(objectHelper, queryStr, systemValues);
+        metaQuery = objectHelper->insertOptionValuesToString(readable);
         if (metaQuery != queryStr)
-            hiddenTexts = zvoptionrefs::insertedTexts(objectHelper, queryStr);
+            hiddenTexts = zvoptionrefs::insertedTexts(objectHelper, readable);
     }
     metaQuery = insertQueryResultsToString(metaQuery);
     if (metaQuery != queryStr)
@@ -424,9 +429,11 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         if (!bindValue.value().isNull())
             givenNames.append(bindValue.name());
         if (bindValue.bindType() == bindKindOption) {
-            const QVariant option = objectHelper
-                                        ? objectHelper->getOptionValue(bindValue.value().toString(), QVariant())
-                                        : QVariant();
+            const QString name = bindValue.value().toString();
+            const QVariant option =
+                objectHelper && zvoptionrefs::valueReadableBy(objectHelper->getOptionCache(name), systemValues)
+                    ? objectHelper->getOptionValue(name, QVariant())
+                    : QVariant();
             const int type = option.userType();
             QString literal;
             if (option.isValid() && !option.isNull() && type != QMetaType::QString && type != QMetaType::QDate &&

@@ -66,6 +66,10 @@ public:
     // Raised by every load of the current user's access rights; SQL
     // translated under another generation carries another user's rights.
     static quint64 accessGeneration();
+    // Whether the rights in force are the administrator's: a super role of
+    // the current user, or no user's rights loaded (the daemons, security
+    // off).
+    static bool hasFullAccess();
 
     bool isUseNative() const { return useNative; }
 

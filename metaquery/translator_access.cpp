@@ -60,6 +60,13 @@ quint64 Translator::accessGeneration()
     return accessGenerationCounter().loadAcquire();
 }
 
+bool Translator::hasFullAccess()
+{
+    TranslatorCore *engine = core();
+    QReadLocker locker(&engineLock());
+    return engine->isFullAccess();
+}
+
 void Translator::setAccessOn()
 {
     AccessState state;

@@ -337,6 +337,11 @@ ErrorCode TranslatorCore::generateDelete(const QueryInfoPtr &node, bool privileg
             return r;
         if (!a.isEmpty())
             w = w.isEmpty() ? a : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + a;
+        // The row of no user of the option values is the administrator's.
+        const QString stored =
+            optionValuesStoredCondition(node->sources.first().table, node->sources.first().sqlName, privilegMode);
+        if (!stored.isEmpty())
+            w = w.isEmpty() ? stored : QLatin1Char('(') + w + QStringLiteral(")\nAND ") + stored;
     }
     // The classifier condition of the one source came with getTextFrom.
     QString sql = QStringLiteral("DELETE FROM ") + from;
@@ -399,8 +404,14 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
             if (mqtext::isName(s.kind, "table")) {
                 if (!s.table)
                     return ErrorCode(4, QStringLiteral("getTextFrom"));
-                fromText = QStringLiteral("%1.%2 AS %3");
-                fillPlaceholders(fromText, s.table->nameSchema, s.table->nameShort, s.sqlName);
+                // A DELETE names its target here; every other first entry
+                // is read.
+                if (mqtext::isName(node->queryType, "DELETE_KW")) {
+                    fromText = QStringLiteral("%1.%2 AS %3");
+                    fillPlaceholders(fromText, s.table->nameSchema, s.table->nameShort, s.sqlName);
+                } else {
+                    fromText = readSource(s.table, s.sqlName, privilegMode);
+                }
                 if (isClassifier(s.table))
                     addCondition(conditions, classifierCondition(s.sqlName, s.table), QStringLiteral("\n AND "));
             } else if (mqtext::isName(s.kind, "query")) {
@@ -439,10 +450,7 @@ ErrorCode TranslatorCore::getTextFrom(const QueryInfoPtr &node, bool privilegMod
                         addCondition(c, a, QStringLiteral(" AND\n"));
                 }
             }
-            fromText += joinText(t, s.table->nameSchema + QLatin1Char('.') + s.table->nameShort
-                                        + QStringLiteral(" AS ") + s.sqlName,
-                                 c)
-                        + accessJoins;
+            fromText += joinText(t, readSource(s.table, s.sqlName, privilegMode), c) + accessJoins;
         } else if (mqtext::isName(s.kind, "query")) {
             const QueryInfoPtr sub = node->findSubQuery(s.sqlName);
             if (!sub)
@@ -609,6 +617,75 @@ ErrorCode TranslatorCore::platformWriteRefusal(const DBTableInner *table) const
     if (!fullAccess && table && isPlatformWritten(table->nameEntity))
         return ErrorCode(31, table->alias);
     return ErrorCode();
+}
+
+namespace {
+
+// The columns of the register's user and values, false when the table
+// lacks either.
+bool optionValuesColumns(const DBTableInner *table, QString &user, QString &values)
+{
+    const DBFieldInner *userField = table ? table->findField(QStringLiteral("Пользователь")) : nullptr;
+    const DBFieldInner *valuesField = table ? table->findField(QStringLiteral("СериализованныеЗначения")) : nullptr;
+    if (!userField || !valuesField || userField->nameShort.isEmpty() || valuesField->nameShort.isEmpty())
+        return false;
+    user = userField->nameShort;
+    values = valuesField->nameShort;
+    return true;
+}
+
+// The check as one condition of the statement that fails it when a row
+// does not meet it.
+QString optionValuesRefusal(const QString &check, const DBTableInner *table)
+{
+    return QStringLiteral("CASE WHEN ") + check + QStringLiteral(" THEN TRUE ELSE s_content_meta.f_refuse_access(")
+           + quoted(table->alias + QStringLiteral(" (значения системных опций)")) + QStringLiteral(") END");
+}
+
+} // namespace
+
+bool TranslatorCore::isOptionValuesTable(const DBTableInner *table)
+{
+    return table && table->nameEntity == "reg_environment_values";
+}
+
+QString TranslatorCore::readSource(const DBTableInner *table, const QString &sqlAlias, bool privilegMode) const
+{
+    QString user;
+    QString values;
+    if (fullAccess || privilegMode || !isOptionValuesTable(table) || !optionValuesColumns(table, user, values))
+        return table->nameSchema + QLatin1Char('.') + table->nameShort + QStringLiteral(" AS ") + sqlAlias;
+    // Every column as stored but the values of the row of no user, which
+    // keep those of the options that are not system options.
+    return QStringLiteral("(SELECT zv_read.* FROM %1.%2 AS zv_row CROSS JOIN LATERAL jsonb_populate_record(zv_row, "
+                          "CASE WHEN zv_row.%3 IS NULL THEN jsonb_build_object(%4, "
+                          "s_content_meta.f_option_values_for_users(zv_row.%5)) ELSE '{}'::jsonb END) AS zv_read) AS %6")
+        .arg(table->nameSchema, table->nameShort, user, quoted(values), values, sqlAlias);
+}
+
+QString TranslatorCore::optionValuesWriteCheck(const DBTableInner *table, const QString &rowAlias,
+                                               bool privilegMode) const
+{
+    if (fullAccess || privilegMode || !isOptionValuesTable(table))
+        return QString();
+    QString user;
+    QString values;
+    if (!optionValuesColumns(table, user, values))
+        return QStringLiteral("FALSE");
+    return QStringLiteral("(%1.%2 IS NOT NULL AND s_content_meta.f_option_values_of_a_user(%1.%3))")
+        .arg(rowAlias, user, values);
+}
+
+QString TranslatorCore::optionValuesStoredCondition(const DBTableInner *table, const QString &rowAlias,
+                                                    bool privilegMode) const
+{
+    if (fullAccess || privilegMode || !isOptionValuesTable(table))
+        return QString();
+    QString user;
+    QString values;
+    if (!optionValuesColumns(table, user, values))
+        return QStringLiteral("FALSE");
+    return rowAlias + QLatin1Char('.') + user + QStringLiteral(" IS NOT NULL");
 }
 
 QString TranslatorCore::commitColumn(const DBTableInner *table)
@@ -1683,6 +1760,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
     // inserts nothing) when one of them is not allowed.
     QString check;
     QString commitCheck;
+    QString valuesCheck;
     if (!privilegMode && mqtext::isName(first.kind, "table")) {
         r = platformWriteRefusal(target->table);
         if (r.code != 0)
@@ -1690,6 +1768,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
         r = getInsertAccessCondition(node, target->table, target->table->nameShort, check);
         if (r.code != 0)
             return r;
+        valuesCheck = optionValuesWriteCheck(target->table, target->table->nameShort, privilegMode);
         // A row inserted committed needs COMMIT; a DO UPDATE may change a
         // stored committed row in any way, so it needs all three commit
         // rights on the whole table.
@@ -1731,7 +1810,7 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
                   + QStringLiteral(")\nVALUES\n(") + joinStrings(rows, QStringLiteral("),\n(")) + QStringLiteral(") ");
     if (!conflict.isEmpty())
         sql += QLatin1Char('\n') + conflict;
-    if (!check.isEmpty() || !commitCheck.isEmpty()) {
+    if (!check.isEmpty() || !commitCheck.isEmpty() || !valuesCheck.isEmpty()) {
         QStringList conditions;
         if (!check.isEmpty())
             conditions.append(QStringLiteral("CASE WHEN ") + check
@@ -1739,6 +1818,8 @@ ErrorCode TranslatorCore::generateInsert(const QueryInfoPtr &node, bool privileg
                               + quoted(target->table->alias) + QStringLiteral(") END"));
         if (!commitCheck.isEmpty())
             conditions.append(commitCheck);
+        if (!valuesCheck.isEmpty())
+            conditions.append(optionValuesRefusal(valuesCheck, target->table));
         sql = QStringLiteral("WITH zv_inserted AS (\n") + sql + QStringLiteral("\nRETURNING *)\nSELECT ")
               + (returning.isEmpty() ? QStringLiteral("NULL") : joinStrings(returning, QStringLiteral(",")))
               + QStringLiteral("\nFROM zv_inserted AS ") + target->table->nameShort + QStringLiteral("\nWHERE ")
@@ -1824,6 +1905,8 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
     };
     if (!privilegMode) {
         addAccess(targetAccess);
+        // The row of no user of the option values is the administrator's.
+        addAccess(optionValuesStoredCondition(targetEntry.table, targetEntry.sqlName, privilegMode));
         // The first FROM source is only read.
         QString a;
         QString accessJoins;
@@ -1855,10 +1938,12 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
             .arg(column, targetEntry.table->nameSchema, targetEntry.table->nameShort, targetEntry.table->idField,
                  targetEntry.sqlName, as);
     };
+    QString valuesCheck;
     if (!privilegMode && mqtext::isName(targetEntry.kind, "table")) {
         r = getInsertAccessCondition(node, targetEntry.table, targetEntry.sqlName, check, true);
         if (r.code != 0)
             return r;
+        valuesCheck = optionValuesWriteCheck(targetEntry.table, targetEntry.sqlName, privilegMode);
         // The commit rights judge each changed row as stored (read in the
         // statement's own snapshot, which still holds the row before the
         // change) against the row as changed.
@@ -1889,7 +1974,7 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
             storedCommitted = storedColumn(linkColumn, QStringLiteral("zv_owner_before"));
         }
     }
-    if (!check.isEmpty() || !commitCheck.isEmpty()) {
+    if (!check.isEmpty() || !commitCheck.isEmpty() || !valuesCheck.isEmpty()) {
         QStringList conditions;
         if (!check.isEmpty())
             conditions.append(QStringLiteral("CASE WHEN ") + check
@@ -1897,6 +1982,8 @@ ErrorCode TranslatorCore::generateUpdate(const QueryInfoPtr &node, bool privileg
                               + quoted(targetEntry.table->alias) + QStringLiteral(") END"));
         if (!commitCheck.isEmpty())
             conditions.append(commitCheck);
+        if (!valuesCheck.isEmpty())
+            conditions.append(optionValuesRefusal(valuesCheck, targetEntry.table));
         node->sqlText = QStringLiteral("WITH zv_changed AS (\n") + sql + QStringLiteral("\nRETURNING ")
                         + targetEntry.sqlName + QStringLiteral(".*")
                         + (commitCheck.isEmpty() ? QString() : storedCommitted) + QStringLiteral(")\nSELECT ")

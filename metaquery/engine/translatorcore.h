@@ -244,6 +244,20 @@ public:
     static bool isPlatformWritten(const QByteArray &entity);
     // Error 31 for a write of a platform's own table without full access.
     ErrorCode platformWriteRefusal(const DBTableInner *table) const;
+    // The register of the option values ("ЗначенияПараметровОкружения"):
+    // its row of no user holds the values the administrator gave, and the
+    // values of system options are his alone. Without full access (and out
+    // of privilege mode) a read of the register sees that row with the
+    // values of the options that are not system options only, and a write
+    // keeps to the rows of users and stores no system option's value there.
+    static bool isOptionValuesTable(const DBTableInner *table);
+    // The FROM entry of a table read: the table itself, or the register as
+    // a user reads it.
+    QString readSource(const DBTableInner *table, const QString &sqlAlias, bool privilegMode) const;
+    // The condition on a row of the register as written (empty when none
+    // applies), and on the rows an UPDATE or DELETE may touch as stored.
+    QString optionValuesWriteCheck(const DBTableInner *table, const QString &rowAlias, bool privilegMode) const;
+    QString optionValuesStoredCondition(const DBTableInner *table, const QString &rowAlias, bool privilegMode) const;
     ErrorCode generateFieldPath(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,
                                 bool viewMode, bool simpleSQL, bool privilegMode);
     ErrorCode generateFieldStep(const QueryFNode *step, ExpressionSql &out, const QueryInfoPtr &node,

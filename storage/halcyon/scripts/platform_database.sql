@@ -892,6 +892,63 @@ CREATE FUNCTION s_content_meta.f_clear_functional_features_values() RETURNS inte
         ARRAY(SELECT name_short FROM s_meta.t_functional_feature))
 $$;
 
+-- The values of system options are the administrator's: he gives them in
+-- the row of no user of "ЗначенияПараметровОкружения", and a user's own row
+-- counts only for the options that are not system options ("СистемнаяОпция"
+-- of the live metabase). A meta query of a user without the super role
+-- reads the row of no user through the first function (the translator puts
+-- it in place of the stored values) and writes only rows of users whose
+-- values the second one allows.
+--
+-- The row of no user as such a user reads it: the values of the options
+-- that are not system options (a name that is no option is left out too).
+-- A text that is not a JSON object reads as an empty object.
+CREATE FUNCTION s_content_meta.f_option_values_for_users(serialized text) RETURNS text
+    LANGUAGE plpgsql STABLE
+    AS $$
+DECLARE
+    value jsonb;
+BEGIN
+    IF serialized IS NULL THEN
+        RETURN NULL;
+    END IF;
+    BEGIN
+        value := serialized::jsonb;
+    EXCEPTION WHEN others THEN
+        RETURN '{}';
+    END;
+    IF jsonb_typeof(value) <> 'object' THEN
+        RETURN '{}';
+    END IF;
+    RETURN (SELECT COALESCE(jsonb_object_agg(e.key, e.value), '{}'::jsonb)::text
+              FROM jsonb_each(value) AS e
+             WHERE e.key IN (SELECT o.alias FROM s_content_meta.t_option o WHERE NOT o.is_system)
+               AND e.key NOT IN (SELECT o.alias FROM s_content_meta.t_option o WHERE o.is_system));
+END
+$$;
+
+-- Whether the values of a user's row name no system option (a text that is
+-- not a JSON object names none: the program reads no value from it).
+CREATE FUNCTION s_content_meta.f_option_values_of_a_user(serialized text) RETURNS boolean
+    LANGUAGE plpgsql STABLE
+    AS $$
+DECLARE
+    value jsonb;
+BEGIN
+    BEGIN
+        value := serialized::jsonb;
+    EXCEPTION WHEN others THEN
+        RETURN true;
+    END;
+    IF value IS NULL OR jsonb_typeof(value) <> 'object' THEN
+        RETURN true;
+    END IF;
+    RETURN NOT EXISTS (SELECT 1 FROM jsonb_object_keys(value) AS k(key)
+                         JOIN s_content_meta.t_option o ON o.alias = k.key
+                        WHERE o.is_system);
+END
+$$;
+
 -- The conditions that select the metabase rows describing one table.
 CREATE FUNCTION s_content_meta.f_table_row_conditions(table_id bigint) RETURNS TABLE (table_name text, condition text)
     LANGUAGE sql IMMUTABLE

@@ -1,0 +1,320 @@
+// System options are the administrator's, as the demo's storekeeper meets
+// them after the program's own login (his rights in the rights helper and
+// in the translator, then the caches prepared as the start does): the row of
+// no user of "ЗначенияПараметровОкружения" gives every system option its
+// value, a user's own row counts for the other options only, whatever
+// writes it stores no system option's value there, and no system value
+// reaches him: not through a script he brought in (level 1), an option
+// reference or option bind value of his meta query, nor a read of the
+// register. The program's own code keeps reading them on his behalf.
+#include "objectdatahelper.h"
+#include "objectdatahelperscripthelpermodule.h"
+#include "objectdatatestenv.h"
+#include "objecthelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "securityhelper.h"
+#include "translator.h"
+
+#include <QScriptEngine>
+#include <QtTest>
+
+namespace {
+
+const quint64 adminId = 1;
+const quint64 storekeeperId = 2;
+
+// The mail daemon's clients with their secrets' digests: a system option
+// whose value is nobody else's business.
+const QString clientsDigest =
+    QStringLiteral("склад:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+
+// The administrator's values (the row of no user): two system options, the
+// mail daemon's clients, and the value every user gets of an option that is
+// his to set. The storekeeper's own row, as a meta query of his wrote it
+// before writes were checked: the export ban lifted and the update server
+// moved (both system options), and his signature (his own option). The
+// administrator's own row names a system option too.
+const char *fixtureSql = R"sql(
+DELETE FROM s_content.reg_environment_values;
+INSERT INTO s_content.reg_environment_values (user_id, is_style, serialized_values) VALUES
+    (NULL, false, '{"ЗапретВыгрузкиДанныхВОбменеДанными": true, "АдресСервераОбновлений": "updates.corp.lan",
+                    "КлиентыЗапросаДанныхОбмена": "склад:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08",
+                    "ИННОсновнойОрганизации": "7701999999"}'),
+    (2, false, '{"ЗапретВыгрузкиДанныхВОбменеДанными": false, "АдресСервераОбновлений": "evil.example",
+                 "ПодписьВОтчетах": "Кладовщик Петров"}'),
+    (1, false, '{"АдресСервераОбновлений": "admin.own"}');
+)sql";
+
+void logIn(quint64 id, const QString &login)
+{
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = id;
+    user.appName = login;
+    globalProjectSettings.setUser(user);
+    securityHelper->refreshAccessInfo();
+    objectTranslator->setAccessOn();
+}
+
+// The program's start for that user: logged in, then the caches.
+void startAs(quint64 id, const QString &login)
+{
+    logIn(id, login);
+    objectDataHelper->prepareCache();
+}
+
+QString option(const char *name)
+{
+    return objectHelper->getOptionValue(QString::fromUtf8(name), QVariant()).toString();
+}
+
+QueryExecutor::QueryResult run(const QString &metaQuery, const QueryBindValueList &bindValues = QueryBindValueList(),
+                               int resultType = 4)
+{
+    return queryExecutor->execQuery(metaQuery, QueryExecutor::QueryParams(resultType), false, bindValues,
+                                    QueryBindValueList(), false);
+}
+
+QString everything(const QueryExecutor::QueryResult &result)
+{
+    QStringList texts;
+    for (const QVariant &record : result.mapRecords())
+        for (const QVariant &cell : record.toMap())
+            texts.append(cell.toMap().value(QStringLiteral("vl")).toString());
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class DbSystemOptionsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase db{QStringLiteral("zvsystemoptions")};
+
+    void resetRows() { QVERIFY(db.runSql(QString::fromUtf8(fixtureSql))); }
+    // The stored rows: user (empty for none), then the values as JSON.
+    QStringList storedRows()
+    {
+        return db.query(QStringLiteral("SELECT COALESCE(user_id::text, '') || ' ' || serialized_values::jsonb::text "
+                                       "FROM s_content.reg_environment_values ORDER BY user_id NULLS FIRST, id"));
+    }
+
+    QScriptEngine *engineAt(int level)
+    {
+        QScriptEngine *engine = scriptHelper->createScriptEngine();
+        engine->globalObject().setProperty(
+            QStringLiteral("objectDataHelper"),
+            engine->newQObject(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))));
+        scriptHelper->setScriptLevel(engine, level);
+        return engine;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init() { resetRows(); }
+    void theSystemRowGivesEverySystemOption();
+    void metaQueryWritesOfAUser_data();
+    void metaQueryWritesOfAUser();
+    void savesKeepSystemOptionsOutOfAUsersRow();
+    void systemValuesReachNoOtherUser();
+};
+
+void DbSystemOptionsTest::initTestCase()
+{
+    ZV_REQUIRE_TEST_DB();
+    zvtest::initObjectDataGlobals(0x00030000);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDemo(db, &error), qPrintable(error));
+    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    objectDataHelper->loadFunctionalFeatures();
+    securityHelper = new SecurityHelper();
+    securityHelper->init();
+    if (!scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+        objectDataHelper->addModulesToScriptHelper();
+    QVERIFY(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")));
+    resetRows();
+}
+
+void DbSystemOptionsTest::cleanupTestCase()
+{
+    if (securityHelper && objectTranslator)
+        logIn(adminId, QStringLiteral("admin"));
+}
+
+// Each start applies the administrator's row to every system option and a
+// user's own row to his own options only, the administrator's own row too.
+void DbSystemOptionsTest::theSystemRowGivesEverySystemOption()
+{
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QVERIFY(!SecurityHelper::currentUserIsAdministrator());
+    QCOMPARE(option("ЗапретВыгрузкиДанныхВОбменеДанными"), QStringLiteral("true"));
+    QCOMPARE(option("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
+    QCOMPARE(option("ПодписьВОтчетах"), QStringLiteral("Кладовщик Петров"));
+    QCOMPARE(option("ИННОсновнойОрганизации"), QStringLiteral("7701999999"));
+    // What the option editor and the theme read of his own values.
+    const QVariantMap own = objectDataHelper->loadOptionsValues(storekeeperId, false);
+    QCOMPARE(own.keys(), QStringList{QStringLiteral("ПодписьВОтчетах")});
+
+    startAs(adminId, QStringLiteral("admin"));
+    QCOMPARE(option("ЗапретВыгрузкиДанныхВОбменеДанными"), QStringLiteral("true"));
+    QCOMPARE(option("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
+    QCOMPARE(option("ПодписьВОтчетах"), QString());
+}
+
+// What a meta query of the storekeeper writes into the register (his
+// rights let him write his own rows): no system option's value goes into
+// his row, and the row of no user is not his to write; his own options he
+// keeps writing.
+void DbSystemOptionsTest::metaQueryWritesOfAUser_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("added");
+    QTest::newRow("his row with the export ban lifted")
+        << "INSERT INTO ЗначенияПараметровОкружения (Пользователь, СтилеваяОпция, СериализованныеЗначения) VALUES "
+           "(2, true, '{\"ЗапретВыгрузкиДанныхВОбменеДанными\": false}')"
+        << false << QString();
+    QTest::newRow("his row changed to move the update server")
+        << "UPDATE ЗначенияПараметровОкружения SET СериализованныеЗначения = "
+           "'{\"АдресСервераОбновлений\": \"evil.example\", \"ПортСервераОбновлений\": 4443}' "
+           "WHERE ЗначенияПараметровОкружения.Пользователь = 2"
+        << false << QString();
+    QTest::newRow("the row of no user taken over")
+        << "UPDATE ЗначенияПараметровОкружения SET Пользователь = 2 WHERE ЗначенияПараметровОкружения.Пользователь IS NULL"
+        << true << QString();
+    QTest::newRow("a row of no user added")
+        << "INSERT INTO ЗначенияПараметровОкружения (СтилеваяОпция, СериализованныеЗначения) VALUES "
+           "(true, '{\"ПодписьВОтчетах\": \"П.\"}')"
+        << false << QString();
+    QTest::newRow("his own option")
+        << "INSERT INTO ЗначенияПараметровОкружения (Пользователь, СтилеваяОпция, СериализованныеЗначения) VALUES "
+           "(2, true, '{\"ПодписьВОтчетах\": \"П.\"}')"
+        << true << QStringLiteral("2 {\"ПодписьВОтчетах\": \"П.\"}");
+}
+
+void DbSystemOptionsTest::metaQueryWritesOfAUser()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, written);
+    QFETCH(QString, added);
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+    QStringList rows = storedRows();
+    QCOMPARE(rows.size(), 3);
+    const QueryExecutor::QueryResult result = run(statement, QueryBindValueList(), 0);
+    QVERIFY2(result.result == written, qPrintable(result.errorDetailStr));
+    if (!added.isEmpty())
+        rows.append(added);
+    QCOMPARE(storedRows(), rows);
+}
+
+// The program's own saves for a user: a system option's value is not
+// stored in his row (saveOption of a script, the option editor's set);
+// his own options are.
+void DbSystemOptionsTest::savesKeepSystemOptionsOutOfAUsersRow()
+{
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values WHERE user_id = 2"));
+    objectDataHelper->saveOptionValue(storekeeperId, QStringLiteral("АдресСервераОбновлений"),
+                                      QStringLiteral("evil.example"));
+    QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content.reg_environment_values WHERE user_id = 2")),
+             QStringList{QStringLiteral("0")});
+    const ObjectOperationResult saved = objectDataHelper->saveOptionsValues(
+        storekeeperId, QVariantMap{{QStringLiteral("ПодписьВОтчетах"), QStringLiteral("Петров")},
+                                   {QStringLiteral("ИспользоватьЗащищенноеСоединение"), false},
+                                   {QStringLiteral("ПортСервераОбновлений"), 4443}});
+    QCOMPARE(saved.result, QStringLiteral("SUCCESS"));
+    objectDataHelper->saveOptionValue(storekeeperId, QStringLiteral("ЗапретВыгрузкиДанныхВОбменеДанными"), false);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(serialized_values, ' ' ORDER BY is_style) FROM "
+                                     "s_content.reg_environment_values WHERE user_id = 2")),
+             QStringList{QStringLiteral("{\"ПодписьВОтчетах\":\"Петров\"} {}")});
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(option("ПортСервераОбновлений"), QStringLiteral("24024"));
+    QCOMPARE(option("ЗапретВыгрузкиДанныхВОбменеДанными"), QStringLiteral("true"));
+    QCOMPARE(option("ПодписьВОтчетах"), QStringLiteral("Петров"));
+}
+
+// A system option's value reaches the storekeeper by none of his ways,
+// while the program running for him has it (the mail daemon's list, the
+// export ban) and the administrator's own scripts and queries read it.
+void DbSystemOptionsTest::systemValuesReachNoOtherUser()
+{
+    for (const bool administrator : {false, true}) {
+        const QByteArray who = administrator ? "administrator" : "storekeeper";
+        if (administrator)
+            startAs(adminId, QStringLiteral("admin"));
+        else
+            startAs(storekeeperId, QStringLiteral("storekeeper"));
+        QCOMPARE(option("КлиентыЗапросаДанныхОбмена"), clientsDigest);
+
+        // A script he brought in, and the program's own.
+        QScriptEngine *limited = engineAt(ScriptHelper::limitedLevel);
+        const QScriptValue got = limited->evaluate(QStringLiteral(
+            "[objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена'), "
+            "objectDataHelper.getOption('ИННОсновнойОрганизации'), "
+            "JSON.stringify(objectDataHelper.execMetaQuery(\"SELECT 'read-' || '@ИННОсновнойОрганизации@' AS m, "
+            "'@КлиентыЗапросаДанныхОбмена@' AS v FROM Справочник.Склады AS Склады\", undefined, false, "
+            "false, false, false, '', false))]"));
+        QVERIFY2(!limited->hasUncaughtException(), qPrintable(got.toString()));
+        QCOMPARE(got.property(0).isUndefined(), !administrator);
+        QCOMPARE(got.property(1).toString(), QStringLiteral("7701999999"));
+        const QString filled = got.property(2).toString();
+        QVERIFY2(filled.contains(QStringLiteral("read-7701999999")), qPrintable(filled));
+        QVERIFY2(filled.contains(clientsDigest) == administrator, who + ": " + filled.toUtf8());
+        // A script cannot set a system option for the session either.
+        limited->evaluate(QStringLiteral("objectDataHelper.setOption('АдресСервераОбновлений', 'evil.example')"));
+        QCOMPARE(option("АдресСервераОбновлений") == QLatin1String("evil.example"), administrator);
+        objectHelper->setOptionValue(QStringLiteral("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
+        delete limited;
+        QScriptEngine *program = engineAt(ScriptHelper::fullLevel);
+        QCOMPARE(program->evaluate(QStringLiteral("objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена')"))
+                     .toString(),
+                 clientsDigest);
+        delete program;
+
+        // His meta queries: an option reference, an option bind value, and
+        // the register read (a list of it opened by him does the same).
+        QueryExecutor::QueryResult result =
+            run(QStringLiteral("SELECT '@ИННОсновнойОрганизации@' AS ИНН, '@КлиентыЗапросаДанныхОбмена@' AS Клиенты, "
+                               ":clients AS Связанные "
+                               "FROM Справочник.Склады AS Склады"),
+                QueryBindValueList{QueryBindValue(QStringLiteral("clients"), QStringLiteral("КлиентыЗапросаДанныхОбмена"),
+                                                  QueryBindValue::TypeQueryBind(2))});
+        QVERIFY2(result.result && everything(result).contains(QStringLiteral("7701999999")),
+                 qPrintable(result.errorDetailStr));
+        QVERIFY2(everything(result).contains(clientsDigest) == administrator, who + ": " + everything(result).toUtf8());
+        result = run(QStringLiteral("SELECT з.Пользователь AS Пользователь, з.СериализованныеЗначения AS Набор "
+                                    "FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                                    "WHERE з.Пользователь IS NULL"));
+        QVERIFY2(result.result && result.size() == 1, qPrintable(result.errorDetailStr));
+        const QString systemRow = everything(result);
+        QVERIFY2(systemRow.contains(clientsDigest) == administrator, who + ": " + systemRow.toUtf8());
+        QVERIFY2(systemRow.contains(QStringLiteral("updates.corp.lan")) == administrator, qPrintable(systemRow));
+        QVERIFY2(systemRow.contains(QStringLiteral("7701999999")), qPrintable(systemRow));
+        // Nor by asking about the stored text instead of reading it.
+        result = run(QStringLiteral("SELECT COUNT(*) AS n FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                                    "WHERE з.СериализованныеЗначения LIKE '%9f86d081%'"));
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QCOMPARE(result.getRecordValue(0).toString(), administrator ? QStringLiteral("1") : QStringLiteral("0"));
+
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(QStringLiteral("ЗначенияПараметровОкружения"),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("register_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("register_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(QStringList(), QueryBindValueList(), QStringList(), QStringList(), QStringList(), true);
+        QStringList listed;
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            listed.append(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i));
+        QCOMPARE(listed.size(), 3);
+        QVERIFY2(listed.join(QLatin1Char('\n')).contains(clientsDigest) == administrator,
+                 who + ": " + listed.join(QLatin1Char('\n')).toUtf8());
+    }
+}
+
+QTEST_MAIN(DbSystemOptionsTest)
+#include "tst_db_systemoptions.moc"
