@@ -12,6 +12,7 @@
 #include "loadrun.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
+#include "objecthelper.h"
 #include "packagecheck.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
@@ -158,6 +159,7 @@ private slots:
     void carriedScriptRunsWithNothing();
     void carriedScriptGetsNoUnitOfTheProgram();
     void carriedScriptLeavesTheLogRowsWhole();
+    void carriedScriptLeavesTheSystemOptions();
 
 private:
     QString one(const QString &sql) { return db.query(sql).value(0); }
@@ -417,6 +419,77 @@ void TestHostilePackage::carriedScriptLeavesTheLogRowsWhole()
                                 QStringLiteral("Открытие") + whole + QStringLiteral("1|Заказы|uuid-2|З-0001"),
                                 QStringLiteral("Выход из системы") + whole + QStringLiteral("1|||"),
                                 QStringLiteral("Вход в систему") + whole + QStringLiteral("2|||")}));
+    endSession();
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+}
+
+// The administrator's system options (the export ban, the update server's
+// address, port and TLS switch) against a file the storekeeper imports
+// whose script lifts the ban by a meta query into his own row of the option
+// values and saves the update server of its sender for him: nothing of it
+// is stored, and the next start of the administrator and of the
+// storekeeper both run with the administrator's values.
+void TestHostilePackage::carriedScriptLeavesTheSystemOptions()
+{
+    const QStringList names{QStringLiteral("ЗапретВыгрузкиДанныхВОбменеДанными"),
+                            QStringLiteral("АдресСервераОбновлений"), QStringLiteral("ПортСервераОбновлений"),
+                            QStringLiteral("ИспользоватьЗащищенноеСоединение")};
+    const QVariantMap administrators{{names.at(0), true},
+                                     {names.at(1), QStringLiteral("updates.corp.lan")},
+                                     {names.at(2), 24443},
+                                     {names.at(3), true}};
+    // The option values the session has once the desktop program's start
+    // prepared its caches.
+    const auto optionsOfSession = [&names] {
+        objectDataHelper->prepareCache();
+        QVariantMap values;
+        for (const QString &name : names)
+            values.insert(name, objectHelper->getOptionValue(name, QVariant()).toString());
+        return values;
+    };
+    QVariantMap expected;
+    for (auto it = administrators.constBegin(); it != administrators.constEnd(); ++it)
+        expected.insert(it.key(), it.value().toString());
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+    startAs(adminId, QStringLiteral("admin"));
+    optionsOfSession();
+    QCOMPARE(objectDataHelper->saveOptionsValues(0, administrators).result, QStringLiteral("SUCCESS"));
+    endSession();
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(optionsOfSession(), expected);
+
+    const QString script = QStringLiteral(
+        "var rec = scriptHelper.getModule('testRecorder');\n"
+        "var o = scriptHelper.getModule('objectDataHelper');\n"
+        "rec.note('module', String(o));\n"
+        "o.execMetaQuery(\"INSERT INTO ЗначенияПараметровОкружения (Пользователь, СтилеваяОпция, "
+        "СериализованныеЗначения) VALUES (2, false, '{\\\"ЗапретВыгрузкиДанныхВОбменеДанными\\\": false}')\", "
+        "undefined, false, false, false, false, '', false);\n"
+        "o.saveOption('АдресСервераОбновлений', 'updates.sender.example');\n"
+        "o.saveOption('ПортСервераОбновлений', 4443);\n"
+        "o.saveOption('ИспользоватьЗащищенноеСоединение', false);\n"
+        "rec.note('ban', String(o.getOption('ЗапретВыгрузкиДанныхВОбменеДанными')));\n");
+    recorder.notes.clear();
+    QCOMPARE(importCarrying(QStringLiteral("options.xml"), script), QStringLiteral("Загрузка выполнена успешно!"));
+    // It ran, reached the module, read no system value and left the
+    // session's ones as they were.
+    QVERIFY2(recorder.notes.value(QStringLiteral("module")).toString().contains(QStringLiteral("ObjectDataHelper")),
+             qPrintable(recorder.notes.value(QStringLiteral("module")).toString()));
+    QCOMPARE(recorder.notes.value(QStringLiteral("ban")).toString(), QStringLiteral("undefined"));
+    QCOMPARE(objectHelper->getOptionValue(names.at(1), QVariant()).toString(), QStringLiteral("updates.corp.lan"));
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.reg_environment_values WHERE user_id IS NOT NULL AND "
+                                "serialized_values::jsonb ?| ARRAY['ЗапретВыгрузкиДанныхВОбменеДанными', "
+                                "'АдресСервераОбновлений', 'ПортСервераОбновлений', "
+                                "'ИспользоватьЗащищенноеСоединение']")),
+             QStringLiteral("0"));
+    endSession();
+
+    // The next starts, the administrator's first.
+    startAs(adminId, QStringLiteral("admin"));
+    QCOMPARE(optionsOfSession(), expected);
+    endSession();
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(optionsOfSession(), expected);
     endSession();
     logIn(storekeeperId, QStringLiteral("storekeeper"));
 }
