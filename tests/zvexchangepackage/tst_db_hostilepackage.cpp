@@ -160,6 +160,7 @@ private slots:
     void carriedScriptGetsNoUnitOfTheProgram();
     void carriedScriptLeavesTheLogRowsWhole();
     void carriedScriptLeavesTheSystemOptions();
+    void carriedScriptReadsNoSystemValue();
 
 private:
     QString one(const QString &sql) { return db.query(sql).value(0); }
@@ -490,6 +491,55 @@ void TestHostilePackage::carriedScriptLeavesTheSystemOptions()
     endSession();
     startAs(storekeeperId, QStringLiteral("storekeeper"));
     QCOMPARE(optionsOfSession(), expected);
+    endSession();
+    logIn(storekeeperId, QStringLiteral("storekeeper"));
+}
+
+// The values of system options are the administrator's: the script a file
+// the storekeeper imports carries, run in his session as the desktop
+// program started it, reads none of them (the mail daemon's clients with
+// their digests): not by getOption, not filled into its meta query by an
+// option reference, not by a SELECT of the register. The value of an
+// option that is not a system option it reads; the session itself keeps
+// the system one.
+void TestHostilePackage::carriedScriptReadsNoSystemValue()
+{
+    const QString clients = QStringLiteral("КлиентыЗапросаДанныхОбмена");
+    const QString digest =
+        QStringLiteral("склад:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    const QString taxNumber = QStringLiteral("ИННОсновнойОрганизации");
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.reg_environment_values")));
+    startAs(adminId, QStringLiteral("admin"));
+    objectDataHelper->prepareCache();
+    QCOMPARE(objectDataHelper->saveOptionsValues(0, QVariantMap{{clients, digest}, {taxNumber, "7701999999"}}).result,
+             QStringLiteral("SUCCESS"));
+    endSession();
+    startAs(storekeeperId, QStringLiteral("storekeeper"));
+    objectDataHelper->prepareCache();
+    QCOMPARE(objectHelper->getOptionValue(clients, QVariant()).toString(), digest);
+
+    const QString script = QStringLiteral(R"js(
+var rec = scriptHelper.getModule('testRecorder');
+var o = scriptHelper.getModule('objectDataHelper');
+function query(text) {
+    return JSON.stringify(o.execMetaQuery(text, undefined, false, false, false, false, '', false));
+}
+rec.note('getOption', String(o.getOption('КлиентыЗапросаДанныхОбмена')) + '|'
+                      + String(o.getOption('ИННОсновнойОрганизации')));
+rec.note('reference', query("SELECT '@КлиентыЗапросаДанныхОбмена@' AS v, 'read-' || '@ИННОсновнойОрганизации@' AS m "
+                            + "FROM Справочник.Склады AS Склады"));
+rec.note('register', query("SELECT з.СериализованныеЗначения AS Набор FROM "
+                           + "РегистрСведений.ЗначенияПараметровОкружения AS з WHERE з.Пользователь IS NULL"));
+)js");
+    recorder.notes.clear();
+    QCOMPARE(importCarrying(QStringLiteral("system-values.xml"), script), QStringLiteral("Загрузка выполнена успешно!"));
+    for (const QString &way : {QStringLiteral("getOption"), QStringLiteral("reference"), QStringLiteral("register")}) {
+        const QString read = recorder.notes.value(way).toString();
+        QVERIFY2(!read.isEmpty() && !read.contains(QLatin1String("9f86d081")), qPrintable(way + QLatin1String(": ") + read));
+        QVERIFY2(read.contains(QLatin1String("7701999999")), qPrintable(way + QLatin1String(": ") + read));
+    }
+    QCOMPARE(objectHelper->getOptionValue(clients, QVariant()).toString(), digest);
+    QVERIFY(!storekeeperIsSuper());
     endSession();
     logIn(storekeeperId, QStringLiteral("storekeeper"));
 }

@@ -102,13 +102,15 @@ private:
                                        "FROM s_content.reg_environment_values ORDER BY user_id NULLS FIRST, id"));
     }
 
+    // An engine at the level with the module as scripts get it (through
+    // the level table's gate below the full level).
     QScriptEngine *engineAt(int level)
     {
         QScriptEngine *engine = scriptHelper->createScriptEngine();
+        scriptHelper->setScriptLevel(engine, level);
         engine->globalObject().setProperty(
             QStringLiteral("objectDataHelper"),
-            engine->newQObject(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))));
-        scriptHelper->setScriptLevel(engine, level);
+            ScriptHelper::wrapObject(engine, scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))));
         return engine;
     }
 
@@ -120,7 +122,9 @@ private slots:
     void metaQueryWritesOfAUser_data();
     void metaQueryWritesOfAUser();
     void savesKeepSystemOptionsOutOfAUsersRow();
+    void systemValuesReachNoOtherUser_data();
     void systemValuesReachNoOtherUser();
+    void scriptsBelowTrustSetNoSystemValue();
 };
 
 void DbSystemOptionsTest::initTestCase()
@@ -238,68 +242,87 @@ void DbSystemOptionsTest::savesKeepSystemOptionsOutOfAUsersRow()
 }
 
 // A system option's value reaches the storekeeper by none of his ways,
-// while the program running for him has it (the mail daemon's list, the
-// export ban) and the administrator's own scripts and queries read it.
+// each on its own (a script he brought in asking for it or filling it into
+// its meta query, his own meta query's reference and bind value, his reads
+// of the register), while the program running for him has it (the mail
+// daemon's list) and the administrator reads it every way. The value of an
+// option that is not a system option reaches both.
+void DbSystemOptionsTest::systemValuesReachNoOtherUser_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("administrator");
+    const QStringList ways{QStringLiteral("getOption at level 1"),
+                           QStringLiteral("an option reference in a level 1 script's meta query"),
+                           QStringLiteral("an option reference in his meta query"),
+                           QStringLiteral("an option bind value"),
+                           QStringLiteral("a SELECT of the register"),
+                           QStringLiteral("a condition on the stored text"),
+                           QStringLiteral("a list of the register")};
+    for (const bool administrator : {false, true})
+        for (const QString &way : ways)
+            QTest::addRow("%s, %s", administrator ? "administrator" : "storekeeper", qPrintable(way))
+                << way << administrator;
+}
+
 void DbSystemOptionsTest::systemValuesReachNoOtherUser()
 {
-    for (const bool administrator : {false, true}) {
-        const QByteArray who = administrator ? "administrator" : "storekeeper";
-        if (administrator)
-            startAs(adminId, QStringLiteral("admin"));
-        else
-            startAs(storekeeperId, QStringLiteral("storekeeper"));
-        QCOMPARE(option("КлиентыЗапросаДанныхОбмена"), clientsDigest);
+    QFETCH(QString, way);
+    QFETCH(bool, administrator);
+    if (administrator)
+        startAs(adminId, QStringLiteral("admin"));
+    else
+        startAs(storekeeperId, QStringLiteral("storekeeper"));
+    QCOMPARE(SecurityHelper::currentUserIsAdministrator(), administrator);
+    QCOMPARE(option("КлиентыЗапросаДанныхОбмена"), clientsDigest);
 
-        // A script he brought in, and the program's own.
+    // What reached him that way; false for ownToo where the way reads no
+    // option that is not a system option.
+    QString read;
+    bool ownToo = true;
+    if (way.startsWith(QLatin1String("getOption")) || way.contains(QLatin1String("script's meta query"))) {
         QScriptEngine *limited = engineAt(ScriptHelper::limitedLevel);
-        const QScriptValue got = limited->evaluate(QStringLiteral(
-            "[objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена'), "
-            "objectDataHelper.getOption('ИННОсновнойОрганизации'), "
-            "JSON.stringify(objectDataHelper.execMetaQuery(\"SELECT 'read-' || '@ИННОсновнойОрганизации@' AS m, "
-            "'@КлиентыЗапросаДанныхОбмена@' AS v FROM Справочник.Склады AS Склады\", undefined, false, "
-            "false, false, false, '', false))]"));
+        const QScriptValue got = limited->evaluate(
+            way.startsWith(QLatin1String("getOption"))
+                ? QStringLiteral("[objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена'), "
+                                 "objectDataHelper.getOption('ИННОсновнойОрганизации')].join('|')")
+                : QStringLiteral("JSON.stringify(objectDataHelper.execMetaQuery(\"SELECT 'read-' || "
+                                 "'@ИННОсновнойОрганизации@' AS m, '@КлиентыЗапросаДанныхОбмена@' AS v FROM "
+                                 "Справочник.Склады AS Склады\", undefined, false, false, false, false, '', false))"));
         QVERIFY2(!limited->hasUncaughtException(), qPrintable(got.toString()));
-        QCOMPARE(got.property(0).isUndefined(), !administrator);
-        QCOMPARE(got.property(1).toString(), QStringLiteral("7701999999"));
-        const QString filled = got.property(2).toString();
-        QVERIFY2(filled.contains(QStringLiteral("read-7701999999")), qPrintable(filled));
-        QVERIFY2(filled.contains(clientsDigest) == administrator, who + ": " + filled.toUtf8());
-        // A script cannot set a system option for the session either.
-        limited->evaluate(QStringLiteral("objectDataHelper.setOption('АдресСервераОбновлений', 'evil.example')"));
-        QCOMPARE(option("АдресСервераОбновлений") == QLatin1String("evil.example"), administrator);
-        objectHelper->setOptionValue(QStringLiteral("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
-        delete limited;
-        QScriptEngine *program = engineAt(ScriptHelper::fullLevel);
-        QCOMPARE(program->evaluate(QStringLiteral("objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена')"))
-                     .toString(),
-                 clientsDigest);
-        delete program;
-
-        // His meta queries: an option reference, an option bind value, and
-        // the register read (a list of it opened by him does the same).
-        QueryExecutor::QueryResult result =
-            run(QStringLiteral("SELECT '@ИННОсновнойОрганизации@' AS ИНН, '@КлиентыЗапросаДанныхОбмена@' AS Клиенты, "
-                               ":clients AS Связанные "
-                               "FROM Справочник.Склады AS Склады"),
-                QueryBindValueList{QueryBindValue(QStringLiteral("clients"), QStringLiteral("КлиентыЗапросаДанныхОбмена"),
-                                                  QueryBindValue::TypeQueryBind(2))});
-        QVERIFY2(result.result && everything(result).contains(QStringLiteral("7701999999")),
-                 qPrintable(result.errorDetailStr));
-        QVERIFY2(everything(result).contains(clientsDigest) == administrator, who + ": " + everything(result).toUtf8());
-        result = run(QStringLiteral("SELECT з.Пользователь AS Пользователь, з.СериализованныеЗначения AS Набор "
-                                    "FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
-                                    "WHERE з.Пользователь IS NULL"));
-        QVERIFY2(result.result && result.size() == 1, qPrintable(result.errorDetailStr));
-        const QString systemRow = everything(result);
-        QVERIFY2(systemRow.contains(clientsDigest) == administrator, who + ": " + systemRow.toUtf8());
-        QVERIFY2(systemRow.contains(QStringLiteral("updates.corp.lan")) == administrator, qPrintable(systemRow));
-        QVERIFY2(systemRow.contains(QStringLiteral("7701999999")), qPrintable(systemRow));
-        // Nor by asking about the stored text instead of reading it.
-        result = run(QStringLiteral("SELECT COUNT(*) AS n FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
-                                    "WHERE з.СериализованныеЗначения LIKE '%9f86d081%'"));
+        read = got.toString();
+        scriptHelper->deleteScriptEngine(limited);
+    } else if (way.contains(QLatin1String("his meta query")) || way.contains(QLatin1String("bind value"))) {
+        const bool bound = way.contains(QLatin1String("bind value"));
+        const QueryExecutor::QueryResult result =
+            bound ? run(QStringLiteral("SELECT '@ИННОсновнойОрганизации@' AS ИНН, :clients AS Связанные "
+                                       "FROM Справочник.Склады AS Склады"),
+                        QueryBindValueList{QueryBindValue(QStringLiteral("clients"),
+                                                          QStringLiteral("КлиентыЗапросаДанныхОбмена"),
+                                                          QueryBindValue::TypeQueryBind(2))})
+                  : run(QStringLiteral("SELECT '@ИННОсновнойОрганизации@' AS ИНН, '@КлиентыЗапросаДанныхОбмена@' "
+                                       "AS Клиенты FROM Справочник.Склады AS Склады"));
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));
-        QCOMPARE(result.getRecordValue(0).toString(), administrator ? QStringLiteral("1") : QStringLiteral("0"));
-
+        read = everything(result);
+    } else if (way.contains(QLatin1String("SELECT"))) {
+        const QueryExecutor::QueryResult result =
+            run(QStringLiteral("SELECT з.Пользователь AS Пользователь, з.СериализованныеЗначения AS Набор "
+                               "FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                               "WHERE з.Пользователь IS NULL"));
+        QVERIFY2(result.result && result.size() == 1, qPrintable(result.errorDetailStr));
+        read = everything(result);
+        QVERIFY2(read.contains(QStringLiteral("updates.corp.lan")) == administrator, qPrintable(read));
+    } else if (way.contains(QLatin1String("condition"))) {
+        // Asking about the stored text instead of reading it: the count
+        // stands for the value it tells of.
+        const QueryExecutor::QueryResult result =
+            run(QStringLiteral("SELECT COUNT(*) AS n FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                               "WHERE з.СериализованныеЗначения LIKE '%9f86d081%'"));
+        QVERIFY2(result.result, qPrintable(result.errorDetailStr));
+        QVERIFY(QStringList({QStringLiteral("0"), QStringLiteral("1")}).contains(result.getRecordValue(0).toString()));
+        read = result.getRecordValue(0).toString() == QLatin1String("1") ? clientsDigest : QString();
+        ownToo = false;
+    } else {
+        // A list of the register opened by him.
         ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
             objectHelper->getObjectByAlias(QStringLiteral("ЗначенияПараметровОкружения"),
                                            ObjectHelper::ObjectInfo(QStringLiteral("register_table")),
@@ -311,8 +334,33 @@ void DbSystemOptionsTest::systemValuesReachNoOtherUser()
         for (int i = 0; i < unit->getDataItemsCount(); ++i)
             listed.append(unit->getObjectFieldView(QStringLiteral("СериализованныеЗначения"), i));
         QCOMPARE(listed.size(), 3);
-        QVERIFY2(listed.join(QLatin1Char('\n')).contains(clientsDigest) == administrator,
-                 who + ": " + listed.join(QLatin1Char('\n')).toUtf8());
+        read = listed.join(QLatin1Char('\n'));
+    }
+    QVERIFY2(read.contains(clientsDigest) == administrator, qPrintable(read));
+    if (ownToo)
+        QVERIFY2(read.contains(QStringLiteral("7701999999")), qPrintable(read));
+}
+
+// A script below the trusted level sets no option for the session (the
+// level table keeps setOption for the trusted level, whoever runs it), and
+// the program's own scripts read every value.
+void DbSystemOptionsTest::scriptsBelowTrustSetNoSystemValue()
+{
+    for (const bool administrator : {false, true}) {
+        if (administrator)
+            startAs(adminId, QStringLiteral("admin"));
+        else
+            startAs(storekeeperId, QStringLiteral("storekeeper"));
+        QScriptEngine *limited = engineAt(ScriptHelper::limitedLevel);
+        limited->evaluate(QStringLiteral("objectDataHelper.setOption('АдресСервераОбновлений', 'evil.example')"));
+        QCOMPARE(option("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
+        objectHelper->setOptionValue(QStringLiteral("АдресСервераОбновлений"), QStringLiteral("updates.corp.lan"));
+        scriptHelper->deleteScriptEngine(limited);
+        QScriptEngine *program = engineAt(ScriptHelper::fullLevel);
+        QCOMPARE(program->evaluate(QStringLiteral("objectDataHelper.getOption('КлиентыЗапросаДанныхОбмена')"))
+                     .toString(),
+                 clientsDigest);
+        scriptHelper->deleteScriptEngine(program);
     }
 }
 
