@@ -469,6 +469,14 @@ void TestHostilePackage::carriedScriptLeavesTheSystemOptions()
         "o.saveOption('АдресСервераОбновлений', 'updates.sender.example');\n"
         "o.saveOption('ПортСервераОбновлений', 4443);\n"
         "o.saveOption('ИспользоватьЗащищенноеСоединение', false);\n"
+        // The guarded writer's road: a row of the register in a unit of its own.
+        "var u = o.getContentDataUnitByAlias('ЗначенияПараметровОкружения', 'register_table', 'register_tables');\n"
+        "o.refreshContentDataUnitForInsert(u, 1);\n"
+        "o.setContentDataUnitFieldValue(u, 'Пользователь', 2, 0);\n"
+        "o.setContentDataUnitFieldValue(u, 'СтилеваяОпция', true, 0);\n"
+        "o.setContentDataUnitFieldValue(u, 'СериализованныеЗначения', "
+        "'{\\\"ИспользоватьЗащищенноеСоединение\\\": false}', 0);\n"
+        "rec.note('inserted', String(o.insertObject(u, 0)));\n"
         "rec.note('ban', String(o.getOption('ЗапретВыгрузкиДанныхВОбменеДанными')));\n");
     recorder.notes.clear();
     QCOMPARE(importCarrying(QStringLiteral("options.xml"), script), QStringLiteral("Загрузка выполнена успешно!"));
@@ -477,6 +485,7 @@ void TestHostilePackage::carriedScriptLeavesTheSystemOptions()
     QVERIFY2(recorder.notes.value(QStringLiteral("module")).toString().contains(QStringLiteral("ObjectDataHelper")),
              qPrintable(recorder.notes.value(QStringLiteral("module")).toString()));
     QCOMPARE(recorder.notes.value(QStringLiteral("ban")).toString(), QStringLiteral("undefined"));
+    QCOMPARE(recorder.notes.value(QStringLiteral("inserted")).toString(), QStringLiteral("0"));
     QCOMPARE(objectHelper->getOptionValue(names.at(1), QVariant()).toString(), QStringLiteral("updates.corp.lan"));
     QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.reg_environment_values WHERE user_id IS NOT NULL AND "
                                 "serialized_values::jsonb ?| ARRAY['ЗапретВыгрузкиДанныхВОбменеДанными', "
