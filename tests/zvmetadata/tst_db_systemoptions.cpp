@@ -257,6 +257,7 @@ void DbSystemOptionsTest::systemValuesReachNoOtherUser_data()
                            QStringLiteral("an option bind value"),
                            QStringLiteral("a SELECT of the register"),
                            QStringLiteral("a condition on the stored text"),
+                           QStringLiteral("a condition on the stored text in a sub-query"),
                            QStringLiteral("a list of the register")};
     for (const bool administrator : {false, true})
         for (const QString &way : ways)
@@ -315,8 +316,12 @@ void DbSystemOptionsTest::systemValuesReachNoOtherUser()
         // Asking about the stored text instead of reading it: the count
         // stands for the value it tells of.
         const QueryExecutor::QueryResult result =
-            run(QStringLiteral("SELECT COUNT(*) AS n FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
-                               "WHERE з.СериализованныеЗначения LIKE '%9f86d081%'"));
+            way.endsWith(QLatin1String("sub-query"))
+                ? run(QStringLiteral("SELECT COUNT(*) AS n FROM Справочник.Склады AS с WHERE с.Код IN "
+                                     "(SELECT COUNT(*) AS k FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                                     "WHERE з.СериализованныеЗначения LIKE '%9f86d081%')"))
+                : run(QStringLiteral("SELECT COUNT(*) AS n FROM РегистрСведений.ЗначенияПараметровОкружения AS з "
+                                     "WHERE з.СериализованныеЗначения LIKE '%9f86d081%'"));
         QVERIFY2(result.result, qPrintable(result.errorDetailStr));
         QVERIFY(QStringList({QStringLiteral("0"), QStringLiteral("1")}).contains(result.getRecordValue(0).toString()));
         read = result.getRecordValue(0).toString() == QLatin1String("1") ? clientsDigest : QString();
