@@ -9,6 +9,7 @@
 #include "optionreferences.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
+#include "scripthelper.h"
 #include "systemutils.h"
 #include "translator.h"
 #include "usersettings.h"
@@ -48,6 +49,21 @@ QString aliasText(const QScriptValue &alias)
     return alias.isUndefined() || alias.isNull() || !alias.isValid() ? QString() : alias.toString();
 }
 
+// The alias under which the executor keeps a script's query. A script below
+// the trusted level keeps its queries apart, in the namespace of its level
+// (as its data units), so it reaches, replaces and clears only the kept
+// queries scripts of its level made: never the program's (privileged or
+// not) nor a trusted script's of the same name. From the trusted level on
+// the alias is the executor's own, shared with the program as before.
+QString keptAlias(QScriptEngine *engine, const QScriptValue &alias)
+{
+    const QString text = aliasText(alias);
+    const int level = scriptLevelOf(engine);
+    if (text.isEmpty() || level >= ScriptHelper::trustedLevel)
+        return text;
+    return QLatin1Char('\x01') + QStringLiteral("script level %1").arg(level) + QLatin1Char('\x01') + text;
+}
+
 } // namespace
 
 QScriptValue ObjectDataHelperScriptHelperModule::execMetaQuery(QScriptValue scriptMetaQuery,
@@ -64,7 +80,7 @@ QScriptValue ObjectDataHelperScriptHelperModule::execMetaQueryForReuse(
     bool isPrivelegeMode, bool simpleSQL, bool addAliases, bool needFullResult, QString connectionName,
     bool isShowErrorMessageOnError)
 {
-    const QString alias = aliasText(scriptMetaQueryAlias);
+    const QString alias = keptAlias(scriptMetaQuery.engine(), scriptMetaQueryAlias);
     if (!alias.isEmpty() && queryExecutor && queryExecutor->havePreparedMetaQuery(alias))
         return execPreparedMetaQuery(scriptMetaQueryAlias, scriptBindValues, addAliases, needFullResult,
                                      isShowErrorMessageOnError);
@@ -117,8 +133,8 @@ QScriptValue ObjectDataHelperScriptHelperModule::execPreparedMetaQuery(QScriptVa
                                                                        bool needFullResult,
                                                                        bool isShowErrorMessageOnError)
 {
-    const QString alias = aliasText(scriptMetaQueryAlias);
     QScriptEngine *engine = scriptMetaQueryAlias.engine();
+    const QString alias = keptAlias(engine, scriptMetaQueryAlias);
     if (!queryExecutor || !queryExecutor->havePreparedMetaQuery(alias) || !engine)
         return QScriptValue();
     const int level = scriptLevelOf(engine);
@@ -136,7 +152,12 @@ QScriptValue ObjectDataHelperScriptHelperModule::execPreparedMetaQuery(QScriptVa
 
 void ObjectDataHelperScriptHelperModule::clearPreparedMetaQuery(QScriptValue scriptMetaQueryAlias)
 {
-    const QString alias = aliasText(scriptMetaQueryAlias);
+    // Below the trusted level only a query of the script's own namespace
+    // is named (keptAlias), so the program's kept queries stay.
+    QScriptEngine *engine = scriptMetaQueryAlias.engine();
+    if (!engine || scriptLevelOf(engine) < 1)
+        return;
+    const QString alias = keptAlias(engine, scriptMetaQueryAlias);
     if (queryExecutor)
         queryExecutor->clearPreparedMetaQuery(alias);
     privilegedPreparedAliases.remove(alias);

@@ -5,6 +5,7 @@
 #include "objectdatahelperscript_p.h"
 
 #include "datahelper.h"
+#include "log.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
 #include "scripthelper.h"
@@ -326,9 +327,21 @@ QScriptValue ObjectDataHelperScriptHelperModule::getMetaDataUnit(QScriptValue ob
 void ObjectDataHelperScriptHelperModule::deleteContentDataUnit(QScriptValue scriptContentDataUnit)
 {
     startDataUnitsOperation();
-    if (ObjectDataUnit *unit = unitOf(scriptContentDataUnit)) {
-        if (objectDataHelper)
+    ObjectDataUnit *unit = unitOf(scriptContentDataUnit);
+    QScriptEngine *engine = scriptContentDataUnit.engine();
+    if (unit && engine && objectDataHelper) {
+        // Below the trusted level a script gives back only a unit of its
+        // own namespace (one that scripts of its level obtained); the
+        // program's units and those of another level stay, their use
+        // count untouched.
+        const int level = scriptLevelOf(engine);
+        if (level >= ScriptHelper::trustedLevel
+            || (level >= 1 && unit->scriptOwner == ObjectDataHelper::scriptUnitOwner(level, unit->uniqueObjectInfo)))
             objectDataHelper->deleteObjectDataUnit(unit, false, true);
+        else
+            ZV_LOG(Log::ErrorMessages) << "ObjectDataHelperScriptHelperModule::Data unit not the script's own, kept"
+                                       << "(script level" << level << ")" << unit->objectInfo.objectPurpose
+                                       << unit->objectInfo.objectId;
     }
     stopDataUnitsOperation();
 }

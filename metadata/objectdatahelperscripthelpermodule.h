@@ -33,7 +33,11 @@
 // SQL) is honoured only from level 3 on, for queries as for
 // setContentDataUnitPrivilegeMode; native SQL ("NATIVE ...") needs level 3
 // too, and a query kept under an alias in privilege mode or as native SQL
-// is not rerun from an engine below 3.
+// is not rerun from an engine below 3. Below level 3 the aliases a script
+// keeps its queries under are its level's own (the program's kept queries
+// are neither run, replaced nor cleared from there), and a data unit given
+// back (deleteContentDataUnit) is released only when it is of the script's
+// own namespace (ObjectDataHelper::getScriptDataUnit).
 //
 // GUI thread only; the module keeps no state beyond the data-unit operation
 // flag and the aliases of privileged kept queries.

@@ -132,12 +132,15 @@ const Row builtInRows[] = {
      "checkPositionInheritanceCyrcle "
      // record writes through the guarded writers (the user's record rights)
      "insertObject insertObjectWithUUID insertObjects updateObject saveObject deleteObject deleteObjects "
-     "deleteContentDataUnitObjects"},
+     "deleteContentDataUnitObjects "
+     // releasing what the script owns: a unit of its own namespace, a kept
+     // query it made (the slots refuse the program's below the trusted
+     // level)
+     "deleteContentDataUnit clearPreparedMetaQuery"},
     {"ObjectDataHelperScriptHelperModule", trusted,
-     // a unit the program shares, privilege mode, the program's kept
-     // queries, options, settings, features and caches, local files, codes
-     // rewritten over a whole table
-     "deleteContentDataUnit setContentDataUnitPrivilegeMode clearPreparedMetaQuery setOption saveOption "
+     // privilege mode, options, settings, features and caches, local
+     // files, codes rewritten over a whole table
+     "setContentDataUnitPrivilegeMode setOption saveOption "
      "setSettingValue saveAllFunctionalFeaturesValues updateStatusModelsCache calcCodesByHierarchy uploadFileToDb "
      "uploadFileToUploads replaceFileInUploads loadFileFromDB loadFileFromDBById"},
 

@@ -230,16 +230,30 @@ private slots:
         run(insert);
         QCOMPARE(rows(), 1);
 
-        // A query kept in privilege mode is not rerun from a low level.
+        // A query kept in privilege mode is not rerun from a low level: a
+        // script below trust keeps its queries under aliases of its own
+        // level, where the same name is a query of its own, run and
+        // cleared without touching the kept one.
         const QScriptValue kept = run(QStringLiteral(
             "objectDataHelper.execMetaQueryForReuse('stores',"
             " 'NATIVE SELECT count(*) AS n FROM s_content.dict_stores WHERE id > :min', {min: 0}, true)"));
         QVERIFY(kept.isArray());
         QScopedPointer<QScriptEngine> two(newEngine(2));
         QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores')"), two.data()).isUndefined());
-        QVERIFY(run(QStringLiteral("objectDataHelper.execMetaQueryForReuse('stores', 'x')"), two.data()).isUndefined());
+        QCOMPARE(run(QStringLiteral("objectDataHelper.execMetaQueryForReuse('stores', 'SELECT count(*) AS n FROM Склады с')"
+                                    "[0].n.value"),
+                     two.data())
+                     .toInt32(),
+                 250);
+        QCOMPARE(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores')[0].n.value"), two.data()).toInt32(),
+                 250);
+        run(QStringLiteral("objectDataHelper.clearPreparedMetaQuery('stores')"), two.data());
+        QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores')"), two.data()).isUndefined());
         QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores', {min: 1})")).isArray());
+        // Level 0 runs no query and clears none.
         run(QStringLiteral("objectDataHelper.clearPreparedMetaQuery('stores')"), none.data());
+        QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores', {min: 1})")).isArray());
+        run(QStringLiteral("objectDataHelper.clearPreparedMetaQuery('stores')"));
         QVERIFY(run(QStringLiteral("objectDataHelper.execPreparedMetaQuery('stores')")).isUndefined());
 
         // A query kept without bind values runs again too.

@@ -251,6 +251,66 @@ private slots:
         m_catcher.handed.clear();
     }
 
+    // A script below trust releases what it owns: a unit of its own level's
+    // namespace (given back as often as it was obtained) and a query it
+    // kept under an alias. What is not its own stays whole, however it is
+    // named: the program's privileged unit handed to it raw (as a host's
+    // slip would), a unit of another level, the program's query kept in
+    // privilege mode under an alias (which it neither runs nor clears).
+    void belowTrustAScriptReleasesOnlyWhatItOwns()
+    {
+        const QString storesText = QStringLiteral("SELECT count(*) AS n FROM Склады с");
+        queryExecutor->execMetaQueryForReuse(QStringLiteral("programsOwn"),
+                                             QStringLiteral("SELECT count(*) AS n FROM Пользователи п"), true, {});
+        QVERIFY(queryExecutor->havePreparedMetaQuery(QStringLiteral("programsOwn")));
+        const int userNameUses = m_userName->usageCount;
+
+        QScriptEngine *engine = newEngine(1);
+        engine->globalObject().setProperty(QStringLiteral("programUnit"), engine->newQObject(m_userName.data()));
+        m_catcher.caught.clear();
+        const QString answers =
+            engine->evaluate(QStringLiteral(R"js(
+            var got = [];
+            var u = objectDataHelper.getContentDataUnitByAlias('Организации');
+            objectDataHelper.getContentDataUnitByAlias('Организации');
+            catcher.take(u);
+            objectDataHelper.deleteContentDataUnit(u);
+            got.push(objectDataHelper.getContentDataUnitTableView(u) !== undefined);
+            objectDataHelper.deleteContentDataUnit(u);
+            objectDataHelper.deleteContentDataUnit(programUnit);
+            objectDataHelper.execMetaQueryForReuse('mine', '%1');
+            got.push(Array.isArray(objectDataHelper.execPreparedMetaQuery('mine')));
+            objectDataHelper.clearPreparedMetaQuery('mine');
+            got.push(String(objectDataHelper.execPreparedMetaQuery('mine')));
+            got.push(String(objectDataHelper.execPreparedMetaQuery('programsOwn')));
+            objectDataHelper.clearPreparedMetaQuery('programsOwn');
+            got.join(" ")
+        )js").arg(storesText)).toString();
+        QVERIFY2(!engine->hasUncaughtException(), qPrintable(answers));
+        scriptHelper->deleteScriptEngine(engine);
+        // Its own unit went after its second use was given back.
+        QCOMPARE(answers, QStringLiteral("true true undefined undefined"));
+        QVERIFY(!m_catcher.caught);
+        QVERIFY(m_userName);
+        QCOMPARE(m_userName->usageCount, userNameUses);
+        QVERIFY(queryExecutor->havePreparedMetaQuery(QStringLiteral("programsOwn")));
+
+        // A unit of level 1 is not level 2's to give back.
+        m_catcher.caught.clear();
+        run(1, QStringLiteral("catcher.take(objectDataHelper.getContentDataUnitByAlias('Организации'))"));
+        QPointer<ObjectDataUnit> levelOne = qobject_cast<ObjectDataUnit *>(m_catcher.caught.data());
+        QVERIFY(levelOne);
+        m_catcher.handed = levelOne.data();
+        QCOMPARE(run(2, QStringLiteral("objectDataHelper.deleteContentDataUnit(catcher.hand()); 'done'")).toString(),
+                 QStringLiteral("done"));
+        QVERIFY(levelOne);
+        QCOMPARE(run(1, QStringLiteral("objectDataHelper.deleteContentDataUnit(catcher.hand()); 'done'")).toString(),
+                 QStringLiteral("done"));
+        QVERIFY(!levelOne);
+        m_catcher.handed.clear();
+        queryExecutor->clearPreparedMetaQuery(QStringLiteral("programsOwn"));
+    }
+
     // A trusted script shares the lists' plain units (a unit it leaves
     // refreshed may serve a form), never the program's unit of a purpose.
     void aTrustedScriptSharesTheListsOnly()

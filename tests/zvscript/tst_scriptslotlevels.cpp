@@ -121,7 +121,8 @@ private slots:
         QTest::newRow("getContentDataUnitFieldValue") << data << QByteArray("getContentDataUnitFieldValue") << 1;
         QTest::newRow("execMetaQuery") << data << QByteArray("execMetaQuery") << 1;
         QTest::newRow("insertObject") << data << QByteArray("insertObject") << 1;
-        QTest::newRow("deleteContentDataUnit") << data << QByteArray("deleteContentDataUnit") << 3;
+        QTest::newRow("deleteContentDataUnit") << data << QByteArray("deleteContentDataUnit") << 1;
+        QTest::newRow("clearPreparedMetaQuery") << data << QByteArray("clearPreparedMetaQuery") << 1;
         QTest::newRow("setOption") << data << QByteArray("setOption") << 3;
         QTest::newRow("saveOption") << data << QByteArray("saveOption") << 3;
         QTest::newRow("setSettingValue") << data << QByteArray("setSettingValue") << 3;
