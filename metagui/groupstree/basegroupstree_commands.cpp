@@ -440,16 +440,33 @@ void BaseGroupsTree::createCellWidgets(QTreeWidgetItem *current, QTreeWidgetItem
         bool show = current->data(c, FieldCellRoles::ShowViewButtonRole).toBool();
         FieldInfo typed = objectHelper->getFieldInfoByType(field, current->data(c, FieldCellRoles::ValueTypeRole));
         DBSerial linked = current->data(c, FieldCellRoles::ValueRole).toULongLong();
-        const DBSerial itemId = current->data(0, IdRole).toULongLong();
+        const DBSerial rowId = itemId(current);
         FieldInfo storageLink;
-        if (zvlinks::universalStorageLink(
-                typed, [&](const QString &alias, FieldInfo *field) { emit getFieldWithValue(alias, field, itemId); },
-                storageLink)) {
+        const bool fromStorage = zvlinks::universalStorageLink(
+            typed, [&](const QString &alias, FieldInfo *companion) { emit getFieldWithValue(alias, companion, rowId); },
+            storageLink);
+        if (fromStorage) {
             typed = storageLink;
             linked = storageLink.currentValue.toULongLong();
             show = true;
         }
         if (show && FieldInfo::isLinkedType(typed.fieldType.editType)) {
+            // The linked field with its value in the item's record, as the
+            // data source answers it; the item's own cell stands when nobody
+            // does.
+            FieldInfo answered = field;
+            answered.currentValue = current->data(c, FieldCellRoles::ValueRole);
+            answered.currentType = current->data(c, FieldCellRoles::ValueTypeRole).toString();
+            answered.currentView = current->text(c);
+            if (!fromStorage)
+                emit getFieldWithValue(field.fieldMetaAlias, &answered, rowId);
+            if (!fromStorage && answered.currentValue.isValid() && !answered.currentValue.isNull()) {
+                linked = answered.currentValue.toULongLong();
+                if (!answered.currentType.isEmpty())
+                    typed = objectHelper->getFieldInfoByType(field, QVariant(answered.currentType));
+                if (!FieldInfo::isLinkedType(typed.fieldType.editType))
+                    continue;
+            }
             QString purpose = typed.properties.value(QStringLiteral("ltp")).toString();
             if (purpose.isEmpty())
                 purpose = objectHelper->getDataUnit(

@@ -331,11 +331,14 @@ void PartTableWidget::onEdit()
 {
     if (!table)
         return;
-    // A read-only form, or the rows of another table, open for viewing.
-    if (!writable())
-        table->onView();
-    else
+    // A read-only form, or the rows of another table, open for viewing:
+    // the line's form read-only, whatever the table's edit mode.
+    if (!writable()) {
+        if (table->commitAllChanges() && table->isFormEditAllowed() && table->getCurrentObjectId() != 0)
+            emit table->view(table->getCurrentObjectId());
+    } else {
         table->onEdit();
+    }
 }
 
 void PartTableWidget::onDelete()

@@ -8,7 +8,9 @@
 
 #include "objectguihelper/objectguihelper.h"
 
+#include "datahelper.h"
 #include "dbutils.h"
+#include "guihelper.h"
 
 #include "hierarchicalheader.h"
 #include "log.h"
@@ -17,7 +19,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTextCodec>
 #include <QTimer>
@@ -157,6 +163,10 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setVerticalScrollMode(verticalScrollMode());
         frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
         frozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+        frozen->viewport()->installEventFilter(this);
+        frozen->setDropIndicatorShown(true);
+        frozen->setDragDropMode(QAbstractItemView::DropOnly);
+        frozen->setAcceptDrops(dropOnRows);
         viewport()->stackUnder(frozen);
         frozen->setModel(model());
         if (model())
@@ -219,6 +229,113 @@ void BaseTableView::updateFrozenGeometry()
     frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
+void BaseTableView::setDropOnRowsEnabled(bool enabled)
+{
+    dropOnRows = enabled;
+    // The drop-only mode switches drops on; the flag then says whether
+    // they are taken.
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setAcceptDrops(enabled);
+    if (frozen) {
+        frozen->setDropIndicatorShown(true);
+        frozen->setDragDropMode(QAbstractItemView::DropOnly);
+        frozen->setAcceptDrops(enabled);
+    }
+}
+
+bool BaseTableView::acceptsDropAt(QTableView *view, const QMimeData *data, const QPoint &pos) const
+{
+    return dropOnRows && view && data && data->hasFormat(QStringLiteral("mime_json")) && view->indexAt(pos).isValid();
+}
+
+bool BaseTableView::dropOnRow(QTableView *view, QDropEvent *event)
+{
+    if (!acceptsDropAt(view, event->mimeData(), event->pos()))
+        return false;
+    const QModelIndex index = view->indexAt(event->pos());
+    // The payload is the text of the dragged rows' data (the last string
+    // of the stream when there are several).
+    QByteArray bytes = event->mimeData()->data(QStringLiteral("mime_json"));
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    QString text;
+    while (!stream.atEnd()) {
+        QString next;
+        stream >> next;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        text = next;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit dropEventOnRowSignal(index.row(), index.column(), QVariant(text));
+    return true;
+}
+
+void BaseTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (dropOnRows && event->mimeData() && event->mimeData()->hasFormat(QStringLiteral("mime_json")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BaseTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTableView::dragMoveEvent(event);
+    if (acceptsDropAt(this, event->mimeData(), event->pos()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BaseTableView::dropEvent(QDropEvent *event)
+{
+    // The model takes no data itself: the drop only tells where it fell.
+    if (!dropOnRow(this, event))
+        event->ignore();
+    setState(NoState);
+    viewport()->update();
+}
+
+void BaseTableView::wheelEvent(QWheelEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (wheelScroll && bar && bar->isVisible() && bar->isEnabled()) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+bool BaseTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (frozen && watched == frozen->viewport()) {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            // The frozen rows scroll with the table's.
+            wheelEvent(static_cast<QWheelEvent *>(event));
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (acceptsDropAt(frozen.data(), drag->mimeData(), drag->pos()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop:
+            if (!dropOnRow(frozen.data(), static_cast<QDropEvent *>(event)))
+                event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 void BaseTableView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
@@ -251,7 +368,7 @@ void BaseTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
 BaseTable::BaseTable(const ObjectPropertyList &properties)
 {
     tableView = new BaseTableView();
-    tableView->setObjectName(QStringLiteral("baseTableView"));
+    tableView->setObjectName(QStringLiteral("tableView"));
     tableModel = new BaseTableModel(tableView);
     tableView->setModel(tableModel);
     // A click sorts with the keys held at the time (Ctrl adds the column).
@@ -265,6 +382,9 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             Qt::DirectConnection);
     connect(tableModel, &BaseTableModel::updatesEnabled, this, &BaseTable::updatesEnabled, Qt::DirectConnection);
     connect(tableModel, &BaseTableModel::itemsShowed, this, &BaseTable::itemsShowed, Qt::DirectConnection);
+    // Something dropped on a row of the view.
+    connect(tableView, &BaseTableView::dropEventOnRowSignal, this, &BaseTable::dropEventOnRowSignal,
+            Qt::DirectConnection);
     // The indicator shows the first key of the model's sort, none before.
     tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(tableModel, &BaseTableModel::sortChanged, tableView, [this]() {
@@ -304,6 +424,10 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
         emit itemsChanged();
         if (editMode == QLatin1String("embeddedformedit"))
             emit embeddedEditItemsChanged();
+        // An empty result is reported as no row chosen (the form's commands
+        // on a record go off), unless the list is hidden.
+        if (tableModel && tableModel->rowCount() == 0 && !listHiddenMode && !(noScroll && loadingNextItems))
+            selectItem(0, 0, -1);
     });
     // A saved row stays current (a new one has its place among the rows
     // once the data source has it).
@@ -389,6 +513,12 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
     }
+    // The caption of the data for a label of the form: its first line, at
+    // most 100 characters.
+    if (fieldsHelper && dataHelper) {
+        const QString caption = dataHelper->findDataUnit(fieldsHelper->getPurpose()).titleForOneCaption;
+        emit showTableCaption(guiHelper ? guiHelper->getShortText(caption, QString(), 100, false) : caption.left(100));
+    }
 }
 
 void BaseTable::makeFieldsHelper()
@@ -450,8 +580,16 @@ void BaseTable::applyHelperSorts()
     // By field: a sort key need not be a shown column (the model keeps
     // only the table's own fields).
     QList<QPair<QString, Qt::SortOrder>> sorted;
-    for (const FieldInfo &sort : fieldsHelper->getSorts()) {
+    const QList<FieldInfo> sorts = fieldsHelper->getSorts();
+    bool byCodeAlone = true;
+    for (const FieldInfo &sort : sorts)
+        byCodeAlone = byCodeAlone && sort.properties.contains(QStringLiteral("rfma"));
+    for (const FieldInfo &sort : sorts) {
         if (sort.fieldMetaAlias.isEmpty())
+            continue;
+        // The record code that ends a sort: the data unit ends every order
+        // with it in the direction of the last key; alone it is the order.
+        if (sort.properties.contains(QStringLiteral("rfma")) && !byCodeAlone)
             continue;
         const bool descending =
             sort.properties.value(QStringLiteral("so")).toString().startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
@@ -565,6 +703,9 @@ void BaseTable::refreshed(int itemsCount)
 
 void BaseTable::tableFeaturesChanged(QStringList tableFeatures, int tableFrozenColumnCount)
 {
+    // Features of no data the table knows keep its flags as they are.
+    if (!fieldsHelper || !dataHelper || !dataHelper->getDataUnit(fieldsHelper->getPurpose()))
+        return;
     features = tableFeatures;
     const auto has = [&tableFeatures](const char *name) { return tableFeatures.contains(QLatin1String(name)); };
     embeddedFormEdit = has("embeddedformedit");
@@ -991,10 +1132,24 @@ void BaseTable::refreshTreeIfShown()
 
 void BaseTable::onTableViewSectionClicked(int section, int modifiers)
 {
-    if (!tableModel || noSort || !beforeHeaderSort(section))
+    if (!tableModel || noSort || section < 0)
         return;
+    // A field that may not be sorted by ("nsf"), or a table that sorts by
+    // nothing, takes no click.
+    if (fieldsHelper) {
+        const int field = fieldsHelper->getFieldIndex(tableModel->columnAlias(section));
+        if (field >= 0 && !fieldsHelper->getIsSectionClickable(field))
+            return;
+    }
+    if (!beforeHeaderSort(section))
+        return;
+    // A quick sort shows no wait dialog.
+    const QString waitId = systemUtils ? systemUtils->showWaitDialogWithDelay(1000, false, false) : QString();
     setSorts(section, false, QString(), modifiers);
     afterHeaderSort(section);
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+    Q_UNUSED(waitId)
 }
 
 // ---- creator ---------------------------------------------------------------

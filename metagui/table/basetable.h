@@ -49,15 +49,40 @@ public:
     // tree mode), as high as the margin it keeps above the rows.
     void setTopWidget(QWidget *widget, int height);
     QWidget *topWidget() const { return top.data(); }
+    // Rows take drops of "mime_json" (the data of a dragged object, the
+    // frozen columns' rows too): a drop on a cell gives dropEventOnRowSignal
+    // with its row, its column and the payload's text.
+    void setDropOnRowsEnabled(bool enabled);
+    bool isDropOnRowsEnabled() const { return dropOnRows; }
+    // The mouse wheel scrolls the rows only while this is set and the
+    // vertical scroll bar is shown and enabled; otherwise the wheel goes on
+    // to the parents (the form's scroll area). The frozen view hands its
+    // wheel to this view.
+    void setWheelScrollEnabled(bool enabled) { wheelScroll = enabled; }
+    bool isWheelScrollEnabled() const { return wheelScroll; }
+
+signals:
+    void dropEventOnRowSignal(int row, int column, QVariant data);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void updateFrozenColumns();
     void updateFrozenGeometry();
+    // A drag over a cell of view (this one or the frozen view) at pos:
+    // accepted over a row while drops on rows are on; a drop emits.
+    bool acceptsDropAt(QTableView *view, const QMimeData *data, const QPoint &pos) const;
+    bool dropOnRow(QTableView *view, QDropEvent *event);
+    bool dropOnRows = false;
+    bool wheelScroll = true;
 
     QPointer<QTableView> frozen;
     QPointer<QWidget> bottom;
@@ -86,6 +111,7 @@ class ZVMETAGUI_EXPORT BaseTable : public ObjectWidget
 public:
     explicit BaseTable(const ObjectPropertyList &properties = ObjectPropertyList());
     ~BaseTable() override;
+    using ObjectWidget::setFocus;
 
     BaseTableModel *model() const { return tableModel; }
     BaseTableView *view() const { return tableView.data(); }
@@ -365,6 +391,24 @@ public slots:
     ObjectPropertyList getProperties() const override;
     void setProperties(const ObjectPropertyList &_properties) override;
     void makeAutoConnections() override;
+    // The view's settings from the properties: the last header section
+    // stretched, the selection mode again, drops on rows
+    // ("allowedPerformDropEventOnRow", relayed as dropEventOnRowSignal).
+    void refreshWidget() override;
+    // Shown: the header lays its sections out anew.
+    void showWidget() override;
+    // The table shows no focus effect of its own.
+    void showFocus(bool haveFocus, ObjectWidget *previousFocusObjectWidget) override;
+    // The wheel scrolls the rows only while the component has the focus
+    // (and its scroll bar is there); otherwise it scrolls the form.
+    void showFocusOnComponent(bool haveFocus) override;
+    // The frozen view takes the focus when the current column is a frozen
+    // one, else the table view.
+    void setFocus() override;
+    // The keys the form offers its components: Escape or Back drops the
+    // row open in place (and reloads), F3 or F4 activates the current row;
+    // 3 when the key was taken, else 0.
+    int processKeyPress(int key, int modifiers) override;
     QVariant getValue(const QString &name, const QString &param) const override;
     QVariant getValue(const QString &name) const { return getValue(name, QString()); }
     void setValue(const QString &name, const QString &param, const QVariant &value) override;
@@ -616,6 +660,8 @@ private:
     int lastNavigationKey = 0;
     DBSerial rootObjectId = 0;
     QString contextMenuItems;
+    bool useStretchLastSection = false;
+    bool allowedPerformDropEventOnRow = false;
     QPointer<QTableView> basement;
     QVariantMap basementTexts;
     bool selecting = false;

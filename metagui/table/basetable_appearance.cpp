@@ -129,8 +129,18 @@ void BaseTable::setItemValue(int row, int column, QVariant value)
         }
     }
     tableModel->clearCellAppearance(row, column);
+    // The view follows the value as the field shows it (dates, numbers,
+    // flags and lists in their display form; a link keeps its record's
+    // view).
+    const FieldInfo field = tableModel->fields().value(column);
+    const QVariant type = index.data(BaseTableModel::ValueTypeRole);
+    const QVariant oldView = index.data(Qt::EditRole);
     tableModel->setData(index, value, BaseTableModel::ValueRole);
-    tableModel->setData(index, value.toString(), Qt::EditRole);
+    const bool linked = FieldInfo::isLinkedType(field.fieldType.editType);
+    tableModel->setData(index,
+                        FieldInfo::convertFieldValueForShow(value, linked ? oldView : QVariant(value.toString()), type,
+                                                            field),
+                        Qt::EditRole);
 }
 
 bool BaseTable::setCurrentRowItemValue(int column, QVariant value)
@@ -225,6 +235,7 @@ void BaseTable::resizeColumnsToContents()
 
 void BaseTable::setUseStretchLastSection(bool needToStretch)
 {
+    useStretchLastSection = needToStretch;
     if (tableView)
         tableView->horizontalHeader()->setStretchLastSection(needToStretch);
 }

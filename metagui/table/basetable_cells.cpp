@@ -37,20 +37,34 @@ void BaseTable::createCellWidgets(QModelIndex current, QModelIndex previous)
         if (!current.isValid() || !objectHelper || !guiHelper)
             continue;
         const QModelIndex cell = tableModel->index(current.row(), column);
-        FieldInfo typed =
-            objectHelper->getFieldInfoByType(tableModel->fields().at(column), cell.data(BaseTableModel::ValueTypeRole));
-        bool showButton = cell.data(BaseTableModel::ViewButtonRole).toBool();
-        DBSerial linkId = cell.data(BaseTableModel::ValueRole).toULongLong();
-        const DBSerial rowId = cell.data(BaseTableModel::IdRole).toULongLong();
+        FieldInfo field = tableModel->fields().at(column);
+        FieldInfo typed = objectHelper->getFieldInfoByType(field, cell.data(BaseTableModel::ValueTypeRole));
+        const DBSerial rowId = cell.data(BaseTableModel::IdRole).value<DBSerial>();
+        DBSerial linkId = 0;
         FieldInfo storageLink;
         if (zvlinks::universalStorageLink(
-                typed, [&](const QString &alias, FieldInfo *field) { emit getFieldWithValue(alias, field, rowId); },
+                typed, [&](const QString &alias, FieldInfo *companion) { emit getFieldWithValue(alias, companion, rowId); },
                 storageLink)) {
             typed = storageLink;
             linkId = storageLink.currentValue.toULongLong();
-            showButton = true;
+        } else {
+            if (!cell.data(BaseTableModel::ViewButtonRole).toBool() || !FieldInfo::isLinkedType(typed.fieldType.editType))
+                continue;
+            // The linked field with its value in the row's record: the data
+            // source answers; what the row shows stands when nobody does (or
+            // the receiver does not know the record).
+            field.currentValue = cell.data(BaseTableModel::ValueRole);
+            field.currentType = cell.data(BaseTableModel::ValueTypeRole).toString();
+            field.currentView = cell.data(Qt::DisplayRole).toString();
+            FieldInfo answered = field;
+            emit getFieldWithValue(field.fieldMetaAlias, &answered, rowId);
+            if (answered.currentValue.isValid() && !answered.currentValue.isNull())
+                field = answered;
+            typed = objectHelper->getFieldInfoByType(
+                field, field.currentType.isEmpty() ? cell.data(BaseTableModel::ValueTypeRole) : QVariant(field.currentType));
+            linkId = field.currentValue.toULongLong();
         }
-        if (!showButton || !FieldInfo::isLinkedType(typed.fieldType.editType))
+        if (!FieldInfo::isLinkedType(typed.fieldType.editType))
             continue;
         // The field's view settings may leave the button out ("П"/"V" keep
         // it; empty settings too).

@@ -181,8 +181,7 @@ void BaseTable::onAcceptOrRejectReload(DBSerial currentObjectId, int currentColu
         scrollToItem(currentObjectId, currentColumn, row);
         selectItem(currentObjectId, currentColumn, row);
     }
-    if (tableView)
-        tableView->setFocus();
+    setFocus();
 }
 
 void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -194,7 +193,8 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
     createCellWidgets(current, previous);
     if (selecting)
         return;
-    const bool isSelected = current.isValid();
+    // In the move mode only a group may be chosen.
+    const bool isSelected = itemIsSelected(current);
     const DBSerial id = isSelected ? tableModel->rowId(current.row()) : 0;
     const bool committed = isSelected && tableModel->data(current, BaseTableModel::CommittedRole).toBool();
     emit itemSelected(isSelected);
@@ -212,8 +212,20 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
 
 void BaseTable::onTableViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (!tableModel || !current.isValid())
+        return;
+    // Whether the current column's field may be filtered by (its property
+    // string "ps" holds "nofilter").
+    const QList<FieldInfo> &columns = tableModel->fields();
+    if (current.column() < columns.size()
+        && columns.at(current.column()).properties.contains(QStringLiteral("ps")))
+        emit featureChanged(QStringLiteral("fieldNoFilter"),
+                            columns.at(current.column())
+                                .properties.value(QStringLiteral("ps"))
+                                .toString()
+                                .contains(QLatin1String("nofilter")));
     // Within one row only: a new row is reported by the row change.
-    if (!tableModel || !current.isValid() || !previous.isValid() || current.row() != previous.row())
+    if (!previous.isValid() || current.row() != previous.row())
         return;
     emit cellSelected(tableModel->rowId(current.row()), current.column());
 }
@@ -221,11 +233,24 @@ void BaseTable::onTableViewCurrentChanged(const QModelIndex &current, const QMod
 void BaseTable::onTableViewSelectionChanged()
 {
     emit selectedItemChanged();
-    if (!multiSelection)
+    if (multiSelection) {
+        const QList<DBSerial> ids = getSelectedObjectIds();
+        emit itemsSelected(ids);
+        emit featureChanged(QStringLiteral("isMultySelected"), ids.size() > 1);
+    }
+    // Rows chosen without a current one (a script's selectItems): the first
+    // of them becomes current, the selection as it is.
+    if (!tableView || !tableModel || tableView->currentIndex().isValid())
         return;
-    const QList<DBSerial> ids = getSelectedObjectIds();
-    emit itemsSelected(ids);
-    emit featureChanged(QStringLiteral("isMultySelected"), ids.size() > 1);
+    const QModelIndexList rows = tableView->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return;
+    QModelIndex first = rows.first();
+    for (const QModelIndex &row : rows) {
+        if (row.row() < first.row())
+            first = row;
+    }
+    tableView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
 // ---- the form's save ---------------------------------------------------------------------------
@@ -394,7 +419,9 @@ void BaseTable::onView()
 {
     if (directEdit && inDirectEditing && !commitAllRows(true, true, true))
         return;
-    if (!tableView || !tableModel || !tableView->currentIndex().isValid() || !formEditAllowed)
+    // Only a record opened in its form is viewed there.
+    if (!tableView || !tableModel || !tableView->currentIndex().isValid() || !formEditAllowed
+        || editMode != QLatin1String("formedit"))
         return;
     emit view(tableModel->rowId(tableView->currentIndex().row()));
 }

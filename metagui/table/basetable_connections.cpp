@@ -53,9 +53,9 @@ ObjectPropertyList BaseTable::getProperties() const
                      "Использовать только сигнал активации группы вместо обработки", false, group, "bool");
     addValueProperty(this, list, "contextMenuItems", contextMenuItems, "Список элементов меню", QString(), group,
                      "string");
-    addValueProperty(this, list, "useStretchLastSection", propertyFlag("useStretchLastSection", false),
+    addValueProperty(this, list, "useStretchLastSection", useStretchLastSection,
                      "Растяжение последней секции", false, group, "bool");
-    addValueProperty(this, list, "allowedPerformDropEventOnRow", propertyFlag("allowedPerformDropEventOnRow", false),
+    addValueProperty(this, list, "allowedPerformDropEventOnRow", allowedPerformDropEventOnRow,
                      "Разрешено выполнения операции drop по сроке таблицы", false, group, "bool");
     // The partners are offered only inside a component, where they can be
     // found by name.
@@ -113,6 +113,32 @@ void BaseTable::setProperties(const ObjectPropertyList &_properties)
         tableModel->setConstants(constants);
 }
 
+void BaseTable::refreshWidget()
+{
+    if (const auto property = widgetProperty(QStringLiteral("useStretchLastSection"))) {
+        useStretchLastSection = property->value.toBool();
+        if (tableView)
+            tableView->horizontalHeader()->setStretchLastSection(useStretchLastSection);
+    }
+    setSelectionMode(selectionMode);
+    if (const auto property = widgetProperty(QStringLiteral("allowedPerformDropEventOnRow")))
+        allowedPerformDropEventOnRow = property->value.toBool();
+    if (tableView)
+        tableView->setDropOnRowsEnabled(allowedPerformDropEventOnRow);
+    ObjectWidget::refreshWidget();
+}
+
+void BaseTable::showWidget()
+{
+    ObjectWidget::showWidget();
+    if (!tableView || tableView->horizontalHeader()->count() == 0)
+        return;
+    QHeaderView *header = tableView->horizontalHeader();
+    const int width = header->sectionSize(0);
+    header->resizeSection(0, width - 1);
+    header->resizeSection(0, width);
+}
+
 QVariant BaseTable::getValue(const QString &name, const QString &param) const
 {
     if (name == QLatin1String("tableDataSource") || name == QLatin1String("autoConnectedDataSourceNames"))
@@ -131,8 +157,11 @@ void BaseTable::setValue(const QString &name, const QString &param, const QVaria
     Q_UNUSED(param)
     if (name == QLatin1String("useItemActivatedSignalOnly"))
         useItemActivatedSignalOnly = value.toBool();
-    else if (name == QLatin1String("useStretchLastSection") && tableView)
-        tableView->horizontalHeader()->setStretchLastSection(value.toBool());
+    else if (name == QLatin1String("useStretchLastSection")) {
+        useStretchLastSection = value.toBool();
+        if (tableView)
+            tableView->horizontalHeader()->setStretchLastSection(useStretchLastSection);
+    }
 }
 
 void BaseTable::fillAutoConnectedObjectNames(QString autoConnectedObjectPropertyName,
@@ -238,6 +267,7 @@ void BaseTable::connectDataSourceSignals(BaseDataSource *dataSource)
         {"getItemRow(DBSerial,int*)", "getItemRow(DBSerial,int*)"},
         {"getField(QString,FieldInfo*)", "getField(QString,FieldInfo*)"},
         {"getFieldWithValue(QString,FieldInfo*,DBSerial)", "getFieldWithValue(QString,FieldInfo*,DBSerial)"},
+        {"askGroupMark(bool*,bool*)", "askGroupMark(bool*,bool*)"},
         {"setCurrentObjectId(DBSerial,int)", "setCurrentObjectId(DBSerial,int)"},
         {"refreshBasement()", "refreshBasement()"},
         {"refreshTree()", "refreshTree()"},

@@ -82,6 +82,50 @@ DBSerial BaseTable::getItemParentId(int row, int column) const
     return index.isValid() ? index.data(BaseTableModel::ParentIdRole).toULongLong() : 0;
 }
 
+void BaseTable::showFocus(bool haveFocus, ObjectWidget *previousFocusObjectWidget)
+{
+    Q_UNUSED(haveFocus)
+    Q_UNUSED(previousFocusObjectWidget)
+}
+
+void BaseTable::showFocusOnComponent(bool haveFocus)
+{
+    if (tableView)
+        tableView->setWheelScrollEnabled(haveFocus);
+}
+
+void BaseTable::setFocus()
+{
+    if (!tableView)
+        return;
+    QTableView *frozen = tableView->frozenView();
+    int column = tableView->currentIndex().isValid() ? tableView->currentIndex().column() : -1;
+    if (column < 0 && frozen && frozen->currentIndex().isValid())
+        column = frozen->currentIndex().column();
+    column = qMax(0, column);
+    if (frozen && column < tableView->frozenColumnCount())
+        frozen->setFocus(Qt::OtherFocusReason);
+    else
+        tableView->setFocus(Qt::OtherFocusReason);
+}
+
+int BaseTable::processKeyPress(int key, int modifiers)
+{
+    if (key == Qt::Key_Escape || key == Qt::Key_Back) {
+        if (!(directEdit && inDirectEditing))
+            return 0;
+        if (commitAllRows(false, false, false))
+            onAcceptOrRejectReload();
+        return 3;
+    }
+    if (key == Qt::Key_F3 || key == Qt::Key_F4) {
+        if ((modifiers & ~int(Qt::KeypadModifier)) != 0)
+            return 0;
+        return onActivateCurrentItem() ? 3 : 0;
+    }
+    return 0;
+}
+
 bool BaseTable::currentItemIsSelected() const
 {
     return tableView && tableView->currentIndex().isValid();
@@ -187,36 +231,84 @@ void BaseTable::setFieldEditChangesListener(QString fieldMetaAlias, bool enabled
 
 void BaseTable::setSorts(int column, bool keepOldSortOrder, QString newSortOrder, int modifiers)
 {
-    if (!tableModel || column < 0 || column >= tableModel->columnCount())
+    if (column < 0 || !fieldsHelper || !tableModel || column >= tableModel->columnCount())
         return;
-    const auto sorted = tableModel->sortColumns();
-    if (keepOldSortOrder && !sorted.isEmpty() && sorted.first().first == column)
+    // The columns stand for the helper's displayed fields by alias.
+    const int field = fieldsHelper->getFieldIndex(tableModel->columnAlias(column));
+    if (field < 0 || (keepOldSortOrder && field == fieldsHelper->getMainSortFieldIndex()))
         return;
-    Qt::SortOrder order = Qt::AscendingOrder;
+    const auto shortOrder = [](const QString &order) {
+        return order.startsWith(QLatin1String("ASC")) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    };
+    const QString ascending = QStringLiteral("ASC NULLS FIRST");
+    const QString descending = QStringLiteral("DESC NULLS LAST");
+    const QString code = QStringLiteral("Код");
+    const QList<FieldInfo> old = fieldsHelper->getSorts();
+    FieldInfo clicked = fieldsHelper->getField(field);
+    const bool serialClicked = useSerialNumberColumn && clicked.fieldMetaAlias == serialNumberField();
+    QString previous;
+    QString order;
     if (!newSortOrder.isEmpty()) {
-        order = newSortOrder.startsWith(QLatin1String("ASC")) ? Qt::AscendingOrder : Qt::DescendingOrder;
-    } else {
-        for (const auto &entry : sorted) {
-            if (entry.first == column)
-                order = entry.second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-        }
+        order = newSortOrder.startsWith(QLatin1String("ASC")) ? ascending : descending;
+    } else if (serialClicked) {
         // The serial numbers of a numbered table always go up.
-        if (useSerialNumberColumn && !renumbersOnSort(column))
-            order = Qt::AscendingOrder;
+        order = ascending;
+    } else {
+        for (const FieldInfo &entry : old) {
+            if (entry.fieldMetaAlias == clicked.fieldMetaAlias) {
+                previous = entry.properties.value(QStringLiteral("so")).toString();
+                break;
+            }
+        }
+        order = previous.startsWith(QLatin1String("ASC")) ? descending : ascending;
     }
-    if (modifiers & Qt::ControlModifier)
-        tableModel->addSortColumn(column, order);
-    else
-        tableModel->sort(column, order);
+    const QString clickedShort = shortOrder(order);
+    clicked.properties.insert(QStringLiteral("so"), order);
+    fieldsHelper->removeSorts();
+    if (modifiers & Qt::ControlModifier) {
+        // Several columns: a column comes in ascending before the record
+        // code, turns descending, and goes (while another column is left).
+        const bool removeClicked = old.size() >= 3 && previous.startsWith(QLatin1String("DESC"));
+        int clickedAt = -1;
+        int codeAt = 0;
+        QString lastShort = clickedShort;
+        for (int i = 0; i < old.size(); ++i) {
+            FieldInfo entry = old.at(i);
+            if (entry.fieldMetaAlias == clicked.fieldMetaAlias) {
+                entry.properties.insert(QStringLiteral("so"), order);
+                clickedAt = i;
+            } else if (entry.fieldMetaAlias == code) {
+                entry.properties.insert(QStringLiteral("so"), removeClicked ? lastShort : clickedShort);
+                codeAt = i;
+            } else {
+                lastShort = shortOrder(entry.properties.value(QStringLiteral("so")).toString());
+            }
+            fieldsHelper->addSort(entry);
+        }
+        if ((serialClicked && clickedAt != -1) || (!serialClicked && removeClicked))
+            fieldsHelper->removeSort(clickedAt);
+        else if (clickedAt == -1)
+            fieldsHelper->insertSort(serialClicked ? 0 : codeAt, clicked);
+    } else {
+        // One column: ascending, descending, then by the record code alone.
+        if (!previous.startsWith(QLatin1String("DESC")))
+            fieldsHelper->addSort(clicked);
+        fieldsHelper->addSort(FieldsHelper::makeRecordCodeSort(clickedShort));
+    }
     // Kept for the user: the next opening of the table starts with it.
-    saveSorts();
+    fieldsHelper->saveSorts();
+    fieldsHelper->refreshHeaderData(nullptr, QStringList(), QVariantMap());
+    onAcceptOrRejectReload();
 }
 
 void BaseTable::sortTableView()
 {
-    if (!fieldsHelper || !tableModel || tableModel->sortColumns().isEmpty())
+    if (!fieldsHelper || !tableModel)
         return;
-    onTableViewSectionClicked(tableModel->sortColumns().first().first, 0);
+    const QList<FieldInfo> sorts = fieldsHelper->getSorts();
+    if (sorts.isEmpty())
+        return;
+    onTableViewSectionClicked(tableModel->columnOfAlias(sorts.first().fieldMetaAlias), 0);
 }
 
 void BaseTable::setDefaultSorts()

@@ -22,7 +22,7 @@ bool BaseTable::renumbersOnSort(int section) const
 
 bool BaseTable::beforeHeaderSort(int section)
 {
-    if (renumbersOnSort(section) && systemUtils
+    if (useSerialNumberColumn && systemUtils
         && systemUtils->showQuestionMessage(
                QString::fromUtf8("Для выполнения сортировки записей требуется их перенумерация, которая может занять "
                                  "значительное время"),
@@ -37,7 +37,8 @@ bool BaseTable::beforeHeaderSort(int section)
 
 void BaseTable::afterHeaderSort(int section)
 {
-    // The rows are numbered again in their new order.
-    if (renumbersOnSort(section))
+    // The rows are numbered again in their new order (the data source
+    // numbers only a table that has the serial numbers).
+    if (tableModel && tableModel->columnAlias(section) != QString::fromUtf8(serialAlias))
         emit fillSerialNumbers();
 }

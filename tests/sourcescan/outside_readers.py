@@ -76,6 +76,8 @@ ALLOWED = [
      "strings of the program's own drag, read one at a time"),
     ("metagui/objects/objectwidget_effects.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
      "strings of the program's own drag, read one at a time"),
+    ("metagui/table/basetable.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
+     "strings of a drag dropped on a table's row, read one at a time"),
     ("plugins/widgets/filtereditorframe/filtereditorframe_elements.cpp",
      "QDataStream stream(&bytes, QIODevice::ReadOnly);", "one string of the program's own drag"),
     ("plugins/widgets/sortorderframe/sortorderframe.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,17 +96,17 @@ private:
     // A dictionary form: the groups tree with a data source of its own, the
     // list's data source, the controller; the tree joined to both by the
     // connection files, as the form does it.
-    Form openForm(const ObjectPropertyList &rootProperties = ObjectPropertyList())
+    Form openForm(const ObjectPropertyList &rootProperties = ObjectPropertyList(), const QString &treeProperties = QString())
     {
         Form form;
         form.root = zvformtest::buildForm(
             QString::fromUtf8("<widget class=\"baseBoxLayout\" name=\"form\">"
-                              "<widget class=\"baseGroupsTree\" name=\"tree\"/>"
+                              "<widget class=\"baseGroupsTree\" name=\"tree\">%1</widget>"
                               "<dataSource class=\"baseDataSource\" name=\"treeSource\"/>"
                               "<dataSource class=\"baseDataSource\" name=\"listSource\"/>"
                               "<controller class=\"baseController\" name=\"КонтроллерСправочника\">"
                               "<property name=\"mainDataSourceObjectName\"><string>listSource</string></property>"
-                              "</controller></widget>"),
+                              "</controller></widget>").arg(treeProperties),
             rootProperties);
         if (!form.root)
             return form;
@@ -274,6 +275,61 @@ private slots:
         QCOMPARE(open->property("objectId").toULongLong(), 1ULL);
         tree->setCurrentItem(plain);
         QVERIFY(!buttonOf(linked));
+        closeForm(form);
+    }
+
+    // The link cells of the current item: the linked field with its value
+    // is asked of the data source for the item's record, and the cell's
+    // button opens the record the answer names.
+    void linkButtonsAskForTheLinkedField()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        // The parent group as a second column.
+        FieldsHelper *helper = form.tree->fieldsHelper();
+        QVERIFY(helper);
+        const QString parentAlias = QStringLiteral("ИдентификаторРодительскойЗаписи");
+        QList<FieldInfo> shown = helper->getFields();
+        for (const FieldInfo &field : helper->getAllFields()) {
+            if (field.fieldMetaAlias == parentAlias)
+                shown.append(field);
+        }
+        QVERIFY(shown.size() > helper->getFields().size());
+        helper->setFields(shown);
+        helper->setHeader();
+        form.tree->refreshTree();
+        form.tree->getWidget()->show();
+        tree->topLevelItem(0)->setExpanded(true);
+        QVERIFY(itemOf(tree, 1));
+        itemOf(tree, 1)->setExpanded(true);
+        QTreeWidgetItem *three = itemOf(tree, 3);
+        QVERIFY(three);
+        int parentColumn = -1;
+        for (int c = 0; c < tree->columnCount(); ++c) {
+            if (helper->getField(c).fieldMetaAlias == parentAlias)
+                parentColumn = c;
+        }
+        QVERIFY(parentColumn >= 0);
+        QList<QPair<QString, DBSerial>> asked;
+        DBSerial answered = 0;
+        connect(form.tree, &BaseGroupsTree::getFieldWithValue, form.tree,
+                [&](QString alias, FieldInfo *info, DBSerial objectId) {
+                    asked.append({alias, objectId});
+                    if (alias != parentAlias || !info)
+                        return;
+                    answered = info->currentValue.toULongLong();
+                    info->currentValue = QVariant::fromValue<DBSerial>(2);
+                });
+        tree->setCurrentItem(three);
+        QVERIFY(asked.contains(qMakePair(parentAlias, DBSerial(3))));
+        // The data source (joined before this receiver) knows group 3's parent.
+        QCOMPARE(answered, DBSerial(1));
+        QWidget *frame = tree->itemWidget(three, parentColumn);
+        QVERIFY(frame);
+        auto *open = frame->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(open);
+        QCOMPARE(open->property("objectId").toULongLong(), DBSerial(2));
         closeForm(form);
     }
 

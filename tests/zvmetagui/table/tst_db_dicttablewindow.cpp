@@ -52,6 +52,7 @@
 #include <QClipboard>
 #include <QStandardItem>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -240,11 +241,17 @@ private slots:
         answer.setInterval(20);
         bool asked = false;
         connect(&answer, &QTimer::timeout, this, [typed, &asked]() {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                asked = true;
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            asked = true;
+            // The name typed into the dialog's line edit: selectFile leaves
+            // the edit alone once it has the focus.
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(typed);
+            else
                 dialog->selectFile(typed);
-                QMetaObject::invokeMethod(dialog, "accept");
-            }
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start();
         // The program's file dialog (this set-up does not join the system

@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <QPixmap>
 #include <QToolButton>
@@ -51,6 +52,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QWheelEvent>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -388,9 +390,10 @@ private slots:
         QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
         QCOMPARE(column(serial), QStringLiteral("1,2,3"));
 
-        // The serial numbers themselves: no question, no renumbering.
+        // The serial numbers themselves: asked as every click of a
+        // numbered table, but no renumbering.
         emit header->sectionClicked(serial);
-        QCOMPARE(messages->questions.size(), 3);
+        QCOMPARE(messages->questions.size(), 4);
         QCOMPARE(renumbered.size(), 2);
         QCOMPARE(column(quantity), QStringLiteral("5,2,1"));
         // Only the buffer changed.
@@ -1172,13 +1175,18 @@ private slots:
         // The main sort column stays as it is when asked to keep it.
         table->setSorts(name, true);
         QCOMPARE(model->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{name, Qt::DescendingOrder}}));
+        // A click on the descending main column: by the record code alone.
         table->sortTableView();
+        QVERIFY(model->sortColumns().isEmpty());
+        QCOMPARE(idsOfModel(model), idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY id")));
+        table->setSorts(name, false, QStringLiteral("ASC"));
         QCOMPARE(model->sortColumns(), (QList<QPair<int, Qt::SortOrder>>{{name, Qt::AscendingOrder}}));
         QCOMPARE(firstName(), lowest);
         table->setSorts(inn, false, QString(), int(Qt::ControlModifier));
         QCOMPARE(model->sortColumns(),
                  (QList<QPair<int, Qt::SortOrder>>{{name, Qt::AscendingOrder}, {inn, Qt::AscendingOrder}}));
-        QCOMPARE(table->getFieldsHelper()->getSorts().size(), 2);
+        // The two columns and the record code that ends them.
+        QCOMPARE(table->getFieldsHelper()->getSorts().size(), 3);
         // Out of range nothing changes.
         table->setSorts(-1);
         table->setSorts(model->columnCount());
@@ -1582,6 +1590,333 @@ private slots:
         QCOMPARE(propertyValue(relay->lastProperties, "objectId").toULongLong(), 1ULL);
         table->setRowIsCurrent(plainRow);
         QVERIFY(!table->view()->indexWidget(model->index(linkedRow, size)));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The signals a form's labels, scripts and partners connect to: the
+    // caption of the data when the table is bound to it, the linked field
+    // of the current row asked of the data source (the link button takes
+    // the answer), a drop on a row with the table's property, and the group
+    // mark asked through the table (the data source answers).
+    void signalsOfTheScriptInterface()
+    {
+        ObjectWidget *form = zvformtest::buildForm(
+            QStringLiteral("<widget class=\"baseDataWindow\" name=\"ФормаСписка\">"
+                           "<property name=\"width\"><int>640</int></property>"
+                           "<property name=\"height\"><int>300</int></property>"
+                           "<widget class=\"baseTable\" name=\"Таблица\">"
+                           "<property name=\"tableDataSource\"><string>Список</string></property>%1</widget>"
+                           "<dataSource class=\"baseDataSource\" name=\"Список\"/>"
+                           "</widget>")
+                .arg(boolProperty("allowedPerformDropEventOnRow")));
+        QVERIFY(form);
+        auto *source = qobject_cast<BaseDataSource *>(form->findObjectInAllChildObjects(QStringLiteral("Список")));
+        auto *table = qobject_cast<BaseTable *>(form->findObjectInAllChildObjects(QStringLiteral("Таблица")));
+        QVERIFY(source && table);
+        QSignalSpy caption(table, &BaseTable::showTableCaption);
+        source->setObjectInfo(objectHelper->getObjectByAlias(QStringLiteral("Склады"), ObjectInfo(QStringLiteral("dict_table")),
+                                                             ObjectInfo(QStringLiteral("dict_tables"))));
+        form->refreshWidget();
+        source->refreshAll(false);
+        QVERIFY(table->getFieldsHelper());
+        const QString title = dataHelper->findDataUnit(table->getFieldsHelper()->getPurpose()).titleForOneCaption;
+        QVERIFY(!title.isEmpty());
+        QVERIFY(!caption.isEmpty());
+        QCOMPARE(caption.last().at(0).toString(), title.left(100));
+
+        // A drop of a dragged object's data on the second row.
+        form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form->getWidget()));
+        QVERIFY(table->model()->rowCount() >= 2);
+        QVERIFY(table->view()->acceptDrops());
+        QSignalSpy dropped(table, &BaseTable::dropEventOnRowSignal);
+        const QString payload = QStringLiteral("[{\"columnsData\":[{\"id\":5}]}]");
+        const auto drop = [&](QTableView *view, const QModelIndex &index) {
+            QMimeData mime;
+            QByteArray bytes;
+            {
+                QDataStream stream(&bytes, QIODevice::WriteOnly);
+                stream << payload;
+            }
+            mime.setData(QStringLiteral("mime_json"), bytes);
+            QApplication::processEvents();
+            const QRect cell = view->visualRect(index);
+            if (cell.isEmpty() || !view->viewport()->rect().contains(cell.center()))
+                return false;
+            const QPoint at = cell.center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+            return event.isAccepted();
+        };
+        QVERIFY(drop(table->view(), table->model()->index(1, 0)));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.first().at(0).toInt(), 1);
+        QCOMPARE(dropped.first().at(1).toInt(), 0);
+        QCOMPARE(dropped.first().at(2).toString(), payload);
+        // The frozen columns' rows take drops as well.
+        table->setFrozenColumnCount(1);
+        QTableView *frozen = table->view()->frozenView();
+        QVERIFY(frozen);
+        QVERIFY(drop(frozen, frozen->model()->index(0, 0)));
+        QCOMPARE(dropped.size(), 2);
+        QCOMPARE(dropped.last().at(0).toInt(), 0);
+        QCOMPARE(dropped.last().at(1).toInt(), 0);
+
+        // The group mark: the data source asks the user ("Запись" chosen).
+        messages->questions.clear();
+        messages->answer = 1;
+        bool groupMark = true;
+        bool asked = false;
+        emit table->askGroupMark(&groupMark, &asked);
+        QVERIFY(asked);
+        QVERIFY(!groupMark);
+        QCOMPARE(messages->questions.size(), 1);
+        objectGuiHelper->deleteObject(form);
+
+        // Without the property a drop on a row is not taken.
+        const DictionaryTableForm plain = openDictionaryTable(QStringLiteral("Склады"), QString());
+        QVERIFY(plain.table);
+        plain.form->getWidget()->show();
+        QSignalSpy notDropped(plain.table, &BaseTable::dropEventOnRowSignal);
+        QVERIFY(!plain.table->view()->acceptDrops());
+        QVERIFY(!drop(plain.table->view(), plain.table->model()->index(0, 0)));
+        QVERIFY(notDropped.isEmpty());
+        objectGuiHelper->deleteObject(plain.form);
+
+        // The linked goods of an order line: asked of the data source for
+        // the line's record; the button opens what the answer names.
+        const OrderTableForm order = openOrderTable(8, QString());
+        QVERIFY(order.table);
+        BaseTableModel *model = order.table->model();
+        order.form->getWidget()->show();
+        const int goods = model->columnOfAlias(QStringLiteral("Номенклатура"));
+        QVERIFY(goods >= 0);
+        QList<QPair<QString, DBSerial>> questions;
+        DBSerial answeredByDataSource = 0;
+        connect(order.table, &BaseTable::getFieldWithValue, order.table,
+                [&](QString alias, FieldInfo *info, DBSerial objectId) {
+                    questions.append({alias, objectId});
+                    if (alias != QStringLiteral("Номенклатура") || !info)
+                        return;
+                    // The data source answered before this receiver.
+                    answeredByDataSource = info->currentValue.toULongLong();
+                    info->currentValue = QVariant::fromValue<DBSerial>(2);
+                });
+        order.table->setRowIsCurrent(0);
+        order.table->setRowIsCurrent(1);
+        const DBSerial lineId = model->rowId(1);
+        QVERIFY(questions.contains(qMakePair(QStringLiteral("Номенклатура"), lineId)));
+        const DBSerial shown = model->index(1, goods).data(BaseTableModel::ValueRole).toULongLong();
+        QCOMPARE(shown, DBSerial(3));
+        QCOMPARE(answeredByDataSource, shown);
+        QWidget *frame = order.table->view()->indexWidget(model->index(1, goods));
+        QVERIFY(frame);
+        auto *open = frame->findChild<QToolButton *>(QStringLiteral("openButton"));
+        QVERIFY(open);
+        QCOMPARE(open->property("objectId").toULongLong(), DBSerial(2));
+        objectGuiHelper->deleteObject(order.form);
+    }
+
+    // Plain header clicks: ascending, descending, then by the record code
+    // alone, each saved for the user and read in that order; Ctrl+clicks
+    // add a column before the code, turn it descending and take it out.
+    void headerClicksCycleThroughTheSorts()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        FieldsHelper *helper = table->getFieldsHelper();
+        QVERIFY(helper);
+        const int name = table->getColumnByAlias(QStringLiteral("Наименование"));
+        const int inn = table->getColumnByAlias(QStringLiteral("ИНН"));
+        QVERIFY(name >= 0 && inn >= 0);
+        helper->removeSorts();
+        helper->saveSorts();
+        table->refreshTable();
+        const auto sorts = [helper] {
+            QStringList result;
+            for (const FieldInfo &sort : helper->getSorts())
+                result << sort.fieldMetaAlias + QLatin1Char(' ') + sort.properties.value(QStringLiteral("so")).toString();
+            return result.join(QStringLiteral(", "));
+        };
+        const auto saved = [helper, &sorts] {
+            const QString now = sorts();
+            helper->setSorts(QVariantList(), true);
+            return sorts() == now ? now : QStringLiteral("not saved: ") + sorts();
+        };
+        QHeaderView *header = table->view()->horizontalHeader();
+        const struct
+        {
+            const char *sorts;
+            const char *order;
+        } clicks[] = {
+            {"Наименование ASC NULLS FIRST, Код ASC", "name, id"},
+            {"Наименование DESC NULLS LAST, Код DESC", "name DESC, id DESC"},
+            {"Код ASC", "id"},
+            {"Наименование ASC NULLS FIRST, Код ASC", "name, id"},
+        };
+        for (const auto &click : clicks) {
+            emit header->sectionClicked(name);
+            QCOMPARE(saved(), QString::fromUtf8(click.sorts));
+            QCOMPARE(idsOfModel(table->model()),
+                     idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY %1")
+                                  .arg(QLatin1String(click.order))));
+        }
+        const int ctrl = int(Qt::ControlModifier);
+        const struct
+        {
+            int column;
+            const char *sorts;
+        } ctrlClicks[] = {
+            {inn, "Наименование ASC NULLS FIRST, ИНН ASC NULLS FIRST, Код ASC"},
+            {inn, "Наименование ASC NULLS FIRST, ИНН DESC NULLS LAST, Код DESC"},
+            // Descending among two columns: out, the code after the last.
+            {inn, "Наименование ASC NULLS FIRST, Код ASC"},
+            // The only column: it turns round instead.
+            {name, "Наименование DESC NULLS LAST, Код DESC"},
+            {name, "Наименование ASC NULLS FIRST, Код ASC"},
+        };
+        for (const auto &click : ctrlClicks) {
+            table->setSorts(click.column, false, QString(), ctrl);
+            QCOMPARE(saved(), QString::fromUtf8(click.sorts));
+        }
+        QCOMPARE(idsOfModel(table->model()),
+                 idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations ORDER BY name, id")));
+        // With no sort a Ctrl+click adds nothing.
+        helper->removeSorts();
+        helper->saveSorts();
+        table->setSorts(inn, false, QString(), ctrl);
+        QCOMPARE(saved(), QString());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // The keys the form offers the table, the wheel and the focus with
+    // frozen columns, what the selection signals report (the move mode, a
+    // selection without a current row, an empty result, the current
+    // column's filter switch) and the last section stretched by property.
+    void keysFocusAndSelectionReports()
+    {
+        const DictionaryTableForm opened =
+            openDictionaryTable(QStringLiteral("Организации"), QString(),
+                                boolProperty("useItemActivatedSignalOnly") + boolProperty("useStretchLastSection"));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        QVERIFY(table->view()->horizontalHeader()->stretchLastSection());
+        opened.form->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(opened.form->getWidget()));
+        table->setRowIsCurrent(2);
+        QSignalSpy activated(table, SIGNAL(itemActivated()));
+        QCOMPARE(table->processKeyPress(Qt::Key_F3, 0), 3);
+        QCOMPARE(table->processKeyPress(Qt::Key_F4, 0), 3);
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(table->processKeyPress(Qt::Key_F3, int(Qt::ControlModifier)), 0);
+        QCOMPARE(table->processKeyPress(Qt::Key_Escape, 0), 0);
+        QCOMPARE(table->processKeyPress(Qt::Key_A, 0), 0);
+        QCOMPARE(activated.size(), 2);
+
+        // The wheel scrolls the rows only while the component has the focus.
+        QScrollBar *bar = table->view()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        const auto wheel = [table] {
+            const QPoint at = table->view()->viewport()->rect().center();
+            QWheelEvent event(at, table->view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(table->view()->viewport(), &event);
+        };
+        table->showFocusOnComponent(false);
+        wheel();
+        QCOMPARE(bar->value(), 0);
+        table->showFocusOnComponent(true);
+        wheel();
+        QVERIFY(bar->value() > 0);
+
+        // The focus goes to the frozen view for a frozen column.
+        table->setFrozenColumnCount(1);
+        QTableView *frozen = table->view()->frozenView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->objectName(), QStringLiteral("frozenTableView"));
+        QCOMPARE(table->view()->objectName(), QStringLiteral("tableView"));
+        opened.form->getWidget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(opened.form->getWidget()));
+        table->setRowIsCurrent(1, 0, true, false, true);
+        table->setFocus();
+        QVERIFY(frozen->hasFocus());
+        table->setRowIsCurrent(1, model->columnCount() - 1, true, false, true);
+        table->setFocus();
+        QVERIFY(table->view()->hasFocus());
+        table->setFrozenColumnCount(0);
+
+        // The current column's filter switch comes with every new cell.
+        QSignalSpy features(table, &BaseTable::featureChanged);
+        table->setRowIsCurrent(3, table->getColumnByAlias(QStringLiteral("Наименование")));
+        bool noFilterReported = false;
+        for (const QList<QVariant> &feature : features) {
+            if (feature.at(0).toString() == QLatin1String("fieldNoFilter"))
+                noFilterReported = !feature.at(1).toBool();
+        }
+        QVERIFY(noFilterReported);
+
+        // In the move mode only a group may be chosen: no organisation is.
+        QSignalSpy chosen(table, SIGNAL(itemSelected(bool)));
+        table->setMoveMode(true);
+        table->setRowIsCurrent(4);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().at(0).toBool(), false);
+        table->setMoveMode(false);
+        table->setRowIsCurrent(5);
+        QCOMPARE(chosen.last().at(0).toBool(), true);
+
+        // Rows chosen with no current row: the first of them becomes current.
+        table->setShowMultiSelectionMode(true);
+        table->view()->selectionModel()->clear();
+        QVERIFY(!table->view()->currentIndex().isValid());
+        table->selectItems(QList<DBSerial>{model->rowId(7), model->rowId(6)});
+        QCOMPARE(table->getCurrentRow(), 6);
+        QCOMPARE(table->getSelectedItems(), (QList<int>{6, 7}));
+
+        // An empty result says that no row is chosen.
+        chosen.clear();
+        table->addFieldFilter(QStringLiteral("Наименование"), QStringLiteral("Нет такой организации"));
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().at(0).toBool(), false);
+        table->removeFieldFilter(QStringLiteral("Наименование"));
+        QVERIFY(model->rowCount() > 0);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A value given by a script to a cell of the row edited in place shows
+    // as its field shows it; such a table views no record in a form.
+    void valueShownAsItsFieldShowsIt()
+    {
+        const OrderTableForm opened = openOrderTable(
+            8, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        QVERIFY(table->isDirectEdit());
+        BaseTableModel *model = table->model();
+        const int price = model->columnOfAlias(QStringLiteral("Цена"));
+        QVERIFY(price >= 0);
+        table->setItemValue(0, price, 1234.5);
+        QCOMPARE(model->index(0, price).data(BaseTableModel::ValueRole).toDouble(), 1234.5);
+        const QString shown = model->index(0, price).data(Qt::EditRole).toString();
+        QCOMPARE(shown, FieldInfo::convertFieldValueForShow(1234.5, QStringLiteral("1234.5"), QVariant(),
+                                                            model->fields().at(price)));
+        QVERIFY2(shown != QLatin1String("1234.5"), qPrintable(shown));
+        // Features for a table bound to no data are not taken.
+        BaseTable unbound;
+        unbound.tableFeaturesChanged(QStringList{QStringLiteral("directedit")}, 2);
+        QCOMPARE(unbound.getEditMode(), QStringLiteral("formedit"));
+        QVERIFY(!unbound.isDirectEdit());
+        // A table edited in place views no record in a form.
+        QSignalSpy viewed(table, SIGNAL(view(DBSerial)));
+        table->setRowIsCurrent(1);
+        table->onView();
+        QVERIFY(viewed.isEmpty());
         objectGuiHelper->deleteObject(opened.form);
     }
 };
