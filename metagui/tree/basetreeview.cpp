@@ -61,6 +61,8 @@ BaseTreeView::BaseTreeView(const ObjectPropertyList &properties)
     treeView->setAcceptDrops(internalMoveMode);
     treeView->setDragDropMode(QAbstractItemView::DragOnly);
     treeView->setSortingEnabled(false);
+    // The icon size of the property's default until a refresh reads it.
+    treeView->setIconSize(QSize(15, 15));
     connect(treeView, &QAbstractItemView::pressed, this, &BaseTreeView::onPressed);
     connect(treeView, &QAbstractItemView::clicked, this, &BaseTreeView::onClicked);
     connect(treeView, &QAbstractItemView::doubleClicked, this, &BaseTreeView::itemDoubleClicked);

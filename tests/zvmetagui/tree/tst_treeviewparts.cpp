@@ -1,0 +1,401 @@
+#include "formtestutil.h"
+
+#include "tree/basetreemodel.h"
+#include "tree/basetreeview.h"
+
+#include "advancedtreewidget.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QVariantMap row(const QString &name, const QString &group = QString(), quint64 id = 0,
+                const QVariantList &columns = QVariantList())
+{
+    QVariantMap map{{QStringLiteral("name"), name}};
+    map.insert(QStringLiteral("columns"),
+               columns.isEmpty() ? QVariantList{QVariantMap{{QStringLiteral("caption"), name}}} : columns);
+    if (!group.isNull())
+        map.insert(QStringLiteral("group"), group);
+    if (id)
+        map.insert(QStringLiteral("id"), id);
+    return map;
+}
+
+QVariantMap group(const QString &name, const QString &parent = QString(), quint64 id = 0)
+{
+    QVariantMap map = row(name, parent, id);
+    map.insert(QStringLiteral("isGroup"), true);
+    return map;
+}
+
+ObjectPropertyPointer value(const char *name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(QString::fromLatin1(name), v));
+}
+
+QVariant reported(const ObjectPropertyList &list, const char *name)
+{
+    const auto p = qSharedPointerObjectCast<ObjectQVariantProperty>(
+        ObjectProperty::findInList(list, QString::fromLatin1(name)));
+    return p ? p->value : QVariant();
+}
+
+QStringList texts(BaseTreeModel *model, const QModelIndex &parent = QModelIndex(), int column = 0)
+{
+    QStringList result;
+    for (int r = 0; r < model->rowCount(parent); ++r)
+        result << model->index(r, column, parent).data().toString();
+    return result;
+}
+
+} // namespace
+
+// The tree view component against the edge cases of its description: the
+// properties and drag modes, rows with flags, fonts and check boxes, rows
+// read back and removed, the filter, the current item and check states.
+class TestTreeViewParts : public QObject
+{
+    Q_OBJECT
+
+private:
+    BaseTreeView *makeView(int columns = 2)
+    {
+        auto *view = new BaseTreeView();
+        for (int c = 0; c < columns; ++c)
+            view->model()->addColumn(QStringLiteral("C%1").arg(c), {{1, QStringLiteral("C%1").arg(c)}});
+        return view;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        zvformtest::initGuiFormGlobals(0, false);
+        if (systemUtils)
+            systemUtils->setShowErrorMessages(false);
+    }
+
+    void propertiesAndDragModes()
+    {
+        {
+            BaseTreeView fresh;
+            const ObjectPropertyList list = fresh.getProperties();
+            QCOMPARE(reported(list, "baseTreeWidgetDragDropMode").toString(), QStringLiteral("DragOnly"));
+            QCOMPARE(reported(list, "itemsIconSize").toString(), QStringLiteral("(15, 15)"));
+        }
+        {
+            BaseTreeView both(ObjectPropertyList{value("baseTreeWidgetInternalMoveMode", true),
+                                                 value("baseTreeWidgetDragDropMode", QStringLiteral("DragDrop"))});
+            both.refreshWidget();
+            QCOMPARE(both.view()->dragDropMode(), QAbstractItemView::DragDrop);
+            QVERIFY(both.view()->acceptDrops());
+        }
+        {
+            BaseTreeView unknown(ObjectPropertyList{value("baseTreeWidgetDragDropMode", QStringLiteral("Sideways"))});
+            unknown.refreshWidget();
+            QCOMPARE(unknown.view()->dragDropMode(), QAbstractItemView::DragOnly);
+            QVERIFY(!unknown.view()->acceptDrops());
+        }
+        const struct
+        {
+            const char *text;
+            QSize size;
+        } sizes[] = {{"(32,24)", {32, 24}}, {"(32 , 24)", {32, 24}}, {"32, 24", {0, 0}}};
+        for (const auto &entry : sizes) {
+            BaseTreeView sized(ObjectPropertyList{value("itemsIconSize", QString::fromLatin1(entry.text))});
+            sized.refreshWidget();
+            QCOMPARE(sized.view()->iconSize(), entry.size);
+        }
+        // The same rows text twice adds nothing; after clear it loads again.
+        const QString rows = QStringLiteral("[{\"name\":\"a\",\"columns\":[{\"caption\":\"a\"}]}]");
+        BaseTreeView loaded(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]")),
+                                               value("baseTreeWidgetRows", rows)});
+        loaded.refreshWidget();
+        loaded.refreshWidget();
+        QCOMPARE(loaded.model()->rowCount(), 1);
+        loaded.clear();
+        loaded.refreshWidget();
+        QCOMPARE(loaded.model()->rowCount(), 1);
+        // Only "DESC" sorts descending.
+        loaded.addRowsToTree({row(QStringLiteral("b"))});
+        loaded.setSortEnable(true);
+        loaded.setSorts(0, QStringLiteral("desc"));
+        QCOMPARE(texts(loaded.model()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        loaded.setSorts(0, QStringLiteral("DESC"));
+        QCOMPARE(texts(loaded.model()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+        // A name outside the value names changes nothing.
+        loaded.setValue(QStringLiteral("somethingElse"), QString(), false);
+    }
+
+    void modelSortAndHeader()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        BaseTreeModel *model = view->model();
+        QVERIFY(!model->headerData(1, Qt::Horizontal).isValid());
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("C0"));
+        // Numbers compare as numbers when the first item holds a number.
+        view->addRowsToTree({row(QStringLiteral("x"), QString(), 1, {QVariantMap{{QStringLiteral("caption"), 10}}}),
+                             row(QStringLiteral("y"), QString(), 2, {QVariantMap{{QStringLiteral("caption"), 9}}})});
+        view->setSortEnable(true);
+        QCOMPARE(texts(model), (QStringList{QStringLiteral("9"), QStringLiteral("10")}));
+        // Restoring the insertion order twice gives the same order.
+        view->setSortEnable(false);
+        const QStringList inserted = texts(model);
+        view->setSortEnable(false);
+        QCOMPARE(texts(model), inserted);
+        QCOMPARE(inserted, (QStringList{QStringLiteral("10"), QStringLiteral("9")}));
+    }
+
+    void rowsWithFlagsFontsAndChecks()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(1));
+        BaseTreeModel *model = view->model();
+        QVariantMap enabledOnly = row(QStringLiteral("e"));
+        enabledOnly.insert(QStringLiteral("flags"), QVariantMap{{QStringLiteral("itemIsEnabled"), true}});
+        QVariantMap none = row(QStringLiteral("n"));
+        none.insert(QStringLiteral("flags"), QVariantMap());
+        QVariantMap checked = row(QStringLiteral("c"), QString(), 0,
+                                  {QVariantMap{{QStringLiteral("caption"), QStringLiteral("c")},
+                                               {QStringLiteral("isChecked"), false}}});
+        QVariantMap overload = row(QStringLiteral("o"));
+        overload.insert(QStringLiteral("isOverload"), true);
+        view->addRowsToTree({enabledOnly, none, checked, overload, row(QStringLiteral("p"))});
+        const auto find = [model](const QString &name) {
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 0).data().toString() == name)
+                    return model->index(r, 0);
+            }
+            return QModelIndex();
+        };
+        QCOMPARE(int(model->flags(find(QStringLiteral("e")))), int(Qt::ItemIsEnabled));
+        QCOMPARE(int(model->flags(find(QStringLiteral("n")))), 0);
+        QCOMPARE(int(model->flags(find(QStringLiteral("p")))), 37);
+        QCOMPARE(find(QStringLiteral("c")).data(Qt::CheckStateRole).toInt(), 0);
+        QVERIFY(find(QStringLiteral("c")).data(BaseTreeModel::CheckableRole).toBool());
+        QVERIFY(!find(QStringLiteral("p")).data(BaseTreeModel::CheckableRole).toBool());
+        QVERIFY(!find(QStringLiteral("p")).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!find(QStringLiteral("o")).data(Qt::DecorationRole).isValid());
+        // The rows of a group keep their insertion positions 0, 1, 2.
+        std::unique_ptr<BaseTreeView> grouped(makeView(1));
+        grouped->addRowsToTree({group(QStringLiteral("g")), row(QStringLiteral("a"), QStringLiteral("g")),
+                                row(QStringLiteral("b"), QStringLiteral("g")), row(QStringLiteral("c"), QStringLiteral("g")),
+                                row(QStringLiteral("t1")), row(QStringLiteral("t2"))});
+        BaseTreeModel *m = grouped->model();
+        const QModelIndex g = m->index(0, 0);
+        QList<int> children;
+        for (int r = 0; r < m->rowCount(g); ++r)
+            children << m->index(r, 0, g).data(BaseTreeModel::PositionRole).toInt();
+        QCOMPARE(children, (QList<int>{0, 1, 2}));
+
+        // Simplified mode: three columns raise the column count; a disabled
+        // plain row without flags is 5; a group's first column font wins.
+        std::unique_ptr<BaseTreeView> simple(
+            new BaseTreeView(ObjectPropertyList{value("baseTreeWidgetSimplifiedMode", true)}));
+        simple->refreshWidget();
+        simple->model()->addColumn(QStringLiteral("C0"), {{1, QStringLiteral("C0")}});
+        QVariantMap three = row(QStringLiteral("s"), QString(), 0,
+                                {QVariantMap{{QStringLiteral("caption"), QStringLiteral("s")}},
+                                 QVariantMap{{QStringLiteral("caption"), QStringLiteral("s2")}},
+                                 QVariantMap{{QStringLiteral("caption"), QStringLiteral("s3")}}});
+        three.insert(QStringLiteral("isEnabled"), false);
+        QVariantMap italic = group(QStringLiteral("it"));
+        italic.insert(QStringLiteral("columns"),
+                      QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("it")},
+                                               {QStringLiteral("font"), QVariantMap{{QStringLiteral("italic"), true}}}}});
+        simple->addRowsToSimplifiedTree({three, italic, group(QStringLiteral("bold"))});
+        BaseTreeModel *sm = simple->model();
+        QCOMPARE(sm->columnCount(), 3);
+        QModelIndex s, it, bold;
+        for (int r = 0; r < sm->rowCount(); ++r) {
+            const QString t = sm->index(r, 0).data().toString();
+            if (t == QLatin1String("s"))
+                s = sm->index(r, 0);
+            else if (t == QLatin1String("it"))
+                it = sm->index(r, 0);
+            else if (t == QLatin1String("bold"))
+                bold = sm->index(r, 0);
+        }
+        QCOMPARE(int(sm->flags(s)), 5);
+        const QFont itFont = it.data(Qt::FontRole).value<QFont>();
+        QVERIFY(itFont.italic() && !itFont.bold());
+        QVERIFY(bold.data(Qt::FontRole).value<QFont>().bold());
+    }
+
+    void rowsReadBackAndRemoved()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(2));
+        view->addRowsToTree({group(QStringLiteral("Группа"), QString(), 1), row(QStringLiteral("a"), QStringLiteral("Группа"), 2),
+                             row(QStringLiteral("A"), QStringLiteral("Группа"), 3), row(QStringLiteral("top"), QString(), 4)});
+        BaseTreeModel *model = view->model();
+        QCOMPARE(view->getItemDataByItemId(2, 0, 0).toULongLong(), quint64(2));
+        QCOMPARE(view->getItemDataByItemId(2, 0, 100).toBool(), true);
+        QVERIFY(!view->getItemDataByItemId(99, 0, 0).isValid());
+        const QVariantMap leaf = view->getAllItemDataByItemId(2).toMap();
+        QVERIFY(leaf.value(QStringLiteral("childrenData")).toList().isEmpty());
+        const QVariantMap topMap = view->getAllItemDataByItemId(4).toMap();
+        QVERIFY(!topMap.value(QStringLiteral("columnsData")).toList().first().toMap().contains(QStringLiteral("groupId")));
+        QVERIFY(leaf.value(QStringLiteral("columnsData")).toList().first().toMap().contains(QStringLiteral("groupId")));
+        // Read back and added again: the same hierarchy.
+        const QVariantList rows = view->getRowsFromTree();
+        std::unique_ptr<BaseTreeView> again(makeView(2));
+        again->addRowsToTree(rows);
+        QCOMPARE(again->getRowsFromTree(), rows);
+        // The group is looked up ignoring case, the name exactly.
+        view->removeRowsFromTree({QVariantMap{{QStringLiteral("group"), QStringLiteral("группа")},
+                                              {QStringLiteral("name"), QStringLiteral("A")}}});
+        const QModelIndex g = model->index(model->rowCount() - 1, 0).data().toString() == QLatin1String("Группа")
+                                  ? model->index(model->rowCount() - 1, 0)
+                                  : model->index(0, 0);
+        QCOMPARE(texts(model, g), QStringList{QStringLiteral("a")});
+        // The top-level item's text only: its name stays.
+        const int topRow = texts(model).indexOf(QStringLiteral("top"));
+        QVERIFY(topRow >= 0);
+        view->setTopLevelItemData(topRow, QVariantMap{{QStringLiteral("name"), QStringLiteral("renamed")}});
+        QCOMPARE(model->index(topRow, 0).data().toString(), QStringLiteral("renamed"));
+        QCOMPARE(model->index(topRow, 0).data(BaseTreeModel::NameRole).toString(), QStringLiteral("top"));
+        // No columns: no payload.
+        std::unique_ptr<BaseTreeView> bare(new BaseTreeView());
+        bare->addRowsToTree({row(QStringLiteral("z"), QString(), 7)});
+        QVERIFY(bare->getMimeDataById(7).isEmpty());
+        QVERIFY(bare->getAllItemDataByItemId(7).toMap().value(QStringLiteral("columnsData")).toList().isEmpty());
+    }
+
+    void filterAndCheckAll()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(2));
+        const auto two = [](const QString &a, const QString &b) {
+            return QVariantList{QVariantMap{{QStringLiteral("caption"), a}}, QVariantMap{{QStringLiteral("caption"), b}}};
+        };
+        QVariantMap top1 = group(QStringLiteral("ABC"), QString(), 1);
+        top1.insert(QStringLiteral("columns"), two(QStringLiteral("ABC"), QStringLiteral("x")));
+        QVariantMap top2 = group(QStringLiteral("top2"), QString(), 2);
+        QVariantMap child = group(QStringLiteral("child"), QStringLiteral("top2"), 3);
+        QVariantMap grand = row(QStringLiteral("grand"), QStringLiteral("child"), 4, two(QStringLiteral("zab"), QStringLiteral("y")));
+        QVariantMap other = row(QStringLiteral("other"), QStringLiteral("top2"), 5);
+        view->addRowsToTree({top1, top2, child, grand, other, row(QStringLiteral("under"), QStringLiteral("ABC"), 6)});
+        BaseTreeModel *model = view->model();
+        view->filterByText(QStringLiteral("ab"));
+        QCOMPARE(texts(model).size(), 2);
+        QVERIFY(model->findItemById(6)->isVisible());
+        QVERIFY(model->findItemById(3)->isVisible());
+        QVERIFY(model->findItemById(4)->isVisible());
+        QVERIFY(!model->findItemById(5)->isVisible());
+        // Two columns: both must match.
+        view->filterByText(QStringLiteral("y"), 1);
+        QVERIFY(!model->findItemById(1)->isVisible());
+        QVERIFY(model->findItemById(4)->isVisible());
+        view->filterByText(QString(), 1);
+        view->filterByText(QString());
+        QVERIFY(model->getFilters().isEmpty());
+        QVERIFY(model->findItemById(5)->isVisible());
+        // Two roles of one column: clearing the first keeps the second.
+        view->filterByRole(QStringLiteral("zab"), 0, 0);
+        view->filterByRole(QStringLiteral("grand"), 0, BaseTreeModel::NameRole);
+        view->filterByRole(QString(), 0, 0);
+        QCOMPARE(model->getFilters().value(0).size(), 1);
+        QVERIFY(model->getFilters().value(0).contains(BaseTreeModel::NameRole));
+        view->search(QVariantMap());
+        QCOMPARE(model->getFilters().value(0).size(), 1);
+        view->filterByRole(QString(), 0, BaseTreeModel::NameRole);
+        // Check all: a negative column does nothing, a disabled top item
+        // keeps its state, hidden ones only without processOnlyValidItems.
+        QVariantMap disabled = row(QStringLiteral("off"), QString(), 8);
+        disabled.insert(QStringLiteral("flags"), QVariantMap{{QStringLiteral("itemIsSelectable"), true}});
+        view->addRowsToTree({disabled});
+        view->checkOrUncheckAllItems(true, -1);
+        QVERIFY(!model->indexOfItem(model->findItemById(1), 0).data(Qt::CheckStateRole).isValid());
+        view->filterByText(QStringLiteral("top2"));
+        view->checkOrUncheckAllItems(true, 0, true);
+        QVERIFY(!model->findItemById(1)->value(0, Qt::CheckStateRole).isValid());
+        QCOMPARE(model->findItemById(2)->value(0, Qt::CheckStateRole).toInt(), 2);
+        view->checkOrUncheckAllItems(true, 0, false);
+        QCOMPARE(model->findItemById(1)->value(0, Qt::CheckStateRole).toInt(), 2);
+        QVERIFY(!model->findItemById(8)->value(0, Qt::CheckStateRole).isValid());
+    }
+
+    void currentItemAndChecks()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(3));
+        QCOMPARE(view->getCurrentItemText(), QVariant(QVariantMap()));
+        QCOMPARE(view->getCurrentItemInternalId(), QVariant(0));
+        QVariantMap a = group(QStringLiteral("a"), QString(), 1);
+        a.insert(QStringLiteral("columns"),
+                 QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("a"), }},
+                              QVariantMap{{QStringLiteral("caption"), QStringLiteral("second")}},
+                              QVariantMap{{QStringLiteral("caption"), QStringLiteral("third")}}});
+        QVariantMap b = row(QStringLiteral("b"), QStringLiteral("a"), 2,
+                            {QVariantMap{{QStringLiteral("caption"), QStringLiteral("b")}, {QStringLiteral("isChecked"), false}}});
+        QVariantMap c = row(QStringLiteral("c"), QStringLiteral("a"), 3,
+                            {QVariantMap{{QStringLiteral("caption"), QStringLiteral("c")}, {QStringLiteral("isChecked"), false}}});
+        a.insert(QStringLiteral("columns"),
+                 QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("a")}, {QStringLiteral("isChecked"), false}},
+                              QVariantMap{{QStringLiteral("caption"), QStringLiteral("second")}},
+                              QVariantMap{{QStringLiteral("caption"), QStringLiteral("third")}}});
+        view->addRowsToTree({a, b, c});
+        BaseTreeModel *model = view->model();
+        // The second column matches both text and data: that cell is current.
+        QVERIFY(view->setCurrentItem(QVariantList{QVariantMap{{QStringLiteral("text"), QStringLiteral("a")},
+                                                              {QStringLiteral("data"), QStringLiteral("wrong")}},
+                                                  QVariantMap{{QStringLiteral("text"), QStringLiteral("second")},
+                                                              {QStringLiteral("data"), QStringLiteral("a")}}},
+                                     QModelIndex()));
+        QCOMPARE(view->view()->currentIndex().column(), 1);
+        view->setItemTextByItemId(1, 2, QStringLiteral("changed"));
+        QCOMPARE(model->indexOfItem(model->findItemById(1), 2).data().toString(), QStringLiteral("changed"));
+        view->setItemTextByItemId(1, 5, QStringLiteral("nowhere"));
+        view->setCurrentItemById(DBSerial(3));
+        QCOMPARE(view->getCurrentTopLevelItemRow(), 1);
+        // Checking a child checks its group; the signal comes once.
+        QSignalSpy changed(view.get(), &BaseTreeView::itemCheckStateChanged);
+        view->setItemCheckStateByItemId(3, 0, 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(model->findItemById(1)->value(0, Qt::CheckStateRole).toInt(), 2);
+        view->setItemCheckStateByItemId(2, 0, 2);
+        view->setItemCheckStateByItemId(3, 0, 0);
+        QCOMPARE(model->findItemById(1)->value(0, Qt::CheckStateRole).toInt(), 2);
+        view->setItemCheckStateByItemId(2, 0, 0);
+        QCOMPARE(model->findItemById(1)->value(0, Qt::CheckStateRole).toInt(), 0);
+        // A hidden row is not found by id.
+        view->filterByText(QStringLiteral("zzz"));
+        view->setItemTextByItemId(1, 0, QStringLiteral("hidden"));
+        QCOMPARE(model->findItemById(1)->value(0, Qt::DisplayRole).toString(), QStringLiteral("a"));
+        view->filterByText(QString());
+        // Without the expanded-state switch no afterExpanded.
+        view->setValue(QStringLiteral("needCheckCollapsedExpandedIcons"), QString(), false);
+        QSignalSpy expanded(view.get(), &BaseTreeView::afterExpanded);
+        view->onExpanded(model->indexOfItem(model->findItemById(1), 0));
+        QVERIFY(expanded.isEmpty());
+    }
+
+    void hierarchicalHeader()
+    {
+        std::unique_ptr<BaseTreeView> view(makeView(3));
+        const QVariantList columns{
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("top")},
+                        {QStringLiteral("childs"),
+                         QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("l1")}},
+                                      QVariantMap{{QStringLiteral("name"), QStringLiteral("l2")}}}}},
+            QVariantMap{{QStringLiteral("name"), QStringLiteral("single")}}};
+        view->setHierarchicalColumns(columns);
+        auto *headerModel = qobject_cast<QStandardItemModel *>(view->view()->header()->model());
+        QVERIFY(headerModel);
+        QCOMPARE(headerModel->columnCount(), 3);
+        QCOMPARE(headerModel->item(0, 0)->text(), QStringLiteral("top"));
+        QCOMPARE(headerModel->item(0, 1)->text(), QStringLiteral("single"));
+        QCOMPARE(headerModel->item(0, 0)->child(0, 1)->text(), QStringLiteral("l2"));
+        QCOMPARE(headerModel->item(0, 0)->data(Qt::UserRole + 41).toInt(), -1);
+        QHeaderView *first = view->view()->header();
+        view->setHierarchicalColumns(columns);
+        QCOMPARE(view->view()->header(), first);
+    }
+};
+
+QTEST_MAIN(TestTreeViewParts)
+#include "tst_treeviewparts.moc"

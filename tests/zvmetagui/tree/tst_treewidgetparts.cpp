@@ -1,0 +1,237 @@
+#include "formtestutil.h"
+
+#include "tree/basetreewidget.h"
+
+#include "advancedtreewidget.h"
+#include "objectproperty.h"
+#include "systemutils.h"
+
+#include <QFont>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QVariantMap row(const QString &name, const QString &group = QString(), quint64 id = 0)
+{
+    QVariantMap map{{QStringLiteral("name"), name},
+                    {QStringLiteral("columns"), QVariantList{QVariantMap{{QStringLiteral("caption"), name}}}}};
+    if (!group.isNull())
+        map.insert(QStringLiteral("group"), group);
+    if (id)
+        map.insert(QStringLiteral("id"), id);
+    return map;
+}
+
+QVariantMap group(const QString &name, const QString &parent = QString(), quint64 id = 0)
+{
+    QVariantMap map = row(name, parent, id);
+    map.insert(QStringLiteral("isGroup"), true);
+    return map;
+}
+
+ObjectPropertyPointer value(const char *name, const QVariant &v)
+{
+    return ObjectPropertyPointer(new ObjectQVariantProperty(QString::fromLatin1(name), v));
+}
+
+BaseTreeWidget *simplified()
+{
+    auto *widget = new BaseTreeWidget(ObjectPropertyList{value("baseTreeWidgetSimplifiedMode", true),
+                                                         value("baseTreeWidgetColumns",
+                                                               QStringLiteral("[{\"caption\":\"A\"},{\"caption\":\"B\"}]"))});
+    widget->refreshWidget();
+    return widget;
+}
+
+QTreeWidgetItem *topNamed(AdvancedTreeWidget *tree, const QString &text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The tree widget against the edge cases of its description: item settings
+// and flags in both modes, item data, the current item, check boxes, the
+// selection mode by name, rows inserted, removed and read back.
+class TestTreeWidgetParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        zvformtest::initGuiFormGlobals(0, false);
+        if (systemUtils)
+            systemUtils->setShowErrorMessages(false);
+    }
+
+    void itemSettingsAndFlags()
+    {
+        std::unique_ptr<BaseTreeWidget> simple(simplified());
+        const struct
+        {
+            QVariantMap flags;
+            int expected;
+        } cases[] = {
+            {{{QStringLiteral("itemIsSelectable"), false}}, 0},
+            {{}, 0},
+            {{{QStringLiteral("unknownFlag"), true}, {QStringLiteral("itemIsEnabled"), true}}, 32},
+        };
+        // Items of the main tree (it owns them).
+        for (const auto &entry : cases) {
+            auto *item = new QTreeWidgetItem(simple->tree());
+            simple->setTreeItemSettings(item, {{QStringLiteral("name"), QStringLiteral("x")},
+                                               {QStringLiteral("flags"), entry.flags}});
+            QCOMPARE(int(item->flags()), entry.expected);
+        }
+        auto *newGroup = new QTreeWidgetItem(simple->tree());
+        QCOMPARE(int(newGroup->flags()), 61);
+        simple->setTreeItemSettings(newGroup, {{QStringLiteral("name"), QStringLiteral("g")}, {QStringLiteral("isGroup"), true}});
+        QCOMPARE(int(newGroup->flags()), 61);
+        QVERIFY(newGroup->font(0).bold());
+        auto *plain = new QTreeWidgetItem(simple->tree());
+        simple->setTreeItemSettings(plain, {{QStringLiteral("name"), QStringLiteral("p")}});
+        QCOMPARE(int(plain->flags()), 37);
+
+        BaseTreeWidget tree;
+        auto *treeGroup = new QTreeWidgetItem(tree.tree());
+        const QVariantMap groupRow{{QStringLiteral("name"), QStringLiteral("tg")}, {QStringLiteral("isGroup"), true},
+                                   {QStringLiteral("isLinkedGroup"), true},
+                                   {QStringLiteral("linkedGroupName"), QStringLiteral("linked")}};
+        tree.setTreeItemSettings(treeGroup, groupRow);
+        QCOMPARE(int(treeGroup->flags()), 57);
+        QVERIFY(treeGroup->font(0).bold());
+        tree.setTreeItemSettings(treeGroup, groupRow);
+        QCOMPARE(int(treeGroup->flags()), 61);
+        auto *treePlain = new QTreeWidgetItem(tree.tree());
+        QVariantMap overload{{QStringLiteral("name"), QStringLiteral("o")}, {QStringLiteral("isOverload"), true}};
+        tree.setTreeItemSettings(treePlain, overload);
+        QCOMPARE(int(treePlain->flags()), 37);
+        QVERIFY(treePlain->icon(0).isNull());
+
+        BaseTreeWidget named(ObjectPropertyList{value("baseTreeWidgetSimplifiedMode", true),
+                                                value("baseTreeWidgetGroupsMode", true),
+                                                value("baseTreeWidgetColumns", QStringLiteral("[]"))});
+        named.refreshWidget();
+        QCOMPARE(named.tree()->objectName(), QStringLiteral("advancedGroupsTreeWidget"));
+        QCOMPARE(named.tree()->columnCount(), 0);
+    }
+
+    void itemDataAndCurrentItem()
+    {
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        tree.refreshWidget();
+        QCOMPARE(tree.getCurrentItemInternalId(), QVariant(0));
+        tree.addRowsToTree({row(QStringLiteral("a"), QString(), 1), row(QStringLiteral("b"), QString(), 2)});
+        // A group not filled yet (inserted, filled by the next add) lists
+        // its placeholder child.
+        tree.insertTopLevelItem(0, group(QStringLiteral("lg"), QString(), 5));
+        const QVariantMap lg = tree.getItemData(topNamed(tree.tree(), QStringLiteral("lg")));
+        const QVariantList children = lg.value(QStringLiteral("childrenData")).toList();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(children.first().toMap().value(QStringLiteral("columnsData")).toList().first().toMap().value(
+                     QStringLiteral("rowData")).toString(),
+                 QStringLiteral("isFictitious"));
+        // The current item's record brings it back.
+        tree.tree()->setCurrentItem(topNamed(tree.tree(), QStringLiteral("b")));
+        const QVariantList current = tree.getCurrentItem();
+        tree.tree()->setCurrentItem(topNamed(tree.tree(), QStringLiteral("a")));
+        tree.setCurrentItem(current);
+        QCOMPARE(tree.tree()->currentItem()->text(0), QStringLiteral("b"));
+        QCOMPARE(tree.getValue(QStringLiteral("baseTreeWidgetAllItemsData"), QStringLiteral("any")).toList(),
+                 tree.getAllItemsData());
+        // Selection modes by their exact names only.
+        tree.setSelectionMode(QStringLiteral("ExtendedSelection"));
+        QCOMPARE(int(tree.tree()->selectionMode()), 3);
+        tree.setSelectionMode(QStringLiteral("singleselection"));
+        QCOMPARE(int(tree.tree()->selectionMode()), 3);
+        // Tree mode reads no rows back.
+        QVERIFY(tree.getRowsFromTree().isEmpty());
+
+        std::unique_ptr<BaseTreeWidget> simple(simplified());
+        simple->addRowsToSimplifiedTree({row(QStringLiteral("x"), QString(), 7)});
+        QVERIFY(!simple->getItemById(7));
+        QVERIFY(!simple->getItemDataByItemId(7, 0, 0).isValid());
+        simple->tree()->topLevelItem(0)->setSelected(true);
+        QVERIFY(simple->getFirstSelectedItemData().isEmpty());
+        const QVariantList rows = simple->getRowsFromTree();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().toMap().contains(QStringLiteral("group")));
+        QVERIFY(rows.first().toMap().value(QStringLiteral("group")).toString().isEmpty());
+    }
+
+    void checkBoxes()
+    {
+        std::unique_ptr<BaseTreeWidget> simple(simplified());
+        const auto checkable = [](QVariantMap map) {
+            map.insert(QStringLiteral("columns"),
+                       QVariantList{QVariantMap{{QStringLiteral("caption"), map.value(QStringLiteral("name"))}},
+                                    QVariantMap{{QStringLiteral("caption"), QString()}, {QStringLiteral("isChecked"), false}}});
+            return map;
+        };
+        QVariantMap disabled = checkable(row(QStringLiteral("off")));
+        disabled.insert(QStringLiteral("isEnabled"), false);
+        simple->addRowsToSimplifiedTree({checkable(group(QStringLiteral("g"))), checkable(row(QStringLiteral("a"), QStringLiteral("g"))),
+                                         checkable(row(QStringLiteral("b"), QStringLiteral("g"))), disabled});
+        AdvancedTreeWidget *tree = simple->tree();
+        QTreeWidgetItem *g = topNamed(tree, QStringLiteral("g"));
+        QVERIFY(g && g->childCount() == 2);
+        QTreeWidgetItem *a = g->child(0);
+        QTreeWidgetItem *b = g->child(1);
+        simple->connectToHandleItemChecked(true);
+        // Column 0 is not propagated.
+        a->setCheckState(0, Qt::Checked);
+        QCOMPARE(g->checkState(0), Qt::Unchecked);
+        a->setCheckState(1, Qt::Checked);
+        QCOMPARE(g->checkState(1), Qt::Checked);
+        b->setCheckState(1, Qt::Checked);
+        a->setCheckState(1, Qt::Unchecked);
+        QCOMPARE(g->checkState(1), Qt::Checked);
+        b->setCheckState(1, Qt::Unchecked);
+        QCOMPARE(g->checkState(1), Qt::Unchecked);
+        // All at once: a negative column nothing, a disabled item kept.
+        simple->checkOrUncheckAllItems(true, -1);
+        QCOMPARE(g->checkState(1), Qt::Unchecked);
+        simple->checkOrUncheckAllItems(true, 1);
+        QCOMPARE(g->checkState(1), Qt::Checked);
+        QCOMPARE(topNamed(tree, QStringLiteral("off"))->checkState(1), Qt::Unchecked);
+    }
+
+    void rowsInsertedRemovedAndUpdated()
+    {
+        BaseTreeWidget tree(ObjectPropertyList{value("baseTreeWidgetColumns", QStringLiteral("[{\"caption\":\"A\"}]"))});
+        tree.refreshWidget();
+        tree.addRowsToTree({group(QStringLiteral("g"), QString(), 1), row(QStringLiteral("a"), QStringLiteral("g"), 2)});
+        QTreeWidgetItem *g = topNamed(tree.tree(), QStringLiteral("g"));
+        QVERIFY(g);
+        tree.removeRowsFromTree({QVariantMap{{QStringLiteral("group"), QStringLiteral("g")}, {QStringLiteral("name"), QStringLiteral("a")}}});
+        QVERIFY(topNamed(tree.tree(), QStringLiteral("g")));
+        QCOMPARE(g->childCount(), 0);
+        const int before = tree.tree()->topLevelItemCount();
+        tree.insertTopLevelItem(-1, row(QStringLiteral("never")));
+        QCOMPARE(tree.tree()->topLevelItemCount(), before);
+        tree.insertTopLevelItem(99, row(QStringLiteral("last")));
+        QCOMPARE(tree.tree()->topLevelItem(before)->text(0), QStringLiteral("last"));
+        QVariantMap both = row(QStringLiteral("both"));
+        both.insert(QStringLiteral("columnsData"), QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("fromData")}}});
+        tree.insertTopLevelItem(0, both);
+        QCOMPARE(tree.tree()->topLevelItem(0)->text(0), QStringLiteral("both"));
+        QVariantMap onlyData{{QStringLiteral("name"), QStringLiteral("od")},
+                             {QStringLiteral("columnsData"), QVariantList{QVariantMap{{QStringLiteral("caption"), QStringLiteral("fromData")}}}}};
+        tree.insertTopLevelItem(0, onlyData);
+        QCOMPARE(tree.tree()->topLevelItem(0)->text(0), QStringLiteral("fromData"));
+
+        std::unique_ptr<BaseTreeWidget> simple(simplified());
+        simple->addRowsToSimplifiedTree({row(QStringLiteral("s"))});
+        simple->setTopLevelItemData(0, {{QStringLiteral("name"), QStringLiteral("changed")}});
+        QCOMPARE(simple->tree()->topLevelItem(0)->text(0), QStringLiteral("s"));
+    }
+};
+
+QTEST_MAIN(TestTreeWidgetParts)
+#include "tst_treewidgetparts.moc"
