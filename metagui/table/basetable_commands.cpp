@@ -188,8 +188,23 @@ void BaseTable::onTableViewCurrentRowChanged(const QModelIndex &current, const Q
 {
     if (current.isValid() && previous.isValid() && current.row() == previous.row())
         return;
-    if (inDirectEditing || !tableModel)
+    if (!tableModel)
         return;
+    // Another row made current while one is open in place (a script, a
+    // command): the open row is saved first, and only when it is the new
+    // row is chosen; one that cannot be saved stays open and nothing is
+    // reported.
+    if (inDirectEditing) {
+        if (!directEdit || committing || !current.isValid() || current.row() == tableModel->editingRow())
+            return;
+        const DBSerial id = tableModel->rowId(current.row());
+        const int column = current.column();
+        if (commitAllRows(true, true, true)) {
+            selectItem(id, column, -1);
+            emit refreshBasement();
+        }
+        return;
+    }
     createCellWidgets(current, previous);
     if (selecting)
         return;

@@ -1321,6 +1321,25 @@ private slots:
         table->onCommitReject();
         QVERIFY(!table->isInDirectEditing());
         QCOMPARE(committed.size(), 1);
+        // Another row made current: the open one is saved, then the new one
+        // is chosen; one that cannot be saved stays open, nothing reported.
+        const DBSerial second = table->model()->rowId(1);
+        table->editRow(0);
+        QSignalSpy chosen(table, SIGNAL(itemSelected(DBSerial,int)));
+        const QMetaObject::Connection refuse = connect(
+            table, &BaseTable::itemBeforeCommited, this, [table](int) { table->setProperty("abortCommit", true); },
+            Qt::DirectConnection);
+        table->setRowIsCurrent(1, 0, true, false, true);
+        QVERIFY(table->isInDirectEditing());
+        QVERIFY(chosen.isEmpty());
+        disconnect(refuse);
+        table->setRowIsCurrent(0, 0, true, false, true);
+        table->setRowIsCurrent(1, 0, true, false, true);
+        QVERIFY(!table->isInDirectEditing());
+        QCOMPARE(committed.size(), 2);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().at(0).value<DBSerial>(), second);
+        QCOMPARE(table->getCurrentObjectId(), second);
         objectGuiHelper->deleteObject(opened.form);
     }
 
