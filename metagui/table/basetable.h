@@ -402,8 +402,7 @@ public slots:
     // The wheel scrolls the rows only while the component has the focus
     // (and its scroll bar is there); otherwise it scrolls the form.
     void showFocusOnComponent(bool haveFocus) override;
-    // The frozen view takes the focus when the current column is a frozen
-    // one, else the table view.
+    // The table view takes the focus (the frozen view never does).
     void setFocus() override;
     // The keys the form offers its components: Escape or Back drops the
     // row open in place (and reloads), F3 or F4 activates the current row;

@@ -96,16 +96,10 @@ void BaseTable::showFocusOnComponent(bool haveFocus)
 
 void BaseTable::setFocus()
 {
-    if (!tableView)
-        return;
-    QTableView *frozen = tableView->frozenView();
-    int column = tableView->currentIndex().isValid() ? tableView->currentIndex().column() : -1;
-    if (column < 0 && frozen && frozen->currentIndex().isValid())
-        column = frozen->currentIndex().column();
-    column = qMax(0, column);
-    if (frozen && column < tableView->frozenColumnCount())
-        frozen->setFocus(Qt::OtherFocusReason);
-    else
+    // The frozen columns' view lies over the table view's left edge and
+    // takes no focus: the keys (and the current cell they move) stay with
+    // the table view, whatever column is current.
+    if (tableView)
         tableView->setFocus(Qt::OtherFocusReason);
 }
 

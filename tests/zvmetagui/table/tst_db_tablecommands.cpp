@@ -1853,7 +1853,8 @@ private slots:
         wheel();
         QVERIFY(bar->value() > 0);
 
-        // The focus goes to the frozen view for a frozen column.
+        // The focus stays with the table view, a frozen column current too
+        // (the frozen view lies over it and takes no keys).
         table->setFrozenColumnCount(1);
         QTableView *frozen = table->view()->frozenView();
         QVERIFY(frozen);
@@ -1863,10 +1864,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(opened.form->getWidget()));
         table->setRowIsCurrent(1, 0, true, false, true);
         table->setFocus();
-        QVERIFY(frozen->hasFocus());
-        table->setRowIsCurrent(1, model->columnCount() - 1, true, false, true);
-        table->setFocus();
         QVERIFY(table->view()->hasFocus());
+        QVERIFY(!frozen->hasFocus());
         table->setFrozenColumnCount(0);
 
         // The current column's filter switch comes with every new cell.
