@@ -513,12 +513,6 @@ void BaseTable::bindDataSource(BaseDataSource *dataSource)
         tableModel->setSetupCondition(fieldsHelper->filterForSelect(), false);
         applyHelperSorts();
     }
-    // The caption of the data for a label of the form: its first line, at
-    // most 100 characters.
-    if (fieldsHelper && dataHelper) {
-        const QString caption = dataHelper->findDataUnit(fieldsHelper->getPurpose()).titleForOneCaption;
-        emit showTableCaption(guiHelper ? guiHelper->getShortText(caption, QString(), 100, false) : caption.left(100));
-    }
 }
 
 void BaseTable::makeFieldsHelper()
