@@ -336,6 +336,40 @@ private slots:
         QCOMPARE(answer, QStringList());
     }
 
+    // The page's answer to "testSave();" names what it will save: a name or
+    // alias of another report stops the form's save with the check's answer
+    // (shown by the form); the report's own name and alias pass.
+    void saveStopsOnANameInUse_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QStringList>("objections");
+        QTest::newRow("another report's name") << text("Остатки товаров") << text("Свой")
+                                               << QStringList{text("Наименование не уникально")};
+        QTest::newRow("another report's alias") << text("Свой") << text("ОтчетОстатки")
+                                                << QStringList{text("Псевдоним не уникален")};
+        QTest::newRow("free name and alias") << text("Свой") << text("Свой") << QStringList();
+    }
+    void saveStopsOnANameInUse()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, alias);
+        QFETCH(QStringList, objections);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        QStringList scripts;
+        frame.setScriptSink([&scripts](const QString &script) { scripts.append(script); });
+        frame.setScriptAnswer([&](const QString &) {
+            return QVariant(QVariantMap{{QStringLiteral("name_full"), name}, {QStringLiteral("alias"), alias}});
+        });
+        ObjectPropertyList properties;
+        QStringList answer;
+        QVERIFY(QMetaObject::invokeMethod(&frame, "prepareDataForSave", Q_RETURN_ARG(QStringList, answer),
+                                          Q_ARG(ObjectPropertyList &, properties)));
+        QCOMPARE(scripts, QStringList{QStringLiteral("testSave();")});
+        QCOMPARE(answer, objections);
+    }
+
     void uniqueness_data()
     {
         QTest::addColumn<quint64>("reportId");
@@ -641,6 +675,45 @@ private slots:
         QCOMPARE(parts.value(QStringLiteral("len")).toInt(), 1);
         QCOMPARE(parts.value(QStringLiteral("0")).toMap().value(QStringLiteral("table_alias")).toString(), text("СтрокиЗаказа"));
         QCOMPARE(frame.getQueryMasterData(), catalogue);
+    }
+
+    // A list parameter's choice: each chosen record of the entity's
+    // dictionary with its uuid and the text of the dictionary's own view
+    // field (the classifiers' catalogue has no "Наименование"); nothing
+    // chosen gives an empty map.
+    void listChoiceGivesEachRecordsView()
+    {
+        const QStringList rows = m_db.query(QStringLiteral(
+            "SELECT id || '|' || uuid || '|' || name FROM s_content.dict_classifiers ORDER BY id LIMIT 2"));
+        QCOMPARE(rows.size(), 2);
+        QList<DBSerial> ids;
+        for (const QString &row : rows)
+            ids.append(row.section(QLatin1Char('|'), 0, 0).toULongLong());
+        QList<DBSerial> answer;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&answer](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString, ObjectPropertyList,
+                      ObjectOperationResult &) {
+                // The selection form: the records picked, then closed.
+                QMetaObject::invokeMethod(objectGuiHelper, "setDictItemsId", Q_ARG(QList<DBSerial>, answer));
+                emit objectGuiHelper->closeSelectItemsFromDict();
+            });
+        ReportFrame frame(ObjectPropertyList(), false);
+        answer = ids;
+        const QVariantMap chosen = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        answer.clear();
+        const QVariantMap none = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        disconnect(connection);
+        QCOMPARE(chosen.size(), 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantMap entry = chosen.value(QString::number(i)).toMap();
+            QCOMPARE(entry.value(QStringLiteral("raw")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("value")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("view")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("display")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("formAddress")).toString(), QString());
+        }
+        QVERIFY(none.isEmpty());
     }
 
     // Runs go to the report executor's procedure: the edited report by id

@@ -29,7 +29,10 @@ class QWebEngineView;
 // in one transaction, every write checked, all or nothing.
 //
 // In the form's save the frame asks the page "testSave();" (waited for, so
-// a veto through abortSaving counts) before the form writes its record, and
+// a veto through abortSaving counts; a page that answers with the name and
+// alias it will save has them checked for uniqueness, and a name or alias
+// in use stops the save with the check's answer) before the form writes
+// its record, and
 // "doSave();" after it, waiting (bounded) until the page's save ended in
 // reportSaved or reportSaveFailed.
 class ReportFrame : public ObjectWidget
@@ -51,6 +54,8 @@ public:
     void setPageWaitLimit(int ms) { pageWaitLimit = ms; }
     // Where the page's scripts are sent; the tests answer them themselves.
     void setScriptSink(std::function<void(const QString &)> sink) { scriptSink = std::move(sink); }
+    // With a script sink: what a waited-for script answers ("testSave();").
+    void setScriptAnswer(std::function<QVariant(const QString &)> answer) { scriptAnswer = std::move(answer); }
 
 signals:
     void reportSaved();
@@ -152,6 +157,7 @@ private:
     QVariantMap queryMasterCache;
     reportweb::ObjectTree objectTree;
     std::function<void(const QString &)> scriptSink;
+    std::function<QVariant(const QString &)> scriptAnswer;
 };
 
 class ReportFrameCreator : public ObjectWidgetCreator
