@@ -677,6 +677,89 @@ private slots:
         QCOMPARE(frame.getQueryMasterData(), catalogue);
     }
 
+    // The panels' structures: a table's fields from the meta schema with the
+    // two pseudo-fields (an alias with a quote is compared as text and finds
+    // nothing), a query's result fields in alias order, several requests'
+    // fields with the row numbers after them, and the panel dispatcher.
+    void panelStructures()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap table = frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(table.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        const QVariantMap record = table.value(QStringLiteral("table")).toMap();
+        QCOMPARE(record.value(text("ПсевдонимСист")).toString(), text("Номенклатура"));
+        QCOMPARE(record.value(text("ТипОбъекта")).toString(), QStringLiteral("dict"));
+        QCOMPARE(record.value(text("ТаблицаId")).toString(),
+                 m_db.query(text("SELECT id FROM s_content_meta.t_table WHERE alias = 'Номенклатура'")).value(0));
+        const QVariantMap fields = table.value(QStringLiteral("fields")).toMap();
+        const int stored = m_db.query(text("SELECT count(*) FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t "
+                                           "ON t.id = f.table_id WHERE t.alias = 'Номенклатура' AND (f.calc_field IS NOT "
+                                           "TRUE OR f.save_calc_value IS TRUE)"))
+                               .value(0)
+                               .toInt();
+        QVERIFY(stored > 0);
+        QCOMPARE(fields.value(QStringLiteral("length")).toString(), QString::number(stored + 2));
+        QStringList objects;
+        QVariantMap byAlias;
+        for (int i = 0; i < stored + 2; ++i) {
+            const QVariantMap field = fields.value(QString::number(i)).toMap();
+            objects.append(field.value(text("Объект")).toString());
+            byAlias.insert(field.value(text("ПсевдонимСист")).toString(), field);
+        }
+        QStringList sorted = m_db.query(
+            text("SELECT o FROM (SELECT 'id' AS o UNION SELECT 'uuid' UNION SELECT f.name_full FROM "
+                 "s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE t.alias = "
+                 "'Номенклатура' AND (f.calc_field IS NOT TRUE OR f.save_calc_value IS TRUE)) x ORDER BY o"));
+        QCOMPARE(objects, sorted);
+        QCOMPARE(byAlias.value(QStringLiteral("id")).toMap().value(text("ТипПсевдоним")).toString(), text("ЦелоеЧисло"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("Тип")).toString(), QStringLiteral("t_uuid"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("ТаблицаId")).toString(), QStringLiteral("0"));
+        QCOMPARE(frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура' OR ''='")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")}}));
+
+        const QVariantMap query = frame.getQueryData(QVariantMap{
+            {QStringLiteral("query"), text("SELECT н.Цена AS Я, н.Наименование AS А FROM Номенклатура н")}});
+        QCOMPARE(query.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(query.value(QStringLiteral("table")).toMap().value(text("ТипОбъекта")).toString(), QStringLiteral("query"));
+        const QVariantMap queryFields = query.value(QStringLiteral("fields")).toMap();
+        QCOMPARE(queryFields.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        QCOMPARE(queryFields.value(QStringLiteral("0")).toMap().value(text("ПсевдонимСист")).toString(), text("А"));
+        QCOMPARE(queryFields.value(QStringLiteral("1")).toMap().value(text("ТипId")).toString(), QStringLiteral("11"));
+        QCOMPARE(frame.getQueryData(QVariantMap{{QStringLiteral("query"), QString()}})
+                     .value(QStringLiteral("fields")).toMap(),
+                 (QVariantMap{{QStringLiteral("length"), QStringLiteral("0")}}));
+
+        const QVariantMap requests{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("request_name"), text("Товары")},
+                                              {QStringLiteral("request_text"),
+                                               text("SELECT н.Наименование AS Наименование FROM Номенклатура н")}}},
+            {QStringLiteral("1"), QVariantMap{{QStringLiteral("request_name"), text("Сломан")},
+                                              {QStringLiteral("request_text"), text("SELECT FROM")}}}};
+        const QVariantMap total = frame.getRequestsFields(requests, 0)
+                                      .value(QStringLiteral("data")).toMap()
+                                      .value(QStringLiteral("total_arr")).toMap();
+        QCOMPARE(total.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        const QVariantMap goods = total.value(QStringLiteral("0")).toMap();
+        QCOMPARE(goods.value(QStringLiteral("request_name")).toString(), text("Товары"));
+        QStringList names;
+        for (const QVariant &entry : goods.value(QStringLiteral("arr")).toMap())
+            names.append(entry.toMap().value(QStringLiteral("FieldMetaAlias")).toString());
+        QCOMPARE(names, (QStringList{text("Наименование"), text("НомерПоПорядку"), text("НомерПоПорядкуОбратный")}));
+        QVERIFY(total.value(QStringLiteral("1")).toMap().value(QStringLiteral("arr")).toMap().isEmpty());
+
+        const QVariantMap panel = frame.execPanelAjaxRequest(
+            QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                        {QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(panel.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(panel.value(QStringLiteral("data")).toMap().value(QStringLiteral("fields")), table.value(QStringLiteral("fields")));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                                                        {QStringLiteral("rootRusAlias"), text("Нет")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")},
+                              {QStringLiteral("message"), text("Не удалось получить данные таблицы")}}));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("other")}}),
+                 QVariantMap());
+    }
+
     // A list parameter's choice: each chosen record of the entity's
     // dictionary with its uuid and the text of the dictionary's own view
     // field (the classifiers' catalogue has no "Наименование"); nothing
