@@ -18,7 +18,8 @@ class QWebChannel;
 #include <QWebEnginePage>
 class DBTable;
 using DBTablePointer = QSharedPointer<DBTable>;
-class QWebEngineView;
+#include <QWebEngineView>
+class QMimeData;
 
 // The report designer: a form object that shows the designer page
 // "/pages/webengine/ReportsItem.html" of the platform storage in a web view
@@ -158,6 +159,19 @@ private:
     reportweb::ObjectTree objectTree;
     std::function<void(const QString &)> scriptSink;
     std::function<QVariant(const QString &)> scriptAnswer;
+};
+
+// A web view that tells of a change it takes (the mime data that brought
+// it, null when none); the designer frame itself makes none.
+class WebEditor : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    using QWebEngineView::QWebEngineView;
+
+signals:
+    void changed(const QMimeData *mimeData = nullptr);
 };
 
 class ReportFrameCreator : public ObjectWidgetCreator
