@@ -621,10 +621,13 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 
     // The field list of one record from its properties; each property is
     // matched to a field of the unit by its meta alias (unknown: error 15).
+    // An empty value clears its field (nullForEmpty), or leaves the field as
+    // it starts (a table-part row of rules of version 2.1 keeps the field's
+    // default).
     auto fieldsOf = [&](ObjectDataUnit *unit, const QString &receiver,
                         const QMap<QString, PropertyRuleExchange> &ruleProperties,
-                        const QList<ImportProperty> &properties, bool withDefaults, QList<FieldInfo> &fields,
-                        QList<Deferred> &pending) -> int {
+                        const QList<ImportProperty> &properties, bool withDefaults, bool nullForEmpty,
+                        QList<FieldInfo> &fields, QList<Deferred> &pending) -> int {
         const RecordDefaults &defaults = defaultsOf(unit);
         const QList<FieldInfo> &all = defaults.fields();
         fields = withDefaults ? defaults.forRecord() : QList<FieldInfo>();
@@ -642,6 +645,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 }
                 continue;
             }
+            if (!nullForEmpty && !p.isFile && p.value.isEmpty() && p.keyValues.isEmpty())
+                continue;
             int index = -1;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i).fieldMetaAlias == alias)
@@ -823,8 +828,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     for (const QList<ImportProperty> &row : part.value()) {
                         QList<FieldInfo> rowFields;
                         QList<Deferred> rowPending;
-                        if (const int code =
-                                fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
+                        if (const int code = fieldsOf(partUnit, group.receiver, group.properties, row, true,
+                                                      !newerRules, rowFields, rowPending))
                             return code;
                         if (!rowPending.isEmpty()) {
                             const Deferred &d = rowPending.first();
@@ -958,7 +963,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 QList<FieldInfo> fields;
                 QList<Deferred> pending;
                 if (const int code =
-                        fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, fields, pending))
+                        fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, true, fields, pending))
                     return code;
                 // The search field of a rule with a transition-key group keeps
                 // the value of this side: the sender's value would not be found

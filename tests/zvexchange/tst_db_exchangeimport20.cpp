@@ -24,6 +24,7 @@ ALTER TABLE s_content.dict_organizations ADD COLUMN load_time timestamp;
 INSERT INTO s_content_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
     view_field, necessary_field, unique_field, for_text_search, purpose, view_order, delete_action) VALUES
     (2019, 2, 1002, 21, 1, 'ДатаИВремяЗагрузки', 'load_time', 'Дата и время загрузки', false, false, false, false, '', 9, '');
+UPDATE s_content_meta.t_table_field SET default_value = '1' WHERE id = 2064;
 )sql";
 
 QString newUuid()
@@ -62,6 +63,8 @@ private slots:
     void thePassportRecordsItsLoadTime();
     void aFailedRuleWithoutStop_data();
     void aFailedRuleWithoutStop();
+    void anEmptyValueOfARow_data();
+    void anEmptyValueOfARow();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -288,6 +291,33 @@ void TestExchangeImport20::aFailedRuleWithoutStop()
     QCOMPARE(lines, signalled);
     QVERIFY2(objectExchangeData->getAllErrorsExchange().contains(QStringLiteral("Ошибка создания dataUnit НетТакойТаблицы")),
              qPrintable(objectExchangeData->getAllErrorsExchange()));
+}
+
+// An empty value of a table-part row leaves its field at its default under
+// rules of version 2.1 (an order line's quantity defaults to 1), while an
+// empty value of the record itself clears its field.
+void TestExchangeImport20::anEmptyValueOfARow_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a value") << QStringLiteral("7") << QStringLiteral("7");
+    QTest::newRow("empty") << QString() << QStringLiteral("1");
+}
+
+void TestExchangeImport20::anEmptyValueOfARow()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, stored);
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString goods = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_goods ORDER BY id LIMIT 1")).value(0);
+    const QString xml = file(QStringLiteral("<Заказы><Номер>И-7</Номер><Дата>2026-03-01</Дата><Организация>%1</Организация>"
+                                            "<СтрокиЗаказа><record><Номенклатура>%2</Номенклатура><Количество>%3</Количество>"
+                                            "</record></СтрокиЗаказа></Заказы>")
+                                 .arg(organisation, goods, quantity));
+    QVERIFY2(import(xml, QStringLiteral("2.1")) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(db.query(QStringLiteral("SELECT coalesce(l.quantity::text, '-') FROM s_content.part_order_lines l JOIN "
+                                     "s_content.func_orders o ON o.id = l.link WHERE o.number = 'И-7'")),
+             QStringList{stored});
 }
 
 QTEST_GUILESS_MAIN(TestExchangeImport20)
