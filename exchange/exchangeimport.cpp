@@ -127,6 +127,28 @@ int ExchangeData::downloadXMLFileOnRules2(const QString &fileName, RulesExchange
 
 int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
 {
+    files20Under21 = false;
+    return importFile(reader, rules, params);
+}
+
+int ExchangeData::downloadXMLData20OnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    files20Under21 = true;
+    const int result = importFile(reader, rules, params);
+    files20Under21 = false;
+    return result;
+}
+
+bool ExchangeData::newerRulesOf(const RulesExchange *rules) const
+{
+    if (files20Under21)
+        return rules->versionRules != QLatin1String("1.1");
+    bool parsed = false;
+    return greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+}
+
+int ExchangeData::importFile(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
     initOperationExchange();
     if (!rules)
         return kodReturn(23, QString());
@@ -156,9 +178,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     if (reader.hasError())
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
-    ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    ignoreLackRules = !files20Under21 && params.value(QStringLiteral("ignoreLackRules"), false).toBool();
     // A rule set with a whole-import script leaves the import to it.
-    if (!rules->scriptDownloadData.isEmpty()) {
+    if (!rules->scriptDownloadData.isEmpty() && !files20Under21) {
         QVariantMap scriptParams = params;
         return downloadDataByScript(rules, scriptParams);
     }
@@ -169,8 +191,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
 
     // Search fields of every rule: rules of version 2.0 and before find
     // every record by its uuid.
-    bool parsed = false;
-    const bool newerRules = greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+    const bool newerRules = newerRulesOf(rules);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
         if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
@@ -183,7 +204,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 sync.append(p.name);
         // A rule that syncs by uuid keeps the flag beside its search
         // fields: its records are found by uuid (searchFields).
-        if (sync.isEmpty() && rule->syncByUID) {
+        if (sync.isEmpty() && rule->syncByUID && !files20Under21) {
             sync.append(QStringLiteral("УУИД"));
             rule->syncByUID = false;
         }
@@ -193,7 +214,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     // The link checks of version 2.0 values end the import only with
     // "stopExchangeOnException" under rules of version 2.0, always under
     // newer rules.
-    const bool strict20 = stopOnError || newerRules;
+    const bool strict20 = stopOnError || newerRules || files20Under21;
 
     // Reading.
     QList<ImportObject> objects;
@@ -247,6 +268,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             continue;
         }
         if (element == QLatin1String("packageInfo")) {
+            // A file of version 2.0 records carries no package information
+            // for this import.
+            if (files20Under21) {
+                reader.skipCurrentElement();
+                continue;
+            }
             while (reader.readNextStartElement()) {
                 const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
                 const QString name = reader.name().toString();
@@ -263,9 +290,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         // the record's uuid, "property" elements with a "value" each, and
         // "group" elements of "record" rows. Under rules of version 2.0 and
         // before every element whose name begins with "data" is one.
-        const bool object20 = newerRules ? element == QLatin1String("data")
-                                               && reader.attributes().hasAttribute(QStringLiteral("name"))
-                                         : element.startsWith(QLatin1String("data"));
+        const bool object20 = newerRules && !files20Under21
+                                  ? element == QLatin1String("data")
+                                        && reader.attributes().hasAttribute(QStringLiteral("name"))
+                                  : element.startsWith(QLatin1String("data"));
         if (object20) {
             const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
             const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
@@ -276,7 +304,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 // over: reported under rules of version 2.0, silently under
                 // newer ones.
                 if (ignoreLackRules || !stopOnError) {
-                    if (!ignoreLackRules && !newerRules)
+                    if (!ignoreLackRules && !newerRules && !files20Under21)
                         kodReturn(2, ruleName);
                     reader.skipCurrentElement();
                     continue;
@@ -375,7 +403,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             // property with a value keeps its own. An empty one never hides
             // the attribute.
             if (!uuid.isEmpty() && searchFields(rule) == QStringList{QStringLiteral("УУИД")}
-                && !(newerRules && hasUuid)) {
+                && !((newerRules || files20Under21) && hasUuid)) {
                 for (int i = object.properties.size() - 1; i >= 0; --i)
                     if (object.properties.at(i).name == QStringLiteral("УУИД"))
                         object.properties.removeAt(i);
@@ -388,6 +416,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             objects.append(object);
             continue;
         }
+        // Only the "data" elements are records of a file of version 2.0;
+        // any other element is read through.
+        if (files20Under21)
+            continue;
         QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
         RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule) {
@@ -536,7 +568,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
     }
-    exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
+    if (!files20Under21)
+        exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
     return 0;
 }
 
@@ -546,8 +579,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 {
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
-    bool parsed = false;
-    const bool newerRules = greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+    // The writing of version 2.1 (also for a file of version 2.0 records
+    // under such rules).
+    const bool newerRules = files20Under21 || newerRulesOf(rules);
 
     // The id of the record of a rule whose search fields hold the values
     // (0: none), through the batch lookup with one key.

@@ -65,6 +65,8 @@ private slots:
     void aFailedRuleWithoutStop();
     void anEmptyValueOfARow_data();
     void anEmptyValueOfARow();
+    void version20FilesUnderVersion21Rules_data();
+    void version20FilesUnderVersion21Rules();
 
 private:
     int import(const QString &xml, const QString &version, const QVariantMap &params = QVariantMap(),
@@ -318,6 +320,59 @@ void TestExchangeImport20::anEmptyValueOfARow()
     QCOMPARE(db.query(QStringLiteral("SELECT coalesce(l.quantity::text, '-') FROM s_content.part_order_lines l JOIN "
                                      "s_content.func_orders o ON o.id = l.link WHERE o.number = 'И-7'")),
              QStringList{stored});
+}
+
+// A file of version 2.0 records read with the search fields of version 2.1
+// rules (downloadXMLData20OnRules21): the orders are found by their number
+// whatever the element's uuid says, a record of a missing rule is 2 only
+// with "stopExchangeOnException" (passed over silently without it), only
+// the "data" elements are records, the set's whole-import script is not
+// consulted and no package information is kept.
+void TestExchangeImport20::version20FilesUnderVersion21Rules_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("written");
+    const QStringList once{QStringLiteral("И-8")};
+    QTest::newRow("2.1, go on") << QStringLiteral("2.1") << false << 0 << once;
+    QTest::newRow("2.1, stop") << QStringLiteral("2.1") << true << 2 << QStringList();
+    QTest::newRow("2.0, go on") << QStringLiteral("2.0") << false << 0 << once;
+}
+
+void TestExchangeImport20::version20FilesUnderVersion21Rules()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, stop);
+    QFETCH(int, code);
+    QFETCH(QStringList, written);
+    const QString organisation = db.query(QStringLiteral("SELECT uuid FROM s_content.dict_organizations WHERE id = 1")).value(0);
+    const QString more =
+        QStringLiteral("<property name=\"Организация\" ruleSync=\"Организации\"><value>%1</value></property>").arg(organisation);
+    auto content = [&]() {
+        return QStringLiteral("<root><packageInfo><sender>А</sender></packageInfo><content>%1%2%3</content></root>")
+            .arg(order(QStringLiteral("data"), QStringLiteral("name=\"Заказы\" uuid=\"%1\"").arg(newUuid()),
+                       QStringLiteral("И-8"), more),
+                 QStringLiteral("<data name=\"Склады\" uuid=\"%1\"/>").arg(newUuid()),
+                 QStringLiteral("<Заказы><Номер>И-9</Номер><Организация>%1</Организация></Заказы>").arg(organisation));
+    };
+    const QVariantMap params{{QStringLiteral("stopExchangeOnException"), stop},
+                             {QStringLiteral("ignoreLackRules"), true}};
+    for (int round = 0; round < 2; ++round) {
+        QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+        QVERIFY(rules);
+        rules->versionRules = version;
+        rules->scriptDownloadData = QStringLiteral("objectParameters.abort = true;");
+        rules->rules.value(QStringLiteral("Заказы"))->syncByUID = false;
+        rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("Номер")].isSync = true;
+        QXmlStreamReader reader(content());
+        QCOMPARE(objectExchangeData->downloadXMLData20OnRules21(reader, rules.data(), params), code);
+        if (code == 0)
+            QCOMPARE(objectExchangeData->getAllErrorsExchange(), QString());
+        QVERIFY(!objectExchangeData->getExchangeInformations().contains(QStringLiteral("packageInfo")));
+        QCOMPARE(rules->rules.value(QStringLiteral("Заказы"))->listPropertiesSync, QStringList{QStringLiteral("Номер")});
+    }
+    QCOMPARE(orders(), written);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeImport20)
