@@ -28,6 +28,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -187,6 +188,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
     ZV_LOG(Log::AppMessages) << "Start download";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Whole seconds since the start, as the log lines give them.
+    const auto seconds = [&elapsed]() { return (elapsed.elapsed() + 1) / 1000; };
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
     // Search fields of every rule: rules of version 2.0 and before find
@@ -217,6 +222,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     const bool strict20 = stopOnError || newerRules || files20Under21;
 
     // Reading.
+    ZV_LOG(Log::AppMessages) << "Start read data from xml file";
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
     QVariantMap packageInfo;
@@ -491,6 +497,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, reader.errorString());
 
     // Referenced rules first.
+    ZV_LOG(Log::AppMessages) << "Optimization download";
     if (systemUtils) {
         systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
         if (!systemUtils->refreshWaitDialog(0, true))
@@ -528,7 +535,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     dbUtils->startTransaction(DBUtils::defaultConnectionName);
     auto rollback = [&](int code) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-        sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
+        sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
         return code;
     };
     // The scripts' context: the package information and the parameters,
@@ -568,6 +575,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
     }
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Data download is successful (time running %1 sec)").arg(seconds());
     if (!files20Under21)
         exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
     return 0;
@@ -766,7 +774,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         // before it staying. A statement the database refused has aborted
         // the transaction, so that and a cancel end the import all the same.
         const int ruleCode = [&]() -> int {
-            sendSignalInfoOperation(QStringLiteral("Started download objects on rule ") + ruleName);
+            sendSignalInfoOperation((newerRules ? QStringLiteral("Started download objects on rule ")
+                                                 : QStringLiteral("Begin download objects on rule "))
+                                    + ruleName);
             ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
             if (!unit)
                 return kodReturn(25, rule->receiver);
