@@ -28,6 +28,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -95,6 +96,15 @@ QString joinKey(const QStringList &values)
     return key;
 }
 
+// The fields that find a rule's records: its uuid when it syncs by uuid
+// (the writers key its records and the links to them by uuid then, whatever
+// its search fields say), else its search fields.
+QStringList searchFields(const ExchangeData::RuleExchange *rule)
+{
+    static const QStringList byUuid{QStringLiteral("УУИД")};
+    return rule->syncByUID ? byUuid : rule->listPropertiesSync;
+}
+
 template <typename Property>
 QString propertyValue(const QList<Property> &properties, const QString &name)
 {
@@ -117,6 +127,28 @@ int ExchangeData::downloadXMLFileOnRules2(const QString &fileName, RulesExchange
 }
 
 int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    files20Under21 = false;
+    return importFile(reader, rules, params);
+}
+
+int ExchangeData::downloadXMLData20OnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    files20Under21 = true;
+    const int result = importFile(reader, rules, params);
+    files20Under21 = false;
+    return result;
+}
+
+bool ExchangeData::newerRulesOf(const RulesExchange *rules) const
+{
+    if (files20Under21)
+        return rules->versionRules != QLatin1String("1.1");
+    bool parsed = false;
+    return greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+}
+
+int ExchangeData::importFile(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
 {
     initOperationExchange();
     if (!rules)
@@ -147,21 +179,24 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     if (reader.hasError())
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
-    ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    ignoreLackRules = !files20Under21 && params.value(QStringLiteral("ignoreLackRules"), false).toBool();
     // A rule set with a whole-import script leaves the import to it.
-    if (!rules->scriptDownloadData.isEmpty()) {
+    if (!rules->scriptDownloadData.isEmpty() && !files20Under21) {
         QVariantMap scriptParams = params;
         return downloadDataByScript(rules, scriptParams);
     }
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
     ZV_LOG(Log::AppMessages) << "Start download";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Whole seconds since the start, as the log lines give them.
+    const auto seconds = [&elapsed]() { return (elapsed.elapsed() + 1) / 1000; };
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
     // Search fields of every rule: rules of version 2.0 and before find
     // every record by its uuid.
-    bool parsed = false;
-    const bool newerRules = greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+    const bool newerRules = newerRulesOf(rules);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
         if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
@@ -172,10 +207,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         for (const PropertyRuleExchange &p : qAsConst(rule->properties))
             if (!p.isGroup && p.isSync)
                 sync.append(p.name);
-        if (sync.isEmpty() && rule->syncByUID) {
+        // A rule that syncs by uuid keeps the flag beside its search
+        // fields: its records are found by uuid (searchFields).
+        if (sync.isEmpty() && rule->syncByUID && !files20Under21) {
             sync.append(QStringLiteral("УУИД"));
-            rule->syncByUID = false;
-        } else if (!sync.isEmpty()) {
             rule->syncByUID = false;
         }
         rule->listPropertiesSync = sync;
@@ -184,9 +219,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     // The link checks of version 2.0 values end the import only with
     // "stopExchangeOnException" under rules of version 2.0, always under
     // newer rules.
-    const bool strict20 = stopOnError || newerRules;
+    const bool strict20 = stopOnError || newerRules || files20Under21;
 
     // Reading.
+    ZV_LOG(Log::AppMessages) << "Start read data from xml file";
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
     QVariantMap packageInfo;
@@ -238,6 +274,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             continue;
         }
         if (element == QLatin1String("packageInfo")) {
+            // A file of version 2.0 records carries no package information
+            // for this import.
+            if (files20Under21) {
+                reader.skipCurrentElement();
+                continue;
+            }
             while (reader.readNextStartElement()) {
                 const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
                 const QString name = reader.name().toString();
@@ -252,13 +294,24 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         // A record of a version 2.0 file: "data" with the rule's name and
         // the record's uuid, "property" elements with a "value" each, and
-        // "group" elements of "record" rows.
-        if (element == QLatin1String("data") && reader.attributes().hasAttribute(QStringLiteral("name"))) {
+        // "group" elements of "record" rows. Under rules of version 2.0 and
+        // before every element whose name begins with "data" is one.
+        const bool object20 = newerRules && !files20Under21
+                                  ? element == QLatin1String("data")
+                                        && reader.attributes().hasAttribute(QStringLiteral("name"))
+                                  : element.startsWith(QLatin1String("data"));
+        if (object20) {
             const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
             const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+            ZV_LOG(Log::Messages) << "Read data from file:" << ruleName;
             RuleExchange *rule = rules->rules.value(ruleName);
             if (!rule) {
-                if (ignoreLackRules) {
+                // Without "stopExchangeOnException" the record is passed
+                // over: reported under rules of version 2.0, silently under
+                // newer ones.
+                if (ignoreLackRules || !stopOnError) {
+                    if (!ignoreLackRules && !newerRules && !files20Under21)
+                        kodReturn(2, ruleName);
                     reader.skipCurrentElement();
                     continue;
                 }
@@ -311,7 +364,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         return code;
                     if (p.name.isEmpty())
                         continue;
-                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
+                    hasUuid = hasUuid || (p.name == QStringLiteral("УУИД") && !p.value.isEmpty());
                     object.properties.append(p);
                 } else if (child == QLatin1String("group")) {
                     const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
@@ -350,8 +403,16 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             if (reader.hasError())
                 return kodReturn(18, reader.errorString());
             // The attribute is the record's uuid when the rule finds its
-            // records by uuid (it holds the key of the rule otherwise).
-            if (!uuid.isEmpty() && !hasUuid && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
+            // records by uuid (it holds the key of the rule otherwise): under
+            // rules of version 2.0 and before it is the record's uuid
+            // whatever a "УУИД" property says, under newer rules a "УУИД"
+            // property with a value keeps its own. An empty one never hides
+            // the attribute.
+            if (!uuid.isEmpty() && searchFields(rule) == QStringList{QStringLiteral("УУИД")}
+                && !((newerRules || files20Under21) && hasUuid)) {
+                for (int i = object.properties.size() - 1; i >= 0; --i)
+                    if (object.properties.at(i).name == QStringLiteral("УУИД"))
+                        object.properties.removeAt(i);
                 ImportProperty p;
                 p.name = QStringLiteral("УУИД");
                 p.value = uuid;
@@ -361,6 +422,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             objects.append(object);
             continue;
         }
+        // Only the "data" elements are records of a file of version 2.0;
+        // any other element is read through.
+        if (files20Under21)
+            continue;
         QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
         RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule) {
@@ -432,6 +497,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         return kodReturn(18, reader.errorString());
 
     // Referenced rules first.
+    ZV_LOG(Log::AppMessages) << "Optimization download";
     if (systemUtils) {
         systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
         if (!systemUtils->refreshWaitDialog(0, true))
@@ -469,7 +535,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     dbUtils->startTransaction(DBUtils::defaultConnectionName);
     auto rollback = [&](int code) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-        sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
+        sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
         return code;
     };
     // The scripts' context: the package information and the parameters,
@@ -509,7 +575,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
     }
-    exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Data download is successful (time running %1 sec)").arg(seconds());
+    if (!files20Under21)
+        exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
     return 0;
 }
 
@@ -519,6 +587,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 {
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
+    // The writing of version 2.1 (also for a file of version 2.0 records
+    // under such rules).
+    const bool newerRules = files20Under21 || newerRulesOf(rules);
 
     // The id of the record of a rule whose search fields hold the values
     // (0: none), through the batch lookup with one key.
@@ -543,10 +614,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         if (!linked)
             return kodReturn(2, ruleName);
         QStringList values;
-        if (linked->listPropertiesSync.size() < 2) {
+        if (searchFields(linked).size() < 2) {
             values.append(p.value);
         } else {
-            for (const QString &field : qAsConst(linked->listPropertiesSync)) {
+            for (const QString &field : searchFields(linked)) {
                 if (!p.keyValues.contains(field))
                     return kodReturn(16, QStringLiteral("%1(%2)").arg(ruleName, field));
                 values.append(p.keyValues.value(field));
@@ -557,7 +628,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             id = idCache.value(ruleName).value(key);
             return 0;
         }
-        if (linked->listPropertiesSync.isEmpty())
+        if (searchFields(linked).isEmpty())
             return 0;
         if (const int code = findRecord(linked, values, id))
             return code;
@@ -592,10 +663,13 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 
     // The field list of one record from its properties; each property is
     // matched to a field of the unit by its meta alias (unknown: error 15).
+    // An empty value clears its field (nullForEmpty), or leaves the field as
+    // it starts (a table-part row of rules of version 2.1 keeps the field's
+    // default).
     auto fieldsOf = [&](ObjectDataUnit *unit, const QString &receiver,
                         const QMap<QString, PropertyRuleExchange> &ruleProperties,
-                        const QList<ImportProperty> &properties, bool withDefaults, QList<FieldInfo> &fields,
-                        QList<Deferred> &pending) -> int {
+                        const QList<ImportProperty> &properties, bool withDefaults, bool nullForEmpty,
+                        QList<FieldInfo> &fields, QList<Deferred> &pending) -> int {
         const RecordDefaults &defaults = defaultsOf(unit);
         const QList<FieldInfo> &all = defaults.fields();
         fields = withDefaults ? defaults.forRecord() : QList<FieldInfo>();
@@ -613,6 +687,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 }
                 continue;
             }
+            if (!nullForEmpty && !p.isFile && p.value.isEmpty() && p.keyValues.isEmpty())
+                continue;
             int index = -1;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i).fieldMetaAlias == alias)
@@ -676,280 +752,312 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             rule->overwrite = false;
             continue;
         }
-        sendSignalInfoOperation(QStringLiteral("Started download objects on rule ") + ruleName);
-        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
-        if (!unit)
-            return kodReturn(25, rule->receiver);
-        unit->refresh(false);
-        const QString purpose = unit->getDataPurpose();
-        QSet<QString> seen;
-        QStringList ruleWritten; // every record of the rule written, over all batches
-        bool isPositions = false;
-        qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
-        if (!isPositions)
-            classifierId = 0;
-        const QList<int> indexes = byRule.value(ruleName);
-        seen.reserve(indexes.size());
-        idCache[ruleName].reserve(indexes.size());
-        QHash<QString, qulonglong> ownIds;
-        // One engine for the rule's per-object script, with the context.
-        struct EngineDeleter
-        {
-            static void cleanup(QScriptEngine *engine)
-            {
-                if (engine && scriptHelper)
-                    scriptHelper->deleteScriptEngine(engine);
+        // The enterprise's passport of a version 2.0 exchange records when
+        // it was loaded (after any value the file gives, so it wins) where
+        // its table has the field.
+        if (!newerRules && ruleName == QStringLiteral("ПаспортПредприятия")) {
+            const QString loadTime = QStringLiteral("ДатаИВремяЗагрузки");
+            const QString column = rule->properties.value(loadTime).receiver.isEmpty()
+                                       ? loadTime
+                                       : rule->properties.value(loadTime).receiver;
+            if (plainName(column) && getDBField(rule->receiver, column)) {
+                ImportProperty p;
+                p.name = loadTime;
+                p.value = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+                for (const int index : byRule.value(ruleName))
+                    objects[index].properties.append(p);
             }
-        };
-        QScopedPointer<QScriptEngine, EngineDeleter> engine;
-        if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
-            scriptHelper->enableScriptDebuggerOnErrors(true);
-            QMap<QString, QObject *> modules;
-            if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
-                modules.insert(QStringLiteral("objectDataHelper"), module);
-            engine.reset(scriptHelper->prepareScriptEngine(modules, context));
         }
+        // A rule that fails ends the import (the loader rolls back), except
+        // under rules of version 2.0 without "stopExchangeOnException": the
+        // failure is reported and the next rule follows, what the rule wrote
+        // before it staying. A statement the database refused has aborted
+        // the transaction, so that and a cancel end the import all the same.
+        const int ruleCode = [&]() -> int {
+            sendSignalInfoOperation((newerRules ? QStringLiteral("Started download objects on rule ")
+                                                 : QStringLiteral("Begin download objects on rule "))
+                                    + ruleName);
+            ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
+            if (!unit)
+                return kodReturn(25, rule->receiver);
+            unit->refresh(false);
+            const QString purpose = unit->getDataPurpose();
+            QSet<QString> seen;
+            QStringList ruleWritten; // every record of the rule written, over all batches
+            bool isPositions = false;
+            qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
+            if (!isPositions)
+                classifierId = 0;
+            const QList<int> indexes = byRule.value(ruleName);
+            seen.reserve(indexes.size());
+            idCache[ruleName].reserve(indexes.size());
+            QHash<QString, qulonglong> ownIds;
+            // One engine for the rule's per-object script, with the context.
+            struct EngineDeleter
+            {
+                static void cleanup(QScriptEngine *engine)
+                {
+                    if (engine && scriptHelper)
+                        scriptHelper->deleteScriptEngine(engine);
+                }
+            };
+            QScopedPointer<QScriptEngine, EngineDeleter> engine;
+            if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+                scriptHelper->enableScriptDebuggerOnErrors(true);
+                QMap<QString, QObject *> modules;
+                if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+                    modules.insert(QStringLiteral("objectDataHelper"), module);
+                engine.reset(scriptHelper->prepareScriptEngine(modules, context));
+            }
 
-        // A written record: its id, its key in the cache, its pending links,
-        // then its table parts (the old rows of an updated one replaced).
-        auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
-                          qulonglong existing) -> int {
-            o.id = id;
-            o.written = true;
-            ruleWritten.append(QString::number(id));
-            if (!key.isEmpty())
-                idCache[ruleName].insert(key, id);
-            for (Deferred &d : pending) {
-                d.recordId = id;
-                deferred.append(d);
-            }
-            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
-                const PropertyRuleExchange group = rule->properties.value(part.key());
-                if (group.receiver.isEmpty())
-                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
-                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
-                const QString partAlias = tableAlias(group.receiver);
-                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
-                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
-                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
-                if (!partUnit)
-                    return kodReturn(25, group.receiver);
-                const QString partPurpose = partUnit->getDataPurpose();
-                if (existing != 0) {
-                    // The old rows of the updated owner go first: one
-                    // statement over names checked above, the owner bound.
-                    // With "deleteOnlyDownloadableObject=true" in the group's
-                    // import script only the old rows the file brings again
-                    // (by their uuids) go; the others stay.
-                    QString text = QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField);
-                    QueryBindValueList binds{QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))};
-                    if (group.scriptAtDownload.contains(QStringLiteral("deleteOnlyDownloadableObject=true"))) {
-                        QStringList placeholders;
-                        binds.clear();
-                        for (const QList<ImportProperty> &row : part.value())
-                            for (const ImportProperty &p : row)
-                                if (p.name == QStringLiteral("УУИД") && !p.value.isEmpty()) {
-                                    const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
-                                    placeholders.append(QLatin1Char(':') + name);
-                                    binds.append(QueryBindValue(name, p.value));
-                                }
-                        text = placeholders.isEmpty() ? QString()
-                                                      : QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE УУИД IN (%2)")
-                                                            .arg(partAlias, placeholders.join(QStringLiteral(", ")));
-                    }
-                    if (!text.isEmpty()) {
-                        const QueryExecutor::QueryResult removed =
-                            queryExecutor->execQuery(text, QueryExecutor::QueryParams(0), false, binds, QueryBindValueList(),
-                                                     false, false, DBUtils::defaultConnectionName);
-                        if (!removed.result)
-                            return kodReturn(29, group.receiver);
-                    }
+            // A written record: its id, its key in the cache, its pending links,
+            // then its table parts (the old rows of an updated one replaced).
+            auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
+                              qulonglong existing) -> int {
+                o.id = id;
+                o.written = true;
+                ruleWritten.append(QString::number(id));
+                if (!key.isEmpty())
+                    idCache[ruleName].insert(key, id);
+                for (Deferred &d : pending) {
+                    d.recordId = id;
+                    deferred.append(d);
                 }
-                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
-                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
-                                  QStringList(), QStringList(), QStringList(), false);
-                QList<QList<FieldInfo>> rows;
-                for (const QList<ImportProperty> &row : part.value()) {
-                    QList<FieldInfo> rowFields;
-                    QList<Deferred> rowPending;
-                    if (const int code =
-                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
-                        return code;
-                    if (!rowPending.isEmpty()) {
-                        const Deferred &d = rowPending.first();
-                        if (stopOnError)
-                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                    }
-                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
-                    rows.append(rowFields);
-                }
-                // The rows of one owner in one statement.
-                QList<quint64> rowIds;
-                if (!rows.isEmpty()
-                    && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
-                        || rowIds.size() != rows.size()))
-                    return kodReturn(30, group.receiver);
-            }
-            return 0;
-        };
-        // The new records of a batch, inserted together: one statement per
-        // run of records with the same columns, the ids in their order.
-        struct Insert
-        {
-            int index;
-            QString key;
-            QList<FieldInfo> fields;
-            QList<Deferred> pending;
-        };
-        QList<Insert> inserts;
-        auto flushInserts = [&]() -> int {
-            if (inserts.isEmpty())
-                return 0;
-            QList<QList<FieldInfo>> rows;
-            for (const Insert &insert : qAsConst(inserts))
-                rows.append(insert.fields);
-            QList<quint64> newIds;
-            const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
-            if (inserted.result != success || newIds.size() != rows.size())
-                return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
-            countInsertedItems += newIds.size();
-            QList<Insert> done;
-            done.swap(inserts);
-            for (int i = 0; i < done.size(); ++i)
-                if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
-                    return code;
-            return 0;
-        };
-        for (int position = 0; position < indexes.size(); ++position) {
-            if (cancelled())
-                return kodReturn(33, QString());
-            // The per-object script of a rule runs for the objects of one
-            // batch of 1,000 before any of them is written, as it always has.
-            const int batch = engine ? scriptBatchSize : searchBatchSize;
-            if (position % batch == 0) {
-                if (const int code = flushInserts())
-                    return code;
-                // One lookup per batch for the rule's own records and one
-                // per linked rule for the records its links name.
-                ownIds.clear();
-                QList<QStringList> keys;
-                QHash<QString, QList<QStringList>> linkKeys;
-                for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
-                    if (engine) {
-                        if (cancelled())
-                            return kodReturn(33, QString());
-                        runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
-                    }
-                    const ImportObject &o = objects.at(indexes.at(i));
-                    if (o.aborted)
-                        continue;
-                    QStringList values;
-                    for (const QString &field : qAsConst(rule->listPropertiesSync))
-                        values.append(propertyValue(o.properties, field));
-                    if (!values.isEmpty())
-                        keys.append(values);
-                    for (const ImportProperty &p : o.properties) {
-                        QString linkRule = p.ruleSync;
-                        if (linkRule.isEmpty()) {
-                            const auto known = rule->properties.constFind(p.name);
-                            if (known != rule->properties.cend())
-                                linkRule = known->ruleSync;
+                for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                    const PropertyRuleExchange group = rule->properties.value(part.key());
+                    if (group.receiver.isEmpty())
+                        return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
+                    const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
+                    const QString partAlias = tableAlias(group.receiver);
+                    if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
+                        return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
+                    ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
+                    if (!partUnit)
+                        return kodReturn(25, group.receiver);
+                    const QString partPurpose = partUnit->getDataPurpose();
+                    if (existing != 0) {
+                        // The old rows of the updated owner go first: one
+                        // statement over names checked above, the owner bound.
+                        // With "deleteOnlyDownloadableObject=true" in the group's
+                        // import script only the old rows the file brings again
+                        // (by their uuids) go; the others stay.
+                        QString text = QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField);
+                        QueryBindValueList binds{QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))};
+                        if (group.scriptAtDownload.contains(QStringLiteral("deleteOnlyDownloadableObject=true"))) {
+                            QStringList placeholders;
+                            binds.clear();
+                            for (const QList<ImportProperty> &row : part.value())
+                                for (const ImportProperty &p : row)
+                                    if (p.name == QStringLiteral("УУИД") && !p.value.isEmpty()) {
+                                        const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
+                                        placeholders.append(QLatin1Char(':') + name);
+                                        binds.append(QueryBindValue(name, p.value));
+                                    }
+                            text = placeholders.isEmpty() ? QString()
+                                                          : QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE УУИД IN (%2)")
+                                                                .arg(partAlias, placeholders.join(QStringLiteral(", ")));
                         }
-                        RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
-                                                   ? nullptr
-                                                   : rules->rules.value(linkRule);
-                        if (!linked || linked->listPropertiesSync.isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
-                            continue;
-                        QStringList linkValues;
-                        if (linked->listPropertiesSync.size() < 2)
-                            linkValues.append(p.value);
-                        else
-                            for (const QString &field : qAsConst(linked->listPropertiesSync))
-                                linkValues.append(p.keyValues.value(field));
-                        if (!idCache.value(linkRule).contains(joinKey(linkValues)))
-                            linkKeys[linkRule].append(linkValues);
+                        if (!text.isEmpty()) {
+                            const QueryExecutor::QueryResult removed =
+                                queryExecutor->execQuery(text, QueryExecutor::QueryParams(0), false, binds, QueryBindValueList(),
+                                                         false, false, DBUtils::defaultConnectionName);
+                            if (!removed.result)
+                                return kodReturn(29, group.receiver);
+                        }
                     }
+                    partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
+                                      {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
+                                      QStringList(), QStringList(), QStringList(), false);
+                    QList<QList<FieldInfo>> rows;
+                    for (const QList<ImportProperty> &row : part.value()) {
+                        QList<FieldInfo> rowFields;
+                        QList<Deferred> rowPending;
+                        if (const int code = fieldsOf(partUnit, group.receiver, group.properties, row, true,
+                                                      !newerRules, rowFields, rowPending))
+                            return code;
+                        if (!rowPending.isEmpty()) {
+                            const Deferred &d = rowPending.first();
+                            if (stopOnError)
+                                return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                            kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        }
+                        ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
+                        rows.append(rowFields);
+                    }
+                    // The rows of one owner in one statement.
+                    QList<quint64> rowIds;
+                    if (!rows.isEmpty()
+                        && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
+                            || rowIds.size() != rows.size()))
+                        return kodReturn(30, group.receiver);
                 }
-                if (!keys.isEmpty())
-                    if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
+                return 0;
+            };
+            // The new records of a batch, inserted together: one statement per
+            // run of records with the same columns, the ids in their order.
+            struct Insert
+            {
+                int index;
+                QString key;
+                QList<FieldInfo> fields;
+                QList<Deferred> pending;
+            };
+            QList<Insert> inserts;
+            auto flushInserts = [&]() -> int {
+                if (inserts.isEmpty())
+                    return 0;
+                QList<QList<FieldInfo>> rows;
+                for (const Insert &insert : qAsConst(inserts))
+                    rows.append(insert.fields);
+                QList<quint64> newIds;
+                const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
+                if (inserted.result != success || newIds.size() != rows.size())
+                    return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
+                countInsertedItems += newIds.size();
+                QList<Insert> done;
+                done.swap(inserts);
+                for (int i = 0; i < done.size(); ++i)
+                    if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
                         return code;
-                for (auto link = linkKeys.cbegin(); link != linkKeys.cend(); ++link) {
-                    QHash<QString, qulonglong> found;
-                    if (const int code = getIDOnFieldSeach(rules->rules.value(link.key()), link.value(), found))
-                        return code;
-                    QHash<QString, qulonglong> &cache = idCache[link.key()];
-                    for (auto it = found.cbegin(); it != found.cend(); ++it)
-                        if (!cache.contains(it.key()))
-                            cache.insert(it.key(), it.value());
-                }
-            }
-            const int index = indexes.at(position);
-            ImportObject &o = objects[index];
-            if (o.aborted)
-                continue;
-            QStringList values;
-            for (const QString &field : qAsConst(rule->listPropertiesSync))
-                values.append(propertyValue(o.properties, field));
-            const QString key = values.isEmpty() ? QString() : joinKey(values);
-            if (!key.isEmpty()) {
-                if (seen.contains(key))
-                    continue; // the first object of a key is the one written
-                seen.insert(key);
-            }
-            const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
-            if (existing != 0 && !rule->overwrite) {
-                idCache[ruleName].insert(key, existing);
-                continue; // neither the record nor its table parts are touched
-            }
-            if (existing == 0 && rule->notCreateNew)
-                continue;
-            QList<FieldInfo> fields;
-            QList<Deferred> pending;
-            if (const int code =
-                    fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, fields, pending))
-                return code;
-            // The search field of a rule with a transition-key group keeps
-            // the value of this side: the sender's value would not be found
-            // again by the next import.
-            if (!rule->keyGroupField.isEmpty() && rule->listPropertiesSync.size() == 1 && values.size() == 1
-                && !values.first().isEmpty()) {
-                const QString field = rule->listPropertiesSync.first();
-                const QString column = rule->properties.value(field).receiver.isEmpty()
-                                           ? field
-                                           : rule->properties.value(field).receiver;
-                ObjectDataUnit::setObjectFieldValue(fields, column,
-                                                    getTransitionKeyValue(rule->keyGroupField, values.first()));
-            }
-            if (existing == 0) {
-                // A new position of a classifier's own dictionary belongs
-                // to that classifier.
-                if (classifierId != 0)
-                    for (FieldInfo &field : fields)
-                        if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
-                            field.currentValue = QVariant::fromValue(classifierId);
-                inserts.append(Insert{index, key, fields, pending});
-                if (inserts.size() >= insertRunSize)
+                return 0;
+            };
+            for (int position = 0; position < indexes.size(); ++position) {
+                if (cancelled())
+                    return kodReturn(33, QString());
+                // The per-object script of a rule runs for the objects of one
+                // batch of 1,000 before any of them is written, as it always has.
+                const int batch = engine ? scriptBatchSize : searchBatchSize;
+                if (position % batch == 0) {
                     if (const int code = flushInserts())
                         return code;
-                continue; // inserted with the others of its run
+                    // One lookup per batch for the rule's own records and one
+                    // per linked rule for the records its links name.
+                    ownIds.clear();
+                    QList<QStringList> keys;
+                    QHash<QString, QList<QStringList>> linkKeys;
+                    for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
+                        if (engine) {
+                            if (cancelled())
+                                return kodReturn(33, QString());
+                            runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
+                        }
+                        const ImportObject &o = objects.at(indexes.at(i));
+                        if (o.aborted)
+                            continue;
+                        QStringList values;
+                        for (const QString &field : searchFields(rule))
+                            values.append(propertyValue(o.properties, field));
+                        if (!values.isEmpty())
+                            keys.append(values);
+                        for (const ImportProperty &p : o.properties) {
+                            QString linkRule = p.ruleSync;
+                            if (linkRule.isEmpty()) {
+                                const auto known = rule->properties.constFind(p.name);
+                                if (known != rule->properties.cend())
+                                    linkRule = known->ruleSync;
+                            }
+                            RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
+                                                       ? nullptr
+                                                       : rules->rules.value(linkRule);
+                            if (!linked || searchFields(linked).isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
+                                continue;
+                            QStringList linkValues;
+                            if (searchFields(linked).size() < 2)
+                                linkValues.append(p.value);
+                            else
+                                for (const QString &field : searchFields(linked))
+                                    linkValues.append(p.keyValues.value(field));
+                            if (!idCache.value(linkRule).contains(joinKey(linkValues)))
+                                linkKeys[linkRule].append(linkValues);
+                        }
+                    }
+                    if (!keys.isEmpty())
+                        if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
+                            return code;
+                    for (auto link = linkKeys.cbegin(); link != linkKeys.cend(); ++link) {
+                        QHash<QString, qulonglong> found;
+                        if (const int code = getIDOnFieldSeach(rules->rules.value(link.key()), link.value(), found))
+                            return code;
+                        QHash<QString, qulonglong> &cache = idCache[link.key()];
+                        for (auto it = found.cbegin(); it != found.cend(); ++it)
+                            if (!cache.contains(it.key()))
+                                cache.insert(it.key(), it.value());
+                    }
+                }
+                const int index = indexes.at(position);
+                ImportObject &o = objects[index];
+                if (o.aborted)
+                    continue;
+                QStringList values;
+                for (const QString &field : searchFields(rule))
+                    values.append(propertyValue(o.properties, field));
+                const QString key = values.isEmpty() ? QString() : joinKey(values);
+                if (!key.isEmpty()) {
+                    if (seen.contains(key))
+                        continue; // the first object of a key is the one written
+                    seen.insert(key);
+                }
+                const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
+                if (existing != 0 && !rule->overwrite) {
+                    idCache[ruleName].insert(key, existing);
+                    continue; // neither the record nor its table parts are touched
+                }
+                if (existing == 0 && rule->notCreateNew)
+                    continue;
+                QList<FieldInfo> fields;
+                QList<Deferred> pending;
+                if (const int code =
+                        fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, true, fields, pending))
+                    return code;
+                // The search field of a rule with a transition-key group keeps
+                // the value of this side: the sender's value would not be found
+                // again by the next import.
+                if (!rule->keyGroupField.isEmpty() && !rule->syncByUID && rule->listPropertiesSync.size() == 1
+                    && values.size() == 1 && !values.first().isEmpty()) {
+                    const QString field = rule->listPropertiesSync.first();
+                    const QString column = rule->properties.value(field).receiver.isEmpty()
+                                               ? field
+                                               : rule->properties.value(field).receiver;
+                    ObjectDataUnit::setObjectFieldValue(fields, column,
+                                                        getTransitionKeyValue(rule->keyGroupField, values.first()));
+                }
+                if (existing == 0) {
+                    // A new position of a classifier's own dictionary belongs
+                    // to that classifier.
+                    if (classifierId != 0)
+                        for (FieldInfo &field : fields)
+                            if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
+                                field.currentValue = QVariant::fromValue(classifierId);
+                    inserts.append(Insert{index, key, fields, pending});
+                    if (inserts.size() >= insertRunSize)
+                        if (const int code = flushInserts())
+                            return code;
+                    continue; // inserted with the others of its run
+                }
+                if (const int code = finish(o, existing, key, pending, existing))
+                    return code;
+                // An existing record is updated after its table parts, so that
+                // the write of the owner sees its new rows.
+                if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
+                    return kodReturn(27, rule->receiver);
+                ++countUpdatedItems;
             }
-            if (const int code = finish(o, existing, key, pending, existing))
+            if (const int code = flushInserts())
                 return code;
-            // An existing record is updated after its table parts, so that
-            // the write of the owner sees its new rows.
-            if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
-                return kodReturn(27, rule->receiver);
-            ++countUpdatedItems;
+            // The classifier's upkeep runs once, after the last batch, with the
+            // records of every batch: positions written by an earlier batch are
+            // not archived by a later one.
+            writtenIds = ruleWritten;
+            if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
+                return code;
+            return 0;
+        }();
+        if (ruleCode != 0) {
+            static const QSet<int> refusedByTheDatabase{1, 12, 26, 27, 29, 30, 35, 36, 37};
+            if (newerRules || stopOnError || ruleCode == 33 || refusedByTheDatabase.contains(ruleCode))
+                return ruleCode;
+            emit refreshInfoUpload(QStringLiteral("Error: %1").arg(errorText(ruleCode)));
         }
-        if (const int code = flushInserts())
-            return code;
-        // The classifier's upkeep runs once, after the last batch, with the
-        // records of every batch: positions written by an earlier batch are
-        // not archived by a later one.
-        writtenIds = ruleWritten;
-        if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
-            return code;
     }
 
     // Links to objects written later (or to themselves).
@@ -1073,7 +1181,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(tableName) : DBTablePointer();
     if (!table)
         return kodReturn(10, tableName);
-    if (rule->listPropertiesSync.isEmpty() || keys.isEmpty())
+    if (searchFields(rule).isEmpty() || keys.isEmpty())
         return 0;
     // The columns: the receivers of the search fields, each one a field the
     // receiver's metadata knows; nothing from the file reaches the text.
@@ -1082,7 +1190,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     const QString t = QStringLiteral("ttable");
     QStringList columns;
     QStringList expressions;
-    for (const QString &field : qAsConst(rule->listPropertiesSync)) {
+    for (const QString &field : searchFields(rule)) {
         const auto property = rule->properties.constFind(field);
         const QString column =
             property != rule->properties.cend() && !property->receiver.isEmpty() ? property->receiver : field;
