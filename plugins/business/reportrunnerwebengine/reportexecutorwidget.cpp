@@ -488,7 +488,8 @@ bool ReportExecutorWidget::removeDataFiles(int startReportNumber, int endReportN
 
 void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool makePath)
 {
-    // Only inside the dialog's own directory.
+    // Only inside the dialog's own directory. A page writes a file in
+    // pieces, so each call adds its bytes to the end.
     const QString dir = workDirectory();
     const QString clean = QDir::cleanPath(QDir(dir).absoluteFilePath(path));
     if (dir.isEmpty() || !clean.startsWith(dir + QLatin1Char('/')))
@@ -496,7 +497,7 @@ void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool m
     if (makePath)
         QDir().mkpath(QFileInfo(clean).absolutePath());
     QFile file(clean);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(data);
 }
 
