@@ -433,8 +433,14 @@ void ReportExecutorWidget::tabs_currentChanged(int index)
     }
     if (index >= 0 && index < reportsList.size()) {
         ReportPrint *report = reportsList.at(index);
-        if (report->webView && report->webPage && report->webPage->url().fileName().isEmpty())
+        // Nothing can be started on a page that is still loading; the page
+        // enables the buttons again once it is ready. A page asked to load
+        // (its load still on the way) is not asked again.
+        if (report->webView && report->webPage && report->webPage->url().fileName().isEmpty()
+            && report->webPage->requestedUrl().fileName().isEmpty()) {
+            disableQTButtons();
             report->webView->load(reportPageUrl);
+        }
     }
 }
 
