@@ -1,7 +1,9 @@
 // The report executor's window on the demo database, built from the
 // storage's component "executorReportsDialog": one tab per report, and a tab
 // whose page was never loaded keeps the window's buttons and the other tabs
-// disabled while its page loads (the page enables them when it is ready).
+// disabled while its page loads (the page enables them when it is ready);
+// the questions of printing and of a written file, and a PDF target that
+// cannot be written.
 #include "widgetpluginsenv.h"
 
 #include "bizlogictestenv.h"
@@ -16,7 +18,12 @@
 #include "systemutils.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QPointer>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -51,7 +58,73 @@ QList<QToolButton *> buttonsOf(QWidget *window)
     return found;
 }
 
+QVariantMap reportEntry(const QString &id, const QString &name = QString())
+{
+    QVariantMap entry{{QStringLiteral("idReport"), id.toULongLong()}};
+    if (!name.isEmpty())
+        entry.insert(QStringLiteral("nameReport"), name);
+    return entry;
+}
+
 } // namespace
+
+// Stands in for the GUI side of the system's messages: answers the
+// questions with the given position, takes the file dialogs' answer, and
+// records what was asked, shown, opened and shown in a folder.
+class Desk : public QObject
+{
+    Q_OBJECT
+
+public:
+    int answer = 0;
+    QString fileAnswer;
+    bool viewAnswer = true;
+    QStringList questions;
+    QStringList messages;
+    QStringList fileDialogs;
+    QStringList viewed;
+    QStringList urls;
+
+    Desk()
+    {
+        for (const char *signal : {SIGNAL(showQuestionMessageInGui(QString,int*,QString,QString,QString,QStringList,int,int,bool)),
+                                   SIGNAL(showErrorMessageInGui(QString,QString,QString,QString,int,int)),
+                                   SIGNAL(getFileNameInGui(QString*,QString,QString,QString,bool,bool)),
+                                   SIGNAL(viewFileInGui(QString,bool*,bool))})
+            QObject::disconnect(systemUtils, signal, nullptr, nullptr);
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, &Desk::question, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Desk::message, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::getFileNameInGui, this, &Desk::fileName, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::viewFileInGui, this, &Desk::view, Qt::DirectConnection);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+    ~Desk() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+public slots:
+    void question(QString text, int *result, QString, QString, QString title, QStringList buttons, int, int, bool)
+    {
+        questions << QStringList{text, title, buttons.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+        if (result)
+            *result = answer;
+    }
+    void message(QString text, QString informativeText, QString, QString, int, int type)
+    {
+        messages << QStringLiteral("%1|%2|%3").arg(type).arg(text, informativeText);
+    }
+    void fileName(QString *name, QString caption, QString dir, QString filter, bool, bool)
+    {
+        fileDialogs << QStringList{caption, dir, filter}.join(QLatin1Char('|'));
+        if (name)
+            *name = fileAnswer;
+    }
+    void view(QString fileName, bool *result, bool)
+    {
+        viewed << fileName;
+        if (result)
+            *result = viewAnswer;
+    }
+    void openUrl(const QUrl &url) { urls << url.toLocalFile(); }
+};
 
 class TestReportExecutorDb : public QObject
 {
@@ -141,6 +214,130 @@ private slots:
         QCOMPARE(tabs->tabText(1), QStringLiteral("Второй"));
         QVERIFY(reports.at(1)->webPage->requestedUrl().isEmpty());
         QVERIFY(!reports.at(1)->pageRendered);
+        delete executor.data();
+    }
+
+    // The question after a file was written (PDF, Excel): "Показать файл"
+    // shows its folder, "Открыть файл" (the default) opens it, and a file
+    // that cannot be opened is said so; "Продолжить" does nothing.
+    void writtenFileQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("viewed");
+        QTest::addColumn<bool>("folderShown");
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("show") << 0 << true << QStringList() << true << false;
+        QTest::newRow("open") << 1 << true << QStringList{QStringLiteral("file")} << false << false;
+        QTest::newRow("open fails") << 1 << false << QStringList{QStringLiteral("file")} << false << true;
+        QTest::newRow("continue") << 2 << true << QStringList() << false << false;
+    }
+    void writtenFileQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+        QFETCH(QStringList, viewed);
+        QFETCH(bool, folderShown);
+        QFETCH(bool, failureShown);
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        ReportExecutorWidget executor{QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                      ObjectPropertyList()};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Отчет.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Desk desk;
+        desk.answer = answer;
+        desk.viewAnswer = opens;
+        // The error boxes this test waits for are shown.
+        systemUtils->setShowErrorMessages(true);
+        const bool invoked = QMetaObject::invokeMethod(&executor, "showQuestionForMessageOpenFile",
+                                                       Q_ARG(QString, QStringLiteral("Показать/Открыть pdf-файл?")),
+                                                       Q_ARG(QString, path));
+        systemUtils->setShowErrorMessages(false);
+        QVERIFY(invoked);
+        QCOMPARE(desk.questions,
+                 QStringList{QStringLiteral("Показать/Открыть pdf-файл?||Показать файл,Открыть файл#default,Продолжить#escape")});
+        QStringList expectedViewed;
+        for (const QString &what : viewed)
+            expectedViewed << (what == QLatin1String("file") ? QDir::toNativeSeparators(path) : what);
+        QCOMPARE(desk.viewed, expectedViewed);
+        QCOMPARE(desk.urls, folderShown ? QStringList{QFileInfo(path).absolutePath()} : QStringList());
+        QCOMPARE(desk.messages,
+                 failureShown ? QStringList{QStringLiteral("3|Ошибка открытия созданного файла. Файл сохранен по адресу: %1|")
+                                                .arg(path)}
+                              : QStringList());
+    }
+
+    // The PDF export asks for its target under its own caption and filter,
+    // proposing the last directory; a target that cannot be written is an
+    // information for the user, and nothing is written or asked.
+    void pdfTargetNotWritable()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        ReportExecutorWidget executor{QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                      ObjectPropertyList()};
+        Desk desk;
+        const QString lastDir = systemUtils->getLastDir();
+        const QString target = QStringLiteral("/proc/zv-no-such-directory/отчет");
+        desk.fileAnswer = target;
+        bool exported = true;
+        QVERIFY(QMetaObject::invokeMethod(&executor, "execExportPdfReport", Q_RETURN_ARG(bool, exported)));
+        QVERIFY(!exported);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        const QStringList dialog = desk.fileDialogs.first().split(QLatin1Char('|'));
+        QCOMPARE(dialog.value(0), QStringLiteral("Экспорт отчетов в Pdf"));
+        QVERIFY2(dialog.value(1).startsWith(lastDir + QStringLiteral("/Отчет_от_")) && dialog.value(1).endsWith(".pdf"),
+                 qPrintable(dialog.value(1)));
+        QCOMPARE(dialog.value(2), QStringLiteral("PDF документ (*.pdf);;Все файлы (*.*)"));
+        QCOMPARE(desk.messages,
+                 QStringList{QStringLiteral("1|Экспорт pdf в выбранный файл не возможен. \nФайл открыт или отсутствуют "
+                                            "права на запись! \nЗакройте файл или выберите другой путь сохранения.|")});
+        QVERIFY(desk.questions.isEmpty());
+        QVERIFY(!QFile::exists(target + QStringLiteral(".pdf")));
+        QCOMPARE(systemUtils->getLastDir(), QStringLiteral("/proc/zv-no-such-directory"));
+
+        // Cancelled: nothing more.
+        desk.fileAnswer.clear();
+        desk.messages.clear();
+        QVERIFY(QMetaObject::invokeMethod(&executor, "execExportPdfReport", Q_RETURN_ARG(bool, exported)));
+        QVERIFY(!exported);
+        QVERIFY(desk.messages.isEmpty());
+        systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
+    }
+
+    // Printing asks first: with a default printer whether to print on it or
+    // set the printing up, without one whether to choose a printer; "Отмена"
+    // prints nothing and shows no print dialog.
+    void printerQuestion()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        QCOMPARE(executor->reports().size(), 1);
+        Desk desk;
+        // A run over the one report: its page counts as rendered, so the run
+        // makes its printer at once.
+        executor->reports().first()->pageRendered = true;
+        executor->on_printPrinterReporButton_clicked();
+        const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
+        desk.answer = defaultPrinter.isEmpty() ? 1 : 2;
+        bool printed = true;
+        QVERIFY(QMetaObject::invokeMethod(executor, "execInstantPrintReportSelected", Q_RETURN_ARG(bool, printed)));
+        QCOMPARE(printed, !defaultPrinter.isEmpty());
+        QCOMPARE(desk.questions.size(), 1);
+        if (defaultPrinter.isEmpty())
+            QCOMPARE(desk.questions.first(),
+                     QStringLiteral("Отсутствуют данные о установленном по умолчанию принтере! \nВыберите принтер в "
+                                    "настройках печати \nили установите принтер по умолчанию в операционной системе."
+                                    "|Выбрать принтер для печати?|Выбрать принтер#default,Отмена#escape"));
+        else
+            QCOMPARE(desk.questions.first(),
+                     QStringLiteral("Печать будет производится на установленном по умолчанию принтере: \n\"%1\" \n"
+                                    "Настроить параметры печати?|Настроить печать?|Печать#default,Настроить,Отмена#escape")
+                         .arg(defaultPrinter));
+        QVERIFY(!QApplication::activeModalWidget());
         delete executor.data();
     }
 };
