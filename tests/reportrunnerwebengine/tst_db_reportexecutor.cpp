@@ -2,9 +2,13 @@
 // storage's component "executorReportsDialog": one tab per report, and a tab
 // whose page was never loaded keeps the window's buttons and the other tabs
 // disabled while its page loads (the page enables them when it is ready);
-// the questions of printing and of a written file, and a PDF target that
-// cannot be written.
+// the questions of printing and of a written file, a PDF target that
+// cannot be written, and the page's choice of parameter values through a
+// stand-in of the GUI controller and its selection form.
 #include "widgetpluginsenv.h"
+
+#include "guihelperenv.h"
+#include "modalanswer.h"
 
 #include "bizlogictestenv.h"
 #include "testdatabase.h"
@@ -14,6 +18,7 @@
 #include "reportprint.h"
 
 #include "dbutils.h"
+#include "objecthelper.h"
 #include "objects/objectcomponent.h"
 #include "systemutils.h"
 
@@ -22,6 +27,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTabWidget>
@@ -126,6 +132,38 @@ public slots:
     void openUrl(const QUrl &url) { urls << url.toLocalFile(); }
 };
 
+// Stands in for the GUI logic's child operations: records what is asked and
+// answers with the given result text.
+class ChildOperations : public QObject
+{
+    Q_OBJECT
+
+public:
+    QString answer = QStringLiteral("SUCCESS");
+    QStringList calls;
+    QList<DBSerial> tables;
+
+    ChildOperations()
+    {
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &ChildOperations::operation,
+                Qt::DirectConnection);
+    }
+
+public slots:
+    void operation(ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        QStringList values;
+        for (const ObjectPropertyPointer &property : properties) {
+            const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(property);
+            values << QStringLiteral("%1=%2").arg(property->name, value ? value->value.toString() : QString());
+        }
+        calls << QStringList{object.objectPurpose, operation, values.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+        tables << object.objectId;
+        result.result = answer;
+    }
+};
+
 class TestReportExecutorDb : public QObject
 {
     Q_OBJECT
@@ -147,6 +185,8 @@ private slots:
                 systemUtils->getTemplatesDir(0) + QStringLiteral("/components/executorReportsDialog.gui"), QString(),
                 false);
         QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("executorReportsDialog")));
+        ObjectWidgetCreator::addObjectWidgetCreator(
+            new zvformtest::WidgetCreator<TestSelectionForm>(QStringLiteral("testSelectionForm")));
     }
 
     void cleanupTestCase()
@@ -339,6 +379,167 @@ private slots:
                          .arg(defaultPrinter));
         QVERIFY(!QApplication::activeModalWidget());
         delete executor.data();
+    }
+
+    // A type or entity that leads to no table: the choosers say so and
+    // answer nothing, and no selection opens; the list chooser answers
+    // nothing without a message.
+    void choosersWithoutTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        Desk desk;
+        ControllerStandIn controller;
+        const QString textType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 11")).value(0);
+        QVERIFY(!textType.isEmpty());
+        systemUtils->setShowErrorMessages(true);
+        const QVariantMap byUuid = report.chooseValue(textType);
+        const QVariantMap byEntity = report.chooseValueByNameEntity(QStringLiteral("нет_такой_сущности"));
+        const QVariantMap list = report.openChooseListParamArray(QStringLiteral("нет_такой_сущности"));
+        systemUtils->setShowErrorMessages(false);
+        QVERIFY(byUuid.isEmpty());
+        QVERIFY(byEntity.isEmpty());
+        QVERIFY(list.isEmpty());
+        QCOMPARE(desk.messages,
+                 (QStringList{QStringLiteral("3|Не удается открыть для выбора таблицу с uuid типа = %1|").arg(textType),
+                              QStringLiteral("3|Не удается открыть для выбора таблицу с наименованием сущности = "
+                                             "нет_такой_сущности|")}));
+        QCOMPARE(controller.operations, 0);
+    }
+
+    // A reference type's table opens for the choice; the chosen record comes
+    // back with its id, display text and UUID, and a selection closed
+    // without a choice answers empty texts.
+    void chooseValueFromTheTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        Desk desk;
+        ControllerStandIn controller;
+        const QString goodsType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+        QVERIFY(!goodsType.isEmpty());
+        const auto formShown = [&controller]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            return form && form->getWidget() && form->getWidget()->isVisible() && form->list->count() > 1;
+        };
+        DBSerial chosenId = 0;
+        QString chosenText;
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+                chosenId = form->list->item(1)->data(Qt::UserRole).toULongLong();
+                chosenText = form->list->item(1)->text();
+                form->choose(1);
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
+            const QVariantMap chosen = report.chooseValue(goodsType);
+            QVERIFY(chosenId != 0);
+            QCOMPARE(controller.lastObject.objectPurpose, QStringLiteral("dict_table"));
+            QCOMPARE(chosen.value(QStringLiteral("id")).toULongLong(), chosenId);
+            QCOMPARE(chosen.value(QStringLiteral("view")).toString(), chosenText);
+            const QString uuid = chosen.value(QStringLiteral("uuid")).toString();
+            QVERIFY(!uuid.isEmpty());
+            QCOMPARE(report.getValueIdByUuid(goodsType, uuid), QString::number(chosenId));
+        }
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                qobject_cast<TestSelectionForm *>(controller.lastForm.data())->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
+            const QVariantMap none = report.chooseValue(goodsType);
+            QCOMPARE(none, (QVariantMap{{QStringLiteral("id"), QString()}, {QStringLiteral("view"), QString()}}));
+        }
+        QVERIFY(desk.messages.isEmpty());
+        QCOMPARE(report.getValueIdByUuid(goodsType, QStringLiteral("00000000-0000-0000-0000-000000000000")),
+                 QStringLiteral("0"));
+    }
+
+    // Several records of the table chosen at once: one entry a record in
+    // the order of the choice, "0", "1", "2", with its UUID and display
+    // text; a selection closed without a choice answers nothing.
+    void chooseListFromTheTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        ControllerStandIn controller;
+        const QString goodsAlias = m_db.query(QStringLiteral("SELECT alias FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+        QString entity;
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        for (const QVariant &type : executor.getTypesData()) {
+            if (type.toMap().value(QStringLiteral("alias")).toString() == goodsAlias)
+                entity = type.toMap().value(QStringLiteral("table_entity")).toString();
+        }
+        QVERIFY(!entity.isEmpty());
+        const auto formShown = [&controller]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            return form && form->getWidget() && form->getWidget()->isVisible() && form->list->count() > 2;
+        };
+        QList<DBSerial> ids;
+        QStringList names;
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+                for (int row : {2, 0, 1}) {
+                    ids << form->list->item(row)->data(Qt::UserRole).toULongLong();
+                    names << form->list->item(row)->text();
+                }
+                QMetaObject::invokeMethod(objectGuiHelper, "setDictItemsId", Q_ARG(QList<DBSerial>, ids));
+                form->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemsFromDict(); });
+            const QVariantMap chosen = report.openChooseListParamArray(entity);
+            QCOMPARE(chosen.keys(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+            const QString goodsType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+            for (int i = 0; i < 3; ++i) {
+                const QVariantMap entry = chosen.value(QString::number(i)).toMap();
+                QCOMPARE(entry.value(QStringLiteral("display")).toString(), names.at(i));
+                QCOMPARE(entry.value(QStringLiteral("view")).toString(), names.at(i));
+                QCOMPARE(entry.value(QStringLiteral("value")).toString(), entry.value(QStringLiteral("raw")).toString());
+                QCOMPARE(report.getValueIdByUuid(goodsType, entry.value(QStringLiteral("raw")).toString()),
+                         QString::number(ids.at(i)));
+                for (const char *empty : {"type", "baseType", "formAddress"})
+                    QCOMPARE(entry.value(QString::fromLatin1(empty)).toString(), QString());
+            }
+        }
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                qobject_cast<TestSelectionForm *>(controller.lastForm.data())->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemsFromDict(); });
+            QVERIFY(report.openChooseListParamArray(entity).isEmpty());
+        }
+    }
+
+    // The record's form opens through the GUI logic's "GET" with the
+    // record's id and "modal"; the table is the type alias without
+    // "СсылкаНа", or the one of the entity name; the operation's result text
+    // is the answer.
+    void openElementFormAsksForTheRecord()
+    {
+        ReportPrint report(nullptr, nullptr);
+        ChildOperations operations;
+        const QStringList goods = m_db.query(QStringLiteral("SELECT alias FROM s_content_meta.t_type WHERE id = 1103"));
+        const QString goodsAlias = goods.value(0);
+        QVERIFY2(goodsAlias.startsWith(QStringLiteral("СсылкаНа")), qPrintable(goodsAlias));
+        // The entity name of the type, as the page knows it from the types
+        // data.
+        QString entity;
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        for (const QVariant &type : executor.getTypesData()) {
+            if (type.toMap().value(QStringLiteral("alias")).toString() == goodsAlias)
+                entity = type.toMap().value(QStringLiteral("table_entity")).toString();
+        }
+        QVERIFY(!entity.isEmpty());
+        operations.answer = QStringLiteral("SUCCESS");
+        QCOMPARE(report.openElementForm(7, goodsAlias, QString()), QStringLiteral("SUCCESS"));
+        operations.answer = QStringLiteral("FAIL");
+        QCOMPARE(report.openElementForm(9, QString(), entity), QStringLiteral("FAIL"));
+        QCOMPARE(operations.calls.size(), 2);
+        QCOMPARE(operations.calls.at(0), QStringLiteral("dict_table|GET|objectId=7,modal=true"));
+        QCOMPARE(operations.calls.at(1), QStringLiteral("dict_table|GET|objectId=9,modal=true"));
+        QVERIFY(operations.tables.at(0) != 0);
+        QCOMPARE(operations.tables.at(1), operations.tables.at(0));
     }
 };
 
