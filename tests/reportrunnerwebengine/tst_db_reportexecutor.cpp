@@ -195,6 +195,57 @@ private slots:
             dbUtils->closeDB(DBUtils::defaultConnectionName);
     }
 
+    // The caller's list in the order of its keys as texts: a report by id
+    // under its "nameReport", one unknown (skipped, counted in the progress
+    // and the positions), one by its alias under its record's alias, one
+    // with neither key; the parameter objects of an entry reach its report.
+    void reportListBecomesTabs()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY(!id.isEmpty());
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!alias.isEmpty());
+        QVariantMap byId = reportEntry(id, QStringLiteral("По коду"));
+        byId.insert(QStringLiteral("parameters"),
+                    QVariantMap{{QStringLiteral("Склад"),
+                                 QVariantMap{{QStringLiteral("idObject"), 5}, {QStringLiteral("uuidObject"), QStringLiteral("u-5")},
+                                             {QStringLiteral("viewObject"), QStringLiteral("Главный")},
+                                             {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")}}}});
+        const QVariantMap list{{QStringLiteral("10"), byId},
+                               {QStringLiteral("2"), reportEntry(QStringLiteral("99999999"))},
+                               {QStringLiteral("3"), QVariantMap{{QStringLiteral("aliasReport"), alias}}},
+                               {QStringLiteral("4"), QVariantMap{{QStringLiteral("nameReport"), QStringLiteral("Ничей")}}}};
+        QStringList progress;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, &watching,
+                [&progress](QString text, qlonglong total) { progress << QStringLiteral("%1|%2").arg(text).arg(total); },
+                Qt::DirectConnection);
+        ReportExecutorWidget executor{list, QString(), ObjectPropertyList()};
+        QVERIFY(progress.contains(QStringLiteral("Идет формирование печатных форм|5")));
+        const QList<ReportPrint *> reports = executor.reports();
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(executor.tabWidget()->count(), 2);
+        // "10" comes first: the keys compare as texts.
+        QCOMPARE(reports.at(0)->reportName, QStringLiteral("По коду"));
+        QCOMPARE(reports.at(0)->reportIndex, 1);
+        QCOMPARE(reports.at(0)->reportId, id.toULongLong());
+        QCOMPARE(reports.at(1)->reportName, alias);
+        QCOMPARE(reports.at(1)->reportIndex, 3);
+        QCOMPARE(reports.at(1)->reportId, DBSerial(0));
+        QCOMPARE(executor.tabWidget()->tabText(0), QStringLiteral("По коду"));
+        QCOMPARE(executor.tabWidget()->tabText(1), alias);
+        QCOMPARE(reports.at(0)->parameterObjects.keys(), QStringList{QStringLiteral("Склад")});
+        const ReportPrint::ParameterObject object = reports.at(0)->parameterObjects.value(QStringLiteral("Склад"));
+        QCOMPARE(object.idObject, DBSerial(5));
+        QCOMPARE(object.uuidObject, QStringLiteral("u-5"));
+        QCOMPARE(object.viewObject, QStringLiteral("Главный"));
+        QVERIFY(reports.at(1)->parameterObjects.isEmpty());
+        // The same report's record and queries in both tabs.
+        QCOMPARE(reports.at(1)->templateText, reports.at(0)->templateText);
+        QCOMPARE(reports.at(1)->requests, reports.at(0)->requests);
+        QVERIFY(!reports.at(0)->requests.isEmpty());
+    }
+
     // Two tabs of the demo's first report: the first tab loads its page at
     // once, the second only when it is shown, and while it loads nothing
     // else can be started.
