@@ -95,6 +95,18 @@ QString joinKey(const QStringList &values)
     return key;
 }
 
+// A value without its leading and/or trailing white space.
+QString trimmedValue(const QString &value, bool begin, bool end)
+{
+    int from = 0;
+    int to = value.size();
+    while (begin && from < to && value.at(from).isSpace())
+        ++from;
+    while (end && to > from && value.at(to - 1).isSpace())
+        --to;
+    return value.mid(from, to - from);
+}
+
 template <typename Property>
 QString propertyValue(const QList<Property> &properties, const QString &name)
 {
@@ -196,6 +208,19 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         p.type = attributes.value(QStringLiteral("type")).toString();
         const bool base64 = attributes.hasAttribute(QStringLiteral("base64"));
         p.isFile = attributes.hasAttribute(QStringLiteral("file"));
+        // "entity" (kind word, dot, table alias) names the linked rule by
+        // the table it reads: the first rule, in name order, whose source is
+        // that table (or the rule of that name, as this side's export writes
+        // it). A "ruleSync" that names a rule of the set stays.
+        if (attributes.hasAttribute(QStringLiteral("entity")) && !rules->rules.contains(p.ruleSync)) {
+            const QString table = tableAlias(attributes.value(QStringLiteral("entity")).toString());
+            p.ruleSync.clear();
+            for (auto it = rules->rules.cbegin(); it != rules->rules.cend() && p.ruleSync.isEmpty(); ++it)
+                if (it.value() && (it.value()->source == table || tableAlias(it.value()->source) == table))
+                    p.ruleSync = it.key();
+            if (p.ruleSync.isEmpty() && !table.isEmpty() && rules->rules.contains(table))
+                p.ruleSync = table;
+        }
         QString text;
         while (!reader.atEnd()) {
             reader.readNext();
@@ -214,6 +239,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             p.fileText = text;
         else
             p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+        // The trim options of the exchange strip the values read.
+        if (trimValuesBegin || trimValuesEnd)
+            p.value = trimmedValue(p.value, trimValuesBegin, trimValuesEnd);
         if (p.keyValues.size() == 1)
             p.value = p.keyValues.first();
         return 0;
@@ -311,7 +339,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         return code;
                     if (p.name.isEmpty())
                         continue;
-                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
+                    // An empty "УУИД" is no uuid: the attribute's is taken.
+                    hasUuid = hasUuid || (p.name == QStringLiteral("УУИД") && !p.value.isEmpty());
                     object.properties.append(p);
                 } else if (child == QLatin1String("group")) {
                     const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
@@ -385,14 +414,24 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         object.rule = ruleName;
         while (reader.readNextStartElement()) {
             QString name = reader.name().toString();
+            // A group's element may carry the prefix "group_".
+            if (!rule->properties.contains(name) && name.startsWith(QLatin1String("group_")))
+                name = name.mid(6);
             auto ruleProperty = rule->properties.constFind(name);
             // A property's element is its field rule's tag where it has one.
             for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
                  ++it)
                 if (!it->nameTag.isEmpty() && it->nameTag == name)
                     ruleProperty = it;
-            if (ruleProperty == rule->properties.cend())
+            if (ruleProperty == rule->properties.cend()) {
+                // "ignoreLackRules": an element the rule does not know is
+                // passed over with all it holds.
+                if (ignoreLackRules) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
                 return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+            }
             name = ruleProperty.key();
             if (ruleProperty->isGroup) {
                 QList<QList<ImportProperty>> &rows = object.parts[name];
@@ -407,8 +446,13 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                     p.name = member.name;
                                     break;
                                 }
-                        if (!ruleProperty->properties.contains(p.name))
+                        if (!ruleProperty->properties.contains(p.name)) {
+                            if (ignoreLackRules) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
+                        }
                         if (const int code = readProperty(p))
                             return code;
                         row.append(p);
