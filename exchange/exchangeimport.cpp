@@ -108,6 +108,15 @@ QString trimmedValue(const QString &value, bool begin, bool end)
 }
 
 template <typename Property>
+int propertyIndex(const QList<Property> &properties, const QString &name)
+{
+    for (int i = 0; i < properties.size(); ++i)
+        if (properties.at(i).name == name)
+            return i;
+    return -1;
+}
+
+template <typename Property>
 QString propertyValue(const QList<Property> &properties, const QString &name)
 {
     for (const Property &p : properties)
@@ -201,6 +210,8 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     // Reading.
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
+    // Linked rule -> the rules of the owners its rows point to.
+    QHash<QString, QStringList> ownerRules;
     QVariantMap packageInfo;
     auto readProperty = [&](ImportProperty &p) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
@@ -412,6 +423,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         ImportObject object;
         object.rule = ruleName;
+        // The rows of groups that hold records of another rule (a group
+        // without members whose "ruleSync" names a rule of the set).
+        QList<ImportObject> linkedRows;
         while (reader.readNextStartElement()) {
             QString name = reader.name().toString();
             // A group's element may carry the prefix "group_".
@@ -433,6 +447,29 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
             }
             name = ruleProperty.key();
+            if (ruleProperty->isGroup && ruleProperty->properties.isEmpty() && !ruleProperty->ruleSync.isEmpty()) {
+                // Each row is a record of the linked rule, whose properties
+                // it must hold ("ignoreLackRules" does not apply here).
+                const QString linkedName = ruleProperty->ruleSync;
+                const RuleExchange *linked = rules->rules.value(linkedName);
+                if (!linked)
+                    return kodReturn(39, linkedName);
+                while (reader.readNextStartElement()) {
+                    ImportObject row;
+                    row.rule = linkedName;
+                    while (reader.readNextStartElement()) {
+                        ImportProperty p;
+                        p.name = reader.name().toString();
+                        if (!linked->properties.contains(p.name))
+                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
+                        if (const int code = readProperty(p))
+                            return code;
+                        row.properties.append(p);
+                    }
+                    linkedRows.append(row);
+                }
+                continue;
+            }
             if (ruleProperty->isGroup) {
                 QList<QList<ImportProperty>> &rows = object.parts[name];
                 while (reader.readNextStartElement()) {
@@ -469,8 +506,35 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         if (reader.hasError())
             return kodReturn(18, reader.errorString());
+        // A row of a linked rule points to its owner through the link field
+        // that the owner's property named after the linked rule gives
+        // ("nameFieldlink"), unless the row sets that field itself: the
+        // owner's key, resolved as a link to the owner's rule once the
+        // owner is written (the linked rule is written after it).
+        for (ImportObject &row : linkedRows) {
+            const auto back = rule->properties.constFind(row.rule);
+            if (back != rule->properties.cend() && !back->nameFieldlink.isEmpty()
+                && propertyIndex(row.properties, back->nameFieldlink) < 0) {
+                ImportProperty link;
+                link.name = back->nameFieldlink;
+                link.ruleSync = ruleName;
+                if (rule->listPropertiesSync.size() < 2) {
+                    link.value = propertyValue(object.properties, rule->listPropertiesSync.value(0));
+                } else {
+                    for (const QString &field : qAsConst(rule->listPropertiesSync))
+                        link.keyValues.insert(field, propertyValue(object.properties, field));
+                }
+                row.properties.append(link);
+                if (!ownerRules[row.rule].contains(ruleName))
+                    ownerRules[row.rule].append(ruleName);
+            }
+        }
         byRule[ruleName].append(objects.size());
         objects.append(object);
+        for (const ImportObject &row : qAsConst(linkedRows)) {
+            byRule[row.rule].append(objects.size());
+            objects.append(row);
+        }
     }
     if (reader.hasError())
         return kodReturn(18, reader.errorString());
@@ -491,6 +555,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (!member.ruleSync.isEmpty())
                     link.links.append(member.ruleSync);
         }
+        link.links.append(ownerRules.value(it.key()));
         ruleLinks.append(link);
     }
     QStringList loadOrder;

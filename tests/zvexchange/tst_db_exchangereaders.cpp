@@ -55,6 +55,8 @@ private slots:
     void objectElements();
     void trimOptionsStripTheValues();
     void emptyUuidPropertyTakesTheAttribute();
+    void rowsOfALinkedRule_data();
+    void rowsOfALinkedRule();
 
 private:
     int import(const QString &xml, const QVariantMap &params = QVariantMap(), const QString &version = QStringLiteral("2.1"),
@@ -195,6 +197,58 @@ void TestExchangeReaders::emptyUuidPropertyTakesTheAttribute()
     QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(db.query(QStringLiteral("SELECT uuid::text FROM s_content.dict_organizations WHERE inn = '9900000002'")),
              QStringList{uuid});
+}
+
+// The order lines as records of a rule of their own ("Записи"), in a group
+// of the order named after that rule: each row becomes a record of it and
+// points to its order through the group's link field.
+void TestExchangeReaders::rowsOfALinkedRule_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("ruleSync");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("lines");
+
+    const QString row = QStringLiteral("<record><Номенклатура ruleSync=\"Номенклатура\">%1</Номенклатура>"
+                                       "<Количество>%2</Количество></record>");
+    const QString two = row.arg(QStringLiteral("Чай чёрный"), QStringLiteral("4")) + row.arg(QStringLiteral("Кофе молотый"),
+                                                                                          QStringLiteral("6"));
+    QTest::newRow("two rows") << two << QStringLiteral("Записи") << 0
+                              << QStringLiteral("[ООО «Читатель»]|Ч-2|4@Чай чёрный,6@Кофе молотый");
+    QTest::newRow("no rows") << QString() << QStringLiteral("Записи") << 0 << QStringLiteral("[ООО «Читатель»]|Ч-2|-");
+    QTest::newRow("a property the linked rule lacks")
+        << QStringLiteral("<record><Цвет>синий</Цвет></record>") << QStringLiteral("Записи") << 21 << QString();
+    QTest::newRow("a linked rule the set lacks") << two << QStringLiteral("Нет") << 39 << QString();
+}
+
+void TestExchangeReaders::rowsOfALinkedRule()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, ruleSync);
+    QFETCH(int, code);
+    QFETCH(QString, lines);
+    static QString linkedRuleSync;
+    linkedRuleSync = ruleSync;
+    const QString order = QStringLiteral("<Номер>Ч-2</Номер><Организация ruleSync=\"Организации\">9900000001</Организация>"
+                                         "<Записи>%1</Записи>")
+                              .arg(rows);
+    // ignoreLackRules does not pass over what a linked rule lacks.
+    const int result = import(file21(organization, order), {{QStringLiteral("ignoreLackRules"), true}},
+                              QStringLiteral("2.1"), [](Rules *rules) {
+        ExchangeData::RuleExchange *orders = rules->rules.value(QStringLiteral("Заказы"));
+        const ExchangeData::PropertyRuleExchange part = orders->properties.value(QStringLiteral("СтрокиЗаказа"));
+        auto *linked = new ExchangeData::RuleExchange(QStringLiteral("Записи"), part.receiver, part.receiver);
+        linked->properties = part.properties;
+        rules->rules.insert(linked->name, linked);
+        ExchangeData::PropertyRuleExchange group;
+        group.name = group.source = group.receiver = QStringLiteral("Записи");
+        group.isGroup = true;
+        group.ruleSync = linkedRuleSync;
+        group.nameFieldlink = QStringLiteral("Ссылка");
+        orders->properties.insert(group.name, group);
+    });
+    QVERIFY2(result == code, qPrintable(QStringLiteral("%1: %2").arg(result).arg(objectExchangeData->getAllErrorsExchange())));
+    QCOMPARE(imported(), code == 0 ? QStringList{lines} : QStringList());
 }
 
 QTEST_MAIN(TestExchangeReaders)
