@@ -306,13 +306,23 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             // One "property" element: its attributes and the text of its
             // "value" (decoded from Base64, or a stored file).
             auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
-                                      const QString &table, ImportProperty &p) -> int {
+                                      const QString &table, ImportProperty &p, bool row) -> int {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 p.name = attributes.value(QStringLiteral("name")).toString();
                 p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
                 p.type = attributes.value(QStringLiteral("type")).toString();
                 if (p.name.isEmpty())
                     return kodReturn(8, ruleName);
+                // Under newer rules a row's property may be named by its
+                // field rule's source: the first member, in name order,
+                // whose source it is.
+                if (row && newerRules && !known.contains(p.name)) {
+                    for (auto it = known.cbegin(); it != known.cend(); ++it)
+                        if (it->source == p.name) {
+                            p.name = it.key();
+                            break;
+                        }
+                }
                 // A property the rule does not know is passed over (the
                 // sender's file may carry more than this side takes); the
                 // caller sees its name cleared.
@@ -346,7 +356,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QString child = reader.name().toString();
                 if (child == QLatin1String("property")) {
                     ImportProperty p;
-                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p))
+                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p, false))
                         return code;
                     if (p.name.isEmpty())
                         continue;
@@ -376,7 +386,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 continue;
                             }
                             ImportProperty p;
-                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p))
+                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p, true))
                                 return code;
                             if (!p.name.isEmpty())
                                 row.append(p);

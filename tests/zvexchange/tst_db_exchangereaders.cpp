@@ -55,6 +55,7 @@ private slots:
     void objectElements();
     void trimOptionsStripTheValues();
     void emptyUuidPropertyTakesTheAttribute();
+    void version20RowsUnderNewerRules();
     void rowsOfALinkedRule_data();
     void rowsOfALinkedRule();
 
@@ -197,6 +198,33 @@ void TestExchangeReaders::emptyUuidPropertyTakesTheAttribute()
     QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(db.query(QStringLiteral("SELECT uuid::text FROM s_content.dict_organizations WHERE inn = '9900000002'")),
              QStringList{uuid});
+}
+
+// A version 2.0 record under newer rules: a row's property named by its
+// field rule's source is stored under that rule.
+void TestExchangeReaders::version20RowsUnderNewerRules()
+{
+    const QString xml = QStringLiteral(
+        "<root><packageInfo/><content><data name=\"Организации\" uuid=\"%1\">"
+        "<property name=\"Наименование\"><value>ООО «Читатель»</value></property>"
+        "<property name=\"ИНН\"><value>9900000001</value></property></data>"
+        "<data name=\"Заказы\" uuid=\"%2\"><property name=\"Номер\"><value>Ч-3</value></property>"
+        "<property name=\"Организация\" ruleSync=\"Организации\"><value>9900000001</value></property>"
+        "<group name=\"СтрокиЗаказа\"><record><property name=\"Номенклатура\" ruleSync=\"Номенклатура\">"
+        "<value>Чай чёрный</value></property><property name=\"Количество\"><value>3</value></property></record>"
+        "</group></data></content></root>")
+                            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const int result = import(xml, QVariantMap(), QStringLiteral("2.1"), [](Rules *rules) {
+        // The member's name differs from its source.
+        ExchangeData::PropertyRuleExchange &part =
+            rules->rules.value(QStringLiteral("Заказы"))->properties[QStringLiteral("СтрокиЗаказа")];
+        ExchangeData::PropertyRuleExchange quantity = part.properties.take(QStringLiteral("Количество"));
+        quantity.name = QStringLiteral("Кол");
+        part.properties.insert(quantity.name, quantity);
+    });
+    QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(imported(), QStringList{QStringLiteral("[ООО «Читатель»]|Ч-3|3@Чай чёрный")});
 }
 
 // The order lines as records of a rule of their own ("Записи"), in a group
