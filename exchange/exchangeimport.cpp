@@ -436,6 +436,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         // The rows of groups that hold records of another rule (a group
         // without members whose "ruleSync" names a rule of the set).
         QList<ImportObject> linkedRows;
+        QStringList linkedRowLinks; // the link field to the owner, per row
         while (reader.readNextStartElement()) {
             QString name = reader.name().toString();
             // A group's element may carry the prefix "group_".
@@ -446,6 +447,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
                  ++it)
                 if (!it->nameTag.isEmpty() && it->nameTag == name)
+                    ruleProperty = it;
+            // The export names a group of a linked rule's records after
+            // that rule.
+            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                 ++it)
+                if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
                     ruleProperty = it;
             if (ruleProperty == rule->properties.cend()) {
                 // "ignoreLackRules": an element the rule does not know is
@@ -477,6 +484,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         row.properties.append(p);
                     }
                     linkedRows.append(row);
+                    // The group's link field, else that of the owner's
+                    // property named after the linked rule.
+                    linkedRowLinks.append(!ruleProperty->nameFieldlink.isEmpty()
+                                              ? ruleProperty->nameFieldlink
+                                              : rule->properties.value(linkedName).nameFieldlink);
                 }
                 continue;
             }
@@ -516,17 +528,16 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         if (reader.hasError())
             return kodReturn(18, reader.errorString());
-        // A row of a linked rule points to its owner through the link field
-        // that the owner's property named after the linked rule gives
-        // ("nameFieldlink"), unless the row sets that field itself: the
-        // owner's key, resolved as a link to the owner's rule once the
-        // owner is written (the linked rule is written after it).
-        for (ImportObject &row : linkedRows) {
-            const auto back = rule->properties.constFind(row.rule);
-            if (back != rule->properties.cend() && !back->nameFieldlink.isEmpty()
-                && propertyIndex(row.properties, back->nameFieldlink) < 0) {
+        // A row of a linked rule points to its owner through the group's
+        // link field ("nameFieldlink"), unless the row sets that field
+        // itself: the owner's key, resolved as a link to the owner's rule
+        // once the owner is written (the linked rule is written after it).
+        for (int i = 0; i < linkedRows.size(); ++i) {
+            ImportObject &row = linkedRows[i];
+            const QString &linkField = linkedRowLinks.at(i);
+            if (!linkField.isEmpty() && propertyIndex(row.properties, linkField) < 0) {
                 ImportProperty link;
-                link.name = back->nameFieldlink;
+                link.name = linkField;
                 link.ruleSync = ruleName;
                 if (rule->listPropertiesSync.size() < 2) {
                     link.value = propertyValue(object.properties, rule->listPropertiesSync.value(0));

@@ -234,6 +234,7 @@ void TestExchangeReaders::rowsOfALinkedRule_data()
 {
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("ruleSync");
+    QTest::addColumn<QString>("group");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("lines");
 
@@ -241,25 +242,35 @@ void TestExchangeReaders::rowsOfALinkedRule_data()
                                        "<Количество>%2</Количество></record>");
     const QString two = row.arg(QStringLiteral("Чай чёрный"), QStringLiteral("4")) + row.arg(QStringLiteral("Кофе молотый"),
                                                                                           QStringLiteral("6"));
-    QTest::newRow("two rows") << two << QStringLiteral("Записи") << 0
+    QTest::newRow("two rows") << two << QStringLiteral("Записи") << QStringLiteral("Записи") << 0
                               << QStringLiteral("[ООО «Читатель»]|Ч-2|4@Чай чёрный,6@Кофе молотый");
-    QTest::newRow("no rows") << QString() << QStringLiteral("Записи") << 0 << QStringLiteral("[ООО «Читатель»]|Ч-2|-");
-    QTest::newRow("a property the linked rule lacks")
-        << QStringLiteral("<record><Цвет>синий</Цвет></record>") << QStringLiteral("Записи") << 21 << QString();
-    QTest::newRow("a linked rule the set lacks") << two << QStringLiteral("Нет") << 39 << QString();
+    // The export names the group's element after the linked rule.
+    QTest::newRow("element named after the linked rule")
+        << two << QStringLiteral("Записи") << QStringLiteral("ЗаписиЗаказа") << 0
+        << QStringLiteral("[ООО «Читатель»]|Ч-2|4@Чай чёрный,6@Кофе молотый");
+    QTest::newRow("no rows") << QString() << QStringLiteral("Записи") << QStringLiteral("Записи") << 0
+                             << QStringLiteral("[ООО «Читатель»]|Ч-2|-");
+    QTest::newRow("a property the linked rule lacks") << QStringLiteral("<record><Цвет>синий</Цвет></record>")
+                                                      << QStringLiteral("Записи") << QStringLiteral("Записи") << 21
+                                                      << QString();
+    QTest::newRow("a linked rule the set lacks") << two << QStringLiteral("Нет") << QStringLiteral("Нет") << 39
+                                                 << QString();
 }
 
 void TestExchangeReaders::rowsOfALinkedRule()
 {
     QFETCH(QString, rows);
     QFETCH(QString, ruleSync);
+    QFETCH(QString, group);
     QFETCH(int, code);
     QFETCH(QString, lines);
     static QString linkedRuleSync;
+    static QString groupName;
     linkedRuleSync = ruleSync;
+    groupName = group;
     const QString order = QStringLiteral("<Номер>Ч-2</Номер><Организация ruleSync=\"Организации\">9900000001</Организация>"
-                                         "<Записи>%1</Записи>")
-                              .arg(rows);
+                                         "<%1>%2</%1>")
+                              .arg(ruleSync, rows);
     // ignoreLackRules does not pass over what a linked rule lacks.
     const int result = import(file21(organization, order), {{QStringLiteral("ignoreLackRules"), true}},
                               QStringLiteral("2.1"), [](Rules *rules) {
@@ -268,12 +279,12 @@ void TestExchangeReaders::rowsOfALinkedRule()
         auto *linked = new ExchangeData::RuleExchange(QStringLiteral("Записи"), part.receiver, part.receiver);
         linked->properties = part.properties;
         rules->rules.insert(linked->name, linked);
-        ExchangeData::PropertyRuleExchange group;
-        group.name = group.source = group.receiver = QStringLiteral("Записи");
-        group.isGroup = true;
-        group.ruleSync = linkedRuleSync;
-        group.nameFieldlink = QStringLiteral("Ссылка");
-        orders->properties.insert(group.name, group);
+        ExchangeData::PropertyRuleExchange property;
+        property.name = property.source = property.receiver = groupName;
+        property.isGroup = true;
+        property.ruleSync = linkedRuleSync;
+        property.nameFieldlink = QStringLiteral("Ссылка");
+        orders->properties.insert(property.name, property);
     });
     QVERIFY2(result == code, qPrintable(QStringLiteral("%1: %2").arg(result).arg(objectExchangeData->getAllErrorsExchange())));
     QCOMPARE(imported(), code == 0 ? QStringList{lines} : QStringList());
