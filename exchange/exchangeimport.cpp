@@ -253,8 +253,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         // The trim options of the exchange strip the values read.
         if (trimValuesBegin || trimValuesEnd)
             p.value = trimmedValue(p.value, trimValuesBegin, trimValuesEnd);
+        // A link by several key fields has no value of its own (the text
+        // read is the indentation between its key elements).
         if (p.keyValues.size() == 1)
             p.value = p.keyValues.first();
+        else if (!p.keyValues.isEmpty())
+            p.value.clear();
         return 0;
     };
     while (!reader.atEnd() && !reader.hasError()) {

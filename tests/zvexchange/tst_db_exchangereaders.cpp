@@ -56,6 +56,7 @@ private slots:
     void trimOptionsStripTheValues();
     void emptyUuidPropertyTakesTheAttribute();
     void version20RowsUnderNewerRules();
+    void linkByTwoKeyFieldsHasNoValue();
     void rowsOfALinkedRule_data();
     void rowsOfALinkedRule();
 
@@ -225,6 +226,23 @@ void TestExchangeReaders::version20RowsUnderNewerRules()
     });
     QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(imported(), QStringList{QStringLiteral("[ООО «Читатель»]|Ч-3|3@Чай чёрный")});
+}
+
+// A link written with two key fields, as the export writes it with its
+// indentation: the key fields find the record, and the property's own value
+// (as the rule's script sees it) is empty.
+void TestExchangeReaders::linkByTwoKeyFieldsHasNoValue()
+{
+    const QString keyed = QStringLiteral("<Номер>Ч-4</Номер>\n  <Организация ruleSync=\"Организации\">\n"
+                                         "    <ИНН>9900000001</ИНН>\n    <Наименование>ООО «Читатель»</Наименование>\n"
+                                         "  </Организация>\n");
+    const int result = import(file21(organization, keyed), QVariantMap(), QStringLiteral("2.1"), [](Rules *rules) {
+        rules->rules.value(QStringLiteral("Организации"))->properties[QStringLiteral("Наименование")].isSync = true;
+        rules->rules.value(QStringLiteral("Заказы"))->scriptBeforeDownload =
+            QStringLiteral("objectExchange.setProperty('Номер', 'Ч-4[' + objectExchange.getProperty('Организация') + ']');");
+    });
+    QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(imported(), QStringList{QStringLiteral("[ООО «Читатель»]|Ч-4[]|-")});
 }
 
 // The order lines as records of a rule of their own ("Записи"), in a group
