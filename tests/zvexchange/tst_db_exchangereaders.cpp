@@ -54,7 +54,8 @@ private slots:
     void objectElements_data();
     void objectElements();
     void trimOptionsStripTheValues();
-    void emptyUuidPropertyTakesTheAttribute();
+    void uuidAttributeIsTheRecordsUuid_data();
+    void uuidAttributeIsTheRecordsUuid();
     void version20RowsUnderNewerRules();
     void linkByTwoKeyFieldsHasNoValue();
     void rowsOfALinkedRule_data();
@@ -180,21 +181,30 @@ void TestExchangeReaders::trimOptionsStripTheValues()
     QCOMPARE(imported(), QStringList{QStringLiteral("[ООО «Читатель»]|Ч-1|3@Чай чёрный")});
 }
 
-// A version 2.0 record whose "УУИД" property is empty takes the record's
-// uuid attribute, as a record without the property does.
-void TestExchangeReaders::emptyUuidPropertyTakesTheAttribute()
+// A version 2.0 record under rules that find records by uuid: its uuid
+// attribute is the record's uuid, whether its "УУИД" property is empty or
+// holds another one.
+void TestExchangeReaders::uuidAttributeIsTheRecordsUuid_data()
 {
+    QTest::addColumn<QString>("property");
+    QTest::newRow("empty УУИД") << QString();
+    QTest::newRow("another УУИД") << QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void TestExchangeReaders::uuidAttributeIsTheRecordsUuid()
+{
+    QFETCH(QString, property);
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString xml = QStringLiteral("<root><packageInfo/><content><data name=\"Организации\" uuid=\"%1\">"
-                                       "<property name=\"УУИД\"><value></value></property>"
+                                       "<property name=\"УУИД\"><value>%2</value></property>"
                                        "<property name=\"Наименование\"><value>ООО «Читатель»</value></property>"
                                        "<property name=\"ИНН\"><value>9900000002</value></property></data>"
                                        "</content></root>")
-                            .arg(uuid);
+                            .arg(uuid, property);
     const int result = import(xml, QVariantMap(), QStringLiteral("2.0"), [](Rules *rules) {
-        ExchangeData::PropertyRuleExchange property;
-        property.name = property.source = property.receiver = QStringLiteral("УУИД");
-        rules->rules.value(QStringLiteral("Организации"))->properties.insert(property.name, property);
+        ExchangeData::PropertyRuleExchange uuidRule;
+        uuidRule.name = uuidRule.source = uuidRule.receiver = QStringLiteral("УУИД");
+        rules->rules.value(QStringLiteral("Организации"))->properties.insert(uuidRule.name, uuidRule);
     });
     QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(db.query(QStringLiteral("SELECT uuid::text FROM s_content.dict_organizations WHERE inn = '9900000002'")),
