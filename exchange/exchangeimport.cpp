@@ -364,6 +364,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                         return code;
                     if (p.name.isEmpty())
                         continue;
+                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
                     object.properties.append(p);
                 } else if (child == QLatin1String("group")) {
                     const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
@@ -402,20 +403,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             if (reader.hasError())
                 return kodReturn(18, reader.errorString());
             // The attribute is the record's uuid when the rule finds its
-            // records by uuid (it holds the key of the rule otherwise); it
-            // wins over a "УУИД" property.
-            if (!uuid.isEmpty() && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
-                for (ImportProperty &p : object.properties)
-                    if (p.name == QStringLiteral("УУИД")) {
-                        p.value = uuid;
-                        hasUuid = true;
-                    }
-                if (!hasUuid) {
-                    ImportProperty p;
-                    p.name = QStringLiteral("УУИД");
-                    p.value = uuid;
-                    object.properties.prepend(p);
-                }
+            // records by uuid (it holds the key of the rule otherwise).
+            if (!uuid.isEmpty() && !hasUuid && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
+                ImportProperty p;
+                p.name = QStringLiteral("УУИД");
+                p.value = uuid;
+                object.properties.prepend(p);
             }
             byRule[ruleName].append(objects.size());
             objects.append(object);

@@ -1,9 +1,9 @@
 // The readers of the exchange import on the demo database: what a version
 // 2.1 object element may carry besides the rule's properties ("group_"
 // before a group's name, elements the rule lacks under "ignoreLackRules",
-// "entity" naming the linked rule by its table), the trim options of the
-// exchange, and the uuid attribute of a version 2.0 record whose "УУИД" is
-// empty.
+// "entity" naming the linked rule by its table, links by several key
+// fields, groups of a linked rule's records), the trim options of the
+// exchange, and version 2.0 rows under newer rules.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -54,8 +54,6 @@ private slots:
     void objectElements_data();
     void objectElements();
     void trimOptionsStripTheValues();
-    void uuidAttributeIsTheRecordsUuid_data();
-    void uuidAttributeIsTheRecordsUuid();
     void version20RowsUnderNewerRules();
     void linkByTwoKeyFieldsHasNoValue();
     void rowsOfALinkedRule_data();
@@ -179,36 +177,6 @@ void TestExchangeReaders::trimOptionsStripTheValues()
     blankNumber.replace(QStringLiteral("<Количество>3"), QStringLiteral("<Количество> 3 "));
     QVERIFY2(import(file21(padded, blankNumber)) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(imported(), QStringList{QStringLiteral("[ООО «Читатель»]|Ч-1|3@Чай чёрный")});
-}
-
-// A version 2.0 record under rules that find records by uuid: its uuid
-// attribute is the record's uuid, whether its "УУИД" property is empty or
-// holds another one.
-void TestExchangeReaders::uuidAttributeIsTheRecordsUuid_data()
-{
-    QTest::addColumn<QString>("property");
-    QTest::newRow("empty УУИД") << QString();
-    QTest::newRow("another УУИД") << QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-void TestExchangeReaders::uuidAttributeIsTheRecordsUuid()
-{
-    QFETCH(QString, property);
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString xml = QStringLiteral("<root><packageInfo/><content><data name=\"Организации\" uuid=\"%1\">"
-                                       "<property name=\"УУИД\"><value>%2</value></property>"
-                                       "<property name=\"Наименование\"><value>ООО «Читатель»</value></property>"
-                                       "<property name=\"ИНН\"><value>9900000002</value></property></data>"
-                                       "</content></root>")
-                            .arg(uuid, property);
-    const int result = import(xml, QVariantMap(), QStringLiteral("2.0"), [](Rules *rules) {
-        ExchangeData::PropertyRuleExchange uuidRule;
-        uuidRule.name = uuidRule.source = uuidRule.receiver = QStringLiteral("УУИД");
-        rules->rules.value(QStringLiteral("Организации"))->properties.insert(uuidRule.name, uuidRule);
-    });
-    QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    QCOMPARE(db.query(QStringLiteral("SELECT uuid::text FROM s_content.dict_organizations WHERE inn = '9900000002'")),
-             QStringList{uuid});
 }
 
 // A version 2.0 record under newer rules: a row's property named by its
