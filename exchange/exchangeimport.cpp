@@ -95,16 +95,13 @@ QString joinKey(const QStringList &values)
     return key;
 }
 
-// A value without its leading and/or trailing white space.
-QString trimmedValue(const QString &value, bool begin, bool end)
+template <typename Property>
+QString propertyValue(const QList<Property> &properties, const QString &name)
 {
-    int from = 0;
-    int to = value.size();
-    while (begin && from < to && value.at(from).isSpace())
-        ++from;
-    while (end && to > from && value.at(to - 1).isSpace())
-        --to;
-    return value.mid(from, to - from);
+    for (const Property &p : properties)
+        if (p.name == name)
+            return p.value;
+    return QString();
 }
 
 template <typename Property>
@@ -116,13 +113,16 @@ int propertyIndex(const QList<Property> &properties, const QString &name)
     return -1;
 }
 
-template <typename Property>
-QString propertyValue(const QList<Property> &properties, const QString &name)
+// A value without its leading and/or trailing white space.
+QString trimmedValue(const QString &value, bool begin, bool end)
 {
-    for (const Property &p : properties)
-        if (p.name == name)
-            return p.value;
-    return QString();
+    int from = 0;
+    int to = value.size();
+    while (begin && from < to && value.at(from).isSpace())
+        ++from;
+    while (end && to > from && value.at(to - 1).isSpace())
+        --to;
+    return value.mid(from, to - from);
 }
 
 } // namespace
@@ -210,9 +210,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     // Reading.
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
+    QVariantMap packageInfo;
     // Linked rule -> the rules of the owners its rows point to.
     QHash<QString, QStringList> ownerRules;
-    QVariantMap packageInfo;
     auto readProperty = [&](ImportProperty &p) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
         p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
