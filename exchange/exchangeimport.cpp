@@ -542,10 +542,14 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 ImportProperty link;
                 link.name = linkField;
                 link.ruleSync = ruleName;
-                if (rule->listPropertiesSync.size() < 2) {
-                    link.value = propertyValue(object.properties, rule->listPropertiesSync.value(0));
+                // The fields the owner's records are found by: its uuid
+                // while the rule still syncs by uuid, else its search fields.
+                const QStringList keyFields =
+                    rule->syncByUID ? QStringList{QStringLiteral("УУИД")} : rule->listPropertiesSync;
+                if (keyFields.size() < 2) {
+                    link.value = propertyValue(object.properties, keyFields.value(0));
                 } else {
-                    for (const QString &field : qAsConst(rule->listPropertiesSync))
+                    for (const QString &field : keyFields)
                         link.keyValues.insert(field, propertyValue(object.properties, field));
                 }
                 row.properties.append(link);
