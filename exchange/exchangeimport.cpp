@@ -114,6 +114,27 @@ QString propertyValue(const QList<Property> &properties, const QString &name)
     return QString();
 }
 
+template <typename Property>
+int propertyIndex(const QList<Property> &properties, const QString &name)
+{
+    for (int i = 0; i < properties.size(); ++i)
+        if (properties.at(i).name == name)
+            return i;
+    return -1;
+}
+
+// A value without its leading and/or trailing white space.
+QString trimmedValue(const QString &value, bool begin, bool end)
+{
+    int from = 0;
+    int to = value.size();
+    while (begin && from < to && value.at(from).isSpace())
+        ++from;
+    while (end && to > from && value.at(to - 1).isSpace())
+        --to;
+    return value.mid(from, to - from);
+}
+
 } // namespace
 
 int ExchangeData::downloadXMLFileOnRules2(const QString &fileName, RulesExchange *rules, const QVariantMap &params)
@@ -226,12 +247,27 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
     QVariantMap packageInfo;
+    // Linked rule -> the rules of the owners its rows point to.
+    QHash<QString, QStringList> ownerRules;
     auto readProperty = [&](ImportProperty &p) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
         p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
         p.type = attributes.value(QStringLiteral("type")).toString();
         const bool base64 = attributes.hasAttribute(QStringLiteral("base64"));
         p.isFile = attributes.hasAttribute(QStringLiteral("file"));
+        // "entity" (kind word, dot, table alias) names the linked rule by
+        // the table it reads: the first rule, in name order, whose source is
+        // that table (or the rule of that name, as this side's export writes
+        // it). A "ruleSync" that names a rule of the set stays.
+        if (attributes.hasAttribute(QStringLiteral("entity")) && !rules->rules.contains(p.ruleSync)) {
+            const QString table = tableAlias(attributes.value(QStringLiteral("entity")).toString());
+            p.ruleSync.clear();
+            for (auto it = rules->rules.cbegin(); it != rules->rules.cend() && p.ruleSync.isEmpty(); ++it)
+                if (it.value() && (it.value()->source == table || tableAlias(it.value()->source) == table))
+                    p.ruleSync = it.key();
+            if (p.ruleSync.isEmpty() && !table.isEmpty() && rules->rules.contains(table))
+                p.ruleSync = table;
+        }
         QString text;
         while (!reader.atEnd()) {
             reader.readNext();
@@ -250,8 +286,15 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             p.fileText = text;
         else
             p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+        // The trim options of the exchange strip the values read.
+        if (trimValuesBegin || trimValuesEnd)
+            p.value = trimmedValue(p.value, trimValuesBegin, trimValuesEnd);
+        // A link by several key fields has no value of its own (the text
+        // read is the indentation between its key elements).
         if (p.keyValues.size() == 1)
             p.value = p.keyValues.first();
+        else if (!p.keyValues.isEmpty())
+            p.value.clear();
         return 0;
     };
     while (!reader.atEnd() && !reader.hasError()) {
@@ -320,13 +363,23 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             // One "property" element: its attributes and the text of its
             // "value" (decoded from Base64, or a stored file).
             auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
-                                      const QString &table, ImportProperty &p) -> int {
+                                      const QString &table, ImportProperty &p, bool row) -> int {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 p.name = attributes.value(QStringLiteral("name")).toString();
                 p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
                 p.type = attributes.value(QStringLiteral("type")).toString();
                 if (p.name.isEmpty())
                     return kodReturn(8, ruleName);
+                // Under newer rules a row's property may be named by its
+                // field rule's source: the first member, in name order,
+                // whose source it is.
+                if (row && newerRules && !known.contains(p.name)) {
+                    for (auto it = known.cbegin(); it != known.cend(); ++it)
+                        if (it->source == p.name) {
+                            p.name = it.key();
+                            break;
+                        }
+                }
                 // A property the rule does not know is passed over (the
                 // sender's file may carry more than this side takes); the
                 // caller sees its name cleared.
@@ -360,7 +413,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QString child = reader.name().toString();
                 if (child == QLatin1String("property")) {
                     ImportProperty p;
-                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p))
+                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p, false))
                         return code;
                     if (p.name.isEmpty())
                         continue;
@@ -389,7 +442,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 continue;
                             }
                             ImportProperty p;
-                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p))
+                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p, true))
                                 return code;
                             if (!p.name.isEmpty())
                                 row.append(p);
@@ -448,17 +501,65 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         ImportObject object;
         object.rule = ruleName;
+        // The rows of groups that hold records of another rule (a group
+        // without members whose "ruleSync" names a rule of the set).
+        QList<ImportObject> linkedRows;
+        QStringList linkedRowLinks; // the link field to the owner, per row
         while (reader.readNextStartElement()) {
             QString name = reader.name().toString();
+            // A group's element may carry the prefix "group_".
+            if (!rule->properties.contains(name) && name.startsWith(QLatin1String("group_")))
+                name = name.mid(6);
             auto ruleProperty = rule->properties.constFind(name);
             // A property's element is its field rule's tag where it has one.
             for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
                  ++it)
                 if (!it->nameTag.isEmpty() && it->nameTag == name)
                     ruleProperty = it;
-            if (ruleProperty == rule->properties.cend())
+            // The export names a group of a linked rule's records after
+            // that rule.
+            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                 ++it)
+                if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
+                    ruleProperty = it;
+            if (ruleProperty == rule->properties.cend()) {
+                // "ignoreLackRules": an element the rule does not know is
+                // passed over with all it holds.
+                if (ignoreLackRules) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
                 return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+            }
             name = ruleProperty.key();
+            if (ruleProperty->isGroup && ruleProperty->properties.isEmpty() && !ruleProperty->ruleSync.isEmpty()) {
+                // Each row is a record of the linked rule, whose properties
+                // it must hold ("ignoreLackRules" does not apply here).
+                const QString linkedName = ruleProperty->ruleSync;
+                const RuleExchange *linked = rules->rules.value(linkedName);
+                if (!linked)
+                    return kodReturn(39, linkedName);
+                while (reader.readNextStartElement()) {
+                    ImportObject row;
+                    row.rule = linkedName;
+                    while (reader.readNextStartElement()) {
+                        ImportProperty p;
+                        p.name = reader.name().toString();
+                        if (!linked->properties.contains(p.name))
+                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
+                        if (const int code = readProperty(p))
+                            return code;
+                        row.properties.append(p);
+                    }
+                    linkedRows.append(row);
+                    // The group's link field, else that of the owner's
+                    // property named after the linked rule.
+                    linkedRowLinks.append(!ruleProperty->nameFieldlink.isEmpty()
+                                              ? ruleProperty->nameFieldlink
+                                              : rule->properties.value(linkedName).nameFieldlink);
+                }
+                continue;
+            }
             if (ruleProperty->isGroup) {
                 QList<QList<ImportProperty>> &rows = object.parts[name];
                 while (reader.readNextStartElement()) {
@@ -472,8 +573,13 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                     p.name = member.name;
                                     break;
                                 }
-                        if (!ruleProperty->properties.contains(p.name))
+                        if (!ruleProperty->properties.contains(p.name)) {
+                            if (ignoreLackRules) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
+                        }
                         if (const int code = readProperty(p))
                             return code;
                         row.append(p);
@@ -490,8 +596,38 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         if (reader.hasError())
             return kodReturn(18, reader.errorString());
+        // A row of a linked rule points to its owner through the group's
+        // link field ("nameFieldlink"), unless the row sets that field
+        // itself: the owner's key, resolved as a link to the owner's rule
+        // once the owner is written (the linked rule is written after it).
+        for (int i = 0; i < linkedRows.size(); ++i) {
+            ImportObject &row = linkedRows[i];
+            const QString &linkField = linkedRowLinks.at(i);
+            if (!linkField.isEmpty() && propertyIndex(row.properties, linkField) < 0) {
+                ImportProperty link;
+                link.name = linkField;
+                link.ruleSync = ruleName;
+                // The fields the owner's records are found by: its uuid
+                // while the rule still syncs by uuid, else its search fields.
+                const QStringList keyFields =
+                    rule->syncByUID ? QStringList{QStringLiteral("УУИД")} : rule->listPropertiesSync;
+                if (keyFields.size() < 2) {
+                    link.value = propertyValue(object.properties, keyFields.value(0));
+                } else {
+                    for (const QString &field : keyFields)
+                        link.keyValues.insert(field, propertyValue(object.properties, field));
+                }
+                row.properties.append(link);
+                if (!ownerRules[row.rule].contains(ruleName))
+                    ownerRules[row.rule].append(ruleName);
+            }
+        }
         byRule[ruleName].append(objects.size());
         objects.append(object);
+        for (const ImportObject &row : qAsConst(linkedRows)) {
+            byRule[row.rule].append(objects.size());
+            objects.append(row);
+        }
     }
     if (reader.hasError())
         return kodReturn(18, reader.errorString());
@@ -513,6 +649,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (!member.ruleSync.isEmpty())
                     link.links.append(member.ruleSync);
         }
+        link.links.append(ownerRules.value(it.key()));
         ruleLinks.append(link);
     }
     QStringList loadOrder;
