@@ -22,6 +22,8 @@
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "translator.h"
+#include "securityhelper.h"
 #include "usershelper.h"
 
 #include <QAbstractButton>
@@ -146,6 +148,7 @@ private slots:
     void databaseDialogChoosesFromTheTree();
     void databaseDialogEditsAndChecksTheList();
     void themeDialogListsTheThemes();
+    void themeChosenByTheStorekeeperIsHisOption();
     void uniqueMessageTexts_data();
     void uniqueMessageTexts();
     void duplicateStockRowShowsCaptions();
@@ -884,6 +887,47 @@ void TestGuiControllerDb::themeDialogListsTheThemes()
     controller->showSelectThemeDialog();
     QCOMPARE(picker.rows, aliases);
     QCOMPARE(systemUtils->getThemeAlias(), theme);
+}
+
+// The storekeeper, a user with the rights of his role only, picks another
+// theme: the program switches to it and his own option row holds the theme's
+// name (not its alias); the administrator's values stay as they were.
+void TestGuiControllerDb::themeChosenByTheStorekeeperIsHisOption()
+{
+    const QStringList aliases = systemUtils->getAllThemeAliases();
+    QVERIFY(aliases.size() >= 2);
+    systemUtils->setTheme(systemUtils->getThemeByAlias(aliases.first()), QString());
+    const QString chosenAlias = aliases.last();
+    const QString chosenTheme = systemUtils->getThemeByAlias(chosenAlias);
+    QVERIFY(!chosenTheme.isEmpty());
+    const QString option = QStringLiteral("ТемаРедактораМетаданных");
+    const QVariantMap adminBefore = objectDataHelper->loadOptionsValues(1, false);
+
+    const UserInfo admin = globalProjectSettings.getUser();
+    UserInfo storekeeper = admin;
+    storekeeper.id = 2;
+    storekeeper.appName = QStringLiteral("storekeeper");
+    globalProjectSettings.setUser(storekeeper);
+    objectTranslator->setAccessOn();
+    if (securityHelper)
+        securityHelper->refreshAccessInfo();
+    {
+        DialogPicker picker(chosenAlias, QStringLiteral("Выбрать"));
+        controller->showSelectThemeDialog();
+    }
+    bool ok = false;
+    const QVariantMap own = objectDataHelper->loadOptionsValues(2, false, &ok);
+    const QString shown = systemUtils->getThemeAlias();
+    globalProjectSettings.setUser(admin);
+    objectTranslator->setAccessOn();
+    if (securityHelper)
+        securityHelper->refreshAccessInfo();
+    systemUtils->setTheme(systemUtils->getThemeByAlias(aliases.first()), QString());
+
+    QCOMPARE(shown, chosenAlias);
+    QVERIFY(ok);
+    QCOMPARE(own.value(option).toString(), chosenTheme);
+    QCOMPARE(objectDataHelper->loadOptionsValues(1, false), adminBefore);
 }
 
 void TestGuiControllerDb::uniqueMessageTexts_data()
