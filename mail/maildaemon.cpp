@@ -465,6 +465,15 @@ void MailDaemon::answerExchangeData(const Command &cmd)
         sendCommandFromMailServer(answer);
         return;
     }
+    if (compress && !base64) {
+        // Compressed bytes read as UTF-8 text lose what is no UTF-8, and
+        // the peer could not restore the data: such a request is refused.
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, compressed exchange data asked for without Base64";
+        answer.AddArgument(QStringLiteral("pMD"),
+                           QStringLiteral("Error. MailDaemon can't send compressed exchange data without Base64."));
+        sendCommandFromMailServer(answer);
+        return;
+    }
     QByteArray bytes = data.toUtf8();
     if (compress)
         bytes = qCompress(bytes);
