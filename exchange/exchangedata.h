@@ -199,6 +199,10 @@ public:
     // ---- utilities --------------------------------------------------------------------
     static bool greaterThanVersion(const QString &version, const QString &than, bool &ok);
     static QString getTmpFileForExchange();
+    // Makes and registers the four exchange script modules ("exchangeData",
+    // "xmlUtils", "excelHelper", "csvHelper", in this order); a later call
+    // registers new ones in their place. createExchangeData calls it once.
+    void addModulesToExchangeData();
     static void addInfoExchangeToLogExchange(const QString &operation, const QString &name, const QString &fileName,
                                              const QString &logFileName, const QVariantMap &fields,
                                              const QString &result);
