@@ -18,6 +18,7 @@
 #include <QDomDocument>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 
 
@@ -32,6 +33,7 @@ private slots:
     void typeCachesAndTheirSavedState();
     void moduleTravelsWithItsUuids();
     void questionBeforeTheCommitIsAskedOnce();
+    void rowsWhoseUuidsAreNotKeptAreDeleted();
     void rulesSurviveTheDocument();
     void danglingReferenceRollsBack();
     void fullImportWithDeletion();
@@ -313,6 +315,56 @@ void TestMetaExchangeDb::questionBeforeTheCommitIsAskedOnce()
              qPrintable(errors));
     QCOMPARE(asked.size(), 2);
     QCOMPARE(b.query(aliasQuery), QStringList{QStringLiteral("Ячейки")});
+}
+
+// The rows of a rule's table whose uuids the import did not bring are
+// deleted; the rows it brought stay, as do the tables of no rule. Run in a
+// transaction of the default connection that is rolled back, as an import
+// runs it (its foreign keys deferred).
+void TestMetaExchangeDb::rowsWhoseUuidsAreNotKeptAreDeleted()
+{
+    QVERIFY(open(b));
+    const QString module = uuidOf(a, QStringLiteral("t_module"), 50);
+    const QStringList modules = b.query(QStringLiteral("SELECT uuid FROM s_meta.t_module ORDER BY uuid"));
+    QVERIFY(modules.contains(module));
+    QVERIFY(modules.size() >= 2);
+    const auto read = [](const QString &sql) {
+        QStringList rows;
+        QSqlQuery query(dbUtils->getDb());
+        if (dbUtils->execQuery(sql, query))
+            while (query.next())
+                rows.append(query.value(0).toString());
+        dbUtils->clearQuery(query);
+        return rows;
+    };
+    const QString moduleRows = QStringLiteral("SELECT uuid FROM s_meta.t_module ORDER BY uuid");
+    const QString tableCount = QStringLiteral("SELECT count(*) FROM s_meta.t_table");
+    const QStringList tables = read(tableCount);
+
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(exchange.GetRulesExchangeMeta());
+    const ExchangeData1::RuleExchange modulesRule = rules->rules.value(QStringLiteral("t_module"));
+    QCOMPARE(modulesRule.name, QStringLiteral("t_module"));
+    rules->rules = {{QStringLiteral("t_module"), modulesRule}};
+    QVariantMap kept;
+    for (const QString &uuid : modules)
+        kept.insert(uuid, true);
+
+    dbUtils->startTransaction();
+    const auto rollback = qScopeGuard([] { dbUtils->rollbackTransaction(); });
+    QVERIFY(read(QStringLiteral("SET CONSTRAINTS ALL DEFERRED")).isEmpty());
+    QString errors;
+    // Every row kept: nothing goes.
+    QVERIFY2(exchange.DeleteNotFoundObjects(kept, rules.data(), errors), qPrintable(errors));
+    QCOMPARE(read(moduleRows), modules);
+    // The module the import did not bring goes, alone.
+    kept.remove(module);
+    QVERIFY2(exchange.DeleteNotFoundObjects(kept, rules.data(), errors), qPrintable(errors));
+    QStringList left = modules;
+    left.removeAll(module);
+    QCOMPARE(read(moduleRows), left);
+    QCOMPARE(read(tableCount), tables);
+    QVERIFY(errors.isEmpty());
 }
 
 void TestMetaExchangeDb::rulesSurviveTheDocument()
