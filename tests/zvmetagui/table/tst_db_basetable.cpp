@@ -126,11 +126,13 @@ private:
         return openDictionary(QStringLiteral("Организации"), source);
     }
 
-    TableHandle openDictionary(const QString &alias, BaseDataSource **source)
+    TableHandle openDictionary(const QString &alias, BaseDataSource **source,
+                               const QString &tableProperties = QString())
     {
         ObjectWidget *form = zvformtest::buildForm(
-            QStringLiteral("<widget class=\"baseTable\" name=\"table\">"
-                           "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>"));
+            QStringLiteral("<widget class=\"baseTable\" name=\"table\">%1"
+                           "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>")
+                .arg(tableProperties));
         TableHandle table(qobject_cast<BaseTable *>(form), &releaseTable);
         auto *ds = table ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("organizations")))
                          : nullptr;
@@ -979,6 +981,70 @@ private slots:
         globalUserSettings.deleteSettingValue(setting, 1);
         again->refreshTable();
         QCOMPARE(columnAliases(again->model()), before);
+    }
+
+    // "showGroups" reads the groups before the records, each part in the
+    // list's order (or the user's sort); a column whose field's property
+    // string holds "columnHidden" is read with the rows and never shown.
+    void groupsFirstAndColumnsHiddenByTheirFields()
+    {
+        const QString catalogue = QStringLiteral("КаталогТоваров");
+        const QString groupsFirst = QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>");
+        // A group after the records by its code.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, "
+                                            "deletion_mark, serial_number) VALUES (9101, 'Прочее', NULL, true, "
+                                            "false, 3)"),
+                             &error),
+                 qPrintable(error));
+        BaseDataSource *ds = nullptr;
+        {
+            const TableHandle plain = openDictionary(catalogue, &ds);
+            QVERIFY(plain);
+            QCOMPARE(idsOfModel(plain->model()),
+                     idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY id")));
+        }
+        const TableHandle grouped = openDictionary(catalogue, &ds, groupsFirst);
+        QVERIFY(grouped);
+        BaseTableModel *model = grouped->model();
+        const QList<DBSerial> groupsThenRecords = idsBySql(
+            QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY is_group DESC NULLS LAST, id"));
+        QVERIFY(groupsThenRecords != idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY id")));
+        QCOMPARE(idsOfModel(model), groupsThenRecords);
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        model->sort(name, Qt::DescendingOrder);
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral(
+                     "SELECT id FROM s_content.dict_catalogue ORDER BY is_group DESC NULLS LAST, name DESC, id DESC")));
+
+        // The field's property string as the metabase gives it.
+        DataHelper::DataUnit *unit = dataHelper->getDataUnit(ds->getDataPurpose());
+        QVERIFY(unit);
+        FieldInfo *described = nullptr;
+        for (FieldInfo &field : unit->fields)
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                described = &field;
+        QVERIFY(described);
+        const QVariant shown = described->properties.value(QStringLiteral("ps"));
+        described->properties.insert(QStringLiteral("ps"), shown.toString() + QStringLiteral("_columnHidden"));
+        {
+            const TableHandle hidden = openDictionary(catalogue, &ds);
+            QVERIFY(hidden);
+            const int column = columnOf(hidden->model(), QStringLiteral("Наименование"));
+            QVERIFY(column >= 0);
+            QVERIFY(hidden->view()->isColumnHidden(column));
+            QVERIFY(!hidden->view()->isColumnHidden(column == 0 ? 1 : 0));
+            QVERIFY(!hidden->model()->index(0, column).data(Qt::DisplayRole).toString().isEmpty());
+            hidden->refreshTable();
+            QVERIFY(hidden->view()->isColumnHidden(column));
+        }
+        described->properties.insert(QStringLiteral("ps"), shown);
+        const TableHandle again = openDictionary(catalogue, &ds);
+        QVERIFY(again);
+        QVERIFY(!again->view()->isColumnHidden(columnOf(again->model(), QStringLiteral("Наименование"))));
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = 9101"), &error),
+                 qPrintable(error));
     }
 };
 
