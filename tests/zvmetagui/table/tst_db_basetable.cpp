@@ -985,8 +985,9 @@ private slots:
 
     // "showGroups" reads the groups before the records, each part in the
     // list's order (or the user's sort); a column whose field's property
-    // string holds "columnHidden" is read with the rows and never shown.
-    void groupsFirstAndColumnsHiddenByTheirFields()
+    // string holds "columnHidden" is read with the rows and never shown, and
+    // one whose string gives "minimumWidth" gets no narrower.
+    void groupsFirstAndColumnsAsTheirFieldsSay()
     {
         const QString catalogue = QStringLiteral("КаталогТоваров");
         const QString groupsFirst = QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>");
@@ -1038,6 +1039,21 @@ private slots:
             QVERIFY(!hidden->model()->index(0, column).data(Qt::DisplayRole).toString().isEmpty());
             hidden->refreshTable();
             QVERIFY(hidden->view()->isColumnHidden(column));
+        }
+        described->properties.insert(QStringLiteral("ps"), shown.toString() + QStringLiteral("_minimumWidth:90"));
+        {
+            const TableHandle narrow = openDictionary(catalogue, &ds);
+            QVERIFY(narrow);
+            const int column = columnOf(narrow->model(), QStringLiteral("Наименование"));
+            QHeaderView *header = narrow->view()->horizontalHeader();
+            QVERIFY(!narrow->view()->isColumnHidden(column));
+            header->resizeSection(column, 50);
+            QCOMPARE(header->sectionSize(column), 90);
+            header->resizeSection(column, 150);
+            QCOMPARE(header->sectionSize(column), 150);
+            const int other = column == 0 ? 1 : 0;
+            header->resizeSection(other, 50);
+            QCOMPARE(header->sectionSize(other), 50);
         }
         described->properties.insert(QStringLiteral("ps"), shown);
         const TableHandle again = openDictionary(catalogue, &ds);
