@@ -983,6 +983,31 @@ private slots:
         QCOMPARE(columnAliases(again->model()), before);
     }
 
+    // Fields read again take the place of their descriptions in the data
+    // helper's cache (which keeps the first one of a field); without the
+    // reload of the fields the cached description stays.
+    void reloadedFieldsReplaceTheirCachedDescriptions()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        FieldsHelper *helper = opened->getFieldsHelper();
+        QVERIFY(helper);
+        FieldInfo name;
+        for (const FieldInfo &field : helper->getAllFields())
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                name = field;
+        QVERIFY(!name.fieldMetaAlias.isEmpty());
+        const QString key = dataHelper->getFieldKey(name);
+        QVERIFY(dataHelper->fieldsCache.contains(key));
+        const QString caption = dataHelper->fieldsCache.value(key).comment;
+        dataHelper->fieldsCache[key].comment = QStringLiteral("Старое описание");
+        opened->refreshFieldsHelper(false, QString(), QString(), false);
+        QCOMPARE(dataHelper->fieldsCache.value(key).comment, QStringLiteral("Старое описание"));
+        opened->refreshFieldsHelper(true, QString(), QString(), false);
+        QCOMPARE(dataHelper->fieldsCache.value(key).comment, caption);
+    }
+
     // "showGroups" reads the groups before the records, each part in the
     // list's order (or the user's sort); a column whose field's property
     // string holds "columnHidden" is read with the rows and never shown, and
