@@ -868,6 +868,13 @@ private slots:
         QCOMPARE(table.getColumnByAlias(QStringLiteral("ИНН")), -1);
         QVERIFY(!table.getColumnVisibleByAlias(QStringLiteral("ИНН")));
         QVERIFY(model->rowCount() > 0);
+        // The information line counts the shown columns among all fields.
+        QSignalSpy info(&table, &BaseTable::showTableInfo);
+        table.fillTableInfo();
+        QVERIFY(!info.isEmpty());
+        QVERIFY2(info.last().at(0).toString().endsWith(
+                     QStringLiteral("отображено: %1 полей из %2").arg(expected.size()).arg(all.size())),
+                 qPrintable(info.last().at(0).toString()));
         QHeaderView *header = table.view()->horizontalHeader();
         for (int c = 0; c < model->columnCount(); ++c) {
             // The editor of a cell is found by its column's field.
