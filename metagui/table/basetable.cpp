@@ -404,6 +404,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             tableView->horizontalHeader()->setSortIndicator(tableModel->sortColumns().first().first,
                                                             tableModel->sortColumns().first().second);
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        hideColumnsHiddenByTheirFields();
         // The parent groups of the shown group (the tree mode).
         refreshFixedGroups();
         // What scripts gave the cells belonged to the rows that are gone.
@@ -556,6 +557,20 @@ void BaseTable::restoreLogicalColumnOrder()
             header->moveSection(from, column);
     }
     ignoreSectionChanges = ignoring;
+}
+
+void BaseTable::hideColumnsHiddenByTheirFields()
+{
+    if (!tableModel || !tableView)
+        return;
+    const QList<FieldInfo> &columns = tableModel->fields();
+    for (int column = 0; column < columns.size(); ++column) {
+        if (!columns.at(column).properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+            continue;
+        tableView->setColumnHidden(column, true);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setColumnHidden(column, true);
+    }
 }
 
 void BaseTable::applyHelperSorts()

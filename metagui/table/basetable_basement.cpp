@@ -204,6 +204,8 @@ void BaseTable::fillTableInfo()
         columns > 0 && tableView->selectionModel() ? tableView->selectionModel()->selectedIndexes().size() / columns : 0;
     const QString count =
         noScroll ? QString::fromUtf8("не определено, загружено: %1").arg(records) : QString::number(records);
+    // The shown columns among all the fields the table may show.
+    const int fields = fieldsHelper ? qMax(columns, fieldsHelper->totalFieldsCount()) : columns;
     emit showTableInfo(QString::fromUtf8("Количество записей: %1, показано: с %2 по %3, выбрано: %4, отображено: %5 "
                                          "полей из %6")
                            .arg(count)
@@ -211,5 +213,5 @@ void BaseTable::fillTableInfo()
                            .arg(last)
                            .arg(selected)
                            .arg(columns)
-                           .arg(columns));
+                           .arg(fields));
 }

@@ -1474,6 +1474,33 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A field's filter is removed by the value a script gave it also where
+    // the stored condition holds the value in the database's form (a date
+    // given as 2026-01-16 is kept as 2026.01.16): only that value's filter
+    // goes.
+    void fieldFilterRemovedByItsValue()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Заказы"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const int all = model->rowCount();
+        QVERIFY(all > 0);
+        const int dated =
+            int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE order_date = DATE '2026-01-15'"))
+                    .value(0));
+        QVERIFY(dated > 0);
+        table->addFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-15"));
+        QCOMPARE(model->rowCount(), dated);
+        table->addFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-16"));
+        QCOMPARE(model->rowCount(), 0);
+        table->removeFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-16"));
+        QCOMPARE(model->rowCount(), dated);
+        table->removeFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-15"));
+        QCOMPARE(model->rowCount(), all);
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // The context menu holds the component's tool buttons named by
     // "contextMenuItems": a separator never first or doubled, unknown names
     // left out; an action clicks its button. Items that name nothing give
