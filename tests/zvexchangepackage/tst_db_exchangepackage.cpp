@@ -91,6 +91,28 @@ public slots:
     }
 };
 
+// Answers the questions asked, in the place of the message box, and keeps
+// their texts.
+class Answers : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList asked;
+    int answer = 0;
+    Answers()
+    {
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, &Answers::question, Qt::DirectConnection);
+    }
+public slots:
+    void question(QString text, int *result, QString, QString, QString, QStringList, int, int, bool)
+    {
+        asked << text;
+        if (result)
+            *result = answer;
+    }
+};
+
 } // namespace
 
 class TestDbExchangePackage : public QObject
@@ -469,6 +491,50 @@ private slots:
         editor.clean();
         QCOMPARE(editor.getValue(), QVariant(QVariantList()));
         QCOMPARE(editor.getView(), QString());
+    }
+
+    // The "*" button of a link value asks before filling the list with every
+    // record of the dictionary: "Нет" keeps the rows, "Да" replaces them by
+    // one row per record holding its code; an empty dictionary only says so.
+    void addAllAsksBeforeReplacingTheRows()
+    {
+        Answers answers;
+        FieldInfo field;
+        field.fieldType.editType = QStringLiteral("link");
+        field.tableMetaAlias = u("Номенклатура");
+        const QueryExecutor::QueryResult all = queryExecutor->execQuery(
+            u("SELECT Номенклатура.Код AS Код FROM Справочник.Номенклатура AS Номенклатура "),
+            QueryExecutor::QueryParams(3, QStringList{u("Код")}), false, QueryBindValueList(), QueryBindValueList(),
+            true, false, DBUtils::defaultConnectionName);
+        QVERIFY(all.result);
+        QVariantList codes;
+        for (const QVariant &record : all.records)
+            codes << all.getRecordValue(u("Код"), record);
+        QVERIFY(codes.size() > 1);
+
+        FieldsDialog dialog(field, nullptr);
+        auto *addAll = dialog.findChild<QToolButton *>(QStringLiteral("addAllButton"));
+        QVERIFY(addAll);
+        const QVariantList kept{u("оставить")};
+        struct Case {
+            int answer;
+            QVariantList rows;
+        };
+        for (const Case &c : {Case{0, kept}, Case{1, codes}}) {
+            dialog.setValues(kept);
+            answers.asked.clear();
+            answers.answer = c.answer;
+            QTest::mouseClick(addAll, Qt::LeftButton);
+            QCOMPARE(answers.asked, QStringList{u("Добавить %1 значений справочника Номенклатура в список?").arg(codes.size())});
+            QCOMPARE(dialog.rowCount(), c.rows.size());
+            QCOMPARE(dialog.getValues(), c.rows);
+        }
+
+        // Only link values have the button.
+        FieldInfo text;
+        text.fieldType.editType = QStringLiteral("no-such-editor");
+        FieldsDialog plain(text, nullptr);
+        QVERIFY(!plain.findChild<QToolButton *>(QStringLiteral("addAllButton")));
     }
 
     // A big editor (formatted text) does not sit in its cell: the cell shows

@@ -197,8 +197,8 @@ void FieldsDialog::onAddAllButtonClicked()
     }
     if (!systemUtils ||
         systemUtils->showQuestionMessage(
-            QStringLiteral("Добавить %1 значений справочника %2 в список?").arg(codes.size()).arg(dictionary)) != 0)
-        return;
+            QStringLiteral("Добавить %1 значений справочника %2 в список?").arg(codes.size()).arg(dictionary)) != 1)
+        return; // with the default buttons "Да" answers 1
     systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(QStringLiteral("Добавление значений..."), codes.size());
     clearRows();
