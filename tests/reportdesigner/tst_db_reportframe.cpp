@@ -336,6 +336,40 @@ private slots:
         QCOMPARE(answer, QStringList());
     }
 
+    // The page's answer to "testSave();" names what it will save: a name or
+    // alias of another report stops the form's save with the check's answer
+    // (shown by the form); the report's own name and alias pass.
+    void saveStopsOnANameInUse_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QStringList>("objections");
+        QTest::newRow("another report's name") << text("Остатки товаров") << text("Свой")
+                                               << QStringList{text("Наименование не уникально")};
+        QTest::newRow("another report's alias") << text("Свой") << text("ОтчетОстатки")
+                                                << QStringList{text("Псевдоним не уникален")};
+        QTest::newRow("free name and alias") << text("Свой") << text("Свой") << QStringList();
+    }
+    void saveStopsOnANameInUse()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, alias);
+        QFETCH(QStringList, objections);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        QStringList scripts;
+        frame.setScriptSink([&scripts](const QString &script) { scripts.append(script); });
+        frame.setScriptAnswer([&](const QString &) {
+            return QVariant(QVariantMap{{QStringLiteral("name_full"), name}, {QStringLiteral("alias"), alias}});
+        });
+        ObjectPropertyList properties;
+        QStringList answer;
+        QVERIFY(QMetaObject::invokeMethod(&frame, "prepareDataForSave", Q_RETURN_ARG(QStringList, answer),
+                                          Q_ARG(ObjectPropertyList &, properties)));
+        QCOMPARE(scripts, QStringList{QStringLiteral("testSave();")});
+        QCOMPARE(answer, objections);
+    }
+
     void uniqueness_data()
     {
         QTest::addColumn<quint64>("reportId");
@@ -641,6 +675,128 @@ private slots:
         QCOMPARE(parts.value(QStringLiteral("len")).toInt(), 1);
         QCOMPARE(parts.value(QStringLiteral("0")).toMap().value(QStringLiteral("table_alias")).toString(), text("СтрокиЗаказа"));
         QCOMPARE(frame.getQueryMasterData(), catalogue);
+    }
+
+    // The panels' structures: a table's fields from the meta schema with the
+    // two pseudo-fields (an alias with a quote is compared as text and finds
+    // nothing), a query's result fields in alias order, several requests'
+    // fields with the row numbers after them, and the panel dispatcher.
+    void panelStructures()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap table = frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(table.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        const QVariantMap record = table.value(QStringLiteral("table")).toMap();
+        QCOMPARE(record.value(text("ПсевдонимСист")).toString(), text("Номенклатура"));
+        QCOMPARE(record.value(text("ТипОбъекта")).toString(), QStringLiteral("dict"));
+        QCOMPARE(record.value(text("ТаблицаId")).toString(),
+                 m_db.query(text("SELECT id FROM s_content_meta.t_table WHERE alias = 'Номенклатура'")).value(0));
+        const QVariantMap fields = table.value(QStringLiteral("fields")).toMap();
+        const int stored = m_db.query(text("SELECT count(*) FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t "
+                                           "ON t.id = f.table_id WHERE t.alias = 'Номенклатура' AND (f.calc_field IS NOT "
+                                           "TRUE OR f.save_calc_value IS TRUE)"))
+                               .value(0)
+                               .toInt();
+        QVERIFY(stored > 0);
+        QCOMPARE(fields.value(QStringLiteral("length")).toString(), QString::number(stored + 2));
+        QStringList objects;
+        QVariantMap byAlias;
+        for (int i = 0; i < stored + 2; ++i) {
+            const QVariantMap field = fields.value(QString::number(i)).toMap();
+            objects.append(field.value(text("Объект")).toString());
+            byAlias.insert(field.value(text("ПсевдонимСист")).toString(), field);
+        }
+        QStringList sorted = m_db.query(
+            text("SELECT o FROM (SELECT 'id' AS o UNION SELECT 'uuid' UNION SELECT f.name_full FROM "
+                 "s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE t.alias = "
+                 "'Номенклатура' AND (f.calc_field IS NOT TRUE OR f.save_calc_value IS TRUE)) x ORDER BY o"));
+        QCOMPARE(objects, sorted);
+        QCOMPARE(byAlias.value(QStringLiteral("id")).toMap().value(text("ТипПсевдоним")).toString(), text("ЦелоеЧисло"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("Тип")).toString(), QStringLiteral("t_uuid"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("ТаблицаId")).toString(), QStringLiteral("0"));
+        QCOMPARE(frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура' OR ''='")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")}}));
+
+        const QVariantMap query = frame.getQueryData(QVariantMap{
+            {QStringLiteral("query"), text("SELECT н.Цена AS Я, н.Наименование AS А FROM Номенклатура н")}});
+        QCOMPARE(query.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(query.value(QStringLiteral("table")).toMap().value(text("ТипОбъекта")).toString(), QStringLiteral("query"));
+        const QVariantMap queryFields = query.value(QStringLiteral("fields")).toMap();
+        QCOMPARE(queryFields.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        QCOMPARE(queryFields.value(QStringLiteral("0")).toMap().value(text("ПсевдонимСист")).toString(), text("А"));
+        QCOMPARE(queryFields.value(QStringLiteral("1")).toMap().value(text("ТипId")).toString(), QStringLiteral("11"));
+        QCOMPARE(frame.getQueryData(QVariantMap{{QStringLiteral("query"), QString()}})
+                     .value(QStringLiteral("fields")).toMap(),
+                 (QVariantMap{{QStringLiteral("length"), QStringLiteral("0")}}));
+
+        const QVariantMap requests{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("request_name"), text("Товары")},
+                                              {QStringLiteral("request_text"),
+                                               text("SELECT н.Наименование AS Наименование FROM Номенклатура н")}}},
+            {QStringLiteral("1"), QVariantMap{{QStringLiteral("request_name"), text("Сломан")},
+                                              {QStringLiteral("request_text"), text("SELECT FROM")}}}};
+        const QVariantMap total = frame.getRequestsFields(requests, 0)
+                                      .value(QStringLiteral("data")).toMap()
+                                      .value(QStringLiteral("total_arr")).toMap();
+        QCOMPARE(total.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        const QVariantMap goods = total.value(QStringLiteral("0")).toMap();
+        QCOMPARE(goods.value(QStringLiteral("request_name")).toString(), text("Товары"));
+        QStringList names;
+        for (const QVariant &entry : goods.value(QStringLiteral("arr")).toMap())
+            names.append(entry.toMap().value(QStringLiteral("FieldMetaAlias")).toString());
+        QCOMPARE(names, (QStringList{text("Наименование"), text("НомерПоПорядку"), text("НомерПоПорядкуОбратный")}));
+        QVERIFY(total.value(QStringLiteral("1")).toMap().value(QStringLiteral("arr")).toMap().isEmpty());
+
+        const QVariantMap panel = frame.execPanelAjaxRequest(
+            QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                        {QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(panel.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(panel.value(QStringLiteral("data")).toMap().value(QStringLiteral("fields")), table.value(QStringLiteral("fields")));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                                                        {QStringLiteral("rootRusAlias"), text("Нет")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")},
+                              {QStringLiteral("message"), text("Не удалось получить данные таблицы")}}));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("other")}}),
+                 QVariantMap());
+    }
+
+    // A list parameter's choice: each chosen record of the entity's
+    // dictionary with its uuid and the text of the dictionary's own view
+    // field (the classifiers' catalogue has no "Наименование"); nothing
+    // chosen gives an empty map.
+    void listChoiceGivesEachRecordsView()
+    {
+        const QStringList rows = m_db.query(QStringLiteral(
+            "SELECT id || '|' || uuid || '|' || name FROM s_content.dict_classifiers ORDER BY id LIMIT 2"));
+        QCOMPARE(rows.size(), 2);
+        QList<DBSerial> ids;
+        for (const QString &row : rows)
+            ids.append(row.section(QLatin1Char('|'), 0, 0).toULongLong());
+        QList<DBSerial> answer;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&answer](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString, ObjectPropertyList,
+                      ObjectOperationResult &) {
+                // The selection form: the records picked, then closed.
+                QMetaObject::invokeMethod(objectGuiHelper, "setDictItemsId", Q_ARG(QList<DBSerial>, answer));
+                emit objectGuiHelper->closeSelectItemsFromDict();
+            });
+        ReportFrame frame(ObjectPropertyList(), false);
+        answer = ids;
+        const QVariantMap chosen = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        answer.clear();
+        const QVariantMap none = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        disconnect(connection);
+        QCOMPARE(chosen.size(), 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantMap entry = chosen.value(QString::number(i)).toMap();
+            QCOMPARE(entry.value(QStringLiteral("raw")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("value")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("view")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("display")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("formAddress")).toString(), QString());
+        }
+        QVERIFY(none.isEmpty());
     }
 
     // Runs go to the report executor's procedure: the edited report by id

@@ -42,6 +42,7 @@ class TestExchangeImport : public QObject
 private slots:
     void initTestCase();
     void copiesHoldTheOriginalsValuesAndReimportAddsNothing();
+    void aRuleSyncingByUuidIsFoundByUuid();
     void failuresLeaveTheDatabase_data();
     void failuresLeaveTheDatabase();
     void theFileIsOnlyRead();
@@ -162,6 +163,35 @@ void TestExchangeImport::copiesHoldTheOriginalsValuesAndReimportAddsNothing()
                  .value(QStringLiteral("versionRules"))
                  .toString(),
              QStringLiteral("2.1"));
+}
+
+// A rule that syncs by uuid and has search fields as well (the demo's
+// "Контрагенты") is keyed by uuid in the export, its records and the links
+// to them: the import finds them by uuid, so an unchanged export of it reads
+// back into its own database changing nothing.
+void TestExchangeImport::aRuleSyncingByUuidIsFoundByUuid()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = true, "
+                                      "do_not_create = true WHERE id = 102"),
+                       &error),
+             qPrintable(error));
+    auto restore = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = false, "
+                                 "do_not_create = false WHERE id = 102"));
+    });
+    const QByteArray xml = exported();
+    QVERIFY(!xml.isEmpty());
+    const QString original = counts();
+    const QString links = db.query(QStringLiteral("SELECT string_agg(number || '>' || coalesce(organization::text, '-'), ',' "
+                                                  "ORDER BY number) FROM s_content.func_orders"))
+                              .value(0);
+    QVERIFY2(import(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(counts(), original);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(number || '>' || coalesce(organization::text, '-'), ',' "
+                                     "ORDER BY number) FROM s_content.func_orders"))
+                 .value(0),
+             links);
 }
 
 void TestExchangeImport::failuresLeaveTheDatabase_data()

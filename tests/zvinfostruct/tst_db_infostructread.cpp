@@ -37,6 +37,7 @@ private slots:
     void pagedReaderSeesEveryRowOnce();
     void pagedReaderWindows_data();
     void pagedReaderWindows();
+    void pagedReaderLeavesASharedUnit();
     void classifierCatalogue();
     // Changes the metabase: runs last.
     void metabaseWithoutOptionalFields();
@@ -405,6 +406,32 @@ void TestInfoStructRead::pagedReaderWindows()
     QCOMPARE(DataUnitHelper::loadDataUnitItems(unit), expected);
     QCOMPARE(names.size(), expected);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), expected);
+}
+
+// The reader's unit is the dictionary's shared one: giving it back after
+// the read leaves it to whoever else holds it, and the last holder's
+// release deletes it.
+void TestInfoStructRead::pagedReaderLeavesASharedUnit()
+{
+    ObjectDataUnit *held = objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Справочник.КлассПоля"), true);
+    QVERIFY(held);
+    const QPointer<ObjectDataUnit> alive(held);
+    for (int pass = 0; pass < 2; ++pass) {
+        DataUnitHelper::SXDataUnit unit;
+        unit.dictionaryAlias = QStringLiteral("КлассПоля");
+        unit.pageSize = 10;
+        unit.deleteDataUnit = true;
+        int rows = 0;
+        unit.rowHandler = [&rows](ObjectDataUnit *, int) { ++rows; };
+        QCOMPARE(DataUnitHelper::loadDataUnitItems(unit), 4);
+        QCOMPARE(rows, 4);
+        QVERIFY(!unit.dataUnit);
+        QVERIFY(!alive.isNull());
+    }
+    held->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    QCOMPARE(held->getDataItemsCount(), 4);
+    objectDataHelper->deleteObjectDataUnit(held, false, true);
+    QVERIFY(alive.isNull());
 }
 
 void TestInfoStructRead::classifierCatalogue()
