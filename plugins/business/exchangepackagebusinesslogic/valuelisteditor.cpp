@@ -6,6 +6,7 @@
 #include "changeschecker.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "queryexecutor.h"
+#include "stylehelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -228,6 +229,8 @@ ValueListEditor::ValueListEditor(const FieldInfo &field, ChangesChecker *checker
     chooseButton = new QToolButton(editorFrame);
     chooseButton->setObjectName(QStringLiteral("chooseButton"));
     chooseButton->setText(QStringLiteral("..."));
+    if (styleHelper)
+        styleHelper->setObjectIcon(chooseButton, QStringLiteral("menu/etc"));
     chooseButton->setToolTip(QStringLiteral("Выбрать"));
     chooseButton->setMinimumWidth(24);
     layout->addWidget(valuesLineEdit);
