@@ -44,6 +44,7 @@
 #include <QDomDocument>
 #include <QInputDialog>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -859,6 +860,64 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
+
+        // The named operations open their window straight away: the export
+        // and the import whatever the options say, the fast export unless
+        // its option forbids it. Every window goes away once it is closed.
+        using namespace ExchangePackage;
+        objectDataHelper->loadOptions();
+        auto opened = [&](BaseBusinessLogic *on, const QString &operation, const QString &windowName) -> QWidget * {
+            const QWidgetList known = QApplication::topLevelWidgets();
+            on->executeOperation(operation, {});
+            QWidget *found = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (!known.contains(w) && w->objectName() == windowName && w->isVisible())
+                    found = w;
+            return found;
+        };
+        auto closedAway = [](QWidget *w) {
+            QPointer<QWidget> guard(w);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return guard.isNull();
+        };
+        const struct {
+            QString operation, option, windowName;
+            bool forbidden, opens;
+        } cases[] = {
+            {QStringLiteral("uploadOperation"), exportForbiddenOption(), QStringLiteral("ChangeDataWidget"), true, true},
+            {QStringLiteral("downloadOperation"), importForbiddenOption(), QStringLiteral("LoadDataWidget"), true, true},
+            {QStringLiteral("arbitraryUploadOperation"), fastExportForbiddenOption(), QStringLiteral("ArbitraryUploadWidget"), true, false},
+            {QStringLiteral("arbitraryUploadOperation"), fastExportForbiddenOption(), QStringLiteral("ArbitraryUploadWidget"), false, true},
+        };
+        for (const auto &c : cases) {
+            objectHelper->setOptionValue(c.option, c.forbidden);
+            QWidget *w = opened(logic.get(), c.operation, c.windowName);
+            objectHelper->setOptionValue(c.option, false);
+            QVERIFY2(bool(w) == c.opens, qPrintable(c.operation + QLatin1Char(' ') + c.option));
+            if (w)
+                QVERIFY2(closedAway(w), qPrintable(c.windowName));
+        }
+
+        // "GET" on a journal row opens the window of the row's operation
+        // without asking.
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        LoadFileManifestInfo file;
+        file.name = QStringLiteral("exchange.xml");
+        file.fileType = QStringLiteral("xml");
+        QString error;
+        QVERIFY2(ExchangeJournal::writeImportRow({file}, u("/tmp/строка.zip"), true, QString(), &error), qPrintable(error));
+        const quint64 rowId = m_db.query(QStringLiteral("SELECT id FROM s_content.func_data_exchange")).value(0).toULongLong();
+        QVERIFY(rowId != 0);
+        std::unique_ptr<BaseBusinessLogic> onRow(
+            creator->create(ObjectHelper::ObjectInfo(QStringLiteral("function_item"), rowId), journal));
+        title.clear();
+        timer.start(50);
+        QWidget *import = opened(onRow.get(), QStringLiteral("GET"), QStringLiteral("LoadDataWidget"));
+        timer.stop();
+        QVERIFY(title.isEmpty());
+        QVERIFY(import);
+        QVERIFY(closedAway(import));
     }
 
     // The journal is the platform's. The storekeeper,
