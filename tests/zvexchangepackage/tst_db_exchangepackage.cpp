@@ -736,6 +736,57 @@ private slots:
                  (QStringList{u("1|Выгрузка выполнена успешно!|false|/tmp/a'b.zip|1"), u("-|-|true|/tmp/a'b.zip|1")}));
     }
 
+    // An import row names the protocol only when the run's files used one
+    // (files without a protocol do not count); its service information
+    // lists the files, and reads back with the line breaks of its texts
+    // dropped, a file without protocol element coming back with id 0.
+    void importRowsNameTheirProtocol()
+    {
+        const QStringList ids = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_exchange_protocols ORDER BY id LIMIT 2"));
+        QCOMPARE(ids.size(), 2);
+        const quint64 first = ids.at(0).toULongLong(), second = ids.at(1).toULongLong();
+        auto file = [](const QString &name, quint64 protocol) {
+            LoadFileManifestInfo f;
+            f.name = name;
+            f.fileType = QStringLiteral("xml");
+            f.protocolId = protocol;
+            f.protocolView = QStringLiteral("протокол\n%1").arg(protocol);
+            return f;
+        };
+        const struct {
+            QList<LoadFileManifestInfo> files;
+            QString protocol;
+        } cases[] = {
+            {{file(QStringLiteral("a"), first), file(QStringLiteral("b"), second)}, QStringLiteral("-")},
+            {{file(QStringLiteral("a"), first), file(QStringLiteral("b"), 0)}, ids.at(0)},
+            {{file(QStringLiteral("a"), second), file(QStringLiteral("b"), second)}, ids.at(1)},
+            {{}, QStringLiteral("-")},
+        };
+        for (const auto &c : cases) {
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+            QString error;
+            QVERIFY2(ExchangeJournal::writeImportRow(c.files, u("/tmp/пакет.zip"), true, QString(), &error), qPrintable(error));
+            QCOMPARE(m_db.query(QStringLiteral("SELECT coalesce(protocol_id::text, '-') FROM s_content.func_data_exchange")),
+                     QStringList{c.protocol});
+            const QString info = m_db.query(QStringLiteral("SELECT translate(service_info, E'\\n', '') FROM s_content.func_data_exchange")).value(0);
+            const QList<LoadFileManifestInfo> back = ExchangeJournal::parseImportServiceInfo(info);
+            QCOMPARE(back.size(), c.files.size());
+            for (int i = 0; i < back.size(); ++i) {
+                QCOMPARE(back.at(i).name, c.files.at(i).name);
+                QCOMPARE(back.at(i).protocolId, c.files.at(i).protocolId);
+                QCOMPARE(back.at(i).protocolView, QString(c.files.at(i).protocolView).remove(QLatin1Char('\n')));
+            }
+            if (c.files.isEmpty())
+                QVERIFY2(!info.contains(QLatin1String("objects")) && info.contains(QLatin1String("<file>")), qPrintable(info));
+        }
+        const QList<LoadFileManifestInfo> bare = ExchangeJournal::parseImportServiceInfo(
+            QStringLiteral("<serviceInfo><objects><object name=\"x\"><fileType>c\nsv</fileType></object></objects></serviceInfo>"));
+        QCOMPARE(bare.size(), 1);
+        QCOMPARE(bare.first().protocolId, quint64(0));
+        QCOMPARE(bare.first().fileType, QStringLiteral("csv"));
+        QVERIFY(ExchangeJournal::parseImportServiceInfo(QStringLiteral("<serviceInfo><objects>")).isEmpty());
+    }
+
     // The export window names the file by its choices: CSV, then the
     // archive, then no archive; opened on a journal row it shows the row
     // read-only, without the run button.
