@@ -377,6 +377,27 @@ private slots:
         const QString idBefore = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_classifier_fields WHERE id = 7312")));
         auto l = logic();
+        // While another table depends on the field (here it is that table's
+        // link field) the field stays: the creation stops, says what depends
+        // on it, and nothing of it stays.
+        const QString addressField =
+            one(u("SELECT id FROM s_meta.t_table_field WHERE table_id = %1 AND alias = 'Адрес'").arg(idBefore));
+        QVERIFY(!addressField.isEmpty());
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table SET link_field_id = %1 WHERE id = 62301").arg(addressField)));
+        {
+            const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+            Boxes refused;
+            l->createClassifierById(7311);
+            QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table SET link_field_id = NULL WHERE id = 62301")));
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QCOMPARE(refused.errors, QStringList{u("Ошибка удаления поля <b>Адрес</b> справочника классификатора")});
+            QCOMPARE(refused.infos.size(), 1);
+            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:")) &&
+                         refused.infos.first().contains(u("Типы классификаторов")),
+                     qPrintable(refused.infos.first()));
+            QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
+            QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        }
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the
         // form's first data source (a part table) as "objectInfo", the record
