@@ -53,6 +53,8 @@ QVariantMap rowMap(const QStringList &names, const QVariantList &row)
 
 const QString mainGroup = QString::fromUtf8("Основные реквизиты");
 const QString serviceGroup = QString::fromUtf8("Служебные реквизиты");
+// The type of a field that holds a position of some classifier.
+const QString positionsLinkTypeAlias = QString::fromUtf8("СсылкаНаПозицииКлассификаторов");
 
 } // namespace
 
@@ -480,10 +482,11 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
 
         const QString typeText = row.value(QStringLiteral("type")).toString();
         const QString typeName = mapFieldTypeName(typeText);
-        const bool typeKnown = value(QStringLiteral("SELECT count(*) FROM s_meta.t_type WHERE name_full = :name"),
-                                     {QueryBindValue(QStringLiteral("name"), typeName)})
-                                   .toInt() > 0;
-        if (!typeKnown)
+        const QString typeAlias = value(QStringLiteral("SELECT alias FROM s_meta.t_type WHERE name_full = :name "
+                                                       "ORDER BY id LIMIT 1"),
+                                        {QueryBindValue(QStringLiteral("name"), typeName)})
+                                      .toString();
+        if (typeAlias.isEmpty())
             return refuse(u("Ошибка получения псевдонима типа поля <b>%1</b>").arg(typeText));
         const QString wanted = row.value(QStringLiteral("column")).toString();
         if (!wanted.isEmpty() && pool.columnTypeName(wanted) == typeName) {
@@ -495,7 +498,14 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
         if (f.columnAlias.isEmpty())
             return refuse(u("Ошибка получения псевдонима поля <b>%1</b>").arg(wanted));
 
-        const quint64 linked = toId(row.value(QStringLiteral("linked")));
+        const QVariant linkedValue = row.value(QStringLiteral("linked"));
+        const quint64 linked = toId(linkedValue);
+        // A field holding positions of another classifier says which one:
+        // without it the field would offer the positions of every classifier.
+        if ((linkedValue.isNull() || !linkedValue.isValid()) && typeAlias == positionsLinkTypeAlias) {
+            collected << u("Для поля <b>%1</b> необходимо выбрать классификатор.").arg(f.name);
+            continue;
+        }
         if (linked != 0) {
             QList<QVariantList> rows;
             if (!exec(QStringLiteral("SELECT metaview, state, name FROM s_content.dict_classifiers WHERE id = :id"),
