@@ -360,6 +360,41 @@ private slots:
         }
     }
 
+    // A column a field names is that field's, also when a field before it
+    // names none: the earlier field gets the next free one; a column of
+    // another type is not taken, and its field gets a free one of its own
+    // type. Each field's column is written back.
+    void aNamedColumnStaysWithItsField()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                 "state, classifier_type) VALUES (7361, 'Склады', 'Классификатор складов', 'СкладыПроверки', "
+                                 "'ПозицииКлассификаторов', 'Не создан', 1); "
+                                 "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                                 "required, unique_key, is_view) VALUES (7361, 'Наименование', 'Наименование', "
+                                 "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                                 "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                                 "field_group, required, column_caption) VALUES "
+                                 "(7361, 7361, 'Адрес', 'Адрес', 'Строка', 'На форме', 'Реквизиты', false, NULL), "
+                                 "(7362, 7361, 'Телефон', 'Телефон', 'Строка', 'На форме', 'Реквизиты', false, 'Строка 1'), "
+                                 "(7363, 7361, 'Площадь', 'Площадь', 'Целое число', 'На форме', 'Реквизиты', false, 'Строка 3')"),
+                             &error),
+                 qPrintable(error));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7361);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(u("SELECT string_agg(f.alias || '=' || f.name_short, ',' ORDER BY f.view_order) FROM s_meta.t_table_field f "
+                       "JOIN s_meta.t_table t ON t.id = f.table_id WHERE t.alias = 'СкладыПроверки' AND f.alias IN "
+                       "('Адрес', 'Телефон', 'Площадь')")),
+                 u("Адрес=str_2,Телефон=str_1,Площадь=int_1"));
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(column_caption, ',' ORDER BY id) FROM s_content.part_classifier_fields "
+                                    "WHERE link = 7361")),
+                 u("Строка 2,Строка 1,Число 1"));
+    }
+
     // A statement whose failure the creation tolerates (here the
     // subscription row, refused by a trigger) is undone alone: the rest of
     // the transaction commits, and the creation is no lost one reported as

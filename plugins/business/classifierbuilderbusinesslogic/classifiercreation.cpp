@@ -434,9 +434,15 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
         }
     }
 
+    // A column a field names is its field's: a field before it that names
+    // none does not get it handed out (a re-creation would otherwise read
+    // one field's values as another's).
+    for (const QVariantMap &row : fieldRows) {
+        const QString wanted = row.value(QStringLiteral("column")).toString();
+        if (!wanted.isEmpty() && pool.columnTypeName(wanted) == mapFieldTypeName(row.value(QStringLiteral("type")).toString()))
+            pool.reserveDescription(wanted);
+    }
     QStringList collected;
-    const bool hierarchical = info.typeId == classifierTypeCodes.value(u("Иерархический"));
-    Q_UNUSED(hierarchical)
     for (const QVariantMap &row : fieldRows) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(-1, true);
