@@ -708,7 +708,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         !value(QStringLiteral("SELECT s_content_meta.f_copy_table(:id)"),
                {QueryBindValue(QStringLiteral("id"), info.partTableId)})
              .toBool())
-        return fail(u("Ошибка копирования справочника классификатора"));
+        return fail(u("Ошибка копирования табличной части справочника классификатора"));
     if (!addToMenus(info))
         return fail(u("Ошибка добавления справочника классификатора в меню"));
 
