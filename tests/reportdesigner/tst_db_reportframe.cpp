@@ -5,7 +5,8 @@
 // wait), the uniqueness test, the page's queries (meta rows typed; native
 // SQL only with the designer right, read-only and capped), the files a page
 // may read, the query handed back from the constructor, the default report
-// type, the field tree, and the runs handed to the report executor.
+// type, the field tree, the runs handed to the report executor, and the
+// page's small services (types by name, ids by uuid, the choice and help).
 #include "widgetpluginsenv.h"
 
 #include "bizlogictestenv.h"
@@ -834,6 +835,90 @@ private slots:
         const QVariantMap byAlias = seen.at(1).toMap();
         QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
         QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
+    }
+
+    // The page's small services: where it runs and where its pages are,
+    // the order of types by name, a record's id by its uuid, a choice from
+    // a type no table belongs to (the error names the uuid, the wait dialog
+    // is hidden again, nothing is chosen) and the help, opened for the
+    // query editor's module whatever the page names.
+    void typesOrderByName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("less");
+        QTest::newRow("no names") << QString() << QString() << false;
+        QTest::newRow("capital before small") << text("Б") << text("а") << true;
+        QTest::newRow("small after capital") << text("а") << text("Б") << false;
+        QTest::newRow("by code unit, not by locale") << text("Ё") << text("А") << true;
+        QTest::newRow("a name before none") << QString() << text("а") << true;
+    }
+    void typesOrderByName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, less);
+        const auto type = [](const QString &name) {
+            return name.isNull() ? QVariantMap() : QVariantMap{{QStringLiteral("name_full"), name}};
+        };
+        ReportFrame frame(ObjectPropertyList(), false);
+        QCOMPARE(frame.lessThenByOrder(type(first), type(second)), less);
+    }
+
+    void pageServices()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QCOMPARE(frame.isQTMode(), QStringLiteral("1"));
+        QCOMPARE(frame.isLinux(), QStringLiteral("0"));
+        QCOMPARE(frame.getPagesFolderPath(), systemUtils->getTemplatesDir(0) + QStringLiteral("/pages"));
+
+        // The stores' type and a store by its uuid.
+        QString storesType;
+        const auto types = objectHelper->getTypeCaches();
+        for (const ObjectHelper::TypeCache &type : types) {
+            if (type.tableAlias == text("Склады"))
+                storesType = type.uuid;
+        }
+        QVERIFY(!storesType.isEmpty());
+        const QStringList store = m_db.query(QStringLiteral("SELECT id || '|' || uuid FROM s_content.dict_stores ORDER BY id LIMIT 1"))
+                                      .value(0)
+                                      .split(QLatin1Char('|'));
+        QCOMPARE(store.size(), 2);
+        QCOMPARE(frame.getValueIdByUuid(storesType, store.at(1)), store.at(0));
+        QCOMPARE(frame.getValueIdByUuid(storesType, QStringLiteral("00000000-0000-0000-0000-000000000000")), QStringLiteral("0"));
+        QCOMPARE(frame.getValueIdByUuid(QStringLiteral("no-such-type"), store.at(1)), QStringLiteral("0"));
+
+        int waitShown = 0;
+        int waitHidden = 0;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::showWaitDialogInGui, &watching, [&waitShown] { ++waitShown; }, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::hideWaitDialogInGui, &watching, [&waitHidden] { ++waitHidden; }, Qt::DirectConnection);
+        const QString unknown = QStringLiteral("0badc0de-0000-0000-0000-000000000001");
+        QCOMPARE(frame.chooseValue(unknown), QVariantMap());
+        QCOMPARE(systemUtils->getLastErrorMessage().text, text("Не удается открыть для выбора таблицу с uuid типа = ") + unknown);
+        QVERIFY(waitShown > 0);
+        QCOMPARE(waitHidden, 1);
+
+        QStringList helped;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&helped](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                      ObjectPropertyList properties, ObjectOperationResult &result) {
+                Q_UNUSED(object)
+                Q_UNUSED(parent)
+                Q_UNUSED(result)
+                QString call = operation;
+                for (const ObjectPropertyPointer &property : properties) {
+                    if (const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
+                        call += QLatin1Char('|') + property->name + QLatin1Char('=') + value->value.toString();
+                }
+                helped.append(call);
+            });
+        QCOMPARE(frame.showHelpByUrl(QStringLiteral("help/other.html")), QString());
+        QCOMPARE(frame.showHelpByUrl(QString()), QString());
+        disconnect(connection);
+        const QString help = QStringLiteral("GET|moduleName=") + text("Процедура.РедакторЗапросов") + QStringLiteral("|modal=false");
+        QCOMPARE(helped, (QStringList{help, help}));
     }
 };
 

@@ -54,6 +54,7 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText_data();
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
+    void oneRecordPerKeyOfTheFile();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
     void unknownPropertiesOfVersion20ArePassedOver();
@@ -483,6 +484,36 @@ void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
 // (28), to a rule the set lacks (2) or to a table of another type (14)
 // ends the import under "stopExchangeOnException" and is left empty and
 // reported without it.
+void TestExchangeImport::oneRecordPerKeyOfTheFile()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '9910_'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = false;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    // A key the file repeats is one record, with the first object's values;
+    // objects without a key are each a record of their own.
+    QString xml = QStringLiteral("<root><packageInfo/><content>");
+    const QStringList file{QStringLiteral("Дубль"), QStringLiteral("Дубль"), QString(), QString()};
+    for (int i = 0; i < file.size(); ++i)
+        xml += QStringLiteral("<Организации><Наименование>%1</Наименование><ИНН>9910%2</ИНН></Организации>")
+                   .arg(file.at(i))
+                   .arg(i);
+    xml += QStringLiteral("</content></root>");
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 3);
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT coalesce(name, '') || '=' || inn FROM s_content.dict_organizations "
+                                     "WHERE inn LIKE '9910_' ORDER BY inn")),
+             (QStringList{QStringLiteral("Дубль=99100"), QStringLiteral("=99102"), QStringLiteral("=99103")}));
+}
+
 void TestExchangeImport::linksOfVersion20Values_data()
 {
     QTest::addColumn<QString>("ruleSync");

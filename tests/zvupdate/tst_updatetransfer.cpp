@@ -56,6 +56,8 @@ private slots:
     void serverCannotRunAheadOfTheClient();
     void trustedLinks_data();
     void trustedLinks();
+    void offerDecision_data();
+    void offerDecision();
 
 private:
     SystemUtils utils;
@@ -331,6 +333,33 @@ void UpdateTransferTest::trustedLinks()
     // A client fetches a build only where the offered digest can be
     // trusted: over TLS, or from this machine.
     QCOMPARE(UpdateClientBase::isTrustedLink(address, secure), trusted);
+}
+
+void UpdateTransferTest::offerDecision_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("throwDown");
+    QTest::addColumn<bool>("offer");
+    QTest::newRow("newer") << "1.2.3.5" << "1.2.3.4" << "false" << true;
+    QTest::newRow("the same") << "1.2.3.4" << "1.2.3.4" << "false" << false;
+    QTest::newRow("the same, thrown down") << "1.2.3.4" << "1.2.3.4" << "true" << false;
+    QTest::newRow("older") << "1.9.0.0" << "1.10.0.0" << "false" << false;
+    QTest::newRow("older, thrown down") << "1.9.0.0" << "1.10.0.0" << "true" << true;
+    QTest::newRow("flag in another case") << "1.9.0.0" << "1.10.0.0" << "True" << false;
+    QTest::newRow("short current version") << "1.2.0.1" << "1.2" << "false" << true;
+    QTest::newRow("empty current version") << "0.0.0.1" << "" << "" << true;
+}
+
+void UpdateTransferTest::offerDecision()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, current);
+    QFETCH(QString, throwDown);
+    QFETCH(bool, offer);
+    // Only a newer build, or with the server's flag exactly "true" any other
+    // build, is offered; versions compare part by part as numbers.
+    QCOMPARE(UpdateClientBase::isOffered(offered, current, throwDown), offer);
 }
 
 QTEST_GUILESS_MAIN(UpdateTransferTest)
