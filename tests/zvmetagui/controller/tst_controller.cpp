@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWhatsThis>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -581,6 +582,61 @@ private slots:
         QCOMPARE(showed.count(), 1);
         QCOMPARE(seenFlags & flags, flags);
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A modeless dialog: its help button's what's-this event is the
+    // dialog's own signal (and ends the what's-this mode), only with the
+    // help style; a template that hides it keeps it hidden though it
+    // reports itself shown; a fixed width holds when it shows.
+    void modelessDialogHelpVisibilityAndWidth()
+    {
+        const auto open = [](const QString &properties) {
+            return qobject_cast<BaseDataDialog *>(
+                zvformtest::buildForm(formOf(QString(), QStringLiteral("baseDataDialog"), properties)));
+        };
+        const QString bools[] = {QStringLiteral("useCustomWhatsThis"), QStringLiteral("withSimpleTitleBar")};
+        BaseDataDialog *help = open(prop(bools[0], QStringLiteral("true"), QStringLiteral("bool"))
+                                    + prop(bools[1], QStringLiteral("true"), QStringLiteral("bool")));
+        QVERIFY(help);
+        QSignalSpy clicked(help, SIGNAL(whatsThisClicked()));
+        help->refreshWidget();
+        QVERIFY(help->getDialog()->isVisible());
+        QVERIFY(help->getDialog()->windowFlags() & Qt::WindowContextHelpButtonHint);
+        QWhatsThis::enterWhatsThisMode();
+        QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(5, 5), help->getDialog()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(help->getDialog(), &whatsThis);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!QWhatsThis::inWhatsThisMode());
+        objectGuiHelper->deleteObject(help);
+
+        // The help wish without the simple title bar: the flags it was made
+        // with, and no filter.
+        BaseDataDialog *plain = open(prop(bools[0], QStringLiteral("true"), QStringLiteral("bool")));
+        QVERIFY(plain);
+        const Qt::WindowFlags made = plain->getDialog()->windowFlags();
+        QSignalSpy notClicked(plain, SIGNAL(whatsThisClicked()));
+        plain->refreshWidget();
+        QCOMPARE(plain->getDialog()->windowFlags(), made);
+        QHelpEvent again(QEvent::WhatsThis, QPoint(5, 5), plain->getDialog()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(plain->getDialog(), &again);
+        QCOMPARE(notClicked.count(), 0);
+        objectGuiHelper->deleteObject(plain);
+
+        BaseDataDialog *hidden = open(prop(QStringLiteral("visible"), QStringLiteral("false"), QStringLiteral("bool")));
+        QVERIFY(hidden);
+        QSignalSpy showed(hidden, SIGNAL(showed()));
+        hidden->refreshWidget();
+        QVERIFY(!hidden->getDialog()->isVisible());
+        QCOMPARE(showed.count(), 1);
+        objectGuiHelper->deleteObject(hidden);
+
+        BaseDataDialog *narrow = open(QString());
+        QVERIFY(narrow);
+        narrow->setFixedWidth(400);
+        narrow->refreshWidget();
+        QVERIFY(narrow->getDialog()->isVisible());
+        QCOMPARE(narrow->getDialog()->width(), 400);
+        objectGuiHelper->deleteObject(narrow);
     }
 
     // A modal dialog opened while an operation's wait dialog shows (a
