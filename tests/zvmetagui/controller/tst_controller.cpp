@@ -496,6 +496,55 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A window's stored entry: its size and place, maximized as stored; with
+    // the full-screen property and no stored state a maximized window is
+    // made normal; what the window reports reads back the same.
+    void storedGeometryRestoresTheWindow_data()
+    {
+        QTest::addColumn<QString>("rootProperties");
+        QTest::addColumn<bool>("startMaximized");
+        QTest::addColumn<QVariantMap>("entry");
+        QTest::addColumn<bool>("maximized");
+        const QVariantMap placed{{QStringLiteral("size.w"), 420}, {QStringLiteral("size.h"), 260},
+                                 {QStringLiteral("pos.x"), 30}, {QStringLiteral("pos.y"), 40}};
+        QVariantMap stored = placed;
+        stored.insert(QStringLiteral("maximized"), true);
+        const QString fullScreen = prop(QStringLiteral("isOnFullScreen"), QStringLiteral("true"), QStringLiteral("bool"));
+        QTest::newRow("stored maximized") << QString() << false << stored << true;
+        // One size key alone leaves the size as it is.
+        const QVariantMap halfSize{{QStringLiteral("size.w"), 420}};
+        QTest::newRow("no state: stays maximized") << QString() << true << halfSize << true;
+        QTest::newRow("full screen, no state: normal") << fullScreen << true << halfSize << false;
+        QTest::newRow("nothing stored") << QString() << false << QVariantMap() << false;
+    }
+
+    void storedGeometryRestoresTheWindow()
+    {
+        QFETCH(QString, rootProperties);
+        QFETCH(bool, startMaximized);
+        QFETCH(QVariantMap, entry);
+        QFETCH(bool, maximized);
+        ObjectWidget *form = zvformtest::buildForm(formOf(QString(), QStringLiteral("baseDataWindow"), rootProperties));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getWindow());
+        form->refreshWidget();
+        window->getWindow()->resize(300, 200);
+        window->getWindow()->move(10, 10);
+        if (startMaximized)
+            window->getWindow()->setWindowState(Qt::WindowMaximized);
+        window->setFormSizeAndPos(QVariantMap{{QStringLiteral("form"), entry}});
+        QCOMPARE(window->getWindow()->isMaximized(), maximized);
+        if (entry.contains(QStringLiteral("size.h")) && !maximized) {
+            QCOMPARE(window->getWindow()->size(), QSize(420, 260));
+            QCOMPARE(window->getWindow()->pos(), QPoint(30, 40));
+        }
+        QVariantMap reported;
+        window->getFormSizeAndPos(reported);
+        QCOMPARE(reported.value(QStringLiteral("form")).toMap().value(QStringLiteral("maximized")).toBool(), maximized);
+        objectGuiHelper->deleteObject(form);
+    }
+
     // The close request passes the controller; a receiver that clears the
     // flag keeps the window open; a window whose end of closing nobody
     // takes deletes its form later.
