@@ -231,6 +231,13 @@ private slots:
         const QList<QueryBindValue> binds = selects.last().at(1).value<QList<QueryBindValue>>();
         QCOMPARE(binds.size(), 1);
         QCOMPARE(binds.first().value().toULongLong(), DBSerial(1));
+        // Reloading a loaded group reads it again and leaves no current item.
+        tree->setCurrentItem(itemOf(tree, 3));
+        QVERIFY(tree->currentItem());
+        form.tree->reloadGroup(1);
+        QCOMPARE(selects.count(), 3);
+        QVERIFY(!tree->currentItem());
+        QCOMPARE(childIds(itemOf(tree, 1)), (QList<DBSerial>{4, 3}));
         form.tree->getWidget()->resize(320, 240);
         zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-levels"));
         closeForm(form);
