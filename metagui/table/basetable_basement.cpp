@@ -4,6 +4,7 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
 #include "table/basetablemodel.h"
 
 #include "log.h"
@@ -191,7 +192,8 @@ void BaseTable::onTableViewScrolled(int value)
 
 void BaseTable::fillTableInfo()
 {
-    if (!tableModel || !tableView)
+    FieldsHelper *helper = getFieldsHelper();
+    if (!tableModel || !tableView || !helper)
         return;
     const int records = tableModel->rowCount();
     const int value = tableView->verticalScrollBar()->value();
@@ -204,14 +206,12 @@ void BaseTable::fillTableInfo()
         columns > 0 && tableView->selectionModel() ? tableView->selectionModel()->selectedIndexes().size() / columns : 0;
     const QString count =
         noScroll ? QString::fromUtf8("не определено, загружено: %1").arg(records) : QString::number(records);
-    // The shown columns among all the fields the table may show.
-    const int fields = fieldsHelper ? qMax(columns, fieldsHelper->totalFieldsCount()) : columns;
     emit showTableInfo(QString::fromUtf8("Количество записей: %1, показано: с %2 по %3, выбрано: %4, отображено: %5 "
                                          "полей из %6")
                            .arg(count)
                            .arg(first)
                            .arg(last)
                            .arg(selected)
-                           .arg(columns)
-                           .arg(fields));
+                           .arg(helper->fieldsForSelectCount())
+                           .arg(helper->totalFieldsCount()));
 }
