@@ -4,7 +4,8 @@
 // header from the protocol's package information, the digest of the text
 // form, stream and text forms holding the same objects, paging by key and
 // by OFFSET, the rules section read back; the demo's deliveries with a
-// virtual part of the goods, a complex-typed field and a file field.
+// virtual part of the goods, a complex-typed field and a file field; the
+// goods with the delivery lines naming them as records of a rule of theirs.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -219,6 +220,8 @@ private slots:
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
+    void virtualPartOfLinkedRecords_data();
+    void virtualPartOfLinkedRecords();
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
@@ -1026,6 +1029,111 @@ void TestExchangeExport::virtualPartByProtocol()
     QVERIFY(quantities.value(names.at(0)).isEmpty());
     QCOMPARE(quantities.value(names.at(1)), QStringList{QStringLiteral("50")});
     QCOMPARE(quantities.value(names.at(2)), (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
+}
+
+void TestExchangeExport::virtualPartOfLinkedRecords_data()
+{
+    QTest::addColumn<QString>("queryUpload");
+    QTest::newRow("the linked rule's table") << QString();
+    // The rows' own query may name the owner by the bound :linkFieldId.
+    QTest::newRow("the linked rule's query")
+        << QStringLiteral("SELECT Строки.Код, Строки.УУИД, Строки.Количество, Строки.Номенклатура FROM "
+                          "ТабличнаяЧасть.СтрокиПоставки AS Строки WHERE Строки.Номенклатура = :linkFieldId");
+}
+
+void TestExchangeExport::virtualPartOfLinkedRecords()
+{
+    // The goods with the delivery lines that name them as records of a rule
+    // of their own (a group with "ruleSync"): one query per goods, each
+    // line with its uuid (its rule finds it by uuid, no field rule names
+    // it) and the quantity, which also goes as an attribute of its own
+    // element ("Атрибут" of "Количество").
+    QFETCH(QString, queryUpload);
+    const auto makeRules = [&queryUpload]() {
+        auto *rules = new Rules(false);
+        rules->versionRules = QStringLiteral("2.1");
+        rules->addRulesInFile = false;
+        auto *goods = new ExchangeData::RuleExchange(QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура"));
+        goods->properties.insert(QStringLiteral("Наименование"),
+                                 ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"), QStringLiteral("Наименование"),
+                                                                    QStringLiteral("Наименование"), QString(), QString(),
+                                                                    QString(), 10, false, false));
+        ExchangeData::PropertyRuleExchange group(QStringLiteral("Строки"), QString(), QString(), QString(), QString(),
+                                                 QStringLiteral("СтрокиТовара"), 20, true, false);
+        group.nameFieldlink = QStringLiteral("Номенклатура");
+        goods->properties.insert(group.name, group);
+        auto *lines = new ExchangeData::RuleExchange(QStringLiteral("СтрокиТовара"), QStringLiteral("СтрокиПоставки"));
+        lines->queryUpload = queryUpload;
+        lines->properties.insert(QStringLiteral("Количество"),
+                                 ExchangeData::PropertyRuleExchange(QStringLiteral("Количество"), QStringLiteral("Количество"),
+                                                                    QStringLiteral("Количество"), QString(), QString(),
+                                                                    QString(), 10, false, false));
+        ExchangeData::PropertyRuleExchange mark(QStringLiteral("Метка"), QStringLiteral("Количество"),
+                                                QStringLiteral("Количество"), QString(), QStringLiteral("Атрибут"), QString(),
+                                                20, false, false);
+        mark.nameFieldlink = QStringLiteral("Количество");
+        lines->properties.insert(mark.name, mark);
+        rules->rules.insert(goods->name, goods);
+        rules->rules.insert(lines->name, lines);
+        return rules;
+    };
+    QVariantMap params{{QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const QVariantList queries{QVariantMap{
+            {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+            {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                     "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
+                                                     "IN (1, 2, 3)")}}};
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, makeRules());
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QMap<QString, QStringList> written; // goods -> "uuid quantity/mark" of its lines
+    for (QDomElement e = content.firstChildElement(QStringLiteral("Номенклатура")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        QStringList &list = written[e.firstChildElement(QStringLiteral("Наименование")).text()];
+        const QDomNodeList records =
+            e.firstChildElement(QStringLiteral("СтрокиТовара")).elementsByTagName(QStringLiteral("record"));
+        for (int i = 0; i < records.size(); ++i) {
+            const QDomElement record = records.at(i).toElement();
+            const QDomElement quantity = record.firstChildElement(QStringLiteral("Количество"));
+            QVERIFY(record.firstChildElement(QStringLiteral("Метка")).isNull());
+            list.append(record.firstChildElement(QStringLiteral("УУИД")).text() + QLatin1Char(' ') + quantity.text()
+                        + QLatin1Char('/') + quantity.attribute(QStringLiteral("Метка")));
+        }
+        list.sort();
+    }
+    QMap<QString, QStringList> expected;
+    for (const QString &row : db.query(QStringLiteral(
+             "SELECT g.name || '|' || COALESCE(l.uuid || ' ' || trim_scale(l.quantity::numeric) || '/' || "
+             "trim_scale(l.quantity::numeric), '') FROM s_content.dict_goods g LEFT JOIN s_content.part_delivery_lines l "
+             "ON l.goods = g.id WHERE g.id IN (1, 2, 3)"))) {
+        QStringList &list = expected[row.section(QLatin1Char('|'), 0, 0)];
+        if (!row.section(QLatin1Char('|'), 1).isEmpty())
+            list.append(row.section(QLatin1Char('|'), 1));
+        list.sort();
+    }
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.first().size() + std::next(expected.begin())->size() + expected.last().size(), 3);
+    QCOMPARE(written, expected);
+
+    // Imported again: every line is found by its uuid, none is added and
+    // each stays with its delivery.
+    const QString linesSql = QStringLiteral("SELECT count(*) || '/' || count(link) || '/' || sum(quantity) FROM "
+                                            "s_content.part_delivery_lines");
+    const QString before = db.query(linesSql).value(0);
+    QScopedPointer<Rules> rules(makeRules());
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
+    QCOMPARE(db.query(linesSql).value(0), before);
 }
 
 void TestExchangeExport::complexFieldByProtocol()
