@@ -1714,7 +1714,9 @@ int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWrite
             for (const PropertyRuleExchange &property : qAsConst(other->properties)) {
                 if (property.ruleSync != name)
                     continue;
-                QString keyField = property.name;
+                // The referring records are read by the field the property
+                // takes its value from (its name need not be a field).
+                QString keyField = property.source.isEmpty() ? property.name : property.source;
                 if (confComplexTypes.contains(property.typeReceiver))
                     keyField += QStringLiteral("::СсылкаНа") + rule->receiver;
                 int count = 0;

@@ -222,6 +222,8 @@ private slots:
     void virtualPartByProtocol();
     void virtualPartOfLinkedRecords_data();
     void virtualPartOfLinkedRecords();
+    void upLevelPass_data();
+    void upLevelPass();
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
@@ -1134,6 +1136,68 @@ void TestExchangeExport::virtualPartOfLinkedRecords()
              qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
     QCOMPARE(db.query(linesSql).value(0), before);
+}
+
+void TestExchangeExport::upLevelPass_data()
+{
+    // How the orders' rule names its link to the organizations: by the
+    // field's own name, by another name over the same field, or over a
+    // field the orders do not have (the pass's query fails).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the field's name") << "Организация" << "Организация" << 0;
+    QTest::newRow("another name") << "Покупатель" << "Организация" << 0;
+    QTest::newRow("no such field") << "Покупатель" << "Нет" << 32;
+}
+
+void TestExchangeExport::upLevelPass()
+{
+    // The organizations are exported and marked for the up-level pass; the
+    // orders are no export of their own: the pass adds the orders that
+    // name an exported organization, after it (each after its goods).
+    QFETCH(QString, name);
+    QFETCH(QString, source);
+    QFETCH(int, code);
+    Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+    QVERIFY(rules);
+    ExchangeData::RuleExchange *organizations = rules->rules.value(QStringLiteral("Организации"));
+    ExchangeData::RuleExchange *orders = rules->rules.value(QStringLiteral("Заказы"));
+    organizations->isRuleUpload = organizations->isUploadUpLevel = true;
+    orders->isRuleUpload = false;
+    rules->rules.value(QStringLiteral("Номенклатура"))->isRuleUpload = false;
+    ExchangeData::PropertyRuleExchange link = orders->properties.take(QStringLiteral("Организация"));
+    link.name = name;
+    link.source = source;
+    orders->properties.insert(name, link);
+    int result = -1;
+    const QByteArray xml = exportToStream(rules, QVariantMap(), &result);
+    QCOMPARE(result, code);
+    if (code != 0) {
+        QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Ошибка выгрузки объекта "));
+        return;
+    }
+    QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QStringList tags;
+    QStringList numbers;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        tags.append(e.tagName());
+        if (e.tagName() == QStringLiteral("Заказы"))
+            numbers.append(e.firstChildElement(QStringLiteral("Номер")).text());
+    }
+    const QStringList expected =
+        db.query(QStringLiteral("SELECT number FROM s_content.func_orders WHERE organization IS NOT NULL ORDER BY id"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(numbers, expected);
+    const int organizationCount =
+        db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0).toInt();
+    QVERIFY(organizationCount > 0);
+    QCOMPARE(tags.mid(0, organizationCount).join(QLatin1Char(',')),
+             QStringList(QVector<QString>(organizationCount, QStringLiteral("Организации")).toList()).join(QLatin1Char(',')));
+    QCOMPARE(tags.last(), QStringLiteral("Заказы"));
 }
 
 void TestExchangeExport::complexFieldByProtocol()
