@@ -164,6 +164,7 @@ private slots:
     void complexTypedLinks();
     void namesWithBlanksTravelUnderTheirTags();
     void uuidTravelsWithoutItsFieldRule();
+    void reimportKeepsTheLinesOfAVirtualPart_data();
     void reimportKeepsTheLinesOfAVirtualPart();
 
 private:
@@ -388,6 +389,17 @@ void TestExchangeRoundTrip::uuidTravelsWithoutItsFieldRule()
     QCOMPARE(state(b), expected);
 }
 
+void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart_data()
+{
+    // The file's version, and how it writes a line's quantity and uuid.
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("uuid");
+    QTest::newRow("2.1") << "2.1" << "<Количество>%1</Количество>" << "<УУИД>%1</УУИД>";
+    QTest::newRow("2.0") << "2.0" << "<property name=\"Количество\">\n                <value>%1</value>"
+                         << "<property name=\"УУИД\">\n                <value>%1</value>";
+}
+
 void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
 {
     // The goods of A exported with the delivery lines that name them and
@@ -395,20 +407,30 @@ void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
     // changed quantity changes the stored line, and a line the file gives
     // without its uuid is neither inserted without a delivery nor taken
     // for the stored ones.
+    QFETCH(QString, version);
+    QFETCH(QString, quantity);
+    QFETCH(QString, uuid);
     QString error;
     QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    auto reopenB = qScopeGuard([this] { zvtest::openObjectDataDatabase(b.name(), nullptr); });
     const QString lines = a.query(QString::fromLatin1(deliveryLinesSql)).value(0);
     QCOMPARE(lines.count(QStringLiteral(" ; ")) + 1, 3);
     QVERIFY(!lines.contains(QStringLiteral(" - ")));
+    const auto rulesOf16 = [&version]() {
+        Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(16);
+        if (rules)
+            rules->versionRules = version;
+        return rules;
+    };
     QByteArray xml;
     {
         QBuffer buffer(&xml);
         buffer.open(QIODevice::WriteOnly);
         QXmlStreamWriter writer(&buffer);
-        QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(16, QVariantMap(), writer), 0);
+        QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(rulesOf16(), QVariantMap(), writer, true), 0);
     }
-    const auto importIntoA = [](const QByteArray &file) {
-        QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(16));
+    const auto importIntoA = [&rulesOf16](const QByteArray &file) {
+        QScopedPointer<Rules> rules(rulesOf16());
         if (!rules)
             return -1;
         QXmlStreamReader reader(file);
@@ -419,9 +441,10 @@ void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
     QCOMPARE(objectExchangeData->getCountUpdatedItems(), goods.toInt());
     QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), lines);
 
+    const auto quantityOf = [&quantity](int value) { return quantity.arg(value).toUtf8(); };
     QByteArray changed = xml;
-    QCOMPARE(changed.count("<Количество>50</Количество>"), 1);
-    changed.replace("<Количество>50</Количество>", "<Количество>51</Количество>");
+    QCOMPARE(changed.count(quantityOf(50)), 1);
+    changed.replace(quantityOf(50), quantityOf(51));
     QVERIFY2(importIntoA(changed) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
     QString expected = lines;
     expected.replace(QStringLiteral("Чай чёрный 50"), QStringLiteral("Чай чёрный 51"));
@@ -430,15 +453,12 @@ void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
 
     const QString seven = a.query(QStringLiteral("SELECT uuid FROM s_content.part_delivery_lines WHERE quantity = 7")).value(0);
     QByteArray withoutUuid = xml;
-    QVERIFY(withoutUuid.contains(seven.toLatin1()));
-    withoutUuid.replace(QStringLiteral("<УУИД>%1</УУИД>").arg(seven).toUtf8(), QByteArray());
-    withoutUuid.replace("<Количество>7</Количество>", "<Количество>8</Количество>");
+    QCOMPARE(withoutUuid.count(uuid.arg(seven).toUtf8()), 1);
+    withoutUuid.replace(uuid.arg(seven).toUtf8(), uuid.arg(QString()).toUtf8());
+    withoutUuid.replace(quantityOf(7), quantityOf(8));
     QVERIFY2(importIntoA(withoutUuid) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    expected = lines; // the file's 50 is back
-    QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), expected);
+    QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), lines); // the file's 50 is back
     QCOMPARE(a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), goods);
-
-    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)
