@@ -224,6 +224,7 @@ private slots:
     void virtualPartOfLinkedRecords();
     void upLevelPass_data();
     void upLevelPass();
+    void attributeEntityOfItsClassifier();
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
@@ -1198,6 +1199,51 @@ void TestExchangeExport::upLevelPass()
     QCOMPARE(tags.mid(0, organizationCount).join(QLatin1Char(',')),
              QStringList(QVector<QString>(organizationCount, QStringLiteral("Организации")).toList()).join(QLatin1Char(',')));
     QCOMPARE(tags.last(), QStringLiteral("Заказы"));
+}
+
+void TestExchangeExport::attributeEntityOfItsClassifier()
+{
+    // With the option on, a version 2.1 record's "Атрибут" names a position
+    // of the attribute catalogue whose data type's classifier ("Валюты")
+    // is the entity of the first classifier link after it, and only of
+    // that one; the caller's properties stay as they were.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_classifiers (id, name, metaview) VALUES (901, 'Валюты', 'Валюты');"
+                           "INSERT INTO s_content.location_classifiers (id, position_code, name, classifier_ref) "
+                           "VALUES (901, 'T-1', 'Тип валюта', 901);"
+                           "INSERT INTO s_content.dict_emd_attributes (id, position_code, name, data_type_id) "
+                           "VALUES (901, 'A-1', 'Валюта платежа', 901)"),
+                       &error),
+             qPrintable(error));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_emd_attributes WHERE id = 901;"
+                                 "DELETE FROM s_content.location_classifiers WHERE id = 901;"
+                                 "DELETE FROM s_content.dict_classifiers WHERE id = 901"));
+    });
+    struct Probe : ExchangeData
+    {
+        Probe() : ExchangeData(nullptr, false) { getAttributeEntityNsi = true; }
+    } probe;
+    using Property = ObjectExchange::Property;
+    Property attribute(QStringLiteral("Атрибут"), QStringLiteral("A-1"));
+    Property first(QStringLiteral("Значение"), QStringLiteral("RUB"));
+    first.isLink = true;
+    first.ruleSync = QStringLiteral("СсылкаЭУК");
+    Property second = first;
+    second.name = QStringLiteral("Ещё");
+    const QList<Property> properties{attribute, Property(QStringLiteral("Код"), QStringLiteral("1")), first, second};
+    QString xml;
+    {
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartElement(QStringLiteral("o"));
+        probe.addNodeValueOnPropertyForUpload2(writer, properties);
+        writer.writeEndElement();
+    }
+    QCOMPARE(xml, QStringLiteral("<o><Атрибут>A-1</Атрибут><Код>1</Код>"
+                                 "<Значение entity=\"Справочник.Валюты\" field=\"КодПозицииКлассификатора\">RUB</Значение>"
+                                 "<Ещё>RUB</Ещё></o>"));
+    QVERIFY(properties.at(2).entity.isEmpty());
 }
 
 void TestExchangeExport::complexFieldByProtocol()
