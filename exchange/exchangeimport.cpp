@@ -4,8 +4,10 @@
 // transaction, a rule's objects in batches of 10,000 (1,000 with a
 // per-object script) with one lookup of their records per batch and the
 // new ones inserted together; table-part rows are written for the objects
-// that were written (the old rows of an updated object replaced), links resolved from
-// the objects of the file or from the database. Names read from the file
+// that were written (the old rows of an updated object replaced; the rows
+// of a virtual part, which belong to other records, updated in place by
+// their uuid), links resolved from the objects of the file or from the
+// database. Names read from the file
 // (rules, properties, parts, search fields) are only looked up among the
 // rules and the receiver's metadata; values always travel as bound
 // parameters.
