@@ -306,6 +306,37 @@ private slots:
         const QString path = write(m_dir.filePath(QStringLiteral("tagged.xml")), file);
         QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
     }
+
+    // A rule that finds its records by uuid without a field rule for it:
+    // the exchange file carries each object's "УУИД" all the same, and the
+    // schema made after the rules allows it, so the file still validates.
+    void theSchemaAllowsTheUuidOfARuleFoundByUuid()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = true "
+                                            "WHERE id = 6902"),
+                             &error),
+                 qPrintable(error));
+        auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = false "
+                                       "WHERE id = 6902"));
+            run(6901);
+        });
+        Messages messages;
+        run(6901);
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        const QString schema = schemaOf(6901);
+        const QString schemaPath = write(m_dir.filePath(QStringLiteral("uuid.xsd")), schema);
+        const QString file = exported(6901);
+        QDomDocument document;
+        QVERIFY(document.setContent(file));
+        const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+        QVERIFY2(!content.firstChildElement(u("Организация")).firstChildElement(u("УУИД")).isNull(), qPrintable(file));
+        QVERIFY2(content.firstChildElement(u("Товар")).firstChildElement(u("УУИД")).isNull(), qPrintable(file));
+        QString output;
+        const QString path = write(m_dir.filePath(QStringLiteral("uuid.xml")), file);
+        QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
+    }
 };
 
 QTEST_MAIN(TestDbConversionSchema)
