@@ -20,7 +20,7 @@ bool QDbfField::operator==(const QDbfField &other) const
     return m_name == other.m_name && m_type == other.m_type
         && m_typeChar == other.m_typeChar && m_length == other.m_length
         && m_precision == other.m_precision && m_offset == other.m_offset
-        && m_nullable == other.m_nullable
+        && m_nullable == other.m_nullable && m_autoIncrement == other.m_autoIncrement
         && m_value == other.m_value;
 }
 

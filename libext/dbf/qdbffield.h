@@ -52,6 +52,10 @@ public:
     // table's _NullFlags field).
     bool isNullable() const { return m_nullable; }
     void setNullable(bool nullable) { m_nullable = nullable; }
+    // A Visual FoxPro integer field that the table numbers itself: an
+    // appended record without a value gets the next number.
+    bool isAutoIncrement() const { return m_autoIncrement; }
+    void setAutoIncrement(bool autoIncrement) { m_autoIncrement = autoIncrement; }
 
     bool operator==(const QDbfField &other) const;
     bool operator!=(const QDbfField &other) const { return !(*this == other); }
@@ -68,6 +72,7 @@ private:
     int m_precision = 0;
     int m_offset = 0;
     bool m_nullable = false;
+    bool m_autoIncrement = false;
     QVariant m_value;
 };
 

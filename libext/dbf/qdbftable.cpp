@@ -71,6 +71,17 @@ struct QDbfTable::Private
     int nullFlagsField = -1;
     QVector<int> nullBit;
 
+    // Visual FoxPro autoincrement fields: where the descriptor keeps the
+    // next value and the step.
+    struct AutoIncrement
+    {
+        int field = -1;
+        qint64 descriptor = 0;
+        quint32 next = 0;
+        quint8 step = 1;
+    };
+    QVector<AutoIncrement> autoIncrements;
+
     QTextCodec *codec = nullptr;
     QTextCodec *memoCodec = nullptr;
     // The code page the header's language driver names, looked up once per
@@ -116,6 +127,7 @@ bool QDbfTable::Private::readHeader()
         return false;
 
     layout = QDbfRecord();
+    autoIncrements.clear();
     int offset = 1;
     for (qint64 pos = kHeaderSize; pos + kDescriptorSize <= headerLength; pos += kDescriptorSize) {
         file.seek(pos);
@@ -145,6 +157,15 @@ bool QDbfTable::Private::readHeader()
             type = QDbfField::Undefined;
         QDbfField field(name, type, typeChar, length, precision, offset);
         field.setNullable(isVisualFoxPro(version) && (quint8(desc.at(18)) & 0x02));
+        if (isVisualFoxPro(version) && type == QDbfField::Integer && (quint8(desc.at(18)) & 0x0C) == 0x0C) {
+            field.setAutoIncrement(true);
+            AutoIncrement a;
+            a.field = layout.count();
+            a.descriptor = pos;
+            a.next = qFromLittleEndian<quint32>(desc.constData() + 19);
+            a.step = quint8(desc.at(23));
+            autoIncrements.append(a);
+        }
         layout.append(field);
         offset += length;
     }
@@ -702,8 +723,21 @@ bool QDbfTable::addRecord(const QDbfRecord &record)
     }
     if (!d->matchesLayout(record))
         return false;
+    // An autoincrement field without a value takes the table's next number;
+    // the next number then follows the largest one written.
+    QDbfRecord numbered = record;
+    QVector<quint32> nextValues;
+    for (const Private::AutoIncrement &a : d->autoIncrements) {
+        const quint32 step = a.step ? a.step : 1;
+        qint64 value = a.next;
+        if (numbered.isNull(a.field))
+            numbered.setValue(a.field, int(a.next));
+        else
+            value = numbered.value(a.field).toLongLong();
+        nextValues << quint32(qBound<qint64>(0, qMax<qint64>(a.next, value + step), 0xFFFFFFFF));
+    }
     bool ok = true;
-    const QByteArray bytes = d->encodeRecord(record, &ok);
+    const QByteArray bytes = d->encodeRecord(numbered, &ok);
     if (!ok) {
         d->error = InvalidValueError;
         return false;
@@ -713,6 +747,16 @@ bool QDbfTable::addRecord(const QDbfRecord &record)
         || d->file.write(&kEndOfFile, 1) != 1) {
         d->error = FileWriteError;
         return false;
+    }
+    for (int i = 0; i < d->autoIncrements.size(); ++i) {
+        Private::AutoIncrement &a = d->autoIncrements[i];
+        char next[4];
+        qToLittleEndian<quint32>(nextValues.at(i), next);
+        if (!d->file.seek(a.descriptor + 19) || d->file.write(next, 4) != 4) {
+            d->error = FileWriteError;
+            return false;
+        }
+        a.next = nextValues.at(i);
     }
     if (!d->touchHeader(d->recordCount + 1))
         return false;
@@ -851,8 +895,11 @@ bool QDbfTable::create(const QString &fileName, const QList<QDbfField> &fields, 
         case QDbfField::Undefined:
             return false;
         }
+        if (f.isAutoIncrement() && (!vfp || f.type() != QDbfField::Integer))
+            return false;
         QDbfField made(f.name(), f.type(), QDbfField::charFromType(f.type()), length, precision, offset);
         made.setNullable(vfp && f.isNullable());
+        made.setAutoIncrement(f.isAutoIncrement());
         nullBits += made.isNullable() ? 1 : 0;
         layout.append(made);
         offset += length;
@@ -893,6 +940,12 @@ bool QDbfTable::create(const QString &fileName, const QList<QDbfField> &fields, 
             desc[18] = 0x05;  // system field, binary
         else if (f.isNullable())
             desc[18] = 0x02;
+        if (f.isAutoIncrement()) {
+            // Numbered from 1 in steps of 1.
+            desc[18] = char(desc.at(18) | 0x0C);
+            qToLittleEndian<quint32>(1, desc.data() + 19);
+            desc[23] = 1;
+        }
         bytes += desc;
     }
     bytes += kFieldTerminator;

@@ -119,6 +119,7 @@ private slots:
     void recordsChangeAndGoInPlace();
     void createdTablesOpenInAnIndependentReader_data();
     void createdTablesOpenInAnIndependentReader();
+    void autoIncrementNumbersAppendedRecords();
     void createRefusesLayoutsAndExistingFiles_data();
     void createRefusesLayoutsAndExistingFiles();
 };
@@ -722,6 +723,55 @@ void tst_QDbfTable::createdTablesOpenInAnIndependentReader()
     QCOMPARE(lines.at(2), first + QStringLiteral("|False"));
     QCOMPARE(lines.at(3), second + QStringLiteral("|False"));
     QVERIFY2(lines.at(4).endsWith(QLatin1String("|True")), qPrintable(lines.at(4)));
+}
+
+// A Visual FoxPro autoincrement field numbers the records appended without
+// a value, from the descriptor's next value and step, and the descriptor
+// follows, so that the next program appending goes on from there.
+void tst_QDbfTable::autoIncrementNumbersAppendedRecords()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("AUTO.DBF"));
+    QDbfField id(QStringLiteral("ID"), QDbfField::Integer);
+    id.setAutoIncrement(true);
+    QDbfTable table;
+    QVERIFY(table.create(path, {id, QDbfField(QStringLiteral("NAME"), QDbfField::Character, 8)}));
+    QCOMPARE(int(table.version()), 0x30);
+    QVERIFY(table.getEmptyRecord().field(0).isAutoIncrement());
+    QVERIFY(table.addRecord());
+    QVERIFY(table.addRecord());
+    QDbfRecord given = table.getEmptyRecord();
+    given.setValue(0, 10);
+    QVERIFY(table.addRecord(given));
+    QVERIFY(table.addRecord());
+    table.close();
+
+    // The descriptor of the first field: flags 0x0C, next value 12, step 1.
+    QByteArray bytes = readAll(path);
+    QCOMPARE(int(quint8(bytes.at(32 + 18))) & 0x0C, 0x0C);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 32 + 19), 12u);
+    // A step of 5 written by another program is kept to.
+    bytes[32 + 23] = 5;
+    writeAll(path, bytes);
+    QVERIFY(table.open(path, QDbfTable::ReadWrite));
+    QVERIFY(table.addRecord());
+    QList<int> ids;
+    for (bool more = table.first(); more; more = table.next())
+        ids << table.record().value(0).toInt();
+    QCOMPARE(ids, (QList<int>{1, 2, 10, 11, 12}));
+    table.close();
+    QCOMPARE(qFromLittleEndian<quint32>(readAll(path).constData() + 32 + 19), 17u);
+
+    QDbfField plain(QStringLiteral("ID"), QDbfField::Number, 5);
+    plain.setAutoIncrement(true);
+    QVERIFY(!table.create(dir.filePath(QStringLiteral("BAD.DBF")), {plain}));
+
+    if (!havePythonDbf())
+        return;
+    QByteArray out;
+    QVERIFY(runPython(QStringLiteral("import dbf\nt = dbf.Table('%1')\nt.open(dbf.READ_ONLY)\n"
+                                     "print(','.join(str(r.id) for r in t))\nt.close()\n").arg(path), &out));
+    QCOMPARE(out.trimmed(), QByteArray("1,2,10,11,12"));
 }
 
 void tst_QDbfTable::createRefusesLayoutsAndExistingFiles_data()
