@@ -29,6 +29,16 @@ bool isVisualFoxPro(quint8 version)
     return version == 0x30 || version == 0x31 || version == 0x32;
 }
 
+// dBase 7 (level 7: 0x04, 0x8C with memo): 68-byte header, 48-byte field
+// descriptors, binary numbers big-endian in a sortable form.
+bool isLevel7(quint8 version)
+{
+    return (version & 0x07) == 0x04;
+}
+
+const int kLevel7HeaderSize = 68;
+const int kLevel7DescriptorSize = 48;
+
 QByteArray fitRight(const QByteArray &text, int length)
 {
     return text.rightJustified(length, ' ', false);
@@ -123,25 +133,28 @@ bool QDbfTable::Private::readHeader()
     recordLength = qFromLittleEndian<quint16>(h + 10);
     languageDriver = h[29];
     driverCodec = QDbfTable::codecForLanguageDriver(languageDriver);
-    if (headerLength < kHeaderSize + 1 || recordLength < 1)
+    if (headerLength < (isLevel7(version) ? kLevel7HeaderSize : kHeaderSize) + 1 || recordLength < 1)
         return false;
 
     layout = QDbfRecord();
     autoIncrements.clear();
     int offset = 1;
-    for (qint64 pos = kHeaderSize; pos + kDescriptorSize <= headerLength; pos += kDescriptorSize) {
+    const bool level7 = isLevel7(version);
+    const int firstDescriptor = level7 ? kLevel7HeaderSize : kHeaderSize;
+    const int descriptorSize = level7 ? kLevel7DescriptorSize : kDescriptorSize;
+    for (qint64 pos = firstDescriptor; pos + descriptorSize <= headerLength; pos += descriptorSize) {
         file.seek(pos);
-        const QByteArray desc = file.read(kDescriptorSize);
+        const QByteArray desc = file.read(descriptorSize);
         if (desc.isEmpty() || desc.at(0) == kFieldTerminator)
             break;
-        if (desc.size() < kDescriptorSize)
+        if (desc.size() < descriptorSize)
             return false;
-        const QByteArray rawName = desc.left(11);
+        const QByteArray rawName = desc.left(level7 ? 32 : 11);
         const int nul = rawName.indexOf('\0');
         const QString name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
-        const char typeChar = desc.at(11);
-        int length = quint8(desc.at(16));
-        int precision = quint8(desc.at(17));
+        const char typeChar = desc.at(level7 ? 32 : 11);
+        int length = quint8(desc.at(level7 ? 33 : 16));
+        int precision = quint8(desc.at(level7 ? 34 : 17));
         // Character fields longer than 255 bytes keep the high byte of the
         // length in the decimal-count byte.
         if (typeChar == 'C') {
@@ -149,6 +162,17 @@ bool QDbfTable::Private::readHeader()
             precision = 0;
         }
         QDbfField::QDbfType type = QDbfField::typeFromChar(typeChar);
+        if (level7) {
+            // dBase 7's long ("I", "+" numbered by the table) and double
+            // ("O"); its "@" time stamp travels as raw bytes.
+            if (typeChar == 'I' || typeChar == '+')
+                type = QDbfField::Integer;
+            else if (typeChar == 'O')
+                type = QDbfField::Double;
+            else if (type == QDbfField::Integer || type == QDbfField::Currency || type == QDbfField::DateTime
+                     || type == QDbfField::Double)
+                type = QDbfField::Undefined;
+        }
         // The binary types have fixed sizes; another size (a dBase "B"
         // binary memo of ten digits, say) travels as raw bytes.
         if ((type == QDbfField::Integer && length != 4)
@@ -254,11 +278,25 @@ QVariant QDbfTable::Private::decodeField(const QDbfField &field, const QByteArra
         return ok ? QVariant(block) : QVariant(QVariant::UInt);
     }
     case QDbfField::Integer:
+        if (isLevel7(version)) {
+            // Big-endian with the sign bit flipped; zeros are no value.
+            if (bytes == QByteArray(4, '\0'))
+                return QVariant(QVariant::Int);
+            return int(qint32(qFromBigEndian<quint32>(bytes.constData()) ^ 0x80000000u));
+        }
         return int(qFromLittleEndian<qint32>(bytes.constData()));
     case QDbfField::Currency:
         return double(qFromLittleEndian<qint64>(bytes.constData())) / 10000.0;
     case QDbfField::Double: {
-        const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+        quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+        if (isLevel7(version)) {
+            // Big-endian; a positive number has its sign bit set, a
+            // negative one all its bits inverted; zeros are no value.
+            if (bytes == QByteArray(8, '\0'))
+                return QVariant(QVariant::Double);
+            const quint64 stored = qFromBigEndian<quint64>(bytes.constData());
+            bits = (stored & 0x8000000000000000ull) ? stored ^ 0x8000000000000000ull : ~stored;
+        }
         double v;
         memcpy(&v, &bits, sizeof v);
         return v;
@@ -369,7 +407,10 @@ QByteArray QDbfTable::Private::encodeField(const QDbfField &field, bool *ok) con
             *ok = false;
             return bytes;
         }
-        qToLittleEndian<qint32>(qint32(d), bytes.data());
+        if (isLevel7(version))
+            qToBigEndian<quint32>(quint32(qint32(d)) ^ 0x80000000u, bytes.data());
+        else
+            qToLittleEndian<qint32>(qint32(d), bytes.data());
         return bytes;
     }
     case QDbfField::Currency: {
@@ -394,7 +435,11 @@ QByteArray QDbfTable::Private::encodeField(const QDbfField &field, bool *ok) con
             return bytes;
         quint64 bits;
         memcpy(&bits, &d, sizeof bits);
-        qToLittleEndian<quint64>(bits, bytes.data());
+        if (isLevel7(version))
+            qToBigEndian<quint64>((bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull,
+                                  bytes.data());
+        else
+            qToLittleEndian<quint64>(bits, bytes.data());
         return bytes;
     }
     case QDbfField::DateTime: {

@@ -120,6 +120,7 @@ private slots:
     void createdTablesOpenInAnIndependentReader_data();
     void createdTablesOpenInAnIndependentReader();
     void autoIncrementNumbersAppendedRecords();
+    void level7TablesReadAndWrite();
     void createRefusesLayoutsAndExistingFiles_data();
     void createRefusesLayoutsAndExistingFiles();
 };
@@ -772,6 +773,109 @@ void tst_QDbfTable::autoIncrementNumbersAppendedRecords()
     QVERIFY(runPython(QStringLiteral("import dbf\nt = dbf.Table('%1')\nt.open(dbf.READ_ONLY)\n"
                                      "print(','.join(str(r.id) for r in t))\nt.close()\n").arg(path), &out));
     QCOMPARE(out.trimmed(), QByteArray("1,2,10,11,12"));
+}
+
+// A dBase 7 table, made here byte by byte from the file format: a 68-byte
+// header (language driver name after the usual 32 bytes), 48-byte field
+// descriptors (a 32-byte name, type, length, decimals), the long "I" and the
+// double "O" big-endian in their sortable forms (a long with its sign bit
+// flipped, a positive double with its sign bit set, a negative one with
+// every bit inverted), zeros for no value; the "@" time stamp kept as read.
+void tst_QDbfTable::level7TablesReadAndWrite()
+{
+    struct Level7Field { const char *name; char type; int length; int decimals; };
+    const QList<Level7Field> fields{{"CUSTOMER_NAME_LONG", 'C', 10, 0}, {"ID", 'I', 4, 0},
+                                    {"AMOUNT", 'O', 8, 0}, {"SERIAL", '+', 4, 0}, {"D", 'D', 8, 0},
+                                    {"STAMP", '@', 8, 0}};
+    int recordLength = 1;
+    for (const Level7Field &f : fields)
+        recordLength += f.length;
+    const int headerLength = 68 + 48 * fields.size() + 1;
+    QByteArray bytes(68, '\0');
+    bytes[0] = 0x04;
+    bytes[1] = char(120); bytes[2] = char(5); bytes[3] = char(6);
+    qToLittleEndian<quint32>(2, bytes.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), bytes.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), bytes.data() + 10);
+    bytes[29] = char(0xC9);
+    bytes.replace(32, 7, "DB866RU");
+    for (const Level7Field &f : fields) {
+        QByteArray desc(48, '\0');
+        desc.replace(0, int(qstrlen(f.name)), f.name);
+        desc[32] = f.type;
+        desc[33] = char(f.length);
+        desc[34] = char(f.decimals);
+        bytes += desc;
+    }
+    bytes += char(0x0D);
+    auto longBytes = [](qint32 v) { QByteArray b(4, '\0'); qToBigEndian<quint32>(quint32(v) ^ 0x80000000u, b.data()); return b; };
+    auto doubleBytes = [](double v) {
+        quint64 bits;
+        memcpy(&bits, &v, sizeof bits);
+        QByteArray b(8, '\0');
+        qToBigEndian<quint64>((bits >> 63) ? ~bits : bits | (quint64(1) << 63), b.data());
+        return b;
+    };
+    const QByteArray stamp = QByteArray::fromHex("42cc9a7d8a5a0000");
+    QByteArray first = " ";
+    first += QTextCodec::codecForName("windows-1251")->fromUnicode(QStringLiteral("Иванов")).leftJustified(10, ' ');
+    first += longBytes(-7) + doubleBytes(1234.5) + longBytes(1) + "20200131" + stamp;
+    QByteArray second = " ";
+    second += QByteArray(10, ' ') + QByteArray(4, '\0') + QByteArray(8, '\0') + longBytes(2) + QByteArray(8, ' ')
+        + QByteArray(8, '\0');
+    bytes += first + second + char(0x1A);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("L7.DBF"));
+    writeAll(path, bytes);
+
+    QDbfTable table;
+    QVERIFY(table.open(path, QDbfTable::ReadWrite));
+    QCOMPARE(table.size(), 2);
+    QDbfRecord r = table.getEmptyRecord();
+    QCOMPARE(r.count(), 6);
+    QCOMPARE(r.fieldName(0), QStringLiteral("CUSTOMER_NAME_LONG"));
+    QCOMPARE(r.field(1).type(), QDbfField::Integer);
+    QCOMPARE(r.field(2).type(), QDbfField::Double);
+    QCOMPARE(r.field(3).type(), QDbfField::Integer);
+    QCOMPARE(r.field(5).type(), QDbfField::Undefined);
+    QCOMPARE(r.field(4).offset(), 1 + 10 + 4 + 8 + 4);
+    QVERIFY(table.first());
+    r = table.record();
+    QCOMPARE(r.value(0).toString(), QStringLiteral("Иванов"));
+    QCOMPARE(r.value(1), QVariant(-7));
+    QCOMPARE(r.value(2), QVariant(1234.5));
+    QCOMPARE(r.value(3), QVariant(1));
+    QCOMPARE(r.value(4).toDate(), QDate(2020, 1, 31));
+    QCOMPARE(r.value(5).toByteArray(), stamp);
+    QVERIFY(table.next());
+    QVERIFY(table.record().isNull(1));
+    QVERIFY(table.record().isNull(2));
+
+    // Written back: a negative double, a large long, a value taken away.
+    r.setValue(1, 2147483000);
+    r.setValue(2, -0.25);
+    r.setValue(3, QVariant());
+    QVERIFY(table.updateRecordInTable(r));
+    QDbfRecord added = table.getEmptyRecord();
+    added.setValue(1, 0);
+    added.setValue(2, 0.0);
+    QVERIFY(table.addRecord(added));
+    table.close();
+
+    const QByteArray after = readAll(path);
+    const int record1 = headerLength;
+    QCOMPARE(after.mid(record1 + 11, 4), longBytes(2147483000));
+    QCOMPARE(after.mid(record1 + 15, 8), doubleBytes(-0.25));
+    QCOMPARE(after.mid(record1 + 23, 4), QByteArray(4, '\0'));
+    QCOMPARE(after.mid(record1 + 35, 8), stamp);
+    const int record2 = headerLength + 2 * recordLength;
+    QCOMPARE(after.mid(record2 + 11, 4), longBytes(0));
+    QCOMPARE(after.mid(record2 + 15, 8), doubleBytes(0.0));
+    QCOMPARE(qFromLittleEndian<quint32>(after.constData() + 4), 3u);
+    QVERIFY(table.open(path, QDbfTable::ReadOnly));
+    QVERIFY(table.last());
+    QCOMPARE(table.record().value(1), QVariant(0));
+    QCOMPARE(table.record().value(2), QVariant(0.0));
 }
 
 void tst_QDbfTable::createRefusesLayoutsAndExistingFiles_data()
