@@ -250,6 +250,21 @@ private slots:
         QVERIFY(!organization.firstChildElement(QStringLiteral("Value")).text().isEmpty());
     }
 
+    // A file that cannot be written is told as an error, never as the
+    // export's success.
+    void anUnwritableExportFileIsAnError()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("no such folder/data.xml"));
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1), QStringList());
+        QCOMPARE(messages.texts(3).size(), 1);
+        QVERIFY2(messages.texts(3).at(0).startsWith(u("Не удалось записать файл <b>") + path + QStringLiteral("</b>")),
+                 qPrintable(messages.texts(3).at(0)));
+        QVERIFY(!QFile::exists(path));
+    }
+
     void runsThatStoreNothing_data()
     {
         QTest::addColumn<quint64>("protocol");
