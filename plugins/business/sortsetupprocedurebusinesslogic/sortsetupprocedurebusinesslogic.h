@@ -29,6 +29,8 @@ class SortSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 public:
     SortSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    // The dialog of the latest execution while it is open (for tests).
+    Q_INVOKABLE QObject *currentDialog() const { return runs.isEmpty() ? nullptr : runs.last().first.data(); }
 
 private slots:
     void saveSorts(QVariantList sortsList);

@@ -30,6 +30,8 @@ class VisibleFieldsSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 public:
     VisibleFieldsSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
+    // The dialog of the latest execution while it is open (for tests).
+    Q_INVOKABLE QObject *currentDialog() const { return runs.isEmpty() ? nullptr : runs.last().first.data(); }
 
 signals:
     // {"needCloseDialog": as asked, "saved": bool} after every save request.
