@@ -43,9 +43,15 @@ class RefreshCounter : public QObject
 
 public:
     int refreshed = 0;
+    QVariantMap chosen;
 
 public slots:
     void refreshTable() { ++refreshed; }
+    void takeList(QVariantMap choice)
+    {
+        ++refreshed;
+        chosen = choice;
+    }
 };
 
 namespace {
@@ -257,6 +263,73 @@ private slots:
         QVERIFY2(firstOpenAfterTheRefusal, "a refused save closed the dialog");
         QCOMPARE(globalUserSettings.getSettingValue(storesSetting, 2), storesBefore);
         QCOMPARE(stores.receiver.refreshed, 0);
+    }
+
+    // Lists a caller gives (no table): the dialog offers no reset, and
+    // "Применить" hands the order and visibility chosen to the caller's
+    // method, storing nothing, and closes the dialog.
+    void displayedFieldsOfGivenLists()
+    {
+        const auto element = [](const QString &alias, const QString &caption, int order, const QString &group,
+                                const QString &setting) {
+            FieldInfo field(alias, QVariant(), QString(), QStringLiteral("string"));
+            field.fieldMetaAlias = alias;
+            field.comment = caption;
+            field.viewOrder = order;
+            field.fieldGroupMetaAlias = group;
+            if (!setting.isNull())
+                field.properties.insert(QStringLiteral("dvs"), setting);
+            return field;
+        };
+        const QList<FieldInfo> fields{element(QStringLiteral("a"), QStringLiteral("Поле А"), 1, QString(), QString()),
+                                      element(QStringLiteral("b"), QStringLiteral("Поле Б"), 2, QStringLiteral("g"),
+                                              QStringLiteral("visibleInList"))};
+        const QList<FieldInfo> groups{element(QStringLiteral("g"), QStringLiteral("Группа"), 3, QString(),
+                                              QStringLiteral("hiddenInList"))};
+        RefreshCounter caller;
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_displayed->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QPointer<ObjectWidget> dialog;
+        bool resetOffered = true;
+        bool closed = false;
+        zvtest::whenModal<QDialog>(
+            &context, [](QDialog *window) { return window->windowTitle() == QStringLiteral("Установка порядка следования"); },
+            [&](QDialog *) {
+                dialog = dialogOf(procedure.get());
+                QAbstractButton *reset = zvfieldsetup::buttonOf(dialog, QStringLiteral("КнопкаПоУмолчаниюПоля"));
+                resetOffered = reset && reset->isVisibleTo(reset->window());
+                if (!press(dialog, QStringLiteral("КнопкаПрименитьПоля")))
+                    press(dialog, QStringLiteral("КнопкаОтменыПолей"));
+                closed = !shown(dialog);
+                if (!closed)
+                    press(dialog, QStringLiteral("КнопкаОтменыПолей"));
+            });
+        procedure->executeOperation(
+            QStringLiteral("GET"),
+            ObjectPropertyList{
+                ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("settingFields"), fields)),
+                ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("settingFieldGroups"), groups)),
+                ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &caller)),
+                ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                 QStringLiteral("1takeList(QVariantMap)"))),
+                ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))});
+
+        QVERIFY2(!resetOffered, "a dialog of given lists offers the reset of a table's settings");
+        QVERIFY2(closed, "the dialog stays open after its choice was handed over");
+        QCOMPARE(caller.refreshed, 1);
+        QStringList chosen;
+        for (const char *kind : {"fields", "groups"})
+            for (const QVariant &entry : caller.chosen.value(QLatin1String(kind)).toList())
+                chosen << QStringLiteral("%1 %2 %3")
+                              .arg(entry.toMap().value(QStringLiteral("fieldMetaAlias")).toString(),
+                                   entry.toMap().value(QStringLiteral("order")).toString(),
+                                   entry.toMap().value(QStringLiteral("viewSetting")).toString());
+        // "a" has no default view setting: hidden; "b" and its group by theirs.
+        QCOMPARE(chosen, (QStringList{QStringLiteral("a 10 hiddenInList"), QStringLiteral("b 30 visibleInList"),
+                                      QStringLiteral("g 20 hiddenInList")}));
     }
 
     // The stores' sort window opened over the organisations' one:

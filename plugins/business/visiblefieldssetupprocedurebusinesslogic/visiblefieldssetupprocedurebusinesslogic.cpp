@@ -85,6 +85,10 @@ void VisibleFieldsSetupProcedureBusinessLogic::executeOperation(const QString &o
     dialogProperties << valueProperty(tableMode ? QStringLiteral("baseTreeWidgetOnlyLocalMoved")
                                                 : QStringLiteral("hideClearSettingsButton"),
                                       true);
+    // Given lists have no stored setting to reset: the dialog's reset
+    // button is hidden through its own "visible".
+    if (!tableMode)
+        dialogProperties << valueProperty(QStringLiteral("visible"), false, QStringList{text("КнопкаПоУмолчаниюПоля")});
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"),
                                       systemUtils->variantListToJson(zvdisplayedrows::treeColumns(), true), tree);
     dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"), systemUtils->variantListToJson(rows, true),
