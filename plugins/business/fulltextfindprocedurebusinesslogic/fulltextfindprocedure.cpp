@@ -92,21 +92,24 @@ void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operati
         title = text("Поиск: %1").arg(objectHelper->fillObjectCaption(ObjectInfo(QStringLiteral("dict_table"), scopeTable)));
     // A form of the project's own: it shows the procedure, connected to this
     // logic ("ДиалогПоиска" sends userSignal, the script gets the page).
-    if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
-        ObjectPropertyList extended = properties;
-        const auto connect = [&](const char *call, const char *handler) {
-            extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-                QStringLiteral("connect"), QLatin1String(call), text("ДиалогПоиска"), QLatin1String(handler), this, true));
-        };
-        connect("userSignal(int,QVariant)", "1onSearchButtonClicked(int,QVariant)");
-        connect("userSignal(int,QVariant)", "1onSearchResultLinkClicked(int,QVariant)");
-        connect("onShowHelpSignal()", "1showHelp()");
+    ObjectPropertyList extended = properties;
+    const auto connectForm = [&](const char *call, const char *handler) {
         extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-            QStringLiteral("connect"), QStringLiteral("2showHtml(QString)"), this, QStringLiteral("setHtmlFilePath(path)"),
-            QString(), QVariantMap(), QStringLiteral("Процедура.Search"), true));
+            QStringLiteral("connect"), QLatin1String(call), text("ДиалогПоиска"), QLatin1String(handler), this, true));
+    };
+    connectForm("userSignal(int,QVariant)", "1onSearchButtonClicked(int,QVariant)");
+    connectForm("userSignal(int,QVariant)", "1onSearchResultLinkClicked(int,QVariant)");
+    connectForm("onShowHelpSignal()", "1showHelp()");
+    extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("2showHtml(QString)"), this, QStringLiteral("setHtmlFilePath(path)"),
+        QString(), QVariantMap(), QStringLiteral("Процедура.Search"), true));
+    if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
         BaseBusinessLogic::executeOperation(operation, extended);
         return;
     }
+    // The procedure's script answers first, as it does before a form.
+    if (answerByScript(operation, extended))
+        return;
     if (!searchWindow) {
         searchWindow = new zvsearch::SearchWindow(text("ДиалогПоиска"), text("Поиск"), true);
         connect(searchWindow, &zvsearch::SearchWindow::userSignal, this,
