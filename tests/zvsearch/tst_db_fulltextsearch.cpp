@@ -83,19 +83,6 @@ QueryExecutor::QueryResult runSearchStatement(const QString &text, bool inHistor
                                     false, false, DBUtils::defaultConnectionName);
 }
 
-// After a test changed the metabase: the object and data-unit caches and
-// the translator read it again.
-void reloadMetadata()
-{
-    objectHelper->clearCache();
-    objectHelper->clearObjectsCaches();
-    dataHelper->clearCache();
-    objectHelper->prepareCache();
-    dataHelper->prepareCache();
-    objectTranslator->init();
-    objectTranslator->setAccessOn();
-}
-
 QString marked(const QString &word)
 {
     return zvsearch::startMark() + word + zvsearch::stopMark();
@@ -417,7 +404,7 @@ private slots:
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "SELECT 100 + n, 'Партия-' || n, DATE '2026-03-01', CASE WHEN n % 100 = 7 THEN 1 ELSE 2 END, false "
             "FROM generate_series(1, 300) n")));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         logic->search(QStringLiteral("Партия"), false);
         QCOMPARE(logic->lastFoundCount(), 300);
         logIn(storekeeperId, QStringLiteral("storekeeper"));
@@ -448,7 +435,7 @@ private slots:
             "FROM generate_series(1, 1500) n;"
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "VALUES (9999, 'Скрытый-ЯЯЯ', DATE '2026-03-01', 1, false)")));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         logIn(storekeeperId, QStringLiteral("storekeeper"));
         const QString page = pageOf(logic->search(QStringLiteral("Скрытый"), false));
         const SearchResultTable *orders = tableOf(logic->results(), ordersTable);
@@ -610,12 +597,12 @@ private slots:
                                  "(1, 'Хрупкое', 2, 3);"),
                              &error),
                  qPrintable(error));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         const auto cleanUp = qScopeGuard([this] {
             m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id BETWEEN 2951 AND 2954;"
                                        "DELETE FROM s_content_meta.t_table WHERE id IN (1950, 1951);"
                                        "DROP TABLE IF EXISTS s_content.dict_order_notes;"));
-            reloadMetadata();
+            zvtest::reloadMetadata();
         });
         const ObjectInfo goods(QStringLiteral("dict_table"), goodsTable);
         int total = 0;
@@ -707,14 +694,14 @@ private slots:
             QStringLiteral("SELECT write_history FROM s_content_meta.t_table WHERE id = %1").arg(usersTable));
         QVERIFY(m_db.runSql(
             QStringLiteral("UPDATE s_content_meta.t_table SET write_history = false WHERE id = %1").arg(usersTable)));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         const auto historyBack = qScopeGuard([this, keptHistory] {
             m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_table SET write_history = %1 WHERE id = %2")
                             .arg(keptHistory == QLatin1String("t") || keptHistory == QLatin1String("true")
                                      ? QStringLiteral("true")
                                      : QStringLiteral("false"))
                             .arg(usersTable));
-            reloadMetadata();
+            zvtest::reloadMetadata();
             logic->setSearchScope(0);
         });
         logic->setSearchScope(usersTable);
