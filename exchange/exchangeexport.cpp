@@ -474,6 +474,16 @@ private:
     int m_stride = 1;
 };
 
+// A group over a virtual part (rows of another part naming the owner).
+bool virtualPart(const ExchangeData::PropertyRuleExchange &group)
+{
+    static const QStringList kinds{QStringLiteral("ТабличнаяЧастьВирт"), QStringLiteral("part_table_virt")};
+    if (kinds.contains(group.typeSource))
+        return true;
+    const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(lastPart(group.source)) : DBTablePointer();
+    return table && table->getTypeNameShort() == QLatin1String("virtual_part");
+}
+
 void fillKey(ExchangeData::StructUploaded &entry, const Cells &cells, const QStringList &sync)
 {
     if (sync.size() == 1) {
@@ -1290,6 +1300,11 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
     int directWritten = 0;
     const QString tag = rule->nameTag.isEmpty() ? rule->name : rule->nameTag;
     const QByteArray tagBytes = direct ? TextXml::utf8Of(tag) : QByteArray();
+    // An object of a rule that finds its records by uuid carries its uuid
+    // (first), also when no field rule names it: the importing side finds
+    // the record again by it (version 2.0 writes it as the "uuid" attribute).
+    const QString uuidName = QStringLiteral("УУИД");
+    const bool addUuid = rules->versionRules == QLatin1String("2.1") && rule->syncByUID && !rule->properties.contains(uuidName);
 
     QList<ObjectExchange *> objects;
     QHash<qulonglong, QString> pageKeys; // the 2.0 writer's "uuid" attributes
@@ -1445,6 +1460,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 // exported on the spot goes to the device, not into the page).
                 ZV_LOG(Log::AppMessages) << QStringLiteral("Построение XML узла для объекта: %1(id=%2)").arg(rule->source).arg(id);
                 directText->writeStartElement(tagBytes);
+                if (addUuid)
+                    directText->writeTextElement(uuidName, valueText(cells.value(uuidName)));
                 for (int p = 0; p < order.size(); ++p) {
                     const int column = propertyColumns.at(p);
                     if (column == -2)
@@ -1486,6 +1503,8 @@ int ExchangeData::uploadData(int &count, const QString &query, RuleExchange *rul
                 continue;
             }
             QScopedPointer<ObjectExchange> object(new ObjectExchange(id));
+            if (addUuid)
+                object->properties.append(ObjectExchange::Property(uuidName, valueText(cells.value(uuidName))));
             for (int p = 0; p < order.size(); ++p) {
                 const PropertyRuleExchange *property = order.at(p);
                 if (cancelled())
@@ -1695,7 +1714,9 @@ int ExchangeData::uploadUplevelObjectsData(RulesExchange *rules, QXmlStreamWrite
             for (const PropertyRuleExchange &property : qAsConst(other->properties)) {
                 if (property.ruleSync != name)
                     continue;
-                QString keyField = property.name;
+                // The referring records are read by the field the property
+                // takes its value from (its name need not be a field).
+                QString keyField = property.source.isEmpty() ? property.name : property.source;
                 if (confComplexTypes.contains(property.typeReceiver))
                     keyField += QStringLiteral("::СсылкаНа") + rule->receiver;
                 int count = 0;
@@ -1845,9 +1866,17 @@ int ExchangeData::getPropertiesParts(RuleExchange *rule, RulesExchange *rules, Q
         const QStringList columns = result.getFieldMetaAliases();
         QHash<qulonglong, QList<QList<ObjectExchange::Property>>> byOwner;
         QList<qulonglong> owners;
+        // The rows of a virtual part are rows of another part: each one
+        // carries its uuid, by which the import finds and updates it in
+        // place (it cannot replace them: they belong to other owners).
+        const bool rowUuid = virtualPart(*group) && columns.contains(QStringLiteral("УУИД"))
+                             && !group->properties.contains(QStringLiteral("УУИД"));
         for (const QVariant &row : result.records) {
             const qulonglong owner = result.getRecordValue(linkColumn, row).toULongLong();
             QList<ObjectExchange::Property> record;
+            if (rowUuid)
+                record.append(ObjectExchange::Property(QStringLiteral("УУИД"),
+                                                       valueText(result.getRecordValue(QStringLiteral("УУИД"), row))));
             for (const PropertyRuleExchange *member : members) {
                 if (!columns.contains(member->source))
                     continue;
@@ -1889,8 +1918,14 @@ int ExchangeData::getPropertiesVirtParts(RuleExchange *linkedRule, RulesExchange
     if (!result.result)
         return kodReturn(1, text);
     const QStringList columns = result.getFieldMetaAliases();
+    // Each row is a record of the linked rule: by uuid, it carries its uuid
+    // as the rule's objects do.
+    const QString uuidName = QStringLiteral("УУИД");
+    const bool addUuid = linkedRule->syncByUID && !linkedRule->properties.contains(uuidName) && columns.contains(uuidName);
     for (const QVariant &row : result.records) {
         QList<ObjectExchange::Property> record;
+        if (addUuid)
+            record.append(ObjectExchange::Property(uuidName, valueText(result.getRecordValue(uuidName, row))));
         for (const PropertyRuleExchange &ruleProperty : qAsConst(linkedRule->properties)) {
             if (!columns.contains(ruleProperty.source))
                 continue;

@@ -460,9 +460,14 @@ int ExchangeData::uploadDataOnQueriesToStream(const QVariantList &queries, QVari
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);
     }
-    uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
+    // A failed up-level pass leaves the file without objects it should
+    // hold: the export fails with it (its error is recorded).
+    const int upLevel = uploadUplevelObjectsData(rules.data(), objectsWriter, registry);
     // The caller's writer goes on on its device: the pages are all there.
-    if (!flushPage() || !pageBuffer.finish())
+    const bool flushed = flushPage() && pageBuffer.finish();
+    if (upLevel != 0)
+        return upLevel;
+    if (!flushed)
         return writeFailed();
     writer.writeEndElement(); // content
     if (rules->addRulesInFile && !createXMLOnRulesExchange(writer, rules.data()))
@@ -508,7 +513,8 @@ int ExchangeData::uploadDataOnQueriesToString(const QVariantList &queries, QVari
         if (systemUtils)
             systemUtils->refreshWaitDialog(i, true);
     }
-    uploadUplevelObjectsData(rules.data(), writer, registry);
+    if (const int upLevel = uploadUplevelObjectsData(rules.data(), writer, registry))
+        return upLevel;
     sendSignalInfoOperation(QStringLiteral("Начало формирования XML"));
     if (!buildXMLString(content, rules.data(), params, result))
         return 42;

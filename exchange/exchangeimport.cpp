@@ -4,8 +4,10 @@
 // transaction, a rule's objects in batches of 10,000 (1,000 with a
 // per-object script) with one lookup of their records per batch and the
 // new ones inserted together; table-part rows are written for the objects
-// that were written (the old rows of an updated object replaced), links resolved from
-// the objects of the file or from the database. Names read from the file
+// that were written (the old rows of an updated object replaced; the rows
+// of a virtual part, which belong to other records, updated in place by
+// their uuid), links resolved from the objects of the file or from the
+// database. Names read from the file
 // (rules, properties, parts, search fields) are only looked up among the
 // rules and the receiver's metadata; values always travel as bound
 // parameters.
@@ -103,6 +105,18 @@ QStringList searchFields(const ExchangeData::RuleExchange *rule)
 {
     static const QStringList byUuid{QStringLiteral("УУИД")};
     return rule->syncByUID ? byUuid : rule->listPropertiesSync;
+}
+
+// A group over a virtual part: its rows are the rows of another part that
+// name the owner through the group's link field.
+bool virtualPartGroup(const ExchangeData::PropertyRuleExchange &group)
+{
+    static const QStringList kinds{QStringLiteral("ТабличнаяЧастьВирт"), QStringLiteral("part_table_virt")};
+    if (kinds.contains(group.typeReceiver) || kinds.contains(group.typeSource))
+        return true;
+    const DBTablePointer table =
+        objectTranslator ? objectTranslator->getDBTable(tableAlias(group.receiver)) : DBTablePointer();
+    return table && table->getTypeNameShort() == QLatin1String("virtual_part");
 }
 
 template <typename Property>
@@ -383,7 +397,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 // A property the rule does not know is passed over (the
                 // sender's file may carry more than this side takes); the
                 // caller sees its name cleared.
-                if (!known.contains(p.name)) {
+                if (!known.contains(p.name) && !(row && p.name == QStringLiteral("УУИД"))) {
                     ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
                     reader.skipCurrentElement();
                     p.name.clear();
@@ -522,6 +536,20 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                  ++it)
                 if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
                     ruleProperty = it;
+            if (ruleProperty == rule->properties.cend() && name == QStringLiteral("УУИД")) {
+                // The record's uuid, which the export writes for a rule that
+                // finds its records by uuid also when no field rule names
+                // it: taken where this side finds the rule's records by
+                // uuid, else passed over (it would change the uuid of the
+                // record found by other fields).
+                ImportProperty p;
+                p.name = name;
+                if (const int code = readProperty(p))
+                    return code;
+                if (searchFields(rule) == QStringList{name})
+                    object.properties.append(p);
+                continue;
+            }
             if (ruleProperty == rule->properties.cend()) {
                 // "ignoreLackRules": an element the rule does not know is
                 // passed over with all it holds.
@@ -545,11 +573,14 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                     while (reader.readNextStartElement()) {
                         ImportProperty p;
                         p.name = reader.name().toString();
-                        if (!linked->properties.contains(p.name))
+                        // The record's uuid, as for an object of the rule.
+                        const bool uuid = p.name == QStringLiteral("УУИД") && !linked->properties.contains(p.name);
+                        if (!linked->properties.contains(p.name) && !uuid)
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
                         if (const int code = readProperty(p))
                             return code;
-                        row.properties.append(p);
+                        if (!uuid || searchFields(linked) == QStringList{p.name})
+                            row.properties.append(p);
                     }
                     linkedRows.append(row);
                     // The group's link field, else that of the owner's
@@ -573,7 +604,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                     p.name = member.name;
                                     break;
                                 }
-                        if (!ruleProperty->properties.contains(p.name)) {
+                        // A row's uuid (the rows of a virtual part carry it)
+                        // finds the stored row again.
+                        if (!ruleProperty->properties.contains(p.name) && p.name != QStringLiteral("УУИД")) {
                             if (ignoreLackRules) {
                                 reader.skipCurrentElement();
                                 continue;
@@ -947,6 +980,100 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 engine.reset(scriptHelper->prepareScriptEngine(modules, context));
             }
 
+            // The rows of a virtual part are rows of its link table, each one
+            // owned by a record of that table's owner (a delivery's lines,
+            // seen from the goods they name): the owner here only names them
+            // through the link field. So nothing of them is deleted: a row
+            // that brings the uuid of a stored one updates it (its owner and
+            // the fields the file does not give kept) and names this owner;
+            // any other row is inserted only when it names its own owner, and
+            // else passed over with a message (a line without its delivery).
+            auto writeVirtualPartRows = [&](const PropertyRuleExchange &group, const QString &linkField,
+                                            ObjectDataUnit *partUnit, qulonglong id,
+                                            const QList<QList<ImportProperty>> &rows) -> int {
+                const QString partAlias = tableAlias(group.receiver);
+                const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(partAlias) : DBTablePointer();
+                if (!table)
+                    return kodReturn(10, group.receiver);
+                QHash<QString, qulonglong> stored; // uuid -> id of the stored row
+                QStringList placeholders;
+                QueryBindValueList binds;
+                for (const QList<ImportProperty> &row : rows) {
+                    const QString uuid = propertyValue(row, QStringLiteral("УУИД"));
+                    if (uuid.isEmpty())
+                        continue;
+                    const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
+                    placeholders.append(QLatin1Char(':') + name);
+                    binds.append(QueryBindValue(name, uuid));
+                }
+                if (!placeholders.isEmpty()) {
+                    const QString text = QStringLiteral("SELECT t.Код AS id, t.УУИД AS uuid FROM %1.%2 AS t WHERE t.УУИД IN (%3)")
+                                             .arg(table->getTypeNameFull(), table->getAlias(),
+                                                  placeholders.join(QStringLiteral(", ")));
+                    const QueryExecutor::QueryResult found = queryExecutor->execQuery(
+                        text, QueryExecutor::QueryParams(3, QStringList{QStringLiteral("id"), QStringLiteral("uuid")}), false,
+                        binds, QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+                    if (!found.result)
+                        return kodReturn(1, text);
+                    for (const QVariant &row : found.records)
+                        stored.insert(found.getRecordValue(QStringLiteral("uuid"), row).toString(),
+                                      found.getRecordValue(QStringLiteral("id"), row).toULongLong());
+                }
+                const QList<FieldInfo> &all = defaultsOf(partUnit).fields();
+                const auto setField = [&all](QList<FieldInfo> &fields, const QString &alias, const QVariant &value) {
+                    for (FieldInfo &field : fields)
+                        if (field.fieldMetaAlias == alias) {
+                            field.currentValue = value;
+                            return;
+                        }
+                    for (const FieldInfo &field : all)
+                        if (field.fieldMetaAlias == alias) {
+                            fields.append(field);
+                            fields.last().currentValue = value;
+                            return;
+                        }
+                };
+                QList<QList<FieldInfo>> inserts;
+                for (const QList<ImportProperty> &row : rows) {
+                    const qulonglong rowId = stored.value(propertyValue(row, QStringLiteral("УУИД")));
+                    QList<FieldInfo> rowFields;
+                    QList<Deferred> rowPending;
+                    if (const int code = fieldsOf(partUnit, group.receiver, group.properties, row, rowId == 0,
+                                                  !newerRules, rowFields, rowPending))
+                        return code;
+                    if (!rowPending.isEmpty()) {
+                        const Deferred &d = rowPending.first();
+                        if (stopOnError)
+                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                    }
+                    setField(rowFields, linkField, QVariant(id));
+                    if (rowId != 0) {
+                        if (objectDataHelper->updateObject(partUnit->getDataPurpose(), rowId, rowFields, false).result
+                            != success)
+                            return kodReturn(27, group.receiver);
+                        continue;
+                    }
+                    bool owned = false;
+                    for (const FieldInfo &field : qAsConst(rowFields))
+                        owned = owned || (field.fieldMetaAlias == QStringLiteral("Ссылка") && field.currentValue.toULongLong() != 0);
+                    if (!owned) {
+                        const QString message = QStringLiteral("Строка %1 без владельца не загружена (объект %2)")
+                                                    .arg(group.name)
+                                                    .arg(id);
+                        ZV_LOG(Log::ErrorMessages) << "ExchangeData::" << message;
+                        sendSignalInfoOperation(message);
+                        continue;
+                    }
+                    inserts.append(rowFields);
+                }
+                QList<quint64> rowIds;
+                if (!inserts.isEmpty()
+                    && (objectDataHelper->insertObjects(partUnit->getDataPurpose(), rowIds, inserts, false).result != success
+                        || rowIds.size() != inserts.size()))
+                    return kodReturn(30, group.receiver);
+                return 0;
+            };
             // A written record: its id, its key in the cache, its pending links,
             // then its table parts (the old rows of an updated one replaced).
             auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
@@ -972,6 +1099,11 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     if (!partUnit)
                         return kodReturn(25, group.receiver);
                     const QString partPurpose = partUnit->getDataPurpose();
+                    if (virtualPartGroup(group)) {
+                        if (const int code = writeVirtualPartRows(group, linkField, partUnit, id, part.value()))
+                            return code;
+                        continue;
+                    }
                     if (existing != 0) {
                         // The old rows of the updated owner go first: one
                         // statement over names checked above, the owner bound.

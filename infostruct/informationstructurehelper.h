@@ -62,6 +62,9 @@ public:
         bool doNotCreateIfNotFound = false;
         bool replaceExistingObjects = false;
         bool notAddToXsd = false;
+        // Its records are found by their uuid ("СопоставлятьПоУУИД"): the
+        // exchange file carries each object's "УУИД".
+        bool matchByUuid = false;
     };
 
     struct MigrationFieldRule

@@ -43,7 +43,8 @@ void InformationStructureHelper::loadMigrationEntityRules(quint64 entityId)
             "ПравилаПреобразованияСущностей.СущностьБД AS СущностьБД, ПравилаПреобразованияСущностей.СущностьВнешняя AS "
             "СущностьВнешняя, ПравилаПреобразованияСущностей.ПравилоВыгрузки AS ПравилоВыгрузки, "
             "ПравилаПреобразованияСущностей.ЗамещатьСуществующиеОбъекты AS ЗамещатьСуществующиеОбъекты, "
-            "ПравилаПреобразованияСущностей.ИмяТега AS ИмяТега, %1 "
+            "ПравилаПреобразованияСущностей.ИмяТега AS ИмяТега, "
+            "ПравилаПреобразованияСущностей.СопоставлятьПоУУИД AS СопоставлятьПоУУИД, %1 "
             "ПравилаПреобразованияСущностей.НеСоздаватьНовыйОбъектЕслиОнНеНайден AS "
             "НеСоздаватьНовыйОбъектЕслиОнНеНайден FROM Справочник.ПравилаПреобразованияСущностей AS "
             "ПравилаПреобразованияСущностей")
@@ -79,6 +80,7 @@ void InformationStructureHelper::loadMigrationEntityRules(quint64 entityId)
         rule->replaceExistingObjects = result.getRecordValue(QStringLiteral("ЗамещатьСуществующиеОбъекты"), row).toBool();
         rule->notAddToXsd =
             hasNotAddToXsdField && result.getRecordValue(QStringLiteral("НеДобавлятьВXsd"), row).toBool();
+        rule->matchByUuid = result.getRecordValue(QStringLiteral("СопоставлятьПоУУИД"), row).toBool();
         migrationEntityRules.append(rule);
         ruleIds.insert(rule->id);
         for (quint64 id : {rule->dbEntityId, rule->externalEntityId})

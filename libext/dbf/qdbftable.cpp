@@ -2,12 +2,14 @@
 
 #include <QAtomicPointer>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace QDbf {
@@ -26,6 +28,16 @@ bool isVisualFoxPro(quint8 version)
 {
     return version == 0x30 || version == 0x31 || version == 0x32;
 }
+
+// dBase 7 (level 7: 0x04, 0x8C with memo): 68-byte header, 48-byte field
+// descriptors, binary numbers big-endian in a sortable form.
+bool isLevel7(quint8 version)
+{
+    return (version & 0x07) == 0x04;
+}
+
+const int kLevel7HeaderSize = 68;
+const int kLevel7DescriptorSize = 48;
 
 QByteArray fitRight(const QByteArray &text, int length)
 {
@@ -64,6 +76,22 @@ struct QDbfTable::Private
     int current = -1;
     QDbfRecord currentRecord;
 
+    // Visual FoxPro null flags: the _NullFlags field's index in the layout
+    // (-1 without one) and, per field, its null bit (-1 for none).
+    int nullFlagsField = -1;
+    QVector<int> nullBit;
+
+    // Visual FoxPro autoincrement fields: where the descriptor keeps the
+    // next value and the step.
+    struct AutoIncrement
+    {
+        int field = -1;
+        qint64 descriptor = 0;
+        quint32 next = 0;
+        quint8 step = 1;
+    };
+    QVector<AutoIncrement> autoIncrements;
+
     QTextCodec *codec = nullptr;
     QTextCodec *memoCodec = nullptr;
     // The code page the header's language driver names, looked up once per
@@ -72,7 +100,10 @@ struct QDbfTable::Private
     QTextCodec *driverCodec = nullptr;
 
     bool readHeader();
+    void findNullBits();
     bool readRecord(int index);
+    bool matchesLayout(const QDbfRecord &record);
+    bool touchHeader(quint32 count);
     QTextCodec *textCodec() const;
     QByteArray encodeRecord(const QDbfRecord &record, bool *ok) const;
     QByteArray encodeField(const QDbfField &field, bool *ok) const;
@@ -102,36 +133,69 @@ bool QDbfTable::Private::readHeader()
     recordLength = qFromLittleEndian<quint16>(h + 10);
     languageDriver = h[29];
     driverCodec = QDbfTable::codecForLanguageDriver(languageDriver);
-    if (headerLength < kHeaderSize + 1 || recordLength < 1)
+    if (headerLength < (isLevel7(version) ? kLevel7HeaderSize : kHeaderSize) + 1 || recordLength < 1)
         return false;
 
     layout = QDbfRecord();
+    autoIncrements.clear();
     int offset = 1;
-    for (qint64 pos = kHeaderSize; pos + kDescriptorSize <= headerLength; pos += kDescriptorSize) {
+    const bool level7 = isLevel7(version);
+    const int firstDescriptor = level7 ? kLevel7HeaderSize : kHeaderSize;
+    const int descriptorSize = level7 ? kLevel7DescriptorSize : kDescriptorSize;
+    for (qint64 pos = firstDescriptor; pos + descriptorSize <= headerLength; pos += descriptorSize) {
         file.seek(pos);
-        const QByteArray desc = file.read(kDescriptorSize);
+        const QByteArray desc = file.read(descriptorSize);
         if (desc.isEmpty() || desc.at(0) == kFieldTerminator)
             break;
-        if (desc.size() < kDescriptorSize)
+        if (desc.size() < descriptorSize)
             return false;
-        const QByteArray rawName = desc.left(11);
+        const QByteArray rawName = desc.left(level7 ? 32 : 11);
         const int nul = rawName.indexOf('\0');
         const QString name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
-        const char typeChar = desc.at(11);
-        int length = quint8(desc.at(16));
-        int precision = quint8(desc.at(17));
+        const char typeChar = desc.at(level7 ? 32 : 11);
+        int length = quint8(desc.at(level7 ? 33 : 16));
+        int precision = quint8(desc.at(level7 ? 34 : 17));
         // Character fields longer than 255 bytes keep the high byte of the
         // length in the decimal-count byte.
         if (typeChar == 'C') {
             length += precision * 256;
             precision = 0;
         }
-        layout.append(QDbfField(name, QDbfField::typeFromChar(typeChar), typeChar,
-                                length, precision, offset));
+        QDbfField::QDbfType type = QDbfField::typeFromChar(typeChar);
+        if (level7) {
+            // dBase 7's long ("I", "+" numbered by the table) and double
+            // ("O"); its "@" time stamp travels as raw bytes.
+            if (typeChar == 'I' || typeChar == '+')
+                type = QDbfField::Integer;
+            else if (typeChar == 'O')
+                type = QDbfField::Double;
+            else if (type == QDbfField::Integer || type == QDbfField::Currency || type == QDbfField::DateTime
+                     || type == QDbfField::Double)
+                type = QDbfField::Undefined;
+        }
+        // The binary types have fixed sizes; another size (a dBase "B"
+        // binary memo of ten digits, say) travels as raw bytes.
+        if ((type == QDbfField::Integer && length != 4)
+            || ((type == QDbfField::Currency || type == QDbfField::DateTime || type == QDbfField::Double)
+                && length != 8))
+            type = QDbfField::Undefined;
+        QDbfField field(name, type, typeChar, length, precision, offset);
+        field.setNullable(isVisualFoxPro(version) && (quint8(desc.at(18)) & 0x02));
+        if (isVisualFoxPro(version) && type == QDbfField::Integer && (quint8(desc.at(18)) & 0x0C) == 0x0C) {
+            field.setAutoIncrement(true);
+            AutoIncrement a;
+            a.field = layout.count();
+            a.descriptor = pos;
+            a.next = qFromLittleEndian<quint32>(desc.constData() + 19);
+            a.step = quint8(desc.at(23));
+            autoIncrements.append(a);
+        }
+        layout.append(field);
         offset += length;
     }
     if (offset > recordLength)
         return false;
+    findNullBits();
 
     // A file cut short holds fewer records than its header counts; walking
     // and appending go by what is really there.
@@ -139,6 +203,34 @@ bool QDbfTable::Private::readHeader()
     if (available < qint64(recordCount))
         recordCount = quint32(qMax<qint64>(0, available));
     return true;
+}
+
+void QDbfTable::Private::findNullBits()
+{
+    nullFlagsField = -1;
+    nullBit = QVector<int>(layout.count(), -1);
+    for (int i = 0; i < layout.count(); ++i) {
+        const QDbfField f = layout.field(i);
+        if (f.typeChar() == '0' && f.name().compare(QLatin1String("_NullFlags"), Qt::CaseInsensitive) == 0) {
+            nullFlagsField = i;
+            break;
+        }
+    }
+    if (nullFlagsField < 0)
+        return;
+    // One bit per variable-length field (V, Q: "shorter than the field")
+    // and, after it, one per nullable field, in field order.
+    int bit = 0;
+    const int bits = layout.field(nullFlagsField).length() * 8;
+    for (int i = 0; i < layout.count(); ++i) {
+        if (i == nullFlagsField)
+            continue;
+        const QDbfField f = layout.field(i);
+        if (f.typeChar() == 'V' || f.typeChar() == 'Q')
+            ++bit;
+        if (f.isNullable() && bit < bits)
+            nullBit[i] = bit++;
+    }
 }
 
 QVariant QDbfTable::Private::decodeField(const QDbfField &field, const QByteArray &bytes) const
@@ -184,6 +276,40 @@ QVariant QDbfTable::Private::decodeField(const QDbfField &field, const QByteArra
         bool ok = false;
         const uint block = bytes.trimmed().toUInt(&ok);
         return ok ? QVariant(block) : QVariant(QVariant::UInt);
+    }
+    case QDbfField::Integer:
+        if (isLevel7(version)) {
+            // Big-endian with the sign bit flipped; zeros are no value.
+            if (bytes == QByteArray(4, '\0'))
+                return QVariant(QVariant::Int);
+            return int(qint32(qFromBigEndian<quint32>(bytes.constData()) ^ 0x80000000u));
+        }
+        return int(qFromLittleEndian<qint32>(bytes.constData()));
+    case QDbfField::Currency:
+        return double(qFromLittleEndian<qint64>(bytes.constData())) / 10000.0;
+    case QDbfField::Double: {
+        quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+        if (isLevel7(version)) {
+            // Big-endian; a positive number has its sign bit set, a
+            // negative one all its bits inverted; zeros are no value.
+            if (bytes == QByteArray(8, '\0'))
+                return QVariant(QVariant::Double);
+            const quint64 stored = qFromBigEndian<quint64>(bytes.constData());
+            bits = (stored & 0x8000000000000000ull) ? stored ^ 0x8000000000000000ull : ~stored;
+        }
+        double v;
+        memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    case QDbfField::DateTime: {
+        const qint32 day = qFromLittleEndian<qint32>(bytes.constData());
+        const qint32 ms = qFromLittleEndian<qint32>(bytes.constData() + 4);
+        // Zeros (or blanks, as some writers leave them) are no value.
+        if (day <= 0 || bytes == QByteArray(8, ' '))
+            return QVariant(QVariant::DateTime);
+        const QDate date = QDate::fromJulianDay(day);
+        const QTime time = ms > 0 && ms < 86400000 ? QTime::fromMSecsSinceStartOfDay(ms) : QTime(0, 0);
+        return date.isValid() ? QVariant(QDateTime(date, time)) : QVariant(QVariant::DateTime);
     }
     case QDbfField::Undefined:
         break;
@@ -271,6 +397,71 @@ QByteArray QDbfTable::Private::encodeField(const QDbfField &field, bool *ok) con
         }
         return fitRight(text, length);
     }
+    case QDbfField::Integer: {
+        QByteArray bytes(4, '\0');
+        bool isNumber = false;
+        const double d = v.isNull() ? 0 : v.toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(d))
+            return bytes;  // no value
+        if (d != std::floor(d) || d < std::numeric_limits<qint32>::min() || d > std::numeric_limits<qint32>::max()) {
+            *ok = false;
+            return bytes;
+        }
+        if (isLevel7(version))
+            qToBigEndian<quint32>(quint32(qint32(d)) ^ 0x80000000u, bytes.data());
+        else
+            qToLittleEndian<qint32>(qint32(d), bytes.data());
+        return bytes;
+    }
+    case QDbfField::Currency: {
+        QByteArray bytes(8, '\0');
+        bool isNumber = false;
+        const double d = v.isNull() ? 0 : v.toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(d))
+            return bytes;
+        // The range of a 64-bit count of ten-thousandths.
+        if (std::fabs(d) >= 9.2e14) {
+            *ok = false;
+            return bytes;
+        }
+        qToLittleEndian<qint64>(qint64(std::llround(d * 10000.0)), bytes.data());
+        return bytes;
+    }
+    case QDbfField::Double: {
+        QByteArray bytes(8, '\0');
+        bool isNumber = false;
+        const double d = v.isNull() ? 0 : v.toDouble(&isNumber);
+        if (!isNumber)
+            return bytes;
+        quint64 bits;
+        memcpy(&bits, &d, sizeof bits);
+        if (isLevel7(version))
+            qToBigEndian<quint64>((bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull,
+                                  bytes.data());
+        else
+            qToLittleEndian<quint64>(bits, bytes.data());
+        return bytes;
+    }
+    case QDbfField::DateTime: {
+        QByteArray bytes(8, '\0');
+        QDateTime when;
+        if (v.userType() == QMetaType::QDateTime)
+            when = v.toDateTime();
+        else if (v.userType() == QMetaType::QDate)
+            when = QDateTime(v.toDate(), QTime(0, 0));
+        else if (!v.isNull()) {
+            const QString text = v.toString().trimmed();
+            when = QDateTime::fromString(text, Qt::ISODate);
+            if (!when.isValid())
+                when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+        }
+        if (!when.isValid() || when.date().toJulianDay() <= 0
+            || when.date().toJulianDay() > std::numeric_limits<qint32>::max())
+            return bytes;
+        qToLittleEndian<qint32>(qint32(when.date().toJulianDay()), bytes.data());
+        qToLittleEndian<qint32>(when.time().msecsSinceStartOfDay(), bytes.data() + 4);
+        return bytes;
+    }
     case QDbfField::Undefined:
         break;
     }
@@ -284,12 +475,41 @@ QByteArray QDbfTable::Private::encodeRecord(const QDbfRecord &record, bool *ok) 
 {
     QByteArray bytes(recordLength, ' ');
     bytes[0] = record.isDeleted() ? '*' : ' ';
+    // The null flags as the record holds them (the variable-length bits of
+    // a record read from the file), with the null bits set anew below.
+    QByteArray flags;
+    if (nullFlagsField >= 0) {
+        const QDbfField f = layout.field(nullFlagsField);
+        flags = record.value(nullFlagsField).toByteArray().left(f.length());
+        flags = flags.leftJustified(f.length(), '\0', true);
+    }
     for (int i = 0; i < layout.count(); ++i) {
+        if (i == nullFlagsField)
+            continue;
         const QDbfField tableField = layout.field(i);
-        const QByteArray value = encodeField(record.field(i), ok);
+        const int bit = nullBit.value(i, -1);
+        const QDbfField given = record.field(i);
+        if (bit >= 0) {
+            const char mask = char(1 << (bit % 8));
+            if (given.isNull()) {
+                flags[bit / 8] = char(flags.at(bit / 8) | mask);
+                const bool text = tableField.type() == QDbfField::Character
+                    || tableField.type() == QDbfField::Number || tableField.type() == QDbfField::FloatingPoint
+                    || tableField.type() == QDbfField::Date || tableField.type() == QDbfField::Logical;
+                bytes.replace(tableField.offset(), tableField.length(),
+                              QByteArray(tableField.length(), text ? ' ' : '\0'));
+                continue;
+            }
+            flags[bit / 8] = char(flags.at(bit / 8) & ~mask);
+        }
+        const QByteArray value = encodeField(given, ok);
         if (!*ok)
             return QByteArray();
         bytes.replace(tableField.offset(), tableField.length(), value);
+    }
+    if (nullFlagsField >= 0) {
+        const QDbfField f = layout.field(nullFlagsField);
+        bytes.replace(f.offset(), f.length(), flags);
     }
     return bytes;
 }
@@ -308,8 +528,16 @@ bool QDbfTable::Private::readRecord(int index)
     QDbfRecord r = layout;
     r.setRecordIndex(index);
     r.setDeleted(bytes.at(0) == '*');
+    const QByteArray flags = nullFlagsField >= 0
+        ? bytes.mid(layout.field(nullFlagsField).offset(), layout.field(nullFlagsField).length())
+        : QByteArray();
     for (int i = 0; i < r.count(); ++i) {
         const QDbfField f = r.field(i);
+        const int bit = nullBit.value(i, -1);
+        if (bit >= 0 && bit / 8 < flags.size() && (quint8(flags.at(bit / 8)) >> (bit % 8)) & 1) {
+            r.setValue(i, QVariant());
+            continue;
+        }
         r.setValue(i, decodeField(f, bytes.mid(f.offset(), f.length())));
     }
     current = index;
@@ -497,27 +725,64 @@ bool QDbfTable::addRecord()
     return addRecord(getEmptyRecord());
 }
 
+bool QDbfTable::Private::matchesLayout(const QDbfRecord &record)
+{
+    if (record.count() != layout.count()) {
+        error = InvalidTypeError;
+        return false;
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        const QDbfField mine = layout.field(i);
+        const QDbfField theirs = record.field(i);
+        if (theirs.name() != mine.name() || theirs.length() != mine.length()
+            || theirs.type() != mine.type()) {
+            error = InvalidTypeError;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the date of today and the record count into the header.
+bool QDbfTable::Private::touchHeader(quint32 count)
+{
+    const QDate today = QDate::currentDate();
+    uchar header[8];
+    header[0] = uchar(qBound(0, today.year() - 1900, 255));
+    header[1] = uchar(today.month());
+    header[2] = uchar(today.day());
+    qToLittleEndian<quint32>(count, header + 3);
+    if (!file.seek(1) || file.write(reinterpret_cast<const char *>(header), 7) != 7 || !file.flush()) {
+        error = FileWriteError;
+        return false;
+    }
+    lastUpdate = today;
+    return true;
+}
+
 bool QDbfTable::addRecord(const QDbfRecord &record)
 {
     if (!isOpen() || d->mode != ReadWrite) {
         d->error = FileWriteError;
         return false;
     }
-    if (record.count() != d->layout.count()) {
-        d->error = InvalidTypeError;
+    if (!d->matchesLayout(record))
         return false;
-    }
-    for (int i = 0; i < record.count(); ++i) {
-        const QDbfField mine = d->layout.field(i);
-        const QDbfField theirs = record.field(i);
-        if (theirs.name() != mine.name() || theirs.length() != mine.length()
-            || theirs.type() != mine.type()) {
-            d->error = InvalidTypeError;
-            return false;
-        }
+    // An autoincrement field without a value takes the table's next number;
+    // the next number then follows the largest one written.
+    QDbfRecord numbered = record;
+    QVector<quint32> nextValues;
+    for (const Private::AutoIncrement &a : d->autoIncrements) {
+        const quint32 step = a.step ? a.step : 1;
+        qint64 value = a.next;
+        if (numbered.isNull(a.field))
+            numbered.setValue(a.field, int(a.next));
+        else
+            value = numbered.value(a.field).toLongLong();
+        nextValues << quint32(qBound<qint64>(0, qMax<qint64>(a.next, value + step), 0xFFFFFFFF));
     }
     bool ok = true;
-    const QByteArray bytes = d->encodeRecord(record, &ok);
+    const QByteArray bytes = d->encodeRecord(numbered, &ok);
     if (!ok) {
         d->error = InvalidValueError;
         return false;
@@ -528,21 +793,239 @@ bool QDbfTable::addRecord(const QDbfRecord &record)
         d->error = FileWriteError;
         return false;
     }
-    const QDate today = QDate::currentDate();
-    uchar header[8];
-    header[0] = uchar(qBound(0, today.year() - 1900, 255));
-    header[1] = uchar(today.month());
-    header[2] = uchar(today.day());
-    qToLittleEndian<quint32>(d->recordCount + 1, header + 3);
-    if (!d->file.seek(1) || d->file.write(reinterpret_cast<const char *>(header), 7) != 7
-        || !d->file.flush()) {
+    for (int i = 0; i < d->autoIncrements.size(); ++i) {
+        Private::AutoIncrement &a = d->autoIncrements[i];
+        char next[4];
+        qToLittleEndian<quint32>(nextValues.at(i), next);
+        if (!d->file.seek(a.descriptor + 19) || d->file.write(next, 4) != 4) {
+            d->error = FileWriteError;
+            return false;
+        }
+        a.next = nextValues.at(i);
+    }
+    if (!d->touchHeader(d->recordCount + 1))
+        return false;
+    ++d->recordCount;
+    d->error = NoError;
+    return true;
+}
+
+bool QDbfTable::updateRecordInTable(const QDbfRecord &record)
+{
+    if (!isOpen() || d->mode != ReadWrite) {
         d->error = FileWriteError;
         return false;
     }
-    ++d->recordCount;
-    d->lastUpdate = today;
+    const int index = record.recordIndex();
+    if (index < 0 || quint32(index) >= d->recordCount) {
+        d->error = InvalidIndexError;
+        return false;
+    }
+    if (!d->matchesLayout(record))
+        return false;
+    bool ok = true;
+    const QByteArray bytes = d->encodeRecord(record, &ok);
+    if (!ok) {
+        d->error = InvalidValueError;
+        return false;
+    }
+    const qint64 pos = qint64(d->headerLength) + qint64(index) * d->recordLength;
+    if (!d->file.seek(pos) || d->file.write(bytes) != bytes.size()) {
+        d->error = FileWriteError;
+        return false;
+    }
+    if (!d->touchHeader(d->recordCount))
+        return false;
+    // The current record reads as written.
+    if (d->current == index && !d->readRecord(index))
+        return false;
     d->error = NoError;
     return true;
+}
+
+bool QDbfTable::removeRecord(int index)
+{
+    if (!isOpen() || d->mode != ReadWrite) {
+        d->error = FileWriteError;
+        return false;
+    }
+    if (index < 0 || quint32(index) >= d->recordCount) {
+        d->error = InvalidIndexError;
+        return false;
+    }
+    const qint64 pos = qint64(d->headerLength) + qint64(index) * d->recordLength;
+    if (!d->file.seek(pos) || d->file.write("*", 1) != 1) {
+        d->error = FileWriteError;
+        return false;
+    }
+    if (!d->touchHeader(d->recordCount))
+        return false;
+    if (d->current == index)
+        d->currentRecord.setDeleted(true);
+    d->error = NoError;
+    return true;
+}
+
+namespace {
+
+bool isVisualFoxProType(QDbfField::QDbfType type)
+{
+    return type == QDbfField::Integer || type == QDbfField::Currency || type == QDbfField::DateTime
+        || type == QDbfField::Double;
+}
+
+bool validFieldName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 10 || !(name.at(0).unicode() < 128 && name.at(0).isLetter()))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QDbfTable::create(const QString &fileName, const QList<QDbfField> &fields, quint8 version,
+                       quint8 languageDriver)
+{
+    close();
+    d->fileName = fileName;
+    d->error = InvalidTypeError;
+    bool memo = false, visual = false, nullable = false;
+    for (const QDbfField &f : fields) {
+        memo = memo || f.type() == QDbfField::Memo;
+        visual = visual || isVisualFoxProType(f.type());
+        nullable = nullable || f.isNullable();
+    }
+    if (version == 0)
+        version = visual || nullable ? 0x30 : memo ? 0xF5 : 0x03;
+    const bool vfp = isVisualFoxPro(version);
+    // dBase III keeps no memo file of the FoxPro kind; the binary types and
+    // null values are Visual FoxPro's.
+    if (!(version == 0x03 || version == 0xF5 || vfp) || (memo && version == 0x03)
+        || ((visual || nullable) && !vfp) || fields.isEmpty())
+        return false;
+
+    QList<QDbfField> layout;
+    QStringList names;
+    int offset = 1;
+    int nullBits = 0;
+    for (const QDbfField &f : fields) {
+        if (!validFieldName(f.name()) || names.contains(f.name().toUpper()))
+            return false;
+        names << f.name().toUpper();
+        int length = f.length();
+        int precision = f.precision();
+        switch (f.type()) {
+        case QDbfField::Character:
+            if (length < 1 || length > 254)
+                return false;
+            precision = 0;
+            break;
+        case QDbfField::Number:
+        case QDbfField::FloatingPoint:
+            if (length < 1 || length > 20 || precision < 0 || precision > 15
+                || (precision > 0 && precision > length - 2))
+                return false;
+            break;
+        case QDbfField::Date: length = 8; precision = 0; break;
+        case QDbfField::Logical: length = 1; precision = 0; break;
+        case QDbfField::Memo: length = vfp ? 4 : 10; precision = 0; break;
+        case QDbfField::Integer: length = 4; precision = 0; break;
+        case QDbfField::Currency: length = 8; precision = 4; break;
+        case QDbfField::DateTime: length = 8; precision = 0; break;
+        case QDbfField::Double: length = 8; precision = qBound(0, precision, 15); break;
+        case QDbfField::Undefined:
+            return false;
+        }
+        if (f.isAutoIncrement() && (!vfp || f.type() != QDbfField::Integer))
+            return false;
+        QDbfField made(f.name(), f.type(), QDbfField::charFromType(f.type()), length, precision, offset);
+        made.setNullable(vfp && f.isNullable());
+        made.setAutoIncrement(f.isAutoIncrement());
+        nullBits += made.isNullable() ? 1 : 0;
+        layout.append(made);
+        offset += length;
+    }
+    if (nullBits) {
+        const int length = (nullBits + 7) / 8;
+        QDbfField flags(QStringLiteral("_NullFlags"), QDbfField::Undefined, '0', length, 0, offset);
+        layout.append(flags);
+        offset += length;
+    }
+    const int recordLength = offset;
+    // Visual FoxPro keeps a 263-byte back-link to its database after the
+    // field descriptors.
+    const int headerLength = kHeaderSize + kDescriptorSize * layout.size() + 1 + (vfp ? 263 : 0);
+    if (recordLength > 65535 || headerLength > 65535)
+        return false;
+
+    QByteArray bytes(kHeaderSize, '\0');
+    const QDate today = QDate::currentDate();
+    bytes[0] = char(version);
+    bytes[1] = char(qBound(0, today.year() - 1900, 255));
+    bytes[2] = char(today.month());
+    bytes[3] = char(today.day());
+    qToLittleEndian<quint16>(quint16(headerLength), bytes.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), bytes.data() + 10);
+    if (vfp && memo)
+        bytes[28] = 0x02;  // the table has a memo file
+    bytes[29] = char(languageDriver);
+    for (const QDbfField &f : layout) {
+        QByteArray desc(kDescriptorSize, '\0');
+        const QByteArray name = f.name().toLatin1();
+        desc.replace(0, name.size(), name);
+        desc[11] = f.typeChar();
+        qToLittleEndian<quint32>(quint32(f.offset()), desc.data() + 12);
+        desc[16] = char(f.length());
+        desc[17] = char(f.precision());
+        if (f.typeChar() == '0')
+            desc[18] = 0x05;  // system field, binary
+        else if (f.isNullable())
+            desc[18] = 0x02;
+        if (f.isAutoIncrement()) {
+            // Numbered from 1 in steps of 1.
+            desc[18] = char(desc.at(18) | 0x0C);
+            qToLittleEndian<quint32>(1, desc.data() + 19);
+            desc[23] = 1;
+        }
+        bytes += desc;
+    }
+    bytes += kFieldTerminator;
+    if (vfp)
+        bytes += QByteArray(263, '\0');
+    bytes += kEndOfFile;
+
+    // An existing table or memo file is never written over.
+    QFile table(fileName);
+    if (fileName.isEmpty() || !table.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        d->error = FileOpenError;
+        return false;
+    }
+    if (table.write(bytes) != bytes.size()) {
+        table.close();
+        table.remove();
+        d->error = FileWriteError;
+        return false;
+    }
+    table.close();
+    if (memo) {
+        // A FoxPro memo file: next free block 8, blocks of 64 bytes, a
+        // 512-byte header.
+        QFile fpt(memoFileName());
+        QByteArray header(512, '\0');
+        qToBigEndian<quint32>(8, header.data());
+        qToBigEndian<quint16>(64, header.data() + 6);
+        if (!fpt.open(QIODevice::WriteOnly | QIODevice::NewOnly) || fpt.write(header) != header.size()) {
+            fpt.close();
+            table.remove();
+            d->error = FileWriteError;
+            return false;
+        }
+    }
+    return open(ReadWrite);
 }
 
 QString QDbfTable::memoFileName() const

@@ -3,6 +3,7 @@
 #include "qdbfrecord.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,9 +14,10 @@ class QTextCodec;
 
 namespace QDbf {
 
-// A dBase III / FoxPro table file. Records are read one at a time as the
-// table walks them in file order; appended records go to the end of the
-// file and the header's record count follows. Character fields are
+// A dBase III / FoxPro / Visual FoxPro table file. Records are read one at
+// a time as the table walks them in file order; appended records go to the
+// end of the file and the header's record count follows; records are
+// written over or marked deleted in place. Character fields are
 // converted by the code page that the header's language-driver byte
 // declares. The memo functions work on the FoxPro memo file (.FPT) next to
 // the table; each call opens that file itself, so they also work on a
@@ -100,6 +102,25 @@ public:
     // field, is refused with nothing written.
     bool addRecord(const QDbfRecord &record);
     bool addRecord();
+    // Writes the record over the one at its recordIndex() (the deletion mark
+    // included: a deleted record written back unmarked is restored). The
+    // same checks as addRecord; the header's date follows.
+    bool updateRecordInTable(const QDbfRecord &record);
+    // Marks the record at the index deleted; it stays in the file (and in
+    // size()) and reads with isDeleted() true.
+    bool removeRecord(int index);
+
+    // Makes a new table file with the given fields (names of 1-10 letters,
+    // digits or "_", starting with a letter, unique without regard to case)
+    // and opens it read-write. The version 0 chooses: Visual FoxPro (0x30)
+    // for the types I, Y, T, B or nullable fields, FoxPro (0xF5) for memo
+    // fields, else dBase III (0x03); a version given must allow the fields.
+    // Character fields take 1-254 bytes, numbers 1-20 with fewer decimals
+    // than length - 1; the other types have their fixed sizes. With memo
+    // fields an empty FoxPro memo file (64-byte blocks) is made beside it.
+    // An existing table or memo file is never overwritten.
+    bool create(const QString &fileName, const QList<QDbfField> &fields, quint8 version = 0,
+                quint8 languageDriver = 0);
 
     // The memo file's name: the table's file name with ".DBF" replaced by
     // ".FPT" (a lower-case ".dbf" suffix becomes ".fpt").

@@ -31,7 +31,208 @@ bool inRange(int row, int column)
     return row >= 1 && row <= kMaxRow && column >= 1 && column <= kMaxColumn;
 }
 
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('\\');
+}
+
+int columnNumber(const QString &letters)
+{
+    int n = 0;
+    for (QChar c : letters)
+        n = n * 26 + (c.toUpper().unicode() - 'A' + 1);
+    return n;
+}
+
+QString columnLetters(int column)
+{
+    QString s;
+    while (column > 0) {
+        const int rest = (column - 1) % 26;
+        s.prepend(QChar('A' + rest));
+        column = (column - 1) / 26;
+    }
+    return s;
+}
+
+// One A1 reference (or half of a whole-column or whole-row range) at pos:
+// "$"? letters "$"? digits, "$"? letters, or "$"? digits. Gives its length,
+// 0 when the text there is no reference.
+struct RefPart
+{
+    bool absColumn = false, absRow = false;
+    int column = 0, row = 0;
+    int length = 0;
+};
+
+RefPart readRefPart(const QString &f, int pos, bool allowColumnOnly, bool allowRowOnly)
+{
+    RefPart part;
+    int i = pos;
+    const int n = f.size();
+    int colStart = i;
+    if (i < n && f.at(i) == QLatin1Char('$')) {
+        part.absColumn = true;
+        ++i;
+        colStart = i;
+    }
+    while (i < n && i - colStart < 4 && f.at(i).unicode() < 128 && f.at(i).isLetter())
+        ++i;
+    const QString letters = f.mid(colStart, i - colStart);
+    if (letters.size() > 3)
+        return RefPart();
+    int rowMark = i;
+    if (i < n && f.at(i) == QLatin1Char('$')) {
+        part.absRow = true;
+        ++i;
+    }
+    const int rowStart = i;
+    while (i < n && f.at(i).isDigit())
+        ++i;
+    const QString digits = f.mid(rowStart, i - rowStart);
+    if (letters.isEmpty()) {
+        // A row-only half ("$"? digits); a "$" read above belongs to the row.
+        if (digits.isEmpty() || !allowRowOnly)
+            return RefPart();
+        if (part.absColumn) {
+            part.absRow = true;
+            part.absColumn = false;
+        }
+        part.row = digits.toInt();
+        if (part.row < 1)
+            return RefPart();
+    } else if (digits.isEmpty()) {
+        if (!allowColumnOnly || part.absRow)
+            return RefPart();
+        i = rowMark;
+        part.column = columnNumber(letters);
+    } else {
+        part.column = columnNumber(letters);
+        part.row = digits.toInt();
+    }
+    if (part.column > kMaxColumn || part.row > kMaxRow || (!letters.isEmpty() && !digits.isEmpty() && part.row < 1))
+        return RefPart();
+    part.length = i - pos;
+    return part;
+}
+
+QString shiftedRefPart(RefPart part, int rows, int columns, bool *outside)
+{
+    QString s;
+    if (part.column) {
+        if (!part.absColumn)
+            part.column += columns;
+        if (part.column < 1 || part.column > kMaxColumn)
+            *outside = true;
+        s += (part.absColumn ? QStringLiteral("$") : QString()) + columnLetters(part.column);
+    }
+    if (part.row) {
+        if (!part.absRow)
+            part.row += rows;
+        if (part.row < 1 || part.row > kMaxRow)
+            *outside = true;
+        s += (part.absRow ? QStringLiteral("$") : QString()) + QString::number(part.row);
+    }
+    return s;
+}
+
 } // namespace
+
+// The formula of a shared formula's master moved to a cell rows and columns
+// away, as the spreadsheet derives the other cells of the group: relative
+// references (A1, A$1, $A1, ranges, whole columns and rows, with or without
+// a sheet) move, absolute parts stay; texts in quotes, quoted sheet names,
+// structured references in brackets, function names and defined names are
+// left alone. A reference moved off the sheet becomes #REF!.
+QString Worksheet::shiftedFormula(const QString &formula, int rows, int columns)
+{
+    QString out;
+    const int n = formula.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = formula.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // A text or a quoted sheet name, doubled quotes inside.
+            int j = i + 1;
+            while (j < n) {
+                if (formula.at(j) == c) {
+                    if (j + 1 < n && formula.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, n);
+            out += formula.midRef(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            int depth = 0, j = i;
+            for (; j < n; ++j) {
+                if (formula.at(j) == QLatin1Char('['))
+                    ++depth;
+                else if (formula.at(j) == QLatin1Char(']') && --depth == 0)
+                    break;
+            }
+            j = qMin(j + 1, n);
+            out += formula.midRef(i, j - i);
+            i = j;
+            continue;
+        }
+        const bool boundary = i == 0 || !isNameChar(formula.at(i - 1));
+        if (boundary && (c == QLatin1Char('$') || c.isLetterOrNumber())) {
+            // The word that starts here, as far as a name goes.
+            int end = i;
+            while (end < n && (isNameChar(formula.at(end)) || formula.at(end) == QLatin1Char('$')))
+                ++end;
+            const bool call = end < n && formula.at(end) == QLatin1Char('(');
+            const bool sheetName = end < n && formula.at(end) == QLatin1Char('!');
+            RefPart first;
+            RefPart second;
+            int length = 0;
+            if (!call && !sheetName) {
+                // A cell, or a range of cells, whole columns or whole rows.
+                first = readRefPart(formula, i, true, true);
+                if (first.length) {
+                    const int colon = i + first.length;
+                    if (colon < n && formula.at(colon) == QLatin1Char(':')) {
+                        second = readRefPart(formula, colon + 1, first.row == 0, first.column == 0);
+                        const int after = colon + 1 + second.length;
+                        const bool kindsMatch = second.length && (first.column != 0) == (second.column != 0)
+                            && (first.row != 0) == (second.row != 0);
+                        if (kindsMatch && (after >= n || !isNameChar(formula.at(after))))
+                            length = after - i;
+                    }
+                    if (!length) {
+                        second = RefPart();
+                        const int after = i + first.length;
+                        // A lone reference must name a cell and end the word.
+                        if (first.column && first.row && after == end)
+                            length = first.length;
+                    }
+                }
+            }
+            if (length) {
+                bool outside = false;
+                QString ref = shiftedRefPart(first, rows, columns, &outside);
+                if (second.length)
+                    ref += QLatin1Char(':') + shiftedRefPart(second, rows, columns, &outside);
+                out += outside ? QStringLiteral("#REF!") : ref;
+                i += length;
+            } else {
+                out += formula.midRef(i, end - i);
+                i = end;
+            }
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
 
 struct Worksheet::ColumnInfo
 {
@@ -72,6 +273,50 @@ struct Worksheet::Data
     QList<Fragment> fragments;
     bool loaded = false;
 };
+
+// A cell about to be replaced that is the master of a shared formula (the
+// one carrying its text) leaves the other cells of the group without the
+// formula they refer to: each of them gets the formula as its own, moved to
+// its place.
+void Worksheet::releaseSharedFormula(int row, int column)
+{
+    const Cell *old = cellAt(row, column);
+    if (!old || old->m_formula.isEmpty())
+        return;
+    QString type, index;
+    for (const auto &a : old->m_formulaAttributes) {
+        if (a.first == QLatin1String("t"))
+            type = a.second;
+        else if (a.first == QLatin1String("si"))
+            index = a.second;
+    }
+    if (type != QLatin1String("shared") || index.isEmpty())
+        return;
+    const QString formula = old->m_formula;
+    for (auto &r : d->cells) {
+        for (auto &c : r.second) {
+            Cell *cell = c.second.get();
+            if (!cell || (r.first == row && c.first == column) || !cell->m_formula.isEmpty())
+                continue;
+            bool shared = false, sameGroup = false;
+            for (const auto &a : cell->m_formulaAttributes) {
+                if (a.first == QLatin1String("t") && a.second == QLatin1String("shared"))
+                    shared = true;
+                else if (a.first == QLatin1String("si") && a.second == index)
+                    sameGroup = true;
+            }
+            if (!shared || !sameGroup)
+                continue;
+            QVector<QPair<QString, QString>> kept;
+            for (const auto &a : cell->m_formulaAttributes) {
+                if (a.first != QLatin1String("t") && a.first != QLatin1String("si") && a.first != QLatin1String("ref"))
+                    kept.append(a);
+            }
+            cell->m_formulaAttributes = kept;
+            cell->m_formula = shiftedFormula(formula, r.first - row, c.first - column);
+        }
+    }
+}
 
 Worksheet::Worksheet(const QString &name, int sheetId, Workbook *workbook)
     : AbstractSheet(name, sheetId, workbook, ST_WorkSheet), d(new Data)
@@ -130,6 +375,7 @@ bool Worksheet::write(int row, int column, const QVariant &value, const Format &
         else
             fmt = defaultFormatAt(row, column);
     }
+    releaseSharedFormula(row, column);
     auto cell = std::make_unique<Cell>(QVariant(), Cell::BlankType, fmt, this);
     const int type = value.userType();
     const bool date1904 = isDate1904();

@@ -62,6 +62,11 @@ public:
     bool setRowHidden(int row, bool hidden);
     bool isRowHidden(int row) const;
 
+    // The formula (without "=") as it reads in a cell rows and columns away,
+    // the way a copied or shared formula moves: relative references move,
+    // absolute parts stay, a reference moved off the sheet becomes #REF!.
+    static QString shiftedFormula(const QString &formula, int rows, int columns);
+
 private:
     friend class Workbook;
     friend class Document;
@@ -84,6 +89,7 @@ private:
     void readSheetData(QXmlStreamReader &reader, const QVector<QPair<QString, QByteArray>> &sharedStrings);
     void readColumns(QXmlStreamReader &reader);
     void readMergedCells(QXmlStreamReader &reader);
+    void releaseSharedFormula(int row, int column);
 
     struct Data;
     std::unique_ptr<Data> d;

@@ -1,7 +1,9 @@
 #include "containers/baseframe.h"
 
 #include "containers/containers_p.h"
+#include "fieldedits/fieldedit.h"
 
+#include "changeschecker.h"
 #include "fieldinfo.h"
 #include "guihelper.h"
 #include "stylehelper.h"
@@ -274,8 +276,14 @@ QString BaseFrame::fillCaption(const QString &caption, ObjectWidget *root, QObje
                 if (receiver) {
                     QObject::disconnect(editor, SIGNAL(fieldRefreshed()), receiver, SLOT(showFrameCaption()));
                     QObject::connect(editor, SIGNAL(fieldRefreshed()), receiver, SLOT(showFrameCaption()));
+                    // The library's field editors hand their changes checker
+                    // out as a plain method, other editors as a slot.
                     QObject *checker = nullptr;
-                    if (askEditor(editor, "getChangesChecker", &checker) && checker) {
+                    if (auto *fieldEdit = qobject_cast<FieldEdit *>(editor))
+                        checker = fieldEdit->getChangesChecker();
+                    else
+                        askEditor(editor, "getChangesChecker", &checker);
+                    if (checker) {
                         QObject::disconnect(checker, SIGNAL(changed(bool, QString, QString)), receiver,
                                             SLOT(showFrameCaption()));
                         QObject::connect(checker, SIGNAL(changed(bool, QString, QString)), receiver,

@@ -13,6 +13,7 @@
 #include "guihelper.h"
 
 #include "hierarchicalheader.h"
+#include "hierarchicaltable.h"
 #include "log.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -254,18 +255,8 @@ bool BaseTableView::dropOnRow(QTableView *view, QDropEvent *event)
     if (!acceptsDropAt(view, event->mimeData(), event->pos()))
         return false;
     const QModelIndex index = view->indexAt(event->pos());
-    // The payload is the text of the dragged rows' data (the last string
-    // of the stream when there are several).
-    QByteArray bytes = event->mimeData()->data(QStringLiteral("mime_json"));
-    QDataStream stream(&bytes, QIODevice::ReadOnly);
-    QString text;
-    while (!stream.atEnd()) {
-        QString next;
-        stream >> next;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        text = next;
-    }
+    // The payload is the text of the dragged rows' data.
+    const QString text = HierarchicalTableView::droppedRowsText(event->mimeData());
     event->setDropAction(Qt::CopyAction);
     event->accept();
     emit dropEventOnRowSignal(index.row(), index.column(), QVariant(text));
@@ -413,6 +404,7 @@ BaseTable::BaseTable(const ObjectPropertyList &properties)
             tableView->horizontalHeader()->setSortIndicator(tableModel->sortColumns().first().first,
                                                             tableModel->sortColumns().first().second);
         tableView->setFrozenColumnCount(tableView->frozenColumnCount());
+        hideColumnsHiddenByTheirFields();
         // The parent groups of the shown group (the tree mode).
         refreshFixedGroups();
         // What scripts gave the cells belonged to the rows that are gone.
@@ -565,6 +557,20 @@ void BaseTable::restoreLogicalColumnOrder()
             header->moveSection(from, column);
     }
     ignoreSectionChanges = ignoring;
+}
+
+void BaseTable::hideColumnsHiddenByTheirFields()
+{
+    if (!tableModel || !tableView)
+        return;
+    const QList<FieldInfo> &columns = tableModel->fields();
+    for (int column = 0; column < columns.size(); ++column) {
+        if (!columns.at(column).properties.value(QStringLiteral("ps")).toString().contains(QLatin1String("columnHidden")))
+            continue;
+        tableView->setColumnHidden(column, true);
+        if (QTableView *frozen = tableView->frozenView())
+            frozen->setColumnHidden(column, true);
+    }
 }
 
 void BaseTable::applyHelperSorts()

@@ -630,6 +630,9 @@ private:
     // The header's own section moves undone: the model holds the columns
     // in the user's order.
     void restoreLogicalColumnOrder();
+    // Columns whose field's property string holds "columnHidden": read
+    // with the rows, never shown.
+    void hideColumnsHiddenByTheirFields();
     // The user may drag columns unless groups span them, they are numbered
     // or nothing can be selected.
     void updateSectionsMovable();

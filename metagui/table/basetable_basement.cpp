@@ -4,6 +4,7 @@
 #include "table/basetable.h"
 
 #include "datasource/basedatasource.h"
+#include "fieldshelper/fieldshelper.h"
 #include "table/basetablemodel.h"
 
 #include "log.h"
@@ -191,7 +192,8 @@ void BaseTable::onTableViewScrolled(int value)
 
 void BaseTable::fillTableInfo()
 {
-    if (!tableModel || !tableView)
+    FieldsHelper *helper = getFieldsHelper();
+    if (!tableModel || !tableView || !helper)
         return;
     const int records = tableModel->rowCount();
     const int value = tableView->verticalScrollBar()->value();
@@ -210,6 +212,6 @@ void BaseTable::fillTableInfo()
                            .arg(first)
                            .arg(last)
                            .arg(selected)
-                           .arg(columns)
-                           .arg(columns));
+                           .arg(helper->fieldsForSelectCount())
+                           .arg(helper->totalFieldsCount()));
 }

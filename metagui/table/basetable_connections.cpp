@@ -109,8 +109,10 @@ void BaseTable::setProperties(const ObjectPropertyList &_properties)
     if (multi != multiSelection)
         setShowMultiSelectionMode(multi);
     // The row icons and colours: the table's constants before the theme's.
-    if (tableModel)
+    if (tableModel) {
         tableModel->setConstants(constants);
+        tableModel->setGroupsFirst(showGroups);
+    }
 }
 
 void BaseTable::refreshWidget()

@@ -66,7 +66,11 @@ void BaseTable::removeFieldFilter(QString fieldMetaAlias, QString value, bool pr
         fieldsHelper->removeFilter(field, QString());
     } else {
         // The equality filters of this field with this value, each by the
-        // id the fields helper gave it.
+        // id the fields helper gave it. The filter holds the value as the
+        // database takes it (a date in its database format), as
+        // addFieldFilter wrote it.
+        bool quoted = false;
+        const QString literal = FieldInfo::convertFieldValueForDb(QVariant(value), field, quoted);
         const QVariantList filters = fieldsHelper->getFilters();
         const QVariantList elements =
             filters.isEmpty() ? QVariantList() : filters.first().toMap().value(QStringLiteral("ch")).toList();
@@ -80,7 +84,7 @@ void BaseTable::removeFieldFilter(QString fieldMetaAlias, QString value, bool pr
                 const QVariantMap map = condition.toMap();
                 matches = matches
                           || (map.value(QStringLiteral("ca")).toString() == QLatin1String("=")
-                              && map.value(QStringLiteral("v")).toString() == value);
+                              && map.value(QStringLiteral("v")).toString() == literal);
             }
             const QString uuid = element.value(QStringLiteral("uuid")).toString();
             if (!matches || uuid.isEmpty())

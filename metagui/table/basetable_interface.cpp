@@ -338,8 +338,16 @@ void BaseTable::refreshFieldsHelper(bool needReloadFields, QString purpose, QStr
         fieldsHelper->setSetting(setting);
     if (needClearSettings)
         fieldsHelper->clearSettings();
-    if (needReloadFields)
+    if (needReloadFields) {
+        // The cache keeps the first description of a field: the old ones go
+        // first, so that the descriptions read anew are the ones editors and
+        // cells find.
+        if (dataHelper) {
+            for (const FieldInfo &field : fieldsHelper->getAllFields())
+                dataHelper->removeFieldFromCache(field);
+        }
         fieldsHelper->reloadFields();
+    }
     fieldsHelper->reloadSettings();
 }
 

@@ -198,6 +198,18 @@ void BaseTable::onTableViewSectionResized(int section, int oldSize, int newSize)
     const QString alias = tableModel->columnAlias(section);
     if (alias.isEmpty())
         return;
+    // A field may set the narrowest its column gets ("minimumWidth:N" in
+    // its property string): a column made narrower springs back to it.
+    if (section < tableModel->fields().size()) {
+        const int minimum =
+            FieldInfo::getPropertyValue(tableModel->fields().at(section).properties.value(QStringLiteral("ps")).toString(),
+                                        QStringLiteral("minimumWidth"))
+                .toInt();
+        if (minimum > 0 && newSize < minimum) {
+            header->resizeSection(section, minimum);
+            return;
+        }
+    }
     HeaderPressWatch *watch = pressWatchOf(header);
     if (!watch || !watch->pressed)
         return;

@@ -1050,6 +1050,8 @@ void BaseTableModel::setSortKeys(const QList<QPair<QString, Qt::SortOrder>> &key
         awaitingFirstRefresh && !hadSorting && sorting.isEmpty() && filters.isEmpty() && setupFilter.isEmpty();
     if (apply && !nothingToApply)
         applyConditions();
+    else if (apply && groupsFirst)
+        sendSelection(); // read by the refresh that follows the binding
 }
 
 void BaseTableModel::setSetupCondition(const QString &condition, bool apply)
@@ -1110,6 +1112,24 @@ void BaseTableModel::applyConditions()
     if (!source)
         return;
     awaitingFirstRefresh = false;
+    sendSelection();
+    source->refresh();
+    reset();
+}
+
+void BaseTableModel::setGroupsFirst(bool first)
+{
+    if (groupsFirst == first)
+        return;
+    groupsFirst = first;
+    // A bound table reads its rows so from its source's next refresh on.
+    sendSelection();
+}
+
+void BaseTableModel::sendSelection()
+{
+    if (!source)
+        return;
     // Field names come from the table's own fields, values only ever as
     // bound values.
     ObjectDataUnit *unit = source->getObjectDataUnit();
@@ -1127,7 +1147,21 @@ void BaseTableModel::applyConditions()
     }
     if (!setupFilter.isEmpty())
         conditions << QStringLiteral("(%1)").arg(setupFilter);
-    source->select(conditions, binds, sortOrders(), QStringList(), QLatin1String(senderName));
-    source->refresh();
-    reset();
+    // Groups first, empty marks last, then the keys; only for a table that
+    // has the group mark (the order would name a column it lacks).
+    QStringList orders = sortOrders();
+    const QString groupMark = QStringLiteral("ПризнакГруппы");
+    bool haveGroupMark = false;
+    for (const FieldInfo &field : qAsConst(rowFields))
+        haveGroupMark = haveGroupMark || field.fieldMetaAlias == groupMark;
+    if (groupsFirst && haveGroupMark) {
+        // Without a key of the user's the records keep the list's own
+        // order by record code (the code that ends an order follows the
+        // direction of the key before it).
+        const QString code = unit && unit->getDataUnit() ? unit->getDataUnit()->tableIdMetaAlias : QString();
+        if (orders.isEmpty() && !code.isEmpty())
+            orders << QStringLiteral("@tableMetaAlias@.%1 ASC").arg(code);
+        orders.prepend(QStringLiteral("@tableMetaAlias@.%1 DESC NULLS LAST").arg(groupMark));
+    }
+    source->select(conditions, binds, orders, QStringList(), QLatin1String(senderName));
 }

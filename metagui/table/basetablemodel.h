@@ -111,6 +111,10 @@ public:
     int columnOfAlias(const QString &alias) const;
     // The header shows "N. " before each caption.
     void setShowColumnNumbers(bool show);
+    // Groups before records ("showGroups" of the table): the rows are read
+    // ordered by the group mark first, then by the sort keys.
+    void setGroupsFirst(bool first);
+    bool isGroupsFirst() const { return groupsFirst; }
     // The cells of the table's header: a group of fields spans its fields'
     // columns above their own cells. The header view finds it through the
     // root index (HierarchicalHeaderRoles::HorizontalHeaderModelRole).
@@ -223,6 +227,9 @@ signals:
 
 private:
     void applyConditions();
+    // The conditions, binds and orders handed to the data source for its
+    // next refresh (none is started).
+    void sendSelection();
     QVariant cellValue(int row, const QString &alias) const;
     QString cellView(int row, const QString &alias) const;
     bool isHistoryDataField(const FieldInfo &field) const;
@@ -273,6 +280,7 @@ private:
     mutable bool reloadQueued = false;
     QList<FieldInfo> fieldGroups;
     bool showColumnNumbers = false;
+    bool groupsFirst = false;
     bool groupedHeader = false;
     int rows = 0;
     bool isEditable = false;

@@ -73,11 +73,9 @@ ALLOWED = [
     # Drag and drop inside the program: only strings are read, which Qt
     # reads in bounded chunks (no count is reserved ahead).
     ("gui/hierarchicaltable.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
-     "strings of the program's own drag, read one at a time"),
+     "strings of the program's own drag or of one dropped on a data table's row, read one at a time"),
     ("metagui/objects/objectwidget_effects.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
      "strings of the program's own drag, read one at a time"),
-    ("metagui/table/basetable.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
-     "strings of a drag dropped on a table's row, read one at a time"),
     ("plugins/widgets/filtereditorframe/filtereditorframe_elements.cpp",
      "QDataStream stream(&bytes, QIODevice::ReadOnly);", "one string of the program's own drag"),
     ("plugins/widgets/sortorderframe/sortorderframe.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",

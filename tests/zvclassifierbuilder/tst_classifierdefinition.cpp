@@ -108,9 +108,11 @@ private slots:
         QCOMPARE(pool.takeFreeColumn(u("Краткое наименование")), QString());
         QCOMPARE(pool.takeFreeColumn(u("Дата")), QString());
         QCOMPARE(pool.takeFreeColumn(u("Целое число")), u("Число1"));
-        // A new run starts from the whole stock again.
+        // A new run starts from the whole stock again, the reservation of the
+        // run before gone.
         pool.reset(positions());
         QCOMPARE(pool.takeColumnByDescription(u("Строка 2")), u("Строка2"));
+        QCOMPARE(pool.takeFreeColumn(u("Краткое наименование")), u("Строка1"));
         QCOMPARE(pool.takeFreeColumn(u("Краткое наименование")), u("Строка3"));
     }
 

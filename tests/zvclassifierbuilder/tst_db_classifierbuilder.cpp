@@ -290,6 +290,111 @@ private slots:
         QCOMPARE(names, (QStringList{u("ЗАО Лютик"), u("ООО «Ромашка»"), u("ООО Ромашка")}));
     }
 
+    // A field of the type "Классификатор" holds positions of the classifier
+    // it names: without one it is refused, one naming classifiers not made
+    // yet is refused with every such field in one message; naming a made
+    // classifier it becomes "СПК_" and its alias, offering that
+    // classifier's positions. (The positions get two free columns of the
+    // link type for them.)
+    void linkFieldsNameAMadeClassifier()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "ALTER TABLE s_content.location_classifiers ADD COLUMN link_1 bigint, ADD COLUMN link_2 bigint; "
+                                 "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                                 "name_short, name_full, view_field, view_order, delete_action) VALUES (7395, 1, 37017, "
+                                 "37117, 1, 'Ссылка1', 'link_1', 'Ссылка 1', false, 40, 'SET NULL'), (7396, 1, 37017, "
+                                 "37117, 1, 'Ссылка2', 'link_2', 'Ссылка 2', false, 41, 'SET NULL'); "
+                                 "SELECT s_content_meta.f_copy_table(37017); "
+                                 "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                 "state, classifier_type) VALUES (7351, 'Товары', 'Классификатор товаров', 'ТоварыПроверки', "
+                                 "'ПозицииКлассификаторов', 'Не создан', 1); "
+                                 "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                                 "required, unique_key, is_view) VALUES (7351, 'Наименование', 'Наименование', "
+                                 "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                                 "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                                 "field_group, required) VALUES (7351, 7351, 'Поставщик', 'Поставщик', 'Классификатор', "
+                                 "'На форме и в списке', 'Реквизиты', false)"),
+                             &error),
+                 qPrintable(error));
+        objectHelper->clearObjectCaches();
+        objectHelper->clearCache();
+        objectHelper->prepareCache();
+        const struct {
+            const char *setUp;
+            QString refusal; // empty: made
+        } cases[] = {
+            {"", u("Для поля <b>Поставщик</b> необходимо выбрать классификатор.")},
+            {"UPDATE s_content.part_classifier_fields SET linked_classifier = 7312 WHERE id = 7351; "
+             "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, linked_classifier, placement, "
+             "field_group, required) VALUES (7352, 7351, 'Банк', 'Банк', 'Классификатор', 7313, 'На форме', 'Реквизиты', false)",
+             u("Поле <b>Поставщик</b> ссылается на не созданный классификатор <b>Банки</b>.<br>"
+               "Поле <b>Банк</b> ссылается на не созданный классификатор <b>Поставщики ОКПО</b>.")},
+            {"DELETE FROM s_content.part_classifier_fields WHERE id = 7352; "
+             "UPDATE s_content.part_classifier_fields SET linked_classifier = 7311 WHERE id = 7351",
+             QString()},
+        };
+        for (const auto &c : cases) {
+            if (*c.setUp)
+                QVERIFY2(m_db.runSql(u(c.setUp), &error), qPrintable(error));
+            auto l = logic();
+            Boxes boxes;
+            l->createClassifierById(7351);
+            const QString made = one(u("SELECT count(*) FROM s_meta.t_table WHERE alias = 'ТоварыПроверки'"));
+            if (!c.refusal.isEmpty()) {
+                QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+                QCOMPARE(boxes.errors, QStringList{c.refusal});
+                QCOMPARE(made, QStringLiteral("0"));
+                continue;
+            }
+            QCOMPARE(boxes.errors, QStringList());
+            QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+            QCOMPARE(made, QStringLiteral("1"));
+            for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")})
+                QCOMPARE(one(u("SELECT f.alias || '=' || f.name_short || '=' || f.default_value FROM %1.t_table_field f JOIN "
+                               "%1.t_table t ON t.id = f.table_id WHERE t.alias = 'ТоварыПроверки' AND f.alias LIKE 'СПК%'")
+                                 .arg(schema)),
+                         u("СПК_Поставщик=link_1=;КонтрагентыПроверки"));
+            // The catalogue keeps the alias it was given.
+            QCOMPARE(one(QStringLiteral("SELECT alias FROM s_content.part_classifier_fields WHERE id = 7351")), u("Поставщик"));
+        }
+    }
+
+    // A column a field names is that field's, also when a field before it
+    // names none: the earlier field gets the next free one; a column of
+    // another type is not taken, and its field gets a free one of its own
+    // type. Each field's column is written back.
+    void aNamedColumnStaysWithItsField()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral(
+                                 "INSERT INTO s_content.dict_classifiers (id, name, full_name, metaview, data_table_alias, "
+                                 "state, classifier_type) VALUES (7361, 'Склады', 'Классификатор складов', 'СкладыПроверки', "
+                                 "'ПозицииКлассификаторов', 'Не создан', 1); "
+                                 "INSERT INTO s_content.part_classifier_base_fields (link, name, alias, field_group, placement, "
+                                 "required, unique_key, is_view) VALUES (7361, 'Наименование', 'Наименование', "
+                                 "'Основные реквизиты', 'На форме и в списке', false, false, true); "
+                                 "INSERT INTO s_content.part_classifier_fields (id, link, name, alias, field_type, placement, "
+                                 "field_group, required, column_caption) VALUES "
+                                 "(7361, 7361, 'Адрес', 'Адрес', 'Строка', 'На форме', 'Реквизиты', false, NULL), "
+                                 "(7362, 7361, 'Телефон', 'Телефон', 'Строка', 'На форме', 'Реквизиты', false, 'Строка 1'), "
+                                 "(7363, 7361, 'Площадь', 'Площадь', 'Целое число', 'На форме', 'Реквизиты', false, 'Строка 3')"),
+                             &error),
+                 qPrintable(error));
+        auto l = logic();
+        Boxes boxes;
+        l->createClassifierById(7361);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(l->resultText(), QStringLiteral("SUCCESS"));
+        QCOMPARE(one(u("SELECT string_agg(f.alias || '=' || f.name_short, ',' ORDER BY f.view_order) FROM s_meta.t_table_field f "
+                       "JOIN s_meta.t_table t ON t.id = f.table_id WHERE t.alias = 'СкладыПроверки' AND f.alias IN "
+                       "('Адрес', 'Телефон', 'Площадь')")),
+                 u("Адрес=str_2,Телефон=str_1,Площадь=int_1"));
+        QCOMPARE(one(QStringLiteral("SELECT string_agg(column_caption, ',' ORDER BY id) FROM s_content.part_classifier_fields "
+                                    "WHERE link = 7361")),
+                 u("Строка 2,Строка 1,Число 1"));
+    }
+
     // A statement whose failure the creation tolerates (here the
     // subscription row, refused by a trigger) is undone alone: the rest of
     // the transaction commits, and the creation is no lost one reported as
@@ -377,6 +482,27 @@ private slots:
         const QString idBefore = one(u("SELECT id FROM s_meta.t_table WHERE alias = 'КонтрагентыПроверки'"));
         QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.part_classifier_fields WHERE id = 7312")));
         auto l = logic();
+        // While another table depends on the field (here it is that table's
+        // link field) the field stays: the creation stops, says what depends
+        // on it, and nothing of it stays.
+        const QString addressField =
+            one(u("SELECT id FROM s_meta.t_table_field WHERE table_id = %1 AND alias = 'Адрес'").arg(idBefore));
+        QVERIFY(!addressField.isEmpty());
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table SET link_field_id = %1 WHERE id = 62301").arg(addressField)));
+        {
+            const QString schemaBefore = objectHelper->getCurrentMetaSchema();
+            Boxes refused;
+            l->createClassifierById(7311);
+            QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_meta.t_table SET link_field_id = NULL WHERE id = 62301")));
+            QCOMPARE(l->resultText(), QStringLiteral("FAIL"));
+            QCOMPARE(refused.errors, QStringList{u("Ошибка удаления поля <b>Адрес</b> справочника классификатора")});
+            QCOMPARE(refused.infos.size(), 1);
+            QVERIFY2(refused.infos.first().startsWith(u("Невозможно удалить объект/Объект имеет следующие зависимости:")) &&
+                         refused.infos.first().contains(u("Типы классификаторов")),
+                     qPrintable(refused.infos.first()));
+            QCOMPARE(one(u("SELECT count(*) FROM s_meta.t_table_field WHERE id = %1").arg(addressField)), QStringLiteral("1"));
+            QCOMPARE(objectHelper->getCurrentMetaSchema(), schemaBefore);
+        }
         Boxes boxes;
         // As the catalogue form's button runs it: no kind (the creation), the
         // form's first data source (a part table) as "objectInfo", the record

@@ -293,6 +293,61 @@ private slots:
         QStringList shown = messages.texts(1) + messages.texts(3);
         QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
     }
+
+    // The generator's field settings: entries joined by "_", the keywords
+    // in any letter case, names split at "," as written (a blank kept), an
+    // entry without its closing parenthesis ignored, later entries winning.
+    void generatorSettingsChooseTheFields_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("removed");
+        QTest::newRow("none") << QString() << QStringList() << QStringList();
+        QTest::newRow("two added") << u("ДОБАВИТЬПОЛЯ(УУИД,Классификатор)") << QStringList{u("УУИД"), u("Классификатор")} << QStringList();
+        QTest::newRow("a blank stays in the name")
+            << u("ДОБАВИТЬПОЛЯ(УУИД, Классификатор)") << QStringList{u("УУИД")} << QStringList();
+        QTest::newRow("lower-case keyword") << u("исключитьполя(Наименование)") << QStringList()
+                                            << QStringList{u("Наименование")};
+        QTest::newRow("no closing parenthesis") << u("ИСКЛЮЧИТЬПОЛЯ(Наименование") << QStringList() << QStringList();
+        QTest::newRow("the later entry wins")
+            << u("ИСКЛЮЧИТЬПОЛЯ(Наименование)_ДОБАВИТЬПОЛЯ(Наименование)") << QStringList() << QStringList();
+        QTest::newRow("both kinds") << u("ДОБАВИТЬПОЛЯ(УУИД)_ИСКЛЮЧИТЬПОЛЯ(ПризнакАрхивнойЗаписи,Наименование)")
+                                    << QStringList{u("УУИД")}
+                                    << QStringList{u("ПризнакАрхивнойЗаписи"), u("Наименование")};
+    }
+    void generatorSettingsChooseTheFields()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, removed);
+        const QString option = QStringLiteral("НастройкиГенератораПротоколовОбмена");
+        const QVariant kept = objectHelper->getOptionValue(option, QVariant());
+        objectHelper->setOptionValue(option, settings);
+        const QStringList before = protocols();
+        Messages messages;
+        run({6901});
+        objectHelper->setOptionValue(option, kept);
+        QVERIFY2(messages.texts(3).isEmpty(), qPrintable(messages.all()));
+        QStringList made = protocols();
+        for (const QString &id : before)
+            made.removeAll(id);
+        QCOMPARE(made.size(), 1);
+        const QString protocol = made.first();
+        QStringList expected{u("ДатаВведенияВДействие"), u("ДатаПрекращенияДействия"), u("КодПозицииКлассификатора"),
+                             u("Наименование"), u("ПризнакАрхивнойЗаписи")};
+        for (const QString &name : added)
+            expected << name;
+        for (const QString &name : removed)
+            expected.removeAll(name);
+        expected.sort();
+        QStringList fields = sql(QStringLiteral("SELECT f.name FROM s_content.dict_field_conversion_rules f JOIN "
+                                                "s_content.dict_entity_conversion_rules r ON r.id = "
+                                                "f.parent_conversion_rule_id WHERE r.protocol_id = %1 AND r.name = "
+                                                "'ЕдиницыИзмерения' ORDER BY 1")
+                                     .arg(protocol));
+        fields.sort();
+        QCOMPARE(fields, expected);
+    }
 };
 
 QTEST_MAIN(TestDbClassifierProtocol)

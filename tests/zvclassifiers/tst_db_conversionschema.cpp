@@ -250,6 +250,21 @@ private slots:
         QVERIFY(!organization.firstChildElement(QStringLiteral("Value")).text().isEmpty());
     }
 
+    // A file that cannot be written is told as an error, never as the
+    // export's success.
+    void anUnwritableExportFileIsAnError()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("no such folder/data.xml"));
+        Messages messages;
+        run(6901, {value(QStringLiteral("generateOperationType"), QStringLiteral("exportToXml")),
+                   value(QStringLiteral("exportFileName"), path)});
+        QCOMPARE(messages.texts(1), QStringList());
+        QCOMPARE(messages.texts(3).size(), 1);
+        QVERIFY2(messages.texts(3).at(0).startsWith(u("Не удалось записать файл <b>") + path + QStringLiteral("</b>")),
+                 qPrintable(messages.texts(3).at(0)));
+        QVERIFY(!QFile::exists(path));
+    }
+
     void runsThatStoreNothing_data()
     {
         QTest::addColumn<quint64>("protocol");
@@ -304,6 +319,37 @@ private slots:
                  qPrintable(file));
         QString output;
         const QString path = write(m_dir.filePath(QStringLiteral("tagged.xml")), file);
+        QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
+    }
+
+    // A rule that finds its records by uuid without a field rule for it:
+    // the exchange file carries each object's "УУИД" all the same, and the
+    // schema made after the rules allows it, so the file still validates.
+    void theSchemaAllowsTheUuidOfARuleFoundByUuid()
+    {
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = true "
+                                            "WHERE id = 6902"),
+                             &error),
+                 qPrintable(error));
+        auto restore = qScopeGuard([this] {
+            m_db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = false "
+                                       "WHERE id = 6902"));
+            run(6901);
+        });
+        Messages messages;
+        run(6901);
+        QCOMPARE(messages.texts(1), QStringList{u("XSD описание успешно сформировано.")});
+        const QString schema = schemaOf(6901);
+        const QString schemaPath = write(m_dir.filePath(QStringLiteral("uuid.xsd")), schema);
+        const QString file = exported(6901);
+        QDomDocument document;
+        QVERIFY(document.setContent(file));
+        const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+        QVERIFY2(!content.firstChildElement(u("Организация")).firstChildElement(u("УУИД")).isNull(), qPrintable(file));
+        QVERIFY2(content.firstChildElement(u("Товар")).firstChildElement(u("УУИД")).isNull(), qPrintable(file));
+        QString output;
+        const QString path = write(m_dir.filePath(QStringLiteral("uuid.xml")), file);
         QVERIFY2(lint(path, schemaPath, &output), qPrintable(output + "\n" + file + "\n" + schema));
     }
 };

@@ -4,7 +4,8 @@
 // header from the protocol's package information, the digest of the text
 // form, stream and text forms holding the same objects, paging by key and
 // by OFFSET, the rules section read back; the demo's deliveries with a
-// virtual part of the goods, a complex-typed field and a file field.
+// virtual part of the goods, a complex-typed field and a file field; the
+// goods with the delivery lines naming them as records of a rule of theirs.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -219,6 +220,11 @@ private slots:
     void queryHelpers();
     void cancelKeepsTheCallersText();
     void virtualPartByProtocol();
+    void virtualPartOfLinkedRecords_data();
+    void virtualPartOfLinkedRecords();
+    void upLevelPass_data();
+    void upLevelPass();
+    void attributeEntityOfItsClassifier();
     void complexFieldByProtocol();
     void contentTableOfAComplexField();
     void fileFieldByProtocol();
@@ -1026,6 +1032,218 @@ void TestExchangeExport::virtualPartByProtocol()
     QVERIFY(quantities.value(names.at(0)).isEmpty());
     QCOMPARE(quantities.value(names.at(1)), QStringList{QStringLiteral("50")});
     QCOMPARE(quantities.value(names.at(2)), (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
+}
+
+void TestExchangeExport::virtualPartOfLinkedRecords_data()
+{
+    QTest::addColumn<QString>("queryUpload");
+    QTest::newRow("the linked rule's table") << QString();
+    // The rows' own query may name the owner by the bound :linkFieldId.
+    QTest::newRow("the linked rule's query")
+        << QStringLiteral("SELECT Строки.Код, Строки.УУИД, Строки.Количество, Строки.Номенклатура FROM "
+                          "ТабличнаяЧасть.СтрокиПоставки AS Строки WHERE Строки.Номенклатура = :linkFieldId");
+}
+
+void TestExchangeExport::virtualPartOfLinkedRecords()
+{
+    // The goods with the delivery lines that name them as records of a rule
+    // of their own (a group with "ruleSync"): one query per goods, each
+    // line with its uuid (its rule finds it by uuid, no field rule names
+    // it) and the quantity, which also goes as an attribute of its own
+    // element ("Атрибут" of "Количество").
+    QFETCH(QString, queryUpload);
+    const auto makeRules = [&queryUpload]() {
+        auto *rules = new Rules(false);
+        rules->versionRules = QStringLiteral("2.1");
+        rules->addRulesInFile = false;
+        auto *goods = new ExchangeData::RuleExchange(QStringLiteral("Номенклатура"), QStringLiteral("Номенклатура"));
+        goods->properties.insert(QStringLiteral("Наименование"),
+                                 ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"), QStringLiteral("Наименование"),
+                                                                    QStringLiteral("Наименование"), QString(), QString(),
+                                                                    QString(), 10, false, false));
+        ExchangeData::PropertyRuleExchange group(QStringLiteral("Строки"), QString(), QString(), QString(), QString(),
+                                                 QStringLiteral("СтрокиТовара"), 20, true, false);
+        group.nameFieldlink = QStringLiteral("Номенклатура");
+        goods->properties.insert(group.name, group);
+        auto *lines = new ExchangeData::RuleExchange(QStringLiteral("СтрокиТовара"), QStringLiteral("СтрокиПоставки"));
+        lines->queryUpload = queryUpload;
+        lines->properties.insert(QStringLiteral("Количество"),
+                                 ExchangeData::PropertyRuleExchange(QStringLiteral("Количество"), QStringLiteral("Количество"),
+                                                                    QStringLiteral("Количество"), QString(), QString(),
+                                                                    QString(), 10, false, false));
+        ExchangeData::PropertyRuleExchange mark(QStringLiteral("Метка"), QStringLiteral("Количество"),
+                                                QStringLiteral("Количество"), QString(), QStringLiteral("Атрибут"), QString(),
+                                                20, false, false);
+        mark.nameFieldlink = QStringLiteral("Количество");
+        lines->properties.insert(mark.name, mark);
+        rules->rules.insert(goods->name, goods);
+        rules->rules.insert(lines->name, lines);
+        return rules;
+    };
+    QVariantMap params{{QStringLiteral("parameters"), QVariantMap{{QStringLiteral("addRulesInFile"), false}}}};
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        const QVariantList queries{QVariantMap{
+            {QStringLiteral("rule"), QStringLiteral("Номенклатура")},
+            {QStringLiteral("query"), QStringLiteral("SELECT Номенклатура.Код, Номенклатура.УУИД, Номенклатура.Наименование "
+                                                     "FROM Справочник.Номенклатура AS Номенклатура WHERE Номенклатура.Код "
+                                                     "IN (1, 2, 3)")}}};
+        const int code = objectExchangeData->uploadDataOnQueriesToStream(queries, params, writer, makeRules());
+        QVERIFY2(code == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    }
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QMap<QString, QStringList> written; // goods -> "uuid quantity/mark" of its lines
+    for (QDomElement e = content.firstChildElement(QStringLiteral("Номенклатура")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Номенклатура"))) {
+        QStringList &list = written[e.firstChildElement(QStringLiteral("Наименование")).text()];
+        const QDomNodeList records =
+            e.firstChildElement(QStringLiteral("СтрокиТовара")).elementsByTagName(QStringLiteral("record"));
+        for (int i = 0; i < records.size(); ++i) {
+            const QDomElement record = records.at(i).toElement();
+            const QDomElement quantity = record.firstChildElement(QStringLiteral("Количество"));
+            QVERIFY(record.firstChildElement(QStringLiteral("Метка")).isNull());
+            list.append(record.firstChildElement(QStringLiteral("УУИД")).text() + QLatin1Char(' ') + quantity.text()
+                        + QLatin1Char('/') + quantity.attribute(QStringLiteral("Метка")));
+        }
+        list.sort();
+    }
+    QMap<QString, QStringList> expected;
+    for (const QString &row : db.query(QStringLiteral(
+             "SELECT g.name || '|' || COALESCE(l.uuid || ' ' || trim_scale(l.quantity::numeric) || '/' || "
+             "trim_scale(l.quantity::numeric), '') FROM s_content.dict_goods g LEFT JOIN s_content.part_delivery_lines l "
+             "ON l.goods = g.id WHERE g.id IN (1, 2, 3)"))) {
+        QStringList &list = expected[row.section(QLatin1Char('|'), 0, 0)];
+        if (!row.section(QLatin1Char('|'), 1).isEmpty())
+            list.append(row.section(QLatin1Char('|'), 1));
+        list.sort();
+    }
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.first().size() + std::next(expected.begin())->size() + expected.last().size(), 3);
+    QCOMPARE(written, expected);
+
+    // Imported again: every line is found by its uuid, none is added and
+    // each stays with its delivery.
+    const QString linesSql = QStringLiteral("SELECT count(*) || '/' || count(link) || '/' || sum(quantity) FROM "
+                                            "s_content.part_delivery_lines");
+    const QString before = db.query(linesSql).value(0);
+    QScopedPointer<Rules> rules(makeRules());
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
+    QCOMPARE(db.query(linesSql).value(0), before);
+}
+
+void TestExchangeExport::upLevelPass_data()
+{
+    // How the orders' rule names its link to the organizations: by the
+    // field's own name, by another name over the same field, or over a
+    // field the orders do not have (the pass's query fails).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the field's name") << "Организация" << "Организация" << 0;
+    QTest::newRow("another name") << "Покупатель" << "Организация" << 0;
+    QTest::newRow("no such field") << "Покупатель" << "Нет" << 32;
+}
+
+void TestExchangeExport::upLevelPass()
+{
+    // The organizations are exported and marked for the up-level pass; the
+    // orders are no export of their own: the pass adds the orders that
+    // name an exported organization, after it (each after its goods).
+    QFETCH(QString, name);
+    QFETCH(QString, source);
+    QFETCH(int, code);
+    Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(10);
+    QVERIFY(rules);
+    ExchangeData::RuleExchange *organizations = rules->rules.value(QStringLiteral("Организации"));
+    ExchangeData::RuleExchange *orders = rules->rules.value(QStringLiteral("Заказы"));
+    organizations->isRuleUpload = organizations->isUploadUpLevel = true;
+    orders->isRuleUpload = false;
+    rules->rules.value(QStringLiteral("Номенклатура"))->isRuleUpload = false;
+    ExchangeData::PropertyRuleExchange link = orders->properties.take(QStringLiteral("Организация"));
+    link.name = name;
+    link.source = source;
+    orders->properties.insert(name, link);
+    int result = -1;
+    const QByteArray xml = exportToStream(rules, QVariantMap(), &result);
+    QCOMPARE(result, code);
+    if (code != 0) {
+        QCOMPARE(objectExchangeData->getLastError(), QStringLiteral("Ошибка выгрузки объекта "));
+        return;
+    }
+    QVERIFY2(result == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    const QDomElement content = document.documentElement().firstChildElement(QStringLiteral("content"));
+    QStringList tags;
+    QStringList numbers;
+    for (QDomElement e = content.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        tags.append(e.tagName());
+        if (e.tagName() == QStringLiteral("Заказы"))
+            numbers.append(e.firstChildElement(QStringLiteral("Номер")).text());
+    }
+    const QStringList expected =
+        db.query(QStringLiteral("SELECT number FROM s_content.func_orders WHERE organization IS NOT NULL ORDER BY id"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(numbers, expected);
+    const int organizationCount =
+        db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations")).value(0).toInt();
+    QVERIFY(organizationCount > 0);
+    QCOMPARE(tags.mid(0, organizationCount).join(QLatin1Char(',')),
+             QStringList(QVector<QString>(organizationCount, QStringLiteral("Организации")).toList()).join(QLatin1Char(',')));
+    QCOMPARE(tags.last(), QStringLiteral("Заказы"));
+}
+
+void TestExchangeExport::attributeEntityOfItsClassifier()
+{
+    // With the option on, a version 2.1 record's "Атрибут" names a position
+    // of the attribute catalogue whose data type's classifier ("Валюты")
+    // is the entity of the first classifier link after it, and only of
+    // that one; the caller's properties stay as they were.
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_classifiers (id, name, metaview) VALUES (901, 'Валюты', 'Валюты');"
+                           "INSERT INTO s_content.location_classifiers (id, position_code, name, classifier_ref) "
+                           "VALUES (901, 'T-1', 'Тип валюта', 901);"
+                           "INSERT INTO s_content.dict_emd_attributes (id, position_code, name, data_type_id) "
+                           "VALUES (901, 'A-1', 'Валюта платежа', 901)"),
+                       &error),
+             qPrintable(error));
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_emd_attributes WHERE id = 901;"
+                                 "DELETE FROM s_content.location_classifiers WHERE id = 901;"
+                                 "DELETE FROM s_content.dict_classifiers WHERE id = 901"));
+    });
+    struct Probe : ExchangeData
+    {
+        Probe() : ExchangeData(nullptr, false) { getAttributeEntityNsi = true; }
+    } probe;
+    using Property = ObjectExchange::Property;
+    Property attribute(QStringLiteral("Атрибут"), QStringLiteral("A-1"));
+    Property first(QStringLiteral("Значение"), QStringLiteral("RUB"));
+    first.isLink = true;
+    first.ruleSync = QStringLiteral("СсылкаЭУК");
+    Property second = first;
+    second.name = QStringLiteral("Ещё");
+    const QList<Property> properties{attribute, Property(QStringLiteral("Код"), QStringLiteral("1")), first, second};
+    QString xml;
+    {
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartElement(QStringLiteral("o"));
+        probe.addNodeValueOnPropertyForUpload2(writer, properties);
+        writer.writeEndElement();
+    }
+    QCOMPARE(xml, QStringLiteral("<o><Атрибут>A-1</Атрибут><Код>1</Код>"
+                                 "<Значение entity=\"Справочник.Валюты\" field=\"КодПозицииКлассификатора\">RUB</Значение>"
+                                 "<Ещё>RUB</Ещё></o>"));
+    QVERIFY(properties.at(2).entity.isEmpty());
 }
 
 void TestExchangeExport::complexFieldByProtocol()

@@ -4,7 +4,8 @@
 // records with A's uuids whose values, links (by uuid) and order lines
 // equal A's; a second import adds nothing, and a row B refuses rolls the
 // whole import back. Rules and fields named with blanks travel under their
-// tags.
+// tags. Rules found by uuid carry it without a field rule for it; the
+// lines of a virtual part imported again stay with their own owners.
 #include "exchangedata.h"
 
 #include "demoprotocol.h"
@@ -91,6 +92,54 @@ SELECT id + 1000, CASE WHEN is_group OR name = 'УУИД' THEN name ELSE 'Пол
 UPDATE s_content.dict_field_conversion_rules SET parent_id = 1109 WHERE id IN (1110, 1111);
 )sql";
 
+// The goods (found by their uuid) with the delivery lines that name them
+// as their virtual part "ПоставкиНоменклатуры" (protocol 16): the lines
+// belong to their deliveries and only show under the goods.
+const char *goodsDeliveriesSql = R"sql(
+INSERT INTO s_content.dict_is_entity_fields (id, entity_id, parent_id, is_group, field_class_id, name, alias) VALUES
+    (70, 1, NULL, true, 3, 'Поставки номенклатуры', 'ПоставкиНоменклатуры'),
+    (71, 1, 70, false, 1, 'Количество', 'Количество');
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+VALUES (16, 'Товары с поставками', 'ТОВП', false, true, '');
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id) VALUES
+    (16, 'versionRules', 1, '2.1', 1);
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing) VALUES
+    (161, 'Номенклатура', 16, 1, 1, true, true, false, true);
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name) VALUES
+    (171, 'УУИД', 161, 50, 50, NULL, false, NULL), (172, 'Наименование', 161, 1, 1, NULL, false, NULL),
+    (173, 'ПоставкиНоменклатуры', 161, 70, 70, NULL, true, 'Номенклатура'),
+    (174, 'Количество', 161, 71, 71, NULL, false, NULL);
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 173 WHERE id = 174;
+)sql";
+
+// Protocol 10 again as protocol 17 without the uuid's field rules: its
+// rules still find their records by uuid.
+const char *withoutUuidSql = R"sql(
+INSERT INTO s_content.dict_exchange_protocols (id, name, abbreviation, calc_hash, add_rules_to_file, xsd_schema)
+VALUES (17, 'Без УУИД', 'БЕЗУ', false, true, '');
+INSERT INTO s_content.part_protocol_packageinfo (link, name, serial_number, default_value, type_id)
+SELECT 17, name, serial_number, default_value, type_id FROM s_content.part_protocol_packageinfo WHERE link = 10;
+INSERT INTO s_content.dict_entity_conversion_rules (id, name, protocol_id, db_entity_id, external_entity_id,
+    is_export_rule, match_by_uuid, export_by_reference, replace_existing)
+SELECT id + 70, name, 17, db_entity_id, external_entity_id, is_export_rule, match_by_uuid, export_by_reference,
+       replace_existing
+  FROM s_content.dict_entity_conversion_rules WHERE protocol_id = 10;
+INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, db_field_id, external_field_id,
+    conversion_rule_id, is_group, link_field_name)
+SELECT id + 2000, name, parent_conversion_rule_id + 70, db_field_id, external_field_id, conversion_rule_id + 70,
+       is_group, link_field_name
+  FROM s_content.dict_field_conversion_rules WHERE parent_conversion_rule_id IN (101, 102, 103) AND name <> 'УУИД';
+UPDATE s_content.dict_field_conversion_rules SET parent_id = 2109 WHERE id IN (2110, 2111);
+)sql";
+
+// Every delivery line: its uuid, delivery, goods and quantity.
+const char *deliveryLinesSql =
+    "SELECT string_agg(l.uuid || ' ' || COALESCE(d.name, '-') || ' ' || COALESCE(g.name, '-') || ' ' "
+    "|| trim_scale(l.quantity::numeric), ' ; ' ORDER BY l.uuid) FROM s_content.part_delivery_lines l "
+    "LEFT JOIN s_content.dict_deliveries d ON d.id = l.link LEFT JOIN s_content.dict_goods g ON g.id = l.goods";
+
 const char *deliveriesStateSql =
     "SELECT string_agg(d.uuid || ' ' || d.name || ' ' || COALESCE(o.uuid, '-') || ' ' || COALESCE(g.uuid, '-'), ' ; ' "
     "ORDER BY d.name) FROM s_content.dict_deliveries d LEFT JOIN s_content.dict_organizations o ON o.id = "
@@ -114,6 +163,9 @@ private slots:
     void aRowBRefusesRollsBack();
     void complexTypedLinks();
     void namesWithBlanksTravelUnderTheirTags();
+    void uuidTravelsWithoutItsFieldRule();
+    void reimportKeepsTheLinesOfAVirtualPart_data();
+    void reimportKeepsTheLinesOfAVirtualPart();
 
 private:
     QString state(zvtest::TestDatabase &db);
@@ -134,7 +186,7 @@ void TestExchangeRoundTrip::initTestCase()
     QString error;
     QVERIFY2(zvtest::createPlatformDatabase(b, true, &error), qPrintable(error));
     QVERIFY2(b.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql)
-                          + QString::fromUtf8(taggedSql),
+                          + QString::fromUtf8(taggedSql) + QString::fromUtf8(withoutUuidSql),
                       &error),
              qPrintable(error));
     // B starts without the demo's goods, organizations and orders (their
@@ -145,7 +197,8 @@ void TestExchangeRoundTrip::initTestCase()
              qPrintable(error));
     QVERIFY2(zvtest::openObjectDataDemo(a, &error), qPrintable(error));
     QVERIFY2(a.runSql(QString::fromUtf8(protocolSql) + QString::fromUtf8(uuidFieldsSql) + QString::fromUtf8(deliveriesSql)
-                          + QString::fromUtf8(taggedSql),
+                          + QString::fromUtf8(taggedSql) + QString::fromUtf8(goodsDeliveriesSql)
+                          + QString::fromUtf8(withoutUuidSql),
                       &error),
              qPrintable(error));
     // A holds a goods item and an order more than the demo, so B gets
@@ -299,6 +352,113 @@ void TestExchangeRoundTrip::namesWithBlanksTravelUnderTheirTags()
              qPrintable(objectExchangeData->getAllErrorsExchange()));
     QCOMPARE(objectExchangeData->getCountInsertedItems(), 8);
     QCOMPARE(state(b), expected);
+}
+
+void TestExchangeRoundTrip::uuidTravelsWithoutItsFieldRule()
+{
+    // Rules that find their records by uuid, none of their field rules
+    // naming it: the file carries each object's uuid all the same, so B
+    // gets A's records under A's uuids and a second import adds nothing.
+    QVERIFY(b.runSql(QStringLiteral("TRUNCATE s_content.part_order_lines, s_content.func_orders, s_content.dict_goods, "
+                                    "s_content.dict_organizations CASCADE")));
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(17, QVariantMap(), writer), 0);
+    }
+    QVERIFY2(zvtest::openObjectDataDatabase(b.name(), &error), qPrintable(error));
+    const auto importIntoB = [&xml]() {
+        QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(17));
+        if (!rules || rules->rules.value(QStringLiteral("Номенклатура"))->properties.contains(QStringLiteral("УУИД")))
+            return -1;
+        QXmlStreamReader reader(xml);
+        return objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+    };
+    const QString expected = state(a);
+    QVERIFY2(importIntoB() == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 8);
+    QCOMPARE(state(b), expected);
+    const QString counts = b.query(QString::fromLatin1(countsSql)).value(0);
+    QVERIFY2(importIntoB() == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 0);
+    QCOMPARE(b.query(QString::fromLatin1(countsSql)).value(0), counts);
+    QCOMPARE(state(b), expected);
+}
+
+void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart_data()
+{
+    // The file's version, and how it writes a line's quantity and uuid.
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("uuid");
+    QTest::newRow("2.1") << "2.1" << "<Количество>%1</Количество>" << "<УУИД>%1</УУИД>";
+    QTest::newRow("2.0") << "2.0" << "<property name=\"Количество\">\n                <value>%1</value>"
+                         << "<property name=\"УУИД\">\n                <value>%1</value>";
+}
+
+void TestExchangeRoundTrip::reimportKeepsTheLinesOfAVirtualPart()
+{
+    // The goods of A exported with the delivery lines that name them and
+    // imported into A again: the lines stay with their deliveries, a
+    // changed quantity changes the stored line, and a line the file gives
+    // without its uuid is neither inserted without a delivery nor taken
+    // for the stored ones.
+    QFETCH(QString, version);
+    QFETCH(QString, quantity);
+    QFETCH(QString, uuid);
+    QString error;
+    QVERIFY2(zvtest::openObjectDataDatabase(a.name(), &error), qPrintable(error));
+    auto reopenB = qScopeGuard([this] { zvtest::openObjectDataDatabase(b.name(), nullptr); });
+    const QString lines = a.query(QString::fromLatin1(deliveryLinesSql)).value(0);
+    QCOMPARE(lines.count(QStringLiteral(" ; ")) + 1, 3);
+    QVERIFY(!lines.contains(QStringLiteral(" - ")));
+    const auto rulesOf16 = [&version]() {
+        Rules *rules = objectExchangeData->getRulesExchangeOnProtocols(16);
+        if (rules)
+            rules->versionRules = version;
+        return rules;
+    };
+    QByteArray xml;
+    {
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        QCOMPARE(objectExchangeData->uploadDataOnProtocolToStream(rulesOf16(), QVariantMap(), writer, true), 0);
+    }
+    const auto importIntoA = [&rulesOf16](const QByteArray &file) {
+        QScopedPointer<Rules> rules(rulesOf16());
+        if (!rules)
+            return -1;
+        QXmlStreamReader reader(file);
+        return objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap());
+    };
+    const QString goods = a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0);
+    QVERIFY2(importIntoA(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), goods.toInt());
+    QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), lines);
+
+    const auto quantityOf = [&quantity](int value) { return quantity.arg(value).toUtf8(); };
+    QByteArray changed = xml;
+    QCOMPARE(changed.count(quantityOf(50)), 1);
+    changed.replace(quantityOf(50), quantityOf(51));
+    QVERIFY2(importIntoA(changed) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QString expected = lines;
+    expected.replace(QStringLiteral("Чай чёрный 50"), QStringLiteral("Чай чёрный 51"));
+    QVERIFY(expected != lines);
+    QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), expected);
+
+    const QString seven = a.query(QStringLiteral("SELECT uuid FROM s_content.part_delivery_lines WHERE quantity = 7")).value(0);
+    QByteArray withoutUuid = xml;
+    QCOMPARE(withoutUuid.count(uuid.arg(seven).toUtf8()), 1);
+    withoutUuid.replace(uuid.arg(seven).toUtf8(), uuid.arg(QString()).toUtf8());
+    withoutUuid.replace(quantityOf(7), quantityOf(8));
+    QVERIFY2(importIntoA(withoutUuid) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(a.query(QString::fromLatin1(deliveryLinesSql)).value(0), lines); // the file's 50 is back
+    QCOMPARE(a.query(QStringLiteral("SELECT count(*) FROM s_content.dict_goods")).value(0), goods);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeRoundTrip)

@@ -44,6 +44,7 @@
 #include <QDomDocument>
 #include <QInputDialog>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,6 +89,28 @@ public slots:
     void error(QString text, QString, QString, QString, int, int type)
     {
         (type == 3 ? errors : infos) << text;
+    }
+};
+
+// Answers the questions asked, in the place of the message box, and keeps
+// their texts.
+class Answers : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList asked;
+    int answer = 0;
+    Answers()
+    {
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, &Answers::question, Qt::DirectConnection);
+    }
+public slots:
+    void question(QString text, int *result, QString, QString, QString, QStringList, int, int, bool)
+    {
+        asked << text;
+        if (result)
+            *result = answer;
     }
 };
 
@@ -471,6 +494,50 @@ private slots:
         QCOMPARE(editor.getView(), QString());
     }
 
+    // The "*" button of a link value asks before filling the list with every
+    // record of the dictionary: "Нет" keeps the rows, "Да" replaces them by
+    // one row per record holding its code; an empty dictionary only says so.
+    void addAllAsksBeforeReplacingTheRows()
+    {
+        Answers answers;
+        FieldInfo field;
+        field.fieldType.editType = QStringLiteral("link");
+        field.tableMetaAlias = u("Номенклатура");
+        const QueryExecutor::QueryResult all = queryExecutor->execQuery(
+            u("SELECT Номенклатура.Код AS Код FROM Справочник.Номенклатура AS Номенклатура "),
+            QueryExecutor::QueryParams(3, QStringList{u("Код")}), false, QueryBindValueList(), QueryBindValueList(),
+            true, false, DBUtils::defaultConnectionName);
+        QVERIFY(all.result);
+        QVariantList codes;
+        for (const QVariant &record : all.records)
+            codes << all.getRecordValue(u("Код"), record);
+        QVERIFY(codes.size() > 1);
+
+        FieldsDialog dialog(field, nullptr);
+        auto *addAll = dialog.findChild<QToolButton *>(QStringLiteral("addAllButton"));
+        QVERIFY(addAll);
+        const QVariantList kept{u("оставить")};
+        struct Case {
+            int answer;
+            QVariantList rows;
+        };
+        for (const Case &c : {Case{0, kept}, Case{1, codes}}) {
+            dialog.setValues(kept);
+            answers.asked.clear();
+            answers.answer = c.answer;
+            QTest::mouseClick(addAll, Qt::LeftButton);
+            QCOMPARE(answers.asked, QStringList{u("Добавить %1 значений справочника Номенклатура в список?").arg(codes.size())});
+            QCOMPARE(dialog.rowCount(), c.rows.size());
+            QCOMPARE(dialog.getValues(), c.rows);
+        }
+
+        // Only link values have the button.
+        FieldInfo text;
+        text.fieldType.editType = QStringLiteral("no-such-editor");
+        FieldsDialog plain(text, nullptr);
+        QVERIFY(!plain.findChild<QToolButton *>(QStringLiteral("addAllButton")));
+    }
+
     // A big editor (formatted text) does not sit in its cell: the cell shows
     // the value's text with the edit icon, a press opens the editor in its
     // pop-up, confirming writes the typed value into the row and closes the
@@ -669,6 +736,57 @@ private slots:
                  (QStringList{u("1|Выгрузка выполнена успешно!|false|/tmp/a'b.zip|1"), u("-|-|true|/tmp/a'b.zip|1")}));
     }
 
+    // An import row names the protocol only when the run's files used one
+    // (files without a protocol do not count); its service information
+    // lists the files, and reads back with the line breaks of its texts
+    // dropped, a file without protocol element coming back with id 0.
+    void importRowsNameTheirProtocol()
+    {
+        const QStringList ids = m_db.query(QStringLiteral("SELECT id FROM s_content.dict_exchange_protocols ORDER BY id LIMIT 2"));
+        QCOMPARE(ids.size(), 2);
+        const quint64 first = ids.at(0).toULongLong(), second = ids.at(1).toULongLong();
+        auto file = [](const QString &name, quint64 protocol) {
+            LoadFileManifestInfo f;
+            f.name = name;
+            f.fileType = QStringLiteral("xml");
+            f.protocolId = protocol;
+            f.protocolView = QStringLiteral("протокол\n%1").arg(protocol);
+            return f;
+        };
+        const struct {
+            QList<LoadFileManifestInfo> files;
+            QString protocol;
+        } cases[] = {
+            {{file(QStringLiteral("a"), first), file(QStringLiteral("b"), second)}, QStringLiteral("-")},
+            {{file(QStringLiteral("a"), first), file(QStringLiteral("b"), 0)}, ids.at(0)},
+            {{file(QStringLiteral("a"), second), file(QStringLiteral("b"), second)}, ids.at(1)},
+            {{}, QStringLiteral("-")},
+        };
+        for (const auto &c : cases) {
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+            QString error;
+            QVERIFY2(ExchangeJournal::writeImportRow(c.files, u("/tmp/пакет.zip"), true, QString(), &error), qPrintable(error));
+            QCOMPARE(m_db.query(QStringLiteral("SELECT coalesce(protocol_id::text, '-') FROM s_content.func_data_exchange")),
+                     QStringList{c.protocol});
+            const QString info = m_db.query(QStringLiteral("SELECT translate(service_info, E'\\n', '') FROM s_content.func_data_exchange")).value(0);
+            const QList<LoadFileManifestInfo> back = ExchangeJournal::parseImportServiceInfo(info);
+            QCOMPARE(back.size(), c.files.size());
+            for (int i = 0; i < back.size(); ++i) {
+                QCOMPARE(back.at(i).name, c.files.at(i).name);
+                QCOMPARE(back.at(i).protocolId, c.files.at(i).protocolId);
+                QCOMPARE(back.at(i).protocolView, QString(c.files.at(i).protocolView).remove(QLatin1Char('\n')));
+            }
+            if (c.files.isEmpty())
+                QVERIFY2(!info.contains(QLatin1String("objects")) && info.contains(QLatin1String("<file>")), qPrintable(info));
+        }
+        const QList<LoadFileManifestInfo> bare = ExchangeJournal::parseImportServiceInfo(
+            QStringLiteral("<serviceInfo><objects><object name=\"x\"><fileType>c\nsv</fileType></object></objects></serviceInfo>"));
+        QCOMPARE(bare.size(), 1);
+        QCOMPARE(bare.first().protocolId, quint64(0));
+        QCOMPARE(bare.first().fileType, QStringLiteral("csv"));
+        QVERIFY(ExchangeJournal::parseImportServiceInfo(QStringLiteral("<serviceInfo><objects>")).isEmpty());
+    }
+
     // The export window names the file by its choices: CSV, then the
     // archive, then no archive; opened on a journal row it shows the row
     // read-only, without the run button.
@@ -793,6 +911,64 @@ private slots:
         QCOMPARE(window->windowTitle(), u("Выгрузка данных"));
         window->close();
         QApplication::processEvents();
+
+        // The named operations open their window straight away: the export
+        // and the import whatever the options say, the fast export unless
+        // its option forbids it. Every window goes away once it is closed.
+        using namespace ExchangePackage;
+        objectDataHelper->loadOptions();
+        auto opened = [&](BaseBusinessLogic *on, const QString &operation, const QString &windowName) -> QWidget * {
+            const QWidgetList known = QApplication::topLevelWidgets();
+            on->executeOperation(operation, {});
+            QWidget *found = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (!known.contains(w) && w->objectName() == windowName && w->isVisible())
+                    found = w;
+            return found;
+        };
+        auto closedAway = [](QWidget *w) {
+            QPointer<QWidget> guard(w);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return guard.isNull();
+        };
+        const struct {
+            QString operation, option, windowName;
+            bool forbidden, opens;
+        } cases[] = {
+            {QStringLiteral("uploadOperation"), exportForbiddenOption(), QStringLiteral("ChangeDataWidget"), true, true},
+            {QStringLiteral("downloadOperation"), importForbiddenOption(), QStringLiteral("LoadDataWidget"), true, true},
+            {QStringLiteral("arbitraryUploadOperation"), fastExportForbiddenOption(), QStringLiteral("ArbitraryUploadWidget"), true, false},
+            {QStringLiteral("arbitraryUploadOperation"), fastExportForbiddenOption(), QStringLiteral("ArbitraryUploadWidget"), false, true},
+        };
+        for (const auto &c : cases) {
+            objectHelper->setOptionValue(c.option, c.forbidden);
+            QWidget *w = opened(logic.get(), c.operation, c.windowName);
+            objectHelper->setOptionValue(c.option, false);
+            QVERIFY2(bool(w) == c.opens, qPrintable(c.operation + QLatin1Char(' ') + c.option));
+            if (w)
+                QVERIFY2(closedAway(w), qPrintable(c.windowName));
+        }
+
+        // "GET" on a journal row opens the window of the row's operation
+        // without asking.
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.func_data_exchange")));
+        LoadFileManifestInfo file;
+        file.name = QStringLiteral("exchange.xml");
+        file.fileType = QStringLiteral("xml");
+        QString error;
+        QVERIFY2(ExchangeJournal::writeImportRow({file}, u("/tmp/строка.zip"), true, QString(), &error), qPrintable(error));
+        const quint64 rowId = m_db.query(QStringLiteral("SELECT id FROM s_content.func_data_exchange")).value(0).toULongLong();
+        QVERIFY(rowId != 0);
+        std::unique_ptr<BaseBusinessLogic> onRow(
+            creator->create(ObjectHelper::ObjectInfo(QStringLiteral("function_item"), rowId), journal));
+        title.clear();
+        timer.start(50);
+        QWidget *import = opened(onRow.get(), QStringLiteral("GET"), QStringLiteral("LoadDataWidget"));
+        timer.stop();
+        QVERIFY(title.isEmpty());
+        QVERIFY(import);
+        QVERIFY(closedAway(import));
     }
 
     // The journal is the platform's. The storekeeper,

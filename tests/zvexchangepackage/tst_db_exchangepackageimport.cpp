@@ -13,6 +13,7 @@
 // same run; the fast export of two dictionaries into one package, a single
 // one over an existing ".xml" target, and a copy that cannot be made.
 #include "exchangedata.h"
+#include "exchangejournal.h"
 #include "exchangepackage.h"
 #include "exportrun.h"
 #include "fastexportwindow.h"
@@ -1206,6 +1207,52 @@ private slots:
             QCOMPARE(first.protocolId, transferProtocol);
             QCOMPARE(window.protocolEditor()->getValue().toULongLong(), transferProtocol);
         }
+    }
+
+    // The parameter values given to a file come back when the file is shown
+    // again after another one, and stay its values for the run and the
+    // journal; the journal records a list value as its shown text.
+    void importWindowKeepsEachFilesParameters()
+    {
+        const QString zip = dir.filePath(QStringLiteral("two_csv_parameters.zip"));
+        QByteArray out;
+        const QString script = QStringLiteral(
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('a.csv', 'Наименование;Цена\\nСоль;1\\n')\n"
+            "    z.writestr('b.csv', 'Наименование;Цена\\nПерец;2\\n')\n");
+        QVERIFY2(runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, zip}, &out), out);
+        const ObjectHelper::ObjectInfo none;
+        LoadDataWidget window(none, none);
+        QVERIFY2(window.chooseFile(zip), qPrintable(window.preparationError()));
+        QCOMPARE(window.fileList().size(), 2);
+        auto *combo = window.findChild<QComboBox *>(QStringLiteral("cbFileInfo"));
+        auto *panel = window.findChild<ParametersViewWidget *>(QStringLiteral("parametersWidget"));
+        QVERIFY(combo && panel);
+        const int a = combo->findText(QStringLiteral("a"));
+        const int b = combo->findText(QStringLiteral("b"));
+        QVERIFY(a >= 0 && b >= 0);
+        combo->setCurrentIndex(a);
+        // The demo protocol asks "client" of an import (the table a chosen
+        // protocol gives the shown file).
+        panel->setProtocol(1, QVariantMap());
+        QVERIFY(panel->setParameterValue(QStringLiteral("client"), u("Ромашка"), u("Ромашка")));
+        combo->setCurrentIndex(b);
+        QVERIFY(!panel->getParameterValues(false).contains(QStringLiteral("client")));
+        combo->setCurrentIndex(a);
+        QCOMPARE(panel->getParameterValues(false).value(QStringLiteral("client")).toString(), u("Ромашка"));
+        combo->setCurrentIndex(b);
+        const LoadFileManifestInfo &first = window.fileList().at(a);
+        QCOMPARE(first.parameters.value(QStringLiteral("client")).toString(), u("Ромашка"));
+        QVERIFY(ExchangeJournal::importServiceInfo(window.fileList(), zip).contains(
+            u("<parameter name=\"client\">Ромашка</parameter>").toUtf8()));
+
+        LoadFileManifestInfo listed;
+        listed.name = QStringLiteral("c");
+        listed.parameters.insert(QStringLiteral("org"), QVariantList{u("Север"), u("Юг")});
+        QVERIFY2(ExchangeJournal::importServiceInfo({listed}, zip).contains(
+                     u("<parameter name=\"org\">Север, Юг</parameter>").toUtf8()),
+                 ExchangeJournal::importServiceInfo({listed}, zip).constData());
     }
 };
 

@@ -70,7 +70,7 @@ void DbOptionsTest::initTestCase()
                                                   ObjectInfo());
         objectHelper->addOption(option);
     }
-    QCOMPARE(objectHelper->getOptions().size(), 37);  // the demo's options (the filter's INN option too), the mail and login ones among them (the login server's two connection caps too), the scheduler's, the registry export's two, the theme, the service tools' two, the classifier builder's three and the exchange procedure's five
+    QCOMPARE(objectHelper->getOptions().size(), 38);  // the demo's options (the filter's INN option too), the mail and login ones among them (the login server's two connection caps too), the scheduler's, the registry export's two, the theme, the service tools' two, the classifier builder's three and the exchange procedure's five, the classifier exchange rules generator's settings
 }
 
 void DbOptionsTest::cleanupTestCase()
@@ -153,7 +153,7 @@ void DbOptionsTest::projectSettings()
     if (expected.isValid())
         QCOMPARE(value.toString(), expected.toString());
     QCOMPARE(objectHelper->getProjectSetting(QVariantMap{{QStringLiteral("s"), name}}).toString(), value.toString());
-    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("37")});
+    QCOMPARE(runRow(QStringLiteral("SELECT count(*) FROM s_meta.t_option")), QStringList{QStringLiteral("38")});
 }
 
 void DbOptionsTest::projectSettingOfTheLastRow()

@@ -105,11 +105,11 @@ private:
 
     // An empty registry (FORMA1.DBF with the columns the demo fills, OIS.DBF,
     // Authors.DBF) in windows-1251, the option pointing at it.
-    bool makeRegistry()
+    bool makeRegistry() { return makeRegistry(defaultTables()); }
+
+    QJsonArray defaultTables() const
     {
-        for (const QString &entry : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(entry));
-        const QJsonArray tables{
+        return QJsonArray{
             QJsonObject{{"path", dir.filePath("FORMA1.DBF")}, {"codepage", "cp1251"},
                         {"fields", "DATESTAMP D; ROWID N(10,0); NCA M; NCB M; NDC C(20); NEAA C(60); NEAE N(12,0); "
                                    "GOD_BEG N(4,0); GOD_END N(4,0); NCF M; NDF M"}},
@@ -118,6 +118,12 @@ private:
             QJsonObject{{"path", dir.filePath("Authors.DBF")}, {"codepage", "cp1251"}, {"type", "db3"},
                         {"fields", "ROWID N(10,0); FIO C(60); PATENT C(20); VIDOB_CODE N(2,0); SHORT_NAME C(40); "
                                    "INN_AVT C(12); DR C(10)"}}};
+    }
+
+    bool makeRegistry(const QJsonArray &tables)
+    {
+        for (const QString &entry : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(entry));
         QFile layout(dir.filePath("layout.json"));
         if (!layout.open(QIODevice::WriteOnly))
             return false;
@@ -273,6 +279,48 @@ private slots:
             QCOMPARE(row.value("FIO").toString(), fios.at(i));
             QCOMPARE(row.value("SHORT_NAME").toString(), employers.at(i));
         }
+    }
+
+    // A Visual FoxPro registry keeps ROWID as a binary integer and the date
+    // stamp as a date and time: the export reads the last ROWID and writes
+    // the new ones and the change time in those forms.
+    void visualFoxProRegistry()
+    {
+        const QJsonArray tables{
+            QJsonObject{{"path", dir.filePath("FORMA1.DBF")}, {"codepage", "cp1251"}, {"type", "vfp"},
+                        {"fields", "DATESTAMP T; ROWID I; NCA M; NCB M; NDC C(20)"},
+                        {"records", QJsonArray{QJsonArray{QJsonValue(), 41, "Старая запись", "", "X"}}}},
+            QJsonObject{{"path", dir.filePath("OIS.DBF")}, {"codepage", "cp1251"}, {"type", "vfp"},
+                        {"fields", "ROWID I; NAIM_OIS M; NHB I"}},
+            QJsonObject{{"path", dir.filePath("Authors.DBF")}, {"codepage", "cp1251"}, {"type", "vfp"},
+                        {"fields", "ROWID I; FIO C(60)"}}};
+        QVERIFY(makeRegistry(tables));
+        Messages messages;
+        exportKovar(1, {1, 2});
+        QVERIFY2(messages.boxes.size() == 1 && messages.boxes.at(0).type == 1, qPrintable(messages.all()));
+
+        const QJsonArray forma1 = dump(QStringLiteral("FORMA1.DBF"));
+        QCOMPARE(forma1.size(), 3);
+        for (int i = 1; i < 3; ++i) {
+            const QJsonObject row = forma1.at(i).toObject();
+            const QString where = QStringLiteral(" FROM s_content.dict_forma1 WHERE id = %1").arg(i);
+            QCOMPARE(row.value("ROWID").toInt(), 41 + i);
+            QCOMPARE(row.value("NCA").toString(), psql("SELECT result_name" + where));
+            QCOMPARE(row.value("DATESTAMP").toString(),
+                     psql("SELECT to_char(changed_at, 'YYYY-MM-DD\"T\"HH24:MI:SS')" + where));
+        }
+        const QJsonArray ois = dump(QStringLiteral("OIS.DBF"));
+        QCOMPARE(ois.size(), 3);
+        const QList<int> oisRowIds{42, 42, 43};
+        const QList<int> kinds{1, 4, 4};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(ois.at(i).toObject().value("ROWID").toInt(), oisRowIds.at(i));
+            QCOMPARE(ois.at(i).toObject().value("NHB").toInt(), kinds.at(i));
+        }
+        const QJsonArray authors = dump(QStringLiteral("Authors.DBF"));
+        QCOMPARE(authors.size(), 4);
+        QCOMPARE(authors.at(3).toObject().value("ROWID").toInt(), 43);
+        QCOMPARE(authors.at(3).toObject().value("FIO").toString(), u("Петрова Анна Сергеевна"));
     }
 
     // A second export of a record already in the registry: refused with its

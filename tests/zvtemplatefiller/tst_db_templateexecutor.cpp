@@ -160,6 +160,66 @@ private slots:
                      qPrintable(line + QStringLiteral("\n---\n") + words));
     }
 
+    // The request tree: a child runs once per parent row with the parent's
+    // value, a text value bound (a quote in it changes nothing of the query),
+    // the instances of one child all before those of the next; a child whose
+    // link column the parent lacks stops the run.
+    void theRequestTree()
+    {
+        m_db.query(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) VALUES "
+                                  "(9401, 'Чай'' OR ''а''=''а', 1, 1, false)"));
+        m_db.query(QStringLiteral("INSERT INTO s_content.reg_stock (store, goods, quantity) VALUES (2, 9401, 7)"));
+        QVariantList requests = requestsOf(6701);
+        requests.append(QVariantMap{
+            {"alias", "по имени"}, {"is_head", false}, {"alias_head", "товары"}, {"alias_key_head", "Товар"},
+            {"text", "SELECT о.Количество AS Количество FROM ОстаткиТоваров о WHERE о.Склад = #Документ AND "
+                     "о.Номенклатура.Наименование = '#ЗначениеОсновногоЗапроса#'"}});
+        QTemporaryDir dir;
+        const auto run = [&](const QVariantList &list, const QString &file) {
+            ObjectPropertyList props = properties(2, dir.filePath(file));
+            for (ObjectPropertyPointer &p : props)
+                if (p->toFieldInfo().fieldName == QLatin1String("requestsList"))
+                    p = value("requestsList", list);
+            auto *procedure = new TemplateFillerProcedureBusinessLogic(
+                ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308), ObjectHelper::ObjectInfo());
+            procedure->executeOperation(QStringLiteral("GET"), props);
+            return procedure;
+        };
+        QScopedPointer<TemplateFillerProcedureBusinessLogic> procedure(run(requests, QStringLiteral("a.xlsx")));
+        QVERIFY(!procedure->lastFileName().isEmpty());
+        const QVariantList tree = procedure->currentRequests();
+        QStringList aliases;
+        for (const QVariant &instance : tree)
+            aliases << instance.toMap().value("alias").toString();
+        QCOMPARE(aliases, QStringList({"склад", "товары", "заказы", "заказы", "заказы", "по имени", "по имени", "по имени"}));
+        const QVariantMap goods = tree.at(1).toMap();
+        const QVariantList rows = goods.value("queryResult").toList();
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QVariantMap row = rows.at(i).toMap();
+            const QVariantMap orders = tree.at(2 + i).toMap();
+            QCOMPARE(orders.value("parentUuid"), goods.value("uuid"));
+            QCOMPARE(orders.value("headRequestValue").toString(), row.value("Код").toString());
+            const QVariantMap byName = tree.at(5 + i).toMap();
+            QCOMPARE(byName.value("parentUuid"), goods.value("uuid"));
+            QCOMPARE(byName.value("headRequestValue").toString(), row.value("Товар").toString());
+            QCOMPARE(byName.value("rowCount").toInt(), 1);
+            QCOMPARE(byName.value("queryResult").toList().value(0).toMap().value("Количество").toString(),
+                     row.value("Количество").toString());
+        }
+        QVERIFY(rows.at(0).toMap().value("Товар").toString().contains(QLatin1Char('\'')) ||
+                rows.at(1).toMap().value("Товар").toString().contains(QLatin1Char('\'')) ||
+                rows.at(2).toMap().value("Товар").toString().contains(QLatin1Char('\'')));
+
+        QVariantList broken = requestsOf(6701);
+        broken.append(QVariantMap{{"alias", "без связи"}, {"is_head", false}, {"alias_head", "товары"},
+                                  {"alias_key_head", "НетТакогоСтолбца"}, {"text", "SELECT 1 AS x"}});
+        procedure.reset(run(broken, QStringLiteral("b.xlsx")));
+        QVERIFY(procedure->lastFileName().isEmpty());
+        m_db.query(QStringLiteral("DELETE FROM s_content.reg_stock WHERE goods = 9401"));
+        m_db.query(QStringLiteral("DELETE FROM s_content.dict_goods WHERE id = 9401"));
+    }
+
     void anUnknownTemplateTypeWritesNothingFilled()
     {
         QTemporaryDir dir;

@@ -151,6 +151,9 @@ private slots:
     void hostilePackagesAreRefused_data();
     void hostilePackagesAreRefused();
     void sharedStringIndexesAreChecked();
+    void shiftedFormulas_data();
+    void shiftedFormulas();
+    void sharedFormulaOutlivesItsMaster();
     void sheetReaderStreamsRows();
     void sheetReaderGivesTheCellsOfADocument_data();
     void sheetReaderGivesTheCellsOfADocument();
@@ -711,6 +714,76 @@ void tst_XlsxDocument::sharedStringIndexesAreChecked()
     for (int column = 2; column <= 5; ++column)
         QVERIFY2(doc.read(1, column).toString().isEmpty(), qPrintable(QString::number(column)));
     QCOMPARE(doc.read(1, 6).toString(), QStringLiteral("zero"));
+}
+
+void tst_XlsxDocument::shiftedFormulas_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("relative") << "A1*2" << 1 << 0 << "A2*2";
+    QTest::newRow("mixed and absolute") << "$A$1+A$1+$A1+A1" << 2 << 1 << "$A$1+B$1+$A3+B3";
+    QTest::newRow("range") << "SUM(A1:B2)" << 1 << 1 << "SUM(B2:C3)";
+    QTest::newRow("whole columns and rows") << "SUM(A:A)+SUM($B:C)+SUM(1:$2)" << 1 << 1
+                                            << "SUM(B:B)+SUM($B:D)+SUM(2:$2)";
+    QTest::newRow("sheets") << "Sheet2!A1+'My Sheet'!B1:B2" << 1 << 0 << "Sheet2!A2+'My Sheet'!B2:B3";
+    QTest::newRow("texts and names stay") << "IF(\"A1\"=Rate1x,LOG10(A1),'A1''s'!C1)" << 1 << 0
+                                          << "IF(\"A1\"=Rate1x,LOG10(A2),'A1''s'!C2)";
+    QTest::newRow("numbers stay") << "A1*1.5+2E+3+TRUE" << 1 << 0 << "A2*1.5+2E+3+TRUE";
+    QTest::newRow("structured reference") << "SUM(T[A1])+A1" << 1 << 0 << "SUM(T[A1])+A2";
+    QTest::newRow("off the sheet") << "XFD1+A1" << 0 << 1 << "#REF!+B1";
+}
+
+void tst_XlsxDocument::shiftedFormulas()
+{
+    QFETCH(QString, formula);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QString, expected);
+    QCOMPARE(Worksheet::shiftedFormula(formula, rows, columns), expected);
+}
+
+// Writing over the cell that holds a shared formula's text hands the formula
+// to the other cells of its group, each moved to its place; the saved file
+// reads the same in an independent reader.
+void tst_XlsxDocument::sharedFormulaOutlivesItsMaster()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
+    const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:C2\" si=\"0\">A1*$A$1</f><v>1</v></c>"
+        "<c r=\"C1\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"D1\"><f t=\"shared\" ref=\"D1:D2\" si=\"1\">A1</f><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>2</v></c>"
+        "<c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>1</v></c><c r=\"D2\"><f t=\"shared\" si=\"1\"/><v>2</v></c></row>"
+        "</sheetData></worksheet>";
+    QVERIFY(writeZip(path, minimalParts(sheet, kStrings)));
+    Document doc(path);
+    QVERIFY(doc.isLoadPackage());
+    QVERIFY(doc.write(1, 2, 5));
+    QCOMPARE(doc.read(1, 2).toDouble(), 5.0);
+    QCOMPARE(doc.read(1, 3).toString(), QStringLiteral("=B1*$A$1"));
+    QCOMPARE(doc.read(2, 2).toString(), QStringLiteral("=A2*$A$1"));
+    QCOMPARE(doc.read(2, 3).toString(), QStringLiteral("=B2*$A$1"));
+    // The other group is untouched.
+    QCOMPARE(doc.read(1, 4).toString(), QStringLiteral("=A1"));
+    QVERIFY(doc.saveAs(saved));
+
+    const QByteArray xml = zipEntries(saved).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(!xml.contains("si=\"0\""));
+    QVERIFY(xml.contains("si=\"1\""));
+    Document back(saved);
+    QCOMPARE(back.read(2, 3).toString(), QStringLiteral("=B2*$A$1"));
+    QCOMPARE(back.read(1, 4).toString(), QStringLiteral("=A1"));
+
+    if (!haveOpenpyxl())
+        return;
+    const QJsonObject d = dump(saved);
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("C1")).value(QStringLiteral("v")).toString(), QStringLiteral("=B1*$A$1"));
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("B2")).value(QStringLiteral("v")).toString(), QStringLiteral("=A2*$A$1"));
+    QCOMPARE(cell(d, QStringLiteral("S"), QStringLiteral("D2")).value(QStringLiteral("v")).toString(), QStringLiteral("=A2"));
 }
 
 // The streaming reader gives the values a Document reads, row by row, and

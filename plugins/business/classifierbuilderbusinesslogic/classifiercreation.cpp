@@ -53,6 +53,8 @@ QVariantMap rowMap(const QStringList &names, const QVariantList &row)
 
 const QString mainGroup = QString::fromUtf8("Основные реквизиты");
 const QString serviceGroup = QString::fromUtf8("Служебные реквизиты");
+// The type of a field that holds a position of some classifier.
+const QString positionsLinkTypeAlias = QString::fromUtf8("СсылкаНаПозицииКлассификаторов");
 
 } // namespace
 
@@ -432,9 +434,15 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
         }
     }
 
+    // A column a field names is its field's: a field before it that names
+    // none does not get it handed out (a re-creation would otherwise read
+    // one field's values as another's).
+    for (const QVariantMap &row : fieldRows) {
+        const QString wanted = row.value(QStringLiteral("column")).toString();
+        if (!wanted.isEmpty() && pool.columnTypeName(wanted) == mapFieldTypeName(row.value(QStringLiteral("type")).toString()))
+            pool.reserveDescription(wanted);
+    }
     QStringList collected;
-    const bool hierarchical = info.typeId == classifierTypeCodes.value(u("Иерархический"));
-    Q_UNUSED(hierarchical)
     for (const QVariantMap &row : fieldRows) {
         if (systemUtils)
             systemUtils->refreshWaitDialog(-1, true);
@@ -480,10 +488,11 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
 
         const QString typeText = row.value(QStringLiteral("type")).toString();
         const QString typeName = mapFieldTypeName(typeText);
-        const bool typeKnown = value(QStringLiteral("SELECT count(*) FROM s_meta.t_type WHERE name_full = :name"),
-                                     {QueryBindValue(QStringLiteral("name"), typeName)})
-                                   .toInt() > 0;
-        if (!typeKnown)
+        const QString typeAlias = value(QStringLiteral("SELECT alias FROM s_meta.t_type WHERE name_full = :name "
+                                                       "ORDER BY id LIMIT 1"),
+                                        {QueryBindValue(QStringLiteral("name"), typeName)})
+                                      .toString();
+        if (typeAlias.isEmpty())
             return refuse(u("Ошибка получения псевдонима типа поля <b>%1</b>").arg(typeText));
         const QString wanted = row.value(QStringLiteral("column")).toString();
         if (!wanted.isEmpty() && pool.columnTypeName(wanted) == typeName) {
@@ -495,7 +504,14 @@ bool ClassifierBuilderBusinessLogic::buildFieldList(ClassifierInfo &info, const 
         if (f.columnAlias.isEmpty())
             return refuse(u("Ошибка получения псевдонима поля <b>%1</b>").arg(wanted));
 
-        const quint64 linked = toId(row.value(QStringLiteral("linked")));
+        const QVariant linkedValue = row.value(QStringLiteral("linked"));
+        const quint64 linked = toId(linkedValue);
+        // A field holding positions of another classifier says which one:
+        // without it the field would offer the positions of every classifier.
+        if ((linkedValue.isNull() || !linkedValue.isValid()) && typeAlias == positionsLinkTypeAlias) {
+            collected << u("Для поля <b>%1</b> необходимо выбрать классификатор.").arg(f.name);
+            continue;
+        }
         if (linked != 0) {
             QList<QVariantList> rows;
             if (!exec(QStringLiteral("SELECT metaview, state, name FROM s_content.dict_classifiers WHERE id = :id"),
@@ -692,7 +708,7 @@ bool ClassifierBuilderBusinessLogic::createClassifierMain(ClassifierInfo &info)
         !value(QStringLiteral("SELECT s_content_meta.f_copy_table(:id)"),
                {QueryBindValue(QStringLiteral("id"), info.partTableId)})
              .toBool())
-        return fail(u("Ошибка копирования справочника классификатора"));
+        return fail(u("Ошибка копирования табличной части справочника классификатора"));
     if (!addToMenus(info))
         return fail(u("Ошибка добавления справочника классификатора в меню"));
 

@@ -80,6 +80,7 @@ void ColumnPool::reset(const QList<PositionColumn> &positions)
 {
     all = positions;
     freeByType.clear();
+    reserved.clear();
     for (const PositionColumn &c : positions) {
         if (!reservedFieldNames().contains(c.alias))
             freeByType[c.typeName].append(c);

@@ -92,6 +92,7 @@ QString aliasFromName(const QString &name, bool strict);
 class ColumnPool
 {
 public:
+    // A run starts from the whole stock, with nothing reserved.
     void reset(const QList<PositionColumn> &positions);
     // Reserves a description for the fields that name it (skipped by
     // takeFreeColumn).

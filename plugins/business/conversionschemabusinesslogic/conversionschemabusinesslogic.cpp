@@ -207,11 +207,18 @@ void ConversionSchemaBusinessLogic::exportDataToXml(const ObjectPropertyList &pr
     else
         fileName = QFileDialog::getSaveFileName(nullptr, QString(), QString(), QString());
     if (!fileName.isEmpty()) {
+        // A file that cannot be written is a failure, not a success.
         QFile file(fileName);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(QTextCodec::codecForName("utf-8")->fromUnicode(xml));
+        const QByteArray bytes = QTextCodec::codecForName("utf-8")->fromUnicode(xml);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            const QString reason = file.errorString();
             file.close();
+            failWith(QStringLiteral("Не удалось записать файл <b>%1</b>: %2").arg(fileName.toHtmlEscaped(), reason),
+                     true);
+            return;
         }
+        file.close();
     }
     information(QStringLiteral("XML успешно сформировано."));
 }

@@ -142,6 +142,16 @@ bool ProtocolXsdGenerator::checkNames(const XsdTypePointer &type, QSet<const Xsd
     return true;
 }
 
+XsdElementPointer ProtocolXsdGenerator::uuidElement()
+{
+    XsdElementPointer element(new XsdElement);
+    element->name = QStringLiteral("УУИД");
+    element->documentation << QStringLiteral("УУИД");
+    element->minOccurs = QStringLiteral("0");
+    element->type = builtInType(mapDatabaseType(QString()));
+    return element;
+}
+
 XsdTypePointer ProtocolXsdGenerator::builtInType(const QString &name)
 {
     return XsdTypePointer(new XsdSimpleType(name, prefix));
@@ -341,6 +351,15 @@ XsdTypePointer ProtocolXsdGenerator::entityType(const EntityRulePointer &rule)
         }
         type->children.append(element);
     }
+    // The exchange file carries the uuid of an object of a rule that finds
+    // its records by uuid, also when none of its field rules is named so.
+    if (!failed && rule->matchByUuid) {
+        bool named = false;
+        for (const FieldRulePointer &fieldRule : fieldRules)
+            named = named || (fieldRule->parentId == 0 && fieldRule->name == QStringLiteral("УУИД"));
+        if (!named)
+            type->children.append(uuidElement());
+    }
     for (const FieldRulePointer &fieldRule : fieldRules) {
         if (failed)
             break;
@@ -447,12 +466,18 @@ XsdTypePointer ProtocolXsdGenerator::fieldType(const FieldRulePointer &rule)
             record->type = recordType;
         }
     } else {
+        bool uuidNamed = false;
         for (const FieldRulePointer &subRule : subRules) {
             if (subRule->parentConversionRuleId != rule->parentConversionRuleId)
                 continue;
+            uuidNamed = uuidNamed || subRule->name == QStringLiteral("УУИД");
             if (const XsdElementPointer element = fieldElement(subRule, QStringList()))
                 recordType->children.append(element);
         }
+        // A virtual part's rows are rows of another part: each carries its
+        // uuid, by which the import finds it again.
+        if (field->fieldClass == InformationStructureHelper::VirtualTablePart && !uuidNamed)
+            recordType->children.append(uuidElement());
         typeList.append(recordType);
         record->type = recordType;
     }

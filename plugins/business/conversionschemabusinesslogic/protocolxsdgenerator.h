@@ -46,6 +46,8 @@ private:
                                           const QStringList &extraLines);
     zvxsd::XsdTypePointer fieldType(const InformationStructureHelper::FieldRulePointer &rule);
     zvxsd::XsdTypePointer builtInType(const QString &name);
+    // The optional element of a record's uuid.
+    zvxsd::XsdElementPointer uuidElement();
     zvxsd::XsdTypePointer emptyableType(const QString &xsdType);
     void addEntityValue(const QString &tableAlias);
     bool fail(const QString &message);

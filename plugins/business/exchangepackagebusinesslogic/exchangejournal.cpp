@@ -41,6 +41,24 @@ void writeParameters(QXmlStreamWriter &writer, const QVariantMap &parameters)
     writer.writeEndElement();
 }
 
+// Values as the journal shows them when no table of the file gives their
+// texts: a list as its elements joined by ", " (as its cell shows it).
+QVariantMap shownTexts(const QVariantMap &values)
+{
+    QVariantMap texts;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().type() == QVariant::List) {
+            QStringList elements;
+            for (const QVariant &element : it.value().toList())
+                elements << element.toString();
+            texts.insert(it.key(), elements.join(QStringLiteral(", ")));
+        } else {
+            texts.insert(it.key(), it.value().toString());
+        }
+    }
+    return texts;
+}
+
 // "exchangeProtocol": the id as attribute, the shown name as text.
 void writeProtocol(QXmlStreamWriter &writer, quint64 protocolId, const QString &protocolView)
 {
@@ -203,7 +221,7 @@ QByteArray importServiceInfo(const QList<LoadFileManifestInfo> &files, const QSt
             writer.writeAttribute(QStringLiteral("name"), file.name);
             writer.writeTextElement(QStringLiteral("fileType"), file.fileType);
             writer.writeTextElement(QStringLiteral("logFile"), file.logFile);
-            writeParameters(writer, file.parameters);
+            writeParameters(writer, file.parametersModel ? file.parameterTexts : shownTexts(file.parameters));
             writeProtocol(writer, file.protocolId, file.protocolView);
             writer.writeEndElement();
         }

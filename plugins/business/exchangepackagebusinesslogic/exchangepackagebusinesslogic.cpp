@@ -37,6 +37,9 @@ QWidget *ExchangePackageBusinessLogic::openWindow(const QString &operation)
         window = new LoadDataWidget(getObjectInfo(), getParentObjectInfo(), nullptr);
     } else if (operation == ExchangePackage::fastExportOperation()) {
         window = new ArbitraryUploadWidget(nullptr);
+        // Nothing owns the window the logic opens: it goes with its closing,
+        // like the export and import windows, rather than staying hidden.
+        window->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (window)
         window->show();

@@ -326,8 +326,10 @@ void LoadDataWidget::updateFileInfo(int index)
         file.clearBeforeLoad = cbClearBeforeLoad->isChecked();
     }
     file.archiveOldItems = cbArchiveOldItems->isChecked();
+    file.parametersModel = parametersWidget->getModel();
     file.parameters = parametersWidget->getParameterValues(false);
     file.requiredParametersFilled = parametersWidget->isRequiredParametersFilled();
+    file.parameterTexts = ParametersViewWidget::getModelValues(file.parametersModel);
     if (protocolEdit) {
         file.protocolId = protocolEdit->getValue().toULongLong();
         file.protocolView = protocolEdit->getView();
@@ -373,7 +375,16 @@ void LoadDataWidget::setCurrentViewFile(int index)
     }
     lbLogFile->setText(QStringLiteral("      ") + file.logFile);
     cbArchiveOldItems->setChecked(file.archiveOldItems);
-    parametersWidget->setProtocol(file.protocolId, file.parameters);
+    // The file's own table comes back with the values given to it; a file
+    // shown for the first time gets its protocol's empty table.
+    if (objectInfo.objectId != 0) {
+        parametersWidget->hide();
+        parametersWidget->setProtocol(file.protocolId, file.parameters);
+    } else if (file.parametersModel) {
+        parametersWidget->setModel(file.parametersModel);
+    } else {
+        parametersWidget->setProtocol(file.protocolId, QVariantMap());
+    }
     if (protocolEdit && protocolChecker) {
         disconnect(protocolChecker, QOverload<bool>::of(&ChangesChecker::changed), this,
                    &LoadDataWidget::onProtocolChanged);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QStandardItemModel;
+
 // The files of an import: the chosen file copied or unpacked into the
 // temporary directory, listed from the package's manifest, each matched to
 // its protocol by UUID, and the checks a file passes before it is loaded
@@ -27,6 +29,10 @@ struct LoadFileManifestInfo
     quint64 protocolId = 0;
     qint16 xmlValidation = -1; // -1 not validated, 0 failed, 1 passed
     QVariantMap parameters;
+    // The parameters table kept for this file (owned by the window's
+    // parameters panel) and the texts it shows, which the journal records.
+    QStandardItemModel *parametersModel = nullptr;
+    QVariantMap parameterTexts;
     bool requiredParametersFilled = true;
     bool archiveOldItems = false;
     bool clearBeforeLoad = false;

@@ -6,6 +6,7 @@
 #include "changeschecker.h"
 #include "fieldedits/fieldeditcreator.h"
 #include "queryexecutor.h"
+#include "stylehelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -197,8 +198,8 @@ void FieldsDialog::onAddAllButtonClicked()
     }
     if (!systemUtils ||
         systemUtils->showQuestionMessage(
-            QStringLiteral("Добавить %1 значений справочника %2 в список?").arg(codes.size()).arg(dictionary)) != 0)
-        return;
+            QStringLiteral("Добавить %1 значений справочника %2 в список?").arg(codes.size()).arg(dictionary)) != 1)
+        return; // with the default buttons "Да" answers 1
     systemUtils->showWaitDialog(false, false);
     systemUtils->setupWaitDialogProgress(QStringLiteral("Добавление значений..."), codes.size());
     clearRows();
@@ -228,6 +229,8 @@ ValueListEditor::ValueListEditor(const FieldInfo &field, ChangesChecker *checker
     chooseButton = new QToolButton(editorFrame);
     chooseButton->setObjectName(QStringLiteral("chooseButton"));
     chooseButton->setText(QStringLiteral("..."));
+    if (styleHelper)
+        styleHelper->setObjectIcon(chooseButton, QStringLiteral("menu/etc"));
     chooseButton->setToolTip(QStringLiteral("Выбрать"));
     chooseButton->setMinimumWidth(24);
     layout->addWidget(valuesLineEdit);

@@ -32,6 +32,9 @@ public:
     // The parameters dialog of the last run that showed one.
     ObjectWidget *currentDialog() const { return parametersDialog.data(); }
     const QVariantList &currentParams() const { return paramsList; }
+    // The requests of the last run; after its requests ran, the flat list
+    // of their instances.
+    const QVariantList &currentRequests() const { return requestsList; }
     // The field edits of the dialog's parameter frames, in the parameters'
     // order (emptied once a run took their values).
     const QList<QObject *> &currentFieldEdits() const { return parameterFieldEdits; }

@@ -2619,6 +2619,11 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
                                   view_field, view_order, delete_action) VALUES
     (61901, 1, 37005, 18, 1, 'ПометкаУдаления', 'deletion_mark', 'Пометка удаления', false, 11, ''),
     (61903, 1, 37017, 19, 1, 'ДатаВведенияВДействие', 'validity_start', 'Дата введения в действие', false, 10, '');
+-- The field settings of "GenerateClassifierProtocol": entries joined by "_",
+-- "ИСКЛЮЧИТЬПОЛЯ(a,b)" leaving the fields a and b without a field rule,
+-- "ДОБАВИТЬПОЛЯ(a)" giving a field left out by default its rule again.
+INSERT INTO s_meta.t_option (id, module_id, type_id, alias, name_full, default_value, is_const, is_system) VALUES
+    (61904, 1, 10, 'НастройкиГенератораПротоколовОбмена', 'Настройки генератора протоколов обмена', '', false, true);
 -- ---- end of classifier and XSD procedures ----
 
 -- Ids of the seed rows were given explicitly; the generators go on after

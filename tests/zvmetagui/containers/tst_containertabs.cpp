@@ -5,6 +5,8 @@
 #include "objectguihelper/objectguihelper.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zvcontainerstest;
@@ -196,6 +198,32 @@ void TestContainerTabs::tabBarSizesTabsFromTheirLines()
     QApplication::processEvents();
     bar->repaint();
     QVERIFY(bar->getBackgroundFrame()->isVisible());
+    QCOMPARE(bar->getBackgroundFrame()->x(), bar->width() - bar->getBackgroundFrame()->width() - 1);
+    // The arrows follow the built-in scroll buttons: at the first tab the
+    // left one is off, at the last the right one.
+    auto *leftOld = bar->findChild<QToolButton *>(QStringLiteral("leftArrowOld"));
+    auto *rightOld = bar->findChild<QToolButton *>(QStringLiteral("rightArrowOld"));
+    auto *left = bar->findChild<QToolButton *>(QStringLiteral("leftArrow"));
+    auto *right = bar->findChild<QToolButton *>(QStringLiteral("rightArrow"));
+    QVERIFY(leftOld && rightOld && left && right);
+    bar->setCurrentIndex(0);
+    QApplication::processEvents();
+    QCOMPARE(left->isEnabled(), leftOld->isEnabled());
+    QVERIFY(!left->isEnabled());
+    QVERIFY(right->isEnabled());
+    bar->setCurrentIndex(bar->count() - 1);
+    QApplication::processEvents();
+    QCOMPARE(right->isEnabled(), rightOld->isEnabled());
+    QVERIFY(!right->isEnabled());
+    QVERIFY(left->isEnabled());
+    // A click on an arrow is the built-in button's.
+    QSignalSpy leftClicks(leftOld, &QToolButton::clicked);
+    left->click();
+    QCOMPARE(leftClicks.count(), 1);
+    // The frame stays at the right end as the bar grows.
+    tabWidget.resize(340, 120);
+    QApplication::processEvents();
+    bar->repaint();
     QCOMPARE(bar->getBackgroundFrame()->x(), bar->width() - bar->getBackgroundFrame()->width() - 1);
     savePng(&tabWidget, QStringLiteral("containers-tabbar-arrows"));
 }

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWhatsThis>
 #include <QtTest>
 
 using namespace zvcontrollertest;
@@ -495,6 +496,55 @@ private slots:
         objectGuiHelper->deleteObject(form);
     }
 
+    // A window's stored entry: its size and place, maximized as stored; with
+    // the full-screen property and no stored state a maximized window is
+    // made normal; what the window reports reads back the same.
+    void storedGeometryRestoresTheWindow_data()
+    {
+        QTest::addColumn<QString>("rootProperties");
+        QTest::addColumn<bool>("startMaximized");
+        QTest::addColumn<QVariantMap>("entry");
+        QTest::addColumn<bool>("maximized");
+        const QVariantMap placed{{QStringLiteral("size.w"), 420}, {QStringLiteral("size.h"), 260},
+                                 {QStringLiteral("pos.x"), 30}, {QStringLiteral("pos.y"), 40}};
+        QVariantMap stored = placed;
+        stored.insert(QStringLiteral("maximized"), true);
+        const QString fullScreen = prop(QStringLiteral("isOnFullScreen"), QStringLiteral("true"), QStringLiteral("bool"));
+        QTest::newRow("stored maximized") << QString() << false << stored << true;
+        // One size key alone leaves the size as it is.
+        const QVariantMap halfSize{{QStringLiteral("size.w"), 420}};
+        QTest::newRow("no state: stays maximized") << QString() << true << halfSize << true;
+        QTest::newRow("full screen, no state: normal") << fullScreen << true << halfSize << false;
+        QTest::newRow("nothing stored") << QString() << false << QVariantMap() << false;
+    }
+
+    void storedGeometryRestoresTheWindow()
+    {
+        QFETCH(QString, rootProperties);
+        QFETCH(bool, startMaximized);
+        QFETCH(QVariantMap, entry);
+        QFETCH(bool, maximized);
+        ObjectWidget *form = zvformtest::buildForm(formOf(QString(), QStringLiteral("baseDataWindow"), rootProperties));
+        QVERIFY(form);
+        auto *window = qobject_cast<BaseDataWindow *>(form);
+        QVERIFY(window && window->getWindow());
+        form->refreshWidget();
+        window->getWindow()->resize(300, 200);
+        window->getWindow()->move(10, 10);
+        if (startMaximized)
+            window->getWindow()->setWindowState(Qt::WindowMaximized);
+        window->setFormSizeAndPos(QVariantMap{{QStringLiteral("form"), entry}});
+        QCOMPARE(window->getWindow()->isMaximized(), maximized);
+        if (entry.contains(QStringLiteral("size.h")) && !maximized) {
+            QCOMPARE(window->getWindow()->size(), QSize(420, 260));
+            QCOMPARE(window->getWindow()->pos(), QPoint(30, 40));
+        }
+        QVariantMap reported;
+        window->getFormSizeAndPos(reported);
+        QCOMPARE(reported.value(QStringLiteral("form")).toMap().value(QStringLiteral("maximized")).toBool(), maximized);
+        objectGuiHelper->deleteObject(form);
+    }
+
     // The close request passes the controller; a receiver that clears the
     // flag keeps the window open; a window whose end of closing nobody
     // takes deletes its form later.
@@ -581,6 +631,61 @@ private slots:
         QCOMPARE(showed.count(), 1);
         QCOMPARE(seenFlags & flags, flags);
         objectGuiHelper->deleteObject(form);
+    }
+
+    // A modeless dialog: its help button's what's-this event is the
+    // dialog's own signal (and ends the what's-this mode), only with the
+    // help style; a template that hides it keeps it hidden though it
+    // reports itself shown; a fixed width holds when it shows.
+    void modelessDialogHelpVisibilityAndWidth()
+    {
+        const auto open = [](const QString &properties) {
+            return qobject_cast<BaseDataDialog *>(
+                zvformtest::buildForm(formOf(QString(), QStringLiteral("baseDataDialog"), properties)));
+        };
+        const QString bools[] = {QStringLiteral("useCustomWhatsThis"), QStringLiteral("withSimpleTitleBar")};
+        BaseDataDialog *help = open(prop(bools[0], QStringLiteral("true"), QStringLiteral("bool"))
+                                    + prop(bools[1], QStringLiteral("true"), QStringLiteral("bool")));
+        QVERIFY(help);
+        QSignalSpy clicked(help, SIGNAL(whatsThisClicked()));
+        help->refreshWidget();
+        QVERIFY(help->getDialog()->isVisible());
+        QVERIFY(help->getDialog()->windowFlags() & Qt::WindowContextHelpButtonHint);
+        QWhatsThis::enterWhatsThisMode();
+        QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(5, 5), help->getDialog()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(help->getDialog(), &whatsThis);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!QWhatsThis::inWhatsThisMode());
+        objectGuiHelper->deleteObject(help);
+
+        // The help wish without the simple title bar: the flags it was made
+        // with, and no filter.
+        BaseDataDialog *plain = open(prop(bools[0], QStringLiteral("true"), QStringLiteral("bool")));
+        QVERIFY(plain);
+        const Qt::WindowFlags made = plain->getDialog()->windowFlags();
+        QSignalSpy notClicked(plain, SIGNAL(whatsThisClicked()));
+        plain->refreshWidget();
+        QCOMPARE(plain->getDialog()->windowFlags(), made);
+        QHelpEvent again(QEvent::WhatsThis, QPoint(5, 5), plain->getDialog()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(plain->getDialog(), &again);
+        QCOMPARE(notClicked.count(), 0);
+        objectGuiHelper->deleteObject(plain);
+
+        BaseDataDialog *hidden = open(prop(QStringLiteral("visible"), QStringLiteral("false"), QStringLiteral("bool")));
+        QVERIFY(hidden);
+        QSignalSpy showed(hidden, SIGNAL(showed()));
+        hidden->refreshWidget();
+        QVERIFY(!hidden->getDialog()->isVisible());
+        QCOMPARE(showed.count(), 1);
+        objectGuiHelper->deleteObject(hidden);
+
+        BaseDataDialog *narrow = open(QString());
+        QVERIFY(narrow);
+        narrow->setFixedWidth(400);
+        narrow->refreshWidget();
+        QVERIFY(narrow->getDialog()->isVisible());
+        QCOMPARE(narrow->getDialog()->width(), 400);
+        objectGuiHelper->deleteObject(narrow);
     }
 
     // A modal dialog opened while an operation's wait dialog shows (a

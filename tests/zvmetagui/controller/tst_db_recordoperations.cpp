@@ -796,6 +796,31 @@ private slots:
                      QStringLiteral("Окно не может быть открыто: в хранилище проекта нет компонента "
                                     "«positionInheritanceAssignment».")}));
         objectGuiHelper->deleteObject(form);
+        // A record not saved yet has no UUID: each of the five asks for the
+        // save first and looks nothing else up.
+        ObjectWidget *unsaved = zvformtest::buildForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"Форма\">"
+            "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+            "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+            "<controller class=\"baseController\" name=\"Контроллер\">"
+            "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+            "</widget>"));
+        QVERIFY(unsaved);
+        auto *newSource = objectOf<BaseDataSource>(unsaved, QStringLiteral("Элемент"));
+        auto *newController = objectOf<BaseController>(unsaved, QStringLiteral("Контроллер"));
+        QVERIFY(newSource && newController);
+        newSource->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("dict_item"), 0));
+        newSource->setParentObjectInfo(tableInfo(QStringLiteral("КаталогТоваров")));
+        unsaved->refreshWidget();
+        messages->errors.clear();
+        newController->showInArchive();
+        newController->showRestore();
+        newController->showInheritanceList();
+        newController->showInheritanceHistory();
+        newController->showAssignment();
+        const QString saveFirst = QStringLiteral("Необходимо сохранить запись");
+        QCOMPARE(messages->errors, (QStringList{saveFirst, saveFirst, saveFirst, saveFirst, saveFirst}));
+        objectGuiHelper->deleteObject(unsaved);
     }
 
     // A buffered part table: the child form gets a copy of the line in a

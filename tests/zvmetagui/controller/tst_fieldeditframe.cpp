@@ -6,6 +6,7 @@
 
 #include "fieldedits/fieldedit.h"
 #include "fieldframes/basefieldeditframe.h"
+#include "containers/baseframe.h"
 
 #include "changeschecker.h"
 #include "objectguihelper/objectguihelper.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -334,6 +336,56 @@ private slots:
         QCOMPARE(frame.processKeyPress(Qt::Key_A, int(Qt::ControlModifier)), 0);
         layout->removeWidget(frame.getWidget());
         frame.getWidget()->setParent(nullptr);
+    }
+
+    // A frame's caption shows the values of the form's own field editors and
+    // follows them: typing into a field changes the caption, a bool field
+    // shows the text of its state.
+    void frameCaptionFollowsTheFormsEditors()
+    {
+        ObjectWidget *form = openForm(QStringLiteral(
+            "<widget class=\"baseDataWindow\" name=\"form\">"
+            "<widget class=\"baseFrame\" name=\"head\">"
+            "<property name=\"frameCaption\"><string>Заказ @Номер#б/н@, @Оплачен#не оплачен#оплачен@</string></property>"
+            "</widget>"
+            "<widget class=\"baseFieldEditFrame\" name=\"number\"/>"
+            "<widget class=\"baseFieldEditFrame\" name=\"paid\"/></widget>"));
+        QVERIFY(form);
+        const auto cleanup = qScopeGuard([form] { objectGuiHelper->deleteObject(form); });
+        auto *head = objectOf<BaseFrame>(form, QStringLiteral("head"));
+        auto *number = objectOf<BaseFieldEditFrame>(form, QStringLiteral("number"));
+        auto *paid = objectOf<BaseFieldEditFrame>(form, QStringLiteral("paid"));
+        QVERIFY(head);
+        QVERIFY(number && paid);
+        // Each frame's editor from a field description of its own.
+        const auto describe = [](BaseFieldEditFrame *frame, const char *alias, const char *editType) {
+            FieldInfo field = describedField();
+            field.fieldMetaAlias = QString::fromUtf8(alias);
+            field.comment = field.fieldMetaAlias;
+            field.fieldType = FieldType(QString::fromUtf8(editType));
+            frame->setProperties(ObjectPropertyList{fieldInfoProperty(field)});
+            frame->refreshWidget();
+        };
+        describe(number, "Номер", "string");
+        describe(paid, "Оплачен", "bool");
+        QVERIFY(number->getEditor() && paid->getEditor());
+        head->showFrameCaption();
+        const auto caption = [head] { return QTextDocumentFragment::fromHtml(head->getMainLabel()->text()).toPlainText(); };
+        QCOMPARE(caption(), QStringLiteral("Заказ б/н, не оплачен"));
+        form->getWidget()->show();
+        auto *line = number->getEditor()->widget()->findChild<QLineEdit *>();
+        if (!line)
+            line = qobject_cast<QLineEdit *>(number->getEditor()->widget());
+        QVERIFY(line);
+        line->setFocus();
+        QTest::keyClicks(line, QStringLiteral("17"));
+        QCOMPARE(line->text(), QStringLiteral("17"));
+        // Typing is reported once its pause is over (or before a save).
+        number->getEditor()->getChangesChecker()->reportPendingChanges();
+        QCOMPARE(caption(), QStringLiteral("Заказ 17, не оплачен"));
+        paid->getEditor()->setValue(true);
+        emit paid->getEditor()->getChangesChecker()->changed(true, QString(), QStringLiteral("Оплачен"));
+        QCOMPARE(caption(), QStringLiteral("Заказ 17, оплачен"));
     }
 };
 

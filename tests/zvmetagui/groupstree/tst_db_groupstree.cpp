@@ -29,6 +29,7 @@
 #include "usersettings.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -230,6 +231,13 @@ private slots:
         const QList<QueryBindValue> binds = selects.last().at(1).value<QList<QueryBindValue>>();
         QCOMPARE(binds.size(), 1);
         QCOMPARE(binds.first().value().toULongLong(), DBSerial(1));
+        // Reloading a loaded group reads it again and leaves no current item.
+        tree->setCurrentItem(itemOf(tree, 3));
+        QVERIFY(tree->currentItem());
+        form.tree->reloadGroup(1);
+        QCOMPARE(selects.count(), 3);
+        QVERIFY(!tree->currentItem());
+        QCOMPARE(childIds(itemOf(tree, 1)), (QList<DBSerial>{4, 3}));
         form.tree->getWidget()->resize(320, 240);
         zvformtest::savePng(form.tree->getWidget(), QStringLiteral("groupstree-levels"));
         closeForm(form);
@@ -509,6 +517,98 @@ private slots:
         QCOMPARE(refreshClicked.count(), 1);
         root->getWidget()->hide();
         objectGuiHelper->deleteObject(root);
+    }
+
+    // A click on a header section sorts the tree by that column and then by
+    // the record code: ascending, descending, then by the code alone; with
+    // Ctrl a column joins the sort before the code, and a column sorted
+    // descending among several keys leaves it, the code taking the
+    // direction of the key before it. A click that keeps the order on the
+    // column of the sort indicator changes nothing.
+    void headerClicksCycleThroughTheSorts()
+    {
+        Form form = openForm();
+        QVERIFY(form.root);
+        form.tree->setListHiddenMode(true);
+        FieldsHelper *helper = form.tree->fieldsHelper();
+        QVERIFY(helper);
+        HierarchicalTreeWidget *tree = form.tree->tree();
+        const auto columnOf = [helper, tree](const char *alias) {
+            for (int column = 0; column < tree->columnCount(); ++column) {
+                if (helper->getField(column).fieldMetaAlias == QString::fromUtf8(alias))
+                    return column;
+            }
+            return -1;
+        };
+        const int name = columnOf("Наименование");
+        const int price = columnOf("Цена");
+        const int serial = columnOf("ПорядковыйНомер");
+        QVERIFY(name >= 0 && price >= 0 && serial >= 0);
+        const auto sorts = [helper] {
+            QStringList result;
+            for (const FieldInfo &sort : helper->getSorts())
+                result << sort.fieldMetaAlias + QLatin1Char(' ') + sort.properties.value(QStringLiteral("so")).toString();
+            return result.join(QStringLiteral(", "));
+        };
+        QSignalSpy selects(form.tree, &BaseGroupsTree::select);
+        const auto lastOrder = [&selects] {
+            return selects.isEmpty() ? QString() : selects.last().at(2).toStringList().join(QStringLiteral(", "));
+        };
+        helper->removeSorts();
+        helper->saveSorts();
+        const struct
+        {
+            const char *sorts;
+            const char *order;
+        } clicks[] = {
+            {"Наименование ASC NULLS FIRST, Код ASC", "КаталогТоваров.Наименование ASC NULLS FIRST, @tableMetaAlias@.Код ASC"},
+            {"Наименование DESC NULLS LAST, Код DESC", "КаталогТоваров.Наименование DESC NULLS LAST, @tableMetaAlias@.Код DESC"},
+            {"Код ASC", "КаталогТоваров.ПризнакГруппы DESC NULLS LAST, @tableMetaAlias@.Код ASC"},
+            {"Наименование ASC NULLS FIRST, Код ASC", "КаталогТоваров.Наименование ASC NULLS FIRST, @tableMetaAlias@.Код ASC"},
+        };
+        for (const auto &click : clicks) {
+            QVERIFY(QMetaObject::invokeMethod(form.tree, "onTreeWidgetSectionClicked", Q_ARG(int, name), Q_ARG(int, 0)));
+            QCOMPARE(sorts(), QString::fromUtf8(click.sorts));
+            // The groups first, then the order clicked.
+            QVERIFY2(lastOrder().endsWith(QString::fromUtf8(click.order)), qPrintable(lastOrder()));
+        }
+        const int ctrl = int(Qt::ControlModifier);
+        const struct
+        {
+            int column;
+            const char *sorts;
+        } ctrlClicks[] = {
+            // A column not sorted yet goes in before the code.
+            {price, "Наименование ASC NULLS FIRST, Цена ASC NULLS FIRST, Код ASC"},
+            {serial, "Наименование ASC NULLS FIRST, Цена ASC NULLS FIRST, ПорядковыйНомер ASC NULLS FIRST, Код ASC"},
+            // It turns round, and the code with it.
+            {price, "Наименование ASC NULLS FIRST, Цена DESC NULLS LAST, ПорядковыйНомер ASC NULLS FIRST, Код DESC"},
+            // Descending among several keys: out, the code taking the
+            // direction of the key before it.
+            {price, "Наименование ASC NULLS FIRST, ПорядковыйНомер ASC NULLS FIRST, Код ASC"},
+        };
+        for (const auto &click : ctrlClicks) {
+            form.tree->setSorts(click.column, false, ctrl);
+            QCOMPARE(sorts(), QString::fromUtf8(click.sorts));
+        }
+        // Kept across a new fields helper: the sorts are the user's setting.
+        const QString kept = sorts();
+        helper->setSorts(QVariantList(), true);
+        QCOMPARE(sorts(), kept);
+        // Keeping the order on the column of the sort indicator changes
+        // nothing; on another column it sorts as a click does.
+        tree->header()->setSortIndicator(name, Qt::AscendingOrder);
+        const int before = selects.count();
+        form.tree->setSorts(name, true, 0);
+        QCOMPARE(sorts(), kept);
+        QCOMPARE(selects.count(), before);
+        form.tree->setSorts(price, true, 0);
+        QCOMPARE(sorts(), QString::fromUtf8("Цена ASC NULLS FIRST, Код ASC"));
+        // No column: nothing.
+        const QString priceOnly = sorts();
+        form.tree->setSorts(-1, false, 0);
+        QCOMPARE(sorts(), priceOnly);
+        closeForm(form);
     }
 };
 

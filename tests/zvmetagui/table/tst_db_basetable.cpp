@@ -126,11 +126,13 @@ private:
         return openDictionary(QStringLiteral("Организации"), source);
     }
 
-    TableHandle openDictionary(const QString &alias, BaseDataSource **source)
+    TableHandle openDictionary(const QString &alias, BaseDataSource **source,
+                               const QString &tableProperties = QString())
     {
         ObjectWidget *form = zvformtest::buildForm(
-            QStringLiteral("<widget class=\"baseTable\" name=\"table\">"
-                           "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>"));
+            QStringLiteral("<widget class=\"baseTable\" name=\"table\">%1"
+                           "<dataSource class=\"baseDataSource\" name=\"organizations\"/></widget>")
+                .arg(tableProperties));
         TableHandle table(qobject_cast<BaseTable *>(form), &releaseTable);
         auto *ds = table ? qobject_cast<BaseDataSource *>(form->findObjectInChildObjects(QStringLiteral("organizations")))
                          : nullptr;
@@ -866,6 +868,13 @@ private slots:
         QCOMPARE(table.getColumnByAlias(QStringLiteral("ИНН")), -1);
         QVERIFY(!table.getColumnVisibleByAlias(QStringLiteral("ИНН")));
         QVERIFY(model->rowCount() > 0);
+        // The information line counts the shown columns among all fields.
+        QSignalSpy info(&table, &BaseTable::showTableInfo);
+        table.fillTableInfo();
+        QVERIFY(!info.isEmpty());
+        QVERIFY2(info.last().at(0).toString().endsWith(
+                     QStringLiteral("отображено: %1 полей из %2").arg(expected.size()).arg(all.size())),
+                 qPrintable(info.last().at(0).toString()));
         QHeaderView *header = table.view()->horizontalHeader();
         for (int c = 0; c < model->columnCount(); ++c) {
             // The editor of a cell is found by its column's field.
@@ -979,6 +988,111 @@ private slots:
         globalUserSettings.deleteSettingValue(setting, 1);
         again->refreshTable();
         QCOMPARE(columnAliases(again->model()), before);
+    }
+
+    // Fields read again take the place of their descriptions in the data
+    // helper's cache (which keeps the first one of a field); without the
+    // reload of the fields the cached description stays.
+    void reloadedFieldsReplaceTheirCachedDescriptions()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openOrganizations(&ds);
+        QVERIFY(opened);
+        FieldsHelper *helper = opened->getFieldsHelper();
+        QVERIFY(helper);
+        FieldInfo name;
+        for (const FieldInfo &field : helper->getAllFields())
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                name = field;
+        QVERIFY(!name.fieldMetaAlias.isEmpty());
+        const QString key = dataHelper->getFieldKey(name);
+        QVERIFY(dataHelper->fieldsCache.contains(key));
+        const QString caption = dataHelper->fieldsCache.value(key).comment;
+        dataHelper->fieldsCache[key].comment = QStringLiteral("Старое описание");
+        opened->refreshFieldsHelper(false, QString(), QString(), false);
+        QCOMPARE(dataHelper->fieldsCache.value(key).comment, QStringLiteral("Старое описание"));
+        opened->refreshFieldsHelper(true, QString(), QString(), false);
+        QCOMPARE(dataHelper->fieldsCache.value(key).comment, caption);
+    }
+
+    // "showGroups" reads the groups before the records, each part in the
+    // list's order (or the user's sort); a column whose field's property
+    // string holds "columnHidden" is read with the rows and never shown, and
+    // one whose string gives "minimumWidth" gets no narrower.
+    void groupsFirstAndColumnsAsTheirFieldsSay()
+    {
+        const QString catalogue = QStringLiteral("КаталогТоваров");
+        const QString groupsFirst = QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>");
+        // A group after the records by its code.
+        QString error;
+        QVERIFY2(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_catalogue (id, name, parent_id, is_group, "
+                                            "deletion_mark, serial_number) VALUES (9101, 'Прочее', NULL, true, "
+                                            "false, 3)"),
+                             &error),
+                 qPrintable(error));
+        BaseDataSource *ds = nullptr;
+        {
+            const TableHandle plain = openDictionary(catalogue, &ds);
+            QVERIFY(plain);
+            QCOMPARE(idsOfModel(plain->model()),
+                     idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY id")));
+        }
+        const TableHandle grouped = openDictionary(catalogue, &ds, groupsFirst);
+        QVERIFY(grouped);
+        BaseTableModel *model = grouped->model();
+        const QList<DBSerial> groupsThenRecords = idsBySql(
+            QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY is_group DESC NULLS LAST, id"));
+        QVERIFY(groupsThenRecords != idsBySql(QStringLiteral("SELECT id FROM s_content.dict_catalogue ORDER BY id")));
+        QCOMPARE(idsOfModel(model), groupsThenRecords);
+        const int name = columnOf(model, QStringLiteral("Наименование"));
+        QVERIFY(name >= 0);
+        model->sort(name, Qt::DescendingOrder);
+        QCOMPARE(idsOfModel(model),
+                 idsBySql(QStringLiteral(
+                     "SELECT id FROM s_content.dict_catalogue ORDER BY is_group DESC NULLS LAST, name DESC, id DESC")));
+
+        // The field's property string as the metabase gives it.
+        DataHelper::DataUnit *unit = dataHelper->getDataUnit(ds->getDataPurpose());
+        QVERIFY(unit);
+        FieldInfo *described = nullptr;
+        for (FieldInfo &field : unit->fields)
+            if (field.fieldMetaAlias == QStringLiteral("Наименование"))
+                described = &field;
+        QVERIFY(described);
+        const QVariant shown = described->properties.value(QStringLiteral("ps"));
+        described->properties.insert(QStringLiteral("ps"), shown.toString() + QStringLiteral("_columnHidden"));
+        {
+            const TableHandle hidden = openDictionary(catalogue, &ds);
+            QVERIFY(hidden);
+            const int column = columnOf(hidden->model(), QStringLiteral("Наименование"));
+            QVERIFY(column >= 0);
+            QVERIFY(hidden->view()->isColumnHidden(column));
+            QVERIFY(!hidden->view()->isColumnHidden(column == 0 ? 1 : 0));
+            QVERIFY(!hidden->model()->index(0, column).data(Qt::DisplayRole).toString().isEmpty());
+            hidden->refreshTable();
+            QVERIFY(hidden->view()->isColumnHidden(column));
+        }
+        described->properties.insert(QStringLiteral("ps"), shown.toString() + QStringLiteral("_minimumWidth:90"));
+        {
+            const TableHandle narrow = openDictionary(catalogue, &ds);
+            QVERIFY(narrow);
+            const int column = columnOf(narrow->model(), QStringLiteral("Наименование"));
+            QHeaderView *header = narrow->view()->horizontalHeader();
+            QVERIFY(!narrow->view()->isColumnHidden(column));
+            header->resizeSection(column, 50);
+            QCOMPARE(header->sectionSize(column), 90);
+            header->resizeSection(column, 150);
+            QCOMPARE(header->sectionSize(column), 150);
+            const int other = column == 0 ? 1 : 0;
+            header->resizeSection(other, 50);
+            QCOMPARE(header->sectionSize(other), 50);
+        }
+        described->properties.insert(QStringLiteral("ps"), shown);
+        const TableHandle again = openDictionary(catalogue, &ds);
+        QVERIFY(again);
+        QVERIFY(!again->view()->isColumnHidden(columnOf(again->model(), QStringLiteral("Наименование"))));
+        QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = 9101"), &error),
+                 qPrintable(error));
     }
 };
 

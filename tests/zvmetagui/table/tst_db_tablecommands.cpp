@@ -867,6 +867,35 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // The information line counts the records, the rows in sight and the
+    // selected ones, and the fields shown of all the table's fields.
+    void infoLineCountsTheShownFieldsOfAll()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Организации"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        FieldsHelper *helper = table->getFieldsHelper();
+        QVERIFY(helper);
+        opened.form->getWidget()->show();
+        // One of the two fields hidden from a script.
+        table->setColumnVisibleByAlias(QStringLiteral("ИНН"), false);
+        table->refreshTable();
+        const int shown = helper->fieldsForSelectCount();
+        const int all = helper->totalFieldsCount();
+        QVERIFY2(shown > 0 && all > shown, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(all)));
+        QSignalSpy info(table, &BaseTable::showTableInfo);
+        table->setRowIsCurrent(0);
+        table->fillTableInfo();
+        QVERIFY(!info.isEmpty());
+        const QString line = info.last().at(0).toString();
+        const int records =
+            idsBySql(QStringLiteral("SELECT id FROM s_content.dict_organizations")).size();
+        QVERIFY2(line.startsWith(QStringLiteral("Количество записей: %1, показано: с 1 по ").arg(records)), qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(", выбрано: 1, отображено: %1 полей из %2").arg(shown).arg(all)),
+                 qPrintable(line));
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
     // The totals row under the lines: the sums of the data source's
     // basement under their columns, again after a line is deleted.
     void basementShowsTheTotals()
@@ -1471,6 +1500,33 @@ private slots:
         QVERIFY(!filtered.last().at(0).toBool());
         table->removeFieldFilter(QStringLiteral("Наименование"));
         QCOMPARE(model->rowCount(), all.size());
+        objectGuiHelper->deleteObject(opened.form);
+    }
+
+    // A field's filter is removed by the value a script gave it also where
+    // the stored condition holds the value in the database's form (a date
+    // given as 2026-01-16 is kept as 2026.01.16): only that value's filter
+    // goes.
+    void fieldFilterRemovedByItsValue()
+    {
+        const DictionaryTableForm opened = openDictionaryTable(QStringLiteral("Заказы"), QString());
+        QVERIFY(opened.table);
+        BaseTable *table = opened.table;
+        BaseTableModel *model = table->model();
+        const int all = model->rowCount();
+        QVERIFY(all > 0);
+        const int dated =
+            int(idsBySql(QStringLiteral("SELECT count(*) FROM s_content.func_orders WHERE order_date = DATE '2026-01-15'"))
+                    .value(0));
+        QVERIFY(dated > 0);
+        table->addFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-15"));
+        QCOMPARE(model->rowCount(), dated);
+        table->addFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-16"));
+        QCOMPARE(model->rowCount(), 0);
+        table->removeFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-16"));
+        QCOMPARE(model->rowCount(), dated);
+        table->removeFieldFilter(QStringLiteral("Дата"), QStringLiteral("2026-01-15"));
+        QCOMPARE(model->rowCount(), all);
         objectGuiHelper->deleteObject(opened.form);
     }
 

@@ -222,6 +222,56 @@ private slots:
         QVERIFY(!widget.haveChanges());
     }
 
+    // A property its field derives from another one ("camel": the name
+    // from the caption) may not be saved empty: the warning names it,
+    // nothing is written or logged and the edits stay pending.
+    void emptyDerivedPropertyIsNotSaved()
+    {
+        PropertiesWidget widget;
+        widget.show();
+        widget.objectSelected(QStringLiteral("dict_table"), 1004, 0, QStringLiteral("Справочники.Склады"), false);
+        const QString stored = tableName(1004);
+        const int logBefore = column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt();
+        FieldEdit *name = widget.getFieldEdit(QStringLiteral("Имя"));
+        QVERIFY(name);
+        FieldInfo derived = name->getFieldInfo();
+        derived.linkedFieldFormula = QStringLiteral("camel");
+        name->setFieldInfo(derived);
+        auto *line = qobject_cast<FieldTextEdit *>(name);
+        QVERIFY(line);
+        line->getLineEdit()->setFocus();
+        line->getLineEdit()->selectAll();
+        QTest::keyClick(line->getLineEdit(), Qt::Key_Delete);
+        retype(widget, QStringLiteral("Без имени"));
+        QVERIFY(widget.haveChanges());
+
+        QSignalSpy saved(&widget, SIGNAL(propertiesChanged()));
+        QSignalSpy boxes(systemUtils, &SystemUtils::showErrorMessageInGui);
+        QCOMPARE(widget.save(), false);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.first().at(0).toString(), QStringLiteral("Сохранение не выполнено"));
+        QCOMPARE(boxes.first().at(1).toString(),
+                 QStringLiteral("Ошибка заполнения свойств:\n %1").arg(derived.comment));
+        QCOMPARE(boxes.first().at(5).toInt(), 2);
+        QCOMPARE(tableName(1004), stored);
+        QCOMPARE(column(meta(QStringLiteral("SELECT name_short FROM @meta@.t_table WHERE id = 1004"))).value(0).toString(),
+                 QStringLiteral("dict_stores"));
+        QCOMPARE(column(QStringLiteral("SELECT count(*) FROM s_service.system_log")).value(0).toInt(), logBefore);
+        QVERIFY2(widget.haveChanges(), "the edits stay pending");
+        QCOMPARE(captionEdit(widget)->getLineEdit()->text(), QStringLiteral("Без имени"));
+
+        // Named again, the same edits save.
+        line->getLineEdit()->setFocus();
+        typeText(line->getLineEdit(), QStringLiteral("dict_stores"));
+        FieldEdit::prepareEdits(widget.getFieldEdits());
+        QVERIFY(widget.save());
+        QCOMPARE(tableName(1004), QStringLiteral("Без имени"));
+        retype(widget, stored);
+        QVERIFY(widget.save());
+        QCOMPARE(tableName(1004), stored);
+    }
+
     // The row passes its checks but the commit is refused (a deferred
     // trigger): the save answers false with a message, the table keeps its
     // stored name, nothing is logged and the edits stay pending.
