@@ -108,6 +108,14 @@ public:
     static ObjectPropertyPointer privateValue(const QString &name, const QVariant &value);
     static ObjectOperationResult failResult(const QString &errorMessage = QString());
 
+    // Lets the object's business-logic script (its function businessLogic)
+    // answer the operation, when it has one and the properties do not switch
+    // scripts off ("useBusinessLogicScripts" false): true when it answered
+    // (anything but "IGNORE"), the operation then finished with that answer.
+    // executeOperation asks it first; a logic that shows a window of its own
+    // in place of the base form asks it before doing so.
+    bool answerByScript(const QString &operation, const ObjectPropertyList &properties);
+
     ObjectInfo objectInfo;
     ObjectInfo parentObjectInfo;
     QString objectAlias;
