@@ -805,6 +805,15 @@ QString NetServer::connectionPeerAddress(const QString &connectionName)
     return QString();
 }
 
+quint64 NetServer::connectionSerial(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections))
+        if (c->name == connectionName)
+            return c->serial;
+    return 0;
+}
+
 QList<NetServer::ConnectionInfo> NetServer::GetConnections(bool withAddress)
 {
     QList<ConnectionInfo> list;

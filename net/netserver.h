@@ -64,6 +64,10 @@ public:
     // made by, since the name comes from the peer's own reverse zone.
     // Empty when there is none.
     QString connectionPeerAddress(const QString &name);
+    // The number the server gave the connection of that name when it
+    // accepted it, kept whatever name it registers under later (0 when
+    // there is none): what an owner counts a peer's doings by.
+    quint64 connectionSerial(const QString &name);
     QList<ConnectionInfo> GetConnections(bool withAddress);
     bool ConnectionIsLoaded(const QString &pattern);
     bool ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName);
