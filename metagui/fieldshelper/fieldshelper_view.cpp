@@ -605,7 +605,8 @@ namespace {
 // table asks for it on every paint.
 struct CellShown
 {
-    QPixmap picture;
+    QPixmap picture;   // an image's, fitted to the tool tip's box
+    bool fallback = false; // an image empty or past the bounds: the theme's default image
     bool filled = false;
     bool hasToolTip = false;
     QVariant toolTip;
@@ -663,20 +664,34 @@ bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const
                 } else {
                     made->filled = !BoundedRichText::plainText(text).trimmed().isEmpty();
                 }
-                made->picture = QPixmap(imagePath(made->filled ? QStringLiteral("components/html-checked")
-                                                              : QStringLiteral("components/html-unchecked")));
             } else {
                 const int side = BoundedRichText::toolTipImageSide;
-                const QImage image = guiHelper ? guiHelper->loadImageFromData(value, QStringLiteral("default_image"),
-                                                                              QSize(side, side))
-                                               : QImage();
-                made->picture = QPixmap::fromImage(image);
+                BoundedImage::Status status = BoundedImage::Status::Empty;
+                if (!value.isNull() && !text.isEmpty())
+                    made->picture = QPixmap::fromImage(BoundedImage::readScaled(
+                        QByteArray::fromBase64(text.toLatin1()), QSize(side, side), "PNG", &status));
+                made->fallback = status == BoundedImage::Status::Empty || status == BoundedImage::Status::TooLarge;
             }
             shown = made.get();
             // The cost is capped below the cache's size: the entry is kept.
             const int cost = cellCost(text, *made);
             cache.insert(text, made.release(), cost);
         }
+        // The theme's pictures are taken on each call (a theme switch shows);
+        // the file pixmaps are kept by Qt's pixmap cache.
+        const auto shownPicture = [&](const CellShown &cell) {
+            if (html)
+                return QPixmap(imagePath(cell.filled ? QStringLiteral("components/html-checked")
+                                                     : QStringLiteral("components/html-unchecked")));
+            if (!cell.fallback)
+                return cell.picture;
+            const QPixmap fallback(imagePath(QStringLiteral("default_image")));
+            const int side = BoundedRichText::toolTipImageSide;
+            return fallback.width() > side || fallback.height() > side
+                       ? fallback.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : fallback;
+        };
+        result = shownPicture(*shown);
         if (toolTip && !shown->hasToolTip) {
             auto made = std::make_unique<CellShown>(*shown);
             shown = made.get();
@@ -684,7 +699,7 @@ bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                shown->picture.save(&buffer, "PNG");
+                result.save(&buffer, "PNG");
                 shown->toolTip =
                     QStringLiteral("<img src=\"data:image/png;base64,%1\">\n").arg(QString::fromLatin1(png.toBase64()));
             } else if (!shown->filled) {
@@ -704,7 +719,6 @@ bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const
             const int cost = cellCost(text, *made);
             cache.insert(text, made.release(), cost);
         }
-        result = shown->picture;
         if (toolTip)
             *toolTip = shown->toolTip;
     } else if (kind == QLatin1String("NumberSlider")) {
