@@ -358,6 +358,13 @@ QString plainText(const QString &html)
     return text;
 }
 
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text.left(maxToolTipChars));
+}
+
 QString toolTipHtml(const QTextDocument &document)
 {
     // Every picture of the tool tip together holds at most this many bytes of

@@ -94,6 +94,11 @@ ZVGUI_EXPORT bool withinBounds(const QString &html);
 // Qt's plain text has it.
 ZVGUI_EXPORT QString plainText(const QString &html);
 
+// A tool tip that shows a value's text as it is. Qt takes a tool tip that
+// looks like HTML for rich text (and would lay it out and decode its
+// pictures): such a text is given escaped, at most maxToolTipChars of it.
+ZVGUI_EXPORT QString plainToolTip(const QString &text);
+
 // A tool tip of document that a tool tip's own label can show: each
 // picture read within bounds, made to fit toolTipImageSide and put back as
 // a small PNG "data:" URL, background pictures left out.

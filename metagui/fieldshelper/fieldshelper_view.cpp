@@ -538,7 +538,8 @@ HierarchicalTreeWidgetItem *FieldsHelper::addItem(const QStringList &viewTexts, 
         item->setData(i, FieldCellRoles::ValueRole, values.value(i));
         item->setData(i, Qt::EditRole, guiHelper ? guiHelper->getViewText(text, 100) : text.left(100));
         item->setData(i, FieldCellRoles::ValueTypeRole, valueTypes.value(i));
-        item->setData(i, Qt::ToolTipRole, guiHelper ? guiHelper->getHintText(text, 100) : text);
+        item->setData(i, Qt::ToolTipRole,
+                      BoundedRichText::plainToolTip(guiHelper ? guiHelper->getHintText(text, 100) : text));
         item->setData(i, FieldCellRoles::CellWidgetRole, cellWidgets.value(i));
         item->setData(i, FieldCellRoles::ValidRole, true);
         item->setData(i, FieldCellRoles::FieldKeyRole, fieldKeys.value(i));

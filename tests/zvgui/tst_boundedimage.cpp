@@ -223,6 +223,21 @@ private slots:
         QCOMPARE(BoundedRichText::plainText(html), text);
     }
 
+    void plainToolTips()
+    {
+        // Plain text stays as it is; a text that Qt would take for HTML is
+        // escaped, so that the label shows it and decodes nothing.
+        QCOMPARE(BoundedRichText::plainToolTip(QStringLiteral("a < b\nвторая")), QStringLiteral("a < b\nвторая"));
+        const QString hostile = QStringLiteral("<img src=\"%1\"><ul><li>x</ul>")
+                                    .arg(dataUrl(pngfixture::blackPng(16000, 16000)));
+        const QString tip = BoundedRichText::plainToolTip(hostile);
+        QVERIFY(!tip.contains(QStringLiteral("<img")));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QVERIFY(shown.toPlainText().startsWith(QStringLiteral("<img src=\"data:image/png;base64,")));
+        QVERIFY(shown.toPlainText().size() <= BoundedRichText::maxToolTipChars);
+    }
+
     void toolTipKeepsPicturesSmall()
     {
         const QString huge = dataUrl(pngfixture::blackPng(16000, 16000));
