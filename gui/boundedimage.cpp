@@ -281,9 +281,24 @@ int nesting(const QString &html, int limit)
     return deepest;
 }
 
+int listItems(const QString &html, int limit)
+{
+    int count = 0;
+    const int size = html.size();
+    for (int at = html.indexOf(QLatin1Char('<')); at >= 0 && at + 3 <= size; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (at + 3 > size || html.at(at + 1).toLower() != QLatin1Char('l') || html.at(at + 2).toLower() != QLatin1Char('i'))
+            continue;
+        const QChar after = at + 3 < size ? html.at(at + 3) : QLatin1Char('>');
+        if (after.isSpace() || after == QLatin1Char('>') || after == QLatin1Char('/'))
+            if (++count > limit)
+                break;
+    }
+    return count;
+}
+
 bool withinBounds(const QString &html)
 {
-    return html.size() <= maxChars && nesting(html) <= maxNesting;
+    return html.size() <= maxChars && nesting(html) <= maxNesting && listItems(html) <= maxListItems;
 }
 
 QString plainText(const QString &html)
@@ -329,8 +344,16 @@ QString plainText(const QString &html)
             continue;
         }
         if (c == QLatin1Char('&')) {
-            const int semicolon = html.indexOf(QLatin1Char(';'), i + 1);
-            if (semicolon > i + 1 && semicolon - i <= 10) {
+            // An entity's name is short: look no further (a text of many
+            // '&' without ';' stays linear).
+            int semicolon = -1;
+            for (int k = i + 1; k < size && k <= i + 10; ++k) {
+                if (html.at(k) == QLatin1Char(';')) {
+                    semicolon = k;
+                    break;
+                }
+            }
+            if (semicolon > i + 1) {
                 const QString name = html.mid(i + 1, semicolon - i - 1);
                 bool ok = false;
                 uint code = 0;

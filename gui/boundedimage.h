@@ -72,13 +72,16 @@ protected:
 };
 
 // Bounds of a stored HTML value that a view lays out for a glance (a table
-// cell, its tool tip): past maxChars characters or maxNesting nested
-// elements the value is shown as plain text, made without Qt's HTML
-// importer in one pass.
+// cell, its tool tip): past maxChars characters, maxNesting nested elements
+// or maxListItems list items the value is shown as plain text, made without
+// Qt's HTML importer in one pass. (Qt's importer takes time that grows
+// faster than the text with the nesting and with the items of a list: 4,000
+// items of one list cost it 0.7 s, 20,000 cost 22 s.)
 namespace BoundedRichText {
 
 constexpr int maxChars = 256 * 1024;
 constexpr int maxNesting = 32;
+constexpr int maxListItems = 1000;
 // The characters of a plain-text tool tip.
 constexpr int maxToolTipChars = 4000;
 // The box of each picture of a tool tip.
@@ -87,6 +90,8 @@ constexpr int toolTipImageSide = 400;
 // The deepest nesting of elements in html, counted up to limit + 1 (an
 // element such as <li> or <p> ends at the next one of its kind, as in HTML).
 ZVGUI_EXPORT int nesting(const QString &html, int limit = maxNesting);
+// The "<li" tags of html, counted up to limit + 1 (in comments as well).
+ZVGUI_EXPORT int listItems(const QString &html, int limit = maxListItems);
 ZVGUI_EXPORT bool withinBounds(const QString &html);
 
 // The text of html without its tags, comments, styles and scripts, entities

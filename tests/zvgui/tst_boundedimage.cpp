@@ -200,6 +200,25 @@ private slots:
         QCOMPARE(BoundedRichText::withinBounds(html), depth <= BoundedRichText::maxNesting);
     }
 
+    void listItems()
+    {
+        const auto items = [](int count, const QString &tag) {
+            QString html = QStringLiteral("<ul>");
+            for (int i = 0; i < count; ++i)
+                html += tag + QStringLiteral("x");
+            return html + QStringLiteral("</ul>");
+        };
+        const int bound = BoundedRichText::maxListItems;
+        QCOMPARE(BoundedRichText::listItems(items(bound, QStringLiteral("<li>"))), bound);
+        QVERIFY(BoundedRichText::withinBounds(items(bound, QStringLiteral("<LI class=a>"))));
+        // One list of more items than the bound, however short the text.
+        QCOMPARE(BoundedRichText::listItems(items(bound + 500, QStringLiteral("<li/>"))), bound + 1);
+        QVERIFY(!BoundedRichText::withinBounds(items(bound + 1, QStringLiteral("<li>"))));
+        // Other tags starting with "li" are no items.
+        QCOMPARE(BoundedRichText::listItems(items(bound + 1, QStringLiteral("<link>"))), 0);
+        QVERIFY(BoundedRichText::withinBounds(items(bound + 1, QStringLiteral("<link>"))));
+    }
+
     void plainText_data()
     {
         QTest::addColumn<QString>("html");

@@ -582,6 +582,11 @@ private slots:
         while (words.size() <= BoundedRichText::maxChars)
             words += QStringLiteral("слово <b>жирное</b> ");
         QTest::newRow("10,000 nested items") << nestedList(10000) << true << QStringLiteral("пункт 0 пункт 1 пункт 2");
+        QString items;
+        for (int i = 0; i <= BoundedRichText::maxListItems; ++i)
+            items += QStringLiteral("<li>пункт ") + QString::number(i);
+        QTest::newRow("a list of too many items") << QStringLiteral("<ul>") + items + QStringLiteral("</ul>") << true
+                                                  << QStringLiteral("пункт 0 пункт 1");
         QTest::newRow("longer than the bound") << QStringLiteral("<p>") + words + QStringLiteral("</p>") << true
                                                << QStringLiteral("слово жирное слово");
         QTest::newRow("nested within the bound") << nestedList(BoundedRichText::maxNesting / 2 - 1) << false
