@@ -113,7 +113,11 @@ public:
     void loadFonts();
     QFont getOpenSansFont() const { return applicationFont; }
     QImage getScaledImage(const QPixmap &pixmap) const;
-    QImage loadImageFromData(const QVariant &data, const QString &imageName);
+    // The picture of a Base64 PNG value (BoundedImage's bounds), or, for an
+    // empty value or one past the bounds, the theme image imageName; a
+    // damaged value gives a null image. With a valid box the picture is made
+    // to fit it.
+    QImage loadImageFromData(const QVariant &data, const QString &imageName, const QSize &box = QSize());
     QVariant saveImageToData(const QImage &image);
     QString getShortText(const QString &text, const QString &emptyText, int maxLength, bool multiLine);
     QString getViewText(const QString &text, int maxLength);
