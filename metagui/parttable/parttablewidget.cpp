@@ -292,8 +292,11 @@ void PartTableWidget::updateActions()
         action->setEnabled(ready && canWrite);
         action->setVisible(!isVirtualPart());
     }
+    // A form opened for viewing opens a line only where the line has a
+    // form of its own to show it in; lines edited in place stay as they are.
+    const bool canView = table && !table->isRowsWithoutForm() && table->isFormEditAllowed();
     if (QAction *action = getAction(QStringLiteral("actionEdit")))
-        action->setEnabled(ready && haveRow);
+        action->setEnabled(ready && haveRow && (canWrite || canView));
     if (QAction *action = getAction(QStringLiteral("actionDelete"))) {
         action->setEnabled(ready && haveRow && canWrite);
         action->setVisible(!isVirtualPart());

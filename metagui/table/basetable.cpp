@@ -849,8 +849,21 @@ void BaseTable::setDirectEdit(bool on)
 
 // ---- direct edit -----------------------------------------------------------
 
+bool BaseTable::writesRefused() const
+{
+    for (const ObjectBase *object = this; object; object = object->getParentObject()) {
+        const auto *widget = qobject_cast<const ObjectWidget *>(object);
+        if (widget && widget->isReadOnly())
+            return true;
+    }
+    const ObjectWidget *root = getRootWidget();
+    return root && root->isReadOnly();
+}
+
 void BaseTable::editRow(int row)
 {
+    if (writesRefused())
+        return;
     if (!directEdit || !tableModel || !tableView || !delegate || row < 0 || row >= tableModel->rowCount())
         return;
     if (inDirectEditing) {

@@ -302,6 +302,10 @@ public slots:
     void onSetupFields();
 
     // Direct edit.
+    // True when the table or an object of the form above it is read-only
+    // (a form opened for viewing): no row is added, opened in place or
+    // deleted from it.
+    bool writesRefused() const;
     void editRow(int row);
     bool commitAllRows(bool saveChanges = true, bool fillChildFieldEdits = true, bool showError = true);
     void commitRow(int row);
