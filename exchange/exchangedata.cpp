@@ -345,8 +345,12 @@ void createExchangeData()
     if (objectExchangeData)
         return;
     objectExchangeData = new ExchangeDataProxy();
-    // The exchange script modules, once per process: "exchangeData", then
-    // "xmlUtils", "excelHelper" and "csvHelper".
+    // The exchange script modules, once per process.
+    objectExchangeData->addModulesToExchangeData();
+}
+
+void ExchangeData::addModulesToExchangeData()
+{
     registerExchangeDataScriptModule();
     registerExchangeFileModules();
 }

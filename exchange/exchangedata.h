@@ -199,6 +199,10 @@ public:
     // ---- utilities --------------------------------------------------------------------
     static bool greaterThanVersion(const QString &version, const QString &than, bool &ok);
     static QString getTmpFileForExchange();
+    // Makes and registers the four exchange script modules ("exchangeData",
+    // "xmlUtils", "excelHelper", "csvHelper", in this order); a later call
+    // registers new ones in their place. createExchangeData calls it once.
+    void addModulesToExchangeData();
     static void addInfoExchangeToLogExchange(const QString &operation, const QString &name, const QString &fileName,
                                              const QString &logFileName, const QVariantMap &fields,
                                              const QString &result);
@@ -383,16 +387,24 @@ public:
     int downloadDataByScript(RulesExchange *rules, QVariantMap &params);
 
     // ---- import of exchange files --------------------------------------------------------
-    // Loads an exchange file under a rule set (version 2.1 records; a set of
-    // version 2.0 or below is refused with 18 until that reader exists).
+    // Loads an exchange file under a rule set (version 2.0 and 2.1
+    // records; a set of version 2.0 or below finds every record by uuid).
     // Everything is written in one transaction on the default connection;
-    // any failure rolls it back, so a failed import leaves the database as
-    // it was. Property and group names of the file are matched against the
-    // rules and the receiver's metadata and never reach query text.
-    // Parameters: "stopExchangeOnException", "ignoreLackRules",
-    // "paramReplacement", "logFile". The file itself is only read.
+    // a failure rolls it back, so a failed import leaves the database as it
+    // was (without "stopExchangeOnException" a rule of version 2.0 that
+    // fails is passed over instead). Property and group names of the file
+    // are matched against the rules and the receiver's metadata and never
+    // reach query text. Parameters: "stopExchangeOnException",
+    // "ignoreLackRules", "paramReplacement", "logFile", "parameters",
+    // "nameXMLFileForLoad". The file itself is only read.
     int downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     int downloadXMLFileOnRules2(const QString &fileName, RulesExchange *rules, const QVariantMap &params);
+    // Loads a file of version 2.0 records ("data" elements) with the search
+    // fields of rules of version 2.1 (a set of version "1.1" finds by uuid):
+    // no whole-import script, no "ignoreLackRules" (a record of a missing
+    // rule is 2 with "stopExchangeOnException", else passed over silently),
+    // only the "data" elements are read, and no "packageInfo" is kept.
+    int downloadXMLData20OnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
 
     // ---- type cache (read by rules and export) ------------------------------------------
     const QHash<QString, QStringList> &getConfComplexTypes() const { return confComplexTypes; }
@@ -444,6 +456,10 @@ protected:
     struct ImportProperty;
     struct ImportObject;
     int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
+    int importFile(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
+    // Whether the rules of the running import take version 2.1's search
+    // fields (above version 2.0; for files20Under21 any set but "1.1").
+    bool newerRulesOf(const RulesExchange *rules) const;
     int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
                       QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError,
                       const QVariantMap &context);
@@ -489,6 +505,7 @@ protected:
     int countUpdatedItems = 0;
     int countInsertedItems = 0;
     bool ignoreLackRules = false;
+    bool files20Under21 = false; // the running import is downloadXMLData20OnRules21
     QHash<QString, QString> aliasesObjectInType;
     QHash<QString, QHash<QString, QString>> transitionKeyValues;
     QHash<qulonglong, ExchangeTypeInfo> types;

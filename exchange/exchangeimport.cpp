@@ -28,6 +28,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -95,6 +96,15 @@ QString joinKey(const QStringList &values)
     return key;
 }
 
+// The fields that find a rule's records: its uuid when it syncs by uuid
+// (the writers key its records and the links to them by uuid then, whatever
+// its search fields say), else its search fields.
+QStringList searchFields(const ExchangeData::RuleExchange *rule)
+{
+    static const QStringList byUuid{QStringLiteral("УУИД")};
+    return rule->syncByUID ? byUuid : rule->listPropertiesSync;
+}
+
 template <typename Property>
 QString propertyValue(const QList<Property> &properties, const QString &name)
 {
@@ -102,6 +112,27 @@ QString propertyValue(const QList<Property> &properties, const QString &name)
         if (p.name == name)
             return p.value;
     return QString();
+}
+
+template <typename Property>
+int propertyIndex(const QList<Property> &properties, const QString &name)
+{
+    for (int i = 0; i < properties.size(); ++i)
+        if (properties.at(i).name == name)
+            return i;
+    return -1;
+}
+
+// A value without its leading and/or trailing white space.
+QString trimmedValue(const QString &value, bool begin, bool end)
+{
+    int from = 0;
+    int to = value.size();
+    while (begin && from < to && value.at(from).isSpace())
+        ++from;
+    while (end && to > from && value.at(to - 1).isSpace())
+        --to;
+    return value.mid(from, to - from);
 }
 
 } // namespace
@@ -117,6 +148,28 @@ int ExchangeData::downloadXMLFileOnRules2(const QString &fileName, RulesExchange
 }
 
 int ExchangeData::downloadXMLDataOnRules2(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    files20Under21 = false;
+    return importFile(reader, rules, params);
+}
+
+int ExchangeData::downloadXMLData20OnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
+{
+    files20Under21 = true;
+    const int result = importFile(reader, rules, params);
+    files20Under21 = false;
+    return result;
+}
+
+bool ExchangeData::newerRulesOf(const RulesExchange *rules) const
+{
+    if (files20Under21)
+        return rules->versionRules != QLatin1String("1.1");
+    bool parsed = false;
+    return greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+}
+
+int ExchangeData::importFile(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params)
 {
     initOperationExchange();
     if (!rules)
@@ -147,21 +200,24 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     if (reader.hasError())
         return kodReturn(18, QString());
     const bool stopOnError = params.value(QStringLiteral("stopExchangeOnException"), true).toBool();
-    ignoreLackRules = params.value(QStringLiteral("ignoreLackRules"), false).toBool();
+    ignoreLackRules = !files20Under21 && params.value(QStringLiteral("ignoreLackRules"), false).toBool();
     // A rule set with a whole-import script leaves the import to it.
-    if (!rules->scriptDownloadData.isEmpty()) {
+    if (!rules->scriptDownloadData.isEmpty() && !files20Under21) {
         QVariantMap scriptParams = params;
         return downloadDataByScript(rules, scriptParams);
     }
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
     ZV_LOG(Log::AppMessages) << "Start download";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Whole seconds since the start, as the log lines give them.
+    const auto seconds = [&elapsed]() { return (elapsed.elapsed() + 1) / 1000; };
     const QVariantMap replacement = params.value(QStringLiteral("paramReplacement")).toMap();
 
     // Search fields of every rule: rules of version 2.0 and before find
     // every record by its uuid.
-    bool parsed = false;
-    const bool newerRules = greaterThanVersion(rules->versionRules, QStringLiteral("2.0"), parsed);
+    const bool newerRules = newerRulesOf(rules);
     for (RuleExchange *rule : qAsConst(rules->rules)) {
         if (rules->versionRules == QLatin1String("1.1") || !newerRules) {
             rule->listPropertiesSync = QStringList{QStringLiteral("УУИД")};
@@ -172,10 +228,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         for (const PropertyRuleExchange &p : qAsConst(rule->properties))
             if (!p.isGroup && p.isSync)
                 sync.append(p.name);
-        if (sync.isEmpty() && rule->syncByUID) {
+        // A rule that syncs by uuid keeps the flag beside its search
+        // fields: its records are found by uuid (searchFields).
+        if (sync.isEmpty() && rule->syncByUID && !files20Under21) {
             sync.append(QStringLiteral("УУИД"));
-            rule->syncByUID = false;
-        } else if (!sync.isEmpty()) {
             rule->syncByUID = false;
         }
         rule->listPropertiesSync = sync;
@@ -184,18 +240,34 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     // The link checks of version 2.0 values end the import only with
     // "stopExchangeOnException" under rules of version 2.0, always under
     // newer rules.
-    const bool strict20 = stopOnError || newerRules;
+    const bool strict20 = stopOnError || newerRules || files20Under21;
 
     // Reading.
+    ZV_LOG(Log::AppMessages) << "Start read data from xml file";
     QList<ImportObject> objects;
     QHash<QString, QList<int>> byRule;
     QVariantMap packageInfo;
+    // Linked rule -> the rules of the owners its rows point to.
+    QHash<QString, QStringList> ownerRules;
     auto readProperty = [&](ImportProperty &p) -> int {
         const QXmlStreamAttributes attributes = reader.attributes();
         p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
         p.type = attributes.value(QStringLiteral("type")).toString();
         const bool base64 = attributes.hasAttribute(QStringLiteral("base64"));
         p.isFile = attributes.hasAttribute(QStringLiteral("file"));
+        // "entity" (kind word, dot, table alias) names the linked rule by
+        // the table it reads: the first rule, in name order, whose source is
+        // that table (or the rule of that name, as this side's export writes
+        // it). A "ruleSync" that names a rule of the set stays.
+        if (attributes.hasAttribute(QStringLiteral("entity")) && !rules->rules.contains(p.ruleSync)) {
+            const QString table = tableAlias(attributes.value(QStringLiteral("entity")).toString());
+            p.ruleSync.clear();
+            for (auto it = rules->rules.cbegin(); it != rules->rules.cend() && p.ruleSync.isEmpty(); ++it)
+                if (it.value() && (it.value()->source == table || tableAlias(it.value()->source) == table))
+                    p.ruleSync = it.key();
+            if (p.ruleSync.isEmpty() && !table.isEmpty() && rules->rules.contains(table))
+                p.ruleSync = table;
+        }
         QString text;
         while (!reader.atEnd()) {
             reader.readNext();
@@ -214,8 +286,15 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             p.fileText = text;
         else
             p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+        // The trim options of the exchange strip the values read.
+        if (trimValuesBegin || trimValuesEnd)
+            p.value = trimmedValue(p.value, trimValuesBegin, trimValuesEnd);
+        // A link by several key fields has no value of its own (the text
+        // read is the indentation between its key elements).
         if (p.keyValues.size() == 1)
             p.value = p.keyValues.first();
+        else if (!p.keyValues.isEmpty())
+            p.value.clear();
         return 0;
     };
     while (!reader.atEnd() && !reader.hasError()) {
@@ -238,6 +317,12 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             continue;
         }
         if (element == QLatin1String("packageInfo")) {
+            // A file of version 2.0 records carries no package information
+            // for this import.
+            if (files20Under21) {
+                reader.skipCurrentElement();
+                continue;
+            }
             while (reader.readNextStartElement()) {
                 const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
                 const QString name = reader.name().toString();
@@ -252,13 +337,24 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         // A record of a version 2.0 file: "data" with the rule's name and
         // the record's uuid, "property" elements with a "value" each, and
-        // "group" elements of "record" rows.
-        if (element == QLatin1String("data") && reader.attributes().hasAttribute(QStringLiteral("name"))) {
+        // "group" elements of "record" rows. Under rules of version 2.0 and
+        // before every element whose name begins with "data" is one.
+        const bool object20 = newerRules && !files20Under21
+                                  ? element == QLatin1String("data")
+                                        && reader.attributes().hasAttribute(QStringLiteral("name"))
+                                  : element.startsWith(QLatin1String("data"));
+        if (object20) {
             const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
             const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+            ZV_LOG(Log::Messages) << "Read data from file:" << ruleName;
             RuleExchange *rule = rules->rules.value(ruleName);
             if (!rule) {
-                if (ignoreLackRules) {
+                // Without "stopExchangeOnException" the record is passed
+                // over: reported under rules of version 2.0, silently under
+                // newer ones.
+                if (ignoreLackRules || !stopOnError) {
+                    if (!ignoreLackRules && !newerRules && !files20Under21)
+                        kodReturn(2, ruleName);
                     reader.skipCurrentElement();
                     continue;
                 }
@@ -267,13 +363,23 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             // One "property" element: its attributes and the text of its
             // "value" (decoded from Base64, or a stored file).
             auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
-                                      const QString &table, ImportProperty &p) -> int {
+                                      const QString &table, ImportProperty &p, bool row) -> int {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 p.name = attributes.value(QStringLiteral("name")).toString();
                 p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
                 p.type = attributes.value(QStringLiteral("type")).toString();
                 if (p.name.isEmpty())
                     return kodReturn(8, ruleName);
+                // Under newer rules a row's property may be named by its
+                // field rule's source: the first member, in name order,
+                // whose source it is.
+                if (row && newerRules && !known.contains(p.name)) {
+                    for (auto it = known.cbegin(); it != known.cend(); ++it)
+                        if (it->source == p.name) {
+                            p.name = it.key();
+                            break;
+                        }
+                }
                 // A property the rule does not know is passed over (the
                 // sender's file may carry more than this side takes); the
                 // caller sees its name cleared.
@@ -307,11 +413,11 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 const QString child = reader.name().toString();
                 if (child == QLatin1String("property")) {
                     ImportProperty p;
-                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p))
+                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p, false))
                         return code;
                     if (p.name.isEmpty())
                         continue;
-                    hasUuid = hasUuid || p.name == QStringLiteral("УУИД");
+                    hasUuid = hasUuid || (p.name == QStringLiteral("УУИД") && !p.value.isEmpty());
                     object.properties.append(p);
                 } else if (child == QLatin1String("group")) {
                     const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
@@ -336,7 +442,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                 continue;
                             }
                             ImportProperty p;
-                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p))
+                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p, true))
                                 return code;
                             if (!p.name.isEmpty())
                                 row.append(p);
@@ -350,8 +456,16 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             if (reader.hasError())
                 return kodReturn(18, reader.errorString());
             // The attribute is the record's uuid when the rule finds its
-            // records by uuid (it holds the key of the rule otherwise).
-            if (!uuid.isEmpty() && !hasUuid && rule->listPropertiesSync == QStringList{QStringLiteral("УУИД")}) {
+            // records by uuid (it holds the key of the rule otherwise): under
+            // rules of version 2.0 and before it is the record's uuid
+            // whatever a "УУИД" property says, under newer rules a "УУИД"
+            // property with a value keeps its own. An empty one never hides
+            // the attribute.
+            if (!uuid.isEmpty() && searchFields(rule) == QStringList{QStringLiteral("УУИД")}
+                && !((newerRules || files20Under21) && hasUuid)) {
+                for (int i = object.properties.size() - 1; i >= 0; --i)
+                    if (object.properties.at(i).name == QStringLiteral("УУИД"))
+                        object.properties.removeAt(i);
                 ImportProperty p;
                 p.name = QStringLiteral("УУИД");
                 p.value = uuid;
@@ -361,6 +475,10 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             objects.append(object);
             continue;
         }
+        // Only the "data" elements are records of a file of version 2.0;
+        // any other element is read through.
+        if (files20Under21)
+            continue;
         QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
         RuleExchange *rule = rules->rules.value(ruleName);
         if (!rule) {
@@ -383,17 +501,65 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         ImportObject object;
         object.rule = ruleName;
+        // The rows of groups that hold records of another rule (a group
+        // without members whose "ruleSync" names a rule of the set).
+        QList<ImportObject> linkedRows;
+        QStringList linkedRowLinks; // the link field to the owner, per row
         while (reader.readNextStartElement()) {
             QString name = reader.name().toString();
+            // A group's element may carry the prefix "group_".
+            if (!rule->properties.contains(name) && name.startsWith(QLatin1String("group_")))
+                name = name.mid(6);
             auto ruleProperty = rule->properties.constFind(name);
             // A property's element is its field rule's tag where it has one.
             for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
                  ++it)
                 if (!it->nameTag.isEmpty() && it->nameTag == name)
                     ruleProperty = it;
-            if (ruleProperty == rule->properties.cend())
+            // The export names a group of a linked rule's records after
+            // that rule.
+            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                 ++it)
+                if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
+                    ruleProperty = it;
+            if (ruleProperty == rule->properties.cend()) {
+                // "ignoreLackRules": an element the rule does not know is
+                // passed over with all it holds.
+                if (ignoreLackRules) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
                 return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+            }
             name = ruleProperty.key();
+            if (ruleProperty->isGroup && ruleProperty->properties.isEmpty() && !ruleProperty->ruleSync.isEmpty()) {
+                // Each row is a record of the linked rule, whose properties
+                // it must hold ("ignoreLackRules" does not apply here).
+                const QString linkedName = ruleProperty->ruleSync;
+                const RuleExchange *linked = rules->rules.value(linkedName);
+                if (!linked)
+                    return kodReturn(39, linkedName);
+                while (reader.readNextStartElement()) {
+                    ImportObject row;
+                    row.rule = linkedName;
+                    while (reader.readNextStartElement()) {
+                        ImportProperty p;
+                        p.name = reader.name().toString();
+                        if (!linked->properties.contains(p.name))
+                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
+                        if (const int code = readProperty(p))
+                            return code;
+                        row.properties.append(p);
+                    }
+                    linkedRows.append(row);
+                    // The group's link field, else that of the owner's
+                    // property named after the linked rule.
+                    linkedRowLinks.append(!ruleProperty->nameFieldlink.isEmpty()
+                                              ? ruleProperty->nameFieldlink
+                                              : rule->properties.value(linkedName).nameFieldlink);
+                }
+                continue;
+            }
             if (ruleProperty->isGroup) {
                 QList<QList<ImportProperty>> &rows = object.parts[name];
                 while (reader.readNextStartElement()) {
@@ -407,8 +573,13 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                                     p.name = member.name;
                                     break;
                                 }
-                        if (!ruleProperty->properties.contains(p.name))
+                        if (!ruleProperty->properties.contains(p.name)) {
+                            if (ignoreLackRules) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
                             return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
+                        }
                         if (const int code = readProperty(p))
                             return code;
                         row.append(p);
@@ -425,13 +596,44 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         }
         if (reader.hasError())
             return kodReturn(18, reader.errorString());
+        // A row of a linked rule points to its owner through the group's
+        // link field ("nameFieldlink"), unless the row sets that field
+        // itself: the owner's key, resolved as a link to the owner's rule
+        // once the owner is written (the linked rule is written after it).
+        for (int i = 0; i < linkedRows.size(); ++i) {
+            ImportObject &row = linkedRows[i];
+            const QString &linkField = linkedRowLinks.at(i);
+            if (!linkField.isEmpty() && propertyIndex(row.properties, linkField) < 0) {
+                ImportProperty link;
+                link.name = linkField;
+                link.ruleSync = ruleName;
+                // The fields the owner's records are found by: its uuid
+                // while the rule still syncs by uuid, else its search fields.
+                const QStringList keyFields =
+                    rule->syncByUID ? QStringList{QStringLiteral("УУИД")} : rule->listPropertiesSync;
+                if (keyFields.size() < 2) {
+                    link.value = propertyValue(object.properties, keyFields.value(0));
+                } else {
+                    for (const QString &field : keyFields)
+                        link.keyValues.insert(field, propertyValue(object.properties, field));
+                }
+                row.properties.append(link);
+                if (!ownerRules[row.rule].contains(ruleName))
+                    ownerRules[row.rule].append(ruleName);
+            }
+        }
         byRule[ruleName].append(objects.size());
         objects.append(object);
+        for (const ImportObject &row : qAsConst(linkedRows)) {
+            byRule[row.rule].append(objects.size());
+            objects.append(row);
+        }
     }
     if (reader.hasError())
         return kodReturn(18, reader.errorString());
 
     // Referenced rules first.
+    ZV_LOG(Log::AppMessages) << "Optimization download";
     if (systemUtils) {
         systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
         if (!systemUtils->refreshWaitDialog(0, true))
@@ -447,6 +649,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
                 if (!member.ruleSync.isEmpty())
                     link.links.append(member.ruleSync);
         }
+        link.links.append(ownerRules.value(it.key()));
         ruleLinks.append(link);
     }
     QStringList loadOrder;
@@ -469,7 +672,7 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     dbUtils->startTransaction(DBUtils::defaultConnectionName);
     auto rollback = [&](int code) {
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-        sendSignalInfoOperation(QStringLiteral("Rollback transaction"));
+        sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
         return code;
     };
     // The scripts' context: the package information and the parameters,
@@ -509,7 +712,9 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
         dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
         return kodReturn(41, QStringLiteral("commit"));
     }
-    exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
+    ZV_LOG(Log::AppMessages) << QStringLiteral("Data download is successful (time running %1 sec)").arg(seconds());
+    if (!files20Under21)
+        exchangeInformations.insert(QStringLiteral("packageInfo"), packageInfo);
     return 0;
 }
 
@@ -519,6 +724,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 {
     QHash<QString, QHash<QString, qulonglong>> idCache;
     const QString success = QStringLiteral("SUCCESS");
+    // The writing of version 2.1 (also for a file of version 2.0 records
+    // under such rules).
+    const bool newerRules = files20Under21 || newerRulesOf(rules);
 
     // The id of the record of a rule whose search fields hold the values
     // (0: none), through the batch lookup with one key.
@@ -543,10 +751,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         if (!linked)
             return kodReturn(2, ruleName);
         QStringList values;
-        if (linked->listPropertiesSync.size() < 2) {
+        if (searchFields(linked).size() < 2) {
             values.append(p.value);
         } else {
-            for (const QString &field : qAsConst(linked->listPropertiesSync)) {
+            for (const QString &field : searchFields(linked)) {
                 if (!p.keyValues.contains(field))
                     return kodReturn(16, QStringLiteral("%1(%2)").arg(ruleName, field));
                 values.append(p.keyValues.value(field));
@@ -557,7 +765,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             id = idCache.value(ruleName).value(key);
             return 0;
         }
-        if (linked->listPropertiesSync.isEmpty())
+        if (searchFields(linked).isEmpty())
             return 0;
         if (const int code = findRecord(linked, values, id))
             return code;
@@ -592,10 +800,13 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
 
     // The field list of one record from its properties; each property is
     // matched to a field of the unit by its meta alias (unknown: error 15).
+    // An empty value clears its field (nullForEmpty), or leaves the field as
+    // it starts (a table-part row of rules of version 2.1 keeps the field's
+    // default).
     auto fieldsOf = [&](ObjectDataUnit *unit, const QString &receiver,
                         const QMap<QString, PropertyRuleExchange> &ruleProperties,
-                        const QList<ImportProperty> &properties, bool withDefaults, QList<FieldInfo> &fields,
-                        QList<Deferred> &pending) -> int {
+                        const QList<ImportProperty> &properties, bool withDefaults, bool nullForEmpty,
+                        QList<FieldInfo> &fields, QList<Deferred> &pending) -> int {
         const RecordDefaults &defaults = defaultsOf(unit);
         const QList<FieldInfo> &all = defaults.fields();
         fields = withDefaults ? defaults.forRecord() : QList<FieldInfo>();
@@ -613,6 +824,8 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                 }
                 continue;
             }
+            if (!nullForEmpty && !p.isFile && p.value.isEmpty() && p.keyValues.isEmpty())
+                continue;
             int index = -1;
             for (int i = 0; i < fields.size(); ++i)
                 if (fields.at(i).fieldMetaAlias == alias)
@@ -676,280 +889,312 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             rule->overwrite = false;
             continue;
         }
-        sendSignalInfoOperation(QStringLiteral("Started download objects on rule ") + ruleName);
-        ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
-        if (!unit)
-            return kodReturn(25, rule->receiver);
-        unit->refresh(false);
-        const QString purpose = unit->getDataPurpose();
-        QSet<QString> seen;
-        QStringList ruleWritten; // every record of the rule written, over all batches
-        bool isPositions = false;
-        qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
-        if (!isPositions)
-            classifierId = 0;
-        const QList<int> indexes = byRule.value(ruleName);
-        seen.reserve(indexes.size());
-        idCache[ruleName].reserve(indexes.size());
-        QHash<QString, qulonglong> ownIds;
-        // One engine for the rule's per-object script, with the context.
-        struct EngineDeleter
-        {
-            static void cleanup(QScriptEngine *engine)
-            {
-                if (engine && scriptHelper)
-                    scriptHelper->deleteScriptEngine(engine);
+        // The enterprise's passport of a version 2.0 exchange records when
+        // it was loaded (after any value the file gives, so it wins) where
+        // its table has the field.
+        if (!newerRules && ruleName == QStringLiteral("ПаспортПредприятия")) {
+            const QString loadTime = QStringLiteral("ДатаИВремяЗагрузки");
+            const QString column = rule->properties.value(loadTime).receiver.isEmpty()
+                                       ? loadTime
+                                       : rule->properties.value(loadTime).receiver;
+            if (plainName(column) && getDBField(rule->receiver, column)) {
+                ImportProperty p;
+                p.name = loadTime;
+                p.value = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+                for (const int index : byRule.value(ruleName))
+                    objects[index].properties.append(p);
             }
-        };
-        QScopedPointer<QScriptEngine, EngineDeleter> engine;
-        if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
-            scriptHelper->enableScriptDebuggerOnErrors(true);
-            QMap<QString, QObject *> modules;
-            if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
-                modules.insert(QStringLiteral("objectDataHelper"), module);
-            engine.reset(scriptHelper->prepareScriptEngine(modules, context));
         }
+        // A rule that fails ends the import (the loader rolls back), except
+        // under rules of version 2.0 without "stopExchangeOnException": the
+        // failure is reported and the next rule follows, what the rule wrote
+        // before it staying. A statement the database refused has aborted
+        // the transaction, so that and a cancel end the import all the same.
+        const int ruleCode = [&]() -> int {
+            sendSignalInfoOperation((newerRules ? QStringLiteral("Started download objects on rule ")
+                                                 : QStringLiteral("Begin download objects on rule "))
+                                    + ruleName);
+            ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
+            if (!unit)
+                return kodReturn(25, rule->receiver);
+            unit->refresh(false);
+            const QString purpose = unit->getDataPurpose();
+            QSet<QString> seen;
+            QStringList ruleWritten; // every record of the rule written, over all batches
+            bool isPositions = false;
+            qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
+            if (!isPositions)
+                classifierId = 0;
+            const QList<int> indexes = byRule.value(ruleName);
+            seen.reserve(indexes.size());
+            idCache[ruleName].reserve(indexes.size());
+            QHash<QString, qulonglong> ownIds;
+            // One engine for the rule's per-object script, with the context.
+            struct EngineDeleter
+            {
+                static void cleanup(QScriptEngine *engine)
+                {
+                    if (engine && scriptHelper)
+                        scriptHelper->deleteScriptEngine(engine);
+                }
+            };
+            QScopedPointer<QScriptEngine, EngineDeleter> engine;
+            if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+                scriptHelper->enableScriptDebuggerOnErrors(true);
+                QMap<QString, QObject *> modules;
+                if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
+                    modules.insert(QStringLiteral("objectDataHelper"), module);
+                engine.reset(scriptHelper->prepareScriptEngine(modules, context));
+            }
 
-        // A written record: its id, its key in the cache, its pending links,
-        // then its table parts (the old rows of an updated one replaced).
-        auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
-                          qulonglong existing) -> int {
-            o.id = id;
-            o.written = true;
-            ruleWritten.append(QString::number(id));
-            if (!key.isEmpty())
-                idCache[ruleName].insert(key, id);
-            for (Deferred &d : pending) {
-                d.recordId = id;
-                deferred.append(d);
-            }
-            for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
-                const PropertyRuleExchange group = rule->properties.value(part.key());
-                if (group.receiver.isEmpty())
-                    return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
-                const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
-                const QString partAlias = tableAlias(group.receiver);
-                if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
-                    return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
-                ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
-                if (!partUnit)
-                    return kodReturn(25, group.receiver);
-                const QString partPurpose = partUnit->getDataPurpose();
-                if (existing != 0) {
-                    // The old rows of the updated owner go first: one
-                    // statement over names checked above, the owner bound.
-                    // With "deleteOnlyDownloadableObject=true" in the group's
-                    // import script only the old rows the file brings again
-                    // (by their uuids) go; the others stay.
-                    QString text = QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField);
-                    QueryBindValueList binds{QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))};
-                    if (group.scriptAtDownload.contains(QStringLiteral("deleteOnlyDownloadableObject=true"))) {
-                        QStringList placeholders;
-                        binds.clear();
-                        for (const QList<ImportProperty> &row : part.value())
-                            for (const ImportProperty &p : row)
-                                if (p.name == QStringLiteral("УУИД") && !p.value.isEmpty()) {
-                                    const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
-                                    placeholders.append(QLatin1Char(':') + name);
-                                    binds.append(QueryBindValue(name, p.value));
-                                }
-                        text = placeholders.isEmpty() ? QString()
-                                                      : QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE УУИД IN (%2)")
-                                                            .arg(partAlias, placeholders.join(QStringLiteral(", ")));
-                    }
-                    if (!text.isEmpty()) {
-                        const QueryExecutor::QueryResult removed =
-                            queryExecutor->execQuery(text, QueryExecutor::QueryParams(0), false, binds, QueryBindValueList(),
-                                                     false, false, DBUtils::defaultConnectionName);
-                        if (!removed.result)
-                            return kodReturn(29, group.receiver);
-                    }
+            // A written record: its id, its key in the cache, its pending links,
+            // then its table parts (the old rows of an updated one replaced).
+            auto finish = [&](ImportObject &o, qulonglong id, const QString &key, QList<Deferred> &pending,
+                              qulonglong existing) -> int {
+                o.id = id;
+                o.written = true;
+                ruleWritten.append(QString::number(id));
+                if (!key.isEmpty())
+                    idCache[ruleName].insert(key, id);
+                for (Deferred &d : pending) {
+                    d.recordId = id;
+                    deferred.append(d);
                 }
-                partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
-                                  {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
-                                  QStringList(), QStringList(), QStringList(), false);
-                QList<QList<FieldInfo>> rows;
-                for (const QList<ImportProperty> &row : part.value()) {
-                    QList<FieldInfo> rowFields;
-                    QList<Deferred> rowPending;
-                    if (const int code =
-                            fieldsOf(partUnit, group.receiver, group.properties, row, true, rowFields, rowPending))
-                        return code;
-                    if (!rowPending.isEmpty()) {
-                        const Deferred &d = rowPending.first();
-                        if (stopOnError)
-                            return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                        kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                    }
-                    ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
-                    rows.append(rowFields);
-                }
-                // The rows of one owner in one statement.
-                QList<quint64> rowIds;
-                if (!rows.isEmpty()
-                    && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
-                        || rowIds.size() != rows.size()))
-                    return kodReturn(30, group.receiver);
-            }
-            return 0;
-        };
-        // The new records of a batch, inserted together: one statement per
-        // run of records with the same columns, the ids in their order.
-        struct Insert
-        {
-            int index;
-            QString key;
-            QList<FieldInfo> fields;
-            QList<Deferred> pending;
-        };
-        QList<Insert> inserts;
-        auto flushInserts = [&]() -> int {
-            if (inserts.isEmpty())
-                return 0;
-            QList<QList<FieldInfo>> rows;
-            for (const Insert &insert : qAsConst(inserts))
-                rows.append(insert.fields);
-            QList<quint64> newIds;
-            const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
-            if (inserted.result != success || newIds.size() != rows.size())
-                return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
-            countInsertedItems += newIds.size();
-            QList<Insert> done;
-            done.swap(inserts);
-            for (int i = 0; i < done.size(); ++i)
-                if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
-                    return code;
-            return 0;
-        };
-        for (int position = 0; position < indexes.size(); ++position) {
-            if (cancelled())
-                return kodReturn(33, QString());
-            // The per-object script of a rule runs for the objects of one
-            // batch of 1,000 before any of them is written, as it always has.
-            const int batch = engine ? scriptBatchSize : searchBatchSize;
-            if (position % batch == 0) {
-                if (const int code = flushInserts())
-                    return code;
-                // One lookup per batch for the rule's own records and one
-                // per linked rule for the records its links name.
-                ownIds.clear();
-                QList<QStringList> keys;
-                QHash<QString, QList<QStringList>> linkKeys;
-                for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
-                    if (engine) {
-                        if (cancelled())
-                            return kodReturn(33, QString());
-                        runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
-                    }
-                    const ImportObject &o = objects.at(indexes.at(i));
-                    if (o.aborted)
-                        continue;
-                    QStringList values;
-                    for (const QString &field : qAsConst(rule->listPropertiesSync))
-                        values.append(propertyValue(o.properties, field));
-                    if (!values.isEmpty())
-                        keys.append(values);
-                    for (const ImportProperty &p : o.properties) {
-                        QString linkRule = p.ruleSync;
-                        if (linkRule.isEmpty()) {
-                            const auto known = rule->properties.constFind(p.name);
-                            if (known != rule->properties.cend())
-                                linkRule = known->ruleSync;
+                for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                    const PropertyRuleExchange group = rule->properties.value(part.key());
+                    if (group.receiver.isEmpty())
+                        return kodReturn(6, QStringLiteral("%1(%2)").arg(part.key(), ruleName));
+                    const QString linkField = group.nameFieldlink.isEmpty() ? QStringLiteral("Ссылка") : group.nameFieldlink;
+                    const QString partAlias = tableAlias(group.receiver);
+                    if (!plainName(linkField) || !plainName(partAlias) || !getDBField(group.receiver, linkField))
+                        return kodReturn(34, QStringLiteral("%1(%2)").arg(linkField, group.receiver));
+                    ObjectDataUnit *partUnit = objectDataHelper->getContentDataUnitOnMetaAlias(group.receiver, true);
+                    if (!partUnit)
+                        return kodReturn(25, group.receiver);
+                    const QString partPurpose = partUnit->getDataPurpose();
+                    if (existing != 0) {
+                        // The old rows of the updated owner go first: one
+                        // statement over names checked above, the owner bound.
+                        // With "deleteOnlyDownloadableObject=true" in the group's
+                        // import script only the old rows the file brings again
+                        // (by their uuids) go; the others stay.
+                        QString text = QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE %2 = :owner").arg(partAlias, linkField);
+                        QueryBindValueList binds{QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(existing))};
+                        if (group.scriptAtDownload.contains(QStringLiteral("deleteOnlyDownloadableObject=true"))) {
+                            QStringList placeholders;
+                            binds.clear();
+                            for (const QList<ImportProperty> &row : part.value())
+                                for (const ImportProperty &p : row)
+                                    if (p.name == QStringLiteral("УУИД") && !p.value.isEmpty()) {
+                                        const QString name = QStringLiteral("uuid%1").arg(placeholders.size());
+                                        placeholders.append(QLatin1Char(':') + name);
+                                        binds.append(QueryBindValue(name, p.value));
+                                    }
+                            text = placeholders.isEmpty() ? QString()
+                                                          : QStringLiteral("DELETE FROM ТабличнаяЧасть.%1 WHERE УУИД IN (%2)")
+                                                                .arg(partAlias, placeholders.join(QStringLiteral(", ")));
                         }
-                        RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
-                                                   ? nullptr
-                                                   : rules->rules.value(linkRule);
-                        if (!linked || linked->listPropertiesSync.isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
-                            continue;
-                        QStringList linkValues;
-                        if (linked->listPropertiesSync.size() < 2)
-                            linkValues.append(p.value);
-                        else
-                            for (const QString &field : qAsConst(linked->listPropertiesSync))
-                                linkValues.append(p.keyValues.value(field));
-                        if (!idCache.value(linkRule).contains(joinKey(linkValues)))
-                            linkKeys[linkRule].append(linkValues);
+                        if (!text.isEmpty()) {
+                            const QueryExecutor::QueryResult removed =
+                                queryExecutor->execQuery(text, QueryExecutor::QueryParams(0), false, binds, QueryBindValueList(),
+                                                         false, false, DBUtils::defaultConnectionName);
+                            if (!removed.result)
+                                return kodReturn(29, group.receiver);
+                        }
                     }
+                    partUnit->refresh({QStringLiteral("%1.%2 = :owner").arg(partAlias, linkField)},
+                                      {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
+                                      QStringList(), QStringList(), QStringList(), false);
+                    QList<QList<FieldInfo>> rows;
+                    for (const QList<ImportProperty> &row : part.value()) {
+                        QList<FieldInfo> rowFields;
+                        QList<Deferred> rowPending;
+                        if (const int code = fieldsOf(partUnit, group.receiver, group.properties, row, true,
+                                                      !newerRules, rowFields, rowPending))
+                            return code;
+                        if (!rowPending.isEmpty()) {
+                            const Deferred &d = rowPending.first();
+                            if (stopOnError)
+                                return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                            kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
+                        }
+                        ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
+                        rows.append(rowFields);
+                    }
+                    // The rows of one owner in one statement.
+                    QList<quint64> rowIds;
+                    if (!rows.isEmpty()
+                        && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
+                            || rowIds.size() != rows.size()))
+                        return kodReturn(30, group.receiver);
                 }
-                if (!keys.isEmpty())
-                    if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
+                return 0;
+            };
+            // The new records of a batch, inserted together: one statement per
+            // run of records with the same columns, the ids in their order.
+            struct Insert
+            {
+                int index;
+                QString key;
+                QList<FieldInfo> fields;
+                QList<Deferred> pending;
+            };
+            QList<Insert> inserts;
+            auto flushInserts = [&]() -> int {
+                if (inserts.isEmpty())
+                    return 0;
+                QList<QList<FieldInfo>> rows;
+                for (const Insert &insert : qAsConst(inserts))
+                    rows.append(insert.fields);
+                QList<quint64> newIds;
+                const ObjectOperationResult inserted = objectDataHelper->insertObjects(purpose, newIds, rows, false);
+                if (inserted.result != success || newIds.size() != rows.size())
+                    return kodReturn(26, QStringLiteral("%1(%2)").arg(rule->receiver, inserted.errorMessage));
+                countInsertedItems += newIds.size();
+                QList<Insert> done;
+                done.swap(inserts);
+                for (int i = 0; i < done.size(); ++i)
+                    if (const int code = finish(objects[done[i].index], newIds.at(i), done[i].key, done[i].pending, 0))
                         return code;
-                for (auto link = linkKeys.cbegin(); link != linkKeys.cend(); ++link) {
-                    QHash<QString, qulonglong> found;
-                    if (const int code = getIDOnFieldSeach(rules->rules.value(link.key()), link.value(), found))
-                        return code;
-                    QHash<QString, qulonglong> &cache = idCache[link.key()];
-                    for (auto it = found.cbegin(); it != found.cend(); ++it)
-                        if (!cache.contains(it.key()))
-                            cache.insert(it.key(), it.value());
-                }
-            }
-            const int index = indexes.at(position);
-            ImportObject &o = objects[index];
-            if (o.aborted)
-                continue;
-            QStringList values;
-            for (const QString &field : qAsConst(rule->listPropertiesSync))
-                values.append(propertyValue(o.properties, field));
-            const QString key = values.isEmpty() ? QString() : joinKey(values);
-            if (!key.isEmpty()) {
-                if (seen.contains(key))
-                    continue; // the first object of a key is the one written
-                seen.insert(key);
-            }
-            const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
-            if (existing != 0 && !rule->overwrite) {
-                idCache[ruleName].insert(key, existing);
-                continue; // neither the record nor its table parts are touched
-            }
-            if (existing == 0 && rule->notCreateNew)
-                continue;
-            QList<FieldInfo> fields;
-            QList<Deferred> pending;
-            if (const int code =
-                    fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, fields, pending))
-                return code;
-            // The search field of a rule with a transition-key group keeps
-            // the value of this side: the sender's value would not be found
-            // again by the next import.
-            if (!rule->keyGroupField.isEmpty() && rule->listPropertiesSync.size() == 1 && values.size() == 1
-                && !values.first().isEmpty()) {
-                const QString field = rule->listPropertiesSync.first();
-                const QString column = rule->properties.value(field).receiver.isEmpty()
-                                           ? field
-                                           : rule->properties.value(field).receiver;
-                ObjectDataUnit::setObjectFieldValue(fields, column,
-                                                    getTransitionKeyValue(rule->keyGroupField, values.first()));
-            }
-            if (existing == 0) {
-                // A new position of a classifier's own dictionary belongs
-                // to that classifier.
-                if (classifierId != 0)
-                    for (FieldInfo &field : fields)
-                        if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
-                            field.currentValue = QVariant::fromValue(classifierId);
-                inserts.append(Insert{index, key, fields, pending});
-                if (inserts.size() >= insertRunSize)
+                return 0;
+            };
+            for (int position = 0; position < indexes.size(); ++position) {
+                if (cancelled())
+                    return kodReturn(33, QString());
+                // The per-object script of a rule runs for the objects of one
+                // batch of 1,000 before any of them is written, as it always has.
+                const int batch = engine ? scriptBatchSize : searchBatchSize;
+                if (position % batch == 0) {
                     if (const int code = flushInserts())
                         return code;
-                continue; // inserted with the others of its run
+                    // One lookup per batch for the rule's own records and one
+                    // per linked rule for the records its links name.
+                    ownIds.clear();
+                    QList<QStringList> keys;
+                    QHash<QString, QList<QStringList>> linkKeys;
+                    for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
+                        if (engine) {
+                            if (cancelled())
+                                return kodReturn(33, QString());
+                            runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
+                        }
+                        const ImportObject &o = objects.at(indexes.at(i));
+                        if (o.aborted)
+                            continue;
+                        QStringList values;
+                        for (const QString &field : searchFields(rule))
+                            values.append(propertyValue(o.properties, field));
+                        if (!values.isEmpty())
+                            keys.append(values);
+                        for (const ImportProperty &p : o.properties) {
+                            QString linkRule = p.ruleSync;
+                            if (linkRule.isEmpty()) {
+                                const auto known = rule->properties.constFind(p.name);
+                                if (known != rule->properties.cend())
+                                    linkRule = known->ruleSync;
+                            }
+                            RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
+                                                       ? nullptr
+                                                       : rules->rules.value(linkRule);
+                            if (!linked || searchFields(linked).isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
+                                continue;
+                            QStringList linkValues;
+                            if (searchFields(linked).size() < 2)
+                                linkValues.append(p.value);
+                            else
+                                for (const QString &field : searchFields(linked))
+                                    linkValues.append(p.keyValues.value(field));
+                            if (!idCache.value(linkRule).contains(joinKey(linkValues)))
+                                linkKeys[linkRule].append(linkValues);
+                        }
+                    }
+                    if (!keys.isEmpty())
+                        if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
+                            return code;
+                    for (auto link = linkKeys.cbegin(); link != linkKeys.cend(); ++link) {
+                        QHash<QString, qulonglong> found;
+                        if (const int code = getIDOnFieldSeach(rules->rules.value(link.key()), link.value(), found))
+                            return code;
+                        QHash<QString, qulonglong> &cache = idCache[link.key()];
+                        for (auto it = found.cbegin(); it != found.cend(); ++it)
+                            if (!cache.contains(it.key()))
+                                cache.insert(it.key(), it.value());
+                    }
+                }
+                const int index = indexes.at(position);
+                ImportObject &o = objects[index];
+                if (o.aborted)
+                    continue;
+                QStringList values;
+                for (const QString &field : searchFields(rule))
+                    values.append(propertyValue(o.properties, field));
+                const QString key = values.isEmpty() ? QString() : joinKey(values);
+                if (!key.isEmpty()) {
+                    if (seen.contains(key))
+                        continue; // the first object of a key is the one written
+                    seen.insert(key);
+                }
+                const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
+                if (existing != 0 && !rule->overwrite) {
+                    idCache[ruleName].insert(key, existing);
+                    continue; // neither the record nor its table parts are touched
+                }
+                if (existing == 0 && rule->notCreateNew)
+                    continue;
+                QList<FieldInfo> fields;
+                QList<Deferred> pending;
+                if (const int code =
+                        fieldsOf(unit, rule->receiver, rule->properties, o.properties, existing == 0, true, fields, pending))
+                    return code;
+                // The search field of a rule with a transition-key group keeps
+                // the value of this side: the sender's value would not be found
+                // again by the next import.
+                if (!rule->keyGroupField.isEmpty() && !rule->syncByUID && rule->listPropertiesSync.size() == 1
+                    && values.size() == 1 && !values.first().isEmpty()) {
+                    const QString field = rule->listPropertiesSync.first();
+                    const QString column = rule->properties.value(field).receiver.isEmpty()
+                                               ? field
+                                               : rule->properties.value(field).receiver;
+                    ObjectDataUnit::setObjectFieldValue(fields, column,
+                                                        getTransitionKeyValue(rule->keyGroupField, values.first()));
+                }
+                if (existing == 0) {
+                    // A new position of a classifier's own dictionary belongs
+                    // to that classifier.
+                    if (classifierId != 0)
+                        for (FieldInfo &field : fields)
+                            if (field.fieldMetaAlias == QStringLiteral("Классификатор") && field.currentValue.toULongLong() == 0)
+                                field.currentValue = QVariant::fromValue(classifierId);
+                    inserts.append(Insert{index, key, fields, pending});
+                    if (inserts.size() >= insertRunSize)
+                        if (const int code = flushInserts())
+                            return code;
+                    continue; // inserted with the others of its run
+                }
+                if (const int code = finish(o, existing, key, pending, existing))
+                    return code;
+                // An existing record is updated after its table parts, so that
+                // the write of the owner sees its new rows.
+                if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
+                    return kodReturn(27, rule->receiver);
+                ++countUpdatedItems;
             }
-            if (const int code = finish(o, existing, key, pending, existing))
+            if (const int code = flushInserts())
                 return code;
-            // An existing record is updated after its table parts, so that
-            // the write of the owner sees its new rows.
-            if (objectDataHelper->updateObject(purpose, existing, fields, false).result != success)
-                return kodReturn(27, rule->receiver);
-            ++countUpdatedItems;
+            // The classifier's upkeep runs once, after the last batch, with the
+            // records of every batch: positions written by an earlier batch are
+            // not archived by a later one.
+            writtenIds = ruleWritten;
+            if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
+                return code;
+            return 0;
+        }();
+        if (ruleCode != 0) {
+            static const QSet<int> refusedByTheDatabase{1, 12, 26, 27, 29, 30, 35, 36, 37};
+            if (newerRules || stopOnError || ruleCode == 33 || refusedByTheDatabase.contains(ruleCode))
+                return ruleCode;
+            emit refreshInfoUpload(QStringLiteral("Error: %1").arg(errorText(ruleCode)));
         }
-        if (const int code = flushInserts())
-            return code;
-        // The classifier's upkeep runs once, after the last batch, with the
-        // records of every batch: positions written by an earlier batch are
-        // not archived by a later one.
-        writtenIds = ruleWritten;
-        if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
-            return code;
     }
 
     // Links to objects written later (or to themselves).
@@ -1073,7 +1318,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     const DBTablePointer table = objectTranslator ? objectTranslator->getDBTable(tableName) : DBTablePointer();
     if (!table)
         return kodReturn(10, tableName);
-    if (rule->listPropertiesSync.isEmpty() || keys.isEmpty())
+    if (searchFields(rule).isEmpty() || keys.isEmpty())
         return 0;
     // The columns: the receivers of the search fields, each one a field the
     // receiver's metadata knows; nothing from the file reaches the text.
@@ -1082,7 +1327,7 @@ int ExchangeData::getIDOnFieldSeach(RuleExchange *rule, const QList<QStringList>
     const QString t = QStringLiteral("ttable");
     QStringList columns;
     QStringList expressions;
-    for (const QString &field : qAsConst(rule->listPropertiesSync)) {
+    for (const QString &field : searchFields(rule)) {
         const auto property = rule->properties.constFind(field);
         const QString column =
             property != rule->properties.cend() && !property->receiver.isEmpty() ? property->receiver : field;

@@ -215,7 +215,9 @@ bool ExportImportHelper::haveLocalModulesRepository(const QString &localModulesP
 QString ExportImportHelper::updateModulesLocalRepository(const QString &localModulesPath,
                                                          const QString &remoteRepositoryPath, const QString &gitPath)
 {
-    if (systemUtils)
+    // An empty name is the current directory to QDir: never deleted (the
+    // clone into it then fails with git's own message).
+    if (systemUtils && !localModulesPath.trimmed().isEmpty())
         systemUtils->removeDir(localModulesPath);
     return gitClone(gitPath, remoteRepositoryPath, localModulesPath, QVariantMap());
 }

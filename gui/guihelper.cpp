@@ -1,4 +1,5 @@
 #include "guihelper.h"
+#include "filelocation.h"
 
 #include "guihelper_p.h"
 #include "htmleditdialog.h"
@@ -715,6 +716,11 @@ QString GuiHelper::fileOpenFailureReason(int exitCode, const QString &fileName)
     default:
         return QStringLiteral("программа открытия файлов не запустилась или завершилась аварийно");
     }
+}
+
+bool zvgui::showFileInFolder(const QString &fileName)
+{
+    return showFileInFileManager(fileName);
 }
 
 void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)

@@ -202,17 +202,7 @@ void HierarchicalTableView::dropEvent(QDropEvent *event)
     const QModelIndex index = indexAt(event->pos());
     if (!event->mimeData()->hasFormat(QLatin1String(JsonFormat)) || !index.isValid() || index.row() < 0)
         return;
-    QByteArray bytes = event->mimeData()->data(QLatin1String(JsonFormat));
-    QDataStream stream(&bytes, QIODevice::ReadOnly);
-    QString text;
-    while (!stream.atEnd()) {
-        QString next;
-        stream >> next;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        text = next;
-    }
-    emit dropEventOnRowSignal(index.row(), index.column(), QVariant(text));
+    emit dropEventOnRowSignal(index.row(), index.column(), QVariant(droppedRowsText(event->mimeData())));
     event->accept();
 }
 
@@ -450,4 +440,21 @@ bool HierarchicalDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QString HierarchicalTableView::droppedRowsText(const QMimeData *data)
+{
+    if (!data)
+        return QString();
+    QByteArray bytes = data->data(QLatin1String(JsonFormat));
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    QString text;
+    while (!stream.atEnd()) {
+        QString next;
+        stream >> next;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        text = next;
+    }
+    return text;
 }

@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTableWidgetItem>
 
+class QMimeData;
+
 namespace HierarchicalRoles {
 enum {
     SortLevelRole = Qt::UserRole + 30,
@@ -62,6 +64,10 @@ class ZVGUI_EXPORT HierarchicalTableView : public QTableView
 public:
     explicit HierarchicalTableView(QWidget *parent = nullptr);
     ~HierarchicalTableView() override;
+
+    // The text of the rows dragged as "mime_json" (the last string of the
+    // stream when there are several; empty when it holds none).
+    static QString droppedRowsText(const QMimeData *data);
 
     void updateWidgetGeometries();
     bool ownerFlag = false;

@@ -683,6 +683,15 @@ void BaseGuiController::setupDbs()
                                                                    currentDbName, false))
                << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dbsSettingsPropertyName"), maps,
                                                                    false));
+    // What the dialog's connection check needs beside an entry: the driver,
+    // the platform storage of the driver plug-ins and the project's database
+    // user (the password is typed in the dialog, never handed to it).
+    properties << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dbDriverPropertyName"),
+                                                                   globalProjectSettings.getDbDriver(), false))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("halcyonDataDirPropertyName"),
+                                                                   globalProjectSettings.getDataDir(0), false))
+               << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("dbUserNamePropertyName"),
+                                                                   globalProjectSettings.getDbUserName(), false));
     ObjectWidget *dialog = createDialog(QStringLiteral("ChooseDbDialog"), codecText("ДиалогВыбораБД"), properties);
     if (!dialog)
         return;

@@ -48,8 +48,11 @@ int DataUnitHelper::loadDataUnitItems(SXDataUnit &unit)
         }
     }
     if (unit.deleteDataUnit) {
+        // The unit is the helper's shared one for the dictionary: this
+        // reader gives back its own use of it, and the unit goes (with its
+        // registration kept) only when nobody else holds it.
         if (objectDataHelper)
-            objectDataHelper->deleteObjectDataUnit(unit.dataUnit, true, false);
+            objectDataHelper->deleteObjectDataUnit(unit.dataUnit, false, true);
         unit.dataUnit = nullptr;
     }
     return count;

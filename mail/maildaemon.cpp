@@ -234,6 +234,12 @@ QString MailDaemon::findMailClientMessageKey(NetEngine *engine) const
 Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
                                            const QString &token)
 {
+    return makeOutgoingMessageCmd(engine, record, token, nullptr, nullptr);
+}
+
+Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
+                                           const QString &token, QStringList *unreadable, QStringList *copies)
+{
     Command cmd(engine ? engine->getNetClientName() : QString(), engine ? engine->getNetServerName() : QString(),
                 token.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : token,
                 QString::fromLatin1(typeMessage), QStringLiteral("cOM"));
@@ -261,11 +267,20 @@ Command MailDaemon::makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUn
             // The engine consumes what it sends (the sent file is removed,
             // on failure too): it gets a copy, so the project's file stays
             // for a later attempt.
-            const QString copy = sendableCopy(file.value(ru("Путь")).toString());
+            const QString path = file.value(ru("Путь")).toString();
+            const QString copy = sendableCopy(path);
             if (copy.isEmpty()) {
-                ZV_LOG(Log::NetError) << "MailDaemon::Error, can't read message file" << fileName;
+                // The file stays in the message with the path given: a
+                // message is never delivered without one of its files.
+                ZV_LOG(Log::NetError) << "MailDaemon::Error, can't read message file" << fileName << "with path"
+                                      << path;
+                if (unreadable)
+                    unreadable->append(fileName);
+                list.AddFileArgument(fileName, path);
                 continue;
             }
+            if (copies)
+                copies->append(copy);
             list.AddFileArgument(fileName, copy);
         }
     }
@@ -306,8 +321,21 @@ void MailDaemon::afterMailClientStarted()
         return;
     // Each sending gets a token of its own that only the recipient sees.
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList unreadable;
+    QStringList copies;
+    const Command message = makeOutgoingMessageCmd(engine, outgoingMessages.value(key), token, &unreadable, &copies);
+    if (!unreadable.isEmpty()) {
+        // Not sent, as the engine could not send it: the message stays in
+        // transit and ends by its deadline, undelivered, with the project's
+        // "ProcessDeliveryTimeExceed". The engine is never handed a path
+        // of the project's own (it removes what it sends), only copies.
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, message" << key << "not sent: can't read its files" << unreadable;
+        for (const QString &copy : qAsConst(copies))
+            QFile::remove(copy);
+        return;
+    }
     deliveryTokens.insert(key, token);
-    engine->sendCommand(makeOutgoingMessageCmd(engine, outgoingMessages.value(key), token));
+    engine->sendCommand(message);
 }
 
 void MailDaemon::afterMailClientExited()
@@ -434,6 +462,15 @@ void MailDaemon::answerExchangeData(const Command &cmd)
         ZV_LOG(Log::NetError) << "MailDaemon::Error, uploadDataOnProtocolToString didn't upload to string:" << result;
         answer.AddArgument(QStringLiteral("pMD"),
                            QStringLiteral("Error. MailDaemon didn't upload the exchange data: %1.").arg(result));
+        sendCommandFromMailServer(answer);
+        return;
+    }
+    if (compress && !base64) {
+        // Compressed bytes read as UTF-8 text lose what is no UTF-8, and
+        // the peer could not restore the data: such a request is refused.
+        ZV_LOG(Log::NetError) << "MailDaemon::Error, compressed exchange data asked for without Base64";
+        answer.AddArgument(QStringLiteral("pMD"),
+                           QStringLiteral("Error. MailDaemon can't send compressed exchange data without Base64."));
         sendCommandFromMailServer(answer);
         return;
     }

@@ -35,6 +35,12 @@ public:
     // must echo (a fresh one when empty).
     static Command makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
                                           const QString &token = QString());
+    // The same with what the sending needs to know of the files: the names
+    // of those that could not be read (they stand in the command with the
+    // path given, which the engine cannot send) and the paths of the copies
+    // made of the others.
+    static Command makeOutgoingMessageCmd(NetEngine *engine, const ObjectDataUnit::DataItem &record,
+                                          const QString &token, QStringList *unreadable, QStringList *copies);
     static Command makeOutgoingConfirmationCmd(const Command &message);
     static QString makeMessageKey(const QString &uuid, const QString &name, const QString &table);
 

@@ -1042,6 +1042,167 @@ THEME_ICONS.update({"components/fieldedit_" + kind: (g_field_box(label), DARK)
                     for kind, label in FIELD_EDIT_LABELS.items()})
 
 
+# ---- main menu, compare dialogs, alias picker and the report preview ---------
+# The main menu's entries (theme, exit, help, about), the buttons of the
+# compare dialog's dates, the alias picker's views, the paste of a field's
+# meta alias, the search of a path, the commit register's button and the
+# tool bar of the report preview window.
+
+def g_door_exit(d, c):
+    d.rectangle(s(4, 4, 18, 28), outline=c, width=2 * SCALE)
+    d.polygon(s(4, 4, 13, 7, 13, 30, 4, 28), fill=c)
+    d.line(s(16, 16, 27, 16), fill=RED, width=3 * SCALE)
+    d.polygon(s(24, 10, 30, 16, 24, 22), fill=RED)
+
+
+def g_circle_letter(letter):
+    def draw(d, c):
+        d.ellipse(s(3, 3, 29, 29), fill=c)
+        f = font(18 * SCALE)
+        box = d.textbbox((0, 0), letter, font=f)
+        w, h = box[2] - box[0], box[3] - box[1]
+        d.text(((32 * SCALE - w) / 2 - box[0], (32 * SCALE - h) / 2 - box[1]), letter, font=f, fill=WHITE)
+    return draw
+
+
+def g_brush(d, c):
+    g_palette(d, c)
+    d.line(s(15, 27, 28, 14), fill=DARK, width=3 * SCALE)
+
+
+def g_wand(d, c):
+    d.line(s(5, 27, 20, 12), fill=DARK, width=3 * SCALE)
+    d.polygon(s(*star_points(23, 9, 7, 3)), fill=c)
+
+
+def g_ledger_check(d, c):
+    g_ledger(d, c)
+    d.line(s(17, 9, 21, 13, 29, 3), fill=GREEN, width=3 * SCALE)
+
+
+def g_clipboard(d, c):
+    d.rounded_rectangle(s(5, 5, 27, 29), radius=2 * SCALE, fill=c)
+    d.rectangle(s(11, 2, 21, 8), fill=DARK)
+    d.rectangle(s(9, 11, 23, 26), fill=WHITE)
+    for y in (15, 19, 23):
+        d.line(s(11, y, 21, y), fill=GREY, width=SCALE)
+
+
+def g_label_text(text):
+    def draw(d, c):
+        d.rounded_rectangle(s(2, 6, 30, 26), radius=3 * SCALE, outline=c, width=2 * SCALE)
+        f = font((11 if len(text) > 2 else 13) * SCALE)
+        box = d.textbbox((0, 0), text, font=f)
+        w, h = box[2] - box[0], box[3] - box[1]
+        d.text(((32 * SCALE - w) / 2 - box[0], (32 * SCALE - h) / 2 - box[1]), text, font=f, fill=c)
+    return draw
+
+
+def g_page(x0, y0, x1, y1):
+    def draw(d, c):
+        d.rectangle(s(x0, y0, x1, y1), fill=WHITE, outline=c, width=2 * SCALE)
+        for y in range(y0 + 4, y1 - 2, 4):
+            d.line(s(x0 + 3, y, x1 - 3, y), fill=GREY, width=SCALE)
+    return draw
+
+
+def g_pages(rects):
+    def draw(d, c):
+        for rect in rects:
+            g_page(*rect)(d, c)
+    return draw
+
+
+def g_fit_width(d, c):
+    g_page(8, 3, 24, 29)(d, c)
+    d.line(s(2, 16, 30, 16), fill=DARK, width=2 * SCALE)
+    d.polygon(s(1, 16, 6, 12, 6, 20), fill=DARK)
+    d.polygon(s(31, 16, 26, 12, 26, 20), fill=DARK)
+
+
+def g_scale_width(d, c):
+    g_page(3, 8, 29, 26)(d, c)
+    d.polygon(s(3, 4, 8, 1, 8, 7), fill=DARK)
+    d.polygon(s(29, 4, 24, 1, 24, 7), fill=DARK)
+    d.line(s(5, 4, 27, 4), fill=DARK, width=2 * SCALE)
+
+
+def g_edge_step(forward, to_end):
+    def draw(d, c):
+        if forward:
+            d.polygon(s(8, 6, 22, 16, 8, 26), fill=c)
+            if to_end:
+                d.rectangle(s(23, 6, 26, 26), fill=c)
+        else:
+            d.polygon(s(24, 6, 10, 16, 24, 26), fill=c)
+            if to_end:
+                d.rectangle(s(6, 6, 9, 26), fill=c)
+    return draw
+
+
+def g_page_gear(d, c):
+    g_page(3, 3, 21, 27)(d, c)
+    for k in range(8):
+        a = k * math.pi / 4
+        x, y = 22 + 7 * math.cos(a), 22 + 7 * math.sin(a)
+        d.ellipse(s(x - 2, y - 2, x + 2, y + 2), fill=DARK)
+    d.ellipse(s(16, 16, 28, 28), fill=DARK)
+    d.ellipse(s(20, 20, 24, 24), fill=WHITE)
+
+
+def g_printer(d, c):
+    d.rectangle(s(9, 3, 23, 12), fill=WHITE, outline=c, width=2 * SCALE)
+    d.rounded_rectangle(s(3, 11, 29, 23), radius=2 * SCALE, fill=c)
+    d.rectangle(s(9, 19, 23, 29), fill=WHITE, outline=c, width=2 * SCALE)
+    d.ellipse(s(24, 14, 27, 17), fill=GREEN)
+
+
+def g_pdf(d, c):
+    g_document(d, c)
+    d.rectangle(s(3, 17, 23, 26), fill=RED)
+    f = font(7 * SCALE)
+    d.text(s(5, 17), "PDF", font=f, fill=WHITE)
+
+
+def g_compare_clear(d, c):
+    g_cross(d, c)
+
+
+THEME_ICONS.update({
+    "menu/exit": (g_door_exit, DARK),
+    "menu/help": (g_circle_letter("?"), BLUE),
+    "menu/info": (g_circle_letter("i"), BLUE),
+    "menu/change": (g_brush, DARK),
+    "menu/automatic": (g_wand, ORANGE),
+    "menu/commit_register": (g_ledger_check, BLUE),
+    "menu/del_compare": (g_compare_clear, RED),
+    "menu/etc_compare": (g_dots, DARK),
+    "menu/edit_add": (g_plus, GREEN),
+    "menu/list_paste": (g_clipboard, ORANGE),
+    "menu/show_aliases": (g_label_text("@"), DARK),
+    "menu/show_names_and_aliases": (g_label_text("A@"), DARK),
+    "menu/reportFitToPageWidth": (g_fit_width, BLUE),
+    "menu/reportScalingByWidth": (g_scale_width, BLUE),
+    "menu/reportPortraitOrientation": (g_page(8, 3, 24, 29), BLUE),
+    "menu/reportLandscapeOrientation": (g_page(3, 8, 29, 24), BLUE),
+    "menu/reportToFirstPage": (g_edge_step(False, True), DARK),
+    "menu/reportPrevious": (g_edge_step(False, False), DARK),
+    "menu/reportNext": (g_edge_step(True, False), DARK),
+    "menu/reportBackToLast": (g_edge_step(True, True), DARK),
+    "menu/reportOnePage": (g_page(9, 3, 23, 29), DARK),
+    "menu/reportMultiplePages": (g_pages([(2, 5, 15, 27), (17, 5, 30, 27)]), DARK),
+    "menu/reportAllPages": (g_pages([(2, 2, 14, 14), (18, 2, 30, 14), (2, 18, 14, 30), (18, 18, 30, 30)]), DARK),
+    "menu/reportPageOptions": (g_page_gear, BLUE),
+    "menu/reportExecutorPrint": (g_printer, DARK),
+    "menu/reportExportPdfPanel": (g_pdf, DARK),
+    "menu/reportRefresh": (g_refresh, GREEN),
+    "menu/reportZoomIn": (g_zoom("+"), DARK),
+    "menu/reportZoomOut": (g_zoom("-"), DARK),
+})
+# The preview's tool bar disables its page steps at either end.
+VARIANTS += [name for name in THEME_ICONS if name.startswith("menu/report")]
+
+
 def main():
     for name, (glyph, colour) in sorted(PANEL_TILES.items()):
         img, d = canvas(32)

@@ -13,6 +13,7 @@
 #include "guihelper.h"
 
 #include "hierarchicalheader.h"
+#include "hierarchicaltable.h"
 #include "log.h"
 #include "objecthelper.h"
 #include "systemutils.h"
@@ -254,18 +255,8 @@ bool BaseTableView::dropOnRow(QTableView *view, QDropEvent *event)
     if (!acceptsDropAt(view, event->mimeData(), event->pos()))
         return false;
     const QModelIndex index = view->indexAt(event->pos());
-    // The payload is the text of the dragged rows' data (the last string
-    // of the stream when there are several).
-    QByteArray bytes = event->mimeData()->data(QStringLiteral("mime_json"));
-    QDataStream stream(&bytes, QIODevice::ReadOnly);
-    QString text;
-    while (!stream.atEnd()) {
-        QString next;
-        stream >> next;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        text = next;
-    }
+    // The payload is the text of the dragged rows' data.
+    const QString text = HierarchicalTableView::droppedRowsText(event->mimeData());
     event->setDropAction(Qt::CopyAction);
     event->accept();
     emit dropEventOnRowSignal(index.row(), index.column(), QVariant(text));

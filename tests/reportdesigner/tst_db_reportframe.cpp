@@ -5,7 +5,8 @@
 // wait), the uniqueness test, the page's queries (meta rows typed; native
 // SQL only with the designer right, read-only and capped), the files a page
 // may read, the query handed back from the constructor, the default report
-// type, the field tree, and the runs handed to the report executor.
+// type, the field tree, the runs handed to the report executor, and the
+// page's small services (types by name, ids by uuid, the choice and help).
 #include "widgetpluginsenv.h"
 
 #include "bizlogictestenv.h"
@@ -336,6 +337,40 @@ private slots:
         QCOMPARE(answer, QStringList());
     }
 
+    // The page's answer to "testSave();" names what it will save: a name or
+    // alias of another report stops the form's save with the check's answer
+    // (shown by the form); the report's own name and alias pass.
+    void saveStopsOnANameInUse_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QStringList>("objections");
+        QTest::newRow("another report's name") << text("Остатки товаров") << text("Свой")
+                                               << QStringList{text("Наименование не уникально")};
+        QTest::newRow("another report's alias") << text("Свой") << text("ОтчетОстатки")
+                                                << QStringList{text("Псевдоним не уникален")};
+        QTest::newRow("free name and alias") << text("Свой") << text("Свой") << QStringList();
+    }
+    void saveStopsOnANameInUse()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, alias);
+        QFETCH(QStringList, objections);
+        ReportFrame frame(ObjectPropertyList(), false);
+        frame.setCurrentReportId(4);
+        QStringList scripts;
+        frame.setScriptSink([&scripts](const QString &script) { scripts.append(script); });
+        frame.setScriptAnswer([&](const QString &) {
+            return QVariant(QVariantMap{{QStringLiteral("name_full"), name}, {QStringLiteral("alias"), alias}});
+        });
+        ObjectPropertyList properties;
+        QStringList answer;
+        QVERIFY(QMetaObject::invokeMethod(&frame, "prepareDataForSave", Q_RETURN_ARG(QStringList, answer),
+                                          Q_ARG(ObjectPropertyList &, properties)));
+        QCOMPARE(scripts, QStringList{QStringLiteral("testSave();")});
+        QCOMPARE(answer, objections);
+    }
+
     void uniqueness_data()
     {
         QTest::addColumn<quint64>("reportId");
@@ -643,6 +678,128 @@ private slots:
         QCOMPARE(frame.getQueryMasterData(), catalogue);
     }
 
+    // The panels' structures: a table's fields from the meta schema with the
+    // two pseudo-fields (an alias with a quote is compared as text and finds
+    // nothing), a query's result fields in alias order, several requests'
+    // fields with the row numbers after them, and the panel dispatcher.
+    void panelStructures()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        const QVariantMap table = frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(table.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        const QVariantMap record = table.value(QStringLiteral("table")).toMap();
+        QCOMPARE(record.value(text("ПсевдонимСист")).toString(), text("Номенклатура"));
+        QCOMPARE(record.value(text("ТипОбъекта")).toString(), QStringLiteral("dict"));
+        QCOMPARE(record.value(text("ТаблицаId")).toString(),
+                 m_db.query(text("SELECT id FROM s_content_meta.t_table WHERE alias = 'Номенклатура'")).value(0));
+        const QVariantMap fields = table.value(QStringLiteral("fields")).toMap();
+        const int stored = m_db.query(text("SELECT count(*) FROM s_content_meta.t_table_field f JOIN s_content_meta.t_table t "
+                                           "ON t.id = f.table_id WHERE t.alias = 'Номенклатура' AND (f.calc_field IS NOT "
+                                           "TRUE OR f.save_calc_value IS TRUE)"))
+                               .value(0)
+                               .toInt();
+        QVERIFY(stored > 0);
+        QCOMPARE(fields.value(QStringLiteral("length")).toString(), QString::number(stored + 2));
+        QStringList objects;
+        QVariantMap byAlias;
+        for (int i = 0; i < stored + 2; ++i) {
+            const QVariantMap field = fields.value(QString::number(i)).toMap();
+            objects.append(field.value(text("Объект")).toString());
+            byAlias.insert(field.value(text("ПсевдонимСист")).toString(), field);
+        }
+        QStringList sorted = m_db.query(
+            text("SELECT o FROM (SELECT 'id' AS o UNION SELECT 'uuid' UNION SELECT f.name_full FROM "
+                 "s_content_meta.t_table_field f JOIN s_content_meta.t_table t ON t.id = f.table_id WHERE t.alias = "
+                 "'Номенклатура' AND (f.calc_field IS NOT TRUE OR f.save_calc_value IS TRUE)) x ORDER BY o"));
+        QCOMPARE(objects, sorted);
+        QCOMPARE(byAlias.value(QStringLiteral("id")).toMap().value(text("ТипПсевдоним")).toString(), text("ЦелоеЧисло"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("Тип")).toString(), QStringLiteral("t_uuid"));
+        QCOMPARE(byAlias.value(QStringLiteral("uuid")).toMap().value(text("ТаблицаId")).toString(), QStringLiteral("0"));
+        QCOMPARE(frame.getTableData(QVariantMap{{QStringLiteral("rootRusAlias"), text("Номенклатура' OR ''='")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")}}));
+
+        const QVariantMap query = frame.getQueryData(QVariantMap{
+            {QStringLiteral("query"), text("SELECT н.Цена AS Я, н.Наименование AS А FROM Номенклатура н")}});
+        QCOMPARE(query.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(query.value(QStringLiteral("table")).toMap().value(text("ТипОбъекта")).toString(), QStringLiteral("query"));
+        const QVariantMap queryFields = query.value(QStringLiteral("fields")).toMap();
+        QCOMPARE(queryFields.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        QCOMPARE(queryFields.value(QStringLiteral("0")).toMap().value(text("ПсевдонимСист")).toString(), text("А"));
+        QCOMPARE(queryFields.value(QStringLiteral("1")).toMap().value(text("ТипId")).toString(), QStringLiteral("11"));
+        QCOMPARE(frame.getQueryData(QVariantMap{{QStringLiteral("query"), QString()}})
+                     .value(QStringLiteral("fields")).toMap(),
+                 (QVariantMap{{QStringLiteral("length"), QStringLiteral("0")}}));
+
+        const QVariantMap requests{
+            {QStringLiteral("0"), QVariantMap{{QStringLiteral("request_name"), text("Товары")},
+                                              {QStringLiteral("request_text"),
+                                               text("SELECT н.Наименование AS Наименование FROM Номенклатура н")}}},
+            {QStringLiteral("1"), QVariantMap{{QStringLiteral("request_name"), text("Сломан")},
+                                              {QStringLiteral("request_text"), text("SELECT FROM")}}}};
+        const QVariantMap total = frame.getRequestsFields(requests, 0)
+                                      .value(QStringLiteral("data")).toMap()
+                                      .value(QStringLiteral("total_arr")).toMap();
+        QCOMPARE(total.value(QStringLiteral("length")).toString(), QStringLiteral("2"));
+        const QVariantMap goods = total.value(QStringLiteral("0")).toMap();
+        QCOMPARE(goods.value(QStringLiteral("request_name")).toString(), text("Товары"));
+        QStringList names;
+        for (const QVariant &entry : goods.value(QStringLiteral("arr")).toMap())
+            names.append(entry.toMap().value(QStringLiteral("FieldMetaAlias")).toString());
+        QCOMPARE(names, (QStringList{text("Наименование"), text("НомерПоПорядку"), text("НомерПоПорядкуОбратный")}));
+        QVERIFY(total.value(QStringLiteral("1")).toMap().value(QStringLiteral("arr")).toMap().isEmpty());
+
+        const QVariantMap panel = frame.execPanelAjaxRequest(
+            QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                        {QStringLiteral("rootRusAlias"), text("Номенклатура")}});
+        QCOMPARE(panel.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(panel.value(QStringLiteral("data")).toMap().value(QStringLiteral("fields")), table.value(QStringLiteral("fields")));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("getTableStruct")},
+                                                        {QStringLiteral("rootRusAlias"), text("Нет")}}),
+                 (QVariantMap{{QStringLiteral("status"), QStringLiteral("Error")},
+                              {QStringLiteral("message"), text("Не удалось получить данные таблицы")}}));
+        QCOMPARE(frame.execPanelAjaxRequest(QVariantMap{{QStringLiteral("command"), QStringLiteral("other")}}),
+                 QVariantMap());
+    }
+
+    // A list parameter's choice: each chosen record of the entity's
+    // dictionary with its uuid and the text of the dictionary's own view
+    // field (the classifiers' catalogue has no "Наименование"); nothing
+    // chosen gives an empty map.
+    void listChoiceGivesEachRecordsView()
+    {
+        const QStringList rows = m_db.query(QStringLiteral(
+            "SELECT id || '|' || uuid || '|' || name FROM s_content.dict_classifiers ORDER BY id LIMIT 2"));
+        QCOMPARE(rows.size(), 2);
+        QList<DBSerial> ids;
+        for (const QString &row : rows)
+            ids.append(row.section(QLatin1Char('|'), 0, 0).toULongLong());
+        QList<DBSerial> answer;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&answer](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString, ObjectPropertyList,
+                      ObjectOperationResult &) {
+                // The selection form: the records picked, then closed.
+                QMetaObject::invokeMethod(objectGuiHelper, "setDictItemsId", Q_ARG(QList<DBSerial>, answer));
+                emit objectGuiHelper->closeSelectItemsFromDict();
+            });
+        ReportFrame frame(ObjectPropertyList(), false);
+        answer = ids;
+        const QVariantMap chosen = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        answer.clear();
+        const QVariantMap none = frame.openChooseListParamArray(QStringLiteral("dict_classifiers"));
+        disconnect(connection);
+        QCOMPARE(chosen.size(), 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantMap entry = chosen.value(QString::number(i)).toMap();
+            QCOMPARE(entry.value(QStringLiteral("raw")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("value")).toString(), rows.at(i).section(QLatin1Char('|'), 1, 1));
+            QCOMPARE(entry.value(QStringLiteral("view")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("display")).toString(), rows.at(i).section(QLatin1Char('|'), 2));
+            QCOMPARE(entry.value(QStringLiteral("formAddress")).toString(), QString());
+        }
+        QVERIFY(none.isEmpty());
+    }
+
     // Runs go to the report executor's procedure: the edited report by id
     // (nothing for a report never stored), any report by alias.
     void runsGoToTheExecutor()
@@ -678,6 +835,90 @@ private slots:
         const QVariantMap byAlias = seen.at(1).toMap();
         QCOMPARE(byAlias.value(QStringLiteral("object")), byId.value(QStringLiteral("object")));
         QCOMPARE(byAlias.value(QStringLiteral("reportAlias")).toString(), text("ПоискОрганизации"));
+    }
+
+    // The page's small services: where it runs and where its pages are,
+    // the order of types by name, a record's id by its uuid, a choice from
+    // a type no table belongs to (the error names the uuid, the wait dialog
+    // is hidden again, nothing is chosen) and the help, opened for the
+    // query editor's module whatever the page names.
+    void typesOrderByName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("less");
+        QTest::newRow("no names") << QString() << QString() << false;
+        QTest::newRow("capital before small") << text("Б") << text("а") << true;
+        QTest::newRow("small after capital") << text("а") << text("Б") << false;
+        QTest::newRow("by code unit, not by locale") << text("Ё") << text("А") << true;
+        QTest::newRow("a name before none") << QString() << text("а") << true;
+    }
+    void typesOrderByName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, less);
+        const auto type = [](const QString &name) {
+            return name.isNull() ? QVariantMap() : QVariantMap{{QStringLiteral("name_full"), name}};
+        };
+        ReportFrame frame(ObjectPropertyList(), false);
+        QCOMPARE(frame.lessThenByOrder(type(first), type(second)), less);
+    }
+
+    void pageServices()
+    {
+        ReportFrame frame(ObjectPropertyList(), false);
+        QCOMPARE(frame.isQTMode(), QStringLiteral("1"));
+        QCOMPARE(frame.isLinux(), QStringLiteral("0"));
+        QCOMPARE(frame.getPagesFolderPath(), systemUtils->getTemplatesDir(0) + QStringLiteral("/pages"));
+
+        // The stores' type and a store by its uuid.
+        QString storesType;
+        const auto types = objectHelper->getTypeCaches();
+        for (const ObjectHelper::TypeCache &type : types) {
+            if (type.tableAlias == text("Склады"))
+                storesType = type.uuid;
+        }
+        QVERIFY(!storesType.isEmpty());
+        const QStringList store = m_db.query(QStringLiteral("SELECT id || '|' || uuid FROM s_content.dict_stores ORDER BY id LIMIT 1"))
+                                      .value(0)
+                                      .split(QLatin1Char('|'));
+        QCOMPARE(store.size(), 2);
+        QCOMPARE(frame.getValueIdByUuid(storesType, store.at(1)), store.at(0));
+        QCOMPARE(frame.getValueIdByUuid(storesType, QStringLiteral("00000000-0000-0000-0000-000000000000")), QStringLiteral("0"));
+        QCOMPARE(frame.getValueIdByUuid(QStringLiteral("no-such-type"), store.at(1)), QStringLiteral("0"));
+
+        int waitShown = 0;
+        int waitHidden = 0;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::showWaitDialogInGui, &watching, [&waitShown] { ++waitShown; }, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::hideWaitDialogInGui, &watching, [&waitHidden] { ++waitHidden; }, Qt::DirectConnection);
+        const QString unknown = QStringLiteral("0badc0de-0000-0000-0000-000000000001");
+        QCOMPARE(frame.chooseValue(unknown), QVariantMap());
+        QCOMPARE(systemUtils->getLastErrorMessage().text, text("Не удается открыть для выбора таблицу с uuid типа = ") + unknown);
+        QVERIFY(waitShown > 0);
+        QCOMPARE(waitHidden, 1);
+
+        QStringList helped;
+        const QMetaObject::Connection connection = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [&helped](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent, QString operation,
+                      ObjectPropertyList properties, ObjectOperationResult &result) {
+                Q_UNUSED(object)
+                Q_UNUSED(parent)
+                Q_UNUSED(result)
+                QString call = operation;
+                for (const ObjectPropertyPointer &property : properties) {
+                    if (const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(property))
+                        call += QLatin1Char('|') + property->name + QLatin1Char('=') + value->value.toString();
+                }
+                helped.append(call);
+            });
+        QCOMPARE(frame.showHelpByUrl(QStringLiteral("help/other.html")), QString());
+        QCOMPARE(frame.showHelpByUrl(QString()), QString());
+        disconnect(connection);
+        const QString help = QStringLiteral("GET|moduleName=") + text("Процедура.РедакторЗапросов") + QStringLiteral("|modal=false");
+        QCOMPARE(helped, (QStringList{help, help}));
     }
 };
 

@@ -1,11 +1,14 @@
 // The report selection tree of the print run: "Выбрать все" and the report
 // items keep their check marks consistent, through the executor's slot that
-// the tree's itemChanged reaches.
+// the tree's itemChanged reaches; the dialog's file slot appends, inside its
+// own directory only.
 #include "reportexecutorwidget.h"
 
 #include "objects/objectbasecreator.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -88,6 +91,32 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&executor, "listReportPrintTreeWidgetItemChanged",
                                           Q_ARG(QTreeWidgetItem *, nullptr), Q_ARG(int, 0)));
         QCOMPARE(marksOf(top), expected);
+    }
+
+    // A page writes a file in pieces: each call adds its bytes to what the
+    // file holds; makePath makes the missing directories first. A path
+    // outside the dialog's directory writes nothing.
+    void writeDataToFileAppends()
+    {
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        const QString dir = executor.workDirectory();
+        QVERIFY(!dir.isEmpty());
+        const QString path = QDir(dir).filePath(QStringLiteral("parts/deeper/piece.bin"));
+        QVERIFY(QMetaObject::invokeMethod(&executor, "writeDataToFile", Q_ARG(QString, path),
+                                          Q_ARG(QByteArray, QByteArray("PK\x03")), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(&executor, "writeDataToFile", Q_ARG(QString, path),
+                                          Q_ARG(QByteArray, QByteArray("\x04rest")), Q_ARG(bool, false)));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("PK\x03\x04rest"));
+
+        // Without makePath a missing directory stays missing.
+        const QString unmade = QDir(dir).filePath(QStringLiteral("unmade/piece.bin"));
+        executor.writeDataToFile(unmade, QByteArray("x"), false);
+        QVERIFY(!QFile::exists(unmade));
+        const QString outside = QDir(dir).filePath(QStringLiteral("../outside-%1.bin").arg(QCoreApplication::applicationPid()));
+        executor.writeDataToFile(outside, QByteArray("x"), true);
+        QVERIFY(!QFile::exists(outside));
     }
 };
 

@@ -2,7 +2,8 @@
 # The database field of the login window in mode "app" (the demo's mode), on
 # a real X screen: the user's own database list offers "Демо", "Нет такой"
 # (a database the server does not have) and "Копия" (a second demo
-# database). Choosing "Нет такой" is refused at once with the server's
+# database); the button beside the field opens the database dialog with the
+# fields of an entry and its connection check, cancelled without a change. Choosing "Нет такой" is refused at once with the server's
 # reason and "Войти" is disabled; choosing "Копия" connects to it and
 # enables "Войти" again; the administrator logs in, and his session row is
 # in the copy's active users, none in the first database's (psql).
@@ -55,6 +56,30 @@ PGHOST="$sock" PGPORT=5432 PGUSER="$(id -un)" bash "$src/scripts/create-demo-db.
   >> "$tmp/copy.log" 2>&1 || fail "the copy was not created: $(tail -5 "$tmp/copy.log")"
 ui find -w "$login" ПолеВводаБД -t 20 >/dev/null || fail "the login window has no database field"
 shot "db-choice-login"
+
+# The database dialog from the button beside the field, with the fields of
+# an entry and the check; cancelled, it changes nothing.
+dbDialog="^Выбор базы данных$"
+ui press -w "$login" -t 10 "Базы данных…" || fail "no button \"Базы данных…\" in the login window"
+ui wait-window "$dbDialog" -t 30 >/dev/null || fail "the database dialog did not open"
+for field in ИмяБД Сервер Порт БазаДанных Пароль "Проверить подключение" "Сохранить запись"; do
+  ui find -w "$dbDialog" "$field" -t 10 >/dev/null || fail "the database dialog has no $field"
+done
+shot "db-choice-dialog"
+# The check of the entry shown ("Демо", its row current), as the project's
+# database user: connected.
+boxesCheck="$(boxCount)"
+ui press -w "$dbDialog" -t 10 "Проверить подключение" || fail "no button \"Проверить подключение\""
+for ((i = 0; i < waitPolls; i++)); do
+  [ "$(boxCount)" -gt "$boxesCheck" ] && break
+  sleep 0.25
+done
+tail -n +"$((boxesCheck + 1))" "$tmp/boxes.log" | grep -qF "Подключение к базе данных успешно выполнено" \
+  || fail "the check of Демо did not connect: $(tail -n +"$((boxesCheck + 1))" "$tmp/boxes.log" | boxSummary)"
+ui close-boxes -w "^Проверка подключения$" --most 1 -t 10 >/dev/null || fail "the box of the check could not be closed"
+ui wait-gone "^Проверка подключения$" -t 30 || fail "the box of the check stayed open"
+ui press -w "$dbDialog" -t 10 Отмена || fail "no button Отмена in the database dialog"
+ui wait-gone "$dbDialog" -t 30 || fail "the database dialog stayed open"
 
 # "Нет такой": refused with the server's reason, "Войти" disabled.
 boxes0="$(boxCount)"

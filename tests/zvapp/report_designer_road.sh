@@ -6,7 +6,9 @@
 # the executor by id and by alias; the query constructor hands the edited
 # request back with its quotes and line break; a change typed into
 # the page and the form's save write the record and its part tables
-# (psql); a save whose parameter step the database refuses changes nothing
+# (psql); a new parameter takes a reference type from the page's types and
+# its default record through the type's dictionary (its uuid and name as
+# psql has them); a save whose parameter step the database refuses changes nothing
 # and ends the form's wait with the error box. As the storekeeper: no
 # "Редактор отчетов" in the menu. Screenshots go to <build>/test-screenshots.
 set -euo pipefail
@@ -234,6 +236,39 @@ ui wait-gone "$Q" -t 15 || fail "the constructor did not close on accept: $(page
 waitPage ReportsItem "currentText() == $(printf '%s' "$withField" | python3 -c 'import json,sys; print(json.dumps(sys.stdin.read()))')" \
   "the accepted request did not come back as typed: $(pageEval ReportsItem "currentText()")"
 noErrorBoxesSince 0 "error boxes at the accept"
+closeForm
+
+# ---- a parameter: its type chosen among the types, its default record from the dictionary ----
+openReport 0 "Остатки товаров"
+orgType="$(sql "SELECT ty.uuid FROM s_content_meta.t_type ty JOIN s_content_meta.t_table t ON t.id = ty.table_id WHERE t.alias = 'Организации' ORDER BY ty.id LIMIT 1")"
+[ -n "$orgType" ] || fail "no type of the organizations in psql"
+pageClick ReportsItem "#addParam" "$form"
+waitPage ReportsItem "document.querySelectorAll('#params tbody tr').length > 0" "no parameter row was added"
+offered="$(pageEval ReportsItem "(function () { var r = document.querySelector('#params tbody').lastElementChild;
+    var s = r.querySelector('.type'); return Array.prototype.some.call(s.options, function (o) { return o.value == '$orgType'; })
+      + '|' + r.querySelector('.choose').disabled; })()")"
+# The organizations' type is offered; no type chosen yet, no record to choose.
+[ "$offered" = "true|true" ] || fail "the new parameter's types and choice: [$offered]"
+pageEval ReportsItem "(function () { var r = document.querySelector('#params tbody').lastElementChild;
+    var s = r.querySelector('.type'); s.value = '$orgType'; s.dispatchEvent(new Event('change'));
+    r.querySelector('.choose').id = 'roadChoose'; return 'ok'; })()" >/dev/null
+waitPage ReportsItem "!document.getElementById('roadChoose').disabled" "a reference type offers no choice of its record"
+O="^Организации$"
+boxes0="$(boxCount)"
+pageClick ReportsItem "#roadChoose" "$form"
+ui wait-window "$O" -t 30 >/dev/null || fail "the parameter's … opened no list of organizations: $(windows)"
+ui click-cell -w "$O" 1 0 || fail "no second organization in the list"
+ui press -w "$O" Выбрать || fail "Выбрать is not pressable in the organizations"
+ui wait-gone "$O" -t 10 || fail "Выбрать did not close the organizations"
+waitPage ReportsItem "document.getElementById('roadChoose').parentNode.querySelector('.default_value').value != ''" \
+  "the chosen organization is not the parameter's default"
+chosen="$(pageEval ReportsItem "(function () { var p = collect().params; var r = p[String(Object.keys(p).length - 1)];
+    return r.type + '|' + r.type_uuid + '|' + r.default_value_id + '|' + r.default_value_uuid + '|' + r.default_value; })()")"
+chosenId="$(cut -d'|' -f3 <<<"$chosen")"
+[ -n "$chosenId" ] && [ "$chosen" = "$orgType|$orgType|$chosenId|$(sql "SELECT uuid || '|' || name FROM s_content.dict_organizations WHERE id = $chosenId")" ] \
+  || fail "the chosen default: [$chosen]"
+shot "report-designer-parameter-chosen"
+noErrorBoxesSince "$boxes0" "error boxes at the parameter's choice"
 closeForm
 
 # ---- a new report: a user report ---------------------------------------------------------

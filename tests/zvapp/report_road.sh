@@ -66,7 +66,7 @@ noErrorBox "workbook"
 # program draws them into the file.
 pdf="$tmp/stock.pdf"
 ui press -w "$E" PDF || fail "no button PDF"
-fileDialog "^Сохранить отчет в PDF$" "$pdf"
+fileDialog "^Экспорт отчетов в Pdf$" "$pdf"
 for ((i = 0; i < waitPolls; i++)); do
   [ -s "$pdf" ] && break
   sleep 0.25

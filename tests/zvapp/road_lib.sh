@@ -276,7 +276,7 @@ STUB
 reportPdf() {  # page window, path, user
   local i
   ui press -w "$1" PDF || fail "$3: no button PDF"
-  fileDialog "^Сохранить отчет в PDF$" "$2"
+  fileDialog "^Экспорт отчетов в Pdf$" "$2"
   for ((i = 0; i < waitPolls; i++)); do
     [ -s "$2" ] && break
     sleep 0.25

@@ -546,8 +546,10 @@ def cmd_state(args):
 
 
 BOX_TITLES = r"^(Ошибка|Внимание|Информация|Вопрос|Подтверждение|Предупреждение)$"
-ACCEPT = ("ОК", "OK", "Ok", "Да", "Yes", "Закрыть", "Close")
-REFUSE = ("Нет", "No", "Отмена", "Cancel", "Закрыть", "Close", "ОК", "OK", "Ok")
+# "Продолжить": the question after a file was written ("Показать файл",
+# "Открыть файл", "Продолжить"), answered by doing nothing.
+ACCEPT = ("ОК", "OK", "Ok", "Да", "Yes", "Закрыть", "Close", "Продолжить")
+REFUSE = ("Нет", "No", "Отмена", "Cancel", "Закрыть", "Close", "ОК", "OK", "Ok", "Продолжить")
 
 
 def cmd_close_boxes(args):

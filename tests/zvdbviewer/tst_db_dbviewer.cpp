@@ -420,6 +420,32 @@ void TestDbViewer::mainWindowWithMenuPanels()
         QTest::keyClick(mainWindow, Qt::Key_F1);
         QCOMPARE(help.count(), 1);
     }
+    // Escape and the window's close go through the exit question: the
+    // window's settings are written first, "Exit" is asked for with the
+    // question, and the window does not close by itself.
+    {
+        const QString settings = DBViewerBaseController::windowSettingsFileName();
+        QFile::remove(settings);
+        controller->actions.clear();
+        controller->actionParams.clear();
+        QTest::keyClick(mainWindow, Qt::Key_Escape);
+        QCOMPARE(controller->actions, QStringList{QStringLiteral("Exit")});
+        QCOMPARE(controller->actionParams.first().value(QStringLiteral("isShowExitDialog")), QVariant(true));
+        // The form keeps its window's place under the window's name.
+        QVERIFY(systemUtils->variantMapFromJson(systemUtils->readTextFromFile(settings, QString()))
+                    .value(utf8("ГлавноеОкно"))
+                    .toMap()
+                    .contains(QStringLiteral("pos.x")));
+        QFile::remove(settings);
+        controller->actions.clear();
+        QVERIFY(!mainWindow->close());
+        QVERIFY(mainWindow->isVisible());
+        QCOMPARE(controller->actions, QStringList{QStringLiteral("Exit")});
+        QVERIFY(QFile::exists(settings));
+        QFile::remove(settings);
+        controller->actions.clear();
+        controller->actionParams.clear();
+    }
     QTest::mouseClick(panel->itemAt(0), Qt::LeftButton);
     QCOMPARE(bar->headersCount(), 2);
     QVERIFY(panel->itemsCount() >= 3);

@@ -2,7 +2,8 @@
 // script ("--e") and an archive ("--zip"); the script runs in a fresh
 // temporary directory holding the unpacked archive, the directory is gone
 // afterwards, and createGui answers false (the program ends without a
-// window). The command line is the process's own, so this test builds it
+// window); an archive that does not unpack whole runs no script. The
+// command line is the process's own, so this test builds it
 // before the application object and hands QTest only its own arguments.
 #include "guicontroltestenv.h"
 
@@ -14,12 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 QTemporaryDir *work = nullptr;
+// The program's argument vector, which QCoreApplication::arguments() reads
+// anew on every call: the archive's entry is swapped to run once more.
+char **programArguments = nullptr;
 
 QString inWork(const char *name)
 {
@@ -68,6 +73,36 @@ private slots:
         QCOMPARE(QDir::currentPath(), QFileInfo(runDir).absolutePath());
         const QStringList log = zvtest::takeLogLines();
         QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script")));
+
+        // An archive that does not unpack whole: the script is not run over
+        // part of it, its directory is gone all the same, and the program
+        // still ends without a window.
+        QVERIFY(marker.remove());
+        QFile whole(inWork("batch.zip"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile broken(inWork("broken.zip"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(bytes.left(bytes.size() / 2));
+        broken.close();
+        QByteArray brokenPath = inWork("broken.zip").toUtf8();
+        char *const wholePath = programArguments[4];
+        programArguments[4] = brokenPath.data();
+        const auto restore = qScopeGuard([&] { programArguments[4] = wholePath; });
+        QCOMPARE(QCoreApplication::arguments().value(4), inWork("broken.zip"));
+        QVERIFY(!controller.createGui());
+        QVERIFY(!QFile::exists(inWork("marker.txt")));
+        const QStringList brokenLog = zvtest::takeLogLines();
+        QString brokenDir;
+        for (const QString &line : brokenLog) {
+            const int at = line.indexOf(QStringLiteral("DBViewerBaseController::Work dir "));
+            if (at >= 0)
+                brokenDir = line.mid(at + 33).remove(QLatin1Char('"')).trimmed();
+        }
+        QVERIFY2(!brokenDir.isEmpty(), qPrintable(brokenLog.join(QLatin1Char('\n'))));
+        QVERIFY(!QDir(brokenDir).exists());
+        QVERIFY(brokenLog.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Can't extract zip file")));
+        QVERIFY(!brokenLog.join(QLatin1Char('\n')).contains(QStringLiteral("DBViewerBaseController::Execute script from file")));
         controller.destroyFinished();
     }
 };
@@ -103,6 +138,7 @@ int main(int argc, char **argv)
     for (QByteArray &arg : programArgs)
         programArgv.append(arg.data());
     programArgv.append(nullptr);
+    programArguments = programArgv.data();
     int programArgc = programArgs.size();
     QApplication app(programArgc, programArgv.data());
     TestDbViewerBatch test;

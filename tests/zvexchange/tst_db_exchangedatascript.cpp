@@ -272,6 +272,10 @@ void TestExchangeDataScript::readByProtocolAndByTheFilesRules()
     QCOMPARE(run(QStringLiteral("x.uploadDataToFile(p + '.out', 20)")).toString(), QString());
     QCOMPARE(run(QStringLiteral("x.downloadDataByProtocolAbrv({})")).toBool(), false);
     QCOMPARE(run(QStringLiteral("x.downloadDataByProtocolAbrv({protocolAbrv: 'НЕТ'})")).toInt32(), -1);
+    // The export by a protocol's own script: nothing to run publishes nothing.
+    QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({})")).toBool(), false);
+    QCOMPARE(run(QStringLiteral("x.uploadDataByProtocolAbrv({protocolAbrv: 'НЕТ'})")).toInt32(), -1);
+    QCOMPARE(run(QStringLiteral("typeof exchangeOutputData")).toString(), QStringLiteral("undefined"));
 }
 
 void TestExchangeDataScript::validation_data()

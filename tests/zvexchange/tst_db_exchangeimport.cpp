@@ -42,6 +42,7 @@ class TestExchangeImport : public QObject
 private slots:
     void initTestCase();
     void copiesHoldTheOriginalsValuesAndReimportAddsNothing();
+    void aRuleSyncingByUuidIsFoundByUuid();
     void failuresLeaveTheDatabase_data();
     void failuresLeaveTheDatabase();
     void theFileIsOnlyRead();
@@ -53,6 +54,7 @@ private slots:
     void linkSearchFieldsCompareTheDisplayText_data();
     void linkSearchFieldsCompareTheDisplayText();
     void searchValuesWithTheSignsOfAnArrayAreFound();
+    void oneRecordPerKeyOfTheFile();
     void linksOfVersion20Values_data();
     void linksOfVersion20Values();
     void unknownPropertiesOfVersion20ArePassedOver();
@@ -162,6 +164,35 @@ void TestExchangeImport::copiesHoldTheOriginalsValuesAndReimportAddsNothing()
                  .value(QStringLiteral("versionRules"))
                  .toString(),
              QStringLiteral("2.1"));
+}
+
+// A rule that syncs by uuid and has search fields as well (the demo's
+// "Контрагенты") is keyed by uuid in the export, its records and the links
+// to them: the import finds them by uuid, so an unchanged export of it reads
+// back into its own database changing nothing.
+void TestExchangeImport::aRuleSyncingByUuidIsFoundByUuid()
+{
+    QString error;
+    QVERIFY2(db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = true, "
+                                      "do_not_create = true WHERE id = 102"),
+                       &error),
+             qPrintable(error));
+    auto restore = qScopeGuard([this] {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_entity_conversion_rules SET match_by_uuid = false, "
+                                 "do_not_create = false WHERE id = 102"));
+    });
+    const QByteArray xml = exported();
+    QVERIFY(!xml.isEmpty());
+    const QString original = counts();
+    const QString links = db.query(QStringLiteral("SELECT string_agg(number || '>' || coalesce(organization::text, '-'), ',' "
+                                                  "ORDER BY number) FROM s_content.func_orders"))
+                              .value(0);
+    QVERIFY2(import(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(counts(), original);
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(number || '>' || coalesce(organization::text, '-'), ',' "
+                                     "ORDER BY number) FROM s_content.func_orders"))
+                 .value(0),
+             links);
 }
 
 void TestExchangeImport::failuresLeaveTheDatabase_data()
@@ -453,6 +484,36 @@ void TestExchangeImport::searchValuesWithTheSignsOfAnArrayAreFound()
 // (28), to a rule the set lacks (2) or to a table of another type (14)
 // ends the import under "stopExchangeOnException" and is left empty and
 // reported without it.
+void TestExchangeImport::oneRecordPerKeyOfTheFile()
+{
+    auto cleanup = qScopeGuard([this] {
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '9910_'"));
+    });
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    auto &organisations = rules->rules.value(QStringLiteral("Организации"))->properties;
+    organisations[QStringLiteral("ИНН")].isSync = false;
+    organisations[QStringLiteral("Наименование")].isSync = true;
+    // A key the file repeats is one record, with the first object's values;
+    // objects without a key are each a record of their own.
+    QString xml = QStringLiteral("<root><packageInfo/><content>");
+    const QStringList file{QStringLiteral("Дубль"), QStringLiteral("Дубль"), QString(), QString()};
+    for (int i = 0; i < file.size(); ++i)
+        xml += QStringLiteral("<Организации><Наименование>%1</Наименование><ИНН>9910%2</ИНН></Организации>")
+                   .arg(file.at(i))
+                   .arg(i);
+    xml += QStringLiteral("</content></root>");
+    QXmlStreamReader reader(xml);
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 3);
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 0);
+    QCOMPARE(db.query(QStringLiteral("SELECT coalesce(name, '') || '=' || inn FROM s_content.dict_organizations "
+                                     "WHERE inn LIKE '9910_' ORDER BY inn")),
+             (QStringList{QStringLiteral("Дубль=99100"), QStringLiteral("=99102"), QStringLiteral("=99103")}));
+}
+
 void TestExchangeImport::linksOfVersion20Values_data()
 {
     QTest::addColumn<QString>("ruleSync");

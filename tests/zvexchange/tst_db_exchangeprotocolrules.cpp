@@ -178,8 +178,24 @@ void TestExchangeProtocolRules::protocolCheck()
                            "(22, 'Кривое', 20, 50, 50, NULL, false);"),
                        &error),
              qPrintable(error));
+    // Groups: a virtual part (by either of its two class words) needs its
+    // link field; an ordinary table part does not. No group is a search field.
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_content.dict_field_classes (id, uuid, name) VALUES "
+                           "(5, 'ТабличнаяЧастьВирт', 'Виртуальная табличная часть'), "
+                           "(6, 'part_table_virt', 'Связаная таблица');"
+                           "INSERT INTO s_content.dict_is_entity_fields (id, entity_id, structure_id, field_class_id, alias) "
+                           "VALUES (51, 1, 1, 5, 'строки'), (52, 1, 1, 6, 'связи'), (53, 1, 1, 2, 'части');"
+                           "INSERT INTO s_content.dict_field_conversion_rules (id, name, parent_conversion_rule_id, "
+                           "db_field_id, external_field_id, is_group, link_field_name, perform_search) VALUES "
+                           "(23, 'ГруппаБезСвязи', 20, 51, 51, true, '', true), "
+                           "(24, 'ГруппаСоСвязью', 20, 52, 52, true, 'Заказ', true), "
+                           "(25, 'ГруппаЧасти', 20, 53, 53, true, '', true);"),
+                       &error),
+             qPrintable(error));
     QCOMPARE(exchange.checkProtocol(3).split(QLatin1Char('\n')),
-             (QStringList{QStringLiteral("Внимание: в ПП Проверка для поля Кривое не найдено поле-источник в БД"),
+             (QStringList{QStringLiteral("Внимание: в ПП Проверка для группы ГруппаБезСвязи не заполнено поле связи"),
+                          QStringLiteral("Внимание: в ПП Проверка для поля Кривое не найдено поле-источник в БД"),
                           QStringLiteral("Внимание: в ПП Проверка для поля Кривое не найдено поле-приемник в БД"),
                           QStringLiteral("Внимание: в ПП Проверка для ссылочного поля Родитель не найдено ПП."),
                           QStringLiteral("Внимание: в ПП Проверка для ссылочного поля Родитель не найдено ПП."),

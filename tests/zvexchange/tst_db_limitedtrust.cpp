@@ -287,7 +287,8 @@ void TestLimitedTrust::carriedRulesWriteOnlyWhatTheUserMay()
 {
     const QByteArray content =
         "<root><packageInfo/><rules type=\"data\" versionRules=\"2.1\"><rule name=\"Пользователи\">"
-        "<source>Пользователи</source><receiver>Пользователи</receiver><overwrite>true</overwrite><properties>"
+        "<source>Пользователи</source><receiver>Пользователи</receiver><syncByUID>false</syncByUID>"
+        "<overwrite>true</overwrite><properties>"
         "<property name=\"Логин\" forSync=\"true\"><source>Логин</source><receiver>Логин</receiver></property>"
         "<property name=\"Администратор\"><source>Администратор</source><receiver>Администратор</receiver>"
         "</property></properties></rule></rules><content><Пользователи><Логин>storekeeper</Логин>"

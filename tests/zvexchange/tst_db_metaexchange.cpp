@@ -3,7 +3,9 @@
 // table whose link field belongs to it), B shares A's platform rows (the
 // same uuids). A module exported from A and imported into B keeps its
 // uuids and gets B's ids in its links; a full import with deletion makes B's
-// metabase A's, and a dangling reference rolls the whole import back.
+// metabase A's, and a dangling reference rolls the whole import back. The
+// object's type caches travel as their saved state; the question before the
+// commit is asked for one import only.
 #include "exchangedata1.h"
 
 #include "dbutils.h"
@@ -11,8 +13,12 @@
 #include "objectdatatestenv.h"
 #include "zvconstants.h"
 #include "metaexchangefixture.h"
+#include "systemutils.h"
 
 #include <QDomDocument>
+#include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 
 
@@ -24,7 +30,10 @@ class TestMetaExchangeDb : public QObject
 
 private slots:
     void initTestCase();
+    void typeCachesAndTheirSavedState();
     void moduleTravelsWithItsUuids();
+    void questionBeforeTheCommitIsAskedOnce();
+    void rowsWhoseUuidsAreNotKeptAreDeleted();
     void rulesSurviveTheDocument();
     void danglingReferenceRollsBack();
     void fullImportWithDeletion();
@@ -85,6 +94,78 @@ bool TestMetaExchangeDb::importIntoB(const QString &xml, QString &errors, bool d
                                                           true, QVariantMap{{QStringLiteral("needWriteToSystemLog"), true}});
     changeLines = exchange.getChangeMessages();
     return done;
+}
+
+void TestMetaExchangeDb::typeCachesAndTheirSavedState()
+{
+    QVERIFY(open(a));
+    ExchangeData1 exchange;
+    // The caches as the meta schema gives them: every type, the string type,
+    // the members of each complex type in their order, the type of a table.
+    QCOMPARE(QString::number(exchange.getTypes().size()),
+             a.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_type")).value(0));
+    QCOMPARE(QString::number(exchange.getIdTypeString()),
+             a.query(QStringLiteral("SELECT coalesce(max(id), 0) FROM s_content_meta.t_type WHERE alias = 'Строка'"))
+                 .value(0));
+    QStringList complex;
+    for (auto it = exchange.getConfComplexTypes().constBegin(); it != exchange.getConfComplexTypes().constEnd(); ++it)
+        complex.append(it.key() + QLatin1Char(':') + it.value().join(QLatin1Char(',')));
+    complex.sort();
+    QStringList members = a.query(QStringLiteral(
+        "SELECT p.alias || ':' || string_agg(t.alias, ',' ORDER BY c.type_order) FROM s_content_meta.t_complex_type c "
+        "JOIN s_content_meta.t_type p ON p.id = c.parent_type_id JOIN s_content_meta.t_type t ON t.id = c.type_id "
+        "GROUP BY p.alias"));
+    members.sort();
+    QVERIFY(!members.isEmpty());
+    QCOMPARE(complex, members);
+    QCOMPARE(exchange.getAliasesObjectInType().value(QStringLiteral("Номенклатура")),
+             a.query(QStringLiteral("SELECT ty.alias FROM s_content_meta.t_type ty JOIN s_content_meta.t_table t ON "
+                                    "t.id = ty.table_id WHERE t.alias = 'Номенклатура'"))
+                 .value(0));
+
+    // The saved state reaches a client as JSON (numbers as doubles, lists as
+    // variant lists) and gives it the same caches.
+    const QVariant travelled = QJsonDocument::fromVariant(exchange.initToVariant()).toVariant();
+    ExchangeData1 client(nullptr, false);
+    QVERIFY(client.getTypes().isEmpty());
+    client.initFromVariant(travelled);
+    QCOMPARE(client.getConfComplexTypes(), exchange.getConfComplexTypes());
+    QCOMPARE(client.getAliasesObjectInType(), exchange.getAliasesObjectInType());
+    QCOMPARE(client.getIdTypeString(), exchange.getIdTypeString());
+    QCOMPARE(client.getTypes().size(), exchange.getTypes().size());
+    for (auto it = exchange.getTypes().constBegin(); it != exchange.getTypes().constEnd(); ++it) {
+        const ExchangeData1::TypeRecord type = client.getTypes().value(it.key());
+        QCOMPARE(type.id, it->id);
+        QCOMPARE(type.alias, it->alias);
+        QCOMPARE(type.baseTypeName, it->baseTypeName);
+        QCOMPARE(type.linkedTableId, it->linkedTableId);
+    }
+    // A state without data changes nothing; one with the types alone
+    // empties the other caches, and a type under a key that is no number is
+    // type 0.
+    client.initFromVariant(QVariant());
+    client.initFromVariant(QVariantMap{{QStringLiteral("data"), QVariantMap()}});
+    QCOMPARE(client.getTypes().size(), exchange.getTypes().size());
+    QCOMPARE(client.getIdTypeString(), exchange.getIdTypeString());
+    client.initFromVariant(QVariantMap{
+        {QStringLiteral("data"),
+         QVariantMap{{QStringLiteral("types"),
+                      QVariantMap{{QStringLiteral("x"), QVariantMap{{QStringLiteral("a"), QStringLiteral("Текст")}}}}}}}});
+    QCOMPARE(client.getTypes().keys(), QList<qulonglong>{0});
+    QCOMPARE(client.getTypes().value(0).alias, QStringLiteral("Текст"));
+    QVERIFY(client.getConfComplexTypes().isEmpty());
+    QVERIFY(client.getAliasesObjectInType().isEmpty());
+    QCOMPARE(client.getIdTypeString(), qulonglong(0));
+
+    // One process-wide object, made once, reading the local database.
+    createExchangeData1();
+    ExchangeData1 *const first = objectExchangeData1;
+    QVERIFY(first);
+    QCOMPARE(first->metaObject()->className(), "ExchangeData1Proxy");
+    QCOMPARE(first->objectName(), QStringLiteral("ExchangeData1"));
+    QCOMPARE(first->getIdTypeString(), exchange.getIdTypeString());
+    createExchangeData1();
+    QCOMPARE(objectExchangeData1, first);
 }
 
 void TestMetaExchangeDb::moduleTravelsWithItsUuids()
@@ -175,6 +256,115 @@ void TestMetaExchangeDb::moduleTravelsWithItsUuids()
     QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
     QCOMPARE(b.query(QStringLiteral("SELECT count(*) FROM s_meta.t_table_field")).value(0), before);
     QVERIFY(changeLines.filter(QStringLiteral("Добавлено")).isEmpty());
+}
+
+void TestMetaExchangeDb::questionBeforeTheCommitIsAskedOnce()
+{
+    const QString xml = exportFromA({{QStringLiteral("t_table"), {QStringLiteral("5001")}}});
+    QVERIFY(!xml.isEmpty());
+    QString errors;
+    QVERIFY2(importIntoB(xml, errors), qPrintable(errors));
+    // B's copy of the dictionary renamed: an import brings A's name back.
+    const QString cells = uuidOf(a, QStringLiteral("t_table"), 5001);
+    const QString aliasQuery = QStringLiteral("SELECT alias FROM s_meta.t_table WHERE uuid = '%1'").arg(cells);
+    const QString logQuery = QStringLiteral("SELECT count(*) FROM s_service.system_log WHERE object_uuid = '%1'").arg(cells);
+    QVERIFY(b.runSql(QStringLiteral("UPDATE s_meta.t_table SET alias = 'Переименовано' WHERE uuid = '%1'").arg(cells)));
+    const QStringList logBefore = b.query(logQuery);
+
+    QStringList asked;
+    int answer = 0;
+    const QMetaObject::Connection watch = connect(
+        systemUtils, &SystemUtils::showQuestionMessageInGui, this,
+        [&](QString text, int *result, QString informativeText, QString detailedText, QString title) {
+            asked.append(QStringList{title, text, informativeText, detailedText}.join(QLatin1Char('|')));
+            *result = answer;
+        });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    QVERIFY(open(b));
+    QDomDocument document;
+    QVERIFY(document.setContent(xml));
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(ExchangeData1::GetRulesExchangeOnXML(document));
+    const QVariantMap options{{QStringLiteral("needWriteToSystemLog"), true}};
+
+    // Asked and refused: nothing of the import stays, its log rows neither.
+    exchange.setQuestionBeforeDownloadCommit(true);
+    errors.clear();
+    QVERIFY(!exchange.DownloadXMLOnRulesExchange(document, rules.data(), errors, QString(), false, true, options));
+    QCOMPARE(asked.size(), 1);
+    const int changes = exchange.getChangeMessages().size();
+    QVERIFY(changes >= 8);
+    QCOMPARE(asked.first().section(QLatin1Char('|'), 0, 2),
+             QStringLiteral("Загрузка данных|В базе данных будет произведено <b>%1</b> изменений|Внести изменения в БД?")
+                 .arg(changes));
+    QCOMPARE(asked.first().section(QLatin1Char('|'), 3), exchange.getChangeMessages().join(QLatin1Char('\n')));
+    QCOMPARE(b.query(aliasQuery), QStringList{QStringLiteral("Переименовано")});
+    QCOMPARE(b.query(logQuery), logBefore);
+
+    // The question was for that import only: the next one commits unasked.
+    QVERIFY2(exchange.DownloadXMLOnRulesExchange(document, rules.data(), errors, QString(), false, true, options),
+             qPrintable(errors));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(b.query(aliasQuery), QStringList{QStringLiteral("Ячейки")});
+
+    // Asked and agreed to: committed.
+    QVERIFY(b.runSql(QStringLiteral("UPDATE s_meta.t_table SET alias = 'Переименовано' WHERE uuid = '%1'").arg(cells)));
+    answer = 1;
+    exchange.setQuestionBeforeDownloadCommit(true);
+    QVERIFY2(exchange.DownloadXMLOnRulesExchange(document, rules.data(), errors, QString(), false, true, options),
+             qPrintable(errors));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(b.query(aliasQuery), QStringList{QStringLiteral("Ячейки")});
+}
+
+// The rows of a rule's table whose uuids the import did not bring are
+// deleted; the rows it brought stay, as do the tables of no rule. Run in a
+// transaction of the default connection that is rolled back, as an import
+// runs it (its foreign keys deferred).
+void TestMetaExchangeDb::rowsWhoseUuidsAreNotKeptAreDeleted()
+{
+    QVERIFY(open(b));
+    const QString module = uuidOf(a, QStringLiteral("t_module"), 50);
+    const QStringList modules = b.query(QStringLiteral("SELECT uuid FROM s_meta.t_module ORDER BY uuid"));
+    QVERIFY(modules.contains(module));
+    QVERIFY(modules.size() >= 2);
+    const auto read = [](const QString &sql) {
+        QStringList rows;
+        QSqlQuery query(dbUtils->getDb());
+        if (dbUtils->execQuery(sql, query))
+            while (query.next())
+                rows.append(query.value(0).toString());
+        dbUtils->clearQuery(query);
+        return rows;
+    };
+    const QString moduleRows = QStringLiteral("SELECT uuid FROM s_meta.t_module ORDER BY uuid");
+    const QString tableCount = QStringLiteral("SELECT count(*) FROM s_meta.t_table");
+    const QStringList tables = read(tableCount);
+
+    ExchangeData1 exchange;
+    QScopedPointer<ExchangeData1::RulesExchange> rules(exchange.GetRulesExchangeMeta());
+    const ExchangeData1::RuleExchange modulesRule = rules->rules.value(QStringLiteral("t_module"));
+    QCOMPARE(modulesRule.name, QStringLiteral("t_module"));
+    rules->rules = {{QStringLiteral("t_module"), modulesRule}};
+    QVariantMap kept;
+    for (const QString &uuid : modules)
+        kept.insert(uuid, true);
+
+    dbUtils->startTransaction();
+    const auto rollback = qScopeGuard([] { dbUtils->rollbackTransaction(); });
+    QVERIFY(read(QStringLiteral("SET CONSTRAINTS ALL DEFERRED")).isEmpty());
+    QString errors;
+    // Every row kept: nothing goes.
+    QVERIFY2(exchange.DeleteNotFoundObjects(kept, rules.data(), errors), qPrintable(errors));
+    QCOMPARE(read(moduleRows), modules);
+    // The module the import did not bring goes, alone.
+    kept.remove(module);
+    QVERIFY2(exchange.DeleteNotFoundObjects(kept, rules.data(), errors), qPrintable(errors));
+    QStringList left = modules;
+    left.removeAll(module);
+    QCOMPARE(read(moduleRows), left);
+    QCOMPARE(read(tableCount), tables);
+    QVERIFY(errors.isEmpty());
 }
 
 void TestMetaExchangeDb::rulesSurviveTheDocument()

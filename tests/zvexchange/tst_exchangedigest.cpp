@@ -364,6 +364,29 @@ void TestExchangeDigest::savedStateRoundTrip()
     target.initFromVariant(QVariant());
     target.initFromVariant(QVariantMap{{QStringLiteral("data"), QVariantMap()}});
     QCOMPARE(target.getTypes().size(), 2);
+    // A state naming the string type alone empties the three hashes.
+    target.initFromVariant(QVariantMap{{QStringLiteral("data"), QVariantMap{{QStringLiteral("idTypeString"), 7}}}});
+    QCOMPARE(target.getIdTypeString(), qulonglong(7));
+    QVERIFY(target.getTypes().isEmpty());
+    QVERIFY(target.getConfComplexTypes().isEmpty());
+    QVERIFY(target.getAliasesObjectInType().isEmpty());
+    // The type's key is its id in decimal; a key that is no number is 0.
+    target.initFromVariant(QVariantMap{
+        {QStringLiteral("data"),
+         QVariantMap{{QStringLiteral("types"),
+                      QVariantMap{{QStringLiteral("15"), QVariantMap{{QStringLiteral("a"), QStringLiteral("п")}}},
+                                  {QStringLiteral("x1"), QVariantMap{{QStringLiteral("a"), QStringLiteral("ч")}}}}}}}});
+    QCOMPARE(target.getTypes().keys().size(), 2);
+    QCOMPARE(target.getTypes().value(15).a, QStringLiteral("п"));
+    QCOMPARE(target.getTypes().value(0).a, QStringLiteral("ч"));
+    // An empty cache still writes its four keys, and reads back as empty.
+    Probe empty;
+    const QVariantMap emptyData = empty.initToVariant().toMap().value(QStringLiteral("data")).toMap();
+    QCOMPARE(emptyData.size(), 4);
+    QCOMPARE(emptyData.value(QStringLiteral("idTypeString")).toULongLong(), qulonglong(0));
+    target.initFromVariant(empty.initToVariant());
+    QVERIFY(target.getTypes().isEmpty());
+    QCOMPARE(target.getIdTypeString(), qulonglong(0));
 }
 
 QTEST_MAIN(TestExchangeDigest)

@@ -112,6 +112,18 @@ void TestExchangeFileModules::registeredWithTheExchange()
                                "typeof CsvWriter + ',' + typeof ExcelDocObject"));
     QCOMPARE(result.toString(), QStringLiteral("function,function"));
     scriptHelper->deleteScriptEngine(engine);
+    // A second creation registers nothing again; the exchange's own
+    // registration makes the four anew in place of the first.
+    QObject *const exchange = scriptHelper->getModuleObject(QStringLiteral("exchangeData"));
+    QObject *const csv = scriptHelper->getModuleObject(QStringLiteral("csvHelper"));
+    QVERIFY(exchange);
+    createExchangeData();
+    QCOMPARE(scriptHelper->getModuleObject(QStringLiteral("exchangeData")), exchange);
+    objectExchangeData->addModulesToExchangeData();
+    for (const char *name : {"exchangeData", "xmlUtils", "excelHelper", "csvHelper"})
+        QVERIFY2(scriptHelper->getModuleObject(QLatin1String(name)), name);
+    QVERIFY(scriptHelper->getModuleObject(QStringLiteral("exchangeData")) != exchange);
+    QVERIFY(scriptHelper->getModuleObject(QStringLiteral("csvHelper")) != csv);
 }
 
 void TestExchangeFileModules::importKeys_data()

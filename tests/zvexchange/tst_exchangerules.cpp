@@ -334,6 +334,14 @@ void TestExchangeRules::mapFormForScripts()
     QVERIFY(!empty.contains(QStringLiteral("rules")));
     QVERIFY(!empty.contains(QStringLiteral("objectsNotUploadOnLink")));
     QCOMPARE(empty.value(QStringLiteral("addRulesInFile")).toBool(), true);
+    // Every scalar field is written: 17 keys of a bare set and of a bare
+    // rule, 14 of a property without members; ids keep their 64 bits.
+    QCOMPARE(empty.size(), 17);
+    QCOMPARE(Rule(QStringLiteral("r"), QStringLiteral("t")).toVariantMap().size(), 17);
+    QCOMPARE(member.size(), 14);
+    Rules wide;
+    wide.idProtocol = Q_UINT64_C(4294967296) + 5;
+    QCOMPARE(wide.toVariantMap().value(QStringLiteral("idProtocol")).toULongLong(), Q_UINT64_C(4294967301));
 }
 
 QTEST_MAIN(TestExchangeRules)

@@ -215,6 +215,18 @@ void GitTest::moduleRepositoryOperations()
     // A clone that fails leaves no local repository behind.
     QVERIFY(!helper.updateModulesLocalRepository(local, work->filePath("no remote"), git).isEmpty());
     QVERIFY(!QFileInfo::exists(local + "/module1.xml"));
+
+    // No local directory named (a configuration file without one): nothing
+    // is deleted, least of all the program's current directory, and the
+    // clone reports its failure.
+    const QString current = work->filePath("current");
+    QVERIFY(writeFile(current + "/keep.txt", "mine"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current));
+    const QString cloneError = helper.updateModulesLocalRepository(QString(), remote, git);
+    QDir::setCurrent(before);
+    QVERIFY(!cloneError.isEmpty());
+    QVERIFY(QFileInfo::exists(current + "/keep.txt"));
 }
 
 QTEST_GUILESS_MAIN(GitTest)

@@ -18,6 +18,7 @@
 #include "widgets/listwidget.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
@@ -70,6 +71,9 @@ INSERT INTO s_content.dict_measured_items (id, name, us_setting_size, us_value_s
  (102, 'Ссылочный предмет', 102, 'СсылкаНаСклады#1', ''),
  (103, 'Сломанный предмет', 103, '5', '5'),
  (104, 'Считаемый предмет', 104, 'q=3', '3 шт.');
+-- The value field shown as an ordinary (editable) field of the form: the
+-- editor itself keeps it to the input row.
+UPDATE s_meta.t_table_field SET field_type_id = 1 WHERE id = 6233;
 )sql";
 
 QString formBody(quint64 id)
@@ -209,6 +213,36 @@ private slots:
         QTest::mouseClick(save->button(), Qt::LeftButton);
         QCOMPARE(stored(1, QStringLiteral("us_value_size")), QStringLiteral("1500x800"));
         QCOMPARE(stored(1, QStringLiteral("us_view_size")), QStringLiteral("1500 × 800 мм"));
+    }
+
+    // The value companion is shown as an editable field, yet only the input
+    // row writes it: text typed there gets in neither the value nor the
+    // record, and a frame opening its fields for editing leaves it shut.
+    void theValueFieldTakesNoTypedText()
+    {
+        Form f;
+        QVERIFY(openForm(f, 1));
+        const QString before = f.value->getValue().toString();
+        QCOMPARE(before, stored(1, QStringLiteral("us_value_size")));
+        auto *line = qobject_cast<QLineEdit *>(f.value->focusWidget());
+        QVERIFY(line);
+        line->setFocus();
+        QTest::keyClicks(line, QStringLiteral("0x99999"));
+        QCOMPARE(f.value->getValue().toString(), before);
+        QVERIFY(line->isReadOnly());
+        // A field frame opens its editor for editing only when the field is
+        // editable (as the form's frames do when the record becomes
+        // editable).
+        if (f.value->getEditable())
+            f.value->setReadOnly(false);
+        QVERIFY(line->isReadOnly());
+        // The row still writes it, and the save stores what the row gave.
+        retype(input(f.view, QStringLiteral("l")), QStringLiteral("1300"));
+        const QString calculated = QStringLiteral("1300x") + before.section(QLatin1Char('x'), 1, 1);
+        QCOMPARE(f.value->getValue().toString(), calculated);
+        auto *save = qobject_cast<TestPushButton *>(f.form->findObjectInChildObjects(QStringLiteral("saveButton")));
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QCOMPARE(stored(1, QStringLiteral("us_value_size")), calculated);
     }
 
     // "Длина [l:1:5000] × ширина [w:1:5000] мм": a number outside the

@@ -5,6 +5,7 @@
 
 #include "objects/objectbasecreator.h"
 #include "objectbasetemplate.h"
+#include "objectproperty.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -298,6 +299,57 @@ private slots:
         QVERIFY(title);
         QVERIFY(!title->findChild<QLabel *>(QStringLiteral("pillowLabel"))->isVisibleTo(title));
         delete editor;
+    }
+
+    // What the form designer's property list shows of the editor and the
+    // block: each offered property with its caption, edit type and default.
+    void framesOfferTheirProperties_data()
+    {
+        QTest::addColumn<QString>("objectClass");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("editType");
+        QTest::addColumn<QVariant>("defaultValue");
+        const QString editor = QStringLiteral("filterEditorFrame");
+        const QString block = QStringLiteral("conditionBlockFrame");
+        QTest::newRow("quick filters") << editor << "filterEditorFrameQuickFiltersMode"
+                                       << "Режим быстрых фильтров" << "bool" << QVariant(false);
+        QTest::newRow("hint text") << editor << "frameHintText" << "Подпись подсказки основного оператора"
+                                   << "string"
+                                   << QVariant(QStringLiteral("Для фильтрации переместите элемент из панели слева в "
+                                                              "данную рабочую область"));
+        QTest::newRow("operator name") << block << "operatorName" << "Наименование оператора" << "string"
+                                       << QVariant(QString());
+        QTest::newRow("operator caption") << block << "operatorCaption" << "Название оператора" << "string"
+                                          << QVariant(QString());
+        QTest::newRow("child classes") << block << "operatorChildElementClasses"
+                                       << "Список классов возможных дочерних элементов" << "string"
+                                       << QVariant(QStringList());
+        QTest::newRow("deletable") << block << "operatorIsDeleteable" << "Удаляемый" << "bool" << QVariant(true);
+        QTest::newRow("movable") << block << "operatorIsMoveable" << "Перемещаемый" << "bool" << QVariant(true);
+        QTest::newRow("accepts drops") << block << "operatorAcceptableDrops"
+                                       << "Возможность принятия дочернего элемента" << "bool" << QVariant(true);
+    }
+
+    void framesOfferTheirProperties()
+    {
+        QFETCH(QString, objectClass);
+        QFETCH(QString, property);
+        QFETCH(QString, caption);
+        QFETCH(QString, editType);
+        QFETCH(QVariant, defaultValue);
+        ObjectWidget *frame = create(objectClass, QStringLiteral("Рамка"), {});
+        QVERIFY(frame);
+        const auto offered =
+            qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(frame->getProperties(), property));
+        QVERIFY(offered);
+        QVERIFY(offered->editableProperty);
+        QCOMPARE(offered->attributes.value(QStringLiteral("caption")).toString(), caption);
+        QCOMPARE(offered->attributes.value(QStringLiteral("editType")).toString(), editType);
+        QCOMPARE(offered->attributes.value(QStringLiteral("defaultValue")), defaultValue);
+        if (objectClass == QLatin1String("filterEditorFrame"))
+            QCOMPARE(offered->group, QStringLiteral("ФреймФильтров"));
+        delete frame;
     }
 
     void composesEdgeCases()

@@ -22,8 +22,11 @@
 #include "projectsettings.h"
 #include "stylehelper.h"
 #include "systemutils.h"
+#include "translator.h"
+#include "securityhelper.h"
 #include "usershelper.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -38,6 +41,8 @@
 #include <QTreeView>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <functional>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
@@ -138,9 +143,12 @@ private slots:
     void projectListWrittenWithoutPasswords();
     void sampleListsRead();
     void projectChosenByCommandLineName();
+    void projectDialogImportsExportsAndRemoves();
     void databaseList();
     void databaseDialogChoosesFromTheTree();
+    void databaseDialogEditsAndChecksTheList();
     void themeDialogListsTheThemes();
+    void themeChosenByTheStorekeeperIsHisOption();
     void uniqueMessageTexts_data();
     void uniqueMessageTexts();
     void duplicateStockRowShowsCaptions();
@@ -530,6 +538,132 @@ void TestGuiControllerDb::projectChosenByCommandLineName()
     QFile::remove(userFileName);
 }
 
+namespace {
+
+// The line edit of the dialog's field of that form object name.
+QLineEdit *dialogField(QWidget *dialog, const QString &name)
+{
+    for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+        if (widget->accessibleName() != name)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            return edit;
+        if (auto *edit = widget->findChild<QLineEdit *>())
+            return edit;
+    }
+    return nullptr;
+}
+
+bool clickButton(QWidget *dialog, const QString &text)
+{
+    for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+        if (button->text() == text) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the steps on the modal dialog once it is up (every 50 ms until then).
+class DialogSteps : public QObject
+{
+public:
+    explicit DialogSteps(std::function<void(QDialog *)> steps)
+    {
+        connect(&timer, &QTimer::timeout, this, [this, steps] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || done || !dialog->findChild<QTreeView *>())
+                return;
+            done = true;
+            steps(dialog);
+        });
+        timer.start(50);
+    }
+    bool done = false;
+    QTimer timer;
+};
+
+} // namespace
+
+// The project dialog edits the list: a project file imported joins it, the
+// chosen project is exported to a file, one removed goes; the edited list is
+// the user's own and the imported project is applied.
+void TestGuiControllerDb::projectDialogImportsExportsAndRemoves()
+{
+    SettingsSnapshot snapshot;
+    QString fileName;
+    QString userFileName;
+    controller->fillProjectsSettingsFileNames(fileName, userFileName);
+    QList<ProjectSettings> list;
+    for (const QString &name : {QStringLiteral("Офис"), QStringLiteral("Архив")}) {
+        ProjectSettings entry = BaseGuiController::getDefaultProjectSettings();
+        entry.projectName = name;
+        entry.databaseName = QStringLiteral("db_") + QString::number(list.size());
+        entry.logLevel = logLevel;
+        entry.logLevels.clear();
+        list.append(entry);
+    }
+    QVERIFY(controller->createNewProjectsFile(list, userFileName, QStringLiteral("Офис")));
+    QTemporaryDir dir;
+    ProjectSettings imported = list.first();
+    imported.projectName = QStringLiteral("Филиал");
+    imported.databaseName = QStringLiteral("branch");
+    const QString importFile = dir.filePath(QStringLiteral("branch.xml"));
+    controller->exportProjectSettingsToFile(
+        3, QVariantMap{{QStringLiteral("projectSettings"), imported.toMap()}, {QStringLiteral("fileName"), importFile}});
+    QVERIFY(QFileInfo::exists(importFile));
+    const QString exportFile = dir.filePath(QStringLiteral("archive.xml"));
+
+    QStringList rowsAfterImport;
+    QStringList rowsAfterRemove;
+    bool stepsRan = false;
+    DialogSteps steps([&](QDialog *dialog) {
+        auto *tree = dialog->findChild<QTreeView *>();
+        QLineEdit *file = dialogField(dialog, QStringLiteral("ФайлПроекта"));
+        if (!file)
+            return;
+        file->setText(importFile);
+        clickButton(dialog, QStringLiteral("Импорт"));
+        rowsAfterImport = zvguicontroltest::treeTexts(tree);
+        zvguicontroltest::selectTreeRow(tree, QStringLiteral("Архив"));
+        file->setText(exportFile);
+        clickButton(dialog, QStringLiteral("Экспорт"));
+        zvguicontroltest::selectTreeRow(tree, QStringLiteral("Офис"));
+        clickButton(dialog, QStringLiteral("Удалить проект"));
+        rowsAfterRemove = zvguicontroltest::treeTexts(tree);
+        stepsRan = zvguicontroltest::selectTreeRow(tree, QStringLiteral("Филиал"))
+                   && clickButton(dialog, QStringLiteral("Выбрать"));
+    });
+    const bool chosen = controller->selectProject(QStringLiteral("Нет такого"));
+    QVERIFY(steps.done);
+    QVERIFY(stepsRan);
+    QVERIFY(chosen);
+    QCOMPARE(rowsAfterImport.mid(0, 3),
+             (QStringList{QStringLiteral("Офис"), QStringLiteral("Архив"), QStringLiteral("Филиал")}));
+    QCOMPARE(rowsAfterRemove.mid(0, 2), (QStringList{QStringLiteral("Архив"), QStringLiteral("Филиал")}));
+    QCOMPARE(controller->getCurrentProjectSettingsName(), QStringLiteral("Филиал"));
+    QCOMPARE(globalProjectSettings.getDbDatabaseName(), QStringLiteral("branch"));
+    // The export: a list file of the one chosen project.
+    QDomDocument exported;
+    QVERIFY(exported.setContent(readFile(exportFile)));
+    QList<ProjectSettings> exportedList;
+    BaseGuiController::fillProjectsSettingsFromXml(exported, exportedList);
+    QCOMPARE(exportedList.size(), 1);
+    QCOMPARE(exportedList.first().projectName, QStringLiteral("Архив"));
+    // The edited list is the user's own.
+    QDomDocument written;
+    QVERIFY(written.setContent(readFile(userFileName)));
+    QList<ProjectSettings> writtenList;
+    BaseGuiController::fillProjectsSettingsFromXml(written, writtenList);
+    QStringList names;
+    for (const ProjectSettings &entry : writtenList)
+        names.append(entry.projectName);
+    QCOMPARE(names, (QStringList{QStringLiteral("Архив"), QStringLiteral("Филиал")}));
+    QCOMPARE(written.documentElement().attribute(QStringLiteral("lastprojectname")), QStringLiteral("Филиал"));
+    QFile::remove(userFileName);
+}
+
 void TestGuiControllerDb::databaseList()
 {
     SettingsSnapshot snapshot;
@@ -636,6 +770,111 @@ void TestGuiControllerDb::databaseDialogChoosesFromTheTree()
     list = before;
 }
 
+
+// The database dialog edits the list: a row chosen fills the fields, an
+// entry saved under its name replaces it or is added, one removed goes, and
+// the edited list is the controller's and the user's own list file; the
+// connection check takes the fields as they stand.
+void TestGuiControllerDb::databaseDialogEditsAndChecksTheList()
+{
+    SettingsSnapshot snapshot;
+    QList<DbSettings> &list = controller->dbsRef();
+    const QList<DbSettings> before = list;
+    list.clear();
+    for (const auto &entry : {std::make_pair("Основная", "main"), std::make_pair("Копия", "copy")}) {
+        DbSettings settings;
+        settings.dbName = QString::fromUtf8(entry.first);
+        settings.hostName = QStringLiteral("db.local");
+        settings.port = 5433;
+        settings.databaseName = QLatin1String(entry.second);
+        list.append(settings);
+    }
+    QString fileName;
+    QString userFileName;
+    controller->setDbsFileNameAndDataStorage(fileName, userFileName);
+    QFile::remove(userFileName);
+
+    const auto type = [](QWidget *dialog, const QString &name, const QString &text) {
+        QLineEdit *edit = dialogField(dialog, name);
+        if (!edit)
+            return false;
+        edit->setText(text);
+        return true;
+    };
+    QString shownHost;
+    QStringList rowsAfter;
+    bool typed = false;
+    {
+        DialogSteps steps([&](QDialog *dialog) {
+            auto *tree = dialog->findChild<QTreeView *>();
+            if (!zvguicontroltest::selectTreeRow(tree, QStringLiteral("Копия")))
+                return;
+            QLineEdit *host = dialogField(dialog, QStringLiteral("Сервер"));
+            shownHost = host ? host->text() : QStringLiteral("<no field>");
+            typed = type(dialog, QStringLiteral("Сервер"), QStringLiteral("db2.local"))
+                    && clickButton(dialog, QStringLiteral("Сохранить запись"))
+                    && type(dialog, QStringLiteral("ИмяБД"), QStringLiteral("Третья"))
+                    && type(dialog, QStringLiteral("Сервер"), QStringLiteral("db3.local"))
+                    && type(dialog, QStringLiteral("Порт"), QStringLiteral("5434"))
+                    && type(dialog, QStringLiteral("БазаДанных"), QStringLiteral("third"))
+                    && clickButton(dialog, QStringLiteral("Сохранить запись"))
+                    && type(dialog, QStringLiteral("ИмяБД"), QStringLiteral("Основная"))
+                    && clickButton(dialog, QStringLiteral("Удалить запись"));
+            rowsAfter = zvguicontroltest::treeTexts(tree);
+            type(dialog, QStringLiteral("ИмяБД"), QStringLiteral("Третья"));
+            clickButton(dialog, QStringLiteral("Выбрать"));
+        });
+        controller->setupDbs();
+        QVERIFY(steps.done);
+    }
+    QCOMPARE(shownHost, QStringLiteral("db.local"));
+    QVERIFY(typed);
+    QCOMPARE(rowsAfter, (QStringList{QStringLiteral("Копия"), QStringLiteral("Третья")}));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).dbName, QStringLiteral("Копия"));
+    QCOMPARE(list.at(0).hostName, QStringLiteral("db2.local"));
+    QCOMPARE(list.at(0).databaseName, QStringLiteral("copy"));
+    QCOMPARE(list.at(1).dbName, QStringLiteral("Третья"));
+    QCOMPARE(list.at(1).hostName, QStringLiteral("db3.local"));
+    QCOMPARE(list.at(1).port, 5434);
+    QCOMPARE(list.at(1).databaseName, QStringLiteral("third"));
+    // The edited list is the user's own list file.
+    QDomDocument written;
+    QVERIFY(written.setContent(readFile(userFileName)));
+    QList<DbSettings> read;
+    BaseGuiController::fillDbsSettingsFromXml(written, read);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read.at(1).hostName, QStringLiteral("db3.local"));
+    QFile::remove(userFileName);
+
+    // The check of the fields as typed; cancelled without edits, nothing is written.
+    const zvtest::DbServer server = zvguicontroltest::server();
+    zvguicontroltest::MessageRecorder recorder;
+    {
+        DialogSteps steps([&](QDialog *dialog) {
+            type(dialog, QStringLiteral("Сервер"), server.host);
+            type(dialog, QStringLiteral("Порт"), QString::number(server.port));
+            type(dialog, QStringLiteral("БазаДанных"), db.name());
+            type(dialog, QStringLiteral("Пользователь"), server.user);
+            type(dialog, QStringLiteral("Пароль"), server.password);
+            clickButton(dialog, QStringLiteral("Проверить подключение"));
+            type(dialog, QStringLiteral("БазаДанных"), QStringLiteral("no_such_database_zv"));
+            clickButton(dialog, QStringLiteral("Проверить подключение"));
+            clickButton(dialog, QStringLiteral("Отмена"));
+        });
+        controller->setupDbs();
+        QVERIFY(steps.done);
+    }
+    QCOMPARE(recorder.errors.size(), 2);
+    QVERIFY2(recorder.errors.first().startsWith(QStringLiteral("Подключение к базе данных успешно выполнено|")),
+             qPrintable(recorder.errors.first()));
+    QVERIFY(recorder.errors.last().startsWith(
+        QStringLiteral("Проверка не завершена, проверьте параметры подключения к базе данных!|")));
+    QVERIFY(!QFileInfo::exists(userFileName));
+    QCOMPARE(list.size(), 2);
+    list = before;
+}
+
 void TestGuiControllerDb::themeDialogListsTheThemes()
 {
     const QStringList aliases = systemUtils->getAllThemeAliases();
@@ -648,6 +887,47 @@ void TestGuiControllerDb::themeDialogListsTheThemes()
     controller->showSelectThemeDialog();
     QCOMPARE(picker.rows, aliases);
     QCOMPARE(systemUtils->getThemeAlias(), theme);
+}
+
+// The storekeeper, a user with the rights of his role only, picks another
+// theme: the program switches to it and his own option row holds the theme's
+// name (not its alias); the administrator's values stay as they were.
+void TestGuiControllerDb::themeChosenByTheStorekeeperIsHisOption()
+{
+    const QStringList aliases = systemUtils->getAllThemeAliases();
+    QVERIFY(aliases.size() >= 2);
+    systemUtils->setTheme(systemUtils->getThemeByAlias(aliases.first()), QString());
+    const QString chosenAlias = aliases.last();
+    const QString chosenTheme = systemUtils->getThemeByAlias(chosenAlias);
+    QVERIFY(!chosenTheme.isEmpty());
+    const QString option = QStringLiteral("ТемаРедактораМетаданных");
+    const QVariantMap adminBefore = objectDataHelper->loadOptionsValues(1, false);
+
+    const UserInfo admin = globalProjectSettings.getUser();
+    UserInfo storekeeper = admin;
+    storekeeper.id = 2;
+    storekeeper.appName = QStringLiteral("storekeeper");
+    globalProjectSettings.setUser(storekeeper);
+    objectTranslator->setAccessOn();
+    if (securityHelper)
+        securityHelper->refreshAccessInfo();
+    {
+        DialogPicker picker(chosenAlias, QStringLiteral("Выбрать"));
+        controller->showSelectThemeDialog();
+    }
+    bool ok = false;
+    const QVariantMap own = objectDataHelper->loadOptionsValues(2, false, &ok);
+    const QString shown = systemUtils->getThemeAlias();
+    globalProjectSettings.setUser(admin);
+    objectTranslator->setAccessOn();
+    if (securityHelper)
+        securityHelper->refreshAccessInfo();
+    systemUtils->setTheme(systemUtils->getThemeByAlias(aliases.first()), QString());
+
+    QCOMPARE(shown, chosenAlias);
+    QVERIFY(ok);
+    QCOMPARE(own.value(option).toString(), chosenTheme);
+    QCOMPARE(objectDataHelper->loadOptionsValues(1, false), adminBefore);
 }
 
 void TestGuiControllerDb::uniqueMessageTexts_data()
@@ -899,6 +1179,23 @@ void TestGuiControllerDb::loginWindowFieldsAndLists()
     controller->showDbsList(QStringLiteral("Архив"));
     QCOMPARE(items(databases), QStringLiteral("Основная#Основная;Архив#Архив"));
     QCOMPARE(databases->getValue(QStringLiteral("fieldEditCurrentValue"), QString()).toString(), QStringLiteral("Архив"));
+    // The button beside the field opens the database dialog with the list.
+    {
+        QStringList dialogRows;
+        DialogSteps steps([&](QDialog *dialog) {
+            dialogRows = zvguicontroltest::treeTexts(dialog->findChild<QTreeView *>());
+            clickButton(dialog, QStringLiteral("Отмена"));
+        });
+        ObjectWidget *button = field("КнопкаНастройкиБД");
+        QVERIFY(button && button->getWidget());
+        auto *clickable = qobject_cast<QAbstractButton *>(button->getWidget());
+        if (!clickable)
+            clickable = button->getWidget()->findChild<QAbstractButton *>();
+        QVERIFY(clickable);
+        clickable->click();
+        QVERIFY(steps.done);
+        QCOMPARE(dialogRows, (QStringList{QStringLiteral("Основная"), QStringLiteral("Копия#2"), QStringLiteral("Архив")}));
+    }
 
     // Nothing to ask: the boxes hidden, the fields filled from the user, no wait.
     controller->newUserRef().userName = QStringLiteral("admin");

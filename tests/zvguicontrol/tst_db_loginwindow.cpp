@@ -14,6 +14,7 @@
 #include "projectsettings.h"
 #include "systemutils.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ private slots:
     void wrongPasswordRefusedRightOneAccepted();
     void lastUserPreselected();
     void shownAgainWithoutThePassword();
+    void storekeeperComesInAsHimself();
 
 private:
     ObjectWidget *child(const QString &name) const;
@@ -224,6 +226,68 @@ void TestLoginWindow::shownAgainWithoutThePassword()
     edit->setText(QStringLiteral("x"));
     controller->showLoginWindow();
     QCOMPARE(edit->text(), QString());
+    controller->hideLoginWindow();
+}
+
+// The storekeeper, the demo's user of one role, through the same window (the
+// fields filled and the button pressed by the program; a window shown again
+// does not always get the keyboard from the window manager): the
+// administrator's password is refused for him, his own lets him in as
+// himself (his id, not the administrator's, whose login came before), and
+// the next window offers him.
+void TestLoginWindow::storekeeperComesInAsHimself()
+{
+    globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+    globalProjectSettings.setLoginServerAddr(QString());
+    controller->showLoginWindow();
+    ObjectWidget *window = controller->getLoginWindow();
+    QVERIFY(window && window->getWidget());
+    const auto lineEdit = [this](const QString &name) -> QLineEdit * {
+        ObjectWidget *field = child(name);
+        return field && field->getWidget() ? field->getWidget()->findChild<QLineEdit *>() : nullptr;
+    };
+    const auto press = [&](const QString &password) {
+        QLineEdit *login = lineEdit(QStringLiteral("ПолеВводаЛогина"));
+        QLineEdit *secret = lineEdit(QStringLiteral("ПолеВводаПароля"));
+        ObjectWidget *button = child(QStringLiteral("КнопкаВхода"));
+        auto *clickable = button && button->getWidget() ? qobject_cast<QAbstractButton *>(button->getWidget()) : nullptr;
+        if (!clickable && button && button->getWidget())
+            clickable = button->getWidget()->findChild<QAbstractButton *>();
+        if (!login || !secret || !clickable)
+            return false;
+        login->setText(QStringLiteral("storekeeper"));
+        secret->setText(password);
+        clickable->click();
+        return true;
+    };
+    const auto refusal = [window]() {
+        for (const ObjectWidgetPointer &each : window->getAllChildObjectWidgets()) {
+            if (each && each->getObjectName() == QStringLiteral("ПодписьОшибки"))
+                if (auto *label = each->getWidget() ? each->getWidget()->findChild<QLabel *>() : nullptr)
+                    return label->text();
+        }
+        return QString();
+    };
+    QString refusedText;
+    bool pressed = false;
+    bool waiting = false;
+    QObject answering;
+    connect(controller, &BaseGuiController::userConnectionStarted, &answering, [&waiting] { waiting = true; });
+    zvtest::when(&answering, [&waiting] { return waiting; }, [&] {
+        pressed = press(demoPassword + QStringLiteral("-not-his"));
+        refusedText = refusal();
+        pressed = pressed && press(demoPassword);
+    });
+    QTimer::singleShot(3 * stateWait, &answering, [this] { controller->setConnectionEnded(); });
+    const bool selected = controller->selectUser();
+    const UserInfo user = controller->getNewUserValue();
+    QVERIFY(pressed);
+    QVERIFY2(refusedText.contains(QStringLiteral("Неверное имя пользователя или пароль")), qPrintable(refusedText));
+    QVERIFY(selected);
+    QCOMPARE(user.appName, QStringLiteral("storekeeper"));
+    QVERIFY(user.id != 0);
+    QVERIFY(user.id != 1);
+    QCOMPARE(BaseGuiController::lastUserName(), QStringLiteral("storekeeper"));
     controller->hideLoginWindow();
 }
 

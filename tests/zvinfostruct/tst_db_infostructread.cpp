@@ -37,6 +37,7 @@ private slots:
     void pagedReaderSeesEveryRowOnce();
     void pagedReaderWindows_data();
     void pagedReaderWindows();
+    void pagedReaderLeavesASharedUnit();
     void classifierCatalogue();
     // Changes the metabase: runs last.
     void metabaseWithoutOptionalFields();
@@ -407,6 +408,32 @@ void TestInfoStructRead::pagedReaderWindows()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), expected);
 }
 
+// The reader's unit is the dictionary's shared one: giving it back after
+// the read leaves it to whoever else holds it, and the last holder's
+// release deletes it.
+void TestInfoStructRead::pagedReaderLeavesASharedUnit()
+{
+    ObjectDataUnit *held = objectDataHelper->getContentDataUnitOnMetaAlias(QStringLiteral("Справочник.КлассПоля"), true);
+    QVERIFY(held);
+    const QPointer<ObjectDataUnit> alive(held);
+    for (int pass = 0; pass < 2; ++pass) {
+        DataUnitHelper::SXDataUnit unit;
+        unit.dictionaryAlias = QStringLiteral("КлассПоля");
+        unit.pageSize = 10;
+        unit.deleteDataUnit = true;
+        int rows = 0;
+        unit.rowHandler = [&rows](ObjectDataUnit *, int) { ++rows; };
+        QCOMPARE(DataUnitHelper::loadDataUnitItems(unit), 4);
+        QCOMPARE(rows, 4);
+        QVERIFY(!unit.dataUnit);
+        QVERIFY(!alive.isNull());
+    }
+    held->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    QCOMPARE(held->getDataItemsCount(), 4);
+    objectDataHelper->deleteObjectDataUnit(held, false, true);
+    QVERIFY(alive.isNull());
+}
+
 void TestInfoStructRead::classifierCatalogue()
 {
     QString error;
@@ -430,6 +457,7 @@ void TestInfoStructRead::classifierCatalogue()
     QVERIFY(!helper->getClassifierInfo(info, 0));
     QVERIFY(helper->getClassifierInfo(info, 90004));
     QCOMPARE(info.value(QStringLiteral("НаименованиеКлассификатора")).toString(), QStringLiteral("O'Neil"));
+    QVERIFY(!info.contains(QStringLiteral("Зависимости"))); // its view names no table
     info.clear();
     QVERIFY(helper->getClassifierInfo(info, QStringLiteral("НаименованиеКлассификатора"), QStringLiteral("O'Neil")));
     QCOMPARE(info.value(QStringLiteral("Аббревиатура")).toString(), QStringLiteral("Q"));
@@ -449,6 +477,33 @@ void TestInfoStructRead::classifierCatalogue()
     links.clear();
     QVERIFY(helper->getListClassifiers(links, QStringLiteral("x' OR '1'='1"), false, false));
     QVERIFY(links.isEmpty());
+
+    // The currencies' dictionary gets a field linking to the units'
+    // positions, whose default value names the units' dictionary: the
+    // currencies' classifier depends on the units, by full name and id, in a
+    // hash that scripts iterate from the variant.
+    QVERIFY2(db.runSql(QStringLiteral(
+                           "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, "
+                           "name_short, name_full, view_field, necessary_field, unique_field, for_text_search, purpose, "
+                           "view_order, delete_action, default_value) VALUES (6998, 2, 6921, 8803, 1, 'Единица', "
+                           "'unit_id', 'Единица', false, false, false, false, '', 9, '', ';ЕдиницыИзмерения')"),
+                       &error),
+             qPrintable(error));
+    info.clear();
+    QVERIFY(helper->getClassifierInfo(info, 90001));
+    QCOMPARE(info.value(QStringLiteral("ПсевдонимПредставления")).toString(), QStringLiteral("Валюты"));
+    const QVariant dependencies = info.value(QStringLiteral("Зависимости"));
+    QCOMPARE(dependencies.value<ClassifierIdHash>(),
+             (ClassifierIdHash{{QStringLiteral("Единицы измерения"), quint64(6920)}}));
+    QVERIFY(dependencies.canConvert<QVariantHash>());
+    QCOMPARE(dependencies.value<QVariantHash>().value(QStringLiteral("Единицы измерения")).toULongLong(), quint64(6920));
+    // Only links to a positions table with a default value count there; the
+    // plain list names the linked table by alias.
+    links.clear();
+    QVERIFY(helper->getListClassifiers(links, QStringLiteral("Валюты"), true, false));
+    QCOMPARE(links, (ClassifierIdHash{{QStringLiteral("ЕдиницыИзмерения"), quint64(6920)}}));
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_meta.t_table_field WHERE id = 6998")));
+
     UnsiClassifierHelper::destroy();
     QVERIFY(UnsiClassifierHelper::inst());
 }

@@ -3,9 +3,11 @@
 // becomes an inbox row of B with the same message uuid and is confirmed;
 // a duplicate is stored once; an inbox write that fails sends no
 // confirmation, so A's row times out; so does a row for a daemon that is
-// not there.
+// not there, and a message one of whose files cannot be read.
 
 #include "mailtestenv.h"
+#include "basebusinesslogic.h"
+#include "businesslogichelper.h"
 #include "systemutils.h"
 #include "maildaemon.h"
 #include "nettestutil.h"
@@ -19,6 +21,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -42,6 +46,7 @@ private slots:
     void duplicateIsStoredOnce();
     void failedInboxWriteIsNotConfirmed();
     void absentDaemonTimesOut();
+    void unreadableAttachmentIsNotSent();
 
 private:
     QString peer(const QString &command);
@@ -213,6 +218,56 @@ void DbMailDaemonsTest::absentDaemonTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(db.query(ru("SELECT count(*) FROM s_content.dict_events WHERE name = 'Почта' "
                                           "AND message = 'Сообщение не доставлено: msg-4'")),
                               QStringList{QStringLiteral("1")}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
+}
+
+void DbMailDaemonsTest::unreadableAttachmentIsNotSent()
+{
+    // A's "PrepareOutgoingMessage" names three files: one it has, one
+    // whose path leads nowhere and one without a path. The message never
+    // goes without its files: it is not sent, ends undelivered at its
+    // deadline with "ProcessDeliveryTimeExceed", and the file that exists
+    // stays where it is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString present = dir.filePath(QStringLiteral("есть.txt"));
+    QFile file(present);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("накладная");
+    file.close();
+    const QString missing = dir.filePath(QStringLiteral("нет.txt"));
+    const QString prepare = QStringLiteral(
+        "function businessLogic(operation, properties) {\n"
+        "    return {\"Файлы\": [{\"Имя\": \"есть.txt\", \"Путь\": \"%1\"},\n"
+        "                       {\"Имя\": \"нет.txt\", \"Путь\": \"%2\"}, {}]};\n"
+        "}\n").arg(present, missing);
+    QFile timeout(systemUtils->getDataDir(1) + ru("/qtscripts/business/Процедура.ProcessDeliveryTimeExceed.js"));
+    QVERIFY(timeout.open(QIODevice::ReadOnly));
+    const QString timeoutText = QString::fromUtf8(timeout.readAll());
+    const auto row = [](const QString &alias, const QString &text) {
+        return ru("INSERT INTO s_content.dict_qt_scripts (object_alias, extension, use_script, overloaded, script_text) "
+                  "VALUES ('business/Процедура.%1', 'js', true, false, $zv$%2$zv$)")
+            .arg(alias, text);
+    };
+    QVERIFY(db.runSql(row(QStringLiteral("PrepareOutgoingMessage"), prepare)));
+    QVERIFY(db.runSql(row(QStringLiteral("ProcessDeliveryTimeExceed"), timeoutText)));
+    businessLogicHelper->setUseScriptsFromFiles(false);
+    BaseBusinessLogic::clearScriptTexts();
+    const auto restore = qScopeGuard([this] {
+        businessLogicHelper->setUseScriptsFromFiles(true);
+        BaseBusinessLogic::clearScriptTexts();
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_qt_scripts WHERE object_alias LIKE 'business/%.Process%' "
+                                 "OR object_alias LIKE 'business/%.Prepare%'"));
+    });
+
+    QVERIFY(put(QStringLiteral("msg-7"), ru("Заказ"), QStringLiteral("127.0.0.1:%1").arg(peerPort), 3));
+    QTRY_COMPARE_WITH_TIMEOUT(outboxRow(QStringLiteral("msg-7")), QStringLiteral("f|t|t"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(db.query(ru("SELECT count(*) FROM s_content.dict_events WHERE name = 'Почта' "
+                                          "AND message = 'Сообщение не доставлено: msg-7'")),
+                              QStringList{QStringLiteral("1")}, 10000);
+    QCOMPARE(peer(QStringLiteral("query SELECT count(*) FROM s_content.dict_mail_inbox WHERE message_uuid = 'msg-7'")),
+             QStringLiteral("0"));
+    QVERIFY(QFileInfo(present).isFile());
     QTRY_VERIFY_WITH_TIMEOUT(daemon->messagesWithClient().isEmpty(), 10000);
 }
 

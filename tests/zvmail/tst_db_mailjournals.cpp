@@ -172,6 +172,11 @@ void DbMailJournalsTest::exchangeDataForAllowedPeersOnly()
     // Compressed and in Base64: the same text once decoded.
     const QString packed = ask(ru("ВЫГТ"), true, true);
     QCOMPARE(QString::fromUtf8(qUncompress(QByteArray::fromBase64(packed.toLatin1()))).size(), plain.size());
+    // Compressed without Base64 could not be restored from the text: refused.
+    QCOMPARE(ask(ru("ВЫГТ"), true, false),
+             QStringLiteral("Error. MailDaemon can't send compressed exchange data without Base64."));
+    // Base64 of the plain text is the plain text once decoded.
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(ask(ru("ВЫГТ"), false, true).toLatin1())), plain);
     QCOMPARE(ask(QStringLiteral("нет такого"), true, true),
              QStringLiteral("Error. MailDaemon didn't find the exchange protocol."));
     client.exit();

@@ -34,6 +34,8 @@ private slots:
     void plantedPackageRefused();
     void helperTrustsOnlyPinnedKeys_data();
     void helperTrustsOnlyPinnedKeys();
+    void rollBackOffer_data();
+    void rollBackOffer();
 
 private:
     bool upload(const QString &component, const QString &path);
@@ -60,6 +62,7 @@ const char refusedSignature[] =
     "Обновление не установлено: подпись пакета обновления не подтверждена ключом издателя";
 const char refusedNoKey[] =
     "Обновление не установлено: нет открытого ключа издателя для проверки подписи пакета";
+const char refusedRollback[] = "Обновление не установлено: возврат к более ранней версии не разрешён издателем";
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -188,7 +191,32 @@ void UpdateClientGuiTest::initTestCase()
         QCOMPARE(tampered.write("exit 1"), qint64(6));
     }
     QVERIFY(upload(QStringLiteral("tampered"), packageDir(QStringLiteral("tampered"))));
-    QTRY_COMPARE_WITH_TIMEOUT(server->getSettings()->products.products.value(0).components.size(), 5, 20000);
+    // The publisher's ordinary package of 3.0.0.0, which a server then
+    // offers back to installations that are ahead of it (the roll-back
+    // offer: current version with the throwdown flag).
+    QVERIFY(UpdatePackage::sign(build, packageDir(QStringLiteral("oldbuild")), buildOf(QStringLiteral("oldbuild")),
+                                privatePem, &error));
+    QVERIFY(upload(QStringLiteral("oldbuild"), packageDir(QStringLiteral("oldbuild"))));
+    QTRY_COMPARE_WITH_TIMEOUT(server->getSettings()->products.products.value(0).components.size(), 6, 20000);
+    server->setCurrentversion(new UpdateInfo(buildOf(QStringLiteral("oldbuild"))));
+    // The publisher's roll-back package of 3.0.0.0 for installations up to
+    // 3.5, uploaded with the tool, which makes the server offer it back.
+    tool.start(QStringLiteral(ZV_UPDATE_PUBLISH),
+               {QStringLiteral("--key"), keyFile, QStringLiteral("--product"), QStringLiteral("Склад"),
+                QStringLiteral("--component"), QStringLiteral("rollback"), QStringLiteral("--platform"),
+                QStringLiteral("Win"), QStringLiteral("--architecture"), QStringLiteral("x64"),
+                QStringLiteral("--version"), QStringLiteral("3.0.0.0"), QStringLiteral("--rollback-until"),
+                QStringLiteral("3.5"), build, packageDir(QStringLiteral("rollback")), QStringLiteral("--upload"),
+                QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+                QStringLiteral("--publisher-key-file"), publisherKeyFile});
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    int offeredBack = 0;
+    for (const ProductComponent &c : server->getSettings()->products.products.value(0).components)
+        if (c.name == QLatin1String("oldbuild") || c.name == QLatin1String("rollback"))
+            offeredBack += c.versions.value(0).throwdown ? 1 : 0;
+    QCOMPARE(offeredBack, 2);
 }
 
 void UpdateClientGuiTest::cleanupTestCase()
@@ -467,6 +495,49 @@ void UpdateClientGuiTest::helperTrustsOnlyPinnedKeys()
         QVERIFY(questions.at(1).startsWith(ru("Файл обновления загружен|Выполнить обновление?")));
     QCOMPARE(errors, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(gui->updateResult, 1);
+}
+
+void UpdateClientGuiTest::rollBackOffer_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<int>("questionCount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an old build offered back") << "oldbuild" << "3.5" << 1 << ru(refusedRollback);
+    QTest::newRow("the publisher's roll-back") << "rollback" << "3.5" << 2 << QString();
+    QTest::newRow("a roll-back past its ceiling") << "rollback" << "3.5.0.1" << 1 << ru(refusedRollback);
+    QTest::newRow("the roll-back package as an upgrade") << "rollback" << "2.9" << 2 << QString();
+}
+
+// A server offers 3.0.0.0 back (the throwdown flag) to an installation of
+// a newer version, and the user agrees to the download. A build the
+// publisher signed as an ordinary release is not installed over a newer
+// version: the refusal says why, "Выполнить обновление?" is never asked
+// and nothing of the download is left. A roll-back package is installed
+// over versions up to its ceiling; the update is declined here.
+void UpdateClientGuiTest::rollBackOffer()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, installed);
+    QFETCH(int, questionCount);
+    QFETCH(QString, message);
+    questions.clear();
+    errors.clear();
+    answers = {0, 1};
+    const QStringList before = receiveDirs();
+    UpdateClientGui gui(QStringLiteral("server_name"), QStringLiteral("127.0.0.1"), port, false);
+    gui.setTrustedKeys({trustedKey});
+    gui.checkForUpdates(QStringLiteral("Склад"), component, QStringLiteral("Win"), QStringLiteral("x64"), installed);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.inProgress, 30000);
+    QCOMPARE(questions.size(), questionCount);
+    QVERIFY(questions.at(0).contains(ru("доступна версия 3.0.0.0")));
+    if (questionCount > 1)
+        QVERIFY(questions.at(1).startsWith(ru("Файл обновления загружен|Выполнить обновление?")));
+    else
+        QCOMPARE(receiveDirs(), before);
+    QCOMPARE(errors, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(gui.updateResult, 1);
+    QVERIFY(markers().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(UpdateClientGuiTest)

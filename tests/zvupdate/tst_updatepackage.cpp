@@ -73,6 +73,8 @@ private slots:
     void initTestCase();
     void whatTheSignatureBinds_data();
     void whatTheSignatureBinds();
+    void rollBackNeedsItsOwnSignature_data();
+    void rollBackNeedsItsOwnSignature();
     void keysOfAText_data();
     void keysOfAText();
     void trustedKeysAreInstalledOrPinned();
@@ -175,7 +177,69 @@ void UpdatePackageTest::whatTheSignatureBinds()
         change == QLatin1String("tiny"))
         QVERIFY(writeAll(package, bytes));
 
-    QCOMPARE(UpdatePackage::verify(package, asked, keys), expected);
+    QCOMPARE(UpdatePackage::verify(package, asked, keys, QStringLiteral("3.0")), expected);
+    if (expected == Check::Valid) {
+        QCOMPARE(readAll(package), build);
+    } else {
+        QCOMPARE(readAll(package), bytes);
+        QVERIFY(!UpdatePackage::refusalText(expected).isEmpty());
+    }
+}
+
+// The build is signed as 3.1.4.0, as an ordinary package or as a roll-back
+// package with a ceiling, and checked against the version installed: an
+// ordinary package goes in over older versions (and its own) only, a
+// roll-back package over versions up to its ceiling; the ceiling is signed
+// like the rest, and a roll-back trailer passed off as an ordinary one does
+// not verify. A refused package is left as it came.
+void UpdatePackageTest::rollBackNeedsItsOwnSignature_data()
+{
+    QTest::addColumn<QString>("ceiling");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Check>("expected");
+    QTest::newRow("ordinary, over an older version") << "" << "3.1.3.9" << "" << Check::Valid;
+    QTest::newRow("ordinary, over its own version") << "" << "3.1.4" << "" << Check::Valid;
+    QTest::newRow("ordinary, over a newer version") << "" << "3.1.4.1" << "" << Check::RollbackRefused;
+    QTest::newRow("ordinary, over a much newer version") << "" << "10" << "" << Check::RollbackRefused;
+    QTest::newRow("roll-back, over its ceiling's version") << "3.2" << "3.2.0.0" << "" << Check::Valid;
+    QTest::newRow("roll-back, below its ceiling") << "3.2" << "3.1.9" << "" << Check::Valid;
+    QTest::newRow("roll-back, over an older version") << "3.2" << "2.0" << "" << Check::Valid;
+    QTest::newRow("roll-back, past its ceiling") << "3.2" << "3.2.0.1" << "" << Check::RollbackRefused;
+    QTest::newRow("roll-back, ceiling raised afterwards") << "3.2" << "4.0" << "raise" << Check::BadSignature;
+    QTest::newRow("roll-back, passed off as ordinary") << "3.2" << "3.0" << "ordinary" << Check::BadSignature;
+    QTest::newRow("roll-back, signed with a key not trusted") << "3.2" << "3.2" << "foreign" << Check::BadSignature;
+}
+
+void UpdatePackageTest::rollBackNeedsItsOwnSignature()
+{
+    QFETCH(QString, ceiling);
+    QFETCH(QString, installed);
+    QFETCH(QString, change);
+    QFETCH(Check, expected);
+    const QString dir =
+        work.filePath(QStringLiteral("rb-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(QDir().mkpath(dir));
+    const QString buildPath = dir + QStringLiteral("/build.sh");
+    QVERIFY(writeAll(buildPath, build));
+    const QString package = dir + QStringLiteral("/pkg.run");
+    QString error;
+    const QByteArray key = change == QLatin1String("foreign") ? foreign.privatePem : trusted.privatePem;
+    QVERIFY2(UpdatePackage::sign(buildPath, package, identity(), key, &error, ceiling), qPrintable(error));
+    const int trailer = ceiling.isEmpty() ? UpdatePackage::trailerSize : UpdatePackage::rollbackTrailerSize;
+    QCOMPARE(QFileInfo(package).size(), qint64(build.size() + trailer));
+    QByteArray bytes = readAll(package);
+    if (change == QLatin1String("raise")) {
+        // The ceiling's first part, big-endian, after the signature.
+        bytes[build.size() + UpdatePackage::signatureSize + 3] = char(4);
+        QVERIFY(writeAll(package, bytes));
+    } else if (change == QLatin1String("ordinary")) {
+        // The signature kept, the ceiling dropped, the ordinary ending.
+        bytes = build + bytes.mid(build.size(), UpdatePackage::signatureSize) +
+                bytes.mid(build.size() + UpdatePackage::signatureSize + 16, 8) + QByteArray(UpdatePackage::magic, 16);
+        QVERIFY(writeAll(package, bytes));
+    }
+    QCOMPARE(UpdatePackage::verify(package, identity(), {trusted.raw}, installed), expected);
     if (expected == Check::Valid) {
         QCOMPARE(readAll(package), build);
     } else {
@@ -299,8 +363,27 @@ void UpdatePackageTest::publishingTool()
                                QStringLiteral("3.1.4.0"),       buildPath,
                                package};
     QCOMPARE(run(signArgs), 0);
-    QCOMPARE(UpdatePackage::verify(package, identity(), keys), Check::Valid);
+    QCOMPARE(UpdatePackage::verify(package, identity(), keys, QStringLiteral("3.0")), Check::Valid);
     QCOMPARE(readAll(package), build);
+    // A roll-back package: for installations up to its ceiling only.
+    const QString rollback = dir + QStringLiteral("/dbviewer-rollback.run");
+    QStringList rollbackArgs = signArgs;
+    rollbackArgs.last() = rollback;
+    rollbackArgs << QStringLiteral("--rollback-until") << QStringLiteral("3.2");
+    QCOMPARE(run(rollbackArgs), 0);
+    const QByteArray signedRollback = readAll(rollback);
+    QCOMPARE(UpdatePackage::verify(rollback, identity(), keys, QStringLiteral("3.2.0.1")), Check::RollbackRefused);
+    QCOMPARE(readAll(rollback), signedRollback);
+    QCOMPARE(UpdatePackage::verify(rollback, identity(), keys, QStringLiteral("3.2")), Check::Valid);
+    QCOMPARE(readAll(rollback), build);
+    // A ceiling below the build's own version or no version is refused.
+    for (const QString &ceiling : {QStringLiteral("3.1"), QStringLiteral("later")}) {
+        QStringList badCeiling = signArgs;
+        badCeiling.last() = dir + QStringLiteral("/bad-ceiling.run");
+        badCeiling << QStringLiteral("--rollback-until") << ceiling;
+        QCOMPARE(run(badCeiling), 1);
+        QVERIFY(!QFile::exists(badCeiling.last()));
+    }
     // A path for a name and a key that is none are refused, nothing written.
     QStringList badName = signArgs;
     badName[badName.indexOf(QStringLiteral("dbviewer"))] = QStringLiteral("../dbviewer");

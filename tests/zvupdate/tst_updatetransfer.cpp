@@ -53,8 +53,11 @@ private slots:
     void refusedSequences_data();
     void refusedSequences();
     void refusalAndSecondBlock();
+    void serverCannotRunAheadOfTheClient();
     void trustedLinks_data();
     void trustedLinks();
+    void offerDecision_data();
+    void offerDecision();
 
 private:
     SystemUtils utils;
@@ -237,6 +240,76 @@ void UpdateTransferTest::refusalAndSecondBlock()
     QCOMPARE(QFileInfo(path).size(), size);
 }
 
+// A server that answers the lookup and at once pushes a second, different
+// answer and the blocks of a build nobody asked for: while the owner has
+// not chosen to download, the client takes neither (one question, naming
+// the first version; no file received). Once it asks, the build comes.
+void UpdateTransferTest::serverCannotRunAheadOfTheClient()
+{
+    const quint16 port = freePort();
+    auto *server = new NetEngine(1);
+    QSignalSpy started(server, &NetEngine::started);
+    server->init({{ru("ИмяСервера"), QStringLiteral("srv")},
+                 {ru("ПортСервера"), port},
+                 {ru("АдресПрослушивания"), QStringLiteral("127.0.0.1")}});
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+    const QString path = work.filePath(QStringLiteral("pushed.bin"));
+    QVERIFY(writeRandomFile(path, MiB + 5));
+    auto sendBuild = [&](const QString &to) {
+        NetEngineFileTransmitter sender(new UpdateInfo{QStringLiteral("prod"), QStringLiteral("comp"),
+                                                       QStringLiteral("Linux"), QStringLiteral("x86_64"),
+                                                       QStringLiteral("9.0.0.0"), path, QString()});
+        return sender.send(server, QStringLiteral("srv"), to);
+    };
+    int downloadsAsked = 0;
+    connect(server, &NetEngine::processCommand, this, [&](const Command &c) {
+        if (c.Cmd() == QLatin1String("cGetListUpdates")) {
+            for (const char *version : {"9.0.0.0", "1.0.0.0"}) {
+                Command answer(QStringLiteral("srv"), c.Sender(), QString(), QString(), c.Cmd());
+                answer.AddArgument(QStringLiteral("aResultCode"), QStringLiteral("aResultSuccess"));
+                answer.AddArgument(QStringLiteral("aVersion"), QString::fromLatin1(version));
+                answer.AddArgument(QStringLiteral("aThrowDown"), QStringLiteral("true"));
+                answer.AddArgument(QStringLiteral("aFileDigest"), QString::fromLatin1(sha256(path)));
+                server->sendCommand(answer);
+            }
+            sendBuild(c.Sender());
+        } else if (c.Cmd() == QLatin1String("cGetUpdate")) {
+            ++downloadsAsked;
+            sendBuild(c.Sender());
+        }
+    });
+    const QStringList dirsBefore = QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs);
+    auto *client = new UpdateClientBase(QStringLiteral("srv"), QStringLiteral("127.0.0.1"), port, false);
+    QStringList questions;
+    QList<UpdateInfo *> finished;
+    connect(client, &UpdateClientBase::questionMessage, this,
+            [&](QString message, QString, QString, QString, int) { questions.append(message); });
+    connect(client, &UpdateClientBase::updateFinished, this, [&](UpdateInfo *info) { finished.append(info); });
+    client->checkForUpdates(QStringLiteral("prod"), QStringLiteral("comp"), QStringLiteral("Linux"),
+                           QStringLiteral("x86_64"), QStringLiteral("5.0"));
+    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 20000);
+    // Time for the second answer and the pushed blocks to arrive.
+    QTest::qWait(1500);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.at(0).contains(QStringLiteral("9.0.0.0")));
+    QCOMPARE(client->getOfferedVersion(), QStringLiteral("9.0.0.0"));
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("zvupdate-*")}, QDir::Dirs), dirsBefore);
+
+    client->sendLoadUpdateCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    QCOMPARE(downloadsAsked, 1);
+    QVERIFY(finished.at(0));
+    QCOMPARE(sha256(finished.at(0)->filePath), sha256(path));
+    QFile::remove(finished.at(0)->filePath);
+    QDir().rmdir(QFileInfo(finished.at(0)->filePath).absolutePath());
+    delete finished.at(0);
+    // The check's connection stays open until the client goes.
+    delete client;
+    const QString unclosed = closeServer(server);
+    QVERIFY2(unclosed.isEmpty(), qPrintable(unclosed));
+}
+
 void UpdateTransferTest::trustedLinks_data()
 {
     QTest::addColumn<QString>("address");
@@ -260,6 +333,33 @@ void UpdateTransferTest::trustedLinks()
     // A client fetches a build only where the offered digest can be
     // trusted: over TLS, or from this machine.
     QCOMPARE(UpdateClientBase::isTrustedLink(address, secure), trusted);
+}
+
+void UpdateTransferTest::offerDecision_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("throwDown");
+    QTest::addColumn<bool>("offer");
+    QTest::newRow("newer") << "1.2.3.5" << "1.2.3.4" << "false" << true;
+    QTest::newRow("the same") << "1.2.3.4" << "1.2.3.4" << "false" << false;
+    QTest::newRow("the same, thrown down") << "1.2.3.4" << "1.2.3.4" << "true" << false;
+    QTest::newRow("older") << "1.9.0.0" << "1.10.0.0" << "false" << false;
+    QTest::newRow("older, thrown down") << "1.9.0.0" << "1.10.0.0" << "true" << true;
+    QTest::newRow("flag in another case") << "1.9.0.0" << "1.10.0.0" << "True" << false;
+    QTest::newRow("short current version") << "1.2.0.1" << "1.2" << "false" << true;
+    QTest::newRow("empty current version") << "0.0.0.1" << "" << "" << true;
+}
+
+void UpdateTransferTest::offerDecision()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, current);
+    QFETCH(QString, throwDown);
+    QFETCH(bool, offer);
+    // Only a newer build, or with the server's flag exactly "true" any other
+    // build, is offered; versions compare part by part as numbers.
+    QCOMPARE(UpdateClientBase::isOffered(offered, current, throwDown), offer);
 }
 
 QTEST_GUILESS_MAIN(UpdateTransferTest)

@@ -16,6 +16,7 @@
 #include "testdatabase.h"
 
 #include "objectdatahelper.h"
+#include "objecthelper.h"
 #include "objectdataunit.h"
 
 #include "ganttconstraint.h"
@@ -241,6 +242,71 @@ private slots:
         const KDGantt::Constraint stored = relations->constraints().first();
         relations->removeConstraint(stored);
         QCOMPARE(links(), before - 1);
+    }
+
+    // The relations drawn, removed and changed in the chart go through the
+    // link table's business logic: its subscriptions see each one, and one
+    // that refuses keeps the table as it was.
+    void relationWritesPassTheSubscriptions()
+    {
+        const ObjectHelper::ObjectInfo table = zvbizlogictest::dictionary(u("СвязиПланаРабот"));
+        QVERIFY(table.objectId != 0);
+        const auto subscribe = [&](const QString &event, const QString &script, int id) {
+            return m_db.runSql(
+                QStringLiteral("INSERT INTO s_content_meta.t_subscription (id, module_id, subscription_event_type_id, "
+                               "name_short, name_full, script_name, script_text, create_trigger) VALUES (%1, 2, "
+                               "(SELECT id FROM s_content_meta.t_subscription_event_type WHERE name_short = '%2'), "
+                               "'test%1', 'test', 'test%1', $zv$%3$zv$, false); "
+                               "INSERT INTO s_content_meta.t_subscription_table (module_id, subscription_id, table_id, "
+                               "view_order) VALUES (2, %1, %4, 0);")
+                    .arg(id)
+                    .arg(event, script)
+                    .arg(table.objectId));
+        };
+        const auto unsubscribe = [&]() {
+            const bool done = m_db.runSql(QStringLiteral(
+                "DELETE FROM s_content_meta.t_subscription_table WHERE subscription_id >= 9100; "
+                "DELETE FROM s_content_meta.t_subscription WHERE id >= 9100"));
+            objectHelper->prepareCache();
+            return done;
+        };
+        const QString refuse = u("function refuse(event, properties) { return [\"Связь не принята\", \"\", "
+                                 "\"MessageTypeWarning\"]; }");
+        QVERIFY(unsubscribe());
+        QVERIFY(subscribe(QStringLiteral("event_before_insert"), refuse, 9101));
+        QVERIFY(subscribe(QStringLiteral("event_before_delete"), refuse, 9102));
+        QVERIFY(subscribe(QStringLiteral("event_before_update"), refuse, 9103));
+        objectHelper->prepareCache();
+        zvbizlogictest::MessageRecorder messages;
+        QScopedPointer<ObjectWidget> chart(make(settings(u("ПланРабот"))));
+        KDGantt::ConstraintModel *relations = relationsOf(chart.data());
+        QVERIFY(relations);
+        const QString all = QStringLiteral("SELECT string_agg(start_item || '>' || end_item || ':' || link_type || '/' "
+                                           "|| link_direction, ',' ORDER BY id) FROM s_content.dict_work_plan_links");
+        const QString before = one(all);
+        relations->addConstraint(KDGantt::Constraint(find(chart.data(), 8), find(chart.data(), 11),
+                                                     KDGantt::Constraint::TypeRigid, KDGantt::Constraint::StartStart));
+        QCOMPARE(one(all), before);
+        const KDGantt::Constraint stored = relations->constraints().first();
+        relations->removeConstraint(stored);
+        QCOMPARE(one(all), before);
+        const KDGantt::Constraint changed(stored.startIndex(), stored.endIndex(), KDGantt::Constraint::TypeRigid,
+                                          KDGantt::Constraint::FinishFinish);
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "slotConstraintItemUpdate",
+                                          Q_ARG(KDGantt::Constraint, changed)));
+        QCOMPARE(one(all), before);
+        // Each refusal reaches the user through the business logic.
+        QCOMPARE(messages.errors.filter(u("Связь не принята")).size(), 3);
+        QVERIFY(unsubscribe());
+        // Without the refusals the same change is stored.
+        QVERIFY(QMetaObject::invokeMethod(chart.data(), "slotConstraintItemUpdate",
+                                          Q_ARG(KDGantt::Constraint, changed)));
+        QVERIFY(one(all) != before);
+        QCOMPARE(one(QStringLiteral("SELECT link_type || '/' || link_direction FROM s_content.dict_work_plan_links "
+                                    "WHERE start_item = %1 AND end_item = %2 ORDER BY id LIMIT 1")
+                         .arg(stored.startIndex().sibling(stored.startIndex().row(), 1).data(Qt::UserRole).toLongLong())
+                         .arg(stored.endIndex().sibling(stored.endIndex().row(), 1).data(Qt::UserRole).toLongLong())),
+                 QStringLiteral("1/1"));
     }
 
     void dataSourceFeed()

@@ -14,9 +14,13 @@
 #include "testdatabase.h"
 
 #include "dbutils.h"
+#include "fieldedits/fieldedit.h"
 #include "objecthelper.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -210,6 +214,67 @@ private slots:
         save();
         QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_users' AND o.access")), QStringLiteral("6"));
         QVERIFY(!source->getDataChanged());
+    }
+
+    // The filter cell of an object's action opens "Выбор фильтра" with the
+    // filter link's editor holding the cell's filter: Cancel changes
+    // nothing, OK puts the chosen filter into the cell and the right (saved
+    // as the row's "Фильтр"); the action's check box stays as it was.
+    void aFilterChosenInTheDialog()
+    {
+        objects->setCurrentItem(objectItem(objects, QStringLiteral("Справочники"), QStringLiteral("dict_goods")));
+        QTreeWidgetItem *read = action(QStringLiteral("Чтение"));
+        QVERIFY(read);
+        const Qt::CheckState checkState = read->checkState(0);
+        const QString cellText = read->text(1);
+        QSignalSpy changed(frame, SIGNAL(dataChanged(bool)));
+        QString title, chosenView;
+        QVariant shownValue;
+        const auto answer = [&](bool accept) {
+            QTimer::singleShot(0, [&, accept]() {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                title = dialog->windowTitle();
+                if (FieldEdit *edit = dialog->findChild<FieldEdit *>()) {
+                    shownValue = edit->getValue();
+                    edit->setValue(QVariant::fromValue<quint64>(7));
+                    chosenView = edit->getView();
+                }
+                if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+        };
+        answer(false);
+        emit actions->itemActivated(read, 1);
+        QCOMPARE(title, QStringLiteral("Выбор фильтра"));
+        QCOMPARE(read->text(1), cellText);
+        QCOMPARE(read->data(1, Qt::UserRole).toULongLong(), quint64(0));
+        QCOMPARE(changed.count(), 0);
+        // A click on the action's name (column 0) opens nothing.
+        title.clear();
+        answer(false);
+        emit actions->itemActivated(read, 0);
+        QApplication::processEvents();
+        QVERIFY(title.isEmpty());
+
+        answer(true);
+        emit actions->itemActivated(read, 1);
+        QCOMPARE(read->data(1, Qt::UserRole).toULongLong(), quint64(7));
+        QCOMPARE(read->text(1), chosenView);
+        QCOMPARE(read->checkState(0), checkState);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(changed.last().at(0).toBool());
+        save();
+        QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_goods' AND a.abbreviation = 'SELECT' AND o.id_filter = 7")),
+                 QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("o.nameentity = 'dict_goods' AND o.id_filter IS NOT NULL")), QStringLiteral("1"));
+        // The dialog opened again shows the filter now held.
+        answer(false);
+        emit actions->itemActivated(read, 1);
+        QCOMPARE(shownValue.toULongLong(), quint64(7));
     }
 };
 

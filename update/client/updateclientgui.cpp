@@ -91,6 +91,7 @@ void UpdateClientGui::checkForUpdates(const QString &product, const QString &com
     inProgress = true;
     downloading = false;
     requested = UpdateInfo{product, component, platform, architecture, QString(), QString(), QString()};
+    installedVersion = version;
     delete client;
     client = new UpdateClientBase(serverName, serverAddress, serverPort, secure, nullptr);
     // A server that is not there costs a moment, not the engine's five
@@ -165,10 +166,13 @@ void UpdateClientGui::onUpdateFinished(UpdateInfo *_updateInfo)
     updateResult = 1;
     // Whatever server offered it and whatever digest that server gave, the
     // package is installed only when a trusted publisher signed this very
-    // build; anything else is removed unstarted.
+    // build, and an older one than the program's own only when he signed
+    // it as a roll-back for this version; anything else is removed
+    // unstarted.
     UpdateInfo identity = requested;
     identity.version = client ? client->getOfferedVersion() : QString();
-    const UpdatePackage::Check check = UpdatePackage::verify(_updateInfo->filePath, identity, trustedKeys);
+    const UpdatePackage::Check check =
+        UpdatePackage::verify(_updateInfo->filePath, identity, trustedKeys, installedVersion);
     if (check != UpdatePackage::Check::Valid) {
         const QString text = UpdatePackage::refusalText(check);
         ZV_LOG(Log::ErrorMessages) << "UpdateClientGui::" << text << _updateInfo->filePath;

@@ -70,6 +70,9 @@ private:
     QList<QByteArray> trustedKeys;
     // The build asked for: what the package's signature must name.
     UpdateInfo requested;
+    // The version installed now: an older package must be signed as a
+    // roll-back for it.
+    QString installedVersion;
     bool checkWaitDialog = true;
     bool downloading = false;
 };

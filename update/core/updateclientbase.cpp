@@ -178,6 +178,8 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
         return;
     const QString name = _cmd.Cmd();
     if (name == QLatin1String(cmdGetListUpdates)) {
+        if (stage != Stage::Asking)
+            return;
         waitTimer->stop();
         emit updateProgress(QString(), false);
         if (_cmd.GetArgument(QString::fromLatin1(argResultCode)).toString() != QLatin1String(resultSuccess)) {
@@ -201,12 +203,15 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
             fail(ru("Обновление по незащищенному соединению не загружается"));
             return;
         }
+        stage = Stage::Deciding;
         emit questionMessage(ru("Для продукта %1 %2 доступна версия %3.").arg(productName, componentName,
                                                                               offeredVersion) +
                                  QLatin1Char('\n') + ru("Загрузить обновление?"),
                              ru("Доступна новая версия"), ru("Загрузить"), ru("Отмена"), 1);
         return;
     }
+    if (stage != Stage::Downloading)
+        return;
     if (name == QLatin1String(cmdGetUpdate)) {
         // The server refused the download: end the check at once rather
         // than wait for the time-out.
@@ -247,8 +252,9 @@ void UpdateClientBase::on_client_processCommand(const Command &_cmd)
 
 void UpdateClientBase::sendLoadUpdateCommand()
 {
-    if (finished)
+    if (finished || stage != Stage::Deciding)
         return;
+    stage = Stage::Downloading;
     emit updateProgress(ru("Загрузка обновления..."), true);
     Command cmd(clientName, serverName, QString(), QString(), QString::fromLatin1(cmdGetUpdate));
     cmd.AddArgument(QString::fromLatin1(argProductName), productName);

@@ -84,6 +84,12 @@ protected:
     bool errorFlag = false;
     QString errorText;
     bool finished = false;
+    // Where the check stands: a list answer is taken while asking only, and
+    // blocks (or a download's refusal) only once the owner chose to
+    // download, so a server cannot change the version the question named
+    // nor push a build nobody asked for.
+    enum class Stage { Asking, Deciding, Downloading };
+    Stage stage = Stage::Asking;
 };
 
 // Runs a check unattended and accepts every offer (the update server's

@@ -20,6 +20,7 @@
 #include <openssl/x509.h>
 
 const char UpdatePackage::magic[17] = "zvupdate-sig-v1\n";
+const char UpdatePackage::rollbackMagic[17] = "zvupdate-sig-v2\n";
 
 namespace {
 
@@ -99,6 +100,27 @@ QByteArray rawOf(EVP_PKEY *key)
     return raw;
 }
 
+// The four parts of a version, big-endian, as a roll-back trailer holds
+// its ceiling; and back.
+QByteArray versionBytes(const BuildVersion &v)
+{
+    QByteArray out(16, Qt::Uninitialized);
+    const quint32 parts[4] = {quint32(v.major), quint32(v.minor), quint32(v.build), quint32(v.revision)};
+    for (int i = 0; i < 4; ++i)
+        qToBigEndian<quint32>(parts[i], out.data() + 4 * i);
+    return out;
+}
+
+BuildVersion versionOfBytes(const char *bytes)
+{
+    BuildVersion v;
+    v.major = qint32(qFromBigEndian<quint32>(bytes));
+    v.minor = qint32(qFromBigEndian<quint32>(bytes + 4));
+    v.build = qint32(qFromBigEndian<quint32>(bytes + 8));
+    v.revision = qint32(qFromBigEndian<quint32>(bytes + 12));
+    return v;
+}
+
 bool verifies(const QByteArray &rawKey, const QByteArray &message, const QByteArray &signature)
 {
     const Pkey key = rawPublicKey(rawKey);
@@ -114,20 +136,23 @@ bool verifies(const QByteArray &rawKey, const QByteArray &message, const QByteAr
 
 QByteArray UpdatePackage::statement(const QString &product, const QString &component, const QString &platform,
                                     const QString &architecture, const QString &version, const QString &fileName,
-                                    const QByteArray &buildDigestHex)
+                                    const QByteArray &buildDigestHex, const QString &rollbackCeiling)
 {
-    QByteArray out("zvupdate package 1\n");
-    const QList<QByteArray> fields{product.toUtf8(),      component.toUtf8(),
-                                   platform.toUtf8(),     architecture.toUtf8(),
-                                   versionText(version).toUtf8(), fileName.toUtf8(),
-                                   buildDigestHex.toLower()};
+    const bool rollback = !rollbackCeiling.isEmpty();
+    QByteArray out(rollback ? "zvupdate rollback package 2\n" : "zvupdate package 1\n");
+    QList<QByteArray> fields{product.toUtf8(),      component.toUtf8(),
+                             platform.toUtf8(),     architecture.toUtf8(),
+                             versionText(version).toUtf8(), fileName.toUtf8(),
+                             buildDigestHex.toLower()};
+    if (rollback)
+        fields.append(versionText(rollbackCeiling).toUtf8());
     for (const QByteArray &f : fields)
         out += QByteArray::number(f.size()) + ':' + f + '\n';
     return out;
 }
 
 bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, const UpdateInfo &identity,
-                         const QByteArray &privateKeyPem, QString *error)
+                         const QByteArray &privateKeyPem, QString *error, const QString &rollbackCeiling)
 {
     const ErrorQueueClear clearErrors;
     auto failWith = [error](const QString &text) {
@@ -141,6 +166,11 @@ bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, c
         return failWith(QStringLiteral("the signing key is not an Ed25519 private key in PEM"));
     if (!NetEngineFileTransmitter::isPlainName(QFileInfo(packagePath).fileName()))
         return failWith(QStringLiteral("the package's file name is not a plain name"));
+    const bool rollback = !rollbackCeiling.isEmpty();
+    if (rollback && (!NetEngineFileTransmitter::isVersionText(rollbackCeiling) ||
+                     BuildVersion::compare(BuildVersion::fromString(rollbackCeiling),
+                                           BuildVersion::fromString(identity.version)) < 0))
+        return failWith(QStringLiteral("the roll-back ceiling must be a version not below the build's own"));
 
     QFile build(buildPath);
     if (!build.open(QIODevice::ReadOnly))
@@ -151,7 +181,7 @@ bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, c
         return failWith(QStringLiteral("the build %1 cannot be read").arg(buildPath));
     const QByteArray message =
         statement(identity.productName, identity.componentName, identity.platformName, identity.architectureName,
-                  identity.version, QFileInfo(packagePath).fileName(), digest);
+                  identity.version, QFileInfo(packagePath).fileName(), digest, rollbackCeiling);
     const MdCtx ctx(EVP_MD_CTX_new());
     QByteArray signature(signatureSize, Qt::Uninitialized);
     size_t signatureLength = size_t(signatureSize);
@@ -172,17 +202,19 @@ bool UpdatePackage::sign(const QString &buildPath, const QString &packagePath, c
             return failWith(QStringLiteral("the package %1 cannot be written").arg(packagePath));
     }
     QByteArray trailer = signature;
+    if (rollback)
+        trailer += versionBytes(BuildVersion::fromString(rollbackCeiling));
     char lengthBytes[8];
     qToBigEndian<quint64>(quint64(length), lengthBytes);
     trailer.append(lengthBytes, 8);
-    trailer.append(magic, 16);
+    trailer.append(rollback ? rollbackMagic : magic, 16);
     if (out.write(trailer) != trailer.size() || !out.commit())
         return failWith(QStringLiteral("the package %1 cannot be written").arg(packagePath));
     return true;
 }
 
 UpdatePackage::Check UpdatePackage::verify(const QString &path, const UpdateInfo &identity,
-                                           const QList<QByteArray> &publicKeys)
+                                           const QList<QByteArray> &publicKeys, const QString &installedVersion)
 {
     const ErrorQueueClear clearErrors;
     if (publicKeys.isEmpty())
@@ -193,22 +225,33 @@ UpdatePackage::Check UpdatePackage::verify(const QString &path, const UpdateInfo
     const qint64 size = file.size();
     if (size < trailerSize)
         return Check::Unsigned;
-    if (!file.seek(size - trailerSize))
+    if (!file.seek(size - 16))
         return Check::Unreadable;
-    const QByteArray trailer = file.read(trailerSize);
-    if (trailer.size() != trailerSize)
+    const QByteArray ending = file.read(16);
+    if (ending.size() != 16)
         return Check::Unreadable;
-    if (trailer.mid(signatureSize + 8) != QByteArray(magic, 16))
+    const bool rollback = ending == QByteArray(rollbackMagic, 16);
+    if (!rollback && ending != QByteArray(magic, 16))
         return Check::Unsigned;
-    const quint64 length = qFromBigEndian<quint64>(trailer.constData() + signatureSize);
-    if (length != quint64(size - trailerSize))
+    const int trailerLength = rollback ? rollbackTrailerSize : trailerSize;
+    if (size < trailerLength)
+        return Check::Unsigned;
+    if (!file.seek(size - trailerLength))
+        return Check::Unreadable;
+    const QByteArray trailer = file.read(trailerLength);
+    if (trailer.size() != trailerLength)
+        return Check::Unreadable;
+    const quint64 length = qFromBigEndian<quint64>(trailer.constData() + trailerLength - 24);
+    if (length != quint64(size - trailerLength))
         return Check::BadSignature;
+    const QString ceiling =
+        rollback ? versionOfBytes(trailer.constData() + signatureSize).toString() : QString();
     const QByteArray digest = digestOfPrefix(file, qint64(length));
     if (digest.isEmpty())
         return Check::Unreadable;
     const QByteArray message =
         statement(identity.productName, identity.componentName, identity.platformName, identity.architectureName,
-                  identity.version, QFileInfo(path).fileName(), digest);
+                  identity.version, QFileInfo(path).fileName(), digest, ceiling);
     const QByteArray signature = trailer.left(signatureSize);
     bool ok = false;
     for (const QByteArray &key : publicKeys) {
@@ -219,6 +262,13 @@ UpdatePackage::Check UpdatePackage::verify(const QString &path, const UpdateInfo
     }
     if (!ok)
         return Check::BadSignature;
+    // An older build than the one installed goes in only when the
+    // publisher signed it as a roll-back for this installed version: a
+    // server cannot take an installation back to a build it has outgrown.
+    const BuildVersion installed = BuildVersion::fromString(installedVersion);
+    if (BuildVersion::compare(BuildVersion::fromString(identity.version), installed) < 0 &&
+        (!rollback || BuildVersion::compare(installed, BuildVersion::fromString(ceiling)) > 0))
+        return Check::RollbackRefused;
     // What is started is the build as signed, without its trailer.
     if (!file.resize(qint64(length)))
         return Check::Unreadable;
@@ -238,6 +288,8 @@ QString UpdatePackage::refusalText(Check check)
         return ru("Обновление не установлено: подпись пакета обновления не подтверждена ключом издателя");
     case Check::Unreadable:
         return ru("Обновление не установлено: пакет обновления не читается");
+    case Check::RollbackRefused:
+        return ru("Обновление не установлено: возврат к более ранней версии не разрешён издателем");
     }
     return QString();
 }

@@ -19,34 +19,51 @@
 //
 // Trailer (the package's last 88 bytes):
 //   signature (64 bytes) | build length (8 bytes, big-endian) | "zvupdate-sig-v1\n"
+//
+// A package is installed over an older version only. Going back to an
+// earlier version takes a roll-back package: the publisher signs, with the
+// rest, the highest installed version it may replace (its ceiling), so an
+// old build the publisher once released cannot be offered again to
+// installations that have moved past it. Its trailer (the last 104 bytes):
+//   signature (64) | ceiling (4 x 4 bytes, big-endian) | build length (8) | "zvupdate-sig-v2\n"
 class ZVUPDATE_EXPORT UpdatePackage
 {
 public:
-    enum class Check { Valid, NoKey, Unsigned, BadSignature, Unreadable };
+    enum class Check { Valid, NoKey, Unsigned, BadSignature, Unreadable, RollbackRefused };
 
     static constexpr int signatureSize = 64;
     static constexpr int trailerSize = 88;
+    static constexpr int rollbackTrailerSize = 104;
     static const char magic[17];
+    static const char rollbackMagic[17];
 
     // What the signature covers: each field length-prefixed, so that no two
-    // identities read alike; the version in its four-number form.
+    // identities read alike; the version in its four-number form. A
+    // roll-back package's statement has a form of its own and names its
+    // ceiling as well.
     static QByteArray statement(const QString &product, const QString &component, const QString &platform,
                                 const QString &architecture, const QString &version, const QString &fileName,
-                                const QByteArray &buildDigestHex);
+                                const QByteArray &buildDigestHex, const QString &rollbackCeiling = QString());
 
     // Writes the package of the build to packagePath. Its file name is
     // signed with the rest: the name the build is served, received and
     // started by. The private key is an Ed25519 key in PEM (as
     // generateKeyPair or "openssl genpkey -algorithm ed25519" write it).
-    // False with the reason in *error.
+    // False with the reason in *error. With a rollbackCeiling (a version
+    // not below the build's own) the package is a roll-back package that
+    // may replace installed versions up to and including the ceiling.
     static bool sign(const QString &buildPath, const QString &packagePath, const UpdateInfo &identity,
-                     const QByteArray &privateKeyPem, QString *error);
+                     const QByteArray &privateKeyPem, QString *error, const QString &rollbackCeiling = QString());
 
     // Checks the package at path against the identity the client asked for
-    // and was offered (the file name is the path's) and the trusted public
-    // keys. On Valid the trailer is cut off, so the file is the build as
-    // it was signed; otherwise the file is left as it came.
-    static Check verify(const QString &path, const UpdateInfo &identity, const QList<QByteArray> &publicKeys);
+    // and was offered (the file name is the path's), the trusted public
+    // keys and the version installed now: a package of an older version
+    // than the installed one is Valid only as a roll-back package whose
+    // ceiling is not below the installed version (RollbackRefused
+    // otherwise). On Valid the trailer is cut off, so the file is the build
+    // as it was signed; otherwise the file is left as it came.
+    static Check verify(const QString &path, const UpdateInfo &identity, const QList<QByteArray> &publicKeys,
+                        const QString &installedVersion);
 
     // The message a refused package is shown with (empty for Valid).
     static QString refusalText(Check check);

@@ -11,6 +11,7 @@
 //   zvupdatepublish --key <private.pem> --product <p> --component <c>
 //                   --platform <pl> --architecture <a> --version <v>
 //                   <build> <package>
+//                   [--rollback-until <version>]
 //                   [--upload <address> [--port <n>] [--server-name <name>]
 //                    [--secure] --publisher-key-file <file>]
 //       writes the signed package (its file name is signed too: the name it
@@ -18,6 +19,11 @@
 //       update server with the publishers' key read from the file, where
 //       it becomes the component's current version. The key is sent only
 //       over TLS or to this machine's loopback.
+//       With --rollback-until the package is a roll-back package: the
+//       desktop program installs it over installed versions up to that one
+//       (an older build is installed over a newer one only so); uploaded,
+//       it is made the current version offered to installations ahead of
+//       it as well.
 //
 // Exit codes: 0 done, 1 refused (bad arguments, unreadable key or build,
 // upload refused), 2 the server not reached.
@@ -28,7 +34,9 @@
 #include "netenginefiletransmitter.h"
 #include "systemutils.h"
 #include "updateclientbase.h"
+#include "updatecommands.h"
 #include "updatepackage.h"
+#include "updatesettings.h"
 #include "zvconstants.h"
 
 #include <QCommandLineParser>
@@ -75,8 +83,56 @@ bool writePrivateKey(const QString &path, const QByteArray &pem)
     return written && synced;
 }
 
+// Makes the uploaded roll-back version current with the roll-back offer
+// ("cSetCurrentVersion" sets it), and waits until the server offers it so:
+// a later record of the upload itself would clear the offer again, so the
+// change is asked for until the server's answer shows it.
+bool offerRollBack(NetEngine &engine, const QString &clientName, const QString &serverName,
+                   const UpdateInfo &identity, const QString &publisherKey)
+{
+    using namespace zvupdate;
+    auto withIdentity = [&](const char *name) {
+        Command cmd(clientName, serverName, QString(), QString(), QString::fromLatin1(name));
+        cmd.AddArgument(QString::fromLatin1(argProductName), identity.productName, 1);
+        cmd.AddArgument(QString::fromLatin1(argComponentName), identity.componentName, 1);
+        cmd.AddArgument(QString::fromLatin1(argPlatformName), identity.platformName, 1);
+        cmd.AddArgument(QString::fromLatin1(argArchitectureName), identity.architectureName, 1);
+        return cmd;
+    };
+    const QString version = BuildVersion::fromString(identity.version).toString();
+    QElapsedTimer waited;
+    waited.start();
+    bool asked = false;
+    while (waited.elapsed() < 30000) {
+        Command ask = withIdentity(cmdGetListUpdates);
+        Command answer(serverName, clientName, QString(), QString(), QString::fromLatin1(cmdGetListUpdates));
+        if (!engine.sendCommandAndWaitCommand(ask, answer, 10))
+            return false;
+        const bool current =
+            answer.GetArgument(QString::fromLatin1(argResultCode)).toString() == QLatin1String(resultSuccess) &&
+            BuildVersion::fromString(answer.GetArgument(QString::fromLatin1(argVersion)).toString()).toString() ==
+                version;
+        if (current && answer.GetArgument(QString::fromLatin1(argThrowDown)).toString() == QLatin1String("true"))
+            return true;
+        if (current || !asked) {
+            Command set = withIdentity(cmdSetCurrentVersion);
+            set.AddArgument(QString::fromLatin1(argVersion), version, 1);
+            set.AddArgument(QString::fromLatin1(argPublisherKey), publisherKey, 1);
+            if (!engine.sendCommand(set))
+                return false;
+            asked = true;
+        }
+        // The server takes changes in once a second.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 1200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    }
+    return false;
+}
+
 int upload(const QString &packagePath, const UpdateInfo &identity, const QString &address, int port,
-           const QString &serverName, bool secure, const QString &publisherKey)
+           const QString &serverName, bool secure, const QString &publisherKey, bool rollback)
 {
     const QString clientName = QUuid::createUuid().toString();
     NetEngine engine(0);
@@ -107,12 +163,15 @@ int upload(const QString &packagePath, const UpdateInfo &identity, const QString
     sender.setWaitConfirmation();
     sender.setPublisherKey(publisherKey);
     const bool sent = sender.send(&engine, clientName, serverName);
+    const bool offered = !sent || !rollback || offerRollBack(engine, clientName, serverName, identity, publisherKey);
     engine.exit();
     engine.destroy();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!sent)
         return refuse(QStringLiteral("the update server refused the package"));
     fprintf(stdout, "uploaded %s\n", qPrintable(QFileInfo(packagePath).fileName()));
+    if (!offered)
+        return refuse(QStringLiteral("the update server did not make the roll-back version current"));
     return 0;
 }
 
@@ -158,9 +217,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption publisherKeyOption(QStringLiteral("publisher-key-file"),
                                                 QStringLiteral("The file holding the publishers' key."),
                                                 QStringLiteral("file"));
+    const QCommandLineOption rollbackOption(
+        QStringLiteral("rollback-until"),
+        QStringLiteral("Sign a roll-back package: installed versions up to this one may go back to the build."),
+        QStringLiteral("version"));
     parser.addOptions({generateOption, publicOption, keyOption, productOption, componentOption, platformOption,
-                       architectureOption, versionOption, uploadOption, portOption, serverNameOption, secureOption,
-                       publisherKeyOption});
+                       architectureOption, versionOption, rollbackOption, uploadOption, portOption,
+                       serverNameOption, secureOption, publisherKeyOption});
     parser.addPositionalArgument(QStringLiteral("build"), QStringLiteral("The build to sign."));
     parser.addPositionalArgument(QStringLiteral("package"), QStringLiteral("The package to write."));
     parser.process(app);
@@ -198,6 +261,8 @@ int main(int argc, char *argv[])
             return refuse(QStringLiteral("--product, --component, --platform and --architecture must be plain names"));
     if (!NetEngineFileTransmitter::isVersionText(identity.version))
         return refuse(QStringLiteral("--version must be one to four numbers joined by dots"));
+    if (parser.isSet(rollbackOption) && !NetEngineFileTransmitter::isVersionText(parser.value(rollbackOption)))
+        return refuse(QStringLiteral("--rollback-until must be one to four numbers joined by dots"));
     if (QFileInfo(files.at(0)).absoluteFilePath() == QFileInfo(files.at(1)).absoluteFilePath())
         return refuse(QStringLiteral("the package must not be the build itself"));
 
@@ -221,7 +286,8 @@ int main(int argc, char *argv[])
     if (!readFile(parser.value(keyOption), &privatePem))
         return refuse(QStringLiteral("the private key %1 cannot be read").arg(parser.value(keyOption)));
     QString error;
-    const bool signedOk = UpdatePackage::sign(files.at(0), files.at(1), identity, privatePem, &error);
+    const bool signedOk =
+        UpdatePackage::sign(files.at(0), files.at(1), identity, privatePem, &error, parser.value(rollbackOption));
     privatePem.fill('\0');
     if (!signedOk)
         return refuse(error);
@@ -231,5 +297,6 @@ int main(int argc, char *argv[])
         return 0;
 
     return upload(files.at(1), identity, parser.value(uploadOption), port, parser.value(serverNameOption),
-                  parser.isSet(secureOption), QString::fromUtf8(publisherKey.trimmed()));
+                  parser.isSet(secureOption), QString::fromUtf8(publisherKey.trimmed()),
+                  parser.isSet(rollbackOption));
 }

@@ -49,21 +49,22 @@ FilterSetupProcedureBusinessLogic::FilterSetupProcedureBusinessLogic(const Objec
 void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
 {
     Q_UNUSED(operation)
-    FieldsHelper *helper = fieldsHelperOf(properties);
-    if (!helper)
-        return;
     if (systemUtils)
         systemUtils->showWaitDialog(false, false);
-    fieldsHelper = helper;
-    refreshReceiver = refreshReceiverOf(properties);
-    refreshMethod = refreshMethodOf(properties);
+    FieldsHelper *helper = fieldsHelperOf(properties);
+    if (!helper) {
+        if (systemUtils)
+            systemUtils->hideWaitDialog(QString(), true);
+        return;
+    }
+    DialogState state;
+    state.fieldsHelper = helper;
     const DataHelper::DataUnit unit = tableUnitOf(helper);
-    mainTableMetaAlias = unit.tableMetaAlias;
+    state.mainTableMetaAlias = unit.tableMetaAlias;
 
     const QList<FieldInfo> mainFields = prepareMainFields(*helper);
-    preparedFields.clear();
     for (const FieldInfo &field : mainFields)
-        preparedFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+        state.preparedFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
 
     ObjectPropertyList dialogProperties;
     dialogProperties << valueProperty(QStringLiteral("windowTitle"),
@@ -81,11 +82,10 @@ void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operatio
     // its fields beneath; the tree is shown only when there are fields.
     QVariantList partRows;
     QList<FieldInfo> partFields;
-    preparePartTables(helper, partRows, partFields, false);
-    preparePartTables(helper, partRows, partFields, true);
-    preparedPartFields.clear();
+    preparePartTables(helper, state.mainTableMetaAlias, partRows, partFields, false);
+    preparePartTables(helper, state.mainTableMetaAlias, partRows, partFields, true);
     for (const FieldInfo &field : qAsConst(partFields))
-        preparedPartFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
+        state.preparedPartFields.insert(field.properties.value(QStringLiteral("treeItemName")).toString(), field);
     QStringList fieldTrees{text(mainTreeName)};
     if (!partFields.isEmpty()) {
         dialogProperties << valueProperty(QStringLiteral("visible"), true, QStringList{text(partTreeFrameName)});
@@ -116,30 +116,56 @@ void FilterSetupProcedureBusinessLogic::executeOperation(const QString &operatio
         if (const ObjectPropertyPointer incoming = findIncoming(properties, QLatin1String(name)))
             dialogProperties << incoming;
     }
+    // The dialog's accepted filters and its opened link rows come to this
+    // procedure; the dialog that sends them says which table they are for.
+    dialogProperties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("filtersSaved(QVariantList)"), text(dialogName),
+        QStringLiteral("1saveFilters(QVariantList)"), this, true));
+    dialogProperties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("onAfterExpandLinkFieldSignal(FieldInfo,QVariantMap)"), text(dialogName),
+        QStringLiteral("1onAfterExpandLinkField(FieldInfo,QVariantMap)"), this, true));
 
-    if (dialog)
-        closeDialog(dialog);
     // A project's own "setFiltersDialog.<table alias>" comes before the
-    // generic dialog.
+    // generic dialog. An earlier dialog (of another table) stays as it is.
     const QString objectClass = dialogClass(QStringLiteral("setFiltersDialog"), helper);
-    dialog = createDialog(text(dialogName), objectClass, dialogProperties);
+    QPointer<ObjectWidget> dialog = createDialog(text(dialogName), objectClass, dialogProperties);
     if (dialog) {
         ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::Dialog" << objectClass;
-        wireDialog();
+        lastDialog = dialog;
+        dialogStates.insert(dialog.data(), state);
+        connect(dialog, &QObject::destroyed, this, [this](QObject *gone) { dialogStates.remove(gone); });
+        wireDialog(dialog);
     } else {
         ZV_LOG(Log::Messages) << "FilterSetupProcedureBusinessLogic::No dialog component" << objectClass;
     }
+    // Hidden before the dialog shows: a modal dialog returns from its
+    // refresh only when the user has closed it.
     if (systemUtils)
         systemUtils->hideWaitDialog(QString(), true);
-    showDialog(dialog);
+    if (dialog)
+        dialog->refreshWidget();
+    if (dialog)
+        dialog->showWidget();
+    if (dialog) {
+        dialog->connectToVirtualSignal(QStringLiteral("addNewFieldInfoListSignal(QList<FieldInfo>)"), this,
+                                       QStringLiteral("addNewFieldInfoList(QList<FieldInfo>)"));
+        dialog->connectToVirtualSignal(QStringLiteral("addNewTreeItemsSignal(QVariantList,QVariantMap)"), this,
+                                       QStringLiteral("addNewTreeItems(QVariantList,QVariantMap)"));
+    }
 }
 
-void FilterSetupProcedureBusinessLogic::wireDialog()
+void FilterSetupProcedureBusinessLogic::wireDialog(ObjectWidget *dialog)
 {
     ObjectWidget *editor = partOf(dialog, text(editorName));
     if (editor) {
-        connect(editor, SIGNAL(sendFilters(QVariantList)), this, SLOT(saveFilters(QVariantList)));
-        connect(this, SIGNAL(addNewFieldInfoList(QList<FieldInfo>)), editor, SLOT(onAddNewFieldInfoList(QList<FieldInfo>)));
+        // The fields a link row opens are the editor's to know, for this
+        // dialog only (the procedure serves every open dialog).
+        QPointer<ObjectWidget> editorOfDialog = editor;
+        connect(this, &FilterSetupProcedureBusinessLogic::addNewFieldInfoList, editor,
+                [this, editorOfDialog](const QList<FieldInfo> &fields) {
+                    if (editorOfDialog && expandingDialog && partOf(expandingDialog, text(editorName)) == editorOfDialog)
+                        QMetaObject::invokeMethod(editorOfDialog, "onAddNewFieldInfoList", Q_ARG(QList<FieldInfo>, fields));
+                });
         // The bin beside the editor: shown while an element is lifted, a
         // release over it deletes the element.
         if (ObjectWidget *bin = partOf(dialog, text("КорзинаФильтров"))) {
@@ -149,47 +175,45 @@ void FilterSetupProcedureBusinessLogic::wireDialog()
             connect(bin, SIGNAL(leaveFromTrashBox()), editor, SLOT(on_leaveFromTrashBox()));
         }
     }
-    wireFieldTree(text(mainTreeName));
-    wireFieldTree(text(partTreeName));
+    wireFieldTree(dialog, text(mainTreeName));
+    wireFieldTree(dialog, text(partTreeName));
+    QPointer<ObjectWidget> owner = dialog;
     if (QTreeWidget *tree = treeOf(dialog, text(operatorTreeName))) {
         tree->setDragEnabled(false);
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
-                [this](QTreeWidgetItem *item, int) { addOperatorToFilter(item); });
+                [this, owner](QTreeWidgetItem *item, int) { addOperatorToFilter(owner, item); });
     }
     if (QTreeWidget *tree = treeOf(dialog, text(optionTreeName))) {
         tree->setDragEnabled(false);
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
-                [this](QTreeWidgetItem *item, int) { addOptionToFilter(item); });
+                [this, owner](QTreeWidgetItem *item, int) { addOptionToFilter(owner, item); });
         // Enter on a row found by typing its first letters, as a double click.
-        connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item, int) {
+        connect(tree, &QTreeWidget::itemActivated, this, [this, owner](QTreeWidgetItem *item, int) {
             if (QApplication::mouseButtons() == Qt::NoButton)
-                addOptionToFilter(item);
+                addOptionToFilter(owner, item);
         });
     }
 }
 
 // A double click on a field row adds a condition for the field, opening a
 // link row adds the fields of the dictionary it refers to.
-void FilterSetupProcedureBusinessLogic::wireFieldTree(const QString &treeName)
+void FilterSetupProcedureBusinessLogic::wireFieldTree(ObjectWidget *dialog, const QString &treeName)
 {
     QTreeWidget *tree = treeOf(dialog, treeName);
     if (!tree)
         return;
     tree->setDragEnabled(false);
     new LinkRowsClosedOnShow(tree);
+    QPointer<ObjectWidget> owner = dialog;
     connect(tree, &QTreeWidget::itemDoubleClicked, this,
-            [this, treeName](QTreeWidgetItem *item, int) { addFieldToFilter(item, treeName); });
+            [this, owner, treeName](QTreeWidgetItem *item, int) { addFieldToFilter(owner, item, treeName); });
     connect(tree, &QTreeWidget::itemExpanded, this,
-            [this, treeName](QTreeWidgetItem *item) { expandItem(item, treeName); });
+            [this, owner, treeName](QTreeWidgetItem *item) { expandItem(owner, item, treeName); });
 }
 
-QHash<QString, FieldInfo> &FilterSetupProcedureBusinessLogic::preparedFieldsOf(const QString &treeName)
-{
-    return treeName == text(partTreeName) ? preparedPartFields : preparedFields;
-}
-
-void FilterSetupProcedureBusinessLogic::preparePartTables(FieldsHelper *helper, QVariantList &rows,
-                                                          QList<FieldInfo> &fields, bool virtualParts)
+void FilterSetupProcedureBusinessLogic::preparePartTables(FieldsHelper *helper, const QString &mainTableMetaAlias,
+                                                          QVariantList &rows, QList<FieldInfo> &fields,
+                                                          bool virtualParts)
 {
     if (!helper || !objectHelper || !objectDataHelper)
         return;
@@ -275,14 +299,14 @@ QVariantList FilterSetupProcedureBusinessLogic::makeOperatorTreeColumns() const
 
 // A double click on an operator row adds a group of that operator to the
 // editor, on "Произвольный" a custom condition.
-void FilterSetupProcedureBusinessLogic::addOperatorToFilter(QTreeWidgetItem *item)
+void FilterSetupProcedureBusinessLogic::addOperatorToFilter(ObjectWidget *dialog, QTreeWidgetItem *item)
 {
     if (!item)
         return;
     const QString name = item->data(0, treeNameRole).toString();
     for (const QVariant &row : makeOperatorTreeItems() + makeCustomFilterTreeItems()) {
         if (row.toMap().value(QStringLiteral("name")).toString() == name) {
-            addDataToFilter(row.toMap().value(QStringLiteral("data")).toMap());
+            addDataToFilter(dialog, row.toMap().value(QStringLiteral("data")).toMap());
             return;
         }
     }
@@ -290,7 +314,7 @@ void FilterSetupProcedureBusinessLogic::addOperatorToFilter(QTreeWidgetItem *ite
 
 // A double click on an option row makes the option the value of the
 // condition the user works in (the editor checks the option).
-void FilterSetupProcedureBusinessLogic::addOptionToFilter(QTreeWidgetItem *item)
+void FilterSetupProcedureBusinessLogic::addOptionToFilter(ObjectWidget *dialog, QTreeWidgetItem *item)
 {
     ObjectWidget *editor = partOf(dialog, text(editorName));
     if (!item || !editor)
@@ -305,7 +329,7 @@ void FilterSetupProcedureBusinessLogic::addOptionToFilter(QTreeWidgetItem *item)
                                         QString(), text("Значение из опции"));
 }
 
-void FilterSetupProcedureBusinessLogic::addDataToFilter(const QVariantMap &data)
+void FilterSetupProcedureBusinessLogic::addDataToFilter(ObjectWidget *dialog, const QVariantMap &data)
 {
     ObjectWidget *editor = partOf(dialog, text(editorName));
     if (!editor)
@@ -316,27 +340,32 @@ void FilterSetupProcedureBusinessLogic::addDataToFilter(const QVariantMap &data)
     QMetaObject::invokeMethod(editor, "addFilterElementFromData", Q_ARG(QVariantMap, mime));
 }
 
-void FilterSetupProcedureBusinessLogic::addFieldToFilter(QTreeWidgetItem *item, const QString &treeName)
+void FilterSetupProcedureBusinessLogic::addFieldToFilter(ObjectWidget *dialog, QTreeWidgetItem *item,
+                                                         const QString &treeName)
 {
-    if (!item)
+    if (!item || !dialog || !dialogStates.contains(dialog))
         return;
+    const DialogState &state = dialogStates[dialog];
     const QString name = item->data(0, treeNameRole).toString();
-    const QHash<QString, FieldInfo> &prepared = preparedFieldsOf(treeName);
+    const QHash<QString, FieldInfo> &prepared =
+        treeName == text(partTreeName) ? state.preparedPartFields : state.preparedFields;
     if (!prepared.contains(name))
         return;
     const FieldInfo field = prepared.value(name);
     if (field.properties.value(QStringLiteral("isGroup")).toBool())
         return;
-    addDataToFilter(rowData(field, mainTableMetaAlias));
+    addDataToFilter(dialog, rowData(field, state.mainTableMetaAlias));
 }
 
-void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item, const QString &treeName)
+void FilterSetupProcedureBusinessLogic::expandItem(ObjectWidget *dialog, QTreeWidgetItem *item, const QString &treeName)
 {
-    if (!item || item->childCount() != 1
+    if (!item || !dialog || !dialogStates.contains(dialog) || item->childCount() != 1
         || !item->child(0)->data(0, treeNameRole).toString().startsWith(QLatin1String("dummy_")))
         return;
+    DialogState &state = dialogStates[dialog];
     const QString name = item->data(0, treeNameRole).toString();
-    QHash<QString, FieldInfo> &prepared = preparedFieldsOf(treeName);
+    QHash<QString, FieldInfo> &prepared =
+        treeName == text(partTreeName) ? state.preparedPartFields : state.preparedFields;
     if (!prepared.contains(name))
         return;
     // While the dialog fills its trees (before it is shown) a tree opens
@@ -351,7 +380,8 @@ void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item, const 
     QVariantMap rowMap{{QStringLiteral("name"), name},
                        {QStringLiteral("id"), item->data(0, Qt::UserRole)},
                        {QStringLiteral("treeName"), treeName}};
-    const QList<FieldInfo> fields = prepareLinkTableFields(prepared.value(name), fieldsHelper);
+    const QList<FieldInfo> fields =
+        prepareLinkTableFields(prepared.value(name), state.fieldsHelper, state.mainTableMetaAlias);
     // Each tree numbers its rows from its own counter.
     const QVariantList rows = makeFieldTreeItems(
         fields, treeName == text(partTreeName) ? partTablesTreeItemCounter : mainTreeItemCounter);
@@ -373,13 +403,16 @@ void FilterSetupProcedureBusinessLogic::expandItem(QTreeWidgetItem *item, const 
     }
     // The row lost its only child for a moment, which closed it.
     item->setExpanded(true);
+    expandingDialog = dialog;
     emit addNewFieldInfoList(fields);
     emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), name},
                                            {QStringLiteral("linkFieldTreeItemId"), rowMap.value(QStringLiteral("id"))},
                                            {QStringLiteral("treeName"), treeName}});
+    expandingDialog = nullptr;
 }
 
-QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper)
+QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const FieldInfo &link, FieldsHelper *helper,
+                                                                         const QString &mainTableMetaAlias)
 {
     if (!helper || !objectHelper || !canExpandLink(link))
         return QList<FieldInfo>();
@@ -397,27 +430,49 @@ QList<FieldInfo> FilterSetupProcedureBusinessLogic::prepareLinkTableFields(const
     return prepareLinkedFields(link, fields, displayed, objectHelper->getObjectFieldGroups(linked));
 }
 
+FieldsHelper *FilterSetupProcedureBusinessLogic::senderFieldsHelper(ObjectWidget **root) const
+{
+    auto *from = qobject_cast<ObjectWidget *>(sender());
+    ObjectWidget *dialog = from ? from->getRootWidget() : nullptr;
+    if (root)
+        *root = dialog;
+    if (!dialog || !dialog->getObjectClass().startsWith(QLatin1String("setFiltersDialog")))
+        return nullptr;
+    return fieldsHelperOf(dialog->getProperties());
+}
+
 void FilterSetupProcedureBusinessLogic::onAfterExpandLinkField(FieldInfo linkFieldFieldInfo,
                                                                QVariantMap linkFieldTreeItemData)
 {
-    if (!fieldsHelper)
+    ObjectWidget *dialog = nullptr;
+    FieldsHelper *helper = senderFieldsHelper(&dialog);
+    if (!helper)
         return;
     const bool mainTree = linkFieldTreeItemData.value(QStringLiteral("treeName")).toString() == text(mainTreeName);
-    const QList<FieldInfo> fields = prepareLinkTableFields(linkFieldFieldInfo, fieldsHelper);
+    const QList<FieldInfo> fields = prepareLinkTableFields(linkFieldFieldInfo, helper, tableUnitOf(helper).tableMetaAlias);
     const QVariantList rows = makeFieldTreeItems(fields, mainTree ? mainTreeItemCounter : partTablesTreeItemCounter);
+    expandingDialog = dialog;
     emit addNewFieldInfoList(fields);
     emit addNewTreeItems(rows, QVariantMap{{QStringLiteral("linkFieldTreeItemName"), linkFieldTreeItemData.value(QStringLiteral("name"))},
                                            {QStringLiteral("linkFieldTreeItemId"), linkFieldTreeItemData.value(QStringLiteral("id"))},
                                            {QStringLiteral("treeName"), linkFieldTreeItemData.value(QStringLiteral("treeName"))}});
+    expandingDialog = nullptr;
 }
 
+// The dialog's "filtersSaved": the filters are stored for the table of the
+// dialog that sent them and the caller refreshes itself; closing the
+// dialog is the dialog's own business.
 void FilterSetupProcedureBusinessLogic::saveFilters(QVariantList filters)
 {
-    if (!fieldsHelper)
+    ObjectWidget *dialog = nullptr;
+    FieldsHelper *helper = senderFieldsHelper(&dialog);
+    if (!helper)
         return;
-    fieldsHelper->saveFilters(filters);
-    callRefresh(refreshReceiver, refreshMethod);
-    closeDialog(dialog);
+    helper->saveFilters(filters);
+    const ObjectPropertyList properties = dialog->getProperties();
+    if (findIncoming(properties, QStringLiteral("refreshReceiver"))
+        && findIncoming(properties, QStringLiteral("refreshMethod")))
+        callRefresh(refreshReceiverOf(properties), refreshMethodOf(properties));
 }
 
 // ---- the creator -------------------------------------------------------------------------------

@@ -433,8 +433,14 @@ void ReportExecutorWidget::tabs_currentChanged(int index)
     }
     if (index >= 0 && index < reportsList.size()) {
         ReportPrint *report = reportsList.at(index);
-        if (report->webView && report->webPage && report->webPage->url().fileName().isEmpty())
+        // Nothing can be started on a page that is still loading; the page
+        // enables the buttons again once it is ready. A page asked to load
+        // (its load still on the way) is not asked again.
+        if (report->webView && report->webPage && report->webPage->url().fileName().isEmpty()
+            && report->webPage->requestedUrl().fileName().isEmpty()) {
+            disableQTButtons();
             report->webView->load(reportPageUrl);
+        }
     }
 }
 
@@ -488,7 +494,8 @@ bool ReportExecutorWidget::removeDataFiles(int startReportNumber, int endReportN
 
 void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool makePath)
 {
-    // Only inside the dialog's own directory.
+    // Only inside the dialog's own directory. A page writes a file in
+    // pieces, so each call adds its bytes to the end.
     const QString dir = workDirectory();
     const QString clean = QDir::cleanPath(QDir(dir).absoluteFilePath(path));
     if (dir.isEmpty() || !clean.startsWith(dir + QLatin1Char('/')))
@@ -496,7 +503,7 @@ void ReportExecutorWidget::writeDataToFile(QString path, QByteArray data, bool m
     if (makePath)
         QDir().mkpath(QFileInfo(clean).absolutePath());
     QFile file(clean);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(data);
 }
 

@@ -4,6 +4,7 @@
 
 #include "reportprint.h"
 
+#include "filelocation.h"
 #include "log.h"
 #include "objects/objectwidget.h"
 #include "systemutils.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -100,13 +102,41 @@ void ReportExecutorWidget::printPdfButton()
 bool ReportExecutorWidget::execInstantPrintReportSelected()
 {
     QPrinter *printer = job.printer();
-    if (!printer)
+    if (!printer || !systemUtils)
         return false;
+    printer->setOutputFormat(QPrinter::NativeFormat);
     QPrintDialog dialog(printer, formObject ? formObject->getWidget() : nullptr);
-    dialog.setWindowTitle(QStringLiteral("Печать отчетов"));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    return processingReportPrintData();
+    // The print dialog of these questions: the pages drawn are all or a
+    // range (a selection draws none).
+    const auto choosePrinter = [&](const QString &title) {
+        dialog.setOptions(dialog.options() | QAbstractPrintDialog::PrintSelection);
+        dialog.setWindowTitle(title);
+        if (dialog.exec() == QDialog::Accepted)
+            processingReportPrintData();
+    };
+    const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
+    if (!defaultPrinter.isEmpty()) {
+        const int answer = systemUtils->showQuestionMessage(
+            QStringLiteral("Печать будет производится на установленном по умолчанию принтере: \n\"%1\" \nНастроить "
+                           "параметры печати?")
+                .arg(defaultPrinter),
+            QString(), QString(), QStringLiteral("Настроить печать?"),
+            QStringList{QStringLiteral("Печать#default"), QStringLiteral("Настроить"), QStringLiteral("Отмена#escape")},
+            0, 4);
+        if (answer == 0)
+            processingReportPrintData();
+        else if (answer == 1)
+            choosePrinter(QStringLiteral("Настройка печати"));
+        return true;
+    }
+    const int answer = systemUtils->showQuestionMessage(
+        QStringLiteral("Отсутствуют данные о установленном по умолчанию принтере! \nВыберите принтер в настройках "
+                       "печати \nили установите принтер по умолчанию в операционной системе."),
+        QString(), QString(), QStringLiteral("Выбрать принтер для печати?"),
+        QStringList{QStringLiteral("Выбрать принтер#default"), QStringLiteral("Отмена#escape")}, 0, 4);
+    if (answer == 0)
+        choosePrinter(QStringLiteral("Настройка печати отчетов"));
+    return false;
 }
 
 bool ReportExecutorWidget::execExportPdfReport()
@@ -115,18 +145,23 @@ bool ReportExecutorWidget::execExportPdfReport()
         return false;
     const QString proposed = ReportPrintJob::proposedFileName(systemUtils->getLastDir(), QDateTime::currentDateTime(),
                                                               QStringLiteral("pdf"));
-    const QString path = systemUtils->getFileName(QStringLiteral("Сохранить отчет в PDF"), proposed,
-                                                  QStringLiteral("PDF (*.pdf)"));
+    const QString path = systemUtils->getFileName(QStringLiteral("Экспорт отчетов в Pdf"), proposed,
+                                                  QStringLiteral("PDF документ (*.pdf);;Все файлы (*.*)"));
     if (path.isEmpty())
         return false;
+    systemUtils->setLastFileName(path);
     QString error;
     QString written;
     if (!job.exportPdf(selectedLayouts(), path, &error, &written)) {
-        systemUtils->showErrorMessage(QStringLiteral("Ошибка сохранения отчета в PDF"), error, QString(),
-                                      QStringLiteral("Внимание"), 0, 3);
+        // A target that cannot be written is the user's to mend; a drawing
+        // that wrote nothing is an error.
+        if (!job.lastPdfTargetWritable())
+            systemUtils->showInformationMessage(error);
+        else
+            systemUtils->showErrorMessage(QStringLiteral("Ошибка сохранения отчета в PDF"), error, QString(),
+                                          QStringLiteral("Внимание"), 0, 3);
         return false;
     }
-    systemUtils->setLastFileName(written);
     showQuestionForMessageOpenFile(QStringLiteral("Показать/Открыть pdf-файл?"), written);
     return true;
 }
@@ -136,10 +171,19 @@ void ReportExecutorWidget::showQuestionForMessageOpenFile(QString textQuestion, 
     if (!systemUtils || directExcelMode)
         return;
     const int answer = systemUtils->showQuestionMessage(
-        textQuestion, QStringLiteral("Файл сохранен: %1").arg(QDir::toNativeSeparators(fileAbsPath)), QString(),
-        QString(), QStringList{QStringLiteral("Открыть файл#default"), QStringLiteral("Не открывать#escape")});
-    if (answer == 0)
-        systemUtils->viewFile(fileAbsPath);
+        textQuestion, QString(), QString(), QString(),
+        QStringList{QStringLiteral("Показать файл"), QStringLiteral("Открыть файл#default"),
+                    QStringLiteral("Продолжить#escape")},
+        0, 4);
+    const QString path = QDir::toNativeSeparators(fileAbsPath);
+    if (answer == 1) {
+        if (!systemUtils->viewFile(path, false))
+            systemUtils->showErrorMessage(
+                QStringLiteral("Ошибка открытия созданного файла. Файл сохранен по адресу: %1").arg(fileAbsPath),
+                QString(), QString(), QString(), 0, 3);
+    } else if (answer == 0) {
+        zvgui::showFileInFolder(path);
+    }
 }
 
 // ---- Excel ---------------------------------------------------------------------------------------

@@ -370,6 +370,16 @@ bool UniversalStorageViewFieldEdit::findCompanions()
     if (!valueFieldEdit) {
         if (!valueFieldEditEmulated && objectGuiHelper) {
             valueFieldEdit = objectGuiHelper->getFieldEditByAlias(getRootWidget(), valuePrefix + baseName);
+            if (valueFieldEdit) {
+                // The value is the script's result: only the input row
+                // writes it. The companion is made read-only and not
+                // editable, so that its frame does not open it again when
+                // the form becomes editable.
+                FieldInfo described = valueFieldEdit->getFieldInfo();
+                described.editable = false;
+                valueFieldEdit->setFieldInfo(described);
+                valueFieldEdit->setReadOnly(true);
+            }
             if (valueFieldEdit && valueFieldEdit->getChangesChecker())
                 connect(valueFieldEdit->getChangesChecker(),
                         QOverload<bool, QString, QString>::of(&ChangesChecker::changed), this,

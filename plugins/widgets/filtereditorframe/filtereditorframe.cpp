@@ -32,10 +32,20 @@ ObjectPropertyPointer valueProperty(const QString &name, const QVariant &value)
 
 using namespace zvfilterframe;
 
+namespace {
+
+// The hint of the empty main block unless the form gives its own.
+QString defaultHintText()
+{
+    return QStringLiteral("Для фильтрации переместите элемент из панели слева в данную рабочую область");
+}
+
+} // namespace
+
 FilterEditorFrame::FilterEditorFrame(const ObjectPropertyList &properties)
 {
     setObjectName(QStringLiteral("FilterEditorFrame"));
-    hintText = QStringLiteral("Для фильтрации переместите элемент из панели слева в данную рабочую область");
+    hintText = defaultHintText();
     mainFrame = new QFrame();
     mainFrame->setObjectName(QStringLiteral("FilterEditorFrame"));
     mainFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -106,7 +116,8 @@ ObjectPropertyList FilterEditorFrame::getProperties() const
                                               quickFiltersMode, QStringLiteral("Режим быстрых фильтров"), false,
                                               group, QStringLiteral("bool"), QStringList(), false);
     ObjectQVariantProperty::addOrEditProperty(this, list, QStringLiteral("frameHintText"), hintText,
-                                              QStringLiteral("Текст подсказки"), QString(), group,
+                                              QStringLiteral("Подпись подсказки основного оператора"),
+                                              defaultHintText(), group,
                                               QStringLiteral("string"), QStringList(), false);
     return list;
 }

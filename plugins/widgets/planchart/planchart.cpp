@@ -1,5 +1,6 @@
 #include "planchart.h"
 
+#include "basebusinesslogic.h"
 #include "datahelper.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
@@ -841,9 +842,10 @@ void PlanChart::slotConstraintItemAdded(KDGantt::Constraint cons)
     if (!unit || names.size() < 2)
         return;
     unit->refresh();
+    // Through the table's business logic, so that its scripts and
+    // subscriptions see (and may refuse) the new relation.
     quint64 newId = 0;
-    objectDataHelper->insertObject(unit->getDataPurpose(), newId, relationFields(unit, names, cons, startId, endId),
-                                   false);
+    BaseBusinessLogic::insertObject(unit, newId, relationFields(unit, names, cons, startId, endId));
 }
 
 void PlanChart::slotConstraintItemRemoved(KDGantt::Constraint cons)
@@ -856,7 +858,7 @@ void PlanChart::slotConstraintItemRemoved(KDGantt::Constraint cons)
     if (!unit || names.size() < 2)
         return;
     for (quint64 id : relationRecords(unit, names, startId, endId))
-        objectDataHelper->deleteObject(unit->getDataPurpose(), id, false);
+        BaseBusinessLogic::deleteObject(unit, id);
 }
 
 void PlanChart::slotConstraintItemUpdate(KDGantt::Constraint cons)
@@ -869,8 +871,7 @@ void PlanChart::slotConstraintItemUpdate(KDGantt::Constraint cons)
     const QList<quint64> ids = relationRecords(unit, names, startId, endId);
     if (ids.isEmpty())
         return;
-    objectDataHelper->updateObject(unit->getDataPurpose(), ids.first(),
-                                   relationFields(unit, names, cons, startId, endId), false);
+    BaseBusinessLogic::updateObject(unit, ids.first(), relationFields(unit, names, cons, startId, endId));
 }
 
 // ---- selection, scale, zoom and scrolling ------------------------------------------------------

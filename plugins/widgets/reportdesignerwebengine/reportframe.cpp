@@ -177,6 +177,8 @@ bool ReportFrame::runScriptAndWait(const QString &script, QVariant *answer)
 {
     if (scriptSink) {
         scriptSink(script);
+        if (scriptAnswer && answer)
+            *answer = scriptAnswer(script);
         return true;
     }
     if (!webPage)
@@ -213,6 +215,16 @@ QStringList ReportFrame::prepareDataForSave(ObjectPropertyList &properties)
     if (abortFlag == 1 || answer.toString() == QLatin1String("abort")) {
         abortFlag = 0;
         return QStringList{QString()};
+    }
+    // The page answers with the name and alias it is about to save: a name
+    // or alias of another report stops the save, and the form shows why
+    // (two reports of one alias and a run by alias would take either).
+    const QVariantMap toSave = answer.toMap();
+    if (toSave.contains(QStringLiteral("name_full"))) {
+        const QString verdict = testUnics(toSave.value(QStringLiteral("name_full")).toString(),
+                                          toSave.value(QStringLiteral("alias")).toString());
+        if (verdict != text("Требования уникальности полей соблюдены"))
+            return QStringList{verdict};
     }
     return QStringList();
 }
@@ -355,8 +367,16 @@ QVariantMap ReportFrame::openChooseListParamArray(QString name_entity)
     for (DBSerial id : chosen) {
         refreshWhere(unit, QStringLiteral("%1.Код='%2'").arg(alias).arg(id));
         const bool found = unit->getDataItemsCount() > 0;
-        const QString uuid = found ? unit->getObjectFieldValue(QStringLiteral("УУИД"), 0).toString() : QString();
-        const QString view = found ? unit->getObjectFieldValue(text("Наименование"), 0).toString() : QString();
+        // The dictionary's own uuid and view fields, known once the unit is
+        // refreshed (a classifier shows its "НаименованиеКлассификатора",
+        // not a "Наименование" it lacks).
+        const auto data = unit->getDataUnit();
+        const QString uuidField =
+            data && !data->tableUuidMetaAlias.isEmpty() ? data->tableUuidMetaAlias : QStringLiteral("УУИД");
+        const QString viewField =
+            data && !data->tableViewMetaAlias.isEmpty() ? data->tableViewMetaAlias : text("Наименование");
+        const QString uuid = found ? unit->getObjectFieldValue(uuidField, 0).toString() : QString();
+        const QString view = found ? unit->getObjectFieldValue(viewField, 0).toString() : QString();
         answer.insert(QString::number(i++), QVariantMap{{QStringLiteral("raw"), uuid},
                                                         {QStringLiteral("value"), uuid},
                                                         {QStringLiteral("display"), view},

@@ -18,7 +18,8 @@ class QWebChannel;
 #include <QWebEnginePage>
 class DBTable;
 using DBTablePointer = QSharedPointer<DBTable>;
-class QWebEngineView;
+#include <QWebEngineView>
+class QMimeData;
 
 // The report designer: a form object that shows the designer page
 // "/pages/webengine/ReportsItem.html" of the platform storage in a web view
@@ -29,7 +30,10 @@ class QWebEngineView;
 // in one transaction, every write checked, all or nothing.
 //
 // In the form's save the frame asks the page "testSave();" (waited for, so
-// a veto through abortSaving counts) before the form writes its record, and
+// a veto through abortSaving counts; a page that answers with the name and
+// alias it will save has them checked for uniqueness, and a name or alias
+// in use stops the save with the check's answer) before the form writes
+// its record, and
 // "doSave();" after it, waiting (bounded) until the page's save ended in
 // reportSaved or reportSaveFailed.
 class ReportFrame : public ObjectWidget
@@ -51,6 +55,8 @@ public:
     void setPageWaitLimit(int ms) { pageWaitLimit = ms; }
     // Where the page's scripts are sent; the tests answer them themselves.
     void setScriptSink(std::function<void(const QString &)> sink) { scriptSink = std::move(sink); }
+    // With a script sink: what a waited-for script answers ("testSave();").
+    void setScriptAnswer(std::function<QVariant(const QString &)> answer) { scriptAnswer = std::move(answer); }
 
 signals:
     void reportSaved();
@@ -152,6 +158,20 @@ private:
     QVariantMap queryMasterCache;
     reportweb::ObjectTree objectTree;
     std::function<void(const QString &)> scriptSink;
+    std::function<QVariant(const QString &)> scriptAnswer;
+};
+
+// A web view that tells of a change it takes (the mime data that brought
+// it, null when none); the designer frame itself makes none.
+class WebEditor : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    using QWebEngineView::QWebEngineView;
+
+signals:
+    void changed(const QMimeData *mimeData = nullptr);
 };
 
 class ReportFrameCreator : public ObjectWidgetCreator

@@ -183,7 +183,8 @@ bool ReportPrintJob::exportPdf(const QList<ReportPrintLayout *> &reports, const 
         *writtenPath = target;
     {
         QFile probe(target);
-        if (target.isEmpty() || !probe.open(QIODevice::WriteOnly)) {
+        pdfTargetWritable = !target.isEmpty() && probe.open(QIODevice::WriteOnly);
+        if (!pdfTargetWritable) {
             if (error)
                 *error = QStringLiteral("Экспорт pdf в выбранный файл не возможен. \nФайл открыт или отсутствуют "
                                         "права на запись! \nЗакройте файл или выберите другой путь сохранения.");

@@ -70,6 +70,9 @@ public:
     // with the reason in *error, when it is not or nothing was written.
     bool exportPdf(const QList<ReportPrintLayout *> &reports, const QString &path,
                    QString *error = nullptr, QString *writtenPath = nullptr);
+    // Whether the target of the last exportPdf could be opened for writing
+    // (false when the file is open elsewhere or may not be written).
+    bool lastPdfTargetWritable() const { return pdfTargetWritable; }
 
     // "<lastDir>/Отчет_от_dd_MM_yyyy_hh_mm.<suffix>": the name the save
     // dialogs of the PDF, Excel and office-template exports propose.
@@ -92,4 +95,5 @@ public:
 private:
     std::unique_ptr<QPrinter> printerObject;
     std::unique_ptr<QPainter> painterObject;
+    bool pdfTargetWritable = true;
 };

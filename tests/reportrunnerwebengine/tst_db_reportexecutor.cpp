@@ -1,0 +1,613 @@
+// The report executor's window on the demo database, built from the
+// storage's component "executorReportsDialog": one tab per report, and a tab
+// whose page was never loaded keeps the window's buttons and the other tabs
+// disabled while its page loads (the page enables them when it is ready);
+// the questions of printing and of a written file, a PDF target that
+// cannot be written, and the page's choice of parameter values through a
+// stand-in of the GUI controller and its selection form.
+#include "widgetpluginsenv.h"
+
+#include "guihelperenv.h"
+#include "modalanswer.h"
+
+#include "bizlogictestenv.h"
+#include "testdatabase.h"
+#include "xserver.h"
+
+#include "reportexecutorwidget.h"
+#include "reportprint.h"
+
+#include "dbutils.h"
+#include "objecthelper.h"
+#include "objects/objectcomponent.h"
+#include "systemutils.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace zvwidgettest;
+
+namespace {
+
+// The captions the component gives the seven tool buttons of the window.
+const QStringList buttonTexts{QStringLiteral("Сформировать"), QStringLiteral("Параметры"), QStringLiteral("Excel"),
+                              QStringLiteral("Excel (все)"),  QStringLiteral("Просмотр"),  QStringLiteral("PDF"),
+                              QStringLiteral("Печать")};
+
+// The window's seven tool buttons, by their captions; a missing one is null.
+QList<QToolButton *> buttonsOf(QWidget *window)
+{
+    QList<QToolButton *> found;
+    for (const QString &text : buttonTexts) {
+        QToolButton *button = nullptr;
+        for (QToolButton *candidate : window->findChildren<QToolButton *>()) {
+            if (candidate->text() == text) {
+                button = candidate;
+                break;
+            }
+        }
+        found.append(button);
+    }
+    return found;
+}
+
+QVariantMap reportEntry(const QString &id, const QString &name = QString())
+{
+    QVariantMap entry{{QStringLiteral("idReport"), id.toULongLong()}};
+    if (!name.isEmpty())
+        entry.insert(QStringLiteral("nameReport"), name);
+    return entry;
+}
+
+} // namespace
+
+// Stands in for the GUI side of the system's messages: answers the
+// questions with the given position, takes the file dialogs' answer, and
+// records what was asked, shown, opened and shown in a folder.
+class Desk : public QObject
+{
+    Q_OBJECT
+
+public:
+    int answer = 0;
+    QString fileAnswer;
+    bool viewAnswer = true;
+    QStringList questions;
+    QStringList messages;
+    QStringList fileDialogs;
+    QStringList viewed;
+    QStringList urls;
+
+    Desk()
+    {
+        for (const char *signal : {SIGNAL(showQuestionMessageInGui(QString,int*,QString,QString,QString,QStringList,int,int,bool)),
+                                   SIGNAL(showErrorMessageInGui(QString,QString,QString,QString,int,int)),
+                                   SIGNAL(getFileNameInGui(QString*,QString,QString,QString,bool,bool)),
+                                   SIGNAL(viewFileInGui(QString,bool*,bool))})
+            QObject::disconnect(systemUtils, signal, nullptr, nullptr);
+        connect(systemUtils, &SystemUtils::showQuestionMessageInGui, this, &Desk::question, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, &Desk::message, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::getFileNameInGui, this, &Desk::fileName, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::viewFileInGui, this, &Desk::view, Qt::DirectConnection);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+    ~Desk() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+public slots:
+    void question(QString text, int *result, QString, QString, QString title, QStringList buttons, int, int, bool)
+    {
+        questions << QStringList{text, title, buttons.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+        if (result)
+            *result = answer;
+    }
+    void message(QString text, QString informativeText, QString, QString, int, int type)
+    {
+        messages << QStringLiteral("%1|%2|%3").arg(type).arg(text, informativeText);
+    }
+    void fileName(QString *name, QString caption, QString dir, QString filter, bool, bool)
+    {
+        fileDialogs << QStringList{caption, dir, filter}.join(QLatin1Char('|'));
+        if (name)
+            *name = fileAnswer;
+    }
+    void view(QString fileName, bool *result, bool)
+    {
+        viewed << fileName;
+        if (result)
+            *result = viewAnswer;
+    }
+    void openUrl(const QUrl &url) { urls << url.toLocalFile(); }
+};
+
+// Stands in for the GUI logic's child operations: records what is asked and
+// answers with the given result text.
+class ChildOperations : public QObject
+{
+    Q_OBJECT
+
+public:
+    QString answer = QStringLiteral("SUCCESS");
+    QStringList calls;
+    QList<DBSerial> tables;
+
+    ChildOperations()
+    {
+        connect(objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this, &ChildOperations::operation,
+                Qt::DirectConnection);
+    }
+
+public slots:
+    void operation(ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                   ObjectPropertyList properties, ObjectOperationResult &result)
+    {
+        QStringList values;
+        for (const ObjectPropertyPointer &property : properties) {
+            const auto value = qSharedPointerDynamicCast<ObjectQVariantProperty>(property);
+            values << QStringLiteral("%1=%2").arg(property->name, value ? value->value.toString() : QString());
+        }
+        calls << QStringList{object.objectPurpose, operation, values.join(QLatin1Char(','))}.join(QLatin1Char('|'));
+        tables << object.objectId;
+        result.result = answer;
+    }
+};
+
+class TestReportExecutorDb : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        QString error;
+        QVERIFY2(zvbizlogictest::startUp(m_db, &error, zvbizlogictest::adminId), qPrintable(error));
+        initGlobals();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        systemUtils->setShowErrorMessages(false);
+        if (!ObjectBaseCreator::getObjectCreator(QStringLiteral("executorReportsDialog")))
+            ObjectComponentCreator::loadComponentCreator(
+                systemUtils->getTemplatesDir(0) + QStringLiteral("/components/executorReportsDialog.gui"), QString(),
+                false);
+        QVERIFY(ObjectBaseCreator::getObjectCreator(QStringLiteral("executorReportsDialog")));
+        ObjectWidgetCreator::addObjectWidgetCreator(
+            new zvformtest::WidgetCreator<TestSelectionForm>(QStringLiteral("testSelectionForm")));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // The caller's list in the order of its keys as texts: a report by id
+    // under its "nameReport", one unknown (skipped, counted in the progress
+    // and the positions), one by its alias under its record's alias, one
+    // with neither key; the parameter objects of an entry reach its report.
+    void reportListBecomesTabs()
+    {
+        const QString id = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY(!id.isEmpty());
+        const QString alias = m_db.query(QStringLiteral("SELECT alias FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!alias.isEmpty());
+        QVariantMap byId = reportEntry(id, QStringLiteral("По коду"));
+        byId.insert(QStringLiteral("parameters"),
+                    QVariantMap{{QStringLiteral("Склад"),
+                                 QVariantMap{{QStringLiteral("idObject"), 5}, {QStringLiteral("uuidObject"), QStringLiteral("u-5")},
+                                             {QStringLiteral("viewObject"), QStringLiteral("Главный")},
+                                             {QStringLiteral("objectTableAlias"), QStringLiteral("Склады")}}}});
+        const QVariantMap list{{QStringLiteral("10"), byId},
+                               {QStringLiteral("2"), reportEntry(QStringLiteral("99999999"))},
+                               {QStringLiteral("3"), QVariantMap{{QStringLiteral("aliasReport"), alias}}},
+                               {QStringLiteral("4"), QVariantMap{{QStringLiteral("nameReport"), QStringLiteral("Ничей")}}}};
+        QStringList progress;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::setupWaitDialogProgressInGui, &watching,
+                [&progress](QString text, qlonglong total) { progress << QStringLiteral("%1|%2").arg(text).arg(total); },
+                Qt::DirectConnection);
+        ReportExecutorWidget executor{list, QString(), ObjectPropertyList()};
+        QVERIFY(progress.contains(QStringLiteral("Идет формирование печатных форм|5")));
+        const QList<ReportPrint *> reports = executor.reports();
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(executor.tabWidget()->count(), 2);
+        // "10" comes first: the keys compare as texts.
+        QCOMPARE(reports.at(0)->reportName, QStringLiteral("По коду"));
+        QCOMPARE(reports.at(0)->reportIndex, 1);
+        QCOMPARE(reports.at(0)->reportId, id.toULongLong());
+        QCOMPARE(reports.at(1)->reportName, alias);
+        QCOMPARE(reports.at(1)->reportIndex, 3);
+        QCOMPARE(reports.at(1)->reportId, DBSerial(0));
+        QCOMPARE(executor.tabWidget()->tabText(0), QStringLiteral("По коду"));
+        QCOMPARE(executor.tabWidget()->tabText(1), alias);
+        QCOMPARE(reports.at(0)->parameterObjects.keys(), QStringList{QStringLiteral("Склад")});
+        const ReportPrint::ParameterObject object = reports.at(0)->parameterObjects.value(QStringLiteral("Склад"));
+        QCOMPARE(object.idObject, DBSerial(5));
+        QCOMPARE(object.uuidObject, QStringLiteral("u-5"));
+        QCOMPARE(object.viewObject, QStringLiteral("Главный"));
+        QVERIFY(reports.at(1)->parameterObjects.isEmpty());
+        // The same report's record and queries in both tabs.
+        QCOMPARE(reports.at(1)->templateText, reports.at(0)->templateText);
+        QCOMPARE(reports.at(1)->requests, reports.at(0)->requests);
+        QVERIFY(!reports.at(0)->requests.isEmpty());
+    }
+
+    // Two tabs of the demo's first report: the first tab loads its page at
+    // once, the second only when it is shown, and while it loads nothing
+    // else can be started.
+    void unloadedTabDisablesTheButtonsWhileItLoads()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QVERIFY2(!reportId.isEmpty(), "the demo has no report");
+        const QVariantMap entry{{QStringLiteral("idReport"), reportId.toULongLong()}};
+        QVariantMap second = entry;
+        second.insert(QStringLiteral("nameReport"), QStringLiteral("Второй"));
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), entry}, {QStringLiteral("2"), second}}, QString(), ObjectPropertyList());
+        QTabWidget *tabs = executor->tabWidget();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Второй"));
+        const QList<ReportPrint *> reports = executor->reports();
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports.at(1)->webPage);
+        QVERIFY(reports.at(1)->webPage->url().isEmpty());
+
+        const QList<QToolButton *> buttons = buttonsOf(tabs->window());
+        for (int i = 0; i < buttons.size(); ++i)
+            QVERIFY2(buttons.at(i), qPrintable(buttonTexts.at(i)));
+        // The buttons as the page leaves them once it is ready.
+        QVERIFY(QMetaObject::invokeMethod(executor, "enableQTButtons"));
+        for (QToolButton *button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+
+        tabs->setCurrentIndex(1);
+        QVERIFY(reports.at(1)->webPage);
+        QVERIFY(!reports.at(1)->webPage->url().isEmpty() || !reports.at(1)->webPage->requestedUrl().isEmpty());
+        for (QToolButton *button : buttons)
+            QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+        QVERIFY(!tabs->isTabEnabled(0));
+        QVERIFY(tabs->isTabEnabled(1));
+
+        // The page, once ready, gives them back.
+        QCOMPARE(reports.at(1)->enableQTButtons_(), QStringLiteral("ok"));
+        for (QToolButton *button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        QVERIFY(tabs->isTabEnabled(0));
+
+        // Back to the first tab, whose page was loaded: nothing to wait for.
+        // The tab left gives its page up for a new, empty view at its place
+        // under its caption; the first tab keeps its page.
+        QWidget *firstView = tabs->widget(0);
+        QWidget *secondView = tabs->widget(1);
+        tabs->setCurrentIndex(0);
+        for (QToolButton *button : buttons)
+            QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->widget(0), firstView);
+        QVERIFY(tabs->widget(1) != secondView);
+        QCOMPARE(tabs->widget(1), static_cast<QWidget *>(reports.at(1)->webView));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Второй"));
+        QVERIFY(reports.at(1)->webPage->requestedUrl().isEmpty());
+        QVERIFY(!reports.at(1)->pageRendered);
+        delete executor.data();
+    }
+
+    // The question after a file was written (PDF, Excel): "Показать файл"
+    // shows its folder, "Открыть файл" (the default) opens it, and a file
+    // that cannot be opened is said so; "Продолжить" does nothing.
+    void writtenFileQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("viewed");
+        QTest::addColumn<bool>("folderShown");
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("show") << 0 << true << QStringList() << true << false;
+        QTest::newRow("open") << 1 << true << QStringList{QStringLiteral("file")} << false << false;
+        QTest::newRow("open fails") << 1 << false << QStringList{QStringLiteral("file")} << false << true;
+        QTest::newRow("continue") << 2 << true << QStringList() << false << false;
+    }
+    void writtenFileQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+        QFETCH(QStringList, viewed);
+        QFETCH(bool, folderShown);
+        QFETCH(bool, failureShown);
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        ReportExecutorWidget executor{QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                      ObjectPropertyList()};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Отчет.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Desk desk;
+        desk.answer = answer;
+        desk.viewAnswer = opens;
+        // The error boxes this test waits for are shown.
+        systemUtils->setShowErrorMessages(true);
+        const bool invoked = QMetaObject::invokeMethod(&executor, "showQuestionForMessageOpenFile",
+                                                       Q_ARG(QString, QStringLiteral("Показать/Открыть pdf-файл?")),
+                                                       Q_ARG(QString, path));
+        systemUtils->setShowErrorMessages(false);
+        QVERIFY(invoked);
+        QCOMPARE(desk.questions,
+                 QStringList{QStringLiteral("Показать/Открыть pdf-файл?||Показать файл,Открыть файл#default,Продолжить#escape")});
+        QStringList expectedViewed;
+        for (const QString &what : viewed)
+            expectedViewed << (what == QLatin1String("file") ? QDir::toNativeSeparators(path) : what);
+        QCOMPARE(desk.viewed, expectedViewed);
+        QCOMPARE(desk.urls, folderShown ? QStringList{QFileInfo(path).absolutePath()} : QStringList());
+        QCOMPARE(desk.messages,
+                 failureShown ? QStringList{QStringLiteral("3|Ошибка открытия созданного файла. Файл сохранен по адресу: %1|")
+                                                .arg(path)}
+                              : QStringList());
+    }
+
+    // The PDF export asks for its target under its own caption and filter,
+    // proposing the last directory; a target that cannot be written is an
+    // information for the user, and nothing is written or asked.
+    void pdfTargetNotWritable()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        ReportExecutorWidget executor{QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(),
+                                      ObjectPropertyList()};
+        Desk desk;
+        const QString lastDir = systemUtils->getLastDir();
+        const QString target = QStringLiteral("/proc/zv-no-such-directory/отчет");
+        desk.fileAnswer = target;
+        bool exported = true;
+        QVERIFY(QMetaObject::invokeMethod(&executor, "execExportPdfReport", Q_RETURN_ARG(bool, exported)));
+        QVERIFY(!exported);
+        QCOMPARE(desk.fileDialogs.size(), 1);
+        const QStringList dialog = desk.fileDialogs.first().split(QLatin1Char('|'));
+        QCOMPARE(dialog.value(0), QStringLiteral("Экспорт отчетов в Pdf"));
+        QVERIFY2(dialog.value(1).startsWith(lastDir + QStringLiteral("/Отчет_от_")) && dialog.value(1).endsWith(".pdf"),
+                 qPrintable(dialog.value(1)));
+        QCOMPARE(dialog.value(2), QStringLiteral("PDF документ (*.pdf);;Все файлы (*.*)"));
+        QCOMPARE(desk.messages,
+                 QStringList{QStringLiteral("1|Экспорт pdf в выбранный файл не возможен. \nФайл открыт или отсутствуют "
+                                            "права на запись! \nЗакройте файл или выберите другой путь сохранения.|")});
+        QVERIFY(desk.questions.isEmpty());
+        QVERIFY(!QFile::exists(target + QStringLiteral(".pdf")));
+        QCOMPARE(systemUtils->getLastDir(), QStringLiteral("/proc/zv-no-such-directory"));
+
+        // Cancelled: nothing more.
+        desk.fileAnswer.clear();
+        desk.messages.clear();
+        QVERIFY(QMetaObject::invokeMethod(&executor, "execExportPdfReport", Q_RETURN_ARG(bool, exported)));
+        QVERIFY(!exported);
+        QVERIFY(desk.messages.isEmpty());
+        systemUtils->setLastFileName(lastDir + QStringLiteral("/x"));
+    }
+
+    // Printing asks first: with a default printer whether to print on it or
+    // set the printing up, without one whether to choose a printer; "Отмена"
+    // prints nothing and shows no print dialog.
+    void printerQuestion()
+    {
+        const QString reportId = m_db.query(QStringLiteral("SELECT min(id) FROM s_content.user_reports")).value(0);
+        QPointer<ReportExecutorWidget> executor = new ReportExecutorWidget(
+            QVariantMap{{QStringLiteral("1"), reportEntry(reportId)}}, QString(), ObjectPropertyList());
+        QCOMPARE(executor->reports().size(), 1);
+        Desk desk;
+        // A run over the one report: its page counts as rendered, so the run
+        // makes its printer at once.
+        executor->reports().first()->pageRendered = true;
+        executor->on_printPrinterReporButton_clicked();
+        const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
+        desk.answer = defaultPrinter.isEmpty() ? 1 : 2;
+        bool printed = true;
+        QVERIFY(QMetaObject::invokeMethod(executor, "execInstantPrintReportSelected", Q_RETURN_ARG(bool, printed)));
+        QCOMPARE(printed, !defaultPrinter.isEmpty());
+        QCOMPARE(desk.questions.size(), 1);
+        if (defaultPrinter.isEmpty())
+            QCOMPARE(desk.questions.first(),
+                     QStringLiteral("Отсутствуют данные о установленном по умолчанию принтере! \nВыберите принтер в "
+                                    "настройках печати \nили установите принтер по умолчанию в операционной системе."
+                                    "|Выбрать принтер для печати?|Выбрать принтер#default,Отмена#escape"));
+        else
+            QCOMPARE(desk.questions.first(),
+                     QStringLiteral("Печать будет производится на установленном по умолчанию принтере: \n\"%1\" \n"
+                                    "Настроить параметры печати?|Настроить печать?|Печать#default,Настроить,Отмена#escape")
+                         .arg(defaultPrinter));
+        QVERIFY(!QApplication::activeModalWidget());
+        delete executor.data();
+    }
+
+    // A type or entity that leads to no table: the choosers say so and
+    // answer nothing, and no selection opens; the list chooser answers
+    // nothing without a message.
+    void choosersWithoutTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        Desk desk;
+        ControllerStandIn controller;
+        const QString textType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 11")).value(0);
+        QVERIFY(!textType.isEmpty());
+        systemUtils->setShowErrorMessages(true);
+        const QVariantMap byUuid = report.chooseValue(textType);
+        const QVariantMap byEntity = report.chooseValueByNameEntity(QStringLiteral("нет_такой_сущности"));
+        const QVariantMap list = report.openChooseListParamArray(QStringLiteral("нет_такой_сущности"));
+        systemUtils->setShowErrorMessages(false);
+        QVERIFY(byUuid.isEmpty());
+        QVERIFY(byEntity.isEmpty());
+        QVERIFY(list.isEmpty());
+        QCOMPARE(desk.messages,
+                 (QStringList{QStringLiteral("3|Не удается открыть для выбора таблицу с uuid типа = %1|").arg(textType),
+                              QStringLiteral("3|Не удается открыть для выбора таблицу с наименованием сущности = "
+                                             "нет_такой_сущности|")}));
+        QCOMPARE(controller.operations, 0);
+    }
+
+    // A reference type's table opens for the choice; the chosen record comes
+    // back with its id, display text and UUID, and a selection closed
+    // without a choice answers empty texts.
+    void chooseValueFromTheTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        Desk desk;
+        ControllerStandIn controller;
+        const QString goodsType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+        QVERIFY(!goodsType.isEmpty());
+        const auto formShown = [&controller]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            return form && form->getWidget() && form->getWidget()->isVisible() && form->list->count() > 1;
+        };
+        DBSerial chosenId = 0;
+        QString chosenText;
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+                chosenId = form->list->item(1)->data(Qt::UserRole).toULongLong();
+                chosenText = form->list->item(1)->text();
+                form->choose(1);
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
+            const QVariantMap chosen = report.chooseValue(goodsType);
+            QVERIFY(chosenId != 0);
+            QCOMPARE(controller.lastObject.objectPurpose, QStringLiteral("dict_table"));
+            QCOMPARE(chosen.value(QStringLiteral("id")).toULongLong(), chosenId);
+            QCOMPARE(chosen.value(QStringLiteral("view")).toString(), chosenText);
+            const QString uuid = chosen.value(QStringLiteral("uuid")).toString();
+            QVERIFY(!uuid.isEmpty());
+            QCOMPARE(report.getValueIdByUuid(goodsType, uuid), QString::number(chosenId));
+        }
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                qobject_cast<TestSelectionForm *>(controller.lastForm.data())->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemFromDict(); });
+            const QVariantMap none = report.chooseValue(goodsType);
+            QCOMPARE(none, (QVariantMap{{QStringLiteral("id"), QString()}, {QStringLiteral("view"), QString()}}));
+        }
+        QVERIFY(desk.messages.isEmpty());
+        QCOMPARE(report.getValueIdByUuid(goodsType, QStringLiteral("00000000-0000-0000-0000-000000000000")),
+                 QStringLiteral("0"));
+    }
+
+    // Several records of the table chosen at once: one entry a record in
+    // the order of the choice, "0", "1", "2", with its UUID and display
+    // text; a selection closed without a choice answers nothing.
+    void chooseListFromTheTable()
+    {
+        ReportPrint report(nullptr, nullptr);
+        ControllerStandIn controller;
+        const QString goodsAlias = m_db.query(QStringLiteral("SELECT alias FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+        QString entity;
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        for (const QVariant &type : executor.getTypesData()) {
+            if (type.toMap().value(QStringLiteral("alias")).toString() == goodsAlias)
+                entity = type.toMap().value(QStringLiteral("table_entity")).toString();
+        }
+        QVERIFY(!entity.isEmpty());
+        const auto formShown = [&controller]() {
+            auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+            return form && form->getWidget() && form->getWidget()->isVisible() && form->list->count() > 2;
+        };
+        QList<DBSerial> ids;
+        QStringList names;
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                auto *form = qobject_cast<TestSelectionForm *>(controller.lastForm.data());
+                for (int row : {2, 0, 1}) {
+                    ids << form->list->item(row)->data(Qt::UserRole).toULongLong();
+                    names << form->list->item(row)->text();
+                }
+                QMetaObject::invokeMethod(objectGuiHelper, "setDictItemsId", Q_ARG(QList<DBSerial>, ids));
+                form->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemsFromDict(); });
+            const QVariantMap chosen = report.openChooseListParamArray(entity);
+            QCOMPARE(chosen.keys(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+            const QString goodsType = m_db.query(QStringLiteral("SELECT uuid FROM s_content_meta.t_type WHERE id = 1103")).value(0);
+            for (int i = 0; i < 3; ++i) {
+                const QVariantMap entry = chosen.value(QString::number(i)).toMap();
+                QCOMPARE(entry.value(QStringLiteral("display")).toString(), names.at(i));
+                QCOMPARE(entry.value(QStringLiteral("view")).toString(), names.at(i));
+                QCOMPARE(entry.value(QStringLiteral("value")).toString(), entry.value(QStringLiteral("raw")).toString());
+                QCOMPARE(report.getValueIdByUuid(goodsType, entry.value(QStringLiteral("raw")).toString()),
+                         QString::number(ids.at(i)));
+                for (const char *empty : {"type", "baseType", "formAddress"})
+                    QCOMPARE(entry.value(QString::fromLatin1(empty)).toString(), QString());
+            }
+        }
+        {
+            QObject answering;
+            zvtest::when(&answering, formShown, [&]() {
+                qobject_cast<TestSelectionForm *>(controller.lastForm.data())->close();
+            });
+            QTimer::singleShot(60000, &answering, [] { objectGuiHelper->closeSelectItemsFromDict(); });
+            QVERIFY(report.openChooseListParamArray(entity).isEmpty());
+        }
+    }
+
+    // The record's form opens through the GUI logic's "GET" with the
+    // record's id and "modal"; the table is the type alias without
+    // "СсылкаНа", or the one of the entity name; the operation's result text
+    // is the answer.
+    void openElementFormAsksForTheRecord()
+    {
+        ReportPrint report(nullptr, nullptr);
+        ChildOperations operations;
+        const QStringList goods = m_db.query(QStringLiteral("SELECT alias FROM s_content_meta.t_type WHERE id = 1103"));
+        const QString goodsAlias = goods.value(0);
+        QVERIFY2(goodsAlias.startsWith(QStringLiteral("СсылкаНа")), qPrintable(goodsAlias));
+        // The entity name of the type, as the page knows it from the types
+        // data.
+        QString entity;
+        ReportExecutorWidget executor{QVariantMap(), QString(), ObjectPropertyList()};
+        for (const QVariant &type : executor.getTypesData()) {
+            if (type.toMap().value(QStringLiteral("alias")).toString() == goodsAlias)
+                entity = type.toMap().value(QStringLiteral("table_entity")).toString();
+        }
+        QVERIFY(!entity.isEmpty());
+        operations.answer = QStringLiteral("SUCCESS");
+        QCOMPARE(report.openElementForm(7, goodsAlias, QString()), QStringLiteral("SUCCESS"));
+        operations.answer = QStringLiteral("FAIL");
+        QCOMPARE(report.openElementForm(9, QString(), entity), QStringLiteral("FAIL"));
+        QCOMPARE(operations.calls.size(), 2);
+        QCOMPARE(operations.calls.at(0), QStringLiteral("dict_table|GET|objectId=7,modal=true"));
+        QCOMPARE(operations.calls.at(1), QStringLiteral("dict_table|GET|objectId=9,modal=true"));
+        QVERIFY(operations.tables.at(0) != 0);
+        QCOMPARE(operations.tables.at(1), operations.tables.at(0));
+    }
+};
+
+// The report pages run in the web engine, on an X server of the test's own.
+int main(int argc, char **argv)
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!qEnvironmentVariableIsSet("ZV_REPORTEXECUTOR_UNDER_XVFB")) {
+        qputenv("ZV_REPORTEXECUTOR_UNDER_XVFB", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        zvtest::execOnPrivateXServer("1280x1024x24", argc, argv);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestReportExecutorDb test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_db_reportexecutor.moc"

@@ -1,0 +1,252 @@
+// The filter editor procedure "filterTable" as a table runs it, on the demo
+// database: the plug-in from the build's storage, its dialog from the
+// storage's components. The dialog's "Применить" reaches the procedure
+// through the dialog's own signal, and the filters go to the table of the
+// dialog that sent them, also while a second filter dialog of another
+// table is open; the procedure closes no dialog (the dialog closes itself
+// when it has sent its filters), and a dialog left with "Отмена" stores
+// nothing.
+#include "filterframesenv.h"
+
+#include "basebusinesslogic.h"
+#include "basebusinesslogiccreator.h"
+#include "dbutils.h"
+#include "fieldsetupdialog.h"
+#include "fieldshelper/fieldshelper.h"
+#include "hierarchicaltable.h"
+#include "modalanswer.h"
+#include "objectbasetemplate.h"
+#include "objects/objectcomponent.h"
+#include "objectdatahelper.h"
+#include "objectdatatestenv.h"
+#include "objectdataunit.h"
+#include "objecthelper.h"
+#include "objecttemplateproperties.h"
+#include "platformtestenv.h"
+#include "projectsettings.h"
+#include "systemutils.h"
+#include "usersettings.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QPluginLoader>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zvfiltertest;
+
+// The caller of the procedure: a table's refresh slot, counted.
+class RefreshCounter : public QObject
+{
+    Q_OBJECT
+
+public:
+    int refreshed = 0;
+
+public slots:
+    void refreshTable() { ++refreshed; }
+};
+
+namespace {
+
+struct Table
+{
+    HierarchicalTableView view;
+    HierarchicalTableModel model;
+    std::unique_ptr<FieldsHelper> helper;
+    RefreshCounter receiver;
+};
+
+ObjectPropertyList callerProperties(Table &table)
+{
+    return ObjectPropertyList{
+        ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("fieldsHelperObject"), table.helper.get())),
+        ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &table.receiver)),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"), QStringLiteral("1refreshTable()"))),
+        ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))};
+}
+
+// The field conditions of a filter list as "field=value" texts.
+QStringList conditionsOf(const QVariantList &filters)
+{
+    QStringList result;
+    for (const QVariant &root : filters) {
+        for (const QVariant &child : root.toMap().value(QStringLiteral("ch")).toList()) {
+            const QVariantMap element = child.toMap();
+            if (!element.contains(QStringLiteral("fma")))
+                continue;
+            QStringList values;
+            for (const QVariant &value : element.value(QStringLiteral("c")).toList())
+                values << value.toMap().value(QStringLiteral("v")).toString();
+            result << QStringLiteral("%1=%2").arg(element.value(QStringLiteral("fma")).toString(), values.join(QLatin1Char(',')));
+        }
+    }
+    return result;
+}
+
+// The dialog of the run: a condition on the field typed in through its
+// field tree, as the user adds one with a double click.
+bool addCondition(ObjectWidget *dialog, const QString &caption, const QString &value)
+{
+    QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОсновногоСправочника"));
+    ObjectWidget *editor = zvfieldsetup::partOf(dialog, QStringLiteral("РедакторФильтров"));
+    if (!tree || !editor)
+        return false;
+    const QList<QTreeWidgetItem *> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (found.isEmpty())
+        return false;
+    emit tree->itemDoubleClicked(found.first(), 0);
+    ObjectWidget *main = mainBlock(editor);
+    const QList<ObjectWidget *> elements = main ? elementsOf(main) : QList<ObjectWidget *>();
+    if (elements.isEmpty())
+        return false;
+    elements.last()->setValue(QStringLiteral("value"), QString(), value);
+    return true;
+}
+
+bool press(ObjectWidget *dialog, const QString &button)
+{
+    QAbstractButton *pressed = zvfieldsetup::buttonOf(dialog, button);
+    if (!pressed)
+        return false;
+    pressed->click();
+    return true;
+}
+
+ObjectWidget *dialogOf(QObject *procedure)
+{
+    QObject *dialog = nullptr;
+    QMetaObject::invokeMethod(procedure, "currentDialog", Q_RETURN_ARG(QObject *, dialog));
+    return qobject_cast<ObjectWidget *>(dialog);
+}
+
+bool shown(ObjectWidget *dialog)
+{
+    QWidget *widget = dialog ? dialog->getWidget() : nullptr;
+    return widget && widget->window()->isVisible();
+}
+
+} // namespace
+
+class DbFilterProcedureTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    zvtest::TestDatabase m_db;
+    QPluginLoader m_loader;
+    BaseBusinessLogicCreator *m_creator = nullptr;
+    int m_runs = 0;
+
+    void makeTable(Table &table, const QString &alias)
+    {
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            objectHelper->getObjectByAlias(alias, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables"))),
+            ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(false);
+        table.view.setModel(&table.model);
+        table.helper.reset(FieldsHelper::fillFieldsHelper(unit->getDataPurpose(), nullptr, nullptr, &table.view,
+                                                          &table.model, QStringLiteral("_procedure_%1").arg(++m_runs),
+                                                          QString(), nullptr, QList<FieldInfo>(), false, false));
+        QVERIFY(table.helper);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZV_REQUIRE_TEST_DB();
+        zvtest::initObjectDataGlobals(0x00ff0000);
+        initGlobals();
+        QString error;
+        QVERIFY2(zvtest::openObjectDataDemo(m_db, &error), qPrintable(error));
+        objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+        UserInfo user = globalProjectSettings.getUser();
+        user.id = 1;
+        globalProjectSettings.setUser(user);
+        globalUserSettings.clearCache();
+        // The program reads every component file when it runs from files;
+        // the test takes the two filter dialogs by hand.
+        for (const QString &file :
+             {systemUtils->getDataDir(0) + QStringLiteral("/templates/components/setFiltersDialog.gui"),
+              systemUtils->getDataDir(1) + QStringLiteral("/templates/components/setFiltersDialog.Склады.gui")})
+            ObjectComponentCreator::loadComponentCreator(file, QString(), false);
+        m_loader.setFileName(systemUtils->getDataDir(0)
+                             + QStringLiteral("/plugins/business/libfiltersetupprocedurebusinesslogic.so"));
+        QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+        m_creator = qobject_cast<BaseBusinessLogicCreator *>(m_loader.instance());
+        QVERIFY(m_creator);
+        QCOMPARE(m_creator->getDestinationAlias(), QStringLiteral("filterTable"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (dbUtils)
+            dbUtils->closeDB(DBUtils::defaultConnectionName);
+    }
+
+    // A filter dialog of the stores opened over the one of the
+    // organisations: its "Применить" stores its condition for the stores
+    // and refreshes the stores alone, and closes it; the organisations'
+    // dialog is still open, and left with "Отмена" it stores nothing.
+    void eachDialogSavesForItsOwnTable()
+    {
+        Table organisations;
+        makeTable(organisations, QStringLiteral("Организации"));
+        Table stores;
+        makeTable(stores, QStringLiteral("Склады"));
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        const QVariantList organisationsBefore = organisations.helper->getFilters();
+
+        QObject context;
+        QPointer<ObjectWidget> first;
+        QPointer<ObjectWidget> second;
+        bool storesClosed = false;
+        bool firstStillOpen = false;
+        bool added = false;
+        QString storesClass;
+        const auto titled = [](const QString &title) {
+            return [title](QDialog *dialog) { return dialog->windowTitle() == title; };
+        };
+        zvtest::whenModal<QDialog>(&context, titled(QStringLiteral("Редактор фильтров: Организации")), [&](QDialog *) {
+            first = dialogOf(procedure.get());
+            // The stores' dialog, run from within the organisations' one.
+            zvtest::whenModal<QDialog>(
+                &context, titled(QStringLiteral("Редактор фильтров: Склады")),
+                [&](QDialog *) {
+                    second = dialogOf(procedure.get());
+                    storesClass = second ? second->getObjectClass() : QString();
+                    added = addCondition(second, QStringLiteral("Наименование"), QStringLiteral("Основной"));
+                    if (!added || !press(second, QStringLiteral("КнопкаПрименитьФильтры")))
+                        press(second, QStringLiteral("КнопкаОтменыФильтров"));
+                });
+            procedure->executeOperation(QStringLiteral("any operation"), callerProperties(stores));
+            storesClosed = !shown(second);
+            firstStillOpen = shown(first);
+            // Typed in, then left: nothing of it is stored.
+            addCondition(first, QStringLiteral("Наименование"), QStringLiteral("Ромашка"));
+            press(first, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(organisations));
+
+        QVERIFY(added);
+        QCOMPARE(storesClass, QStringLiteral("setFiltersDialog.Склады"));
+        QCOMPARE(conditionsOf(stores.helper->getFilters()), QStringList{QStringLiteral("Наименование=Основной")});
+        QCOMPARE(stores.receiver.refreshed, 1);
+        QVERIFY2(storesClosed, "the stores' dialog stays open after its filters were sent");
+        QVERIFY2(firstStillOpen, "opening the stores' dialog closed the organisations' one");
+        QCOMPARE(organisations.helper->getFilters(), organisationsBefore);
+        QCOMPARE(organisations.receiver.refreshed, 0);
+    }
+};
+
+QTEST_MAIN(DbFilterProcedureTest)
+#include "tst_db_filterprocedure.moc"
