@@ -885,6 +885,56 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A commit command after another client committed or cancelled the
+    // order works on the order as it is stored now, also where a logic of
+    // the record was left from a form opened and closed before (its row as
+    // read then is not the one the command compares).
+    void aCommitCommandTakesTheOrderAsStoredNow()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (76, 'З-0076', DATE '2026-02-05', 1, false)")));
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        BaseBusinessLogic *ordersLogic = businessLogicHelper->createBusinessLogic(
+            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(unit->getObjectInfo()),
+            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(unit->getParentObjectInfo()));
+        QVERIFY(ordersLogic);
+        const ObjectInfo record(ordersLogic->getChildPurpose(), 76, 0, QVariantMap());
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
+            record, ordersLogic->getObjectInfo(), QStringLiteral("GET"), ObjectPropertyList()));
+        QVERIFY(logic && logic->isLocked());
+        BaseBusinessLogic::executeOperation(record, ordersLogic->getObjectInfo(), QStringLiteral("UNLOCK"),
+                                            ObjectPropertyList());
+        QVERIFY(!logic->isLocked());
+        const QString committed = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 76");
+        struct Step
+        {
+            const char *otherClient;
+            bool commit;
+            const char *stored;
+        };
+        const Step steps[] = {{"UPDATE s_content.func_orders SET number = 'З-0076а' WHERE id = 76", true, "t"},
+                              {"UPDATE s_content.func_orders SET committed = false WHERE id = 76", true, "t"},
+                              {"UPDATE s_content.func_orders SET number = 'З-0076б' WHERE id = 76", false, "f"},
+                              {"UPDATE s_content.func_orders SET committed = true WHERE id = 76", false, "f"}};
+        for (const Step &step : steps) {
+            QVERIFY(m_db.runSql(QString::fromUtf8(step.otherClient)));
+            unit->refresh(true);
+            const ObjectOperationResult result = step.commit ? BaseBusinessLogic::commitObject(unit, 76)
+                                                             : BaseBusinessLogic::cancelCommitObject(unit, 76);
+            QVERIFY2(result.result == QLatin1String("SUCCESS"), qPrintable(step.otherClient + QStringLiteral(": ")
+                                                                            + result.errorMessage));
+            QCOMPARE(one(committed), QString::fromLatin1(step.stored));
+        }
+        // The command keeps what the other client wrote.
+        QCOMPARE(one(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 76")),
+                 QStringLiteral("З-0076б"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+    }
+
     // The commit's own save of changed lines: the storekeeper (COMMIT, no
     // EDITCOMMIT) commits order 74 from its form with a line changed. The
     // road writes the order committed and then its line, in one
