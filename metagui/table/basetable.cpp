@@ -16,6 +16,7 @@
 #include "hierarchicaltable.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -849,6 +850,17 @@ bool BaseTable::writesRefused() const
     }
     const ObjectWidget *root = getRootWidget();
     return root && root->isReadOnly();
+}
+
+bool BaseTable::rightGranted(const char *action) const
+{
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    if (!source)
+        source = joinedDataSource.data();
+    if (!securityHelper || !source)
+        return true;
+    return securityHelper->isAccessCurrentUser(source->getObjectInfo(), source->getParentObjectInfo(),
+                                               QLatin1String(action));
 }
 
 void BaseTable::editRow(int row)

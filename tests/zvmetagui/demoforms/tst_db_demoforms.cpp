@@ -1009,6 +1009,60 @@ private slots:
         QCOMPARE(lines->model()->rowCount(), stored.size());
     }
 
+    // An order's lines for a user without the right to delete them (the
+    // storekeeper: orders and their lines without DELETE): "Удалить" is not
+    // offered on the lines nor on the orders' list, the table's delete does
+    // nothing, and a save afterwards leaves the lines stored and shown. The
+    // administrator is offered both.
+    void linesTheUserMayNotDeleteStay()
+    {
+        const auto restore = qScopeGuard([this]() {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 71"));
+            db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = 71"));
+        });
+        const auto unrelay = qScopeGuard(relaySaves());
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+            "(71, 'З-0071', DATE '2026-02-02', 1, false); INSERT INTO s_content.part_order_lines (link, serialNumber, "
+            "goods, quantity, price) VALUES (71, 1, 2, 4, 10), (71, 2, 3, 6, 20)")));
+        const QString linesSql = QStringLiteral("SELECT goods || ':' || quantity FROM s_content.part_order_lines "
+                                                "WHERE link = 71 ORDER BY serialNumber");
+        const QStringList stored = column(linesSql);
+        QCOMPARE(stored.size(), 2);
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            const bool mayDelete = user == zvbizlogictest::adminId;
+            ObjectWidget *form = openRecord(orders, 71);
+            QVERIFY(form);
+            form->getWidget()->resize(900, 600);
+            form->getWidget()->show();
+            PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+            QVERIFY(part && part->getTable());
+            BaseTable *lines = part->getTable();
+            QCOMPARE(lines->model()->rowCount(), 2);
+            lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+            part->updateActions();
+            QVERIFY(part->getAction(QStringLiteral("actionAdd"))->isEnabled());
+            QCOMPARE(part->getAction(QStringLiteral("actionDelete"))->isEnabled(), mayDelete);
+            if (!mayDelete) {
+                part->onDelete();
+                QCOMPARE(lines->model()->rowCount(), 2);
+                BaseController *controller = recordController(form);
+                QVERIFY(controller);
+                controller->forceSave();
+                QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+                QCOMPARE(column(linesSql), stored);
+                QCOMPARE(lines->model()->rowCount(), 2);
+            }
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
     // The committed order З-0001 for a user who may commit orders but not
     // change committed ones (the storekeeper, without EDITCOMMIT): the
     // form only shows it: no save buttons, its fields and lines read-only. The administrator may change it.

@@ -64,6 +64,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -1190,6 +1191,29 @@ private slots:
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCommit"))->isVisible());
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCancelCommit"))->isVisible());
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Удалить" on the orders' list follows the user's rights: the
+    // storekeeper (no DELETE on orders) is not offered it, the
+    // administrator is.
+    void deleteIsOfferedByTheRights()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
+            ObjectInfo(QStringLiteral("function_tables")));
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            BaseGuiLogic *logic = BaseGuiLogic::executeOperation(orders, ObjectInfo(QStringLiteral("function_tables")),
+                                                                 QStringLiteral("SHOW"), ObjectPropertyList());
+            QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+            auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+            QVERIFY(window);
+            QVERIFY(window->selectObjectId(1));
+            QCOMPARE(window->getAction(QStringLiteral("actionDelete"))->isEnabled(), user == zvbizlogictest::adminId);
+            QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+            guiLogicHelper->deleteGuiLogics();
+        }
     }
 
     // Help and the link search run their procedures (here the project's
