@@ -18,6 +18,7 @@
 #include "usersettings.h"
 #include "zvconstants.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 #include <QtTest>
 
@@ -1181,6 +1182,52 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QStringLiteral("0"));
         businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // A line stored on its own (the delivery lines, no items buffer) is
+    // written only while no other client holds its delivery's edit lock:
+    // changed or deleted under another's lock, nothing is written; once
+    // the lock is gone the change is stored.
+    void aLineIsWrittenOnlyUnderItsRecordsLock()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents WHERE host_name = 'другой-узел'"));
+            zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        });
+        const QString uuid = one(QStringLiteral("SELECT uuid FROM s_content.dict_deliveries WHERE id = 1"));
+        const quint64 line =
+            one(QStringLiteral("SELECT min(id) FROM s_content.part_delivery_lines WHERE link = 1")).toULongLong();
+        QVERIFY(line != 0);
+        const QString quantity =
+            QStringLiteral("SELECT quantity::int FROM s_content.part_delivery_lines WHERE id = %1").arg(line);
+        const QString before = one(quantity);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, app_user, "
+            "access_time) VALUES ('Поставки', '%1', 'другой-узел', 'other', 'other', now())").arg(uuid)));
+        const ObjectInfo lines = objectHelper->getObjectByAlias(QStringLiteral("СтрокиПоставки"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(lines, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(true);
+        FieldInfo changed = unit->getObjectField(QStringLiteral("Количество"));
+        changed.currentValue = before.toInt() + 11;
+        changed.setValid(true);
+        ObjectOperationResult result = BaseBusinessLogic::updateObject(unit, line, {changed});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("редактируется другим пользователем")),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(one(quantity), before);
+        result = BaseBusinessLogic::deleteObject(unit, line);
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QCOMPARE(one(quantity), before);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents WHERE host_name = 'другой-узел'")));
+        result = BaseBusinessLogic::updateObject(unit, line, {changed});
+        QCOMPARE(result.result + result.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(quantity), QString::number(before.toInt() + 11));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.part_delivery_lines SET quantity = %1 WHERE id = %2")
+                                .arg(before)
+                                .arg(line)));
+        m_messages->errors.clear();
     }
 
     // The GUI answers "SHOW" in place, and a GUI logic that shows the new
