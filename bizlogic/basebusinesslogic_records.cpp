@@ -191,7 +191,13 @@ ObjectOperationResult commitOrCancel(ObjectDataUnit *dataUnit, quint64 objectId,
     RecordRoute route;
     if (!resolveRoute(dataUnit, objectId, true, route, false))
         return BaseBusinessLogic::failResult();
-    const bool readBefore = route.unit->isRefreshed();
+    // The row a form read and holds under its lock is the one the command
+    // writes (a change by another client since is told, not overwritten).
+    // Any other unit left read (an earlier command, a form closed or only
+    // viewing) is read again: the command works on the record as stored
+    // now, not on the row of an earlier read that another client changed.
+    const auto *item = qobject_cast<DictItemBusinessLogic *>(route.recordLogic);
+    const bool readBefore = route.unit->isRefreshed() && item && item->isLocked();
     const QString stamp = rowStampForWrite(route, objectId, readBefore);
     if (!readBefore)
         route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);

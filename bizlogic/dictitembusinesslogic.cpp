@@ -394,6 +394,67 @@ void DictItemBusinessLogic::stopLockTimer()
     updateLockTimer = nullptr;
 }
 
+QString DictItemBusinessLogic::ownerLockedElsewhere()
+{
+    if (!objectDataHelper || !objectHelper || !businessLogicHelper)
+        return QString();
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    const QString linkAlias = QStringLiteral("Ссылка");
+    if (!unit || !dbUtils)
+        return QString();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // The owner as the write names it, or (a write of some fields only) as
+    // the stored row names it.
+    quint64 ownerId = unit->getDataItemsCount() > 0 && unit->getObjectFieldMetaAliases(true).contains(linkAlias)
+                          ? unit->getObjectFieldValue(linkAlias, 0).toULongLong()
+                          : 0;
+    if (ownerId == 0 && objectInfo.objectId != 0) {
+        DataHelper::DataUnit rowsTable;
+        QString linkColumn = unit->getObjectField(linkAlias).fieldName;
+        if (linkColumn.isEmpty())
+            linkColumn = objectDataHelper->getObjectField(linkAlias, parentObjectInfo).fieldName;
+        if (!plainTableOf(tableDataPurpose(unit), rowsTable) || !plain.match(linkColumn).hasMatch())
+            return QString();
+        QList<QVariantList> rows;
+        if (dbUtils->execQueryWithValuesRows(
+                QStringLiteral("SELECT %1 FROM \"%2\".\"%3\" WHERE \"%4\" = :zvRowId")
+                    .arg(linkColumn, rowsTable.schemaName, rowsTable.tableName, rowsTable.tableId),
+                QueryBindValueList{
+                    QueryBindValue(QStringLiteral("zvRowId"), QVariant::fromValue<quint64>(objectInfo.objectId))},
+                rows, true, DBUtils::defaultConnectionName)
+            && !rows.isEmpty() && !rows.first().isEmpty())
+            ownerId = rows.first().first().toULongLong();
+    }
+    const ObjectInfo ownerTable = objectHelper->getObjectParent(parentObjectInfo, DBUtils::defaultConnectionName);
+    if (ownerId == 0 || ownerTable.isEmpty())
+        return QString();
+    BaseBusinessLogic *tableLogic = businessLogicHelper->findBusinessLogic(ownerTable, ObjectInfo(), QString());
+    const QString childPurpose = tableLogic ? tableLogic->getChildPurpose() : QStringLiteral("dict_item");
+    // The owner open in this process's own form holds the lock itself.
+    if (auto *owner = qobject_cast<DictItemBusinessLogic *>(businessLogicHelper->findBusinessLogic(
+            ObjectInfo(childPurpose, ownerId, 0, QVariantMap()), ownerTable, QString()))) {
+        if (owner->isLocked())
+            return QString();
+    }
+    // The owner's uuid, as its lock names it.
+    DataHelper::DataUnit table;
+    if (!plainTableOf(objectHelper->getUniqueDataUnit(ownerTable, ObjectInfo(), ObjectInfo()), table))
+        return QString();
+    if (!plain.match(table.tableUuid).hasMatch())
+        return QString();
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            QStringLiteral("SELECT \"%1\"::text FROM \"%2\".\"%3\" WHERE \"%4\" = :zvOwnerId")
+                .arg(table.tableUuid, table.schemaName, table.tableName, table.tableId),
+            QueryBindValueList{QueryBindValue(QStringLiteral("zvOwnerId"), QVariant::fromValue<quint64>(ownerId))},
+            rows, true, DBUtils::defaultConnectionName)
+        || rows.isEmpty() || rows.first().isEmpty())
+        return QString();
+    quint64 seen = 0;
+    bool sameUser = false;
+    return objectDataHelper->checkLockTableItem(ownerTable, rows.first().first().toString(), seen, sameUser);
+}
+
 QString DictItemBusinessLogic::lockHolderMessage()
 {
     if (!objectDataHelper)

@@ -272,7 +272,15 @@ void BaseController::saveAlmostCompleted()
             return;
         versionDateTime = newVersionDateTime;
         rootWidget->updateDataAfterSave(getProperties() + saveProperties);
-        FieldEdit::cleanEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        const QList<FieldEdit *> edits = zvcontroller::fieldEditsOf(rootWidget.data());
+        FieldEdit::cleanEdits(edits);
+        // What the business logic has just written besides the form's own
+        // values (the editor and the editing date, the commit mark of a
+        // commit or its cancel) goes into the form's record: shown in its
+        // editors, and kept by the next save instead of the form's old
+        // values.
+        mainDataSource->fillChangesHistoryFields(edits);
+        mainDataSource->fillCommitFields(edits);
         // Committed by this save: without the right to edit committed
         // records the form only shows it from now on.
         if (!readOnly && recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false)) {

@@ -292,10 +292,15 @@ void PartTableWidget::updateActions()
         action->setEnabled(ready && canWrite);
         action->setVisible(!isVirtualPart());
     }
+    // A form opened for viewing opens a line only where the line has a
+    // form of its own to show it in; lines edited in place stay as they are.
+    const bool canView = table && !table->isRowsWithoutForm() && table->isFormEditAllowed();
     if (QAction *action = getAction(QStringLiteral("actionEdit")))
-        action->setEnabled(ready && haveRow);
+        action->setEnabled(ready && haveRow && (canWrite || canView));
+    // The user's rights on the lines themselves: a line the user may not
+    // delete is not offered for deleting.
     if (QAction *action = getAction(QStringLiteral("actionDelete"))) {
-        action->setEnabled(ready && haveRow && canWrite);
+        action->setEnabled(ready && haveRow && canWrite && table->rightGranted("DELETE"));
         action->setVisible(!isVirtualPart());
     }
 }
@@ -343,7 +348,9 @@ void PartTableWidget::onEdit()
 
 void PartTableWidget::onDelete()
 {
-    if (!table || !writable())
+    // A delete the user's rights refuse is not begun: the lines stay shown
+    // as they are stored.
+    if (!table || !writable() || !table->rightGranted("DELETE"))
         return;
     table->onDelete();
     updateActions();

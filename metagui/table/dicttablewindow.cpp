@@ -593,10 +593,12 @@ void DictTableWindow::updateActions()
         if (QAction *action = getAction(QLatin1String(name)))
             action->setEnabled(haveRow);
     }
-    for (const char *name : {"actionEdit", "actionDelete"}) {
-        if (QAction *action = getAction(QLatin1String(name)))
-            action->setEnabled(haveRow && writable);
-    }
+    if (QAction *action = getAction(QStringLiteral("actionEdit")))
+        action->setEnabled(haveRow && writable);
+    // A command the user's rights refuse is not offered (asked first and
+    // refused after).
+    if (QAction *action = getAction(QStringLiteral("actionDelete")))
+        action->setEnabled(haveRow && writable && hasRight("DELETE"));
     const bool ready = !dataSource.isNull();
     if (QAction *action = getAction(QStringLiteral("actionAdd")))
         action->setEnabled(ready && writable);

@@ -64,6 +64,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -1159,11 +1160,60 @@ private slots:
         QCOMPARE(stored(mark), QStringLiteral("t"));
         QVERIFY(!commit->isEnabled());
         QVERIFY(cancel->isEnabled());
+        // Another user cancels the commit, or commits again, meanwhile:
+        // after "Обновить" each command works on the order as it is stored
+        // now (not refused as changed by another user).
+        struct Step
+        {
+            const char *otherClient;
+            QAction *command;
+            const char *stored;
+        };
+        const Step steps[] = {{"UPDATE s_content.func_orders SET committed = false WHERE id = 1", commit, "t"},
+                              {"UPDATE s_content.func_orders SET committed = false WHERE id = 1", commit, "t"},
+                              {"UPDATE s_content.func_orders SET number = 'З-0001д' WHERE id = 1", cancel, "f"},
+                              {"UPDATE s_content.func_orders SET committed = true WHERE id = 1", cancel, "f"}};
+        for (const Step &step : steps) {
+            QVERIFY(db.runSql(QString::fromUtf8(step.otherClient)));
+            window->getAction(QStringLiteral("actionRefresh"))->trigger();
+            QVERIFY(window->selectObjectId(1));
+            QVERIFY2(step.command->isEnabled(), step.otherClient);
+            step.command->trigger();
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(step.otherClient + QStringLiteral(": ")
+                                                             + joined(messages->errors)));
+            QCOMPARE(stored(mark), QString::fromLatin1(step.stored));
+        }
+        QCOMPARE(stored(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")),
+                 QStringLiteral("З-0001д"));
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.func_orders SET committed = true, number = 'З-0001' WHERE id = 1")));
         DictTableWindow *storesWindow = openStores();
         QVERIFY(storesWindow);
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCommit"))->isVisible());
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCancelCommit"))->isVisible());
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Удалить" on the orders' list follows the user's rights: the
+    // storekeeper (no DELETE on orders) is not offered it, the
+    // administrator is.
+    void deleteIsOfferedByTheRights()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
+            ObjectInfo(QStringLiteral("function_tables")));
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            BaseGuiLogic *logic = BaseGuiLogic::executeOperation(orders, ObjectInfo(QStringLiteral("function_tables")),
+                                                                 QStringLiteral("SHOW"), ObjectPropertyList());
+            QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+            auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+            QVERIFY(window);
+            QVERIFY(window->selectObjectId(1));
+            QCOMPARE(window->getAction(QStringLiteral("actionDelete"))->isEnabled(), user == zvbizlogictest::adminId);
+            QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+            guiLogicHelper->deleteGuiLogics();
+        }
     }
 
     // Help and the link search run their procedures (here the project's
