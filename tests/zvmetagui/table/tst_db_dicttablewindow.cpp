@@ -1111,6 +1111,78 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The list's CSV export holds what the list shows: its visible columns
+    // under their captions (no column of its own), a link of a complex
+    // type by the name the cell shows (a delivery's "Контрагент", an
+    // organisation or goods), a missing price empty (the goods group
+    // "Продукты").
+    void csvHoldsWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
+                                      << QStringLiteral("Контрагент") << QStringLiteral("ООО «Ромашка»");
+        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
+                                    << QStringLiteral("Цена") << QString();
+        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
+                                               << QStringLiteral("Контрагент") << QStringLiteral("Чай чёрный");
+    }
+
+    void csvHoldsWhatTheListShows()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(dictionary));
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QTableView *view = window->getTable()->view();
+        QStringList captions;
+        QList<int> columns;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            columns << c;
+            captions << model->headerData(c, Qt::Horizontal).toString().simplified();
+        }
+        const int named = columns.indexOf(columnOf(model, column));
+        QVERIFY(named >= 0);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("list.csv"));
+        const QMetaObject::Connection chosen = connect(
+            systemUtils, &SystemUtils::getFileNameInGui, this,
+            [file](QString *fileName, QString, QString, QString, bool, bool) { *fileName = file; }, Qt::DirectConnection);
+        messages->errors.clear();
+        window->getAction(QStringLiteral("actionExportCsv"))->trigger();
+        disconnect(chosen);
+        QFile csv(file);
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(joined(messages->errors)));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto cells = [](const QString &line) {
+            QStringList values = line.split(QLatin1Char(';'));
+            for (QString &value : values) {
+                if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                    value = value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            }
+            return values;
+        };
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(cells(lines.first()), captions);
+        QCOMPARE(lines.size() - 1, model->rowCount());
+        QStringList line;
+        for (int r = 1; r < lines.size(); ++r) {
+            QCOMPARE(cells(lines.at(r)).size(), columns.size());
+            if (cells(lines.at(r)).contains(row))
+                line = cells(lines.at(r));
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(line.at(named), cell);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // Orders keep a commit mark: their list offers "Зафиксировать" and
     // "Отменить фиксацию" on its bar and in the table's context menu, each
     // enabled by the current order's mark, and each changes the stored
