@@ -1010,6 +1010,28 @@ private slots:
         QVERIFY(closedSoon(form));
         QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
         QCOMPARE(stored(count), before);
+
+        // "Сохранить и закрыть" once "Сохранить" has stored what was typed
+        // (a new record, then an existing one opened and left as it is):
+        // nothing is left to save, the form closes and the row is there once.
+        const QString named = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'");
+        for (const DBSerial opened : {DBSerial(0), id}) {
+            window->openRecord(opened, false);
+            form = recordForm(opened);
+            QVERIFY(form);
+            const QString typed = opened == 0 ? QStringLiteral("Склад сохранён") : QStringLiteral("Склад ещё раз");
+            QVERIFY(typeName(form, typed));
+            commandButton(form, "КнопкаСохранить")->click();
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+            QVERIFY(form && form->getWidget()->window()->isVisible());
+            messages->questions.clear();
+            commandButton(form, "КнопкаСохранитьИЗакрыть")->click();
+            QVERIFY2(closedSoon(form), qPrintable(typed));
+            QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+        }
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_stores WHERE name = 'Склад сохранён'"));
         guiLogicHelper->deleteGuiLogics();
     }
 
