@@ -645,6 +645,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (!isSuccess(result))
         return fail(result);
     result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return fail(result);
     unit->fillChangesHistoryFields(0);
@@ -879,6 +881,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (isSuccess(result))
         result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);

@@ -406,6 +406,33 @@ private slots:
         QVERIFY(m_messages->errors.isEmpty());
     }
 
+    // A name longer than its column holds ("Наименование": 150 characters)
+    // is refused by a write without a form, new or changed, with the field
+    // and its limit named and nothing written; one at the limit is stored.
+    void aTextLongerThanItsColumnIsRefused()
+    {
+        const QString names = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE length(name) >= 150");
+        const QString before = one(names);
+        quint64 id = 0;
+        ObjectOperationResult result =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QString(151, QLatin1Char('x'))));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("Наименование: не более 150 символов")),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(one(names), before);
+        id = insertSupplier(QString(150, QLatin1Char('y')));
+        QVERIFY(id != 0);
+        FieldInfo name = suppliersUnit()->getObjectField(QStringLiteral("Наименование"));
+        name.currentValue = QString(151, QLatin1Char('z'));
+        name.setValid(true);
+        result = BaseBusinessLogic::updateObject(suppliersUnit(), id, {name});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("не более 150 символов")), qPrintable(result.errorMessage));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QString(150, QLatin1Char('y')));
+        m_messages->errors.clear();
+    }
+
     // "PUT" without a record id is refused before any subscription runs.
     void putWithoutIdIsRefused()
     {

@@ -1035,6 +1035,49 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // A one-line text stops at what its column holds ("Наименование":
+    // "character varying(150)"): typed letters beyond it are not taken, and a
+    // longer value put in by other means is refused by the save with the
+    // field's name and limit, nothing written.
+    void textStopsAtColumnLength()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        window->openRecord(0, false);
+        QPointer<ObjectWidget> form = recordForm(0);
+        QVERIFY(form);
+        QLineEdit *line = nameLine(form);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), 150);
+        line->setFocus();
+        QTest::keyClicks(line, QString(160, QLatin1Char('k')));
+        QCOMPARE(line->text().length(), 150);
+        line->clear();
+
+        FieldEdit *edit = nullptr;
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            if (auto *widget = qobject_cast<ObjectWidget *>(object.data())) {
+                for (FieldEditPointer pointer : widget->getFieldEdits()) {
+                    auto *candidate = qobject_cast<FieldEdit *>(pointer);
+                    if (candidate && candidate->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                        edit = candidate;
+                }
+            }
+        }
+        QVERIFY(edit);
+        const QString tooLong(151, QLatin1Char('w'));
+        edit->setValue(tooLong);
+        messages->errors.clear();
+        commandButton(form, "КнопкаСохранить")->click();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'").arg(tooLong)),
+                 QStringLiteral("0"));
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("Наименование"))
+                     && messages->errors.first().contains(QStringLiteral("не более 150 символов")),
+                 qPrintable(messages->errors.first()));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // The list window's commands: each one does something the user sees or
     // says that its feature comes later; the export writes the rows.
     void listWindowCommands()
