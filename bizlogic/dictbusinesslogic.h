@@ -140,6 +140,10 @@ protected:
     // Reads the stamps of every part-table row of the record into
     // partRowStamps.
     void readPartRowStamps(quint64 ownerId);
+    // A new row without a serial number ("ПорядковыйНомер" empty or 0)
+    // gets the next one: the highest among the rows of its owner record (a
+    // part table), of its group (a hierarchy) or of the table, plus one.
+    bool fillSerialNumber(ObjectDataUnit *unit);
     // The stamps of those stored rows of a part table (its data purpose),
     // locked for the write's transaction, by id; false when the read failed.
     bool currentPartRowStamps(const QString &dataPurpose, const QList<quint64> &ids, QHash<quint64, QString> &stamps,

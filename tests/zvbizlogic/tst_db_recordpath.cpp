@@ -18,6 +18,7 @@
 #include "usersettings.h"
 #include "zvconstants.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 #include <QtTest>
 
@@ -431,6 +432,53 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QString(150, QLatin1Char('y')));
         m_messages->errors.clear();
+    }
+
+    // A new record without a serial number gets the next one of its group
+    // (the catalogue numbers its rows within their parent group); a number
+    // given is kept.
+    void aNewRecordGetsTheNextSerialNumber_data()
+    {
+        QTest::addColumn<QVariant>("parent");
+        QTest::addColumn<QVariant>("given");
+        QTest::newRow("root group") << QVariant() << QVariant();
+        QTest::newRow("group below a group") << QVariant(1) << QVariant();
+        QTest::newRow("zero given") << QVariant(1) << QVariant(0);
+        QTest::newRow("number given") << QVariant(1) << QVariant(17);
+    }
+
+    void aNewRecordGetsTheNextSerialNumber()
+    {
+        QFETCH(QVariant, parent);
+        QFETCH(QVariant, given);
+        const QString scope = parent.isNull() ? QStringLiteral("parent_id IS NULL")
+                                              : QStringLiteral("parent_id = %1").arg(parent.toInt());
+        const int highest =
+            one(QStringLiteral("SELECT COALESCE(MAX(serial_number), 0) FROM s_content.dict_catalogue WHERE %1")
+                    .arg(scope))
+                .toInt();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(catalogue, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        if (!unit->isRefreshed())
+            unit->refresh(true);
+        QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Новая группа"));
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ИдентификаторРодительскойЗаписи"), parent);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПризнакГруппы"), true);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПорядковыйНомер"), given);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, id, fields);
+        QCOMPARE(result.result + result.errorMessage, QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        const int expected = given.toInt() != 0 ? given.toInt() : highest + 1;
+        QCOMPARE(one(QStringLiteral("SELECT serial_number FROM s_content.dict_catalogue WHERE id = %1").arg(id)),
+                 QString::number(expected));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(id)));
     }
 
     // "PUT" without a record id is refused before any subscription runs.
