@@ -89,6 +89,9 @@ public:
     static ObjectOperationResult commitObject(ObjectDataUnit *dataUnit, quint64 objectId);
     static ObjectOperationResult cancelCommitObject(ObjectDataUnit *dataUnit, quint64 objectId);
     static ObjectOperationResult checkNecessaryFields(const QList<FieldInfo> &fieldInfos);
+    // A text longer than its field's column holds is refused before the
+    // write, naming the field and its limit.
+    static ObjectOperationResult checkFieldLengths(const QList<FieldInfo> &fieldInfos);
 
     // ---- events and notifications -------------------------------------------------
     static quint64 addErrorEvent(const QString &name, const QString &text, const QVariantMap &attributes);

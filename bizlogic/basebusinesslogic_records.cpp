@@ -239,6 +239,34 @@ ObjectOperationResult BaseBusinessLogic::checkNecessaryFields(const QList<FieldI
                                  QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
 }
 
+ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo> &fieldInfos)
+{
+    if (!objectHelper)
+        return ObjectOperationResult();
+    QStringList comments;
+    QStringList metaAliases;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.currentValue.type() != QVariant::String)
+            continue;
+        const int limit = objectHelper->textLengthLimit(field);
+        const int length = field.currentValue.toString().length();
+        if (limit <= 0 || length <= limit)
+            continue;
+        comments.append(QStringLiteral("%1: не более %2 символов (введено %3)")
+                            .arg(field.comment.isEmpty() ? field.fieldMetaAlias : field.comment)
+                            .arg(limit)
+                            .arg(length));
+        metaAliases.append(field.fieldMetaAlias);
+    }
+    if (comments.isEmpty())
+        return ObjectOperationResult();
+    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                 QStringLiteral("Значения длиннее, чем вмещают поля:\n %1")
+                                     .arg(comments.join(QStringLiteral(",\n "))),
+                                 QString(), 2, 0,
+                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+}
+
 // ---- events and notifications -----------------------------------------------
 
 namespace {

@@ -203,6 +203,54 @@ bool plainTableOf(const QString &dataPurpose, DataHelper::DataUnit &table)
 
 } // namespace
 
+bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit)
+{
+    const QString serialAlias = QStringLiteral("ПорядковыйНомер");
+    if (!unit || !dbUtils || unit->getDataItemsCount() <= 0)
+        return true;
+    const QStringList aliases = unit->getObjectFieldMetaAliases(true);
+    if (!aliases.contains(serialAlias) || unit->getObjectFieldValue(serialAlias, 0).toLongLong() != 0)
+        return true;
+    DataHelper::DataUnit table;
+    if (!plainTableOf(tableDataPurpose(unit), table))
+        return true;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString column = unit->getObjectField(serialAlias).fieldName;
+    if (!plain.match(column).hasMatch())
+        return true;
+    QString scopeAlias;
+    for (const QString &alias : {QStringLiteral("Ссылка"), QStringLiteral("ИдентификаторРодительскойЗаписи")}) {
+        if (aliases.contains(alias)) {
+            scopeAlias = alias;
+            break;
+        }
+    }
+    QString condition;
+    QueryBindValueList bindValues;
+    if (!scopeAlias.isEmpty()) {
+        const QString scopeColumn = unit->getObjectField(scopeAlias).fieldName;
+        if (!plain.match(scopeColumn).hasMatch())
+            return true;
+        const quint64 owner = unit->getObjectFieldValue(scopeAlias, 0).toULongLong();
+        if (owner == 0) {
+            condition = QStringLiteral(" WHERE %1 IS NULL").arg(scopeColumn);
+        } else {
+            condition = QStringLiteral(" WHERE %1 = :zvSerialOwner").arg(scopeColumn);
+            bindValues << QueryBindValue(QStringLiteral("zvSerialOwner"), QVariant::fromValue<quint64>(owner));
+        }
+    }
+    const QString sql = QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM \"%2\".\"%3\"%4")
+                            .arg(column, table.schemaName, table.tableName, condition);
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)
+        || rows.isEmpty() || rows.first().isEmpty())
+        return false;
+    const qint64 next = rows.first().first().toLongLong();
+    unit->setObjectFieldValue(serialAlias, next, 0, false);
+    unit->setObjectFieldView(serialAlias, QString::number(next), 0, false);
+    return true;
+}
+
 void DictItemBusinessLogic::readPartRowStamps(quint64 ownerId)
 {
     partRowStamps.clear();
@@ -706,8 +754,12 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (!isSuccess(result))
         return fail(result);
     result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return fail(result);
+    if (!fillSerialNumber(unit))
+        return fail(failResult());
     unit->fillChangesHistoryFields(0);
 
     const QString dataPurpose = tableDataPurpose(unit);
@@ -940,6 +992,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (isSuccess(result))
         result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);

@@ -450,7 +450,9 @@ void PartItemBusinessLogic::executeOperation(const QString &operation, const Obj
     if (!unit)
         return;
     const ObjectPropertyList extended = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
-    const ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (check.result == QLatin1String("SUCCESS"))
+        check = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (check.result != QLatin1String("SUCCESS")) {
         operationFail(operation, check, extended);
         return;

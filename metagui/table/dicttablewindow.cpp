@@ -387,8 +387,16 @@ void DictTableWindow::exportListToCsv()
     if (fileName.isEmpty())
         return;
     systemUtils->setLastFileName(fileName);
-    // The rows of the list as it stands: its filters and its order.
-    if (ExcelBase::exportToCsv(dataSource->getObjectDataUnit(), fileName, QList<QStandardItem *>(), QList<uint>()))
+    // The rows of the list as it stands (its filters and its order) in the
+    // columns it shows, as the export to Excel writes them.
+    QList<FieldInfo> columns;
+    for (int n = 0; table && table->model() && n < table->model()->columnCount(); ++n) {
+        const FieldInfo field = table->model()->fields().value(n);
+        if (field.fieldMetaAlias.isEmpty() || (table->view() && table->view()->isColumnHidden(n)))
+            continue;
+        columns.append(field);
+    }
+    if (ExcelBase::exportListToCsv(dataSource->getObjectDataUnit(), fileName, columns))
         setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
     else
         systemUtils->showErrorMessage(codecText("Выгрузка в CSV не выполнена."),

@@ -407,6 +407,80 @@ private slots:
         QVERIFY(m_messages->errors.isEmpty());
     }
 
+    // A name longer than its column holds ("Наименование": 150 characters)
+    // is refused by a write without a form, new or changed, with the field
+    // and its limit named and nothing written; one at the limit is stored.
+    void aTextLongerThanItsColumnIsRefused()
+    {
+        const QString names = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE length(name) >= 150");
+        const QString before = one(names);
+        quint64 id = 0;
+        ObjectOperationResult result =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QString(151, QLatin1Char('x'))));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("Наименование: не более 150 символов")),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(one(names), before);
+        id = insertSupplier(QString(150, QLatin1Char('y')));
+        QVERIFY(id != 0);
+        FieldInfo name = suppliersUnit()->getObjectField(QStringLiteral("Наименование"));
+        name.currentValue = QString(151, QLatin1Char('z'));
+        name.setValid(true);
+        result = BaseBusinessLogic::updateObject(suppliersUnit(), id, {name});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("не более 150 символов")), qPrintable(result.errorMessage));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QString(150, QLatin1Char('y')));
+        m_messages->errors.clear();
+    }
+
+    // A new record without a serial number gets the next one of its group
+    // (the catalogue numbers its rows within their parent group); a number
+    // given is kept.
+    void aNewRecordGetsTheNextSerialNumber_data()
+    {
+        QTest::addColumn<QVariant>("parent");
+        QTest::addColumn<QVariant>("given");
+        QTest::newRow("root group") << QVariant() << QVariant();
+        QTest::newRow("group below a group") << QVariant(1) << QVariant();
+        QTest::newRow("zero given") << QVariant(1) << QVariant(0);
+        QTest::newRow("number given") << QVariant(1) << QVariant(17);
+    }
+
+    void aNewRecordGetsTheNextSerialNumber()
+    {
+        QFETCH(QVariant, parent);
+        QFETCH(QVariant, given);
+        const QString scope = parent.isNull() ? QStringLiteral("parent_id IS NULL")
+                                              : QStringLiteral("parent_id = %1").arg(parent.toInt());
+        const int highest =
+            one(QStringLiteral("SELECT COALESCE(MAX(serial_number), 0) FROM s_content.dict_catalogue WHERE %1")
+                    .arg(scope))
+                .toInt();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(catalogue, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        if (!unit->isRefreshed())
+            unit->refresh(true);
+        QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Новая группа"));
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ИдентификаторРодительскойЗаписи"), parent);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПризнакГруппы"), true);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПорядковыйНомер"), given);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, id, fields);
+        QCOMPARE(result.result + result.errorMessage, QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        const int expected = given.toInt() != 0 ? given.toInt() : highest + 1;
+        QCOMPARE(one(QStringLiteral("SELECT serial_number FROM s_content.dict_catalogue WHERE id = %1").arg(id)),
+                 QString::number(expected));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(id)));
+    }
+
     // "PUT" without a record id is refused before any subscription runs.
     void putWithoutIdIsRefused()
     {

@@ -1011,6 +1011,71 @@ private slots:
         QVERIFY(closedSoon(form));
         QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
         QCOMPARE(stored(count), before);
+
+        // "Сохранить и закрыть" once "Сохранить" has stored what was typed
+        // (a new record, then an existing one opened and left as it is):
+        // nothing is left to save, the form closes and the row is there once.
+        const QString named = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'");
+        for (const DBSerial opened : {DBSerial(0), id}) {
+            window->openRecord(opened, false);
+            form = recordForm(opened);
+            QVERIFY(form);
+            const QString typed = opened == 0 ? QStringLiteral("Склад сохранён") : QStringLiteral("Склад ещё раз");
+            QVERIFY(typeName(form, typed));
+            commandButton(form, "КнопкаСохранить")->click();
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+            QVERIFY(form && form->getWidget()->window()->isVisible());
+            messages->questions.clear();
+            commandButton(form, "КнопкаСохранитьИЗакрыть")->click();
+            QVERIFY2(closedSoon(form), qPrintable(typed));
+            QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+        }
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_stores WHERE name = 'Склад сохранён'"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A one-line text stops at what its column holds ("Наименование":
+    // "character varying(150)"): typed letters beyond it are not taken, and a
+    // longer value put in by other means is refused by the save with the
+    // field's name and limit, nothing written.
+    void textStopsAtColumnLength()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        window->openRecord(0, false);
+        QPointer<ObjectWidget> form = recordForm(0);
+        QVERIFY(form);
+        QLineEdit *line = nameLine(form);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), 150);
+        line->setFocus();
+        QTest::keyClicks(line, QString(160, QLatin1Char('k')));
+        QCOMPARE(line->text().length(), 150);
+        line->clear();
+
+        FieldEdit *edit = nullptr;
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            if (auto *widget = qobject_cast<ObjectWidget *>(object.data())) {
+                for (FieldEditPointer pointer : widget->getFieldEdits()) {
+                    auto *candidate = qobject_cast<FieldEdit *>(pointer);
+                    if (candidate && candidate->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                        edit = candidate;
+                }
+            }
+        }
+        QVERIFY(edit);
+        const QString tooLong(151, QLatin1Char('w'));
+        edit->setValue(tooLong);
+        messages->errors.clear();
+        commandButton(form, "КнопкаСохранить")->click();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'").arg(tooLong)),
+                 QStringLiteral("0"));
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("Наименование"))
+                     && messages->errors.first().contains(QStringLiteral("не более 150 символов")),
+                 qPrintable(messages->errors.first()));
         guiLogicHelper->deleteGuiLogics();
     }
 
@@ -1109,6 +1174,78 @@ private slots:
         const QString text = QString::fromUtf8(csv.readAll());
         for (const QString &store : db.query(QStringLiteral("SELECT name FROM s_content.dict_stores")))
             QVERIFY2(text.contains(store), qPrintable(store));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The list's CSV export holds what the list shows: its visible columns
+    // under their captions (no column of its own), a link of a complex
+    // type by the name the cell shows (a delivery's "Контрагент", an
+    // organisation or goods), a missing price empty (the goods group
+    // "Продукты").
+    void csvHoldsWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
+                                      << QStringLiteral("Контрагент") << QStringLiteral("ООО «Ромашка»");
+        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
+                                    << QStringLiteral("Цена") << QString();
+        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
+                                               << QStringLiteral("Контрагент") << QStringLiteral("Чай чёрный");
+    }
+
+    void csvHoldsWhatTheListShows()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(dictionary));
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QTableView *view = window->getTable()->view();
+        QStringList captions;
+        QList<int> columns;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            columns << c;
+            captions << model->headerData(c, Qt::Horizontal).toString().simplified();
+        }
+        const int named = columns.indexOf(columnOf(model, column));
+        QVERIFY(named >= 0);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("list.csv"));
+        const QMetaObject::Connection chosen = connect(
+            systemUtils, &SystemUtils::getFileNameInGui, this,
+            [file](QString *fileName, QString, QString, QString, bool, bool) { *fileName = file; }, Qt::DirectConnection);
+        messages->errors.clear();
+        window->getAction(QStringLiteral("actionExportCsv"))->trigger();
+        disconnect(chosen);
+        QFile csv(file);
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(joined(messages->errors)));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto cells = [](const QString &line) {
+            QStringList values = line.split(QLatin1Char(';'));
+            for (QString &value : values) {
+                if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                    value = value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            }
+            return values;
+        };
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(cells(lines.first()), captions);
+        QCOMPARE(lines.size() - 1, model->rowCount());
+        QStringList line;
+        for (int r = 1; r < lines.size(); ++r) {
+            QCOMPARE(cells(lines.at(r)).size(), columns.size());
+            if (cells(lines.at(r)).contains(row))
+                line = cells(lines.at(r));
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(line.at(named), cell);
         guiLogicHelper->deleteGuiLogics();
     }
 
