@@ -173,6 +173,7 @@ void DictTableWindow::buildToolBar()
         {"actionSelect", "Выбрать", "Выбрать запись (Enter)", &DictTableWindow::acceptSelection},
         {"actionSelectRoot", "В корень", "Переместить записи на верхний уровень", &DictTableWindow::acceptRoot},
         {"actionAdd", "Добавить", "Добавить запись (Insert)", &DictTableWindow::onAdd},
+        {"actionCopy", "Копировать", "Добавить копию выбранной записи (Ctrl+D)", &DictTableWindow::onCopy},
         {"actionEdit", "Изменить", "Открыть запись (Enter)", &DictTableWindow::onEdit},
         {"actionView", "Просмотр", "Открыть запись только для просмотра", &DictTableWindow::onView},
         {"actionDelete", "Удалить", "Удалить выделенные записи (Delete)", &DictTableWindow::onDelete},
@@ -600,6 +601,8 @@ void DictTableWindow::updateActions()
     const bool ready = !dataSource.isNull();
     if (QAction *action = getAction(QStringLiteral("actionAdd")))
         action->setEnabled(ready && writable);
+    if (QAction *action = getAction(QStringLiteral("actionCopy")))
+        action->setEnabled(ready && haveRow && mayAdd());
     if (QAction *action = getAction(QStringLiteral("actionSelect"))) {
         action->setVisible(selectMode);
         // The tree window's choice follows the focus: the command stays
@@ -672,6 +675,12 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
         default:
             break;
         }
+    }
+    // Ctrl+D: a copy of the current record.
+    if (key == Qt::Key_D && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)
+        && !(table && table->isInDirectEditing())) {
+        onCopy();
+        return 3;
     }
     // Ctrl+F: the search in the list's data.
     if (key == Qt::Key_F && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)
@@ -764,6 +773,27 @@ void DictTableWindow::onAdd()
         return;
     }
     openRecord(0, false);
+}
+
+void DictTableWindow::onCopy()
+{
+    if (isReadOnly()) {
+        announceReadOnly("добавлять записи");
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id == 0 || !mayAdd())
+        return;
+    if (table && table->isDirectEdit()) {
+        table->onCopy();
+        return;
+    }
+    openRecord(0, false, false, id);
+}
+
+bool DictTableWindow::mayAdd() const
+{
+    return dataSource && !isReadOnly() && hasRight("INSERT") && hasRight("ADD");
 }
 
 void DictTableWindow::onEdit()
@@ -926,7 +956,7 @@ void DictTableWindow::showContextMenu(int x, int y)
     auto *menu = new QMenu(table ? table->view() : nullptr);
     menu->setObjectName(QStringLiteral("dictTableContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const char *name : {"actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
+    for (const char *name : {"actionCopy", "actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
                              "actionCancelCommit", "actionMoveToGroup"}) {
         QAction *action = getAction(QLatin1String(name));
         if (action && action->isVisible())
@@ -945,6 +975,11 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
 }
 
 void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMark)
+{
+    openRecord(objectId, readOnly, groupMark, 0);
+}
+
+void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMark, DBSerial copyOf)
 {
     if (!dataSource || !objectGuiHelper || !objectHelper)
         return;
@@ -965,11 +1000,14 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
     if (table && table->model() && table->model()->editedRow() >= 0 && !table->model()->submit())
         return;
     ObjectPropertyList properties;
-    if (objectId != 0)
+    // A copy is asked for by the record it copies ("COPY" fills an unsaved
+    // record from it, in the copied record's group).
+    const DBSerial asked = copyOf != 0 ? copyOf : objectId;
+    if (asked != 0)
         properties << ObjectPropertyPointer(
-            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)));
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(asked)));
     // A new record of a hierarchy starts in the group the list shows.
-    if (objectId == 0 && dataSource->getCurrentGroupId() != 0)
+    if (asked == 0 && dataSource->getCurrentGroupId() != 0)
         properties << ObjectPropertyPointer(new ObjectQVariantProperty(
                           QStringLiteral("parentObjectId"), QVariant::fromValue<quint64>(dataSource->getCurrentGroupId())))
                    << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), false));
@@ -988,7 +1026,7 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
     objectGuiHelper->executeChildOperation(objectHelper->getObjectInfoOfUserDataUnitObjectInfo(dataSource->getObjectInfo()),
                                            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(
                                                dataSource->getParentObjectInfo()),
-                                           QStringLiteral("GET"), properties);
+                                           copyOf != 0 ? QStringLiteral("COPY") : QStringLiteral("GET"), properties);
 }
 
 void DictTableWindow::childSaved(ObjectPropertyList properties)

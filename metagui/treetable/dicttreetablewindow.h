@@ -61,6 +61,7 @@ public slots:
     // The record the commands act on: the tree's in the hierarchy mode.
     DBSerial getCurrentObjectId() const;
     void addRecord();
+    void copyRecord();
     void editRecord();
     void viewRecord();
     void deleteRecord();

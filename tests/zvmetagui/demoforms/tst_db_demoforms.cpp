@@ -48,6 +48,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QScopeGuard>
+#include <QMenu>
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
@@ -845,6 +846,24 @@ private slots:
         expected[0] = expected.at(0).section(QLatin1Char(':'), 0, 0) + QStringLiteral(":55");
         QCOMPARE(column(linesSql), expected);
 
+        // Копировать (the bar, the table's context menu): a new line in
+        // place holding the current line's goods and quantity, stored on
+        // its commit beside the source.
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        QAction *copy = part->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy && copy->isVisible() && copy->isEnabled());
+        emit lines->customContextMenuStarted(0, 0);
+        QMenu *menu = lines->view()->findChild<QMenu *>(QStringLiteral("partTableContextMenu"));
+        QVERIFY(menu && menu->actions().contains(copy));
+        menu->close();
+        copy->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        expected << expected.at(0);
+        QCOMPARE(column(linesSql), expected);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+
         // Удалить asks: "no" keeps the line, "yes" deletes it.
         lines->view()->setCurrentIndex(lines->model()->index(0, 0));
         messages.answer = 0;
@@ -901,6 +920,7 @@ private slots:
             PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
             QVERIFY(part);
             QCOMPARE(part->getAction(QStringLiteral("actionAdd"))->isEnabled(), mayEdit);
+            QCOMPARE(part->getAction(QStringLiteral("actionCopy"))->isEnabled(), mayEdit);
             QStringList writable;
             for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
                 for (const FieldEditPointer &pointer : frame->getFieldEdits()) {

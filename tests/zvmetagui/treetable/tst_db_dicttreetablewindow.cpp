@@ -458,6 +458,24 @@ private slots:
         }
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.first().at(0).value<DBSerial>(), DBSerial(6));
+        // "Копировать" copies the tree's record too: the record's "COPY"
+        // of record 6, not of the hidden list's current one.
+        QAction *copy = window->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy && copy->isEnabled());
+        QStringList asked;
+        const QMetaObject::Connection asking = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
+            [&asked](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString operation, ObjectPropertyList properties,
+                     ObjectOperationResult &) {
+                const ObjectPropertyPointer id = ObjectProperty::findInList(properties, QStringLiteral("objectId"));
+                const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(id);
+                asked << QStringLiteral("%1 %2").arg(operation, value ? value->value.toString() : QString());
+            },
+            Qt::DirectConnection);
+        copy->trigger();
+        disconnect(asking);
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(asked, QStringList{QStringLiteral("COPY 6")});
         window->setExplorerMode();
         guiLogicHelper->deleteGuiLogics();
     }
