@@ -667,7 +667,7 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            acceptSelection();
+            activateCurrent();
             return 3;
         case Qt::Key_Escape:
             rejectSelection();
@@ -848,10 +848,47 @@ void DictTableWindow::rejectSelection()
 
 void DictTableWindow::activateCurrent()
 {
-    if (selectMode)
-        acceptSelection();
-    else
+    if (!selectMode) {
         onEdit();
+        return;
+    }
+    // A selection form goes down into a group (a move form takes it: the
+    // group is what it chooses); "Выбрать" still hands a group back where
+    // groups may be chosen.
+    BaseController *controller = formController();
+    const DBSerial group = currentGroupRow();
+    if (group != 0 && !(controller && controller->isMoveForm())) {
+        openGroup(group);
+        return;
+    }
+    acceptSelection();
+}
+
+DBSerial DictTableWindow::currentGroupRow() const
+{
+    if (!table || !table->view() || !table->model() || !dataSource || !dataSource->isHierarchical())
+        return 0;
+    const QModelIndex current = table->view()->currentIndex();
+    if (!current.isValid())
+        return 0;
+    const QModelIndex first = table->model()->index(current.row(), 0);
+    // A group standing above the rows leads up: the table does that itself.
+    if (first.data(BaseTableModel::ParentGroupRole).toBool())
+        return 0;
+    const DBSerial id = table->model()->rowId(current.row());
+    return id != 0 && first.data(BaseTableModel::GroupRole).toBool() ? id : 0;
+}
+
+void DictTableWindow::openGroup(DBSerial groupId)
+{
+    if (!dataSource)
+        return;
+    dataSource->setCurrentGroupId(groupId);
+    if (BaseController *controller = formController())
+        controller->groupSelected(groupId);
+    else
+        dataSource->refresh();
+    updateActions();
 }
 
 void DictTableWindow::onAddGroup()

@@ -101,8 +101,13 @@ protected:
     bool mayAdd() const;
     // The record a choice hands back: the list's current one here.
     virtual DBSerial chosenObjectId() const { return getCurrentObjectId(); }
-    // The open command of the list: the choice in a selection form.
+    // The open command of the list: the choice in a selection form, where
+    // a group row is opened (its records shown) rather than chosen.
     void activateCurrent();
+    // The current row's group id; 0 when the row is a record or none.
+    DBSerial currentGroupRow() const;
+    // Shows the records of the group (a hierarchy's level).
+    virtual void openGroup(DBSerial groupId);
     // The status line after an export of the list's rows to a workbook.
     void showExported(QString fileName, bool written);
 

@@ -352,6 +352,17 @@ void DictTreeTableWindow::showListGroup(DBSerial groupId)
     controller->groupSelected(groupId);
 }
 
+void DictTreeTableWindow::openGroup(DBSerial groupId)
+{
+    if (controller && controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchicalListViewMode"))) {
+        showListGroup(groupId);
+        return;
+    }
+    if (groupsTree && groupsTree->hasHierarchyFields() && groupId != 0)
+        groupsTree->scrollToItem(groupId, -1);
+    DictTableWindow::openGroup(groupId);
+}
+
 bool DictTreeTableWindow::inHierarchyMode() const
 {
     return controller && groupsTree && controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchyViewMode"));

@@ -70,6 +70,8 @@ public slots:
 
 protected:
     DBSerial chosenObjectId() const override;
+    // The tree follows into the group (the list shows its records).
+    void openGroup(DBSerial groupId) override;
 
 private:
     // A record of the tree activated (double click, Enter): opened, or the

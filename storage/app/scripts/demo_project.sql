@@ -410,6 +410,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2966, 2, 1092, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, '', 2, ''),
     (2967, 2, 1093, 1103, 3, 'Ссылка', 'link', 'Номенклатура', false, false, false, false, '', 0, '');
 UPDATE s_meta.t_table SET link_field_id = 2964 WHERE id = 1092;
+-- A delivery line names goods, not a group of them: the line's link takes
+-- records only (a group is opened in its selection form, never chosen).
+UPDATE s_meta.t_table_field SET properties = 'forbiddenGroupChoice' WHERE id = 2965;
 UPDATE s_meta.t_table SET link_field_id = 2965 WHERE id = 1093;
 -- ---- end of the exchange checks' metadata -------------------------------------
 

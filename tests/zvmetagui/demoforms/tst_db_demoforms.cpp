@@ -39,6 +39,7 @@
 #include "platformtestenv.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
+#include "advancedlineedit.h"
 #include "testdatabase.h"
 
 #include <QAbstractButton>
@@ -821,6 +822,26 @@ private slots:
         QVERIFY(lines->isInDirectEditing());
         QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
         QVERIFY(editOf("Номенклатура") && editOf("Количество"));
+        // A line names goods, never a group of them: the goods' selection
+        // form is asked for records only (a group there opens, "Выбрать"
+        // refuses it).
+        {
+            auto *goodsLine = qobject_cast<AdvancedLineEdit *>(editOf("Номенклатура")->focusWidget());
+            QVERIFY(goodsLine && guiHelper->getEditButton(goodsLine));
+            QStringList asked;
+            const QMetaObject::Connection selecting = connect(
+                objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                [&asked](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList properties,
+                         ObjectOperationResult &) {
+                    const auto features = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                        ObjectProperty::findInList(properties, QStringLiteral("additionalTableFeatures")));
+                    asked << operation + QLatin1Char(' ') + (features ? features->value.toString() : QString());
+                },
+                Qt::DirectConnection);
+            guiHelper->getEditButton(goodsLine)->click();
+            disconnect(selecting);
+            QCOMPARE(asked, QStringList{QStringLiteral("GET forbiddenGroupChoice")});
+        }
         // The goods chosen as the editor's list hands them over: the record
         // with its view.
         FieldInfo goods = editOf("Номенклатура")->getField();
