@@ -832,6 +832,50 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // A free condition of the filter editor, stored as the editor stores it
+    // (no field, the user's meta-query text): the list shows only its rows,
+    // "Снять фильтр" is offered, a list opened anew reads it back, and
+    // "Снять фильтр" takes it away.
+    void freeConditionFiltersTheList()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt();
+        QVERIFY(all >= 2);
+        const QString condition = QStringLiteral("Склады.Наименование = 'Склад №2'");
+        const QVariantMap element{{QStringLiteral("af"), true},
+                                  {QStringLiteral("fma"), QString()},
+                                  {QStringLiteral("tma"), QStringLiteral("Склады")},
+                                  {QStringLiteral("a"), true},
+                                  {QStringLiteral("e"), true},
+                                  {QStringLiteral("p"), false},
+                                  {QStringLiteral("uuid"), QStringLiteral("{0f1e2d3c-0000-4000-8000-000000000006}")},
+                                  {QStringLiteral("fieldO"), QStringLiteral("arbitrary")},
+                                  {QStringLiteral("cmSQL"), condition},
+                                  {QStringLiteral("cpSQL"), condition},
+                                  {QStringLiteral("cshow"), condition},
+                                  {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), condition}}}},
+                                  {QStringLiteral("nsdb"), false}};
+        window->getTable()->getFieldsHelper()->saveFilters(
+            QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                     {QStringLiteral("ch"), QVariantList{element}}}});
+        // What the editor's procedure calls after its save.
+        window->getTable()->refreshTable();
+        window->onRefresh();
+        QCOMPARE(window->getTable()->model()->rowCount(), 1);
+        QVERIFY(window->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+
+        DictTableWindow *again = openStores();
+        QVERIFY(again);
+        QCOMPARE(again->getTable()->model()->rowCount(), 1);
+        QVERIFY(again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        again->getAction(QStringLiteral("actionClearFilter"))->trigger();
+        QCOMPARE(again->getTable()->model()->rowCount(), all);
+        QVERIFY(!again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // An optional field unique in its table (the organisations' INN) left
     // empty in the record form is stored NULL, so any number of
     // organisations may leave it empty (a second empty text was refused as
