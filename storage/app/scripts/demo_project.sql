@@ -2015,7 +2015,7 @@ INSERT INTO s_content.dict_form_settings (id, name, metadata_alias, fast_overloa
      -- as the editors write them: the overrides compact, the settings indented
      '{"componentClass":"PrerequisiteFrame","objectProperties":{"КомпоновщикЭлементаТребования.ПодписьНазванияТребования":{"labelCaption":"Требование"}}}',
      E'{\n    "flist": [\n        {\n            "fma": "Наименование"\n        }\n    ],\n    "p": {\n        "tableMetaAlias": "Склады"\n    }\n}\n',
-     '[0-9]', 'Склады.Наименование <> ''''');
+     '[0-9]', 'Склады.Наименование != ''''');
 SELECT setval('s_content.dict_form_settings_id_seq', 1);
 -- An attribute of the catalogue whose data type is a unit of measure.
 INSERT INTO s_content.dict_emd_attributes (id, position_code, name, data_type_id) VALUES

@@ -40,6 +40,7 @@
 #include "scripthelper.h"
 #include "stylehelper.h"
 #include "advancedlineedit.h"
+#include "queryexecutor.h"
 #include "testdatabase.h"
 
 #include <QAbstractButton>
@@ -960,6 +961,25 @@ private slots:
             guiLogicHelper->deleteGuiLogics();
             businessLogicHelper->deleteBusinessLogics();
             db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
+    // The selection conditions the demo keeps in "Настройки форм" are
+    // meta-query text: each runs over its table as the list runs it (one
+    // written with SQL's "<>" was refused by the language).
+    void storedSelectionConditionsRun()
+    {
+        const QStringList rows = column(QStringLiteral(
+            "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings "
+            "WHERE coalesce(selection_condition, '') <> '' ORDER BY id"));
+        QVERIFY(!rows.isEmpty());
+        for (const QString &row : rows) {
+            const QString alias = row.section(QLatin1Char('|'), 0, 0);
+            const QString condition = row.section(QLatin1Char('|'), 1);
+            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+                QStringLiteral("SELECT COUNT(*) AS Количество FROM Справочник.%1 AS %1 WHERE (%2)").arg(alias, condition),
+                false, QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+            QVERIFY2(result.result, qPrintable(row + QLatin1Char('\n') + result.errorStr));
         }
     }
 };
