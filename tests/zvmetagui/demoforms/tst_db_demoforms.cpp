@@ -39,6 +39,8 @@
 #include "platformtestenv.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
+#include "advancedlineedit.h"
+#include "queryexecutor.h"
 #include "testdatabase.h"
 
 #include <QAbstractButton>
@@ -48,6 +50,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QScopeGuard>
+#include <QMenu>
 #include <QtTest>
 
 #include <functional>
@@ -884,6 +887,26 @@ private slots:
         QVERIFY(lines->isInDirectEditing());
         QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
         QVERIFY(editOf("Номенклатура") && editOf("Количество"));
+        // A line names goods, never a group of them: the goods' selection
+        // form is asked for records only (a group there opens, "Выбрать"
+        // refuses it).
+        {
+            auto *goodsLine = qobject_cast<AdvancedLineEdit *>(editOf("Номенклатура")->focusWidget());
+            QVERIFY(goodsLine && guiHelper->getEditButton(goodsLine));
+            QStringList asked;
+            const QMetaObject::Connection selecting = connect(
+                objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                [&asked](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList properties,
+                         ObjectOperationResult &) {
+                    const auto features = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                        ObjectProperty::findInList(properties, QStringLiteral("additionalTableFeatures")));
+                    asked << operation + QLatin1Char(' ') + (features ? features->value.toString() : QString());
+                },
+                Qt::DirectConnection);
+            guiHelper->getEditButton(goodsLine)->click();
+            disconnect(selecting);
+            QCOMPARE(asked, QStringList{QStringLiteral("GET forbiddenGroupChoice")});
+        }
         // The goods chosen as the editor's list hands them over: the record
         // with its view.
         FieldInfo goods = editOf("Номенклатура")->getField();
@@ -908,6 +931,24 @@ private slots:
         QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
         expected[0] = expected.at(0).section(QLatin1Char(':'), 0, 0) + QStringLiteral(":55");
         QCOMPARE(column(linesSql), expected);
+
+        // Копировать (the bar, the table's context menu): a new line in
+        // place holding the current line's goods and quantity, stored on
+        // its commit beside the source.
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        QAction *copy = part->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy && copy->isVisible() && copy->isEnabled());
+        emit lines->customContextMenuStarted(0, 0);
+        QMenu *menu = lines->view()->findChild<QMenu *>(QStringLiteral("partTableContextMenu"));
+        QVERIFY(menu && menu->actions().contains(copy));
+        menu->close();
+        copy->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        expected << expected.at(0);
+        QCOMPARE(column(linesSql), expected);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
 
         // Удалить asks: "no" keeps the line, "yes" deletes it.
         lines->view()->setCurrentIndex(lines->model()->index(0, 0));
@@ -1090,6 +1131,7 @@ private slots:
             PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
             QVERIFY(part);
             QCOMPARE(part->getAction(QStringLiteral("actionAdd"))->isEnabled(), mayEdit);
+            QCOMPARE(part->getAction(QStringLiteral("actionCopy"))->isEnabled(), mayEdit);
             QStringList writable;
             for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
                 for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
@@ -1108,6 +1150,25 @@ private slots:
             guiLogicHelper->deleteGuiLogics();
             businessLogicHelper->deleteBusinessLogics();
             db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
+    // The selection conditions the demo keeps in "Настройки форм" are
+    // meta-query text: each runs over its table as the list runs it (one
+    // written with SQL's "<>" was refused by the language).
+    void storedSelectionConditionsRun()
+    {
+        const QStringList rows = column(QStringLiteral(
+            "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings "
+            "WHERE coalesce(selection_condition, '') <> '' ORDER BY id"));
+        QVERIFY(!rows.isEmpty());
+        for (const QString &row : rows) {
+            const QString alias = row.section(QLatin1Char('|'), 0, 0);
+            const QString condition = row.section(QLatin1Char('|'), 1);
+            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+                QStringLiteral("SELECT COUNT(*) AS Количество FROM Справочник.%1 AS %1 WHERE (%2)").arg(alias, condition),
+                false, QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+            QVERIFY2(result.result, qPrintable(row + QLatin1Char('\n') + result.errorStr));
         }
     }
 };

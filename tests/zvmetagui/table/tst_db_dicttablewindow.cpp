@@ -762,6 +762,121 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // "Копировать" (the bar, the table's context menu, Ctrl+D) opens the
+    // record's form as an unsaved copy of the current record ("%1 (копия)"),
+    // saved as a new record beside the source; a user without the add
+    // rights finds the command disabled and gets no form.
+    void copyCommandOpensAnUnsavedCopy()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        QAction *copy = window->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy);
+        QVERIFY(copy->isVisible());
+        QVERIFY(copy->isEnabled());
+        const DBSerial source = window->getCurrentObjectId();
+        QVERIFY(source != 0);
+        const QString sourceName =
+            stored(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(source));
+        const QString countSql = QStringLiteral("SELECT count(*) FROM s_content.dict_stores");
+        const int before = stored(countSql).toInt();
+        QSignalSpy requested(window, &DictTableWindow::recordFormRequested);
+
+        // The context menu offers it among the record commands.
+        const QPoint centre = window->getTable()->view()->viewport()->rect().center();
+        emit window->getTable()->customContextMenuStarted(centre.x(), centre.y());
+        QMenu *menu = window->getTable()->view()->findChild<QMenu *>(QStringLiteral("dictTableContextMenu"));
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(copy));
+        menu->close();
+
+        // Ctrl+D: the form of an unsaved copy.
+        messages->errors.clear();
+        QTest::keyClick(window->getTable()->view(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(requested.size(), 1);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        ObjectWidget *form = recordForm(0);
+        QVERIFY(form);
+        auto *formSource = objectOfClass<BaseDataSource>(form, "baseDataSource");
+        QVERIFY(formSource && formSource->getObjectDataUnit());
+        QCOMPARE(formSource->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Наименование"), 0).currentValue.toString(),
+                 QStringLiteral("%1 (копия)").arg(sourceName));
+        QCOMPARE(stored(countSql).toInt(), before);
+        QVERIFY(saveName(form, QStringLiteral("Копия склада")));
+        const DBSerial copyId =
+            stored(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Копия склада'")).toULongLong();
+        QVERIFY(copyId != 0 && copyId != source);
+        QCOMPARE(stored(countSql).toInt(), before + 1);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(source)), sourceName);
+        QCOMPARE(window->getCurrentObjectId(), copyId);
+        guiLogicHelper->deleteGuiLogics();
+
+        // The storekeeper reads the stores only: the command is disabled, and
+        // the bar's command and the key open nothing.
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        DictTableWindow *readOnly = openStores();
+        QVERIFY(readOnly);
+        QVERIFY(readOnly->getCurrentObjectId() != 0);
+        QAction *refused = readOnly->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(refused && refused->isVisible());
+        QVERIFY(!refused->isEnabled());
+        QSignalSpy none(readOnly, &DictTableWindow::recordFormRequested);
+        readOnly->onCopy();
+        QTest::keyClick(readOnly->getTable()->view(), Qt::Key_D, Qt::ControlModifier);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(none.size(), 0);
+        QVERIFY(!recordForm(0));
+        // The read-only list says why nothing opens, as for "Добавить".
+        QVERIFY2(!messages->errors.isEmpty() && messages->errors.first().contains(QStringLiteral("только для просмотра")),
+                 qPrintable(joined(messages->errors)));
+        messages->errors.clear();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A free condition of the filter editor, stored as the editor stores it
+    // (no field, the user's meta-query text): the list shows only its rows,
+    // "Снять фильтр" is offered, a list opened anew reads it back, and
+    // "Снять фильтр" takes it away.
+    void freeConditionFiltersTheList()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt();
+        QVERIFY(all >= 2);
+        const QString condition = QStringLiteral("Склады.Наименование = 'Склад №2'");
+        const QVariantMap element{{QStringLiteral("af"), true},
+                                  {QStringLiteral("fma"), QString()},
+                                  {QStringLiteral("tma"), QStringLiteral("Склады")},
+                                  {QStringLiteral("a"), true},
+                                  {QStringLiteral("e"), true},
+                                  {QStringLiteral("p"), false},
+                                  {QStringLiteral("uuid"), QStringLiteral("{0f1e2d3c-0000-4000-8000-000000000006}")},
+                                  {QStringLiteral("fieldO"), QStringLiteral("arbitrary")},
+                                  {QStringLiteral("cmSQL"), condition},
+                                  {QStringLiteral("cpSQL"), condition},
+                                  {QStringLiteral("cshow"), condition},
+                                  {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), condition}}}},
+                                  {QStringLiteral("nsdb"), false}};
+        window->getTable()->getFieldsHelper()->saveFilters(
+            QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                     {QStringLiteral("ch"), QVariantList{element}}}});
+        // What the editor's procedure calls after its save.
+        window->getTable()->refreshTable();
+        window->onRefresh();
+        QCOMPARE(window->getTable()->model()->rowCount(), 1);
+        QVERIFY(window->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+
+        DictTableWindow *again = openStores();
+        QVERIFY(again);
+        QCOMPARE(again->getTable()->model()->rowCount(), 1);
+        QVERIFY(again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        again->getAction(QStringLiteral("actionClearFilter"))->trigger();
+        QCOMPARE(again->getTable()->model()->rowCount(), all);
+        QVERIFY(!again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // An optional field unique in its table (the organisations' INN) left
     // empty in the record form is stored NULL, so any number of
     // organisations may leave it empty (a second empty text was refused as
