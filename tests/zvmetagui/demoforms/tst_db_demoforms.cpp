@@ -1104,6 +1104,33 @@ private slots:
         }
     }
 
+    // The classifier catalogue's own commands (making, the duplicates and
+    // deleting the classifier's dictionary) go to a procedure the
+    // storekeeper may not run: his form, where he only reads the record,
+    // offers them disabled; the administrator's enabled.
+    void classifierCommandsFollowTheRights()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo catalogue = table(QStringLiteral("КаталогКлассификаторов"), "dict_table");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            ObjectWidget *form = openRecord(catalogue, 6901);
+            QVERIFY(form);
+            form->getWidget()->show();
+            for (const char *name : {"КнопкаСоздатьКлассификатор", "КнопкаПоискДубликатов",
+                                     "КнопкаУдалитьКлассификатор"}) {
+                auto *button = qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QString::fromUtf8(name)));
+                QVERIFY2(button && button->getWidget(), name);
+                QVERIFY2(button->getWidget()->isEnabled() == (user == zvbizlogictest::adminId),
+                         qPrintable(QStringLiteral("%1 user %2").arg(QString::fromUtf8(name)).arg(user)));
+            }
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
     // The committed order З-0001 for a user who may commit orders but not
     // change committed ones (the storekeeper, without EDITCOMMIT): the
     // form only shows it: no save buttons, its fields and lines read-only. The administrator may change it.
