@@ -97,6 +97,11 @@ ValueExtent valueExtent(const QString &editType, const QString &dbType)
     return extent;
 }
 
+int fitMargin()
+{
+    return cellPadding;
+}
+
 int minimumColumnWidth()
 {
     return 48;

@@ -33,6 +33,9 @@ ZVMETAGUI_EXPORT ValueExtent valueExtent(const QString &editType, const QString 
 ZVMETAGUI_EXPORT int columnWidth(const QString &editType, const QString &dbType, const QString &caption,
                                  const QFontMetrics &cells, const QFontMetrics &header);
 
+// The room a column fitted to its values keeps beside the widest of them.
+ZVMETAGUI_EXPORT int fitMargin();
+
 ZVMETAGUI_EXPORT int minimumColumnWidth();
 ZVMETAGUI_EXPORT int maximumColumnWidth(const QFontMetrics &cells);
 

@@ -1156,12 +1156,18 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
     bool success = true;
     qlonglong done = 0;
     // A refusal the delete reported in a box of its own (a trigger's text,
-    // a missing right) is not followed by a second box.
+    // a missing right, the records referring to it with the offer to find
+    // them) is not followed by a second box.
     int boxes = 0;
     QMetaObject::Connection counting;
-    if (systemUtils)
+    QMetaObject::Connection asking;
+    if (systemUtils) {
         counting = connect(
             systemUtils, &SystemUtils::showErrorMessageInGui, this, [&boxes]() { ++boxes; }, Qt::DirectConnection);
+        asking = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this, [&boxes]() { ++boxes; },
+            Qt::DirectConnection);
+    }
     for (DBSerial id : qAsConst(objectIds)) {
         bool deleted = false;
         dataSource->del(id, &deleted);
@@ -1179,6 +1185,7 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
             dbUtils->rollbackTransaction();
     }
     disconnect(counting);
+    disconnect(asking);
     if (longRun)
         systemUtils->hideWaitDialog(waitId, true);
     const DBSerial current = success ? 0 : getCurrentObjectId();

@@ -1183,6 +1183,22 @@ private slots:
     // The selection conditions the demo keeps in "Настройки форм" are
     // meta-query text: each runs over its table as the list runs it (one
     // written with SQL's "<>" was refused by the language).
+    // A generated record form labels each field by its caption: no two
+    // fields of one table share one (the exchange protocols showed two
+    // "Группа:", the group and the group mark), in the platform's tables
+    // and in the project's.
+    void noTwoFieldsOfATableShareACaption()
+    {
+        for (const QString &schema : {QStringLiteral("s_meta"), QStringLiteral("s_content_meta")}) {
+            const QStringList shared = column(
+                QStringLiteral("SELECT t.alias || ': ' || f.name_full || ' (' || string_agg(f.alias, ', ' ORDER BY "
+                               "f.alias) || ')' FROM %1.t_table_field f JOIN %1.t_table t ON t.id = f.table_id "
+                               "GROUP BY t.alias, f.table_id, f.name_full HAVING count(*) > 1 ORDER BY 1")
+                    .arg(schema));
+            QVERIFY2(shared.isEmpty(), qPrintable(schema + QLatin1Char('\n') + shared.join(QLatin1Char('\n'))));
+        }
+    }
+
     void storedSelectionConditionsRun()
     {
         const QStringList rows = column(QStringLiteral(

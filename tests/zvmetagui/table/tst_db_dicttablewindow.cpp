@@ -65,6 +65,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -605,7 +606,7 @@ private slots:
             int fit = view->horizontalHeader()->sectionSizeHint(name);
             for (int r = 0; r < model->rowCount(); ++r)
                 fit = qMax(fit, items->sizeHintForIndex(model->index(r, name)).width());
-            QCOMPARE(view->columnWidth(name), fit + (view->showGrid() ? 1 : 0));
+            QCOMPARE(view->columnWidth(name), fit + zvtable::fitMargin() + (view->showGrid() ? 1 : 0));
         }
         guiLogicHelper->deleteGuiLogics();
 
@@ -1364,6 +1365,77 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // A list fitted to its rows (the stored width below 1 the fields give
+    // at first) leaves every shown value its whole text, its row's picture
+    // and the cell's margins on both sides: the organisations' first column
+    // drew «ООО «Ромашка»» against its border.
+    void fittedColumnsHoldTheirValues()
+    {
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(QStringLiteral("Организации")));
+        QVERIFY(window);
+        window->getWidget()->resize(900, 500);
+        window->getWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window->getWidget()));
+        BaseTableModel *model = window->getTable()->model();
+        BaseTableView *view = window->getTable()->view();
+        QVERIFY(model->rowCount() > 0);
+        const QFontMetrics cells = view->fontMetrics();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r, c);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                const int picture = index.data(Qt::DecorationRole).isNull() ? 0 : view->iconSize().width();
+                const int needed = cells.horizontalAdvance(text) + picture + 2 * cells.averageCharWidth();
+                QVERIFY2(view->columnWidth(c) >= needed,
+                         qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(text).arg(view->columnWidth(c)).arg(needed)));
+            }
+        }
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A delete the database refuses because other records refer to the
+    // record: one box says why and offers the search of the references
+    // (answered "Отмена" here); no error box follows it, the record stays
+    // and the list still shows it.
+    void aRecordOthersReferToIsRefusedInOneBox()
+    {
+        const ObjectInfo organisations = zvbizlogictest::dictionary(QStringLiteral("Организации"));
+        const QString referred = QStringLiteral("SELECT min(organization) FROM s_content.func_orders");
+        const DBSerial id = stored(referred).toULongLong();
+        QVERIFY(id != 0);
+        DictTableWindow *window = openDictionary(organisations);
+        QVERIFY(window);
+        QVERIFY(window->selectObjectId(id));
+        // The program's GUI controller answers the refusal with its box, a
+        // question offering the search of the references.
+        const QMetaObject::Connection explained = connect(
+            objectDataHelper, &ObjectDataHelper::showErrorMessageWithFindLinks, this,
+            [](const QString &, const QList<DBSerial> &) {
+                systemUtils->showQuestionMessage(QStringLiteral("Удаление выбранной записи невозможно, так как на нее "
+                                                                "ссылаются другие записи."),
+                                                 QString(), QString(), QStringLiteral("Удаление невозможно"),
+                                                 QStringList{QStringLiteral("Поиск ссылок на запись"),
+                                                             QStringLiteral("Отмена")},
+                                                 0, 2, true);
+            },
+            Qt::DirectConnection);
+        const auto unexplain = qScopeGuard([explained]() { disconnect(explained); });
+        messages->errors.clear();
+        messages->questions.clear();
+        messages->answer = 1;
+        QVERIFY(!window->deleteRecords(QList<DBSerial>{id}));
+        QCOMPARE(messages->questions.size(), 1);
+        QVERIFY2(messages->questions.first().contains(QStringLiteral("ссылаются другие записи")),
+                 qPrintable(messages->questions.first()));
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_organizations WHERE id = %1").arg(id)),
+                 QStringLiteral("1"));
+        QCOMPARE(window->getCurrentObjectId(), id);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // Orders keep a commit mark: their list offers "Зафиксировать" and
     // "Отменить фиксацию" on its bar and in the table's context menu, each
     // enabled by the current order's mark, and each changes the stored
@@ -1514,13 +1586,16 @@ private slots:
     }
 
     // The list window keeps its size and position: moved and resized,
-    // closed and opened again it stands where it was left.
+    // closed and opened again it stands where it was left (a place within
+    // the screen: one beyond it is pulled back onto it).
     void listWindowKeepsItsPlace()
     {
         DictTableWindow *window = openStores();
         QVERIFY(window);
         QWidget *top = window->getWidget()->window();
-        top->setGeometry(QRect(140, 120, 760, 430));
+        const QRect room = top->screen()->availableGeometry();
+        top->setGeometry(QRect(room.left() + 40, room.top() + 60, qMin(700, room.width() - 80),
+                               qMin(430, room.height() - 100)));
         QCoreApplication::processEvents();
         const QRect left = top->geometry();
         QPointer<DictTableWindow> closing(window);
