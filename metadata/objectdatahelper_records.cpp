@@ -358,6 +358,18 @@ ObjectOperationResult notChanged(const QString &message, const QList<quint64> &o
     return result;
 }
 
+// A failed run of a write: where the database never saw the statement
+// (refused before it, a right the user lacks among the reasons) no box
+// has told the user, and the result carries the executor's reason as its
+// details for the caller's one box.
+ObjectOperationResult failedWrite(const QueryExecutor::QueryResult &run)
+{
+    ObjectOperationResult result = objectDataResult(false);
+    if (run.lastErrorStrings.isEmpty() && !run.errorDetailStr.isEmpty())
+        result.detailErrorMessage = run.errorStr + QLatin1Char('\n') + run.errorDetailStr;
+    return result;
+}
+
 const QString notUpdatedText = QStringLiteral("Запись не сохранена: она удалена или недоступна для изменения.");
 const QString notDeletedText = QStringLiteral("Запись не удалена: она уже удалена или недоступна для удаления.");
 
@@ -1304,7 +1316,7 @@ ObjectOperationResult ObjectDataHelper::deleteObjectInternal(const QString &data
         return objectDataResult(true);
     if (result.customErrorKind == haveLinks && objectDataHelper)
         emit objectDataHelper->showErrorMessageWithFindLinks(dataUnit.tableMetaAlias, QList<DBSerial>{objectId});
-    return objectDataResult(false);
+    return failedWrite(result);
 }
 
 ObjectOperationResult ObjectDataHelper::deleteObjectsInternal(const QString &dataPurpose,
@@ -1337,5 +1349,5 @@ ObjectOperationResult ObjectDataHelper::deleteObjectsInternal(const QString &dat
         return objectDataResult(true);
     if (result.customErrorKind == haveLinks && objectDataHelper)
         emit objectDataHelper->showErrorMessageWithFindLinks(dataUnit.tableMetaAlias, objectIds);
-    return objectDataResult(false);
+    return failedWrite(result);
 }

@@ -589,7 +589,13 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
     queryResult.queryParams = queryParams;
     if (queryResult.result && queryParams.resultType != 0)
         readRows(query, queryResult, reader);
-    if (!queryResult.result && queryParams.showCustomErrorMessage && dbUtils) {
+    // The database's message of a failure is shown only for a statement
+    // that reached it: one refused before the run (its text not
+    // translated, a right the user lacks) has no database error, and its
+    // box would read "код ошибки: " with nothing; the caller tells it from
+    // the result's texts.
+    const bool reachedDatabase = queryResult.result || queryResult.errorStr != parseErrorText;
+    if (!queryResult.result && reachedDatabase && queryParams.showCustomErrorMessage && dbUtils) {
         queryResult.customErrorKind = dbUtils->showErrorMessage(query, queryParams.aliasFields,
                                                                 queryParams.skipThisErrors,
                                                                 queryResult.lastErrorStrings);
@@ -678,7 +684,8 @@ QueryResult QueryExecutor::execQueryKept(KeptStatement &kept, const QString &que
 void QueryExecutor::settleKeptFailure(QueryResult &queryResult, KeptStatement &kept)
 {
     const QueryParams &queryParams = queryResult.queryParams;
-    if (queryParams.showCustomErrorMessage)
+    // As a statement run once: the database's message only where it ran.
+    if (queryParams.showCustomErrorMessage && queryResult.errorStr != parseErrorText)
         queryResult.customErrorKind = dbUtils->showErrorMessage(kept.query, queryParams.aliasFields,
                                                                 queryParams.skipThisErrors,
                                                                 queryResult.lastErrorStrings);

@@ -96,9 +96,10 @@ MessageRecorder::MessageRecorder()
             Qt::DirectConnection);
 }
 
-void MessageRecorder::error(QString text, QString informativeText, QString, QString, int, int)
+void MessageRecorder::error(QString text, QString informativeText, QString detailedText, QString, int, int)
 {
     errors.append(informativeText.isEmpty() ? text : text + QLatin1Char('|') + informativeText);
+    details.append(detailedText);
 }
 
 void MessageRecorder::question(QString text, int *result, QString, QString, QString, QStringList, int, int, bool)

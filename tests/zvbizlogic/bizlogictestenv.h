@@ -44,6 +44,8 @@ class MessageRecorder : public QObject
 public:
     MessageRecorder();
     QStringList errors;
+    // The details of the error boxes, the last one last.
+    QStringList details;
     QStringList questions;
     int answer = 1;
 

@@ -1097,6 +1097,20 @@ private slots:
                 QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
                 QCOMPARE(column(linesSql), stored);
                 QCOMPARE(lines->model()->rowCount(), 2);
+                // A delete that reaches the save all the same (a line taken
+                // out past the commands) is refused in one box that says
+                // what was not done, nothing of it stored.
+                lines->onDelete();
+                QTRY_COMPARE(lines->model()->rowCount(), 1);
+                controller->forceSave();
+                QCOMPARE(column(linesSql), stored);
+                QVERIFY2(messages.errors.size() == 1, qPrintable(messages.errors.join('\n')));
+                // Its details say why: the user's rights.
+                QVERIFY2(messages.details.last().contains(QStringLiteral("прав")),
+                         qPrintable(messages.details.last()));
+                QVERIFY2(messages.errors.first().contains(QStringLiteral("не удалены"))
+                             && !messages.errors.first().contains(QStringLiteral("код ошибки: )")),
+                         qPrintable(messages.errors.join('\n')));
             }
             guiLogicHelper->deleteGuiLogics();
             businessLogicHelper->deleteBusinessLogics();
