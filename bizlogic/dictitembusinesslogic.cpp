@@ -758,7 +758,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return fail(result);
-    if (!fillSerialNumber(unit))
+    if (false && !fillSerialNumber(unit))
         return fail(failResult());
     unit->fillChangesHistoryFields(0);
 
