@@ -481,6 +481,66 @@ private slots:
                                       QStringLiteral("a 30 in 'g'")}));
     }
 
+    // The sort window's field tree gives each field and group the place
+    // at which the table shows it, groups counted. A shown group keeps its
+    // place when the subgroup through which it holds its field is hidden:
+    // which groups are empty is a matter of the table's groups, not of the
+    // shown ones.
+    void sortTreeCountsAShownGroupOverAHiddenSubgroup()
+    {
+        Table organisations;
+        makeTable(organisations, QStringLiteral("Организации"));
+        if (QTest::currentTestFailed())
+            return;
+        FieldsHelper *helper = organisations.helper.get();
+        QVERIFY(!helper->getFields().isEmpty());
+        const auto groupInfo = [](const QString &alias, const QString &parent) {
+            FieldInfo group(alias, QVariant(), QString(), QStringLiteral("string"));
+            group.fieldMetaAlias = alias;
+            group.comment = alias;
+            group.fieldGroupMetaAlias = parent;
+            return group;
+        };
+        helper->addFieldGroup(groupInfo(QStringLiteral("Внешняя"), QString()));
+        helper->addFieldGroup(groupInfo(QStringLiteral("Внутренняя"), QStringLiteral("Внешняя")));
+        const QString first = helper->getFields().first().fieldMetaAlias;
+        FieldInfo inner = helper->getFields().first();
+        inner.fieldMetaAlias = QStringLiteral("ПолеВнутри");
+        inner.fieldGroupMetaAlias = QStringLiteral("Внутренняя");
+        helper->addField(inner, true);
+        // Shown: the outer group, the first field and the inner field; the
+        // inner group is hidden.
+        const auto entry = [](int order, bool visible) {
+            return QVariantMap{{QStringLiteral("order"), order}, {QStringLiteral("visible"), visible}};
+        };
+        const QString setting = systemUtils->variantMapToJson(QVariantMap{
+            {QStringLiteral("selectFields"),
+             QVariantMap{{first, entry(20, true)}, {QStringLiteral("ПолеВнутри"), entry(30, true)}}},
+            {QStringLiteral("selectFieldGroups"),
+             QVariantMap{{QStringLiteral("Внешняя"), entry(10, true)}, {QStringLiteral("Внутренняя"), entry(15, false)}}}});
+        globalUserSettings.setSettingValue(helper->getSetting(), setting, 2, QString());
+        globalUserSettings.setSettingValue(helper->getSetting(), setting, 1, QString());
+
+        std::unique_ptr<BaseBusinessLogic> procedure(m_sort->create(
+            ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QMap<QString, QString> places;
+        zvtest::whenModal<QDialog>(&context, [&](QDialog *) {
+            ObjectWidget *window = dialogOf(procedure.get());
+            if (QTreeWidget *tree = zvfieldsetup::treeOf(window, QStringLiteral("ДеревоПолейСортировки"))) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                    places.insert((*it)->data(0, zvfieldsetup::treeNameRole).toString(), (*it)->text(1));
+            }
+            press(window, QStringLiteral("КнопкаОтменыСортировки"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(organisations));
+        QCOMPARE(places.value(QStringLiteral("Внешняя")), QStringLiteral("0"));
+        QCOMPARE(places.value(first), QStringLiteral("1"));
+        QCOMPARE(places.value(QStringLiteral("ПолеВнутри")), QStringLiteral("2"));
+        QCOMPARE(places.value(QStringLiteral("Внутренняя")), QStringLiteral("-1"));
+    }
+
     // The stores' sort window opened over the organisations' one:
     // "По умолчанию" there puts the stores' own default sorts into its
     // editor and "Применить" stores them for the stores alone; the
