@@ -371,7 +371,7 @@ private slots:
 
     // Rows move by dragging. For a table only within their own group (the
     // tree is told so) and not past the frozen columns; "Применить" stores
-    // the order of the tree. For given lists a row may change its group,
+    // the order of the tree. A field the user may not untick stays so. For given lists a row may change its group,
     // and the caller gets each element with the group it now stands in.
     void displayedFieldsRowsMoveByDragging()
     {
@@ -379,11 +379,17 @@ private slots:
         makeTable(stores, QStringLiteral("Организации"));
         if (QTest::currentTestFailed())
             return;
+        // A field the user may not tick or untick ("ch" false).
+        FieldInfo fixed = stores.helper->getFields().first();
+        fixed.fieldMetaAlias = QStringLiteral("Неснимаемое");
+        fixed.chosen = false;
+        stores.helper->addField(fixed, true);
         std::unique_ptr<BaseBusinessLogic> procedure(
             m_displayed->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
                                 ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
         QVERIFY(procedure);
         QObject context;
+        bool fixedTickable = true;
         bool localOnly = false;
         bool dragsInside = false;
         QStringList order;
@@ -393,6 +399,10 @@ private slots:
             ObjectWidget *dialog = dialogOf(procedure.get());
             auto *tree = qobject_cast<AdvancedTreeWidget *>(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоПолей")));
             if (tree) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                    if ((*it)->data(0, zvfieldsetup::treeNameRole).toString() == QStringLiteral("Неснимаемое"))
+                        fixedTickable = (*it)->flags() & Qt::ItemIsUserCheckable;
+                }
                 localOnly = tree->hasOnlyLocalMoves();
                 dragsInside = tree->dragDropMode() == QAbstractItemView::InternalMove;
                 // The last top row goes to the first place the frozen
@@ -414,6 +424,7 @@ private slots:
                 press(dialog, QStringLiteral("КнопкаОтменыПолей"));
         });
         procedure->executeOperation(QStringLiteral("GET"), callerProperties(stores));
+        QVERIFY2(!fixedTickable, "a field the user may not untick has a check box the user ticks");
         QVERIFY2(localOnly, "the tree of a table's dialog lets rows change their group");
         QVERIFY2(dragsInside, "the tree of the dialog does not move rows by dragging");
         QVERIFY(!moved.isEmpty());
