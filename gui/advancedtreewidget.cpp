@@ -521,7 +521,15 @@ bool AdvancedTreeWidget::dropMimeData(QTreeWidgetItem *parent, int index, const 
     holder->insertChildren(at, moving);
     for (QTreeWidgetItem *item : qAsConst(expanded))
         item->setExpanded(true);
-    setCurrentItem(moving.first());
+    if (dragging) {
+        // The drag that carried the rows ends with a move, after which the
+        // view takes the selected rows away as moved out: nothing stays
+        // selected until the drag is over (startDrag selects them again).
+        selectionModel()->clearSelection();
+        droppedItems = moving;
+    } else {
+        setCurrentItem(moving.first());
+    }
     emit itemsMoved();
     return true;
 }
@@ -561,9 +569,27 @@ bool AdvancedTreeWidget::dropPlace(const QPoint &pos, QTreeWidgetItem **parent, 
 void AdvancedTreeWidget::startDrag(Qt::DropActions supportedActions)
 {
     dragging = true;
+    droppedItems.clear();
     QAbstractItemView::startDrag(supportedActions);
     dragging = false;
     dropRefused = false;
+    // Rows this drag moved within the tree are current and selected again.
+    QList<QTreeWidgetItem *> moved;
+    if (!droppedItems.isEmpty()) {
+        QSet<const QTreeWidgetItem *> live;
+        for (QTreeWidgetItemIterator it(this); *it; ++it)
+            live.insert(*it);
+        for (QTreeWidgetItem *item : qAsConst(droppedItems)) {
+            if (live.contains(item))
+                moved << item;
+        }
+    }
+    droppedItems.clear();
+    if (!moved.isEmpty()) {
+        setCurrentItem(moved.first());
+        for (QTreeWidgetItem *item : qAsConst(moved))
+            item->setSelected(true);
+    }
     viewport()->update();
 }
 

@@ -116,6 +116,8 @@ private:
     // names them by the mark, never by an address it carries.
     mutable QList<QTreeWidgetItem *> draggedItems;
     mutable quint64 dragMark = 0;
+    // The rows a drop of the running drag moved here.
+    QList<QTreeWidgetItem *> droppedItems;
     bool contentHeightAutoResize = false;
     AdvancedTreeWidget *parentTree = nullptr;
     QTreeWidgetItem *parentItem = nullptr;
