@@ -421,6 +421,8 @@ bool AdvancedTreeWidget::canDropMimeData(QTreeWidgetItem *parent, int index, con
 {
     if (action == Qt::IgnoreAction)
         return false;
+    if (parent == invisibleRootItem())
+        parent = nullptr;
     const QList<QTreeWidgetItem *> moving = movingItems(data);
     if (moving.isEmpty())
         return false;
@@ -499,6 +501,8 @@ bool AdvancedTreeWidget::dropMimeData(QTreeWidgetItem *parent, int index, const 
         return QTreeWidget::dropMimeData(parent, index, data, action);
     if (!canDropMimeData(parent, index, data, action))
         return false;
+    if (parent == invisibleRootItem())
+        parent = nullptr;
     QTreeWidgetItem *holder = parent ? parent : invisibleRootItem();
     int at = index < 0 || index > holder->childCount() ? holder->childCount() : index;
     // Taking a row out closes it and its groups: they open again after.
