@@ -525,15 +525,7 @@ bool AdvancedTreeWidget::dropMimeData(QTreeWidgetItem *parent, int index, const 
     holder->insertChildren(at, moving);
     for (QTreeWidgetItem *item : qAsConst(expanded))
         item->setExpanded(true);
-    if (dragging) {
-        // The drag that carried the rows ends with a move, after which the
-        // view takes the selected rows away as moved out: nothing stays
-        // selected until the drag is over (startDrag selects them again).
-        selectionModel()->clearSelection();
-        droppedItems = moving;
-    } else {
-        setCurrentItem(moving.first());
-    }
+    setCurrentItem(moving.first());
     emit itemsMoved();
     return true;
 }
@@ -633,14 +625,21 @@ void AdvancedTreeWidget::dropEvent(QDropEvent *event)
 {
     dragEntered = false;
     dropRefused = false;
-    if (!movingItems(event->mimeData()).isEmpty()) {
+    const QList<QTreeWidgetItem *> moving = movingItems(event->mimeData());
+    if (!moving.isEmpty()) {
         // Rows of this tree: moved here, under the rules of canDropMimeData.
         QTreeWidgetItem *parent = nullptr;
         int index = -1;
         const bool moved = (event->possibleActions() & Qt::MoveAction) && dropPlace(event->pos(), &parent, &index)
             && dropMimeData(parent, index, event->mimeData(), Qt::MoveAction);
-        // The rows are in their new place already: the drag must not take
-        // them away as moved out.
+        // The rows are in their new place already. The drag that carried
+        // them still ends as a move, after which the view takes the
+        // selected rows away as moved out: nothing stays selected until
+        // the drag is over (startDrag selects them again).
+        if (moved) {
+            selectionModel()->clearSelection();
+            droppedItems = moving;
+        }
         event->setDropAction(moved ? Qt::CopyAction : Qt::IgnoreAction);
         if (moved)
             event->accept();

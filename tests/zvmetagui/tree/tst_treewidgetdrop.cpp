@@ -67,6 +67,14 @@ ObjectPropertyPointer value(const char *name, const QVariant &data)
     return ObjectPropertyPointer(new ObjectQVariantProperty(QLatin1String(name), data));
 }
 
+// A tree that runs the view's own drag, as a subclass with its own work
+// around the drag may.
+class PlainDragTree : public AdvancedTreeWidget
+{
+protected:
+    void startDrag(Qt::DropActions supportedActions) override { QAbstractItemView::startDrag(supportedActions); }
+};
+
 } // namespace
 
 class TestTreeWidgetDrop : public QObject
@@ -124,6 +132,32 @@ private slots:
         QCOMPARE(moved.count(), 1);
         QCOMPARE(layoutOf(root), QStringLiteral("G1(a2 a1) G2(b1)"));
         zvwindowtest::saveScreenshot(view->grab().toImage(), QStringLiteral("treewidget-drop"));
+    }
+
+    // A flat list reordered by a drag that the view runs itself: the row
+    // moves and is not taken away afterwards as moved out.
+    void reorderedRowIsNotTakenAway()
+    {
+        PlainDragTree view;
+        view.setColumnCount(1);
+        view.setDragDropMode(QAbstractItemView::InternalMove);
+        for (const char *name : {"a", "b", "c"}) {
+            auto *item = new QTreeWidgetItem(&view, QStringList{QLatin1String(name)});
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        }
+        QSignalSpy moved(&view, &AdvancedTreeWidget::itemsMoved);
+        view.resize(320, 300);
+        view.move(500, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(300);
+        const QRect a = view.visualItemRect(itemNamed(&view, QStringLiteral("a")));
+        const QRect c = view.visualItemRect(itemNamed(&view, QStringLiteral("c")));
+        realDrag(view.viewport()->mapToGlobal(c.center()),
+                 view.viewport()->mapToGlobal(QPoint(a.center().x(), a.top() + a.height() / 3)));
+        QTRY_COMPARE_WITH_TIMEOUT(moved.count(), 1, 8000);
+        QTest::qWait(500);
+        QCOMPARE(layoutOf(view.invisibleRootItem()), QStringLiteral("c a b"));
     }
 };
 
