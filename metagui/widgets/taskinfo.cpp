@@ -1,4 +1,5 @@
 #include "taskinfo.h"
+#include "outsidexml.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -248,6 +249,13 @@ void taskInfoFromXml(const QString &text, TaskInfo &taskInfo, bool compressed)
         ZV_LOG(Log::ObjectsData) << "GraphTasks::xmlBytes uncompressed" << bytes.size();
     }
     keepCopy(QStringLiteral("taskInfoIn.xml"), bytes);
+    // The chart's text is a record's field, read as text from outside.
+    OutsideXml::Error error;
+    if (!OutsideXml::check(bytes, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "GraphTasks::Can't read the chart" << error.message << "at" << error.line
+                                   << "column" << error.column;
+        return;
+    }
     QXmlStreamReader reader(bytes);
     while (!reader.atEnd()) {
         reader.readNext();
