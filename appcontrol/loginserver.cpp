@@ -162,8 +162,8 @@ void LoginServer::processCommandFromNetServer(Command recvCmd)
 {
     // The connection the command came on answers for it: its registered
     // name, stamped by the server, not the sender the peer wrote into the
-    // command, receives the answer, and its address is the one whose failed
-    // logins are counted.
+    // command, receives the answer, and its failed logins count against it
+    // and against the login it named from its address.
     const QString origin = recvCmd.Origin();
     if (origin.isEmpty())
         return;
@@ -211,7 +211,13 @@ void LoginServer::processCommandFromNetServer(Command recvCmd)
         user.password = cmd.GetArgument(QStringLiteral("Password")).toString();
         // The client's "ModeAuthorization" is not trusted: a remote login is
         // always a login of an application user whose password is checked.
-        const UserInfo checked = usersHelper->checkUser(user, QStringLiteral("app"), QString(), clientAddr, false);
+        // Failures count for that login from this address and for this
+        // connection (by the number it was accepted under, whatever name it
+        // registers next): without TLS every client comes from 127.0.0.1,
+        // so an address alone would let one peer block every login.
+        const QString connection = QString::number(netServer->connectionSerial(origin));
+        const UserInfo checked =
+            usersHelper->checkUser(user, QStringLiteral("app"), QString(), clientAddr, false, connection);
         if (checked.id != 0) {
             answer.AddArgument(QStringLiteral("Id"), QString::number(checked.id));
             answer.AddArgument(QStringLiteral("AppName"), checked.appName);

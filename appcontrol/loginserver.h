@@ -12,7 +12,8 @@ class NetServer;
 // the check of a login and password against this process's users
 // dictionary. Each answer goes to the connection the command came on,
 // whatever sender the peer names, and failed logins count against that
-// connection's address. The server always checks in the application-user mode, so the
+// connection and against the login from that connection's address (never
+// against the address alone: without TLS every client is 127.0.0.1). The server always checks in the application-user mode, so the
 // password is verified whatever mode a client names, and it hands a client
 // only the database account set with setClientAccount (never the account it
 // is itself connected with), and only after an accepted check.

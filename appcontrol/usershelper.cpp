@@ -12,6 +12,9 @@
 #include "usersettings.h"
 
 #include <QCryptographicHash>
+#include <QPair>
+
+#include <algorithm>
 
 UsersHelper *usersHelper = nullptr;
 
@@ -112,38 +115,89 @@ void UsersHelper::setBlockFinishTime(const QDateTime &currentTime, const QDateTi
     addBlockTimes(lastErrorMap, currentTime, blockFinishTime);
 }
 
-int UsersHelper::failedAttempts(const QString &clientAddr)
+QStringList UsersHelper::failureKeys(const QString &clientAddr, const QString &login,
+                                     const QString &clientConnection)
 {
     if (clientAddr.isEmpty())
-        return dbUtils ? dbUtils->getLastConnectionErrors(clientAddr) : 0;
-    QList<QDateTime> &failures = clientFailures[clientAddr];
+        return QStringList();
+    QStringList keys{QStringLiteral("login\x1f%1\x1f%2").arg(clientAddr, login)};
+    if (!clientConnection.isEmpty())
+        keys.append(QStringLiteral("connection\x1f%1").arg(clientConnection));
+    return keys;
+}
+
+int UsersHelper::failedAttempts(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return dbUtils ? dbUtils->getLastConnectionErrors(QString()) : 0;
     const QDateTime windowStart = QDateTime::currentDateTime().addSecs(-blockSeconds);
-    while (!failures.isEmpty() && failures.first() <= windowStart)
-        failures.removeFirst();
-    if (failures.isEmpty())
-        clientFailures.remove(clientAddr);
-    return clientFailures.value(clientAddr).size();
+    int most = 0;
+    for (const QString &key : keys) {
+        auto it = clientFailures.find(key);
+        if (it == clientFailures.end())
+            continue;
+        QList<QDateTime> &failures = it.value();
+        while (!failures.isEmpty() && failures.first() <= windowStart)
+            failures.removeFirst();
+        if (failures.isEmpty()) {
+            clientFailures.erase(it);
+            continue;
+        }
+        most = qMax(most, int(failures.size()));
+    }
+    return most;
 }
 
-QDateTime UsersHelper::blockEnd(const QString &clientAddr, const QDateTime &now) const
+QDateTime UsersHelper::blockEnd(const QStringList &keys, const QDateTime &now) const
 {
-    // The block lasts while the window holds blockAttempts failures: it
-    // ends when the oldest of the last blockAttempts leaves the window. A
-    // local login knows only a count, not the times.
-    const QList<QDateTime> failures = clientFailures.value(clientAddr);
-    if (clientAddr.isEmpty() || failures.size() < blockAttempts)
-        return now.addSecs(blockSeconds);
-    return failures.at(failures.size() - blockAttempts).addSecs(blockSeconds);
+    // A block lasts while the window holds blockAttempts failures: it ends
+    // when the oldest of the last blockAttempts leaves the window. A local
+    // login knows only a count, not the times.
+    QDateTime end;
+    for (const QString &key : keys) {
+        const QList<QDateTime> failures = clientFailures.value(key);
+        if (failures.size() < blockAttempts)
+            continue;
+        const QDateTime keyEnd = failures.at(failures.size() - blockAttempts).addSecs(blockSeconds);
+        if (!end.isValid() || keyEnd > end)
+            end = keyEnd;
+    }
+    return end.isValid() ? end : now.addSecs(blockSeconds);
 }
 
-void UsersHelper::recordAttempt(const QString &clientAddr, bool failed)
+void UsersHelper::recordAttempt(const QStringList &keys, bool failed)
 {
-    if (clientAddr.isEmpty())
+    for (const QString &key : keys) {
+        if (failed)
+            clientFailures[key].append(QDateTime::currentDateTime());
+        else
+            clientFailures.remove(key);
+    }
+    if (failed && clientFailures.size() > maxFailureCounts)
+        boundFailureCounts();
+}
+
+void UsersHelper::boundFailureCounts()
+{
+    // Expired counts first; then, for a flood of names, those whose last
+    // failure is the oldest, down to three quarters of the cap.
+    const QDateTime windowStart = QDateTime::currentDateTime().addSecs(-blockSeconds);
+    for (auto it = clientFailures.begin(); it != clientFailures.end();) {
+        if (it.value().isEmpty() || it.value().last() <= windowStart)
+            it = clientFailures.erase(it);
+        else
+            ++it;
+    }
+    if (clientFailures.size() <= maxFailureCounts)
         return;
-    if (failed)
-        clientFailures[clientAddr].append(QDateTime::currentDateTime());
-    else
-        clientFailures.remove(clientAddr);
+    QList<QPair<QDateTime, QString>> byLast;
+    byLast.reserve(clientFailures.size());
+    for (auto it = clientFailures.cbegin(); it != clientFailures.cend(); ++it)
+        byLast.append({it.value().last(), it.key()});
+    std::sort(byLast.begin(), byLast.end());
+    const int excess = int(byLast.size()) - maxFailureCounts * 3 / 4;
+    for (int i = 0; i < excess; ++i)
+        clientFailures.remove(byLast.at(i).second);
 }
 
 void UsersHelper::setLoginServerTls(bool useTls, const QList<QSslCertificate> &caCertificates)
@@ -184,7 +238,8 @@ bool UsersHelper::ensureLoginClient(const QString &loginServerAddr)
 }
 
 UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthorization,
-                                const QString &loginServerAddr, const QString &clientAddr, bool disableErrorWindows)
+                                const QString &loginServerAddr, const QString &clientAddr, bool disableErrorWindows,
+                                const QString &clientConnection)
 {
     setLastErrorMap(QString(), QString(), QString());
     UserInfo working = user;
@@ -207,14 +262,16 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
     }
 
     // A local login counts the failures this machine recorded in the user
-    // log; a remote client's (clientAddr given) count is that client's own.
-    int count = failedAttempts(clientAddr);
+    // log; a remote client's (clientAddr given) counts are those of that
+    // login from its address and of its connection.
+    const QStringList keys = failureKeys(clientAddr, working.appName, clientConnection);
+    int count = failedAttempts(keys);
     const int countAtEntry = count;
     if (count >= blockAttempts) {
         // Still blocked: look nothing up, and tell the caller until when.
         working.clear();
         const QDateTime now = QDateTime::currentDateTime();
-        setBlockFinishTime(now, blockEnd(clientAddr, now));
+        setBlockFinishTime(now, blockEnd(keys, now));
         return working;
     }
 
@@ -319,12 +376,12 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
     }
 
     if (count > countAtEntry)
-        recordAttempt(clientAddr, true);
+        recordAttempt(keys, true);
     else if (working.id != 0)
-        recordAttempt(clientAddr, false);
+        recordAttempt(keys, false);
     if (count >= blockAttempts) {
         const QDateTime now = QDateTime::currentDateTime();
-        setBlockFinishTime(now, blockEnd(clientAddr, now));
+        setBlockFinishTime(now, blockEnd(keys, now));
     }
     return working;
 }

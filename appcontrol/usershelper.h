@@ -26,8 +26,17 @@ public:
     explicit UsersHelper(QObject *parent = nullptr);
     ~UsersHelper() override;
 
+    // clientAddr names a remote client (a login server's peer), and
+    // clientConnection the connection it asked on: three failures within
+    // 180 s block that login from that address, and that connection for
+    // every login; another login's password, or the same login from
+    // another address, is still checked.
     UserInfo checkUser(const UserInfo &user, const QString &modeAuthorization, const QString &loginServerAddr,
-                       const QString &clientAddr, bool disableErrorWindows);
+                       const QString &clientAddr, bool disableErrorWindows,
+                       const QString &clientConnection = QString());
+    // Failure counts kept for remote clients at most; past it the expired
+    // ones go first, then those whose last failure is the oldest.
+    static const int maxFailureCounts = 10000;
     void getUsers(const QString &loginServerAddr, QStringList &users, QVariantMap &params);
     void close(const QString &loginServerAddr);
     QVariantMap getLastErrorMap() const { return lastErrorMap; }
@@ -56,18 +65,27 @@ private:
     void setLastErrorMap(const QString &text, const QString &informativeText, const QString &detailedText);
     void setBlockFinishTime(const QDateTime &currentTime, const QDateTime &blockFinishTime);
 
-    int failedAttempts(const QString &clientAddr);
-    // When the block of this client ends (the answer's "blockFinishTime").
-    QDateTime blockEnd(const QString &clientAddr, const QDateTime &now) const;
-    void recordAttempt(const QString &clientAddr, bool failed);
+    // The counts a remote check is under: the login from that address, and
+    // the connection when one is named. Empty for a local check.
+    static QStringList failureKeys(const QString &clientAddr, const QString &login, const QString &clientConnection);
+    // The most failures within the window under any of the keys (a local
+    // check, without keys, counts this machine's rows of the user log).
+    int failedAttempts(const QStringList &keys);
+    // When the block ends (the answer's "blockFinishTime"): the latest end
+    // among the keys that are blocked.
+    QDateTime blockEnd(const QStringList &keys, const QDateTime &now) const;
+    void recordAttempt(const QStringList &keys, bool failed);
+    void boundFailureCounts();
 
     LoginClient *loginClient = nullptr;
     bool loginServerTlsSet = false;
     bool loginServerTls = false;
     QList<QSslCertificate> loginServerCa;
     QVariantMap lastErrorMap;
-    // Failed logins of remote clients (a login server's), by client address:
-    // one client's wrong passwords block that client only.
+    // Failed logins of remote clients (a login server's), by login and
+    // client address and by connection: one peer's wrong passwords block
+    // that peer or that login, never another login's right password (every
+    // client of a server without TLS comes from 127.0.0.1).
     QHash<QString, QList<QDateTime>> clientFailures;
 };
 

@@ -16,6 +16,7 @@
 #include "systemutils.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -161,6 +162,57 @@ int main(int argc, char **argv)
             view.closePersistentEditor(model.index(0, c));
     });
     report("field delegate, a 40-cell row opened and committed", bareRow, delegateRow);
+
+    // Cells of hostile values: 200 paints (and one tool tip) of an HTML cell
+    // of 10,000 nested list items and of an image cell of a 16,000 x 16,000
+    // PNG of 1.3 MB, a fresh value each round (so each round makes it once),
+    // against 200 look-ups of one kept picture by the same value's text.
+    QString nested;
+    for (int i = 0; i < 10000; ++i)
+        nested += QStringLiteral("<ul><li>пункт ") + QString::number(i);
+    QString hugePng;
+    {
+        // The rows of a one-colour picture compress to almost nothing.
+        QImage black(16000, 16000, QImage::Format_Mono);
+        black.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        black.save(&buffer, "PNG");
+        hugePng = QString::fromLatin1(png.toBase64());
+    }
+    const int paints = 200;
+    int round = 0;
+    for (const auto &cell : {std::make_pair("HtmlLabel", nested), std::make_pair("ImageLabel", hugePng)}) {
+        const QString kind = QString::fromLatin1(cell.first);
+        QHash<QString, QPixmap> kept;
+        const qint64 bare = best([&]() {
+            const QString value = cell.second + QString::number(++round);
+            kept.insert(value, QPixmap(16, 16));
+            for (int paint = 0; paint < paints; ++paint)
+                if (kept.value(value).isNull())
+                    ++wrong;
+        });
+        const qint64 measured = best([&]() {
+            // A comment (HTML) or line breaks (Base64, which skips them)
+            // keep the picture and make the value new.
+            const QString value = kind == QLatin1String("HtmlLabel")
+                                      ? cell.second + QStringLiteral("<!--%1-->").arg(++round)
+                                      : cell.second + QString(++round, QLatin1Char('\n'));
+            QVariant toolTip;
+            for (int paint = 0; paint < paints; ++paint) {
+                QPixmap picture;
+                FieldsHelper::cellPicture(kind, value, FieldInfo(), &picture, paint == 0 ? &toolTip : nullptr);
+                if (picture.width() > 400)
+                    ++wrong;
+            }
+            if (toolTip.toString().size() > 1024 * 1024)
+                ++wrong;
+        });
+        report(kind == QLatin1String("HtmlLabel") ? "HTML cell, 10,000 nested items, 200 paints"
+                                                  : "image cell, 16,000 x 16,000 PNG, 200 paints",
+               bare, measured);
+    }
     std::printf("headers and cells that came out otherwise: %d\n", wrong);
     return wrong == 0 ? 0 : 1;
 }

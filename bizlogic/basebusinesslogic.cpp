@@ -187,6 +187,26 @@ QString BaseBusinessLogic::getChildPurpose()
 
 void BaseBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
 {
+    if (answerByScript(operation, properties))
+        return;
+    if (operation != QLatin1String("GET"))
+        return;
+    if (systemUtils)
+        systemUtils->showWaitDialog(false, false);
+    const ObjectOperationResult result =
+        businessLogicHelper ? businessLogicHelper->executeGuiOperation(objectInfo, parentObjectInfo,
+                                                                      QStringLiteral("SHOW"), properties)
+                            : ObjectOperationResult();
+    if (result.result == QLatin1String(zv::operationResultSuccess))
+        operationFinished(QStringLiteral("GET"), ObjectOperationResult(), properties);
+    else
+        operationFail(QStringLiteral("GET"), result, properties);
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+}
+
+bool BaseBusinessLogic::answerByScript(const QString &operation, const ObjectPropertyList &properties)
+{
     const QString scriptText = getScriptText(generateScriptNameByStorageType(0, objectInfo),
                                              generateRelativePathByStorageType(0),
                                              generateExtensionsByStorageType(0), objectInfo, parentObjectInfo);
@@ -209,23 +229,10 @@ void BaseBusinessLogic::executeOperation(const QString &operation, const ObjectP
                                                                   options, QList<QScriptValue>());
         if (answer.toString() != QLatin1String("IGNORE")) {
             operationFinished(operation, ObjectOperationResult(answer), properties);
-            return;
+            return true;
         }
     }
-    if (operation != QLatin1String("GET"))
-        return;
-    if (systemUtils)
-        systemUtils->showWaitDialog(false, false);
-    const ObjectOperationResult result =
-        businessLogicHelper ? businessLogicHelper->executeGuiOperation(objectInfo, parentObjectInfo,
-                                                                      QStringLiteral("SHOW"), properties)
-                            : ObjectOperationResult();
-    if (result.result == QLatin1String(zv::operationResultSuccess))
-        operationFinished(QStringLiteral("GET"), ObjectOperationResult(), properties);
-    else
-        operationFail(QStringLiteral("GET"), result, properties);
-    if (systemUtils)
-        systemUtils->hideWaitDialog(QString(), true);
+    return false;
 }
 
 BaseBusinessLogic *BaseBusinessLogic::executeChildOperation(const QString &operation,

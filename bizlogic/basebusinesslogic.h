@@ -89,6 +89,9 @@ public:
     static ObjectOperationResult commitObject(ObjectDataUnit *dataUnit, quint64 objectId);
     static ObjectOperationResult cancelCommitObject(ObjectDataUnit *dataUnit, quint64 objectId);
     static ObjectOperationResult checkNecessaryFields(const QList<FieldInfo> &fieldInfos);
+    // A text longer than its field's column holds is refused before the
+    // write, naming the field and its limit.
+    static ObjectOperationResult checkFieldLengths(const QList<FieldInfo> &fieldInfos);
 
     // ---- events and notifications -------------------------------------------------
     static quint64 addErrorEvent(const QString &name, const QString &text, const QVariantMap &attributes);
@@ -107,6 +110,14 @@ public:
     static bool hasValueProperty(const ObjectPropertyList &properties, const QString &name);
     static ObjectPropertyPointer privateValue(const QString &name, const QVariant &value);
     static ObjectOperationResult failResult(const QString &errorMessage = QString());
+
+    // Lets the object's business-logic script (its function businessLogic)
+    // answer the operation, when it has one and the properties do not switch
+    // scripts off ("useBusinessLogicScripts" false): true when it answered
+    // (anything but "IGNORE"), the operation then finished with that answer.
+    // executeOperation asks it first; a logic that shows a window of its own
+    // in place of the base form asks it before doing so.
+    bool answerByScript(const QString &operation, const ObjectPropertyList &properties);
 
     ObjectInfo objectInfo;
     ObjectInfo parentObjectInfo;

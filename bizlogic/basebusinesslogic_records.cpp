@@ -191,7 +191,13 @@ ObjectOperationResult commitOrCancel(ObjectDataUnit *dataUnit, quint64 objectId,
     RecordRoute route;
     if (!resolveRoute(dataUnit, objectId, true, route, false))
         return BaseBusinessLogic::failResult();
-    const bool readBefore = route.unit->isRefreshed();
+    // The row a form read and holds under its lock is the one the command
+    // writes (a change by another client since is told, not overwritten).
+    // Any other unit left read (an earlier command, a form closed or only
+    // viewing) is read again: the command works on the record as stored
+    // now, not on the row of an earlier read that another client changed.
+    const auto *item = qobject_cast<DictItemBusinessLogic *>(route.recordLogic);
+    const bool readBefore = route.unit->isRefreshed() && item && item->isLocked();
     const QString stamp = rowStampForWrite(route, objectId, readBefore);
     if (!readBefore)
         route.unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
@@ -229,6 +235,34 @@ ObjectOperationResult BaseBusinessLogic::checkNecessaryFields(const QList<FieldI
         return ObjectOperationResult();
     return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
                                  QStringLiteral("Не заполнены обязательные поля:\n %1").arg(comments.join(QStringLiteral(",\n "))),
+                                 QString(), 2, 0,
+                                 QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
+}
+
+ObjectOperationResult BaseBusinessLogic::checkFieldLengths(const QList<FieldInfo> &fieldInfos)
+{
+    if (!objectHelper)
+        return ObjectOperationResult();
+    QStringList comments;
+    QStringList metaAliases;
+    for (const FieldInfo &field : fieldInfos) {
+        if (field.currentValue.type() != QVariant::String)
+            continue;
+        const int limit = objectHelper->textLengthLimit(field);
+        const int length = field.currentValue.toString().length();
+        if (limit <= 0 || length <= limit)
+            continue;
+        comments.append(QStringLiteral("%1: не более %2 символов (введено %3)")
+                            .arg(field.comment.isEmpty() ? field.fieldMetaAlias : field.comment)
+                            .arg(limit)
+                            .arg(length));
+        metaAliases.append(field.fieldMetaAlias);
+    }
+    if (comments.isEmpty())
+        return ObjectOperationResult();
+    return ObjectOperationResult(QString::fromLatin1(zv::operationResultFail),
+                                 QStringLiteral("Значения длиннее, чем вмещают поля:\n %1")
+                                     .arg(comments.join(QStringLiteral(",\n "))),
                                  QString(), 2, 0,
                                  QVariantMap{{QStringLiteral("invalidNecessaryFieldMetaAliases"), metaAliases}});
 }

@@ -140,6 +140,14 @@ protected:
     // Reads the stamps of every part-table row of the record into
     // partRowStamps.
     void readPartRowStamps(quint64 ownerId);
+    // For a row of a part table written on its own: the message when its
+    // owner record is open for editing by another client (its live lock is
+    // not this process's own), empty otherwise.
+    QString ownerLockedElsewhere();
+    // A new row without a serial number ("ПорядковыйНомер" empty or 0)
+    // gets the next one: the highest among the rows of its owner record (a
+    // part table), of its group (a hierarchy) or of the table, plus one.
+    bool fillSerialNumber(ObjectDataUnit *unit);
     // The stamps of those stored rows of a part table (its data purpose),
     // locked for the write's transaction, by id; false when the read failed.
     bool currentPartRowStamps(const QString &dataPurpose, const QList<quint64> &ids, QHash<quint64, QString> &stamps,

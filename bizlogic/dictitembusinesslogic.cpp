@@ -203,6 +203,54 @@ bool plainTableOf(const QString &dataPurpose, DataHelper::DataUnit &table)
 
 } // namespace
 
+bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit)
+{
+    const QString serialAlias = QStringLiteral("ПорядковыйНомер");
+    if (!unit || !dbUtils || unit->getDataItemsCount() <= 0)
+        return true;
+    const QStringList aliases = unit->getObjectFieldMetaAliases(true);
+    if (!aliases.contains(serialAlias) || unit->getObjectFieldValue(serialAlias, 0).toLongLong() != 0)
+        return true;
+    DataHelper::DataUnit table;
+    if (!plainTableOf(tableDataPurpose(unit), table))
+        return true;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString column = unit->getObjectField(serialAlias).fieldName;
+    if (!plain.match(column).hasMatch())
+        return true;
+    QString scopeAlias;
+    for (const QString &alias : {QStringLiteral("Ссылка"), QStringLiteral("ИдентификаторРодительскойЗаписи")}) {
+        if (aliases.contains(alias)) {
+            scopeAlias = alias;
+            break;
+        }
+    }
+    QString condition;
+    QueryBindValueList bindValues;
+    if (!scopeAlias.isEmpty()) {
+        const QString scopeColumn = unit->getObjectField(scopeAlias).fieldName;
+        if (!plain.match(scopeColumn).hasMatch())
+            return true;
+        const quint64 owner = unit->getObjectFieldValue(scopeAlias, 0).toULongLong();
+        if (owner == 0) {
+            condition = QStringLiteral(" WHERE %1 IS NULL").arg(scopeColumn);
+        } else {
+            condition = QStringLiteral(" WHERE %1 = :zvSerialOwner").arg(scopeColumn);
+            bindValues << QueryBindValue(QStringLiteral("zvSerialOwner"), QVariant::fromValue<quint64>(owner));
+        }
+    }
+    const QString sql = QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM \"%2\".\"%3\"%4")
+                            .arg(column, table.schemaName, table.tableName, condition);
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(sql, bindValues, rows, true, DBUtils::defaultConnectionName)
+        || rows.isEmpty() || rows.first().isEmpty())
+        return false;
+    const qint64 next = rows.first().first().toLongLong();
+    unit->setObjectFieldValue(serialAlias, next, 0, false);
+    unit->setObjectFieldView(serialAlias, QString::number(next), 0, false);
+    return true;
+}
+
 void DictItemBusinessLogic::readPartRowStamps(quint64 ownerId)
 {
     partRowStamps.clear();
@@ -392,6 +440,67 @@ void DictItemBusinessLogic::stopLockTimer()
 {
     delete updateLockTimer;
     updateLockTimer = nullptr;
+}
+
+QString DictItemBusinessLogic::ownerLockedElsewhere()
+{
+    if (!objectDataHelper || !objectHelper || !businessLogicHelper)
+        return QString();
+    ObjectDataUnit *unit = recordUnit(ObjectInfo());
+    const QString linkAlias = QStringLiteral("Ссылка");
+    if (!unit || !dbUtils)
+        return QString();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // The owner as the write names it, or (a write of some fields only) as
+    // the stored row names it.
+    quint64 ownerId = unit->getDataItemsCount() > 0 && unit->getObjectFieldMetaAliases(true).contains(linkAlias)
+                          ? unit->getObjectFieldValue(linkAlias, 0).toULongLong()
+                          : 0;
+    if (ownerId == 0 && objectInfo.objectId != 0) {
+        DataHelper::DataUnit rowsTable;
+        QString linkColumn = unit->getObjectField(linkAlias).fieldName;
+        if (linkColumn.isEmpty())
+            linkColumn = objectDataHelper->getObjectField(linkAlias, parentObjectInfo).fieldName;
+        if (!plainTableOf(tableDataPurpose(unit), rowsTable) || !plain.match(linkColumn).hasMatch())
+            return QString();
+        QList<QVariantList> rows;
+        if (dbUtils->execQueryWithValuesRows(
+                QStringLiteral("SELECT %1 FROM \"%2\".\"%3\" WHERE \"%4\" = :zvRowId")
+                    .arg(linkColumn, rowsTable.schemaName, rowsTable.tableName, rowsTable.tableId),
+                QueryBindValueList{
+                    QueryBindValue(QStringLiteral("zvRowId"), QVariant::fromValue<quint64>(objectInfo.objectId))},
+                rows, true, DBUtils::defaultConnectionName)
+            && !rows.isEmpty() && !rows.first().isEmpty())
+            ownerId = rows.first().first().toULongLong();
+    }
+    const ObjectInfo ownerTable = objectHelper->getObjectParent(parentObjectInfo, DBUtils::defaultConnectionName);
+    if (ownerId == 0 || ownerTable.isEmpty())
+        return QString();
+    BaseBusinessLogic *tableLogic = businessLogicHelper->findBusinessLogic(ownerTable, ObjectInfo(), QString());
+    const QString childPurpose = tableLogic ? tableLogic->getChildPurpose() : QStringLiteral("dict_item");
+    // The owner open in this process's own form holds the lock itself.
+    if (auto *owner = qobject_cast<DictItemBusinessLogic *>(businessLogicHelper->findBusinessLogic(
+            ObjectInfo(childPurpose, ownerId, 0, QVariantMap()), ownerTable, QString()))) {
+        if (owner->isLocked())
+            return QString();
+    }
+    // The owner's uuid, as its lock names it.
+    DataHelper::DataUnit table;
+    if (!plainTableOf(objectHelper->getUniqueDataUnit(ownerTable, ObjectInfo(), ObjectInfo()), table))
+        return QString();
+    if (!plain.match(table.tableUuid).hasMatch())
+        return QString();
+    QList<QVariantList> rows;
+    if (!dbUtils->execQueryWithValuesRows(
+            QStringLiteral("SELECT \"%1\"::text FROM \"%2\".\"%3\" WHERE \"%4\" = :zvOwnerId")
+                .arg(table.tableUuid, table.schemaName, table.tableName, table.tableId),
+            QueryBindValueList{QueryBindValue(QStringLiteral("zvOwnerId"), QVariant::fromValue<quint64>(ownerId))},
+            rows, true, DBUtils::defaultConnectionName)
+        || rows.isEmpty() || rows.first().isEmpty())
+        return QString();
+    quint64 seen = 0;
+    bool sameUser = false;
+    return objectDataHelper->checkLockTableItem(ownerTable, rows.first().first().toString(), seen, sameUser);
 }
 
 QString DictItemBusinessLogic::lockHolderMessage()
@@ -645,8 +754,12 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     if (!isSuccess(result))
         return fail(result);
     result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return fail(result);
+    if (!fillSerialNumber(unit))
+        return fail(failResult());
     unit->fillChangesHistoryFields(0);
 
     const QString dataPurpose = tableDataPurpose(unit);
@@ -879,6 +992,8 @@ void DictItemBusinessLogic::executePut(const QString &operation, const ObjectPro
         result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (isSuccess(result))
         result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (isSuccess(result))
+        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return operationFail(operation, result, properties);
     unit->fillChangesHistoryFields(0);

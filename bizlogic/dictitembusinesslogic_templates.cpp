@@ -428,6 +428,20 @@ void PartItemBusinessLogic::executeOperation(const QString &operation, const Obj
                                   : QString();
     if (!meta || !features.contains(QStringLiteral("useitemsbuffer"))
         || (operation != QLatin1String("POST") && operation != QLatin1String("PUT"))) {
+        // A row written on its own is written only while no other client
+        // has its owner record open for editing (that client's save would
+        // write the record's lines as it holds them).
+        if (operation == QLatin1String("POST") || operation == QLatin1String("PUT")
+            || operation == QLatin1String("DELETE")) {
+            const QString holder = ownerLockedElsewhere();
+            if (!holder.isEmpty()) {
+                ObjectOperationResult refused = failResult(holder);
+                refused.properties.insert(QStringLiteral("ownerLocked"), true);
+                operationFail(operation, refused,
+                              addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo()));
+                return;
+            }
+        }
         DictItemBusinessLogic::executeOperation(operation, properties);
         return;
     }
@@ -436,7 +450,9 @@ void PartItemBusinessLogic::executeOperation(const QString &operation, const Obj
     if (!unit)
         return;
     const ObjectPropertyList extended = addObjectInfosToProperties(properties, objectInfo, parentObjectInfo, ObjectInfo());
-    const ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    ObjectOperationResult check = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
+    if (check.result == QLatin1String("SUCCESS"))
+        check = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (check.result != QLatin1String("SUCCESS")) {
         operationFail(operation, check, extended);
         return;

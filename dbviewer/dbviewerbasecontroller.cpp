@@ -3,6 +3,7 @@
 #include "dbviewerbasecontroller.h"
 
 #include "basebusinesslogic.h"
+#include "boundedimage.h"
 #include "businesslogichelper.h"
 #include "compare.h"
 #include "datahelper.h"
@@ -467,8 +468,13 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
         return;
     const QString card = unit->getObjectFieldValue(codecText("Визитка"), 0).toString();
     if (!card.isNull()) {
-        QTextDocument document;
-        document.setHtml(card);
+        // The card is the user's own text: past the bounds its plain text is
+        // read without the HTML importer.
+        BoundedTextDocument document;
+        if (BoundedRichText::withinBounds(card))
+            document.setHtml(card);
+        else
+            document.setPlainText(BoundedRichText::plainText(card));
         if (!document.toPlainText().isEmpty()) {
             appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(document.toPlainText().simplified())});
             emit setUserName(card);
@@ -478,7 +484,10 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
     const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
     if (!name.isNull()) {
         appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
-        emit setUserName(name);
+        // The card is HTML and the label takes rich text; the name is plain
+        // text: escaped in a span of its own, it is drawn as typed ("<b>"
+        // and "&" in it are characters, not markup).
+        emit setUserName(QStringLiteral("<span>%1</span>").arg(name.toHtmlEscaped()));
     }
 }
 

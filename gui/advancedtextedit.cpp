@@ -1,5 +1,7 @@
 #include "advancedtextedit.h"
 
+#include "boundedimage.h"
+
 #include "changeschecker.h"
 #include "guistyle_p.h"
 #include "hunspellutils.h"
@@ -445,4 +447,13 @@ void AdvancedTextEdit::dropHtml(QString html)
         position = next;
     }
     textCursor().insertHtml(html);
+}
+
+QVariant AdvancedTextEdit::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QTextEdit::loadResource(type, name);
+    const QImage image = BoundedImage::richTextImage(name, document()->baseUrl());
+    document()->addResource(type, name, image);
+    return image;
 }

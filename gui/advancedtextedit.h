@@ -28,6 +28,10 @@ public:
     // The largest text file a drop or paste inserts.
     static constexpr qint64 maxDroppedTextFileSize = 10 * 1024 * 1024;
 
+    // Pictures the text names (its "data:" URLs included) are read within
+    // BoundedImage's bounds and kept with the document.
+    QVariant loadResource(int type, const QUrl &name) override;
+
     QList<QTextEdit::ExtraSelection> getSpellCheckSelections() const { return spellCheckSelections; }
     QList<QTextEdit::ExtraSelection> getSearchSelections() const { return searchSelections; }
     bool isSpellCheckEnabled() const { return spellCheckEnable; }

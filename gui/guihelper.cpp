@@ -59,11 +59,11 @@ bool showFileInFileManager(const QString &fileName)
 }
 
 // The helper program that opens files in their associated programs
-// (fileopener, installed beside the program); empty when it is not there,
+// (shellreveal, installed beside the program); empty when it is not there,
 // as for the tests' binaries.
 QString fileOpenerProgram()
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/fileopener");
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/shellreveal");
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable() ? path : QString();
 }
@@ -134,9 +134,9 @@ void reportOpenFailure(const QString &fileName, const QString &reason)
     showingOpenFailure = false;
 }
 
-// Opens a local file through fileopener; its failure (a missing file, no
+// Opens a local file through shellreveal; its failure (a missing file, no
 // program for the type) arrives later as its exit code and is shown then.
-bool openWithFileOpener(const QString &program, const QString &fileName)
+bool openWithShellReveal(const QString &program, const QString &fileName)
 {
     auto *process = new QProcess(qApp);
     process->setProcessChannelMode(QProcess::SeparateChannels);
@@ -148,13 +148,13 @@ bool openWithFileOpener(const QString &program, const QString &fileName)
                          // The opener's own words (xdg-open's English among
                          // them) go to the log; the user reads the reason.
                          const QString output = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                         ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener failed" << exitCode << output;
+                         ZV_LOG(Log::ErrorMessages) << "GuiHelper::shellreveal failed" << exitCode << output;
                          reportOpenFailure(fileName, GuiHelper::fileOpenFailureReason(
                                                          status == QProcess::NormalExit ? exitCode : -1, fileName));
                      });
     process->start(program, {fileName});
     if (!process->waitForStarted(5000)) {
-        ZV_LOG(Log::ErrorMessages) << "GuiHelper::fileopener did not start" << process->errorString();
+        ZV_LOG(Log::ErrorMessages) << "GuiHelper::shellreveal did not start" << process->errorString();
         process->deleteLater();
         return false;
     }
@@ -731,7 +731,7 @@ void GuiHelper::viewFile(QString fileName, bool *result, bool showQuestion)
         ZV_LOG(Log::Messages) << "GuiHelper::Show file" << url;
         const QString opener = web ? QString() : fileOpenerProgram();
         const bool opened = opener.isEmpty() ? QDesktopServices::openUrl(url)
-                                             : openWithFileOpener(opener, QDir::fromNativeSeparators(fileName));
+                                             : openWithShellReveal(opener, QDir::fromNativeSeparators(fileName));
         if (result)
             *result = opened;
         return;

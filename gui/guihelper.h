@@ -60,7 +60,7 @@ public:
     void init(const QVariantMap &params);
     void connectHelpersSignals(const QVariantMap &params);
 
-    // Why fileopener could not open the file, by its exit code (1 no file,
+    // Why shellreveal could not open the file, by its exit code (1 no file,
     // 2 no xdg-open, 3 the program failed, 4 no program set up for the
     // type; any other: the opener did not run), as the box says it.
     static QString fileOpenFailureReason(int exitCode, const QString &fileName);
@@ -113,7 +113,11 @@ public:
     void loadFonts();
     QFont getOpenSansFont() const { return applicationFont; }
     QImage getScaledImage(const QPixmap &pixmap) const;
-    QImage loadImageFromData(const QVariant &data, const QString &imageName);
+    // The picture of a Base64 PNG value (BoundedImage's bounds), or, for an
+    // empty value or one past the bounds, the theme image imageName; a
+    // damaged value gives a null image. With a valid box the picture is made
+    // to fit it.
+    QImage loadImageFromData(const QVariant &data, const QString &imageName, const QSize &box = QSize());
     QVariant saveImageToData(const QImage &image);
     QString getShortText(const QString &text, const QString &emptyText, int maxLength, bool multiLine);
     QString getViewText(const QString &text, int maxLength);
@@ -251,7 +255,7 @@ public slots:
                      QString filter = QString(), bool isForOpen = false, bool isDir = false);
     void getFileNames(QStringList *fileNames, QString caption, QString dir, QString filter);
     // Opens the file in the program the desktop associates with its type
-    // (through fileopener beside the program). A file that cannot be opened
+    // (through shellreveal beside the program). A file that cannot be opened
     // is said so in a box with the reason (fileOpenFailureReason) and
     // "Сохранить как…", which copies it where the user chooses.
     void viewFile(QString fileName, bool *result, bool showQuestion = false);

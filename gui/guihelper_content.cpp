@@ -3,6 +3,7 @@
 #include "guihelper.h"
 
 #include "advancedtextedit.h"
+#include "boundedimage.h"
 #include "log.h"
 #include "stylehelper.h"
 #include "systemutils.h"
@@ -77,13 +78,22 @@ QImage GuiHelper::getScaledImage(const QPixmap &pixmap) const
     return pixmap.toImage();
 }
 
-QImage GuiHelper::loadImageFromData(const QVariant &data, const QString &imageName)
+QImage GuiHelper::loadImageFromData(const QVariant &data, const QString &imageName, const QSize &box)
 {
-    if (!data.isNull() && !data.toString().isEmpty())
-        return QImage::fromData(QByteArray::fromBase64(data.toString().toLatin1()), "PNG");
+    if (!data.isNull() && !data.toString().isEmpty()) {
+        BoundedImage::Status status = BoundedImage::Status::Read;
+        const QImage image =
+            BoundedImage::readScaled(QByteArray::fromBase64(data.toString().toLatin1()), box, "PNG", &status);
+        if (status != BoundedImage::Status::TooLarge)
+            return image;
+        ZV_LOG(Log::Messages) << "GuiHelper::loadImageFromData: a picture past" << BoundedImage::maxPixels
+                              << "pixels shows" << imageName;
+    }
+    if (imageName.isEmpty())
+        return QImage();
     const QString path = utils()->getImage(imageName);
     if (!path.isEmpty() && QFileInfo::exists(path))
-        return QImage(path);
+        return BoundedImage::readFile(path, nullptr, box);
     return QImage();
 }
 

@@ -1,5 +1,6 @@
 #include "htmleditdialog.h"
 
+#include "boundedimage.h"
 #include "guihelper.h"
 #include "guistyle_p.h"
 #include "stylehelper.h"
@@ -12,6 +13,30 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace {
+
+// The page's pictures are read within BoundedImage's bounds; other
+// resources as a text browser reads them.
+class BoundedTextBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type != QTextDocument::ImageResource)
+            return QTextBrowser::loadResource(type, name);
+        QUrl base = source();
+        if (!base.isValid())
+            base = document()->baseUrl();
+        const QImage image = BoundedImage::richTextImage(name, base);
+        document()->addResource(type, name, image);
+        return image;
+    }
+};
+
+} // namespace
+
 HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint)
@@ -20,7 +45,7 @@ HtmlEditDialog::HtmlEditDialog(QWidget *parent)
     layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("layout"));
     layout->setContentsMargins(0, 0, 0, 0);
-    textBrowser = new QTextBrowser(this);
+    textBrowser = new BoundedTextBrowser(this);
     textBrowser->setObjectName(QStringLiteral("htmlTextBrowser"));
     // Links go through the one policy of the library's link cells: a page
     // shown here may come from a script or from data, and a click must not

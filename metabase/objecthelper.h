@@ -535,6 +535,9 @@ public slots:
     QMap<QString, QString> getTypes();
     ObjectHelper::TypeCache getTypeCache(DBSerial typeId);
     DBSerial getTypeId(QString typeAlias);
+    // The most characters a text field's column holds ("character
+    // varying(150)": 150), by its type's database type; 0 without a limit.
+    int textLengthLimit(const FieldInfo &field);
     QString getTypeNameByAlias(QString typeAlias);
     QString getTypeEditTypeByAlias(QString typeAlias);
     QString getTypeTableAliasByAlias(QString typeAlias);

@@ -15,6 +15,7 @@
 #include "userdataunitproperties.h"
 #include "zvconstants.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -1020,6 +1021,18 @@ ObjectHelper::TypeCache ObjectHelper::getTypeCache(DBSerial typeId)
 DBSerial ObjectHelper::getTypeId(QString typeAlias)
 {
     return typeCachesByAlias.value(typeAlias, 0);
+}
+
+int ObjectHelper::textLengthLimit(const FieldInfo &field)
+{
+    if (field.fieldType.typeAlias.isEmpty())
+        return 0;
+    static const QRegularExpression limited(
+        QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match =
+        limited.match(getTypeCache(getTypeId(field.fieldType.typeAlias)).dbType.trimmed());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 QString ObjectHelper::getTypeNameByAlias(QString typeAlias)

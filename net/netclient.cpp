@@ -188,6 +188,13 @@ void NetClient::ParseCommand()
     } else if (cmd.CmdType() == QLatin1String("RFAULT")) {
         ZV_LOG(Log::NetError) << "NetClient::REG error, exiting...";
         Exit();
+    } else if (cmd.CmdType() == QLatin1String("ERROR") && cmd.Cmd() == QLatin1String("ConnectionRefused") &&
+               serverName.isEmpty()) {
+        // The server is full of clients that answer, or holds this
+        // address's share: it closes the connection, and the client tries
+        // again as after any lost link.
+        ZV_LOG(Log::NetError) << "NetClient::Connection refused by the server:"
+                              << cmd.GetArgument(QStringLiteral("Reason")).toString();
     } else {
         emit ProcessCommand(cmd);
     }

@@ -14,6 +14,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <netdb.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,6 +53,84 @@ QString lookupAddress(const QString &peerText)
 }
 } // namespace
 
+// The reverse look-ups of one server's peers. The threads that run them
+// hold this state, not the server: a look-up that never answers leaves a
+// thread blocked in the resolver, which nobody waits for (Exit abandons
+// the queue and forgets the owner; the process ends without it).
+struct NetServerLookups
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    NetServer *owner = nullptr;
+    std::deque<QString> queue;
+    QSet<QString> pending;
+    int threads = 0;
+    int idleThreads = 0;
+    bool abandoned = false;
+};
+
+namespace {
+
+// The host name of an address as the resolver gives it (its numeric form
+// when it has none), empty when it cannot be read.
+QString reverseName(const QString &text)
+{
+    const QHostAddress address(text);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        v6->sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        memcpy(&v6->sin6_addr, &bytes, sizeof(bytes));
+        length = sizeof(sockaddr_in6);
+    } else {
+        return QString();
+    }
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<sockaddr *>(&storage), length, host, sizeof(host), nullptr, 0, 0) != 0)
+        return QString();
+    return QString::fromLocal8Bit(host);
+}
+
+void runLookups(std::shared_ptr<NetServerLookups> state)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    for (;;) {
+        ++state->idleThreads;
+        // A thread with nothing to do for a while ends.
+        const bool work = state->wake.wait_for(lock, std::chrono::seconds(5), [&state] {
+            return state->abandoned || !state->queue.empty();
+        });
+        --state->idleThreads;
+        if (!work || state->abandoned)
+            break;
+        const QString address = state->queue.front();
+        state->queue.pop_front();
+        lock.unlock();
+        const QString name = reverseName(address);
+        lock.lock();
+        if (state->abandoned)
+            break;
+        state->pending.remove(address);
+        // Posted under the lock: the owner forgets this state under it
+        // before it goes, and a posted call dies with its receiver.
+        if (state->owner && !name.isEmpty()) {
+            NetServer *owner = state->owner;
+            QMetaObject::invokeMethod(
+                owner, [owner, address, name]() { owner->applyHostName(address, name); }, Qt::QueuedConnection);
+        }
+    }
+    --state->threads;
+}
+
+} // namespace
+
 NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QString &certificateFile_,
                      const QString &privateKeyFile_)
     : name(name_), port(port_), useSsl(useSsl_), certificateFile(certificateFile_), privateKeyFile(privateKeyFile_)
@@ -73,6 +157,7 @@ NetServer::NetServer(const QString &name_, quint16 port_, bool useSsl_, const QS
 
 NetServer::~NetServer()
 {
+    abandonLookups();
     delete tcpServer;
     tcpServer = nullptr;
     // Connections still open end with the server: their threads stop
@@ -263,9 +348,11 @@ void NetServer::newConnection()
     HeldConnection newcomer;
     newcomer.source = zvnet::connectionSourceKey(peerAddress);
     newcomer.network = zvnet::connectionNetworkKey(peerAddress);
+    newcomer.site = zvnet::connectionSiteKey(peerAddress);
     int total = 0;
     int fromPeer = 0;
     bool admitted = false;
+    bool full = false;
     {
         QMutexLocker lock(&connectionsMutex);
         // Connections already chosen to go are not counted (they leave in
@@ -278,7 +365,13 @@ void NetServer::newConnection()
         for (NetServerConnection *c : qAsConst(connections)) {
             if (c->evicted)
                 continue;
-            held.append({c->sourceKey, c->networkKey, c->lastInput < idleSince});
+            HeldConnection h;
+            h.source = c->sourceKey;
+            h.network = c->networkKey;
+            h.site = c->siteKey;
+            h.idle = c->lastInput < idleSince;
+            h.live = c->spoke && !c->name.startsWith(QLatin1Char('#'));
+            held.append(h);
             heldConnections.append(c);
         }
         total = held.size();
@@ -289,9 +382,10 @@ void NetServer::newConnection()
         const int share = busy ? maxPerAddressBusy : maxPerAddress;
         const bool room = connections.size() < maxTotal + 16;
         admitted = room && fromPeer < share && total < maxTotal;
+        full = !admitted && fromPeer < share;
         if (room && !admitted && fromPeer < share && total >= maxTotal) {
-            // Full: a new address takes the place of the oldest idle
-            // connection of the largest one.
+            // Full: the newcomer takes the place of a connection that never
+            // registered or never spoke, of the largest network first.
             const int place = placeForNewcomer(held, newcomer, share);
             if (place >= 0) {
                 NetServerConnection *victim = heldConnections.at(place);
@@ -312,7 +406,7 @@ void NetServer::newConnection()
         if (refused == 1 || refused % 100 == 0)
             ZV_LOG(Log::NetError) << "NetServer::Connection from" << peerText << "refused:" << total
                                   << "connections," << fromPeer << "from that address; refused so far" << refused;
-        ::close(int(descriptor));
+        refuseDescriptor(descriptor, full ? QStringLiteral("full") : QStringLiteral("address"));
         return;
     }
     const QString tempName = QStringLiteral("#%1").arg(nextConnectionNumber++);
@@ -339,18 +433,66 @@ void NetServer::newConnection()
                          << ", starting...";
     }
     connection->start(QThread::InheritPriority);
-    if (hostInfoUsed) {
-        // The peer's host name, looked up without waiting for it.
-        const quint64 serial = connection->serial;
-        QHostInfo::lookupHost(lookupAddress(peerText), this, [this, serial](const QHostInfo &info) {
-            if (info.error() != QHostInfo::NoError || info.hostName().isEmpty())
-                return;
-            QMutexLocker lock(&connectionsMutex);
-            for (NetServerConnection *c : connections)
-                if (c->serial == serial)
-                    c->hostName = info.hostName();
-        });
+    // The peer's host name, looked up without waiting for it.
+    if (hostInfoUsed)
+        startLookup(lookupAddress(peerText));
+}
+
+void NetServer::startLookup(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+    if (!lookups) {
+        lookups = std::make_shared<NetServerLookups>();
+        lookups->owner = this;
     }
+    const std::shared_ptr<NetServerLookups> state = lookups;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    // One look-up per address; the connections from it share its answer.
+    if (state->pending.contains(address))
+        return;
+    if (int(state->queue.size()) >= maxQueuedLookups) {
+        ZV_LOG(Log::Net) << "NetServer::Look-ups queue full, no host name for" << address;
+        return;
+    }
+    state->pending.insert(address);
+    state->queue.push_back(address);
+    if (state->idleThreads == 0 && state->threads < maxLookupThreads) {
+        ++state->threads;
+        std::thread(runLookups, state).detach();
+    }
+    state->wake.notify_one();
+}
+
+void NetServer::abandonLookups()
+{
+    const std::shared_ptr<NetServerLookups> state = std::move(lookups);
+    lookups.reset();
+    if (!state)
+        return;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->abandoned = true;
+    state->owner = nullptr;
+    state->queue.clear();
+    state->pending.clear();
+    state->wake.notify_all();
+}
+
+int NetServer::lookupsInFlight() const
+{
+    const std::shared_ptr<NetServerLookups> state = lookups;
+    if (!state)
+        return 0;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return int(state->pending.size());
+}
+
+void NetServer::applyHostName(const QString &address, const QString &hostName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections))
+        if (c->hostName.isEmpty() && lookupAddress(c->getPeerAddress()) == address)
+            c->hostName = hostName;
 }
 
 QStringList NetServer::countedSources(const QList<HeldConnection> &held, const HeldConnection &newcomer,
@@ -380,30 +522,77 @@ int NetServer::placeForNewcomer(const QList<HeldConnection> &held, const HeldCon
 {
     QString own;
     const QStringList keys = countedSources(held, newcomer, &own);
-    QHash<QString, int> counts;
+    QHash<QString, int> perSource;
     for (const QString &k : keys)
-        ++counts[k];
-    const int fromPeer = counts.value(own);
+        ++perSource[k];
+    const int fromPeer = perSource.value(own);
     if (fromPeer >= share)
         return -1;
-    int most = 0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        if (it.key() != own)
-            most = qMax(most, it.value());
-    // A new source always gets in; a held one only from a source that
-    // stays larger than it (no two sources trading places for ever).
-    if (most == 0 || (fromPeer > 0 && most <= fromPeer + 1))
-        return -1;
-    int oldest = -1;
+    // The network each counts under when choosing: an IPv4 /24, else the
+    // counted source (an IPv6 /64, or its /48 when many are held).
+    QStringList networks;
+    networks.reserve(held.size());
+    QHash<QString, int> perNetwork;
     for (int i = 0; i < held.size(); ++i) {
-        if (keys.at(i) == own || counts.value(keys.at(i)) != most)
-            continue;
-        if (held.at(i).idle)
-            return i;
-        if (oldest < 0)
-            oldest = i;
+        networks.append(held.at(i).site.isEmpty() ? keys.at(i) : held.at(i).site);
+        ++perNetwork[networks.last()];
     }
-    return oldest;
+    const QString ownNetwork = newcomer.site.isEmpty() ? own : newcomer.site;
+    const int fromNetwork = perNetwork.value(ownNetwork);
+    // A held network or source gives way only to one at least two below it
+    // (no two trading places for ever); a new one always may take a place.
+    const auto largerThan = [](int size, int newcomers) { return newcomers == 0 || size >= newcomers + 2; };
+    int best = -1;
+    int bestTier = -1;
+    int bestSize = 0;
+    bool bestIdle = false;
+    for (int i = 0; i < held.size(); ++i) {
+        const HeldConnection &h = held.at(i);
+        if (h.live || keys.at(i) == own)
+            continue;
+        int tier = 0;
+        int size = 0;
+        if (networks.at(i) != ownNetwork) {
+            tier = 1;
+            size = perNetwork.value(networks.at(i));
+            if (!largerThan(size, fromNetwork))
+                continue;
+        } else {
+            size = perSource.value(keys.at(i));
+            if (!largerThan(size, fromPeer))
+                continue;
+        }
+        const bool better = tier != bestTier ? tier > bestTier
+                            : size != bestSize ? size > bestSize
+                                               : h.idle && !bestIdle;
+        if (best < 0 || better) {
+            best = i;
+            bestTier = tier;
+            bestSize = size;
+            bestIdle = h.idle;
+        }
+    }
+    return best;
+}
+
+void NetServer::refuseDescriptor(qintptr descriptor, const QString &reason)
+{
+    const int fd = int(descriptor);
+    if (!useSsl) {
+        // What the peer may have sent already is read away, so that the
+        // close ends in order and the peer reads the answer.
+        char sink[4096];
+        while (::recv(fd, sink, sizeof(sink), MSG_DONTWAIT) > 0) {
+        }
+        Command answer(getName(), QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("ERROR"),
+                       QStringLiteral("ConnectionRefused"));
+        answer.AddArgument(QStringLiteral("Reason"), reason);
+        QByteArray line = answer.MakeXml(false).toUtf8();
+        line += '\n';
+        (void)::send(fd, line.constData(), size_t(line.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+    }
+    ::close(fd);
 }
 
 bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName)
@@ -468,8 +657,9 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
             ZV_LOG(Log::NetError) << "NetServer::UNREG of" << target << "refused to" << connectionName;
         if (own && ConnectionExists(target)) {
             // The answer is queued first, so that it is written before
-            // the connection closes.
+            // the connection closes; the name is free at once.
             SendCommand(reply, connectionName);
+            releaseName(target);
             ConnectionCloseConnection(target);
             return true;
         }
@@ -500,6 +690,8 @@ bool NetServer::ConnectionReceiveCommand(const QByteArray &data, int length, con
         for (NetServerConnection *c : connections) {
             if (c->name == connectionName) {
                 own = c;
+                // A registered client that speaks keeps its place.
+                c->spoke = true;
                 break;
             }
         }
@@ -698,6 +890,9 @@ void NetServer::Exit()
     exiting = true;
     exitStartedAt = NetServerConnection::now();
     tcpServer->close();
+    // Host names are no longer needed: look-ups queued or running are
+    // left behind, whatever the resolver does.
+    abandonLookups();
     // Peers that do not leave after the grace time are dropped; those that
     // take none of the bytes waiting for them go at once.
     QTimer::singleShot(int(graceMs), this, &NetServer::dropRemaining);
@@ -805,6 +1000,15 @@ QString NetServer::connectionPeerAddress(const QString &connectionName)
     return QString();
 }
 
+quint64 NetServer::connectionSerial(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : qAsConst(connections))
+        if (c->name == connectionName)
+            return c->serial;
+    return 0;
+}
+
 QList<NetServer::ConnectionInfo> NetServer::GetConnections(bool withAddress)
 {
     QList<ConnectionInfo> list;
@@ -903,9 +1107,20 @@ QList<NetServerConnection *> NetServer::ConnectionGetSock(const QString &pattern
 void NetServer::ConnectionHaveUnregCommand(const QString &connectionName)
 {
     QMutexLocker lock(&connectionsMutex);
+    for (NetServerConnection *c : connections) {
+        if (c->name == connectionName) {
+            c->haveUnreg = true;
+            c->released = true;
+        }
+    }
+}
+
+void NetServer::releaseName(const QString &connectionName)
+{
+    QMutexLocker lock(&connectionsMutex);
     for (NetServerConnection *c : connections)
         if (c->name == connectionName)
-            c->haveUnreg = true;
+            c->released = true;
 }
 
 bool NetServer::ConnectionRemove(const QString &connectionName)
@@ -920,6 +1135,7 @@ bool NetServer::ConnectionRemove(const QString &connectionName)
                 // Its unfinished line no longer counts: out of the
                 // registry it is not seen as leaving any more.
                 connection->notePartial(0);
+                holdDroppedName(connection);
                 break;
             }
         }
@@ -929,6 +1145,27 @@ bool NetServer::ConnectionRemove(const QString &connectionName)
     connection->retire();
     delete connection;
     return true;
+}
+
+void NetServer::holdDroppedName(NetServerConnection *connection)
+{
+    // Called under the registry lock. A registered client that did not ask
+    // to leave keeps its name for its own source a while: whoever made it
+    // drop does not take its name and what others send it.
+    if (connection->name.startsWith(QLatin1Char('#')) || connection->released || connection->haveUnreg)
+        return;
+    const qint64 now = NetServerConnection::now();
+    if (heldNames.size() >= maxHeldNames) {
+        for (auto it = heldNames.begin(); it != heldNames.end();) {
+            if (it.value().until <= now)
+                it = heldNames.erase(it);
+            else
+                ++it;
+        }
+        if (heldNames.size() >= maxHeldNames)
+            return;
+    }
+    heldNames.insert(connection->name, {connection->sourceKey, now + droppedNameHoldMs});
 }
 
 bool NetServer::ConnectionRename(const QString &oldName, const QString &newName)
@@ -941,6 +1178,15 @@ bool NetServer::ConnectionRename(const QString &oldName, const QString &newName)
             return false;
     for (NetServerConnection *c : connections) {
         if (c->name == oldName) {
+            const auto held = heldNames.constFind(newName);
+            if (held != heldNames.cend()) {
+                if (held.value().until > NetServerConnection::now() && held.value().source != c->sourceKey) {
+                    ZV_LOG(Log::NetError) << "NetServer::Name" << newName << "of a client dropped a moment ago"
+                                          << "refused to another source," << c->sourceKey;
+                    return false;
+                }
+                heldNames.remove(newName);
+            }
             c->name = newName;
             return true;
         }

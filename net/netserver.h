@@ -4,13 +4,16 @@
 #include "command.h"
 
 #include <QAbstractSocket>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 
 class NetServerConnection;
+struct NetServerLookups;
 class TcpServer;
 
 // The listening side of the command protocol: registers clients by name,
@@ -43,7 +46,20 @@ public:
     // Drops the connection of that name at once (an owner's own judgement
     // that the peer does not read); false when there is none.
     bool dropConnection(const QString &connectionName);
+    // With host info used (the default) each accepted peer's host name is
+    // looked up without waiting for it: one look-up in flight or queued
+    // per address at most, maxLookupThreads at once, at most
+    // maxQueuedLookups addresses waiting (past it a peer is known by its
+    // address). Exit abandons them: a resolver that does not answer never
+    // holds the process's end.
     void SetHostInfoUsed(bool used);
+    static const int maxLookupThreads = 4;
+    static const int maxQueuedLookups = 256;
+    // Addresses whose look-up is queued or running now.
+    int lookupsInFlight() const;
+    // A look-up answered (called on the server's thread): the connections
+    // from that address that have no name yet get this one.
+    void applyHostName(const QString &address, const QString &hostName);
     void SetLifeTimersStartTime(int seconds);
     // The longest line a connection reads (bytes, without the line feed);
     // a peer that sends a longer one is refused and closed. Values below 1
@@ -64,6 +80,10 @@ public:
     // made by, since the name comes from the peer's own reverse zone.
     // Empty when there is none.
     QString connectionPeerAddress(const QString &name);
+    // The number the server gave the connection of that name when it
+    // accepted it, kept whatever name it registers under later (0 when
+    // there is none): what an owner counts a peer's doings by.
+    quint64 connectionSerial(const QString &name);
     QList<ConnectionInfo> GetConnections(bool withAddress);
     bool ConnectionIsLoaded(const QString &pattern);
     bool ConnectionReceiveCommand(const QByteArray &data, int length, const QString &connectionName);
@@ -85,10 +105,12 @@ public:
     // Once half the total is taken the server is busy: an address then gets
     // no more than maxConnectionsPerAddressWhenBusy (an eighth of the
     // total, at least 2, at most the share per address). When the server is
-    // full, a connection from a new address takes the place of the oldest
-    // idle connection of the largest address (placeForNewcomer), however
-    // many addresses there are; one from a held address only when another
-    // holds at least two more than it. IPv6 sources count by their /64,
+    // full, a newcomer takes the place of a connection that never
+    // registered or never spoke after registering (placeForNewcomer), of
+    // the largest network (an IPv4 /24, an IPv6 /64) first; a registered
+    // client that has spoken is never displaced, and where only such
+    // clients are left the newcomer is refused with a "ConnectionRefused"
+    // line (over TLS closed without one). IPv6 sources count by their /64,
     // and by their /48 once networkSourcesCounted /64s of it are held.
     void setConnectionLimits(int total, int perAddress);
     // One connection as the admission of a newcomer sees it.
@@ -96,7 +118,10 @@ public:
     {
         QString source;  // zvnet::connectionSourceKey
         QString network; // zvnet::connectionNetworkKey
+        QString site;    // zvnet::connectionSiteKey
         bool idle = false;
+        // Registered, and spoke after registering: never displaced.
+        bool live = false;
     };
     // /64 networks of one /48 holding connections at once (a newcomer's
     // included) from which on they all count as the one source /48.
@@ -106,10 +131,13 @@ public:
                                       QString *newcomerSource);
     // At a full server: the index in held (the order of acceptance) of the
     // connection that makes room for the newcomer, or -1 when it is
-    // refused. A source already at share is refused; a new source takes
-    // the place of the oldest idle connection of the largest source (the
-    // oldest of it when none is idle); a source already held only when
-    // another holds at least two more than it.
+    // refused. A source already at share is refused; live connections are
+    // never chosen. Of the others, one of a network (an IPv4 /24, else the
+    // counted source) larger than the newcomer's goes first, of the largest
+    // network, then one of another source of the newcomer's own network, of
+    // the largest source; a held network or source gives way only to one
+    // holding at least two fewer (a new one always may), and the oldest
+    // idle connection of the chosen before the oldest of it.
     static int placeForNewcomer(const QList<HeldConnection> &held, const HeldConnection &newcomer, int share);
     int maxConnections() const { return maxTotal; }
     int maxConnectionsPerAddress() const { return maxPerAddress; }
@@ -117,6 +145,12 @@ public:
     static int defaultMaxConnections();
     // Connections dropped to make room for another address so far.
     int evictedConnections() const { return evictedCount; }
+    // How long the name of a registered client that was dropped (not one
+    // that left by "UNREG") stays its own: another source registering it
+    // meanwhile is refused; the client's own source takes it back.
+    static const int droppedNameHoldMs = 30000;
+    // Names held so at most; past it a dropped client's name is free at once.
+    static const int maxHeldNames = 4096;
     // Bytes queued for one peer and not yet taken by its socket beyond which
     // the peer is dropped and the send fails, whoever sends. (A sender on a
     // thread of its own waits before that, while 4 MiB are queued, for up to
@@ -192,6 +226,11 @@ private:
     void ConnectionHaveUnregCommand(const QString &name);
     bool ConnectionRemove(const QString &name);
     bool ConnectionRename(const QString &oldName, const QString &newName);
+    // The connection asked to be closed: its name is not held after it.
+    void releaseName(const QString &name);
+    // Keeps a dropped registered client's name for its source (registry
+    // lock held).
+    void holdDroppedName(NetServerConnection *connection);
     QString addressOf(NetServerConnection *connection, bool resolveHost) const;
     void deliver(const Command &cmd, quint64 serial, qint64 cost);
     // Called by a reading connection when the partial input of all peers is
@@ -238,6 +277,21 @@ private:
     static const int stalledCheckMs = 250;
     static const int stalledForMs = 500;
     quint64 nextSerial = 1;
+    // Names of dropped clients held for their own source (registry lock).
+    struct HeldName
+    {
+        QString source;
+        qint64 until = 0;
+    };
+    QHash<QString, HeldName> heldNames;
+    // Writes the refusal line to a refused descriptor (plain TCP only) and
+    // closes it.
+    void refuseDescriptor(qintptr descriptor, const QString &reason);
+    // The reverse look-ups of peers' addresses, shared with the threads
+    // that run them (which may outlive the server: Exit abandons them).
+    std::shared_ptr<NetServerLookups> lookups;
+    void startLookup(const QString &address);
+    void abandonLookups();
 
     static QMutex connectionsMutex;
 

@@ -190,6 +190,7 @@ NetServerConnection::NetServerConnection(const QString &name_, QAbstractSocket *
     peerAddress = socket->peerAddress().toString();
     sourceKey = zvnet::connectionSourceKey(socket->peerAddress());
     networkKey = zvnet::connectionNetworkKey(socket->peerAddress());
+    siteKey = zvnet::connectionSiteKey(socket->peerAddress());
     lastWriteProgress = now();
     lastInput = now();
 

@@ -233,6 +233,11 @@ private:
     // Chosen by the server to be dropped (to make room for another address,
     // or for holding the most partial input): no longer counted or chosen.
     std::atomic<bool> evicted{false};
+    // The peer sent a line after it registered: a client that answers,
+    // which a newcomer at a full server never displaces.
+    std::atomic<bool> spoke{false};
+    // The peer asked to leave (its own "UNREG"): its name is free at once.
+    std::atomic<bool> released{false};
     // When the peer last sent anything (or was accepted), in now()'s
     // milliseconds: a connection silent a second is idle.
     std::atomic<qint64> lastInput{0};
@@ -251,6 +256,8 @@ private:
     // and the wider network of an IPv6 source (zvnet::connectionNetworkKey).
     QString sourceKey;
     QString networkKey;
+    // The /24 of an IPv4 source (zvnet::connectionSiteKey).
+    QString siteKey;
     // The peer's host name once its look-up answered (registry lock).
     QString hostName;
     quint64 serial = 0;

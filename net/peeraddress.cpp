@@ -44,4 +44,15 @@ QString connectionNetworkKey(const QHostAddress &address)
     return QHostAddress(bytes).toString() + QStringLiteral("/48");
 }
 
+QString connectionSiteKey(const QHostAddress &address)
+{
+    if (address.isNull())
+        return QString();
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (!v4)
+        return QString();
+    return QHostAddress(ipv4 & 0xffffff00u).toString() + QStringLiteral("/24");
+}
+
 } // namespace zvnet

@@ -27,4 +27,10 @@ ZVNET_EXPORT QString connectionSourceKey(const QHostAddress &address);
 // IPv4 and for none.
 ZVNET_EXPORT QString connectionNetworkKey(const QHostAddress &address);
 
+// The network a newcomer at a full server weighs an IPv4 source by, its /24
+// ("192.0.2.0/24"): one who holds many addresses of a network gives way
+// before the single address of another. Empty for IPv6 (its source is
+// already a /64) and for none.
+ZVNET_EXPORT QString connectionSiteKey(const QHostAddress &address);
+
 } // namespace zvnet

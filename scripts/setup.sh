@@ -64,9 +64,9 @@ PACKAGES=(
   libreoffice-writer-nogui python3-docx
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito
   # ---- end of the report executor ----
-  # ---- fileopener: the desktop's opener of files by type ----
+  # ---- shellreveal: the desktop's opener of files by type ----
   xdg-utils shared-mime-info libfile-mimeinfo-perl  # xdg-open, the MIME database, xdg-mime's type lookup
-  # ---- end of fileopener ----
+  # ---- end of shellreveal ----
   # ---- widget frames: the QML scene widget and the scenes it imports ----
   qtdeclarative5-dev libqt5quickwidgets5
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qtquick-controls2

@@ -69,6 +69,11 @@ void BaseController::prepareForSave(bool isForceSave)
     }
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
+        // Nothing left to store (an earlier "Сохранить" stored it): the
+        // close asked with the save still happens (not so with a commit,
+        // which this return has not written).
+        if (closeAfterSave && !commitAfterSave)
+            emit close();
         return;
     }
     if (mainDataSource) {
@@ -272,7 +277,15 @@ void BaseController::saveAlmostCompleted()
             return;
         versionDateTime = newVersionDateTime;
         rootWidget->updateDataAfterSave(getProperties() + saveProperties);
-        FieldEdit::cleanEdits(zvcontroller::fieldEditsOf(rootWidget.data()));
+        const QList<FieldEdit *> edits = zvcontroller::fieldEditsOf(rootWidget.data());
+        FieldEdit::cleanEdits(edits);
+        // What the business logic has just written besides the form's own
+        // values (the editor and the editing date, the commit mark of a
+        // commit or its cancel) goes into the form's record: shown in its
+        // editors, and kept by the next save instead of the form's old
+        // values.
+        mainDataSource->fillChangesHistoryFields(edits);
+        mainDataSource->fillCommitFields(edits);
         // Committed by this save: without the right to edit committed
         // records the form only shows it from now on.
         if (!readOnly && recordIsCommitted() && !featuresMap.value(QStringLiteral("EDITCOMMIT"), false)) {

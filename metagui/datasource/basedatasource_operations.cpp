@@ -416,6 +416,16 @@ void BaseDataSource::copyStoredFieldsToEditors(const QStringList &fieldMetaAlias
         objectDataHelper->getContentDataUnit(getObjectInfo(), getParentObjectInfo(), ObjectHelper::ObjectInfo());
     if (!stored || !stored->isRefreshed())
         return;
+    // The form's record takes the stored values also where no editor shows
+    // them: a later save writes the record's fields as the form holds them,
+    // and an old commit mark there would cancel the commit unasked.
+    for (const QString &alias : fieldMetaAliases) {
+        if (alias.isEmpty() || objectDataUnit->getDataItemsCount() <= 0 || objectDataUnit->getObjectField(alias).isEmpty()
+            || stored->getObjectField(alias).isEmpty())
+            continue;
+        objectDataUnit->setObjectFieldValue(alias, stored->getObjectFieldValue(alias, 0), 0, false);
+        objectDataUnit->setObjectFieldView(alias, stored->getObjectFieldView(alias, 0), 0, false);
+    }
     for (FieldEdit *edit : fieldEdits) {
         if (!edit || !fieldMetaAliases.contains(edit->getFieldMetaAlias()))
             continue;

@@ -2,6 +2,7 @@
 
 #include "objects/objectwidget.h"
 
+#include "boundedimage.h"
 #include "guihelper.h"
 #include "objecthelper.h"
 #include "objectdataunit.h"
@@ -255,6 +256,8 @@ void FieldImageEdit::setPixmap(const QPixmap &pixmap, bool isEmpty, bool notify)
 {
     empty = isEmpty;
     picture = isEmpty ? defaultImage() : pixmap;
+    if (notify)
+        refusedValue.clear();
     if (notify) {
         if (previewPartner)
             previewPartner->setPixmap(picture, isEmpty, false);
@@ -280,8 +283,14 @@ void FieldImageEdit::setField(FieldInfo _fieldInfo)
     findLinkedImageEdits();
     const QString text = fieldInfo.currentValue.toString();
     QPixmap pixmap;
+    BoundedImage::Status status = BoundedImage::Status::Empty;
     if (!text.isEmpty())
-        pixmap = QPixmap::fromImage(QImage::fromData(QByteArray::fromBase64(text.toLatin1()), "PNG"));
+        pixmap = QPixmap::fromImage(BoundedImage::read(QByteArray::fromBase64(text.toLatin1()), "PNG", &status));
+    // A picture past the bounds is not decoded: the default image shows, and
+    // the value stays as stored until the user gives another picture.
+    refusedValue = status == BoundedImage::Status::TooLarge ? text : QString();
+    if (!refusedValue.isEmpty())
+        pixmap = defaultImage();
     if (!fullPartner)
         setPixmap(pixmap, text.isEmpty(), false);
     if (previewPartner)
@@ -292,6 +301,8 @@ FieldInfo FieldImageEdit::getField() const
 {
     FieldInfo field = FieldEdit::getField();
     field.currentValue = empty ? QString(QLatin1String("")) : toBase64Png(fullPartner ? getPreviewPixmap() : picture);
+    if (!refusedValue.isEmpty() && !empty)
+        field.currentValue = refusedValue;
     field.currentView = QString();
     field.checkAndSetValid(alwaysValid);
     return field;
@@ -301,7 +312,7 @@ void FieldImageEdit::loadFile(const QString &fileName)
 {
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
-    setPixmap(QPixmap(fileName), false, true);
+    setPixmap(QPixmap::fromImage(BoundedImage::readFile(fileName)), false, true);
 }
 
 void FieldImageEdit::loadButtonSlot()
@@ -659,7 +670,7 @@ void FieldImagePlusEdit::editLoadButtonSlot()
     // watch: watch the path again.
     if (watcher && !watcher->files().contains(tmpFilePath) && QFileInfo::exists(tmpFilePath))
         watcher->addPath(tmpFilePath);
-    setPixmap(QPixmap(tmpFilePath), false, true);
+    setPixmap(QPixmap::fromImage(BoundedImage::readFile(tmpFilePath)), false, true);
     setChanged(true);
 }
 

@@ -91,6 +91,9 @@ protected:
     QPointer<QFrame> buttonsFrame;
     QPointer<QLabel> mask;
     bool empty = false;
+    // The stored value of a picture past the image bounds, kept as it is
+    // while the editor shows the default image.
+    QString refusedValue;
     bool fullPixmapPending = true;
     QPointer<QDialog> viewer;
     QPointer<QAbstractAnimation> slide;

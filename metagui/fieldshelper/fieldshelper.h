@@ -260,8 +260,14 @@ public:
     // The picture of a cell drawn as that widget kind ("CheckBox",
     // "HtmlLabel", "ImageLabel", "NumberSlider") and, for HTML and images,
     // its tool tip; false for a kind without a picture.
+    // HTML and image values are laid out or decoded once and kept (by the
+    // value's text); an HTML value past BoundedRichText's bounds shows its
+    // plain text, a picture past BoundedImage's the default image, and an
+    // image's tool tip is its cell picture (at most 400 pixels a side).
     static bool cellPicture(const QString &kind, const QVariant &value, const FieldInfo &field, QPixmap *picture,
                             QVariant *toolTip);
+    // How many HTML and image values cellPicture has laid out or decoded.
+    static int cellPicturesMade();
     static int getFieldAlignment(const FieldType &type, const QString &format = QString());
     static HierarchicalTreeWidgetItem *addItem(const QStringList &viewTexts, const QVariantList &values,
                                                const QVariantList &valueTypes, const QStringList &cellWidgets,

@@ -39,6 +39,12 @@ bool isGroupElement(const QVariantMap &element)
     return element.contains(keyFo);
 }
 
+bool isFreeCondition(const QVariantMap &element)
+{
+    const QVariant free = element.value(keyAf);
+    return free.type() == QVariant::Bool ? free.toBool() : !free.toString().isEmpty();
+}
+
 // The sign form of the operator a saved field filter names by alias.
 QString signFormOfOperator(const QString &alias)
 {
@@ -67,7 +73,9 @@ QVariantList FieldsHelper::sanitizedSavedFilters(const QVariantList &saved) cons
     QVariantList kept;
     for (const QVariant &value : root.value(keyCh).toList()) {
         QVariantMap element = value.toMap();
-        if (isGroupElement(element) || !element.contains(keyFma)) {
+        // A free condition ("af") names no field: the editor writes it with
+        // an empty field alias, and it has no field to be rebuilt over.
+        if (isGroupElement(element) || !element.contains(keyFma) || isFreeCondition(element)) {
             kept.append(element);
             continue;
         }

@@ -3,12 +3,14 @@
 #include "fieldshelper.h"
 
 #include "datahelper.h"
+#include "boundedimage.h"
 #include "guihelper.h"
 #include "hierarchicalheader.h"
 #include "hierarchicaltable.h"
 #include "systemutils.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTreeWidget>
+
+#include <memory>
 
 using namespace FieldsHeaderRoles;
 
@@ -534,7 +538,8 @@ HierarchicalTreeWidgetItem *FieldsHelper::addItem(const QStringList &viewTexts, 
         item->setData(i, FieldCellRoles::ValueRole, values.value(i));
         item->setData(i, Qt::EditRole, guiHelper ? guiHelper->getViewText(text, 100) : text.left(100));
         item->setData(i, FieldCellRoles::ValueTypeRole, valueTypes.value(i));
-        item->setData(i, Qt::ToolTipRole, guiHelper ? guiHelper->getHintText(text, 100) : text);
+        item->setData(i, Qt::ToolTipRole,
+                      BoundedRichText::plainToolTip(guiHelper ? guiHelper->getHintText(text, 100) : text));
         item->setData(i, FieldCellRoles::CellWidgetRole, cellWidgets.value(i));
         item->setData(i, FieldCellRoles::ValidRole, true);
         item->setData(i, FieldCellRoles::FieldKeyRole, fieldKeys.value(i));
@@ -595,6 +600,44 @@ void FieldsHelper::createCellWidgets(HierarchicalTreeWidgetItem *item, int colum
     }
 }
 
+namespace {
+
+// What a cell shows for an HTML or image value, made once per value: a
+// table asks for it on every paint.
+struct CellShown
+{
+    QPixmap picture;   // an image's, fitted to the tool tip's box
+    bool fallback = false; // an image empty or past the bounds: the theme's default image
+    bool filled = false;
+    bool hasToolTip = false;
+    QVariant toolTip;
+};
+
+// Kept by value, up to about 64 MB of values, pictures and tool tips; the
+// key is the value's own text (shared with the row that holds it).
+QCache<QString, CellShown> &shownCells(const QString &kind)
+{
+    static QCache<QString, CellShown> html(64 * 1024 * 1024);
+    static QCache<QString, CellShown> images(64 * 1024 * 1024);
+    return kind == QLatin1String("HtmlLabel") ? html : images;
+}
+
+int cellCost(const QString &key, const CellShown &shown)
+{
+    const qint64 cost = qint64(key.size()) * 2 + qint64(shown.picture.width()) * shown.picture.height() * 4
+                        + qint64(shown.toolTip.toString().size()) * 2 + 64;
+    return int(qMin<qint64>(cost, 32 * 1024 * 1024));
+}
+
+int cellsMade = 0;
+
+} // namespace
+
+int FieldsHelper::cellPicturesMade()
+{
+    return cellsMade;
+}
+
 bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const FieldInfo &field, QPixmap *picture,
                                QVariant *toolTip)
 {
@@ -605,25 +648,80 @@ bool FieldsHelper::cellPicture(const QString &kind, const QVariant &value, const
     if (kind == QLatin1String("CheckBox")) {
         result = QPixmap(imagePath(value.toBool() ? QStringLiteral("components/checkbox-checked")
                                                   : QStringLiteral("components/checkbox-unchecked")));
-    } else if (kind == QLatin1String("HtmlLabel")) {
-        QTextDocument document;
-        document.setHtml(value.toString());
-        const bool filled = !document.toPlainText().trimmed().isEmpty();
-        result = QPixmap(imagePath(filled ? QStringLiteral("components/html-checked")
-                                          : QStringLiteral("components/html-unchecked")));
-        if (toolTip)
-            *toolTip = filled ? document.toHtml() : QString();
-    } else if (kind == QLatin1String("ImageLabel")) {
-        const QImage image =
-            guiHelper ? guiHelper->loadImageFromData(value, QStringLiteral("default_image")) : QImage();
-        result = QPixmap::fromImage(image);
-        if (toolTip) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            result.save(&buffer, "PNG");
-            *toolTip = QStringLiteral("<img src=\"data:image/png;base64,%1\">\n").arg(QString::fromLatin1(png.toBase64()));
+    } else if (kind == QLatin1String("HtmlLabel") || kind == QLatin1String("ImageLabel")) {
+        const bool html = kind == QLatin1String("HtmlLabel");
+        const QString text = value.toString();
+        QCache<QString, CellShown> &cache = shownCells(kind);
+        CellShown *shown = cache.object(text);
+        if (!shown) {
+            ++cellsMade;
+            auto made = std::make_unique<CellShown>();
+            if (html) {
+                // A value past the bounds is never given to the HTML importer.
+                if (BoundedRichText::withinBounds(text)) {
+                    BoundedTextDocument document;
+                    document.setHtml(text);
+                    made->filled = !document.toPlainText().trimmed().isEmpty();
+                } else {
+                    made->filled = !BoundedRichText::plainText(text).trimmed().isEmpty();
+                }
+            } else {
+                const int side = BoundedRichText::toolTipImageSide;
+                BoundedImage::Status status = BoundedImage::Status::Empty;
+                if (!value.isNull() && !text.isEmpty())
+                    made->picture = QPixmap::fromImage(BoundedImage::readScaled(
+                        QByteArray::fromBase64(text.toLatin1()), QSize(side, side), "PNG", &status));
+                made->fallback = status == BoundedImage::Status::Empty || status == BoundedImage::Status::TooLarge;
+            }
+            shown = made.get();
+            // The cost is capped below the cache's size: the entry is kept.
+            const int cost = cellCost(text, *made);
+            cache.insert(text, made.release(), cost);
         }
+        // The theme's pictures are taken on each call (a theme switch shows);
+        // the file pixmaps are kept by Qt's pixmap cache.
+        const auto shownPicture = [&](const CellShown &cell) {
+            if (html)
+                return QPixmap(imagePath(cell.filled ? QStringLiteral("components/html-checked")
+                                                     : QStringLiteral("components/html-unchecked")));
+            if (!cell.fallback)
+                return cell.picture;
+            const QPixmap fallback(imagePath(QStringLiteral("default_image")));
+            const int side = BoundedRichText::toolTipImageSide;
+            return fallback.width() > side || fallback.height() > side
+                       ? fallback.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : fallback;
+        };
+        result = shownPicture(*shown);
+        if (toolTip && !shown->hasToolTip) {
+            auto made = std::make_unique<CellShown>(*shown);
+            shown = made.get();
+            if (!html) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                result.save(&buffer, "PNG");
+                shown->toolTip =
+                    QStringLiteral("<img src=\"data:image/png;base64,%1\">\n").arg(QString::fromLatin1(png.toBase64()));
+            } else if (!shown->filled) {
+                shown->toolTip = QString();
+            } else if (BoundedRichText::withinBounds(text)) {
+                BoundedTextDocument document;
+                document.setHtml(text);
+                shown->toolTip = document.toPlainText().size() <= BoundedRichText::maxToolTipChars
+                                     ? BoundedRichText::toolTipHtml(document)
+                                     : Qt::convertFromPlainText(document.toPlainText().left(
+                                         BoundedRichText::maxToolTipChars));
+            } else {
+                shown->toolTip = Qt::convertFromPlainText(
+                    BoundedRichText::plainText(text).left(BoundedRichText::maxToolTipChars));
+            }
+            shown->hasToolTip = true;
+            const int cost = cellCost(text, *made);
+            cache.insert(text, made.release(), cost);
+        }
+        if (toolTip)
+            *toolTip = shown->toolTip;
     } else if (kind == QLatin1String("NumberSlider")) {
         QVariantMap settings = systemUtils
             ? systemUtils->variantMapFromJson(field.properties.value(QStringLiteral("ve")).toString())

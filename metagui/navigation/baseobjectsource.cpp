@@ -5,6 +5,7 @@
 #include "objects/objects_p.h"
 
 #include "guihelper.h"
+#include "boundedimage.h"
 #include "log.h"
 #include "objectdatahelper.h"
 #include "objectproperty.h"
@@ -69,7 +70,7 @@ QVariant pngOf(const QVariant &data, const QString &purpose = QString())
     };
     if (!text.isEmpty()) {
         const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !QImage::fromData(bytes, "PNG").isNull())
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !BoundedImage::read(bytes, "PNG").isNull())
             return keep(QVariant(QString::fromLatin1(bytes.toBase64())));
     }
     QImage image = text.isEmpty() ? QImage() : guiHelper->loadImageFromData(data, QString());

@@ -3,6 +3,8 @@
 #include "objectguihelper/objectguihelper_p.h"
 
 #include "objects/objectbase.h"
+
+#include "boundedimage.h"
 #include "objects/objectbasecreator.h"
 #include "objects/objectcomponent.h"
 #include "objects/objectdatasource.h"
@@ -31,7 +33,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
-#include <QImageReader>
 #include <QScriptEngine>
 #include <QTimer>
 
@@ -197,10 +198,9 @@ QString imageToBase64(const QImage &image, const QString &format)
 QImage imageFromBase64(const QScriptValue &data, const QScriptValue &format)
 {
     const QByteArray bytes = QByteArray::fromBase64(data.toString().toUtf8());
-    QImage image;
     const QString name = format.isUndefined() ? QString() : format.toString();
-    image.loadFromData(bytes, name.isEmpty() ? nullptr : name.toLatin1().constData());
-    return image;
+    const QByteArray hint = name.toLatin1();
+    return BoundedImage::read(bytes, hint.isEmpty() ? nullptr : hint.constData());
 }
 
 } // namespace
@@ -1114,8 +1114,8 @@ QScriptValue ObjectGuiHelperScriptHelperModule::getImageBase64(QString nameFile)
     // A name, not a path: the file must be one of the theme's images.
     if (nameFile.contains(QLatin1String("..")))
         return QString();
-    QImageReader reader(QStringLiteral("%1/%2").arg(systemUtils->getImagesDir(1), nameFile));
-    return imageToBase64(reader.read(), QStringLiteral("PNG"));
+    return imageToBase64(BoundedImage::readFile(QStringLiteral("%1/%2").arg(systemUtils->getImagesDir(1), nameFile)),
+                         QStringLiteral("PNG"));
 }
 
 QScriptValue ObjectGuiHelperScriptHelperModule::convertImage(QScriptValue scriptInputData, QScriptValue inputFormat,

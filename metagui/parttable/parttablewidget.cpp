@@ -11,6 +11,7 @@
 #include "table/basetablemodel.h"
 
 #include "log.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 #include "objectbasetemplate.h"
 
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -75,6 +77,7 @@ PartTableWidget::PartTableWidget(const ObjectPropertyList &properties)
         void (PartTableWidget::*slot)();
     } commands[] = {
         {"actionAdd", "Добавить", "Добавить строку (Insert)", &PartTableWidget::onAdd},
+        {"actionCopy", "Копировать", "Добавить копию выбранной строки (Ctrl+D)", &PartTableWidget::onCopy},
         {"actionEdit", "Изменить", "Изменить строку (Enter)", &PartTableWidget::onEdit},
         {"actionDelete", "Удалить", "Удалить выделенные строки (Delete)", &PartTableWidget::onDelete},
     };
@@ -230,6 +233,8 @@ void PartTableWidget::bindTable()
         connect(table->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &PartTableWidget::updateActions);
     }
+    connect(table.data(), &BaseTable::customContextMenuStarted, this, &PartTableWidget::showContextMenu,
+            Qt::UniqueConnection);
     joinRecordController();
     const QVariant frozen = ownValue(found, "tableFrozenColumnCount");
     table->tableFeaturesChanged(found->getTableFeatures(), frozen.isValid() ? frozen.toInt() : 0);
@@ -292,10 +297,19 @@ void PartTableWidget::updateActions()
         action->setEnabled(ready && canWrite);
         action->setVisible(!isVirtualPart());
     }
+    if (QAction *action = getAction(QStringLiteral("actionCopy"))) {
+        action->setEnabled(ready && haveRow && canWrite && mayAdd());
+        action->setVisible(!isVirtualPart());
+    }
+    // A form opened for viewing opens a line only where the line has a
+    // form of its own to show it in; lines edited in place stay as they are.
+    const bool canView = table && !table->isRowsWithoutForm() && table->isFormEditAllowed();
     if (QAction *action = getAction(QStringLiteral("actionEdit")))
-        action->setEnabled(ready && haveRow);
+        action->setEnabled(ready && haveRow && (canWrite || canView));
+    // The user's rights on the lines themselves: a line the user may not
+    // delete is not offered for deleting.
     if (QAction *action = getAction(QStringLiteral("actionDelete"))) {
-        action->setEnabled(ready && haveRow && canWrite);
+        action->setEnabled(ready && haveRow && canWrite && table->rightGranted("DELETE"));
         action->setVisible(!isVirtualPart());
     }
 }
@@ -327,6 +341,48 @@ void PartTableWidget::onAdd()
     updateActions();
 }
 
+void PartTableWidget::onCopy()
+{
+    if (!table || !writable() || !mayAdd() || table->getCurrentObjectId() == 0)
+        return;
+    if (!recordStoredForLines())
+        return;
+    table->onCopy();
+    updateActions();
+}
+
+bool PartTableWidget::mayAdd() const
+{
+    if (!dataSource || !securityHelper)
+        return true;
+    for (const char *right : {"INSERT", "ADD"}) {
+        if (!securityHelper->isAccessCurrentUser(dataSource->getObjectInfo(), dataSource->getParentObjectInfo(),
+                                                 QLatin1String(right)))
+            return false;
+    }
+    return true;
+}
+
+void PartTableWidget::showContextMenu(int x, int y)
+{
+    if (!toolBar || !table)
+        return;
+    updateActions();
+    auto *menu = new QMenu(table->view());
+    menu->setObjectName(QStringLiteral("partTableContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const char *name : {"actionAdd", "actionCopy", "actionEdit", "actionDelete"}) {
+        QAction *action = getAction(QLatin1String(name));
+        if (action && action->isVisible())
+            menu->addAction(action);
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(QPoint(x, y));
+}
+
 void PartTableWidget::onEdit()
 {
     if (!table)
@@ -343,7 +399,9 @@ void PartTableWidget::onEdit()
 
 void PartTableWidget::onDelete()
 {
-    if (!table || !writable())
+    // A delete the user's rights refuse is not begun: the lines stay shown
+    // as they are stored.
+    if (!table || !writable() || !table->rightGranted("DELETE"))
         return;
     table->onDelete();
     updateActions();
@@ -362,6 +420,11 @@ bool PartTableWidget::eventFilter(QObject *watched, QEvent *event)
 int PartTableWidget::processKeyPress(int key, int modifiers)
 {
     const bool plain = (modifiers & ~int(Qt::KeypadModifier)) == 0;
+    if (key == Qt::Key_D && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier) && table
+        && !table->isInDirectEditing() && table->view() && table->view()->hasFocus() && !isVirtualPart()) {
+        onCopy();
+        return 3;
+    }
     if (!plain || !table || table->isInDirectEditing() || !table->view() || !table->view()->hasFocus())
         return ObjectWidget::processKeyPress(key, modifiers);
     const bool directEdit = table->isDirectEdit();

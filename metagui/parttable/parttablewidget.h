@@ -65,6 +65,9 @@ public slots:
     int processKeyPress(int key, int modifiers) override;
 
     void onAdd();
+    // A new line filled from the current one (in place, or the line's form
+    // opened as a copy, as the table's edit mode says).
+    void onCopy();
     void onEdit();
     void onDelete();
     void updateActions();
@@ -74,6 +77,10 @@ private:
     void joinRecordController();
     bool inEditor() const;
     bool writable() const;
+    // The user's rights to add lines to the part table.
+    bool mayAdd() const;
+    // The table's context menu: the line commands of the bar.
+    void showContextMenu(int x, int y);
     // True when a line may be added: the lines go with the record's save,
     // or the record is stored (asked and saved first when it is new).
     bool recordStoredForLines();

@@ -16,6 +16,7 @@
 #include "hierarchicaltable.h"
 #include "log.h"
 #include "objecthelper.h"
+#include "securityhelper.h"
 #include "systemutils.h"
 
 #include <QApplication>
@@ -855,8 +856,32 @@ void BaseTable::setDirectEdit(bool on)
 
 // ---- direct edit -----------------------------------------------------------
 
+bool BaseTable::writesRefused() const
+{
+    for (const ObjectBase *object = this; object; object = object->getParentObject()) {
+        const auto *widget = qobject_cast<const ObjectWidget *>(object);
+        if (widget && widget->isReadOnly())
+            return true;
+    }
+    const ObjectWidget *root = getRootWidget();
+    return root && root->isReadOnly();
+}
+
+bool BaseTable::rightGranted(const char *action) const
+{
+    BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
+    if (!source)
+        source = joinedDataSource.data();
+    if (!securityHelper || !source)
+        return true;
+    return securityHelper->isAccessCurrentUser(source->getObjectInfo(), source->getParentObjectInfo(),
+                                               QLatin1String(action));
+}
+
 void BaseTable::editRow(int row)
 {
+    if (writesRefused())
+        return;
     if (!directEdit || !tableModel || !tableView || !delegate || row < 0 || row >= tableModel->rowCount())
         return;
     if (inDirectEditing) {

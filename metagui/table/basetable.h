@@ -302,6 +302,13 @@ public slots:
     void onSetupFields();
 
     // Direct edit.
+    // True when the table or an object of the form above it is read-only
+    // (a form opened for viewing): no row is added, opened in place or
+    // deleted from it.
+    bool writesRefused() const;
+    // Whether the user's rights grant the action ("INSERT", "DELETE") on
+    // the table's data (true without a data source or a rights check).
+    bool rightGranted(const char *action) const;
     void editRow(int row);
     bool commitAllRows(bool saveChanges = true, bool fillChildFieldEdits = true, bool showError = true);
     void commitRow(int row);

@@ -337,6 +337,8 @@ bool BaseTable::addRow()
 
 bool BaseTable::addRow(bool groupMark, DBSerial copyObjectId, bool editRowAfterAdd)
 {
+    if (writesRefused())
+        return false;
     if (!tableModel || !tableView || tableModel->columnCount() == 0)
         return false;
     if (directEdit && inDirectEditing && !commitAllRows(true, true, true))
@@ -537,7 +539,7 @@ void BaseTable::deleteRow(int row)
 
 void BaseTable::onDelete()
 {
-    if (!tableModel || !tableView || tableModel->columnCount() == 0)
+    if (!tableModel || !tableView || tableModel->columnCount() == 0 || writesRefused())
         return;
     deleteSelected(useItemsBuffer);
 }

@@ -214,6 +214,10 @@ QString BaseTableModel::displayText(const FieldInfo &field, const QVariant &give
         return view == QLatin1String(zv::noRightsFieldView) ? QStringLiteral("Нет доступа") : view;
     if (value.isNull() || !value.isValid())
         return QString();
+    // A link to no record (the owner of a line whose record is not saved
+    // yet) shows nothing, not the id 0.
+    if (FieldInfo::isLinkedType(field.fieldType.editType) && value.toString() == QLatin1String("0"))
+        return QString();
     if (value.type() == QVariant::Bool)
         return value.toBool() ? QStringLiteral("\u2713") : QString();
     return value.toString();

@@ -9,6 +9,7 @@
 #include "datasource/basedatasource.h"
 #include "fieldshelper/fieldshelper.h"
 
+#include "boundedimage.h"
 #include "datahelper.h"
 #include "guihelper.h"
 #include "stylehelper.h"
@@ -195,8 +196,9 @@ QVariant BaseTableModel::cellData(const QModelIndex &index, int role) const
         }
         if (kind == QLatin1String("UrlLabel"))
             return guiHelper ? guiHelper->getLinkText(value().toString()) : QString();
+        // A value that looks like HTML is shown as the text it is.
         const QString view = cellView(row, columns.at(index.column()).fieldMetaAlias);
-        return guiHelper ? guiHelper->getHintText(view, 100) : view;
+        return BoundedRichText::plainToolTip(guiHelper ? guiHelper->getHintText(view, 100) : view);
     }
     case MarkedForDeletionRole:
         return recordValue(deletionMarkAlias).toBool();

@@ -173,6 +173,7 @@ void DictTableWindow::buildToolBar()
         {"actionSelect", "Выбрать", "Выбрать запись (Enter)", &DictTableWindow::acceptSelection},
         {"actionSelectRoot", "В корень", "Переместить записи на верхний уровень", &DictTableWindow::acceptRoot},
         {"actionAdd", "Добавить", "Добавить запись (Insert)", &DictTableWindow::onAdd},
+        {"actionCopy", "Копировать", "Добавить копию выбранной записи (Ctrl+D)", &DictTableWindow::onCopy},
         {"actionEdit", "Изменить", "Открыть запись (Enter)", &DictTableWindow::onEdit},
         {"actionView", "Просмотр", "Открыть запись только для просмотра", &DictTableWindow::onView},
         {"actionDelete", "Удалить", "Удалить выделенные записи (Delete)", &DictTableWindow::onDelete},
@@ -387,8 +388,16 @@ void DictTableWindow::exportListToCsv()
     if (fileName.isEmpty())
         return;
     systemUtils->setLastFileName(fileName);
-    // The rows of the list as it stands: its filters and its order.
-    if (ExcelBase::exportToCsv(dataSource->getObjectDataUnit(), fileName, QList<QStandardItem *>(), QList<uint>()))
+    // The rows of the list as it stands (its filters and its order) in the
+    // columns it shows, as the export to Excel writes them.
+    QList<FieldInfo> columns;
+    for (int n = 0; table && table->model() && n < table->model()->columnCount(); ++n) {
+        const FieldInfo field = table->model()->fields().value(n);
+        if (field.fieldMetaAlias.isEmpty() || (table->view() && table->view()->isColumnHidden(n)))
+            continue;
+        columns.append(field);
+    }
+    if (ExcelBase::exportListToCsv(dataSource->getObjectDataUnit(), fileName, columns))
         setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
     else
         systemUtils->showErrorMessage(codecText("Выгрузка в CSV не выполнена."),
@@ -593,13 +602,17 @@ void DictTableWindow::updateActions()
         if (QAction *action = getAction(QLatin1String(name)))
             action->setEnabled(haveRow);
     }
-    for (const char *name : {"actionEdit", "actionDelete"}) {
-        if (QAction *action = getAction(QLatin1String(name)))
-            action->setEnabled(haveRow && writable);
-    }
+    if (QAction *action = getAction(QStringLiteral("actionEdit")))
+        action->setEnabled(haveRow && writable);
+    // A command the user's rights refuse is not offered (asked first and
+    // refused after).
+    if (QAction *action = getAction(QStringLiteral("actionDelete")))
+        action->setEnabled(haveRow && writable && hasRight("DELETE"));
     const bool ready = !dataSource.isNull();
     if (QAction *action = getAction(QStringLiteral("actionAdd")))
         action->setEnabled(ready && writable);
+    if (QAction *action = getAction(QStringLiteral("actionCopy")))
+        action->setEnabled(ready && haveRow && mayAdd());
     if (QAction *action = getAction(QStringLiteral("actionSelect"))) {
         action->setVisible(selectMode);
         // The tree window's choice follows the focus: the command stays
@@ -664,7 +677,7 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            acceptSelection();
+            activateCurrent();
             return 3;
         case Qt::Key_Escape:
             rejectSelection();
@@ -672,6 +685,12 @@ int DictTableWindow::processKeyPress(int key, int modifiers)
         default:
             break;
         }
+    }
+    // Ctrl+D: a copy of the current record.
+    if (key == Qt::Key_D && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)
+        && !(table && table->isInDirectEditing())) {
+        onCopy();
+        return 3;
     }
     // Ctrl+F: the search in the list's data.
     if (key == Qt::Key_F && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)
@@ -766,6 +785,27 @@ void DictTableWindow::onAdd()
     openRecord(0, false);
 }
 
+void DictTableWindow::onCopy()
+{
+    if (isReadOnly()) {
+        announceReadOnly("добавлять записи");
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id == 0 || !mayAdd())
+        return;
+    if (table && table->isDirectEdit()) {
+        table->onCopy();
+        return;
+    }
+    openRecord(0, false, false, id);
+}
+
+bool DictTableWindow::mayAdd() const
+{
+    return dataSource && !isReadOnly() && hasRight("INSERT") && hasRight("ADD");
+}
+
 void DictTableWindow::onEdit()
 {
     if (isReadOnly()) {
@@ -818,10 +858,47 @@ void DictTableWindow::rejectSelection()
 
 void DictTableWindow::activateCurrent()
 {
-    if (selectMode)
-        acceptSelection();
-    else
+    if (!selectMode) {
         onEdit();
+        return;
+    }
+    // A selection form goes down into a group (a move form takes it: the
+    // group is what it chooses); "Выбрать" still hands a group back where
+    // groups may be chosen.
+    BaseController *controller = formController();
+    const DBSerial group = currentGroupRow();
+    if (group != 0 && !(controller && controller->isMoveForm())) {
+        openGroup(group);
+        return;
+    }
+    acceptSelection();
+}
+
+DBSerial DictTableWindow::currentGroupRow() const
+{
+    if (!table || !table->view() || !table->model() || !dataSource || !dataSource->isHierarchical())
+        return 0;
+    const QModelIndex current = table->view()->currentIndex();
+    if (!current.isValid())
+        return 0;
+    const QModelIndex first = table->model()->index(current.row(), 0);
+    // A group standing above the rows leads up: the table does that itself.
+    if (first.data(BaseTableModel::ParentGroupRole).toBool())
+        return 0;
+    const DBSerial id = table->model()->rowId(current.row());
+    return id != 0 && first.data(BaseTableModel::GroupRole).toBool() ? id : 0;
+}
+
+void DictTableWindow::openGroup(DBSerial groupId)
+{
+    if (!dataSource)
+        return;
+    dataSource->setCurrentGroupId(groupId);
+    if (BaseController *controller = formController())
+        controller->groupSelected(groupId);
+    else
+        dataSource->refresh();
+    updateActions();
 }
 
 void DictTableWindow::onAddGroup()
@@ -926,7 +1003,7 @@ void DictTableWindow::showContextMenu(int x, int y)
     auto *menu = new QMenu(table ? table->view() : nullptr);
     menu->setObjectName(QStringLiteral("dictTableContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const char *name : {"actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
+    for (const char *name : {"actionCopy", "actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
                              "actionCancelCommit", "actionMoveToGroup"}) {
         QAction *action = getAction(QLatin1String(name));
         if (action && action->isVisible())
@@ -945,6 +1022,11 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)
 }
 
 void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMark)
+{
+    openRecord(objectId, readOnly, groupMark, 0);
+}
+
+void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMark, DBSerial copyOf)
 {
     if (!dataSource || !objectGuiHelper || !objectHelper)
         return;
@@ -965,11 +1047,14 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
     if (table && table->model() && table->model()->editedRow() >= 0 && !table->model()->submit())
         return;
     ObjectPropertyList properties;
-    if (objectId != 0)
+    // A copy is asked for by the record it copies ("COPY" fills an unsaved
+    // record from it, in the copied record's group).
+    const DBSerial asked = copyOf != 0 ? copyOf : objectId;
+    if (asked != 0)
         properties << ObjectPropertyPointer(
-            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(objectId)));
+            new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(asked)));
     // A new record of a hierarchy starts in the group the list shows.
-    if (objectId == 0 && dataSource->getCurrentGroupId() != 0)
+    if (asked == 0 && dataSource->getCurrentGroupId() != 0)
         properties << ObjectPropertyPointer(new ObjectQVariantProperty(
                           QStringLiteral("parentObjectId"), QVariant::fromValue<quint64>(dataSource->getCurrentGroupId())))
                    << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("groupMark"), false));
@@ -988,7 +1073,7 @@ void DictTableWindow::openRecord(DBSerial objectId, bool readOnly, bool groupMar
     objectGuiHelper->executeChildOperation(objectHelper->getObjectInfoOfUserDataUnitObjectInfo(dataSource->getObjectInfo()),
                                            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(
                                                dataSource->getParentObjectInfo()),
-                                           QStringLiteral("GET"), properties);
+                                           copyOf != 0 ? QStringLiteral("COPY") : QStringLiteral("GET"), properties);
 }
 
 void DictTableWindow::childSaved(ObjectPropertyList properties)

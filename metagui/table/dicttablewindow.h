@@ -71,6 +71,9 @@ public slots:
 
     void onAdd();
     void onAddGroup();
+    // A new record filled from the current one: in place for a list edited
+    // in place, else the record's form opened as an unsaved copy.
+    void onCopy();
     void onEdit();
     void onView();
     void onDelete();
@@ -85,6 +88,8 @@ public slots:
     void openRecord(DBSerial objectId, bool readOnly);
     // groupMark: a new group of a hierarchical dictionary.
     void openRecord(DBSerial objectId, bool readOnly, bool groupMark);
+    // copyOf: the record whose unsaved copy the form opens with.
+    void openRecord(DBSerial objectId, bool readOnly, bool groupMark, DBSerial copyOf);
     // Deletes the records in one transaction; true when all are gone.
     bool deleteRecords(QList<DBSerial> objectIds);
     // The record form saved a record: reload and show it.
@@ -92,10 +97,17 @@ public slots:
 
 protected:
     BaseController *formController() const;
+    // The user may add records here: a writable list and the add rights.
+    bool mayAdd() const;
     // The record a choice hands back: the list's current one here.
     virtual DBSerial chosenObjectId() const { return getCurrentObjectId(); }
-    // The open command of the list: the choice in a selection form.
+    // The open command of the list: the choice in a selection form, where
+    // a group row is opened (its records shown) rather than chosen.
     void activateCurrent();
+    // The current row's group id; 0 when the row is a record or none.
+    DBSerial currentGroupRow() const;
+    // Shows the records of the group (a hierarchy's level).
+    virtual void openGroup(DBSerial groupId);
     // The status line after an export of the list's rows to a workbook.
     void showExported(QString fileName, bool written);
 

@@ -352,6 +352,17 @@ void DictTreeTableWindow::showListGroup(DBSerial groupId)
     controller->groupSelected(groupId);
 }
 
+void DictTreeTableWindow::openGroup(DBSerial groupId)
+{
+    if (controller && controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchicalListViewMode"))) {
+        showListGroup(groupId);
+        return;
+    }
+    if (groupsTree && groupsTree->hasHierarchyFields() && groupId != 0)
+        groupsTree->scrollToItem(groupId, -1);
+    DictTableWindow::openGroup(groupId);
+}
+
 bool DictTreeTableWindow::inHierarchyMode() const
 {
     return controller && groupsTree && controller->getViewModeFeaturesMap().value(QStringLiteral("isInHierarchyViewMode"));
@@ -406,6 +417,11 @@ int DictTreeTableWindow::processKeyPress(int key, int modifiers)
         editRecord();
         return 3;
     }
+    if (inHierarchyMode() && key == Qt::Key_D
+        && (modifiers & ~int(Qt::KeypadModifier)) == int(Qt::ControlModifier)) {
+        copyRecord();
+        return 3;
+    }
     return DictTableWindow::processKeyPress(key, modifiers);
 }
 
@@ -418,6 +434,8 @@ void DictTreeTableWindow::updateRecordActions()
         if (QAction *action = getAction(QLatin1String(name)))
             action->setEnabled(haveRow && (qstrcmp(name, "actionView") == 0 || !isReadOnly()));
     }
+    if (QAction *action = getAction(QStringLiteral("actionCopy")))
+        action->setEnabled(haveRow && mayAdd());
 }
 
 void DictTreeTableWindow::routeRecordActions()
@@ -429,6 +447,7 @@ void DictTreeTableWindow::routeRecordActions()
         const char *name;
         void (DictTreeTableWindow::*slot)();
     } commands[] = {{"actionAdd", &DictTreeTableWindow::addRecord},
+                    {"actionCopy", &DictTreeTableWindow::copyRecord},
                     {"actionEdit", &DictTreeTableWindow::editRecord},
                     {"actionView", &DictTreeTableWindow::viewRecord},
                     {"actionDelete", &DictTreeTableWindow::deleteRecord},
@@ -452,6 +471,17 @@ void DictTreeTableWindow::addRecord()
         getDataSource()->setCurrentGroupId(group == groupsTree->getRootObjectId() ? 0 : group);
     }
     onAdd();
+}
+
+void DictTreeTableWindow::copyRecord()
+{
+    if (!inHierarchyMode()) {
+        onCopy();
+        return;
+    }
+    const DBSerial id = getCurrentObjectId();
+    if (id != 0 && mayAdd())
+        openRecord(0, false, false, id);
 }
 
 void DictTreeTableWindow::editRecord()

@@ -61,6 +61,7 @@ public slots:
     // The record the commands act on: the tree's in the hierarchy mode.
     DBSerial getCurrentObjectId() const;
     void addRecord();
+    void copyRecord();
     void editRecord();
     void viewRecord();
     void deleteRecord();
@@ -69,6 +70,8 @@ public slots:
 
 protected:
     DBSerial chosenObjectId() const override;
+    // The tree follows into the group (the list shows its records).
+    void openGroup(DBSerial groupId) override;
 
 private:
     // A record of the tree activated (double click, Enter): opened, or the

@@ -4,6 +4,7 @@
 #include "objectguihelper/objectguihelper.h"
 #include "objects/objects_p.h"
 
+#include "boundedimage.h"
 #include "log.h"
 #include "negotiate.h"
 #include "objectproperty.h"
@@ -693,7 +694,7 @@ void BaseWebView::saveImage(QString imageData)
     const int comma = data.indexOf(',');
     if (comma >= 0)
         data = data.mid(comma + 1);
-    const QImage image = QImage::fromData(QByteArray::fromBase64(data), "PNG");
+    const QImage image = BoundedImage::read(QByteArray::fromBase64(data), "PNG");
     if (!image.isNull())
         image.save(fileName, "PNG");
 }

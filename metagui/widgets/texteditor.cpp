@@ -6,6 +6,8 @@
 #include "objects/objectbasecreator.h"
 #include "objects/objectwidget.h"
 
+#include "boundedimage.h"
+
 #include "advancedtextedit.h"
 #include "objectbasetemplate.h"
 #include "stylehelper.h"
@@ -23,7 +25,6 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QSpacerItem>
@@ -506,9 +507,7 @@ void TextEditor::insertImage()
         return;
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = BoundedImage::readFile(fileName);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -233,7 +233,11 @@ private slots:
         QCOMPARE(reports.at(1)->reportIndex, 3);
         QCOMPARE(reports.at(1)->reportId, DBSerial(0));
         QCOMPARE(executor.tabWidget()->tabText(0), QStringLiteral("По коду"));
-        QCOMPARE(executor.tabWidget()->tabText(1), alias);
+        // A report asked for by its alias shows its record's name, not the
+        // alias (an internal name).
+        const QString name = m_db.query(QStringLiteral("SELECT name FROM s_content.user_reports WHERE id = %1").arg(id)).value(0);
+        QVERIFY(!name.isEmpty() && name != alias);
+        QCOMPARE(executor.tabWidget()->tabText(1), name);
         QCOMPARE(reports.at(0)->parameterObjects.keys(), QStringList{QStringLiteral("Склад")});
         const ReportPrint::ParameterObject object = reports.at(0)->parameterObjects.value(QStringLiteral("Склад"));
         QCOMPARE(object.idObject, DBSerial(5));

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Every reader of XML or of a binary data stream in the libraries and the
-plug-ins goes through the platform's guards of outside input: XML through
-OutsideXml (system/outsidexml.h: no DTD that declares anything, bounded
-nesting and size), data streams through OutsideStream
-(system/outsidestream.h: counts bounded by the bytes left, core types only).
+"""Every reader of XML, of a binary data stream or of a picture in the
+libraries and the plug-ins goes through the platform's guards of outside
+input: XML through OutsideXml (system/outsidexml.h: no DTD that declares
+anything, bounded nesting and size), data streams through OutsideStream
+(system/outsidestream.h: counts bounded by the bytes left, core types only),
+pictures through BoundedImage (gui/boundedimage.h: the declared size read
+first, nothing past the pixel bound decoded), which is the only place that
+may decode one.
 
 A reader "goes through" its guard when the guard is called in the same
 top-level definition (the function, or the class or struct, around it).
@@ -20,7 +23,7 @@ import sys
 # The folders scanned: every library and plug-in; not the tests, the
 # benchmarks and fuzzers, the build trees or the guards themselves.
 SKIPPED_DIRS = {"tests", "bench", "docs", "scripts", "cmake", "resources", "data/demo"}
-GUARD_FILES = {"system/outsidexml.cpp", "system/outsidestream.cpp"}
+GUARD_FILES = {"system/outsidexml.cpp", "system/outsidestream.cpp", "gui/boundedimage.cpp"}
 
 # Every way a reader is made: a named one, a temporary, one made with
 # "new", by make_unique/make_shared or a shared pointer's create, and one
@@ -36,12 +39,17 @@ READERS = {
     # or declared to be given a device later; writers say WriteOnly.
     "stream": re.compile(r"\bQDataStream\s*(\w+\s*)?\((?![^)]*WriteOnly)[^)]*\)|\bQDataStream\s+\w+\s*;"
                          r"|<\s*QDataStream\s*>\s*(::\s*create\s*)?\((?![^)]*WriteOnly)"),
+    # A picture decoded from bytes, or a reader of pictures made at all.
+    "image": re.compile(r"\b(QImage|QPixmap)\s*::\s*fromData\s*\(|(\.|->)loadFromData\s*\("
+                        r"|\bQImageReader\s*(\w+\s*)?[({;]|<\s*QImageReader\s*>|\bnew\s+QImageReader\b"),
 }
 GUARDS = {
     # templatefill::checkPart is the template filler's call of
     # OutsideXml::check for the parts of a template's archive.
     "xml": re.compile(r"\bOutsideXml::|\btemplatefill::checkPart\("),
     "stream": re.compile(r"\bOutsideStream::"),
+    # No guard beside it will do: the bounded reader is the only decoder.
+    "image": re.compile(r"(?!)"),
 }
 
 # (file, the reader's line as it stands, the kind of exception, why it
@@ -189,7 +197,7 @@ def main():
             failures.append(f"{path}: allowed reader no longer found: {code}")
     for failure in failures:
         print(failure)
-    print(f"{sites} readers of XML and data streams looked at")
+    print(f"{sites} readers of XML, data streams and pictures looked at")
     print(f"{sites - len([f for f in failures if 'without' in f])} passed, {len(failures)} failed")
     return 1 if failures else 0
 

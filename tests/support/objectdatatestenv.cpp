@@ -8,6 +8,7 @@
 #include "platformtestenv.h"
 #include "projectsettings.h"
 #include "queryexecutor.h"
+#include "translator.h"
 #include "translatorproxy.h"
 
 #include <QSqlDatabase>
@@ -69,6 +70,17 @@ bool openPlainConnection(const TestDatabase &db, const QString &name, QString *e
     if (error)
         *error = connection.lastError().text();
     return false;
+}
+
+void reloadMetadata()
+{
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    dataHelper->clearCache();
+    objectHelper->prepareCache();
+    dataHelper->prepareCache();
+    objectTranslator->init();
+    objectTranslator->setAccessOn();
 }
 
 } // namespace zvtest

@@ -14,6 +14,10 @@ namespace zvtest {
 // process, dataHelper and the objectHelper of "s_content_meta".
 void initObjectDataGlobals(int level, const char *formerEchoVariable = nullptr);
 
+// After a test changed the metabase: the object and data-unit caches and
+// the translator read it again (the translator's access filters on).
+void reloadMetadata();
+
 // Points the platform (0) and application (1) data storages at two
 // directories.
 void setDataDirs(const QString &platformDir, const QString &appDir);

@@ -155,7 +155,7 @@ ui find -w "$R" -r "combo box" "Дата" -t 10 >/dev/null || fail "the preset �
 ui press -w "$R" Сохранить || fail "no command Сохранить on the record"
 waitSql "SELECT conversion_rule FROM s_content.dict_form_settings WHERE id = 1" '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$' 20 \
   || fail "the chosen rule was not stored: $(sql "SELECT conversion_rule FROM s_content.dict_form_settings WHERE id = 1")"
-[ "$(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")" = "Склады|Склады.Наименование <> ''" ] \
+[ "$(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")" = "Склады|Склады.Наименование != ''" ] \
   || fail "the save changed the alias or the condition: $(sql "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings WHERE id = 1")"
 shot "demo-reach-elements-settings-saved"
 noErrorBoxesSince "$boxes0" "error boxes at the save"

@@ -127,8 +127,8 @@ byId="$(sql "SELECT string_agg(id::text, ',' ORDER BY id) FROM s_content.dict_or
 byName="$(sql "SELECT string_agg(id::text, ',' ORDER BY name, inn) FROM s_content.dict_organizations")"
 [ "$byId" = "1,2" ] && [ "$byName" = "2,1" ] || fail "the demo organisations changed: $byId / $byName"
 unsorted="$(firstColumn "$orgs")"
-sortDialog="^Сортировка: Организации\$"
-dialogOf "$orgs" Сортировка "Сортировка: Организации"
+sortDialog="^Сортировка\$"
+dialogOf "$orgs" Сортировка "Сортировка"
 addField "$sortDialog" ДеревоПолейСортировки Наименование
 addField "$sortDialog" ДеревоПолейСортировки ИНН
 shot "fieldsettings-sort-keys"
@@ -145,7 +145,7 @@ waitFor "$expectedOrder" 20 firstColumn "$orgs" \
   || fail "the list is not in the order ORDER BY name, inn gives: $(firstColumn "$orgs") (before: $unsorted, SQL: $expectedOrder)"
 [ "$unsorted" != "$expectedOrder" ] || fail "the list was in the sorted order before the sort"
 echo "sort: kind 3 stored for user $admin, the list in the order of ORDER BY name, inn"
-dialogOf "$orgs" Сортировка "Сортировка: Организации"
+dialogOf "$orgs" Сортировка "Сортировка"
 shot "fieldsettings-sort-again"
 # "По умолчанию" puts the unit's own sorts into the editor; "Применить"
 # stores them.
@@ -181,17 +181,17 @@ shot "fieldsettings-filter-applied"
 echo "filter: one settings row of user $admin, the list shows $expected rows as SQL counts"
 
 # ---- columns: "ИНН" moved to the top, "Наименование" unticked ----------------
-columnsDialog="^Отображаемые поля: Организации\$"
-dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
+columnsDialog="^Выбор полей для отображения: Организации\$"
+dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
 shot "fieldsettings-columns-dialog"
-r="$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей ИНН)"
+r="$(rowOf "$columnsDialog" ДеревоПолей ИНН)"
 [ -n "$r" ] || fail "the columns dialog has no ИНН"
-ui click-cell -w "$columnsDialog" "$r" 0 ДеревоОтображаемыхПолей || fail "the row ИНН could not be clicked"
+ui click-cell -w "$columnsDialog" "$r" 0 ДеревоПолей || fail "the row ИНН could not be clicked"
 ui press -w "$columnsDialog" Вверх || fail "no button Вверх"
-waitFor "ИНН,Наименование," 10 treeColumn "$columnsDialog" ДеревоОтображаемыхПолей \
-  || fail "Вверх did not move ИНН to the top: $(treeColumn "$columnsDialog" ДеревоОтображаемыхПолей)"
+waitFor "ИНН,Наименование," 10 treeColumn "$columnsDialog" ДеревоПолей \
+  || fail "Вверх did not move ИНН to the top: $(treeColumn "$columnsDialog" ДеревоПолей)"
 # The tick of "Наименование", now second: the row made current, Space.
-ui click-cell -w "$columnsDialog" 1 0 ДеревоОтображаемыхПолей || fail "the row Наименование could not be clicked"
+ui click-cell -w "$columnsDialog" 1 0 ДеревоПолей || fail "the row Наименование could not be clicked"
 xdotool key space
 shot "fieldsettings-columns-changed"
 closeDialog "$columnsDialog" Применить
@@ -215,7 +215,7 @@ waitFor "ИНН,Наименование," 20 treeColumn "$filterOrgs" Дере�
 shot "fieldsettings-filter-display-order"
 closeDialog "$filterOrgs" Отмена
 echo "filter dialog: its field tree follows the display order"
-dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
+dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
 shot "fieldsettings-columns-again"
 closeDialog "$columnsDialog" "По умолчанию"
 stored="$(sql "SELECT coalesce(column_visibility, '') FROM s_content.reg_table_settings WHERE user_id = $admin")"
@@ -232,9 +232,9 @@ waitFor "Наименование:shown|ИНН:shown|" 20 columns "^$orgs\$" Т�
 shot "fieldsettings-columns-default"
 # Opened again, the dialog shows the default choice too: both ticked, in
 # their first order.
-dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
-waitFor "Наименование,ИНН," 20 treeColumn "$columnsDialog" ДеревоОтображаемыхПолей \
-  || fail "the columns dialog after the reset is not in the default order: $(treeColumn "$columnsDialog" ДеревоОтображаемыхПолей)"
+dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
+waitFor "Наименование,ИНН," 20 treeColumn "$columnsDialog" ДеревоПолей \
+  || fail "the columns dialog after the reset is not in the default order: $(treeColumn "$columnsDialog" ДеревоПолей)"
 ticks="$(ui checked -w "$columnsDialog" -t 10 | grep -E "^(Наименование|ИНН)	" | tr '\t\n' ':|')"
 [ "$ticks" = "Наименование:1|ИНН:1|" ] || fail "the columns dialog after the reset shows the old choice: $ticks"
 shot "fieldsettings-columns-default-dialog"

@@ -85,7 +85,7 @@ lastText() {  # window
 countRows() { ui cells -w "$1" "$2" -t 5 2>/dev/null | cut -f1 | grep -cx "$3" || true; }
 orgs="Организации"
 filterOrgs="^Редактор фильтров: Организации\$"
-columnsDialog="^Отображаемые поля: Организации\$"
+columnsDialog="^Выбор полей для отображения: Организации\$"
 
 filterPart() {
   startAndLogin admin || fail "no main window for admin"
@@ -178,13 +178,13 @@ filterPart() {
 # Moves ИНН to the top of the columns dialog and applies; checks the stored
 # order of the user $1 and the list's order on the screen.
 moveInnUp() {  # user id
-  dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
-  r="$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей ИНН)"
+  dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
+  r="$(rowOf "$columnsDialog" ДеревоПолей ИНН)"
   [ -n "$r" ] || fail "the columns dialog has no ИНН"
-  ui click-cell -w "$columnsDialog" "$r" 0 ДеревоОтображаемыхПолей || fail "the row ИНН could not be clicked"
+  ui click-cell -w "$columnsDialog" "$r" 0 ДеревоПолей || fail "the row ИНН could not be clicked"
   ui press -w "$columnsDialog" Вверх || fail "no button Вверх"
-  waitFor "ИНН,Наименование," 10 treeColumn "$columnsDialog" ДеревоОтображаемыхПолей \
-    || fail "Вверх did not move ИНН to the top: $(treeColumn "$columnsDialog" ДеревоОтображаемыхПолей)"
+  waitFor "ИНН,Наименование," 10 treeColumn "$columnsDialog" ДеревоПолей \
+    || fail "Вверх did not move ИНН to the top: $(treeColumn "$columnsDialog" ДеревоПолей)"
   closeDialog "$columnsDialog" Применить
   stored="$(sql "SELECT column_order FROM s_content.reg_table_settings WHERE user_id = $1 AND coalesce(column_order, '') <> ''")"
   # ИНН stands before Наименование in the stored order (the numbers may
@@ -207,16 +207,16 @@ columnsPart() {
   # ---- every column unticked: refused, nothing stored ------------------------
   storedBefore="$(sql "SELECT count(*) || ':' || coalesce(string_agg(column_visibility || column_order, ''), '')
                        FROM s_content.reg_table_settings WHERE user_id = $admin")"
-  dialogOf "$orgs" Колонки "Отображаемые поля: Организации"
+  dialogOf "$orgs" Колонки "Выбор полей для отображения: Организации"
   tickOf() { ui checked -w "$columnsDialog" -t 5 2>/dev/null | grep -x "$1	." | cut -f2; }
   # Наименование, the first row: made current by a click, Space; then ИНН,
   # the row below it: Down, Space.
-  ui click-cell -w "$columnsDialog" "$(rowOf "$columnsDialog" ДеревоОтображаемыхПолей Наименование)" 0 ДеревоОтображаемыхПолей \
+  ui click-cell -w "$columnsDialog" "$(rowOf "$columnsDialog" ДеревоПолей Наименование)" 0 ДеревоПолей \
     || fail "the row Наименование could not be clicked"
   xdotool key space
   waitFor 0 10 tickOf Наименование || fail "the tick of Наименование did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"
   xdotool key Down
-  waitFor ИНН 10 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$columnsDialog' ДеревоОтображаемыхПолей -t 5 | cut -f1 | head -n1" \
+  waitFor ИНН 10 bash -c "/usr/bin/python3 '$src/tests/zvapp/ui.py' selected -w '$columnsDialog' ДеревоПолей -t 5 | cut -f1 | head -n1" \
     || fail "Down did not make ИНН current"
   xdotool key space
   waitFor 0 10 tickOf ИНН || fail "the tick of ИНН did not go: $(ui checked -w "$columnsDialog" -t 5 | tr '\t\n' ':,')"

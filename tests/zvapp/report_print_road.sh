@@ -8,7 +8,7 @@
 # at the right of their column (the text at the left), and every line of the
 # table's frame, the right edge of the last column and the bottom edge of
 # the last row too (pdftotext's word boxes against the lines of the rendered
-# page). The PDF's question is answered "Открыть файл": fileopener hands it
+# page). The PDF's question is answered "Открыть файл": shellreveal hands it
 # to a stub program of the road's own XDG data home. Writes nothing to the
 # database. Screenshots go to <build>/test-screenshots.
 set -euo pipefail

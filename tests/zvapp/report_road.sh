@@ -6,7 +6,7 @@
 # with the record as its parameter); the executor writes its workbook of the
 # shown report (a zip file written by a process that runs the web engine) and
 # the workbook holds the stock row; the PDF of the report is opened through
-# fileopener in the program the desktop associates with PDF files (a stub
+# shellreveal in the program the desktop associates with PDF files (a stub
 # desktop entry of the road's own XDG data home, which records the path).
 # Screenshots go to <build>/test-screenshots.
 # Runs itself under xvfb-run when no X display is there.
@@ -72,7 +72,7 @@ for ((i = 0; i < waitPolls; i++)); do
   sleep 0.25
 done
 [ -s "$pdf" ] || fail "no PDF written at $pdf"
-# "Показать/Открыть pdf-файл?" → "Открыть файл": fileopener hands the file
+# "Показать/Открыть pdf-файл?" → "Открыть файл": shellreveal hands the file
 # to the desktop's program for PDF files.
 ui wait-window "^(Вопрос|Внимание)$" -t 10 >/dev/null || fail "no question to open the PDF: $(windows)"
 ui press -w "^(Вопрос|Внимание)$" "Открыть файл" || fail "no button Открыть файл in the question"

@@ -3,7 +3,7 @@
 # on a real X screen, as the administrator: "Сервис → Исполнители
 # шаблонов", the executor "Остатки Склада №2", "Отчеты по шаблонам": the
 # parameters dialog offers the executor's title; a new title is entered and
-# "Сформировать" fills the workbook with it (opened through fileopener in a
+# "Сформировать" fills the workbook with it (opened through shellreveal in a
 # stub program for xlsx, read by LibreOffice); the executor's parameter row
 # holds the new value and view (psql), and the next run offers it.
 # Screenshots go to <build>/test-screenshots.

@@ -88,7 +88,7 @@ PY
   ui wait-gone "$B" -t 10 || fail "$user: a box stayed open"
   [ -z "$(errorBoxesSince "$since" | grep -v "Не удалось открыть файл" || true)" ] \
     || fail "$user: other error boxes: $(errorBoxesSince "$since" | boxSummary)"
-  grep -q "GuiHelper::fileopener failed" "$tmp/app.log" || echo "$user: (the opener's output is not in the program's log)"
+  grep -q "GuiHelper::shellreveal failed" "$tmp/app.log" || echo "$user: (the opener's output is not in the program's log)"
   stopProgram
 }
 

@@ -4,7 +4,7 @@
 # the record "Склад №2" (the list's first row), "Печать": the template executor fills the
 # asks which of the store's two print forms to fill ("Выбрать все"): the
 # template executor fills the demo's xlsx template "Остатки склада" and
-# docx template "Карточка склада" and opens both through fileopener in the
+# docx template "Карточка склада" and opens both through shellreveal in the
 # desktop's programs for their types (stub desktop entries of the road's own
 # XDG data home, which record the paths). LibreOffice's CSV of the workbook
 # shows each goods row followed by its order rows, no placeholder left, the

@@ -135,6 +135,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void failuresCountByTheConnection();
+    void oneLoginsFailuresLeaveTheOthers();
     void theBlockEndsWhereItReallyEnds();
     void withoutTlsOnlyTheLoopback_data();
     void withoutTlsOnlyTheLoopback();
@@ -216,6 +217,42 @@ void TestLoginServer::failuresCountByTheConnection()
     intruder.checkUser(QStringLiteral("admin"), demoPassword);
     QVERIFY(intruder.waitForResults(5));
     QVERIFY(!intruder.answers.at(4).ExistsArgument(QStringLiteral("Id")));
+}
+
+// Without TLS every client comes from 127.0.0.1. A peer's wrong logins for
+// a login that does not exist block that peer and that login from the
+// address, never the administrator's right password on another connection;
+// a reconnect does not clear the login's block, and another login of the
+// same address still gets in.
+void TestLoginServer::oneLoginsFailuresLeaveTheOthers()
+{
+    const QString local = QStringLiteral("127.0.0.1");
+    const QString nobody = QStringLiteral("no-such-login");
+    RawPeer sprayer(local, QStringLiteral("Sprayer"), port);
+    RawPeer admin(local, QStringLiteral("Admin"), port);
+    QVERIFY(sprayer.connected && admin.connected);
+    QTest::qWait(200);
+    for (int i = 0; i < 3; ++i)
+        sprayer.checkUser(nobody, QStringLiteral("guess-%1").arg(i));
+    QVERIFY(sprayer.waitForResults(3));
+    QVERIFY(timeOf(RawPeer::errorOf(sprayer.answers.at(2)), "blockFinishTime").isValid());
+    // The peer itself is blocked for every login.
+    sprayer.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(sprayer.waitForResults(4));
+    QVERIFY(!sprayer.answers.at(3).ExistsArgument(QStringLiteral("Id")));
+
+    admin.checkUser(QStringLiteral("admin"), demoPassword);
+    QVERIFY(admin.waitForResults(1));
+    QCOMPARE(admin.answers.first().GetArgument(QStringLiteral("Id")).toString(), QStringLiteral("1"));
+
+    RawPeer again(local, QStringLiteral("Sprayer2"), port);
+    QVERIFY(again.connected);
+    QTest::qWait(200);
+    again.checkUser(nobody, QStringLiteral("guess-4"));
+    again.checkUser(QStringLiteral("storekeeper"), demoPassword);
+    QVERIFY(again.waitForResults(2));
+    QVERIFY(timeOf(RawPeer::errorOf(again.answers.at(0)), "blockFinishTime").isValid());
+    QVERIFY2(again.answers.at(1).ExistsArgument(QStringLiteral("Id")), qPrintable(again.answers.at(1).MakeXml(false)));
 }
 
 // Three failures block a client until 180 s after the first of them; the

@@ -86,13 +86,7 @@ ObjectHelper::ObjectInfo dictionary(const QString &alias)
 
 void reloadMetadata()
 {
-    objectHelper->clearCache();
-    objectHelper->clearObjectsCaches();
-    dataHelper->clearCache();
-    objectHelper->prepareCache();
-    dataHelper->prepareCache();
-    objectTranslator->init();
-    objectTranslator->setAccessOn();
+    zvtest::reloadMetadata();
 }
 
 MessageRecorder::MessageRecorder()

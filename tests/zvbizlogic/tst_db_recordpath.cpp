@@ -18,6 +18,7 @@
 #include "usersettings.h"
 #include "zvconstants.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 #include <QtTest>
 
@@ -404,6 +405,80 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0), rows.at(1));
         QVERIFY(m_messages->errors.isEmpty());
+    }
+
+    // A name longer than its column holds ("Наименование": 150 characters)
+    // is refused by a write without a form, new or changed, with the field
+    // and its limit named and nothing written; one at the limit is stored.
+    void aTextLongerThanItsColumnIsRefused()
+    {
+        const QString names = QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE length(name) >= 150");
+        const QString before = one(names);
+        quint64 id = 0;
+        ObjectOperationResult result =
+            BaseBusinessLogic::insertObject(suppliersUnit(), id, supplierFields(QString(151, QLatin1Char('x'))));
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("Наименование: не более 150 символов")),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(one(names), before);
+        id = insertSupplier(QString(150, QLatin1Char('y')));
+        QVERIFY(id != 0);
+        FieldInfo name = suppliersUnit()->getObjectField(QStringLiteral("Наименование"));
+        name.currentValue = QString(151, QLatin1Char('z'));
+        name.setValid(true);
+        result = BaseBusinessLogic::updateObject(suppliersUnit(), id, {name});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("не более 150 символов")), qPrintable(result.errorMessage));
+        QCOMPARE(one(QStringLiteral("SELECT name FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
+                 QString(150, QLatin1Char('y')));
+        m_messages->errors.clear();
+    }
+
+    // A new record without a serial number gets the next one of its group
+    // (the catalogue numbers its rows within their parent group); a number
+    // given is kept.
+    void aNewRecordGetsTheNextSerialNumber_data()
+    {
+        QTest::addColumn<QVariant>("parent");
+        QTest::addColumn<QVariant>("given");
+        QTest::newRow("root group") << QVariant() << QVariant();
+        QTest::newRow("group below a group") << QVariant(1) << QVariant();
+        QTest::newRow("zero given") << QVariant(1) << QVariant(0);
+        QTest::newRow("number given") << QVariant(1) << QVariant(17);
+    }
+
+    void aNewRecordGetsTheNextSerialNumber()
+    {
+        QFETCH(QVariant, parent);
+        QFETCH(QVariant, given);
+        const QString scope = parent.isNull() ? QStringLiteral("parent_id IS NULL")
+                                              : QStringLiteral("parent_id = %1").arg(parent.toInt());
+        const int highest =
+            one(QStringLiteral("SELECT COALESCE(MAX(serial_number), 0) FROM s_content.dict_catalogue WHERE %1")
+                    .arg(scope))
+                .toInt();
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const ObjectInfo catalogue = zvbizlogictest::dictionary(QStringLiteral("КаталогТоваров"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(catalogue, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        if (!unit->isRefreshed())
+            unit->refresh(true);
+        QList<FieldInfo> fields = unit->getObjectFieldsWithDefaultValues();
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("Наименование"), QStringLiteral("Новая группа"));
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ИдентификаторРодительскойЗаписи"), parent);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПризнакГруппы"), true);
+        ObjectDataUnit::setObjectFieldValue(fields, QStringLiteral("ПорядковыйНомер"), given);
+        for (FieldInfo &field : fields)
+            field.setValid(!(field.necessaryField && field.currentValue.toString().isEmpty()));
+        quint64 id = 0;
+        const ObjectOperationResult result = BaseBusinessLogic::insertObject(unit, id, fields);
+        QCOMPARE(result.result + result.errorMessage, QStringLiteral("SUCCESS"));
+        QVERIFY(id != 0);
+        const int expected = given.toInt() != 0 ? given.toInt() : highest + 1;
+        QCOMPARE(one(QStringLiteral("SELECT serial_number FROM s_content.dict_catalogue WHERE id = %1").arg(id)),
+                 QString::number(expected));
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_catalogue WHERE id = %1").arg(id)));
     }
 
     // "PUT" without a record id is refused before any subscription runs.
@@ -885,6 +960,56 @@ private slots:
         businessLogicHelper->deleteBusinessLogic(logic);
     }
 
+    // A commit command after another client committed or cancelled the
+    // order works on the order as it is stored now, also where a logic of
+    // the record was left from a form opened and closed before (its row as
+    // read then is not the one the command compares).
+    void aCommitCommandTakesTheOrderAsStoredNow()
+    {
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, "
+                                           "committed) VALUES (76, 'З-0076', DATE '2026-02-05', 1, false)")));
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const ObjectInfo orders = objectHelper->getObjectByAlias(QStringLiteral("Заказы"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(orders, ObjectInfo(), ObjectInfo());
+        unit->refresh(true);
+        BaseBusinessLogic *ordersLogic = businessLogicHelper->createBusinessLogic(
+            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(unit->getObjectInfo()),
+            objectHelper->getObjectInfoOfUserDataUnitObjectInfo(unit->getParentObjectInfo()));
+        QVERIFY(ordersLogic);
+        const ObjectInfo record(ordersLogic->getChildPurpose(), 76, 0, QVariantMap());
+        auto *logic = qobject_cast<DictItemBusinessLogic *>(BaseBusinessLogic::executeOperation(
+            record, ordersLogic->getObjectInfo(), QStringLiteral("GET"), ObjectPropertyList()));
+        QVERIFY(logic && logic->isLocked());
+        BaseBusinessLogic::executeOperation(record, ordersLogic->getObjectInfo(), QStringLiteral("UNLOCK"),
+                                            ObjectPropertyList());
+        QVERIFY(!logic->isLocked());
+        const QString committed = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 76");
+        struct Step
+        {
+            const char *otherClient;
+            bool commit;
+            const char *stored;
+        };
+        const Step steps[] = {{"UPDATE s_content.func_orders SET number = 'З-0076а' WHERE id = 76", true, "t"},
+                              {"UPDATE s_content.func_orders SET committed = false WHERE id = 76", true, "t"},
+                              {"UPDATE s_content.func_orders SET number = 'З-0076б' WHERE id = 76", false, "f"},
+                              {"UPDATE s_content.func_orders SET committed = true WHERE id = 76", false, "f"}};
+        for (const Step &step : steps) {
+            QVERIFY(m_db.runSql(QString::fromUtf8(step.otherClient)));
+            unit->refresh(true);
+            const ObjectOperationResult result = step.commit ? BaseBusinessLogic::commitObject(unit, 76)
+                                                             : BaseBusinessLogic::cancelCommitObject(unit, 76);
+            QVERIFY2(result.result == QLatin1String("SUCCESS"), qPrintable(step.otherClient + QStringLiteral(": ")
+                                                                            + result.errorMessage));
+            QCOMPARE(one(committed), QString::fromLatin1(step.stored));
+        }
+        // The command keeps what the other client wrote.
+        QCOMPARE(one(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 76")),
+                 QStringLiteral("З-0076б"));
+        businessLogicHelper->deleteBusinessLogic(logic);
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+    }
+
     // The commit's own save of changed lines: the storekeeper (COMMIT, no
     // EDITCOMMIT) commits order 74 from its form with a line changed. The
     // road writes the order committed and then its line, in one
@@ -1131,6 +1256,52 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_suppliers WHERE id = %1").arg(id)),
                  QStringLiteral("0"));
         businessLogicHelper->deleteBusinessLogic(logic);
+    }
+
+    // A line stored on its own (the delivery lines, no items buffer) is
+    // written only while no other client holds its delivery's edit lock:
+    // changed or deleted under another's lock, nothing is written; once
+    // the lock is gone the change is stored.
+    void aLineIsWrittenOnlyUnderItsRecordsLock()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        const auto restore = qScopeGuard([this]() {
+            m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents WHERE host_name = 'другой-узел'"));
+            zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        });
+        const QString uuid = one(QStringLiteral("SELECT uuid FROM s_content.dict_deliveries WHERE id = 1"));
+        const quint64 line =
+            one(QStringLiteral("SELECT min(id) FROM s_content.part_delivery_lines WHERE link = 1")).toULongLong();
+        QVERIFY(line != 0);
+        const QString quantity =
+            QStringLiteral("SELECT quantity::int FROM s_content.part_delivery_lines WHERE id = %1").arg(line);
+        const QString before = one(quantity);
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "INSERT INTO s_content.dict_open_documents (table_alias, record_uuid, host_name, os_user, app_user, "
+            "access_time) VALUES ('Поставки', '%1', 'другой-узел', 'other', 'other', now())").arg(uuid)));
+        const ObjectInfo lines = objectHelper->getObjectByAlias(QStringLiteral("СтрокиПоставки"));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(lines, ObjectInfo(), ObjectInfo());
+        QVERIFY(unit);
+        unit->refresh(true);
+        FieldInfo changed = unit->getObjectField(QStringLiteral("Количество"));
+        changed.currentValue = before.toInt() + 11;
+        changed.setValid(true);
+        ObjectOperationResult result = BaseBusinessLogic::updateObject(unit, line, {changed});
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QVERIFY2(result.errorMessage.contains(QStringLiteral("редактируется другим пользователем")),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(one(quantity), before);
+        result = BaseBusinessLogic::deleteObject(unit, line);
+        QCOMPARE(result.result, QStringLiteral("FAIL"));
+        QCOMPARE(one(quantity), before);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_open_documents WHERE host_name = 'другой-узел'")));
+        result = BaseBusinessLogic::updateObject(unit, line, {changed});
+        QCOMPARE(result.result + result.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(one(quantity), QString::number(before.toInt() + 11));
+        QVERIFY(m_db.runSql(QStringLiteral("UPDATE s_content.part_delivery_lines SET quantity = %1 WHERE id = %2")
+                                .arg(before)
+                                .arg(line)));
+        m_messages->errors.clear();
     }
 
     // The GUI answers "SHOW" in place, and a GUI logic that shows the new

@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -128,6 +129,7 @@ private slots:
     void windowPositionFile_data();
     void windowPositionFile();
     void mainWindowWithMenuPanels();
+    void userNameShownAsTyped();
     void mainWindowOfEachMenuType_data();
     void mainWindowOfEachMenuType();
     void unknownMenuTypeEndsTheStart();
@@ -462,6 +464,38 @@ void TestDbViewer::mainWindowWithMenuPanels()
     controller->clearWindows();
     QVERIFY(!controller->getMainWindowObject());
     QVERIFY(controller->getMenuList().isEmpty());
+}
+
+// The user's name is shown as it was typed: tags and ampersands in it are
+// text, not markup (a name "<b>x</b>" was drawn bold).
+void TestDbViewer::userNameShownAsTyped()
+{
+    const QString typed = utf8("<b>Адм</b> & Co");
+    const QString before = db.query(QStringLiteral("SELECT name FROM s_content.dict_users WHERE login = 'admin'")).value(0);
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = '%1' WHERE login = 'admin'").arg(typed)));
+    const auto restore = qScopeGuard([this, before]() {
+        db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = '%1' WHERE login = 'admin'").arg(before));
+    });
+    QVERIFY(controller->loadProjectSettings());
+    QVERIFY(controller->createGui());
+    ObjectWidget *window = controller->getMainWindowObject();
+    QVERIFY(window);
+    auto *caption = qobject_cast<ObjectWidget *>(window->findObjectInChildObjects(utf8("ПодписьПользователя")));
+    QLabel *label = caption && caption->getWidget() ? caption->getWidget()->findChild<QLabel *>() : nullptr;
+    if (!label && caption)
+        label = qobject_cast<QLabel *>(caption->getWidget());
+    QVERIFY(label);
+    // What the label draws: its text as rich text when it takes it so.
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    QString shown = label->text();
+    if (rich) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        shown = document.toPlainText();
+    }
+    QCOMPARE(shown, utf8("Пользователь: ") + typed);
+    controller->clearWindows();
 }
 
 bool TestDbViewer::setMenuType(const QString &menuType)

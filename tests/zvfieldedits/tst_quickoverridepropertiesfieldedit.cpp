@@ -28,14 +28,32 @@ FieldInfo overloadField()
     return info;
 }
 
-// A composite component stand-in: a frame with a frame and a button inside.
+// A composite component stand-in: a frame with a frame and a button inside,
+// and a composite component of its own (whose children are its own affair).
 const char componentBody[] =
     "<widget class=\"testDialog\" name=\"Компонент\">"
     "<widget class=\"testDialog\" name=\"frame1\">"
     "<widget class=\"testButton\" name=\"label1\"/>"
     "</widget>"
     "<widget class=\"testButton\" name=\"button2\"/>"
+    "<widget class=\"testNested\" name=\"inner\">"
+    "<widget class=\"testButton\" name=\"innerButton\"/>"
+    "</widget>"
     "</widget>";
+
+// A frame that presents itself as a composite component.
+class NestedComponent : public TestDialog
+{
+public:
+    using TestDialog::TestDialog;
+    QString getObjectClassAlias() const override { return QStringLiteral("СоставнойКомпонент"); }
+};
+
+class NestedComponentCreator : public zvformtest::WidgetCreator<NestedComponent>
+{
+public:
+    NestedComponentCreator() : WidgetCreator(QStringLiteral("testNested")) { objectIconName = QStringLiteral("menu/component"); }
+};
 
 class ComponentCreator : public ObjectWidgetCreator
 {
@@ -76,6 +94,7 @@ private slots:
         zvfieldeditplugintest::initWithoutDatabase({new QuickOverridePropertiesFieldEditCreator()});
         TestSettingsDialog::registerAs(QStringLiteral("FastOverloadSettingsDialog"));
         ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
+        ObjectWidgetCreator::addObjectWidgetCreator(new NestedComponentCreator());
     }
 
     void pluginFileServesTheField()
@@ -210,7 +229,9 @@ private slots:
         QStringList paths;
         for (const QVariant &row : rows)
             paths << row.toMap().value(QStringLiteral("name")).toString();
-        QVERIFY2(paths == (QStringList{"frame1", "frame1.label1", "button2"}), qPrintable(paths.join(QLatin1Char(' '))));
+        // A nested composite component is one row: its children are not listed.
+        QVERIFY2(paths == (QStringList{"frame1", "frame1.label1", "button2", "inner"}),
+                 qPrintable(paths.join(QLatin1Char(' '))));
         const QVariantMap frame = rows.at(0).toMap();
         QVERIFY(frame.value(QStringLiteral("isGroup")).toBool());
         QVERIFY(frame.value(QStringLiteral("autoGroup")).toBool());
@@ -227,8 +248,19 @@ private slots:
                                               .value(QStringLiteral("objectProperties")).toMap()
                                               .value(QStringLiteral("frame1.label1")).toList();
         QCOMPARE(templateList.first().toMap().value(QStringLiteral("cvl")).toString(), QStringLiteral("label1"));
-        // Ids count from 1 through the whole tree.
-        QCOMPARE(rows.at(2).toMap().value(QStringLiteral("id")).toULongLong(), 3ULL);
+        const QVariantMap inner = rows.at(3).toMap();
+        QVERIFY(!inner.value(QStringLiteral("isGroup")).toBool());
+        QCOMPARE(inner.value(QStringLiteral("icon")).toString(), QStringLiteral("menu/component"));
+        // Every first-level child leaves a number free before its own for
+        // its auto group, so no group shares a number with a row.
+        QList<quint64> ids, groupIds;
+        for (const QVariant &row : rows) {
+            ids << row.toMap().value(QStringLiteral("id")).toULongLong();
+            if (row.toMap().contains(QStringLiteral("autoGroupId")))
+                groupIds << row.toMap().value(QStringLiteral("autoGroupId")).toULongLong();
+        }
+        QCOMPARE(ids, (QList<quint64>{2, 3, 5, 7}));
+        QCOMPARE(groupIds, (QList<quint64>{1, 4, 6}));
     }
 
     // The dialog gets its six properties (rows and columns addressed to
@@ -256,7 +288,7 @@ private slots:
         const QVariantMap templates =
             systemUtils->variantMapFromJson(dialog->propertyValue(QStringLiteral("templateProperties")).toString());
         QCOMPARE(templates.value(QStringLiteral("componentClass")).toString(), QStringLiteral("testComponent"));
-        QCOMPARE(templates.value(QStringLiteral("objectProperties")).toMap().size(), 3);
+        QCOMPARE(templates.value(QStringLiteral("objectProperties")).toMap().size(), 4);
         const auto rowsProperty = objectHelper->findProperty(dialog->getAllProperties(),
                                                              QStringLiteral("baseTreeWidgetRows"),
                                                              QStringLiteral("ДеревоДочернихОбъектов"));

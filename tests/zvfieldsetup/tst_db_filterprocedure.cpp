@@ -246,6 +246,68 @@ private slots:
         QCOMPARE(organisations.helper->getFilters(), organisationsBefore);
         QCOMPARE(organisations.receiver.refreshed, 0);
     }
+
+    // A free condition ("Произвольный", the user's own meta-query text) is
+    // applied as a field condition is: stored, in the table's condition
+    // after the save and after the saved filters are read again (the list
+    // opened anew), offered to "Снять фильтр", and shown again in the
+    // editor the next time it opens.
+    void freeConditionAppliedAndShownAgain()
+    {
+        Table stores;
+        makeTable(stores, QStringLiteral("Склады"));
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_creator->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                              ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        const QString condition = QStringLiteral("Склады.Наименование = 'Склад №2'");
+        QObject context;
+        bool added = false;
+        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+                                   [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            QTreeWidget *operators = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоОператоров"));
+            ObjectWidget *editor = zvfieldsetup::partOf(dialog, QStringLiteral("РедакторФильтров"));
+            const QList<QTreeWidgetItem *> free =
+                operators ? operators->findItems(QStringLiteral("Произвольный"), Qt::MatchExactly | Qt::MatchRecursive, 0)
+                          : QList<QTreeWidgetItem *>();
+            if (!free.isEmpty() && editor) {
+                emit operators->itemDoubleClicked(free.first(), 0);
+                const QList<ObjectWidget *> elements = elementsOf(mainBlock(editor));
+                if (elements.size() == 1) {
+                    elements.first()->setValue(QStringLiteral("value"), QString(), condition);
+                    added = true;
+                }
+            }
+            if (!added || !press(dialog, QStringLiteral("КнопкаПрименитьФильтры")))
+                press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(stores));
+        QVERIFY(added);
+        QCOMPARE(stores.receiver.refreshed, 1);
+        QVERIFY2(stores.helper->filterForSelect().contains(condition), qPrintable(stores.helper->filterForSelect()));
+        QVERIFY(stores.helper->haveEditableFilters());
+
+        // Read again from the stored setting, as a list opened anew reads it.
+        stores.helper->setFilters(QVariantList());
+        QVERIFY2(stores.helper->filterForSelect().contains(condition), qPrintable(stores.helper->filterForSelect()));
+        QVERIFY(stores.helper->haveEditableFilters());
+
+        // The editor opens with it.
+        QStringList shownAgain;
+        zvtest::whenModal<QDialog>(&context, [](QDialog *dialog) { return dialog->windowTitle().startsWith(QStringLiteral("Редактор фильтров")); },
+                                   [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            ObjectWidget *editor = zvfieldsetup::partOf(dialog, QStringLiteral("РедакторФильтров"));
+            for (ObjectWidget *element : elementsOf(mainBlock(editor)))
+                shownAgain << element->getValue(QStringLiteral("value"), QString()).toString();
+            press(dialog, QStringLiteral("КнопкаОтменыФильтров"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(stores));
+        QCOMPARE(shownAgain, QStringList{condition});
+    }
 };
 
 QTEST_MAIN(DbFilterProcedureTest)

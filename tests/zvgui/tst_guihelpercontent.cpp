@@ -1,5 +1,6 @@
 #include "advancedtextedit.h"
 #include "guihelper.h"
+#include "pngfixture.h"
 #include "projectsettings.h"
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -138,6 +139,11 @@ void TestGuiHelperContent::imageRoundTrip()
     QCOMPARE(back.convertToFormat(QImage::Format_ARGB32), image);
     QVERIFY(helper->loadImageFromData(QVariant(), QStringLiteral("no/such/image")).isNull());
     QVERIFY(helper->loadImageFromData(QStringLiteral("!!!"), QString()).isNull());
+    // Made to fit a box; a picture past the bounds is never decoded (without
+    // a fallback name: no picture).
+    QCOMPARE(helper->loadImageFromData(data, QString(), QSize(3, 3)).size(), QSize(3, 2));
+    QVERIFY(helper->loadImageFromData(QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64()), QString())
+                .isNull());
 
     const QPixmap small(10, 10);
     QCOMPARE(helper->getScaledImage(small).size(), QSize(10, 10));

@@ -1115,24 +1115,32 @@ void TestGuiControllerDb::exitQuestion()
     user.id = 1;
     user.appName = QStringLiteral("admin");
     controller->setCurrentUserForTest(user);
-    const auto run = [this](bool ask) {
+    const auto run = [this](bool ask, bool restart) {
         QEventLoop loop;
-        QTimer::singleShot(0, this, [this, ask] { controller->callExit(ask, false); });
+        QTimer::singleShot(0, this, [this, ask, restart] { controller->callExit(ask, restart); });
         QTimer::singleShot(500, &loop, [&loop] { loop.exit(5); });
         return loop.exec();
     };
     recorder.answer = 0;
-    QCOMPARE(run(true), 5);
+    QCOMPARE(run(true, false), 5);
     QCOMPARE(recorder.questions.size(), 1);
     QVERIFY(recorder.questions.first().contains(QStringLiteral("<b>")));
+    QVERIFY2(recorder.questions.first().startsWith(QStringLiteral("Завершить работу")), qPrintable(recorder.questions.first()));
     // Unanswered, the question confirms by itself after ten seconds.
     QCOMPARE(recorder.questionAutoClose.first(), 10);
+    // "Сменить пользователя" (the exit with a restart) asks about changing
+    // the user, and waits for the answer: no countdown logs him out.
+    QCOMPARE(run(true, true), 5);
+    QCOMPARE(recorder.questions.size(), 2);
+    QVERIFY2(recorder.questions.last().startsWith(QStringLiteral("Сменить пользователя")), qPrintable(recorder.questions.last()));
+    QVERIFY(recorder.questions.last().contains(QStringLiteral("<b>")));
+    QCOMPARE(recorder.questionAutoClose.last(), 0);
     // Before any user is logged in nothing is asked and the loop ends with
     // 0. (Once the application was told to exit, no nested loop runs again
     // in this process: this is the last case of the test.)
     controller->setCurrentUserForTest(UserInfo());
-    QCOMPARE(run(true), 0);
-    QCOMPARE(recorder.questions.size(), 1);
+    QCOMPARE(run(true, false), 0);
+    QCOMPARE(recorder.questions.size(), 2);
 }
 
 void TestGuiControllerDb::loginWindowFieldsAndLists()

@@ -65,6 +65,7 @@ private slots:
     void connectionSources();
     void newcomerPlaces_data();
     void newcomerPlaces();
+    void aDroppedClientsNameStaysItsOwn();
     void secretsAreMasked_data();
     void secretsAreMasked();
     void compressedAnswersAreBounded();
@@ -490,7 +491,8 @@ void NetEngineHostileTest::connectionSources()
 
 // Who makes room for a newcomer at a full server (NetServer::placeForNewcomer):
 // entries are the held connections in the order of acceptance, "~" before
-// an address marks one that is not idle; the newcomer comes from address.
+// an address marks one that is not idle, "+" a registered client that has
+// spoken; the newcomer comes from address.
 void NetEngineHostileTest::newcomerPlaces_data()
 {
     QTest::addColumn<QStringList>("held");
@@ -528,6 +530,20 @@ void NetEngineHostileTest::newcomerPlaces_data()
         << QStringList{"192.0.2.2", "192.0.2.1", "192.0.2.1", "192.0.2.1"} << "192.0.2.2" << 46 << 1;
     QTest::newRow("at its share") << QStringList{"192.0.2.1", "192.0.2.1", "192.0.2.2", "192.0.2.2", "192.0.2.2"}
                                   << "192.0.2.1" << 2 << -1;
+    // Every source holds one: the clients that spoke stay.
+    QTest::newRow("live ones stay") << QStringList{"+192.0.2.1", "198.51.100.1", "+203.0.113.1"} << "10.9.9.9" << 46
+                                    << 1;
+    QTest::newRow("only live ones: refused") << QStringList{"+192.0.2.1", "+198.51.100.1", "+203.0.113.1"}
+                                             << "10.9.9.9" << 46 << -1;
+    QTest::newRow("live ones of the largest stay")
+        << QStringList{"192.0.2.1", "+198.51.100.1", "+198.51.100.2", "+198.51.100.3"} << "10.9.9.9" << 46 << 0;
+    // Sources count by their /24 when choosing.
+    QTest::newRow("the /24 of many addresses first")
+        << QStringList{"192.0.2.1", "198.51.100.1", "198.51.100.2", "198.51.100.3"} << "203.0.113.9" << 46 << 1;
+    QTest::newRow("a /24 two above the newcomer's gives way")
+        << QStringList{"192.0.2.1", "198.51.100.1", "198.51.100.2", "198.51.100.3"} << "192.0.2.3" << 46 << 1;
+    QTest::newRow("a new address of a held /24: within it")
+        << QStringList{"192.0.2.1", "192.0.2.1", "198.51.100.1", "198.51.100.2"} << "198.51.100.9" << 46 << 2;
 }
 
 void NetEngineHostileTest::newcomerPlaces()
@@ -538,17 +554,77 @@ void NetEngineHostileTest::newcomerPlaces()
     QFETCH(int, place);
     const auto connection = [](QString text) {
         NetServer::HeldConnection c;
+        c.live = text.startsWith(QLatin1Char('+'));
+        if (c.live)
+            text.remove(0, 1);
         c.idle = !text.startsWith(QLatin1Char('~'));
         if (!c.idle)
             text.remove(0, 1);
         c.source = zvnet::connectionSourceKey(QHostAddress(text));
         c.network = zvnet::connectionNetworkKey(QHostAddress(text));
+        c.site = zvnet::connectionSiteKey(QHostAddress(text));
         return c;
     };
     QList<NetServer::HeldConnection> list;
     for (const QString &h : held)
         list.append(connection(h));
     QCOMPARE(NetServer::placeForNewcomer(list, connection(address), share), place);
+}
+
+// The name of a registered client the server dropped stays its own for a
+// while: another source registering it is refused, the client's own source
+// takes it back; a name whose client left by "UNREG" is free at once.
+void NetEngineHostileTest::aDroppedClientsNameStaysItsOwn()
+{
+    NetServer hub(QStringLiteral("Holder"), 0);
+    hub.setListenAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(hub.Init());
+    // The server runs on this thread: its events are served while reading.
+    const auto answer = [](int fd) {
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (!got.contains("RSC") && !got.contains("RFAULT") && timer.elapsed() < waitMs) {
+            QCoreApplication::processEvents();
+            got += rawRead(fd, 20);
+        }
+        return got.contains("RSC") ? QByteArray("RSC") : got.contains("RFAULT") ? QByteArray("RFAULT") : got;
+    };
+    const auto registerAs = [&](const char *source, const QByteArray &name, int *kept = nullptr) {
+        const int fd = rawConnect(source, hub.serverPort());
+        if (fd < 0 || !rawSend(fd, rawLine(name, "-", "x", "REG", "REG")))
+            return QByteArray("no connection");
+        const QByteArray got = answer(fd);
+        if (kept)
+            *kept = fd;
+        else
+            ::close(fd);
+        return got;
+    };
+    const auto gone = [&hub](const QString &name) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const NetServer::ConnectionInfo &info : hub.GetConnections(false))
+                    if (info.name == name)
+                        return false;
+                return true;
+            },
+            waitMs);
+    };
+    int client = -1;
+    QCOMPARE(registerAs("127.0.0.20", "Named", &client), QByteArray("RSC"));
+    QCOMPARE(registerAs("127.0.0.21", "Named"), QByteArray("RFAULT"));
+    QVERIFY(hub.dropConnection(QStringLiteral("Named")));
+    QVERIFY(gone(QStringLiteral("Named")));
+    ::close(client);
+    QCOMPARE(registerAs("127.0.0.21", "Named"), QByteArray("RFAULT"));
+    QCOMPARE(registerAs("127.0.0.20", "Named", &client), QByteArray("RSC"));
+    QVERIFY(rawSend(client, rawLine("Named", "-", "x", "REG", "UNREG")));
+    QTest::qWait(200);
+    ::close(client);
+    QVERIFY(gone(QStringLiteral("Named")));
+    QCOMPARE(registerAs("127.0.0.21", "Named"), QByteArray("RSC"));
+    hub.Exit();
 }
 
 void NetEngineHostileTest::secretsAreMasked_data()

@@ -102,6 +102,8 @@ private slots:
     void connectionFloodUnderTheDescriptorLimit();
     void fifthAddressGetsInBesideFourHolders();
     void newAddressesGetInBesideManyOfTwo();
+    void aLiveClientKeepsItsPlaceInAnAddressFlood();
+    void aResolverThatNeverAnswersHoldsNoStop();
     void linesOfTinyArgumentsCostTheirSize();
     void floodersAndASlowReaderStayBounded();
     void secretsStayOutOfTheLog();
@@ -288,6 +290,123 @@ void NetLimitsTest::newAddressesGetInBesideManyOfTwo()
     QVERIFY(terminateHost(host) >= 0);
     QCOMPARE(host.exitCode(), 0);
     for (int fd : holders)
+        ::close(fd);
+}
+
+// A registered client that answers, then 367 addresses holding one
+// registered silent place each fill the host's 368; 300 new addresses come,
+// half of them registering the client's name. The client keeps its place
+// and its name, and answers every ping between the waves (its place went to
+// the first newcomer, and a newcomer took its name and what was sent to it).
+// Once every place is held by a client that has spoken, a new address is
+// refused with a "ConnectionRefused" line.
+void NetLimitsTest::aLiveClientKeepsItsPlaceInAnAddressFlood()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port, {QStringLiteral("--nofile"), QStringLiteral("1024")}));
+    Collector answers;
+    NetClient *keeper = connectClient(QStringLiteral("Keeper"), port, answers);
+    QVERIFY2(keeper, "the client did not register with the host");
+    int lost = 0;
+    QObject::connect(keeper, &NetClient::ParentDisconnect, [&lost] { ++lost; });
+    const auto addressOf = [](int block, int i) {
+        return "127.0." + QByteArray::number(block + i / 250) + "." + QByteArray::number(1 + i % 250);
+    };
+    std::vector<int> open;
+    for (int i = 0; i < 367; ++i) {
+        const int fd = rawConnect(addressOf(10, i).constData(), port, 2000);
+        QVERIFY(fd >= 0);
+        open.push_back(fd);
+        const QByteArray name = "Holder" + QByteArray::number(i);
+        QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG")));
+        QVERIFY2(rawReadUntil(fd, "RSC", waitMs).contains("RSC"), name.constData());
+    }
+    int answered = 0;
+    int nameTaken = 0;
+    const int waves = 10;
+    for (int wave = 0; wave < waves; ++wave) {
+        // The client idle for more than a second before each wave.
+        QTest::qWait(1200);
+        std::vector<int> namers;
+        for (int n = 0; n < 30; ++n) {
+            const int i = wave * 30 + n;
+            const int fd = rawConnect(addressOf(20, i).constData(), port, 2000);
+            if (fd < 0)
+                continue;
+            open.push_back(fd);
+            const QByteArray name = n % 2 ? QByteArray("Keeper") : "New" + QByteArray::number(i);
+            rawSend(fd, rawLine(name, "-", "x", "REG", "REG"));
+            if (n % 2)
+                namers.push_back(fd);
+        }
+        // Refused, or closed unregistered to make room for a later one.
+        for (int fd : namers)
+            nameTaken += rawReadUntil(fd, "RFAULT", 2000).contains("RSC") ? 1 : 0;
+        answered += pingTimes(*keeper, answers, 1).isEmpty() ? 0 : 1;
+    }
+    qInfo("a client beside 367 silent holders and 300 new addresses: %d of %d pings answered, link lost %d "
+          "times, its name taken by %d of 150 newcomers",
+          answered, waves, lost, nameTaken);
+    QCOMPARE(answered, waves);
+    QCOMPARE(lost, 0);
+    QCOMPARE(nameTaken, 0);
+
+    // Every place held by a client that has spoken: new addresses take the
+    // silent ones' places, then one is refused with an answer.
+    for (int fd : open)
+        rawSend(fd, rawLine("x", "Host", "s", "MSG", "Ping"));
+    QByteArray refusal;
+    for (int i = 0; i < 400 && !refusal.contains("ConnectionRefused"); ++i) {
+        const int fd = rawConnect(addressOf(40, i).constData(), port, 2000);
+        if (fd < 0)
+            continue;
+        open.push_back(fd);
+        const QByteArray name = "Late" + QByteArray::number(i);
+        // A refused one reads the answer and the end of the stream.
+        const QByteArray got =
+            rawSend(fd, rawLine(name, "-", "x", "REG", "REG") + rawLine(name, "Host", "l", "MSG", "Ping"))
+                ? rawReadUntil(fd, "Pong", 2000)
+                : rawRead(fd, 500);
+        if (got.contains("ConnectionRefused"))
+            refusal = got;
+    }
+    QVERIFY2(refusal.contains("ConnectionRefused") && refusal.contains("full"), refusal.constData());
+    QVERIFY(!pingTimes(*keeper, answers, 1).isEmpty());
+    QCOMPARE(lost, 0);
+    QVERIFY(terminateHost(host) >= 0);
+    for (int fd : open)
+        ::close(fd);
+    delete keeper;
+}
+
+// With a resolver that never answers, 300 peers from as many addresses
+// register and are served; SIGTERM still ends the host: the look-ups of
+// their names are abandoned, not waited for (they held the end for good).
+void NetLimitsTest::aResolverThatNeverAnswersHoldsNoStop()
+{
+    const quint16 port = freePort();
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZV_SILENT_RESOLVER));
+    host.setProcessEnvironment(environment);
+    QVERIFY(startHost(host, QStringLiteral(ZV_NET_TESTHOST), port, {QStringLiteral("--nofile"), QStringLiteral("1024")}));
+    std::vector<int> peers;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray source = "127.0." + QByteArray::number(50 + i / 250) + "." + QByteArray::number(1 + i % 250);
+        const int fd = rawConnect(source.constData(), port, 2000);
+        QVERIFY(fd >= 0);
+        peers.push_back(fd);
+        const QByteArray name = "Peer" + QByteArray::number(i);
+        QVERIFY(rawSend(fd, rawLine(name, "-", "x", "REG", "REG") + rawLine(name, "Host", "p", "MSG", "Ping")));
+        QVERIFY2(rawReadUntil(fd, "Pong", waitMs).contains("Pong"), name.constData());
+    }
+    const qint64 threads = procStatus(host.processId(), "Threads");
+    const qint64 stopMs = terminateHost(host);
+    qInfo("300 peers, a resolver that never answers: host threads %lld; SIGTERM to exit %lld ms", threads, stopMs);
+    QVERIFY(stopMs >= 0);
+    QCOMPARE(host.exitCode(), 0);
+    for (int fd : peers)
         ::close(fd);
 }
 

@@ -83,19 +83,6 @@ QueryExecutor::QueryResult runSearchStatement(const QString &text, bool inHistor
                                     false, false, DBUtils::defaultConnectionName);
 }
 
-// After a test changed the metabase: the object and data-unit caches and
-// the translator read it again.
-void reloadMetadata()
-{
-    objectHelper->clearCache();
-    objectHelper->clearObjectsCaches();
-    dataHelper->clearCache();
-    objectHelper->prepareCache();
-    dataHelper->prepareCache();
-    objectTranslator->init();
-    objectTranslator->setAccessOn();
-}
-
 QString marked(const QString &word)
 {
     return zvsearch::startMark() + word + zvsearch::stopMark();
@@ -417,7 +404,7 @@ private slots:
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "SELECT 100 + n, 'Партия-' || n, DATE '2026-03-01', CASE WHEN n % 100 = 7 THEN 1 ELSE 2 END, false "
             "FROM generate_series(1, 300) n")));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         logic->search(QStringLiteral("Партия"), false);
         QCOMPARE(logic->lastFoundCount(), 300);
         logIn(storekeeperId, QStringLiteral("storekeeper"));
@@ -448,7 +435,7 @@ private slots:
             "FROM generate_series(1, 1500) n;"
             "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
             "VALUES (9999, 'Скрытый-ЯЯЯ', DATE '2026-03-01', 1, false)")));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         logIn(storekeeperId, QStringLiteral("storekeeper"));
         const QString page = pageOf(logic->search(QStringLiteral("Скрытый"), false));
         const SearchResultTable *orders = tableOf(logic->results(), ordersTable);
@@ -610,12 +597,12 @@ private slots:
                                  "(1, 'Хрупкое', 2, 3);"),
                              &error),
                  qPrintable(error));
-        reloadMetadata();
+        zvtest::reloadMetadata();
         const auto cleanUp = qScopeGuard([this] {
             m_db.runSql(QStringLiteral("DELETE FROM s_content_meta.t_table_field WHERE id BETWEEN 2951 AND 2954;"
                                        "DELETE FROM s_content_meta.t_table WHERE id IN (1950, 1951);"
                                        "DROP TABLE IF EXISTS s_content.dict_order_notes;"));
-            reloadMetadata();
+            zvtest::reloadMetadata();
         });
         const ObjectInfo goods(QStringLiteral("dict_table"), goodsTable);
         int total = 0;
@@ -659,6 +646,78 @@ private slots:
         QVERIFY(finder.findReferences(cancelNow).isEmpty());
         QVERIFY(!QFile::exists(QUrl(url).toLocalFile()));
 #endif
+    }
+
+    // The search runs in the wait dialog: a step per table while the
+    // statement is built, a step per grouped row. A cancel at either
+    // writes no page (the window keeps the one it shows; the groups
+    // gathered so far stay), and so does a search with nothing to search:
+    // the history kept to a table that keeps no history. A cancelled
+    // request for a hit's references attaches nothing.
+    void cancelAndNothingToSearchKeepThePageShown()
+    {
+        int steps = 0;
+        QStringList texts;
+        zvsearch::SearchProgress counting;
+        counting.setup = [&texts](const QString &text, qint64) { texts << text; };
+        counting.step = [&steps](qint64) { return ++steps, true; };
+        const QString url = logic->search(QStringLiteral("иван"), false, counting);
+        QVERIFY(!url.isEmpty());
+        QCOMPARE(texts, (QStringList{QStringLiteral("Формирование запроса для поиска"),
+                                     QStringLiteral("Выполнение запроса поиска"),
+                                     QStringLiteral("Отображение результатов поиска")}));
+        int grouped = 0;
+        for (const SearchResultTable &table : logic->results()) {
+            for (const zvsearch::SearchResultItem &item : table.items)
+                grouped += item.positions.size();
+        }
+        QVERIFY(grouped > 1);
+        QVERIFY(steps > grouped);
+
+        const QString path = QUrl(url).toLocalFile();
+        const auto keptPage = [&path]() {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+        };
+        for (int cancelAt : {1, steps}) {
+            QVERIFY(systemUtils->writeDataToFile(path, QByteArray("shown before"), true));
+            int step = 0;
+            zvsearch::SearchProgress cancelling;
+            cancelling.step = [&step, cancelAt](qint64) { return ++step < cancelAt; };
+            QVERIFY2(logic->search(QStringLiteral("иван"), false, cancelling).isEmpty(),
+                     qPrintable(QString::number(cancelAt)));
+            QCOMPARE(keptPage(), QByteArray("shown before"));
+            QCOMPARE(logic->results().isEmpty(), cancelAt == 1);
+        }
+
+        const QString keptHistory = value(
+            QStringLiteral("SELECT write_history FROM s_content_meta.t_table WHERE id = %1").arg(usersTable));
+        QVERIFY(m_db.runSql(
+            QStringLiteral("UPDATE s_content_meta.t_table SET write_history = false WHERE id = %1").arg(usersTable)));
+        zvtest::reloadMetadata();
+        const auto historyBack = qScopeGuard([this, keptHistory] {
+            m_db.runSql(QStringLiteral("UPDATE s_content_meta.t_table SET write_history = %1 WHERE id = %2")
+                            .arg(keptHistory == QLatin1String("t") || keptHistory == QLatin1String("true")
+                                     ? QStringLiteral("true")
+                                     : QStringLiteral("false"))
+                            .arg(usersTable));
+            zvtest::reloadMetadata();
+            logic->setSearchScope(0);
+        });
+        logic->setSearchScope(usersTable);
+        QVERIFY(logic->search(QStringLiteral("иван"), true, zvsearch::SearchProgress()).isEmpty());
+        QCOMPARE(keptPage(), QByteArray("shown before"));
+
+        logic->setSearchScope(0);
+        QVERIFY(!logic->search(QStringLiteral("Ромашка"), false, zvsearch::SearchProgress()).isEmpty());
+        QVERIFY(!logic->results().isEmpty());
+        const SearchResultTable &hit = logic->results().first();
+        QVERIFY(systemUtils->writeDataToFile(path, QByteArray("shown before"), true));
+        zvsearch::SearchProgress cancelNow;
+        cancelNow.step = [](qint64) { return false; };
+        QVERIFY(logic->showReferences(hit.tableId, hit.items.first().itemId, cancelNow).isEmpty());
+        QCOMPARE(keptPage(), QByteArray("shown before"));
+        QVERIFY(!logic->results().first().items.first().referencesShown);
     }
 
     // On the references page the records the user may not read are one

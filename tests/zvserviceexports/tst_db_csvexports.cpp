@@ -81,6 +81,10 @@ std::function<void(QWidget *)> typeSeparator(const QString &separator)
         auto *input = qobject_cast<QInputDialog *>(w);
         QVERIFY(input);
         QCOMPARE(input->windowTitle(), u("Выбор разделителя."));
+        // Wide enough for its whole title beside the title bar's buttons
+        // (the narrow input's title was cut).
+        QVERIFY2(input->width() >= input->fontMetrics().horizontalAdvance(input->windowTitle()) + 120,
+                 qPrintable(QString::number(input->width())));
         input->setTextValue(separator);
         input->accept();
     };

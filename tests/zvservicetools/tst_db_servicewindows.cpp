@@ -286,6 +286,85 @@ private slots:
         }
     }
 
+    // One logic serves every dialog it opened: the user's values and the
+    // system values open side by side, and each dialog's save stores its
+    // own editors into its own set (it stored the last dialog's editors
+    // into the last dialog's set).
+    void twoDialogsOfOneLogicSaveTheirOwnValues()
+    {
+        run(options, QStringLiteral("SetOptions"), {{"showSystemOptions", false}});
+        const auto windowOf = [](QObject *object) -> QWidget * {
+            while (object && !object->isWidgetType())
+                object = object->parent();
+            return object ? static_cast<QWidget *>(object)->window() : nullptr;
+        };
+        FieldEdit *signature = editors().value(QStringLiteral("ПодписьВОтчетах"));
+        QVERIFY(signature);
+        QWidget *userDialog = windowOf(signature);
+        QVERIFY(userDialog);
+        ObjectPropertyList system;
+        system << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("showSystemOptions"), true));
+        logic->executeOperation(QStringLiteral("GET"), system);
+        FieldEdit *days = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || widget == userDialog)
+                continue;
+            for (FieldEdit *edit : widget->findChildren<FieldEdit *>())
+                if (edit->getFieldInfo().fieldMetaAlias == QStringLiteral("ДнейХраненияЖурналаЗадачи"))
+                    days = edit;
+        }
+        QVERIFY(days);
+        QWidget *systemDialog = windowOf(days);
+        QVERIFY(systemDialog != userDialog);
+        const auto pressIn = [](QWidget *dialog, const QString &text) {
+            for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                if (button->text() == text && button->isVisible()) {
+                    button->click();
+                    QCoreApplication::processEvents();
+                    return true;
+                }
+            return false;
+        };
+
+        signature->setValue(QStringLiteral("Подпись первого окна"));
+        days->setValue(77);
+        QVERIFY(pressIn(userDialog, QStringLiteral("Сохранить")));
+        const QString userRow = QStringLiteral(
+            "SELECT serialized_values FROM s_content.reg_environment_values WHERE user_id = 1 AND NOT is_style");
+        const QString systemRow = QStringLiteral("SELECT serialized_values FROM s_content.reg_environment_values WHERE "
+                                                 "coalesce(user_id, 0) = 0 AND NOT is_style");
+        QVERIFY2(one(userRow).contains(QStringLiteral("Подпись первого окна")), qPrintable(one(userRow)));
+        QVERIFY2(!one(systemRow).contains(QStringLiteral("Подпись первого окна")), qPrintable(one(systemRow)));
+        QVERIFY2(!one(systemRow).contains(QStringLiteral("\"ДнейХраненияЖурналаЗадачи\":77")), qPrintable(one(systemRow)));
+
+        QVERIFY(pressIn(systemDialog, QStringLiteral("Сохранить")));
+        QVERIFY2(one(systemRow).contains(QStringLiteral("\"ДнейХраненияЖурналаЗадачи\":77")), qPrintable(one(systemRow)));
+        QVERIFY2(!one(userRow).contains(QStringLiteral("ДнейХраненияЖурналаЗадачи")), qPrintable(one(userRow)));
+
+        // The feature editor alike: the first of two dialogs saves its own
+        // value.
+        closeDialogs();
+        run(features, QStringLiteral("SetFunctionalFeatures"));
+        FieldEdit *first = editors().value(QStringLiteral("RunSpellCheck"));
+        QVERIFY(first);
+        QWidget *firstDialog = windowOf(first);
+        logic->executeOperation(QStringLiteral("GET"), ObjectPropertyList());
+        FieldEdit *second = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || widget == firstDialog)
+                continue;
+            for (FieldEdit *edit : widget->findChildren<FieldEdit *>())
+                if (edit->getFieldInfo().fieldMetaAlias == QLatin1String("RunSpellCheck"))
+                    second = edit;
+        }
+        QVERIFY(second);
+        first->setValue(false);
+        second->setValue(true);
+        QVERIFY(pressIn(firstDialog, QStringLiteral("Сохранить")));
+        const QString stored = one(QStringLiteral("SELECT serialized_values FROM s_content.reg_feature_values"));
+        QVERIFY2(stored.contains(QStringLiteral("\"RunSpellCheck\":false")), qPrintable(stored));
+    }
+
     // Without the property a super user chooses; "Отмена" opens nothing.
     // A user who is not a super user is not asked.
     void theQuestionOfASuperUser()

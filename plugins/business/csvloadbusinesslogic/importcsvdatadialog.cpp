@@ -79,8 +79,19 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     // The file's separator, as the CSV exports ask for it (it may be longer
     // than one character; empty means ";").
     bool ok = false;
-    QString separator = QInputDialog::getText(this, u("Выбор разделителя."), u("Введите разделитель"),
-                                              QLineEdit::Normal, QStringLiteral(";"), &ok);
+    QString separator;
+    {
+        // Wide enough for its title beside the title bar's buttons (the
+        // input's own width cut it).
+        QInputDialog input(this);
+        input.setWindowTitle(u("Выбор разделителя."));
+        input.setLabelText(u("Введите разделитель"));
+        input.setTextEchoMode(QLineEdit::Normal);
+        input.setTextValue(QStringLiteral(";"));
+        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
+        ok = input.exec() == QDialog::Accepted;
+        separator = input.textValue();
+    }
     if (!ok)
         return;
     if (separator.isEmpty())

@@ -78,8 +78,19 @@ void EntityCsvProcedureBusinessLogic::executeOperation(const QString &operation,
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
     bool ok = false;
-    QString separator = QInputDialog::getText(nullptr, u("Выбор разделителя."), u("Введите разделитель"),
-                                              QLineEdit::Normal, QStringLiteral(";"), &ok);
+    QString separator;
+    {
+        // Wide enough for its title beside the title bar's buttons (the
+        // input's own width cut it).
+        QInputDialog input(nullptr);
+        input.setWindowTitle(u("Выбор разделителя."));
+        input.setLabelText(u("Введите разделитель"));
+        input.setTextEchoMode(QLineEdit::Normal);
+        input.setTextValue(QStringLiteral(";"));
+        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
+        ok = input.exec() == QDialog::Accepted;
+        separator = input.textValue();
+    }
     if (!ok)
         return;
     if (separator.isEmpty())

@@ -9,6 +9,17 @@
 #include "objectproperty.h"
 #include "systemutils.h"
 
+namespace {
+
+// The dialog of that controller shows no pending changes.
+void markUnchanged(QObject *controller)
+{
+    if (controller)
+        QMetaObject::invokeMethod(controller, "dataChanged", Qt::DirectConnection, Q_ARG(bool, false));
+}
+
+} // namespace
+
 SetFunctionalFeaturesProcedureBusinessLogic::SetFunctionalFeaturesProcedureBusinessLogic(
     const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo)
     : ProcedureBusinessLogic(objectInfo, parentObjectInfo)
@@ -49,10 +60,9 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
     if (dialog) {
         BaseController *controller =
             zvvaluesetup::findController(dialog, QStringLiteral("КонтроллерРедактораФункциональныхОсобенностей"));
-        if (controller) {
+        lastController = controller;
+        if (controller)
             connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
-            connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
-        }
         for (const ObjectHelper::FunctionalFeatureCache &feature : objectHelper->getFunctionalFeatures()) {
             const QVariant value = loaded.contains(feature.name) ? loaded.value(feature.name) : QVariant(feature.value);
             zvvaluesetup::addFieldFrame(dialog, controller,
@@ -60,9 +70,14 @@ void SetFunctionalFeaturesProcedureBusinessLogic::executeOperation(const QString
                                                               feature.typeInfo, value, false),
                                         fieldEdits);
         }
+        if (controller) {
+            dialogs.insert(controller, fieldEdits);
+            connect(controller, &QObject::destroyed, this, [this](QObject *gone) { dialogs.remove(gone); });
+        }
         dialog->refreshWidget();
         zvvaluesetup::arrangeFieldFrames(dialog);
         dialog->showWidget();
+        markUnchanged(controller);
     }
     emit dataChanged(false);
 }
@@ -71,8 +86,12 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
 {
     if (!objectHelper || !objectDataHelper)
         return;
+    // The dialog whose controller asks (the last one when called directly).
+    QObject *controller = sender() ? sender() : lastController.data();
+    const auto dialog = dialogs.constFind(controller);
+    const QList<FieldEditPointer> dialogEdits = dialog != dialogs.constEnd() ? *dialog : fieldEdits;
     QList<FieldEdit *> edits;
-    for (QObject *object : qAsConst(fieldEdits))
+    for (QObject *object : dialogEdits)
         if (auto *edit = qobject_cast<FieldEdit *>(object))
             edits.append(edit);
     // The dialog writes the values it shows over those stored now; a value
@@ -112,6 +131,7 @@ void SetFunctionalFeaturesProcedureBusinessLogic::save()
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         objectHelper->setFunctionalFeatureValue(it.key(), it.value().toBool());
     operationFinished(QStringLiteral("SAVE"), saved, ObjectPropertyList());
+    markUnchanged(controller);
     emit dataChanged(false);
 }
 

@@ -4,6 +4,9 @@
 #include "dictbusinesslogic.h"
 #include "objects/objectwidget.h"
 
+#include <QHash>
+#include <QPointer>
+
 // The procedure "SetFunctionalFeatures": a dialog
 // ("setFunctionalFeaturesDialog" of the data storage) with a field frame
 // per functional feature; saving puts the values (as booleans) into the
@@ -24,7 +27,13 @@ private slots:
     void save();
 
 private:
+    // The editors of the dialog the last operation opened.
     QList<FieldEditPointer> fieldEdits;
+    // One logic serves every dialog it opened: a dialog's save stores that
+    // dialog's editors and clears the change mark of that dialog alone
+    // (the editors by the dialog's controller).
+    QHash<const QObject *, QList<FieldEditPointer>> dialogs;
+    QPointer<QObject> lastController;
 };
 
 class SetFunctionalFeaturesProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -114,6 +115,18 @@ inline void showDialog(ObjectWidget *dialog)
 {
     if (dialog)
         dialog->refreshWidget();
+}
+
+// Refreshes the dialog and then shows it, as a form is run after it was
+// made; a modal dialog has run by the end of its refresh and may be gone.
+inline void refreshAndShow(ObjectWidget *dialog)
+{
+    const QPointer<ObjectWidget> alive(dialog);
+    if (!alive)
+        return;
+    alive->refreshWidget();
+    if (alive)
+        alive->showWidget();
 }
 
 inline ObjectWidget *partOf(ObjectWidget *dialog, const QString &name)

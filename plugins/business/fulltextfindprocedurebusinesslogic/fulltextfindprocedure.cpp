@@ -13,6 +13,7 @@
 #include "systemutils.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QSet>
 #include <QLineEdit>
 
@@ -92,21 +93,24 @@ void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operati
         title = text("Поиск: %1").arg(objectHelper->fillObjectCaption(ObjectInfo(QStringLiteral("dict_table"), scopeTable)));
     // A form of the project's own: it shows the procedure, connected to this
     // logic ("ДиалогПоиска" sends userSignal, the script gets the page).
-    if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
-        ObjectPropertyList extended = properties;
-        const auto connect = [&](const char *call, const char *handler) {
-            extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-                QStringLiteral("connect"), QLatin1String(call), text("ДиалогПоиска"), QLatin1String(handler), this, true));
-        };
-        connect("userSignal(int,QVariant)", "1onSearchButtonClicked(int,QVariant)");
-        connect("userSignal(int,QVariant)", "1onSearchResultLinkClicked(int,QVariant)");
-        connect("onShowHelpSignal()", "1showHelp()");
+    ObjectPropertyList extended = properties;
+    const auto connectForm = [&](const char *call, const char *handler) {
         extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-            QStringLiteral("connect"), QStringLiteral("2showHtml(QString)"), this, QStringLiteral("setHtmlFilePath(path)"),
-            QString(), QVariantMap(), QStringLiteral("Процедура.Search"), true));
+            QStringLiteral("connect"), QLatin1String(call), text("ДиалогПоиска"), QLatin1String(handler), this, true));
+    };
+    connectForm("userSignal(int,QVariant)", "1onSearchButtonClicked(int,QVariant)");
+    connectForm("userSignal(int,QVariant)", "1onSearchResultLinkClicked(int,QVariant)");
+    connectForm("onShowHelpSignal()", "1showHelp()");
+    extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("2showHtml(QString)"), this, QStringLiteral("setHtmlFilePath(path)"),
+        QString(), QVariantMap(), QStringLiteral("Процедура.Search"), true));
+    if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Search")))) {
         BaseBusinessLogic::executeOperation(operation, extended);
         return;
     }
+    // The procedure's script answers first, as it does before a form.
+    if (answerByScript(operation, extended))
+        return;
     if (!searchWindow) {
         searchWindow = new zvsearch::SearchWindow(text("ДиалогПоиска"), text("Поиск"), true);
         connect(searchWindow, &zvsearch::SearchWindow::userSignal, this,
@@ -140,6 +144,16 @@ bool FullTextFindProcedureBusinessLogic::setSearchScope(quint64 tableId)
 QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searchText, bool inHistory,
                                                             quint64 onlyTableId)
 {
+    return searchStatement(searchText, inHistory, onlyTableId, zvsearch::SearchProgress(), nullptr);
+}
+
+QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searchText, bool inHistory,
+                                                            quint64 onlyTableId,
+                                                            const zvsearch::SearchProgress &progress,
+                                                            bool *cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
     if (!objectHelper)
         return QString();
     const bool withFullText = !zvsearch::fullTextQuery(searchText).isEmpty();
@@ -154,10 +168,20 @@ QString FullTextFindProcedureBusinessLogic::searchStatement(const QString &searc
         if (historyTable.tableName.isEmpty())
             return QString();
     }
-    QStringList parts;
+    QList<ObjectInfo> tables;
     for (const ObjectInfo &table : zvsearch::searchableTables()) {
-        if (onlyTableId != 0 && table.objectId != onlyTableId)
-            continue;
+        if (onlyTableId == 0 || table.objectId == onlyTableId)
+            tables << table;
+    }
+    progress.begin(text("Формирование запроса для поиска"), tables.size());
+    QStringList parts;
+    qint64 step = 0;
+    for (const ObjectInfo &table : qAsConst(tables)) {
+        if (!progress.goOn(++step)) {
+            if (cancelled)
+                *cancelled = true;
+            return QString();
+        }
         const FieldInfo description = objectHelper->getObject(QString(), table, ObjectInfo(), true);
         if (!inHistory) {
             // The history tables of the project hold copies, not data.
@@ -201,97 +225,123 @@ QueryBindValueList FullTextFindProcedureBusinessLogic::searchBinds(const QString
 
 QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bool inHistory)
 {
+    // The wait dialog's cancel ends the search; whatever mode the dialog
+    // was in before is put back on every way out.
+    QString savedMode;
+    QVariantMap savedProperties;
+    if (systemUtils) {
+        systemUtils->showWaitDialog(true, false);
+        savedMode = systemUtils->getWaitDialogMode();
+        savedProperties = systemUtils->getWaitDialogProperties().toMap();
+    }
+    const QString url = search(searchText, inHistory, zvsearch::waitDialogProgress());
+    if (systemUtils) {
+        systemUtils->setWaitDialogMode(savedMode, savedProperties);
+        systemUtils->hideWaitDialog(QString(), true);
+    }
+    return url;
+}
+
+QString FullTextFindProcedureBusinessLogic::search(const QString &searchText, bool inHistory,
+                                                   const zvsearch::SearchProgress &progress)
+{
     ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Search for" << searchText
                           << (inHistory ? "in the change history" : "in the data");
     searchResults.clear();
     foundCount = 0;
     groupedCount = 0;
-    const QString statement = searchStatement(searchText, inHistory, scopeTable);
-    if (!statement.isEmpty() && queryExecutor) {
-        if (systemUtils)
-            systemUtils->showWaitDialog(false, false);
-        const QueryExecutor::QueryResult result = searchRun.run(statement, searchBinds(searchText));
-        if (result.result) {
-            const int rows = result.records.size();
-            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << rows;
-            // The rights filter comes first: the records of each table the
-            // user may read (re-read through the table's content unit, his
-            // record filters applied). Rows of the others are neither shown
-            // nor counted, so they cannot push his hits out of the page nor
-            // tell of records he may not see.
-            QHash<quint64, SearchResultTable> found;
-            QList<quint64> tableOrder;
-            for (int i = 0; i < rows; ++i) {
-                const QVariant &row = result.records.at(i);
-                const quint64 tableId = result.getRecordValue(0, row).toULongLong();
-                const quint64 itemId = result.getRecordValue(6, row).toULongLong();
-                auto table = found.find(tableId);
-                if (table == found.end()) {
-                    table = found.insert(tableId, SearchResultTable());
-                    table->tableId = tableId;
-                    tableOrder << tableId;
-                }
-                bool known = false;
-                for (const SearchResultItem &item : qAsConst(table->items))
-                    known = known || item.itemId == itemId;
-                if (!known) {
-                    SearchResultItem item;
-                    item.itemId = itemId;
-                    table->items << item;
-                }
+    bool cancelled = false;
+    const QString statement = searchStatement(searchText, inHistory, scopeTable, progress, &cancelled);
+    // A cancel, or nothing to search: the window keeps the page it shows.
+    if (cancelled || statement.isEmpty() || !queryExecutor)
+        return QString();
+    progress.begin(text("Выполнение запроса поиска"), 0);
+    const QueryExecutor::QueryResult result = searchRun.run(statement, searchBinds(searchText));
+    if (result.result) {
+        const int rows = result.records.size();
+        ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows found:" << rows;
+        // The rights filter comes first: the records of each table the
+        // user may read (re-read through the table's content unit, his
+        // record filters applied). Rows of the others are neither shown
+        // nor counted, so they cannot push his hits out of the page nor
+        // tell of records he may not see.
+        QHash<quint64, SearchResultTable> found;
+        QList<quint64> tableOrder;
+        for (int i = 0; i < rows; ++i) {
+            const QVariant &row = result.records.at(i);
+            const quint64 tableId = result.getRecordValue(0, row).toULongLong();
+            const quint64 itemId = result.getRecordValue(6, row).toULongLong();
+            auto table = found.find(tableId);
+            if (table == found.end()) {
+                table = found.insert(tableId, SearchResultTable());
+                table->tableId = tableId;
+                tableOrder << tableId;
             }
-            QHash<quint64, QSet<quint64>> visible;
-            for (quint64 tableId : qAsConst(tableOrder)) {
-                const QList<quint64> ids = zvsearch::filterVisibleItems(found.value(tableId));
-                visible.insert(tableId, QSet<quint64>(ids.begin(), ids.end()));
-            }
-            // A result's links open it as a record of its own table (an order
-            // under the function table's logic and form, not a dictionary's).
-            QHash<quint64, QString> purposes;
-            for (const ObjectInfo &searched : zvsearch::searchableTables())
-                purposes.insert(searched.objectId, searched.objectPurpose);
-            QHash<quint64, SearchResultTable> tables;
-            for (int i = 0; i < rows; ++i) {
-                const QVariant &row = result.records.at(i);
-                const quint64 tableId = result.getRecordValue(0, row).toULongLong();
-                const quint64 itemId = result.getRecordValue(6, row).toULongLong();
-                if (!visible.value(tableId).contains(itemId))
-                    continue;
-                ++foundCount;
-                // At most 100 of the rows he may see are grouped; the rest
-                // are counted as not shown.
-                if (groupedCount >= 100)
-                    continue;
-                ++groupedCount;
-                const ObjectInfo tableInfo(QStringLiteral("dict_table"), tableId);
-                if (!tables.contains(tableId)) {
-                    SearchResultTable table;
-                    table.tableId = tableId;
-                    const QString purpose = purposes.value(tableId);
-                    if (!purpose.isEmpty())
-                        table.objectPurpose = purpose;
-                    table.caption = objectHelper->fillObjectCaption(tableInfo, false, DBUtils::defaultConnectionName);
-                    table.alias = objectHelper->fillObjectAlias(tableInfo, ObjectInfo(), false,
-                                                                DBUtils::defaultConnectionName);
-                    tables.insert(tableId, table);
-                }
+            bool known = false;
+            for (const SearchResultItem &item : qAsConst(table->items))
+                known = known || item.itemId == itemId;
+            if (!known) {
                 SearchResultItem item;
                 item.itemId = itemId;
-                const QString itemPurpose =
-                    objectHelper->getTableItemPurpose(ObjectInfo(tables.value(tableId).objectPurpose, tableId));
-                if (!itemPurpose.isEmpty())
-                    item.objectPurpose = itemPurpose;
-                item.caption = ObjectDataHelper::getItemCaption(tableInfo, item.itemId);
-                SearchResultPosition position;
-                position.fieldComment = result.getRecordValue(5, row).toString();
-                position.highlightedText = result.getRecordValue(8, row).toString();
-                position.searchRank = result.getRecordValue(9, row).toString();
-                zvsearch::mergeRow(searchResults, tables.value(tableId), item, position);
+                table->items << item;
             }
-            ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows the user may see:" << foundCount;
         }
-        if (systemUtils)
-            systemUtils->hideWaitDialog(QString(), true);
+        QHash<quint64, QSet<quint64>> visible;
+        for (quint64 tableId : qAsConst(tableOrder)) {
+            const QList<quint64> ids = zvsearch::filterVisibleItems(found.value(tableId));
+            visible.insert(tableId, QSet<quint64>(ids.begin(), ids.end()));
+        }
+        QList<int> visibleRows;
+        for (int i = 0; i < rows; ++i) {
+            const QVariant &row = result.records.at(i);
+            if (visible.value(result.getRecordValue(0, row).toULongLong())
+                    .contains(result.getRecordValue(6, row).toULongLong()))
+                visibleRows << i;
+        }
+        // At most 100 of the rows he may see are grouped; the rest are
+        // counted as not shown.
+        foundCount = visibleRows.size();
+        const int toGroup = std::min(100, foundCount);
+        progress.begin(text("Отображение результатов поиска"), toGroup);
+        // A result's links open it as a record of its own table (an order
+        // under the function table's logic and form, not a dictionary's).
+        QHash<quint64, QString> purposes;
+        for (const ObjectInfo &searched : zvsearch::searchableTables())
+            purposes.insert(searched.objectId, searched.objectPurpose);
+        QHash<quint64, SearchResultTable> tables;
+        for (int i = 0; i < toGroup; ++i) {
+            const QVariant &row = result.records.at(visibleRows.at(i));
+            const quint64 tableId = result.getRecordValue(0, row).toULongLong();
+            const quint64 itemId = result.getRecordValue(6, row).toULongLong();
+            ++groupedCount;
+            const ObjectInfo tableInfo(QStringLiteral("dict_table"), tableId);
+            if (!tables.contains(tableId)) {
+                SearchResultTable table;
+                table.tableId = tableId;
+                const QString purpose = purposes.value(tableId);
+                if (!purpose.isEmpty())
+                    table.objectPurpose = purpose;
+                table.caption = objectHelper->fillObjectCaption(tableInfo, false, DBUtils::defaultConnectionName);
+                table.alias = objectHelper->fillObjectAlias(tableInfo, ObjectInfo(), false,
+                                                            DBUtils::defaultConnectionName);
+                tables.insert(tableId, table);
+            }
+            SearchResultItem item;
+            item.itemId = itemId;
+            const QString itemPurpose =
+                objectHelper->getTableItemPurpose(ObjectInfo(tables.value(tableId).objectPurpose, tableId));
+            if (!itemPurpose.isEmpty())
+                item.objectPurpose = itemPurpose;
+            item.caption = ObjectDataHelper::getItemCaption(tableInfo, item.itemId);
+            SearchResultPosition position;
+            position.fieldComment = result.getRecordValue(5, row).toString();
+            position.highlightedText = result.getRecordValue(8, row).toString();
+            position.searchRank = result.getRecordValue(9, row).toString();
+            zvsearch::mergeRow(searchResults, tables.value(tableId), item, position);
+            if (!progress.goOn(i))
+                return QString();
+        }
+        ZV_LOG(Log::Messages) << "FullTextFindProcedureBusinessLogic::Rows the user may see:" << foundCount;
     }
     return writeResultPage();
 }
@@ -305,9 +355,25 @@ QString FullTextFindProcedureBusinessLogic::writeResultPage()
 
 QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quint64 itemId)
 {
+    if (systemUtils)
+        systemUtils->showWaitDialog(true, false);
+    const QString url = showReferences(tableId, itemId, zvsearch::waitDialogProgress());
+    if (systemUtils)
+        systemUtils->hideWaitDialog(QString(), true);
+    return url;
+}
+
+QString FullTextFindProcedureBusinessLogic::showReferences(quint64 tableId, quint64 itemId,
+                                                           const zvsearch::SearchProgress &progress)
+{
     int total = 0;
-    const QList<zvsearch::FoundLink> links =
-        zvsearch::findReferringRecords(ObjectInfo(QStringLiteral("dict_table"), tableId), itemId, &total);
+    bool cancelled = false;
+    const QList<zvsearch::FoundLink> links = zvsearch::findReferringRecords(
+        ObjectInfo(QStringLiteral("dict_table"), tableId), itemId, &total, progress, &cancelled);
+    // A cancel attaches nothing and keeps the page shown, whose link still
+    // offers the references.
+    if (cancelled)
+        return QString();
     for (SearchResultTable &table : searchResults) {
         if (table.tableId != tableId)
             continue;

@@ -25,12 +25,23 @@ public:
     // the bind values of searchBinds); onlyTableId, when not 0, keeps it to
     // that one table (among those the user may read).
     static QString searchStatement(const QString &searchText, bool inHistory, quint64 onlyTableId = 0);
+    // The same with one progress step per table, each of which may cancel
+    // (*cancelled set, the statement empty).
+    static QString searchStatement(const QString &searchText, bool inHistory, quint64 onlyTableId,
+                                   const zvsearch::SearchProgress &progress, bool *cancelled);
     static QueryBindValueList searchBinds(const QString &searchText);
-    // Runs a search: fills the groups and writes the page; its URL, or
-    // empty when the page could not be written.
+    // Runs a search in the wait dialog, which may cancel it: fills the
+    // groups and writes the page; its URL, or empty when nothing was
+    // written: the page could not be written, there was nothing to search
+    // (no searchable column, in history mode no table that keeps history)
+    // or the user cancelled while the statement was built or the rows
+    // grouped (the groups gathered so far are kept).
     QString search(const QString &searchText, bool inHistory);
-    // Attaches the records referring to that record and writes the page again.
+    QString search(const QString &searchText, bool inHistory, const zvsearch::SearchProgress &progress);
+    // Attaches the records referring to that record and writes the page
+    // again; empty, with nothing attached, when the user cancelled.
     QString showReferences(quint64 tableId, quint64 itemId);
+    QString showReferences(quint64 tableId, quint64 itemId, const zvsearch::SearchProgress &progress);
 
     const QList<zvsearch::SearchResultTable> &results() const { return searchResults; }
     int lastFoundCount() const { return foundCount; }

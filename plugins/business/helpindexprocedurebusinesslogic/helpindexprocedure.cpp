@@ -36,15 +36,18 @@ void HelpIndexProcedureBusinessLogic::executeOperation(const QString &operation,
                                                 text("Имя cправки"), 0);
         }
     }
+    ObjectPropertyList extended = properties;
+    extended << ObjectPropertyPointer(new ObjectQVariantProperty(
+        QStringLiteral("settingsMap"),
+        QVariantMap{{QStringLiteral("nameModule"), names.moduleName},
+                    {QStringLiteral("primaryNameModule"), names.primaryModuleName}},
+        true));
     if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("Help")))) {
-        ObjectPropertyList extended = properties;
-        extended << ObjectPropertyPointer(new ObjectQVariantProperty(
-            QStringLiteral("settingsMap"),
-            QVariantMap{{QStringLiteral("nameModule"), names.moduleName},
-                        {QStringLiteral("primaryNameModule"), names.primaryModuleName}},
-            true));
         BaseBusinessLogic::executeOperation(operation, extended);
-    } else {
+    } else if (!answerByScript(operation, extended)) {
+        // Without a form of the project's own the help window stands in for
+        // it, after the procedure's script (which gets the names as the
+        // form would) has let the operation pass.
         const auto modal = qSharedPointerDynamicCast<ObjectQVariantProperty>(
             objectHelper ? objectHelper->findProperty(properties, QStringLiteral("modal"), QString())
                          : ObjectPropertyPointer());

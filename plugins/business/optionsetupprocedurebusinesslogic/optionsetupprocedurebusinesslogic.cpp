@@ -26,6 +26,13 @@ QList<FieldEdit *> editsOf(const QList<FieldEditPointer> &objects)
 
 const char systemValuesRefusal[] = "Системные значения параметров изменяет только администратор";
 
+// The dialog of that controller shows no pending changes.
+void markUnchanged(QObject *controller)
+{
+    if (controller)
+        QMetaObject::invokeMethod(controller, "dataChanged", Qt::DirectConnection, Q_ARG(bool, false));
+}
+
 } // namespace
 
 OptionSetupProcedureBusinessLogic::OptionSetupProcedureBusinessLogic(const ObjectInfo &objectInfo,
@@ -89,10 +96,9 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
                                                       QStringLiteral("ОкноРедактораОпций"), dialogProperties);
     if (dialog) {
         BaseController *controller = zvvaluesetup::findController(dialog, QStringLiteral("КонтроллерРедактораОпций"));
-        if (controller) {
+        lastController = controller;
+        if (controller)
             connect(controller, SIGNAL(customSaveStart()), this, SLOT(save()));
-            connect(this, SIGNAL(dataChanged(bool)), controller, SLOT(dataChanged(bool)));
-        }
         for (const ObjectHelper::OptionCache &option : objectHelper->getOptions()) {
             if (option.isConst || (userValues && option.isSystem))
                 continue;
@@ -101,9 +107,14 @@ void OptionSetupProcedureBusinessLogic::executeOperation(const QString &operatio
                 zvvaluesetup::fieldOf(option.name, option.comment, option.description, option.typeInfo, value, true);
             zvvaluesetup::addFieldFrame(dialog, controller, field, fieldEdits);
         }
+        if (controller) {
+            dialogs.insert(controller, Dialog{fieldEdits, userValues});
+            connect(controller, &QObject::destroyed, this, [this](QObject *gone) { dialogs.remove(gone); });
+        }
         dialog->refreshWidget();
         zvvaluesetup::arrangeFieldFrames(dialog);
         dialog->showWidget();
+        markUnchanged(controller);
     }
     emit dataChanged(false);
 }
@@ -122,12 +133,16 @@ void OptionSetupProcedureBusinessLogic::save()
 {
     if (!objectHelper || !objectDataHelper)
         return;
-    if (!userValues && !SecurityHelper::currentUserIsAdministrator()) {
+    // The dialog whose controller asks (the last one when called directly).
+    QObject *controller = sender() ? sender() : lastController.data();
+    const auto dialog = dialogs.constFind(controller);
+    const bool ownValues = dialog != dialogs.constEnd() ? dialog->userValues : userValues;
+    if (!ownValues && !SecurityHelper::currentUserIsAdministrator()) {
         refuse(QString::fromUtf8(systemValuesRefusal), ObjectPropertyList());
         return;
     }
-    const QList<FieldEdit *> edits = editsOf(fieldEdits);
-    const quint64 user = userValues ? globalProjectSettings.getUser().id : 0;
+    const QList<FieldEdit *> edits = editsOf(dialog != dialogs.constEnd() ? dialog->edits : fieldEdits);
+    const quint64 user = ownValues ? globalProjectSettings.getUser().id : 0;
     // The dialog writes the values it shows over those stored now; a value
     // it does not show stays as it is.
     bool readable = false;
@@ -170,6 +185,7 @@ void OptionSetupProcedureBusinessLogic::save()
         if (style)
             styleHelper->reloadAllStyleSheetsWithImagesTakenFromStyleOptions();
     }
+    markUnchanged(controller);
     emit dataChanged(false);
 }
 

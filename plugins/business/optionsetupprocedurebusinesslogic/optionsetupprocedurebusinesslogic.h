@@ -4,6 +4,9 @@
 #include "dictbusinesslogic.h"
 #include "objects/objectwidget.h"
 
+#include <QHash>
+#include <QPointer>
+
 // The procedure "SetOptions": a dialog ("setOptionsDialog" of the data
 // storage) with a field frame per option that is not constant, the current
 // user's own values (system options left out) or, for a super user who
@@ -34,8 +37,21 @@ private:
     // Shows the reason and records the operation as failed.
     void refuse(const QString &reason, const ObjectPropertyList &properties);
 
+    // The editors and the set (the user's or the system values) of the
+    // dialog the last operation opened.
     QList<FieldEditPointer> fieldEdits;
     bool userValues = true;
+    // One logic serves every dialog it opened, each open as long as the
+    // user likes: a dialog's save stores that dialog's editors into the
+    // set it was opened for, and clears the change mark of that dialog
+    // alone (by its controller).
+    struct Dialog
+    {
+        QList<FieldEditPointer> edits;
+        bool userValues = true;
+    };
+    QHash<const QObject *, Dialog> dialogs;
+    QPointer<QObject> lastController;
 };
 
 class OptionSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -43,19 +43,23 @@ void ReferencesFinderProcedureBusinessLogic::executeOperation(const QString &ope
         return;
     // A form of the project's own shows the page ("searchResultHtmlFileURL")
     // and reports clicked links and help to this logic.
+    ObjectPropertyList extended = properties;
+    const QString dialog = QStringLiteral("ДиалогПоискаСсылокНаОбъект");
+    extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("onSearchResultWebFrameLinkClicked(QString)"), dialog,
+        QStringLiteral("1onSearchResultLinkClicked(QString)"), this, true));
+    extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("onShowHelpSignal()"), dialog, QStringLiteral("1showHelp()"), this,
+        true));
+    extended << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("searchResultHtmlFileURL"), url, false));
     if (zvhelp::procedureHasOwnForm(zvhelp::procedureKey(QStringLiteral("FindLinks")))) {
-        ObjectPropertyList extended = properties;
-        const QString dialog = QStringLiteral("ДиалогПоискаСсылокНаОбъект");
-        extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-            QStringLiteral("connect"), QStringLiteral("onSearchResultWebFrameLinkClicked(QString)"), dialog,
-            QStringLiteral("1onSearchResultLinkClicked(QString)"), this, true));
-        extended << ObjectPropertyPointer(new ObjectCallHandlerProperty(
-            QStringLiteral("connect"), QStringLiteral("onShowHelpSignal()"), dialog, QStringLiteral("1showHelp()"), this,
-            true));
-        extended << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("searchResultHtmlFileURL"), url, false));
         BaseBusinessLogic::executeOperation(operation, extended);
         return;
     }
+    // The procedure's script answers first (it gets the page), as it does
+    // before a form.
+    if (answerByScript(operation, extended))
+        return;
     if (!linksWindow) {
         linksWindow = new zvsearch::SearchWindow(QStringLiteral("ДиалогПоискаСсылокНаОбъект"),
                                                  QStringLiteral("Ссылки на объект"), false);

@@ -3,13 +3,15 @@
 
 #include "fieldsetupdialog.h"
 #include "fieldsetuprows.h"
+#include "sortrows.h"
 
 #include "log.h"
+#include "objectguihelper/objectguihelper.h"
+#include "systemutils.h"
 
 #include <QApplication>
 #include <QDataStream>
 #include <QDropEvent>
-#include <QJsonDocument>
 #include <QMimeData>
 #include <QTreeWidget>
 
@@ -17,18 +19,20 @@ using namespace zvfieldsetup;
 
 namespace {
 
-const char *const dialogName = "ОкноРедактораСортировки";
+const char *const windowName = "ОкноРедактораСортировки";
+const char *const editorName = "ФреймРедактораСортировки";
 const char *const treeName = "ДеревоПолейСортировки";
-const char *const editorName = "РедакторСортировки";
 
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
-QString toJson(const QVariantList &list)
+QList<FieldInfo> fieldsOf(const ObjectPropertyList &properties, const QString &name, bool *found)
 {
-    return QString::fromUtf8(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact));
+    const auto property = qSharedPointerObjectCast<ObjectFieldsProperty>(ObjectProperty::findInList(properties, name));
+    *found = !property.isNull();
+    return property ? property->fieldInfos : QList<FieldInfo>();
 }
 
 } // namespace
@@ -40,119 +44,139 @@ SortSetupProcedureBusinessLogic::SortSetupProcedureBusinessLogic(const ObjectInf
     setObjectName(QStringLiteral("SortSetupProcedureBusinessLogic"));
 }
 
-QVariantList SortSetupProcedureBusinessLogic::sortSettings(const QList<FieldInfo> &sorts)
-{
-    QVariantList list;
-    for (const FieldInfo &sort : sorts) {
-        const QString order = sort.properties.value(QStringLiteral("so")).toString();
-        list << QVariantMap{{QStringLiteral("fieldMetaAlias"), sort.fieldMetaAlias},
-                            {QStringLiteral("sortOrder"), order.isEmpty() ? QStringLiteral("ASC") : order}};
-    }
-    return list;
-}
-
 void SortSetupProcedureBusinessLogic::executeOperation(const QString &operation, const ObjectPropertyList &properties)
 {
     Q_UNUSED(operation)
-    FieldsHelper *helper = fieldsHelperOf(properties);
-    if (!helper)
+    if (ObjectProperty::findInList(properties, QStringLiteral("fieldsHelperObject")))
+        fieldsHelper = fieldsHelperOf(properties);
+    bool found = false;
+    QList<FieldInfo> given = fieldsOf(properties, QStringLiteral("settingFields"), &found);
+    if (found)
+        settingFields = given;
+    given = fieldsOf(properties, QStringLiteral("settingFieldGroups"), &found);
+    if (found)
+        settingFieldGroups = given;
+    given = fieldsOf(properties, QStringLiteral("settingSorts"), &found);
+    if (found)
+        settingSorts = given;
+    if (!fieldsHelper && settingFields.isEmpty() && settingFieldGroups.isEmpty())
         return;
-    fieldsHelper = helper;
-    refreshReceiver = refreshReceiverOf(properties);
-    refreshMethod = refreshMethodOf(properties);
-    shownFields.clear();
-    for (FieldInfo field : prepareMainFields(*helper)) {
-        if (field.properties.value(QStringLiteral("isGroup")).toBool())
-            continue;
-        field.properties.insert(QStringLiteral("treeItemGroupName"), QString());
-        field.properties.insert(QStringLiteral("cf"), true);
-        shownFields << field;
+    refreshReceiverProperty = ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver"));
+    refreshMethodProperty = ObjectProperty::findInList(properties, QStringLiteral("refreshMethod"));
+
+    QList<FieldInfo> fields = fieldsHelper ? fieldsHelper->getAllFields() : settingFields;
+    QList<FieldInfo> groups = fieldsHelper ? fieldsHelper->getFieldGroups() : settingFieldGroups;
+    QList<FieldInfo> displayed;
+    if (fieldsHelper) {
+        const QList<FieldInfo> tableFields = fieldsHelper->getFields();
+        const QList<FieldInfo> tableGroups =
+            zvsortrows::usedGroups(fieldsHelper->getFieldGroups(),
+                                   zvsortrows::emptyFieldGroups(tableFields, fieldsHelper->getFieldGroups()));
+        displayed = fieldsHelper->getDisplayedFields(fieldsHelper->getSetting(), tableFields, tableGroups, true,
+                                                     QString());
+        QList<FieldInfo> shownGroups = fieldsHelper->getDisplayedFieldGroups(fieldsHelper->getSetting(), tableFields,
+                                                                            tableGroups, true, QString());
+        displayed << zvsortrows::usedGroups(shownGroups, zvsortrows::emptyFieldGroups(tableFields, shownGroups));
     }
-    ObjectPropertyList dialogProperties;
-    dialogProperties << valueProperty(QStringLiteral("windowTitle"),
-                                      text("Сортировка: %1").arg(tableCaption(helper)));
-    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
-                                      toJson(makeFieldTreeItems(shownFields, treeItemCounter)), QStringList{text(treeName)});
-    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"), toJson(fieldTreeColumns()),
-                                      QStringList{text(treeName)});
-    auto *sorts = new ObjectFieldsProperty(QStringLiteral("settingSorts"), helper->getSorts());
+    const QList<FieldInfo> entries = zvsortrows::fieldsWithDisplayedOrder(fields, groups, displayed);
+
+    ObjectPropertyList windowProperties;
+    windowProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"),
+                                      systemUtils->variantListToJson(zvsortrows::treeColumns(), true));
+    windowProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"),
+                                      systemUtils->variantListToJson(zvsortrows::treeRows(entries), true));
+    auto *sorts =
+        new ObjectFieldsProperty(QStringLiteral("settingSorts"), fieldsHelper ? fieldsHelper->getSorts() : settingSorts);
     sorts->privateProperty = false;
-    sorts->targetNames = QStringList{text(editorName)};
-    dialogProperties << ObjectPropertyPointer(sorts);
-    for (const char *name : {"refreshReceiver", "refreshMethod", "fieldsHelperObject"}) {
-        if (const ObjectPropertyPointer incoming = findIncoming(properties, QLatin1String(name)))
-            dialogProperties << incoming;
-    }
-    if (dialog)
-        closeDialog(dialog);
-    dialog = createDialog(text(dialogName), dialogClass(QStringLiteral("setSortsDialog"), helper), dialogProperties);
-    if (!dialog) {
-        ZV_LOG(Log::Messages) << "SortSetupProcedureBusinessLogic::No dialog component";
+    windowProperties << ObjectPropertyPointer(sorts);
+    windowProperties << valueProperty(QStringLiteral("modal"),
+                                      objectHelper && objectHelper->checkProperty(properties, QStringLiteral("modal"), false),
+                                      QStringList(), true);
+    if (!fieldsHelper)
+        windowProperties << valueProperty(QStringLiteral("features"),
+                                          QVariantMap{{QStringLiteral("openedInEditor"), true}}, QStringList(), true);
+
+    ObjectWidget *created = createDialog(text(windowName), dialogClass(QStringLiteral("setSortsDialog"), fieldsHelper),
+                                         windowProperties);
+    if (!created) {
+        ZV_LOG(Log::Messages) << "SortSetupProcedureBusinessLogic::No window component";
         return;
     }
-    if (ObjectWidget *editor = partOf(dialog, text(editorName)))
-        connect(editor, SIGNAL(sendSortSettings(QVariantList)), this, SLOT(saveSorts(QVariantList)));
-    if (QTreeWidget *tree = treeOf(dialog, text(treeName))) {
-        tree->setDragEnabled(false);
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) { addCurrentField(); });
+    const QPointer<ObjectWidget> window(created);
+    for (int i = runs.size() - 1; i >= 0; --i) {
+        if (!runs.at(i).first)
+            runs.removeAt(i);
     }
-    const auto wire = [this](const char *name, auto slot) {
-        if (QAbstractButton *button = buttonOf(dialog, text(name)))
-            connect(button, &QAbstractButton::clicked, this, slot);
-    };
-    wire("КнопкаДобавитьСортировку", [this] { addCurrentField(); });
-    wire("КнопкаПоУмолчаниюСортировки", [this] { putDefaultSorts(dialog); });
-    connect(dialog, &ObjectBase::userSignal, this, &SortSetupProcedureBusinessLogic::resetToDefault);
-    wire("КнопкаПрименитьСортировку", [this] {
-        if (ObjectWidget *editor = partOf(dialog, text(editorName)))
-            QMetaObject::invokeMethod(editor, "save");
-    });
-    wire("КнопкаОтменыСортировки", [this] { closeDialog(dialog); });
-    treeOf(dialog, text(treeName));
-    showDialog(dialog);
+    runs << qMakePair(window, Run{fieldsHelper, refreshReceiverProperty, refreshMethodProperty});
+    window->connectVirtualSignal(QStringLiteral("sortsSaved(QVariantList)"), this,
+                                 QStringLiteral("1saveSorts(QVariantList)"));
+    connect(window, SIGNAL(userSignal(int, QVariant)), this, SLOT(resetToDefault(int, QVariant)));
+    // A double click on a field (or "Добавить") puts it below the keys
+    // already chosen.
+    if (QTreeWidget *tree = treeOf(window, text(treeName))) {
+        tree->setDragEnabled(true);
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this, window](QTreeWidgetItem *, int) { addCurrentField(window); });
+    }
+    if (QAbstractButton *add = buttonOf(window, text("КнопкаДобавитьСортировку")))
+        connect(add, &QAbstractButton::clicked, this, [this, window] { addCurrentField(window); });
+    refreshAndShow(window);
 }
 
-void SortSetupProcedureBusinessLogic::addCurrentField()
+SortSetupProcedureBusinessLogic::Run SortSetupProcedureBusinessLogic::runOf(QObject *from)
 {
-    QTreeWidget *tree = treeOf(dialog, text(treeName));
-    ObjectWidget *editor = partOf(dialog, text(editorName));
+    auto *object = qobject_cast<ObjectWidget *>(from);
+    ObjectWidget *root = object ? object->getRootWidget() : nullptr;
+    for (const auto &run : qAsConst(runs)) {
+        if (run.first && (run.first.data() == object || run.first.data() == root))
+            return run.second;
+    }
+    return Run{fieldsHelper, refreshReceiverProperty, refreshMethodProperty};
+}
+
+void SortSetupProcedureBusinessLogic::addCurrentField(ObjectWidget *window)
+{
+    QTreeWidget *tree = treeOf(window, text(treeName));
+    ObjectWidget *editor = partOf(window, text(editorName));
     QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
     QWidget *target = editor ? editor->getWidget() : nullptr;
-    if (!item || !target)
+    if (!item || !target || item->data(0, Qt::UserRole + 10).isValid())
         return;
     const QString alias = item->data(0, treeNameRole).toString();
-    for (const FieldInfo &field : qAsConst(shownFields)) {
-        if (field.fieldMetaAlias != alias)
-            continue;
-        // The editor takes fields as drops of "itemNames": hand it one.
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << field.fieldMetaAlias << captionOf(field) << field.fieldGroupMetaAlias;
-        QMimeData mime;
-        mime.setData(QStringLiteral("itemNames"), bytes);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        // The editor puts a dropped field on top; a chosen one goes last.
-        if (auto *keys = target->findChild<QTreeWidget *>()) {
-            if (keys->topLevelItemCount() > 1) {
-                keys->setCurrentItem(keys->topLevelItem(0));
-                for (int i = 1; i < keys->topLevelItemCount(); ++i)
-                    QMetaObject::invokeMethod(editor, "onItemMoveDownClicked");
-            }
-        }
+    if (alias.isEmpty() || item->childCount() > 0)
         return;
+    QString group;
+    if (QTreeWidgetItem *parent = item->parent())
+        group = parent->data(0, treeNameRole).toString();
+    // The editor takes fields as drops of "itemNames": hand it one.
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << alias << item->text(0) << group;
+    QMimeData mime;
+    mime.setData(QStringLiteral("itemNames"), bytes);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // The editor puts a dropped field on top; a chosen one goes last.
+    if (auto *keys = target->findChild<QTreeWidget *>()) {
+        if (keys->topLevelItemCount() > 1) {
+            keys->setCurrentItem(keys->topLevelItem(0));
+            for (int i = 1; i < keys->topLevelItemCount(); ++i)
+                QMetaObject::invokeMethod(editor, "onItemMoveDownClicked");
+        }
     }
 }
 
-void SortSetupProcedureBusinessLogic::saveSorts(QVariantList sorts)
+void SortSetupProcedureBusinessLogic::saveSorts(QVariantList sortsList)
 {
-    if (!fieldsHelper)
-        return;
-    fieldsHelper->saveSorts(sorts);
-    callRefresh(refreshReceiver, refreshMethod);
-    closeDialog(dialog);
+    const Run run = runOf(sender());
+    if (run.fieldsHelper)
+        run.fieldsHelper->saveSorts(sortsList);
+    const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(run.refreshReceiverProperty);
+    const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(run.refreshMethodProperty);
+    if (receiver && method && systemUtils)
+        systemUtils->execMethod(receiver->object.data(), method->value.toString(), Q_ARG(QVariantList, sortsList));
 }
 
 void SortSetupProcedureBusinessLogic::resetToDefault(int role, QVariant data)
@@ -160,29 +184,20 @@ void SortSetupProcedureBusinessLogic::resetToDefault(int role, QVariant data)
     Q_UNUSED(data)
     if (role != 0)
         return;
+    const Run run = runOf(sender());
+    if (!run.fieldsHelper)
+        return;
     auto *from = qobject_cast<ObjectWidget *>(sender());
-    if (!from)
+    ObjectWidget *root = from ? from->getRootWidget() : nullptr;
+    if (!root || !objectGuiHelper)
         return;
-    putDefaultSorts(from->getRootWidget() ? from->getRootWidget() : from);
-}
-
-void SortSetupProcedureBusinessLogic::putDefaultSorts(ObjectWidget *root)
-{
-    if (!fieldsHelper || !root)
-        return;
-    ObjectWidget *editor = partOf(root, text(editorName));
+    ObjectWidget *editor =
+        objectGuiHelper->getObjectWidgetByName(root, QStringLiteral("sortOrderFrame"), text(editorName));
     if (!editor)
         return;
-    auto *sorts = new ObjectFieldsProperty(QStringLiteral("settingSorts"), fieldsHelper->getDefaultSorts());
+    auto *sorts = new ObjectFieldsProperty(QStringLiteral("settingSorts"), run.fieldsHelper->getDefaultSorts());
     sorts->privateProperty = true;
-    // The editor keeps its other properties; only its sorts change.
-    ObjectPropertyList kept;
-    for (const ObjectPropertyPointer &property : editor->getProperties()) {
-        if (property && property->name != QLatin1String("settingSorts"))
-            kept << property;
-    }
-    kept << ObjectPropertyPointer(sorts);
-    editor->setProperties(kept);
+    editor->setProperties(ObjectPropertyList{ObjectPropertyPointer(sorts)});
     editor->refreshWidget();
 }
 

@@ -2,19 +2,26 @@
 
 #include "basebusinesslogiccreator.h"
 #include "dictbusinesslogic.h"
-#include "fieldshelper/fieldshelper.h"
-#include "objects/objectwidget.h"
 #include "fieldinfo.h"
+#include "fieldshelper/fieldshelper.h"
+#include "objectproperty.h"
+#include "objects/objectwidget.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 
 
-// The procedure "sortTable": the dialog "setSortsDialog" with the table's
-// fields and the sort order editor. A double click (or "Добавить") puts
-// the current field below the keys already chosen; "Применить" stores the
-// keys (settings kind 3 of the current user) and refreshes the table;
-// "По умолчанию" (or the dialog's userSignal with role 0) puts the data
-// unit's own sorts into the sort editor, stored only by a later apply.
+// The procedure "sortTable": the window "setSortsDialog" shows the table's
+// fields and groups with their displayed positions and hands the current
+// sorts to its sort editor frame. The window raises its virtual signal
+// "sortsSaved(QVariantList)" with the chosen keys, which are stored for the
+// current user before the caller's refresh method runs; its userSignal with
+// role 0 puts the data unit's own sorts into the sort editor frame
+// "ФреймРедактораСортировки". Without a fields helper the fields, groups
+// and sorts may come as lists ("settingFields", "settingFieldGroups",
+// "settingSorts"); the window then gets "features" {"openedInEditor": true}
+// and a save only calls the refresh method with the keys.
 class SortSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -22,28 +29,32 @@ class SortSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 public:
     SortSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
-
-    // Sort fields as the fields helper stores them.
-    static QVariantList sortSettings(const QList<FieldInfo> &sorts);
-
-public slots:
-    void saveSorts(QVariantList sorts);
-    void addCurrentField();
+    // The dialog of the latest execution while it is open (for tests).
+    Q_INVOKABLE QObject *currentDialog() const { return runs.isEmpty() ? nullptr : runs.last().first.data(); }
 
 private slots:
-    // Role 0: the default sorts into the sort editor of the dialog that
-    // sent it; other roles, or no fields helper, do nothing.
+    void saveSorts(QVariantList sortsList);
     void resetToDefault(int role, QVariant data);
 
 private:
-    void putDefaultSorts(ObjectWidget *root);
+    // What one execution set: the window it opened answers to it, so a
+    // window left open is never applied to a later window's table.
+    struct Run
+    {
+        QPointer<FieldsHelper> fieldsHelper;
+        ObjectPropertyPointer refreshReceiverProperty;
+        ObjectPropertyPointer refreshMethodProperty;
+    };
+    Run runOf(QObject *from);
+    void addCurrentField(ObjectWidget *window);
 
-    int treeItemCounter = 1;
-    QPointer<ObjectWidget> dialog;
     QPointer<FieldsHelper> fieldsHelper;
-    QPointer<QObject> refreshReceiver;
-    QString refreshMethod;
-    QList<FieldInfo> shownFields;
+    QList<FieldInfo> settingFields;
+    QList<FieldInfo> settingFieldGroups;
+    QList<FieldInfo> settingSorts;
+    ObjectPropertyPointer refreshReceiverProperty;
+    ObjectPropertyPointer refreshMethodProperty;
+    QList<QPair<QPointer<ObjectWidget>, Run>> runs;
 };
 
 class SortSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

@@ -1,28 +1,34 @@
 // The displayed-fields procedure: ticks and order of the table's columns.
 #include "visiblefieldssetupprocedurebusinesslogic.h"
 
+#include "displayedrows.h"
 #include "fieldsetupdialog.h"
 #include "fieldsetuprows.h"
 
 #include "log.h"
+#include "objecttemplateproperties.h"
 #include "systemutils.h"
 #include "usersettings.h"
 
-#include <QJsonDocument>
 #include <QTreeWidget>
-
-#include <functional>
 
 using namespace zvfieldsetup;
 
 namespace {
 
-const char *const dialogName = "ОкноВыбораОтображаемыхПолей";
-const char *const treeName = "ДеревоОтображаемыхПолей";
+const char *const dialogName = "ДиалогНастройкиОтображаемыхПолей";
+const char *const treeName = "ДеревоПолей";
 
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+QList<FieldInfo> fieldsOf(const ObjectPropertyList &properties, const QString &name, bool *found)
+{
+    const auto property = qSharedPointerObjectCast<ObjectFieldsProperty>(ObjectProperty::findInList(properties, name));
+    *found = !property.isNull();
+    return property ? property->fieldInfos : QList<FieldInfo>();
 }
 
 } // namespace
@@ -34,139 +40,153 @@ VisibleFieldsSetupProcedureBusinessLogic::VisibleFieldsSetupProcedureBusinessLog
     setObjectName(QStringLiteral("VisibleFieldsSetupProcedureBusinessLogic"));
 }
 
-QVariantMap VisibleFieldsSetupProcedureBusinessLogic::displayedFieldsMap(const QStringList &aliases,
-                                                                         const QList<bool> &visible)
-{
-    QVariantMap map;
-    for (int i = 0; i < aliases.size(); ++i) {
-        map.insert(aliases.at(i), QVariantMap{{QStringLiteral("order"), i},
-                                              {QStringLiteral("visible"), visible.value(i, false)}});
-    }
-    return map;
-}
-
 void VisibleFieldsSetupProcedureBusinessLogic::executeOperation(const QString &operation,
                                                                 const ObjectPropertyList &properties)
 {
     Q_UNUSED(operation)
-    FieldsHelper *helper = fieldsHelperOf(properties);
-    if (!helper)
+    if (ObjectProperty::findInList(properties, QStringLiteral("fieldsHelperObject")))
+        fieldsHelper = fieldsHelperOf(properties);
+    bool found = false;
+    QList<FieldInfo> given = fieldsOf(properties, QStringLiteral("settingFields"), &found);
+    if (found)
+        settingFields = given;
+    given = fieldsOf(properties, QStringLiteral("settingFieldGroups"), &found);
+    if (found)
+        settingFieldGroups = given;
+    if (!fieldsHelper && settingFields.isEmpty() && settingFieldGroups.isEmpty())
         return;
-    fieldsHelper = helper;
-    refreshReceiver = refreshReceiverOf(properties);
-    refreshMethod = refreshMethodOf(properties);
-    QList<FieldInfo> fields;
-    for (const FieldInfo &field : prepareMainFields(*helper)) {
-        if (!field.properties.value(QStringLiteral("isGroup")).toBool())
-            fields << field;
+    refreshReceiverProperty = ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver"));
+    refreshMethodProperty = ObjectProperty::findInList(properties, QStringLiteral("refreshMethod"));
+    const bool modal = objectHelper && objectHelper->checkProperty(properties, QStringLiteral("modal"), false);
+    const bool tableMode = !fieldsHelper.isNull();
+
+    QVariantList rows;
+    if (tableMode) {
+        const QList<FieldInfo> fields = zvdisplayedrows::offeredFields(fieldsHelper->getFields());
+        const QList<FieldInfo> allGroups = fieldsHelper->getFieldGroups();
+        const QStringList empty = zvdisplayedrows::emptyFieldGroups(fields, allGroups);
+        const QList<FieldInfo> groups = zvdisplayedrows::markedGroups(allGroups, empty);
+        const QString setting = fieldsHelper->getSetting();
+        const QList<FieldInfo> displayedFields =
+            fieldsHelper->getDisplayedFields(setting, fields, groups, false, QString());
+        const QList<FieldInfo> displayedGroups = zvdisplayedrows::markedGroups(
+            fieldsHelper->getDisplayedFieldGroups(setting, fields, groups, false, QString()), empty);
+        rows = zvdisplayedrows::tableModeRows(fields, groups, displayedFields, displayedGroups,
+                                              fieldsHelper->getFrozenColumnCount());
+    } else {
+        rows = zvdisplayedrows::listModeRows(settingFields, settingFieldGroups);
     }
-    for (FieldInfo &field : fields)
-        field.properties.insert(QStringLiteral("treeItemGroupName"), QString());
-    // A flat list: link rows do not open here.
-    for (FieldInfo &field : fields)
-        field.properties.insert(QStringLiteral("cf"), true);
+
+    const QStringList tree{text(treeName)};
     ObjectPropertyList dialogProperties;
     dialogProperties << valueProperty(QStringLiteral("windowTitle"),
-                                      text("Отображаемые поля: %1").arg(tableCaption(helper)));
-    dialogProperties << valueProperty(
-        QStringLiteral("baseTreeWidgetRows"),
-        QString::fromUtf8(QJsonDocument::fromVariant(makeFieldTreeItems(fields, treeItemCounter, true))
-                              .toJson(QJsonDocument::Compact)),
-        QStringList{text(treeName)});
-    dialogProperties << valueProperty(
-        QStringLiteral("baseTreeWidgetColumns"),
-        QString::fromUtf8(QJsonDocument::fromVariant(fieldTreeColumns()).toJson(QJsonDocument::Compact)),
-        QStringList{text(treeName)});
-    for (const char *name : {"refreshReceiver", "refreshMethod", "fieldsHelperObject"}) {
-        if (const ObjectPropertyPointer incoming = findIncoming(properties, QLatin1String(name)))
-            dialogProperties << incoming;
-    }
-    if (dialog)
-        closeDialog(dialog);
-    dialog = createDialog(text(dialogName), dialogClass(QStringLiteral("SelectDisplayedFieldsDialog"), helper),
-                        dialogProperties);
-    if (!dialog) {
+                                      tableMode ? text("Выбор полей для отображения: %1").arg(tableCaption(fieldsHelper))
+                                                : text("Установка порядка следования"));
+    dialogProperties << valueProperty(tableMode ? QStringLiteral("baseTreeWidgetOnlyLocalMoved")
+                                                : QStringLiteral("hideClearSettingsButton"),
+                                      true);
+    // Given lists have no stored setting to reset: the dialog's reset
+    // button is hidden through its own "visible".
+    if (!tableMode)
+        dialogProperties << valueProperty(QStringLiteral("visible"), false, QStringList{text("КнопкаПоУмолчаниюПоля")});
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetColumns"),
+                                      systemUtils->variantListToJson(zvdisplayedrows::treeColumns(), true), tree);
+    dialogProperties << valueProperty(QStringLiteral("baseTreeWidgetRows"), systemUtils->variantListToJson(rows, true),
+                                      tree);
+    dialogProperties << valueProperty(QStringLiteral("modal"), modal, QStringList(), true);
+    dialogProperties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("2afterSave(QVariantMap)"), this, QStringLiteral("afterSave(data)"),
+        QString(), QVariantMap(), text(dialogName), true));
+    dialogProperties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("userSignal(int,QVariant)"), text(dialogName),
+        QStringLiteral("1on_saveDisplayedElementsSettings(int,QVariant)"), this, true));
+    dialogProperties << ObjectPropertyPointer(new ObjectCallHandlerProperty(
+        QStringLiteral("connect"), QStringLiteral("userSignal(int,QVariant)"), text(dialogName),
+        QStringLiteral("1on_clearDisplayedElementsSettings(int,QVariant)"), this, true));
+
+    ObjectWidget *created =
+        createDialog(text(dialogName), dialogClass(QStringLiteral("SelectDisplayedFieldsDialog"), fieldsHelper),
+                     dialogProperties);
+    if (!created) {
         ZV_LOG(Log::Messages) << "VisibleFieldsSetupProcedureBusinessLogic::No dialog component";
         return;
     }
-    const auto wire = [this](const char *name, auto slot) {
-        if (QAbstractButton *button = buttonOf(dialog, text(name)))
-            connect(button, &QAbstractButton::clicked, this, slot);
-    };
-    wire("КнопкаВверхПоля", [this] { moveCurrent(-1); });
-    wire("КнопкаВнизПоля", [this] { moveCurrent(1); });
-    wire("КнопкаПоУмолчаниюПоля", [this] {
-        on_clearDisplayedElementsSettings(1, QVariant());
-        closeDialog(dialog);
-    });
-    wire("КнопкаПрименитьПоля", [this] {
-        QPointer<ObjectWidget> asked = dialog;
-        QMetaObject::Connection answer = connect(this, &VisibleFieldsSetupProcedureBusinessLogic::afterSave, this,
-                                                 [asked](const QVariantMap &result) {
-                                                     if (result.value(QStringLiteral("saved")).toBool())
-                                                         closeDialog(asked);
-                                                 });
-        on_saveDisplayedElementsSettings(0, requestOfTree());
-        disconnect(answer);
-    });
-    wire("КнопкаОтменыПолей", [this] { closeDialog(dialog); });
-    // A dialog of its own may ask through userSignal (role 0 save, 1 reset).
-    connect(dialog, &ObjectBase::userSignal, this, &VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings);
-    connect(dialog, &ObjectBase::userSignal, this, &VisibleFieldsSetupProcedureBusinessLogic::on_clearDisplayedElementsSettings);
+    const QPointer<ObjectWidget> dialog(created);
+    for (int i = runs.size() - 1; i >= 0; --i) {
+        if (!runs.at(i).first)
+            runs.removeAt(i);
+    }
+    runs << qMakePair(dialog, Run{fieldsHelper, refreshReceiverProperty, refreshMethodProperty});
+    // "Вверх" and "Вниз" move the current row within its own group.
+    if (QAbstractButton *up = buttonOf(dialog, text("КнопкаВверхПоля")))
+        connect(up, &QAbstractButton::clicked, this, [dialog] { moveCurrent(dialog, -1); });
+    if (QAbstractButton *down = buttonOf(dialog, text("КнопкаВнизПоля")))
+        connect(down, &QAbstractButton::clicked, this, [dialog] { moveCurrent(dialog, 1); });
     treeOf(dialog, text(treeName));
-    showDialog(dialog);
+    refreshAndShow(dialog);
 }
 
-void VisibleFieldsSetupProcedureBusinessLogic::moveCurrent(int step)
+VisibleFieldsSetupProcedureBusinessLogic::Run VisibleFieldsSetupProcedureBusinessLogic::runOf(QObject *from)
+{
+    auto *object = qobject_cast<ObjectWidget *>(from);
+    ObjectWidget *root = object ? object->getRootWidget() : nullptr;
+    for (const auto &run : qAsConst(runs)) {
+        if (run.first && (run.first.data() == object || run.first.data() == root))
+            return run.second;
+    }
+    return Run{fieldsHelper, refreshReceiverProperty, refreshMethodProperty};
+}
+
+void VisibleFieldsSetupProcedureBusinessLogic::refresh(const Run &run, const QVariantMap *argument)
+{
+    const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(run.refreshReceiverProperty);
+    const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(run.refreshMethodProperty);
+    if (!receiver || !method || !systemUtils)
+        return;
+    if (argument)
+        systemUtils->execMethod(receiver->object.data(), method->value.toString(), Q_ARG(QVariantMap, *argument));
+    else
+        systemUtils->execMethod(receiver->object.data(), method->value.toString(), QGenericArgument());
+}
+
+void VisibleFieldsSetupProcedureBusinessLogic::moveCurrent(ObjectWidget *dialog, int step)
 {
     QTreeWidget *tree = treeOf(dialog, text(treeName));
     QTreeWidgetItem *item = tree ? tree->currentItem() : nullptr;
-    if (!item || item->parent())
+    if (!item || item->isDisabled())
         return;
-    const int row = tree->indexOfTopLevelItem(item);
+    QTreeWidgetItem *parent = item->parent();
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    const int row = parent ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
     const int target = row + step;
-    if (target < 0 || target >= tree->topLevelItemCount())
+    if (target < 0 || target >= count)
         return;
-    tree->takeTopLevelItem(row);
-    tree->insertTopLevelItem(target, item);
-    tree->setCurrentItem(item);
-}
-
-QVariantMap VisibleFieldsSetupProcedureBusinessLogic::requestOfTree() const
-{
-    QVariantList items;
-    if (QTreeWidget *tree = treeOf(dialog, text(treeName))) {
-        std::function<QVariantMap(QTreeWidgetItem *)> itemMap = [&itemMap](QTreeWidgetItem *item) {
-            QVariantList children;
-            for (int i = 0; i < item->childCount(); ++i)
-                children << itemMap(item->child(i));
-            QTreeWidgetItem *parent = item->parent();
-            return QVariantMap{
-                {QStringLiteral("isEnabled"), !item->isDisabled()},
-                {QStringLiteral("columnsData"),
-                 QVariantList{QVariantMap{{QStringLiteral("rowData"), item->data(0, treeNameRole).toString()},
-                                          {QStringLiteral("checked"), item->checkState(0) == Qt::Checked},
-                                          {QStringLiteral("isGroup"), item->childCount() > 0},
-                                          {QStringLiteral("groupId"), 0},
-                                          {QStringLiteral("groupRowData"),
-                                           parent ? parent->data(0, treeNameRole).toString() : QString()}}}},
-                {QStringLiteral("childrenData"), children}};
-        };
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            items << itemMap(tree->topLevelItem(i));
+    // The table's frozen columns keep their places.
+    QTreeWidgetItem *other = parent ? parent->child(target) : tree->topLevelItem(target);
+    if (!other || other->isDisabled())
+        return;
+    const bool expanded = item->isExpanded();
+    if (parent) {
+        parent->takeChild(row);
+        parent->insertChild(target, item);
+    } else {
+        tree->takeTopLevelItem(row);
+        tree->insertTopLevelItem(target, item);
     }
-    return QVariantMap{{QStringLiteral("items"), items}, {QStringLiteral("needCloseDialog"), true}};
+    item->setExpanded(expanded);
+    tree->setCurrentItem(item);
 }
 
 void VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings(int role, QVariant data)
 {
     if (role != 0)
         return;
+    const Run run = runOf(sender());
     const QVariantMap request = data.toMap();
     QVariantMap result{{QStringLiteral("needCloseDialog"), request.value(QStringLiteral("needCloseDialog"), false)},
                        {QStringLiteral("saved"), false}};
     const QVariantList items = request.value(QStringLiteral("items")).toList();
-    if (fieldsHelper) {
+    if (run.fieldsHelper) {
         const QVariantMap chosen = displayedElementsOfItems(items, false);
         if (!chosen.value(QStringLiteral("anyChecked")).toBool()) {
             // A table without a column shows nothing: nothing is stored and
@@ -176,21 +196,20 @@ void VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings(
                                               QString(), QString(), 0, 3);
         } else {
             const QVariantMap fields = chosen.value(QStringLiteral("fields")).toMap();
-            fieldsHelper->saveDisplayedFieldsAndGroups(fields, chosen.value(QStringLiteral("groups")).toMap());
+            run.fieldsHelper->saveDisplayedFieldsAndGroups(fields, chosen.value(QStringLiteral("groups")).toMap());
             for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-                fieldsHelper->setColumnVisible(it.key(), it.value().toMap().value(QStringLiteral("visible")).toBool());
-            callRefresh(refreshReceiver, refreshMethod);
+                run.fieldsHelper->setColumnVisible(it.key(),
+                                                   it.value().toMap().value(QStringLiteral("visible")).toBool());
+            refresh(run, nullptr);
             result.insert(QStringLiteral("saved"), true);
         }
     } else {
         // A list given by the caller: nothing is stored, the caller's
         // refresh method takes the order and visibility chosen.
-        const QVariantMap chosen = displayedElementsOfItems(items, true);
-        if (refreshReceiver && refreshMethod.size() > 1) {
-            QString name = refreshMethod.mid(1);
-            name = name.left(name.indexOf(QLatin1Char('(')));
-            QMetaObject::invokeMethod(refreshReceiver, name.toLatin1().constData(), Q_ARG(QVariantMap, chosen));
-        }
+        QVariantMap chosen = displayedElementsOfItems(items, true);
+        chosen = QVariantMap{{QStringLiteral("fields"), chosen.value(QStringLiteral("fields"))},
+                             {QStringLiteral("groups"), chosen.value(QStringLiteral("groups"))}};
+        refresh(run, &chosen);
         result.insert(QStringLiteral("saved"), true);
     }
     emit afterSave(result);
@@ -199,21 +218,25 @@ void VisibleFieldsSetupProcedureBusinessLogic::on_saveDisplayedElementsSettings(
 void VisibleFieldsSetupProcedureBusinessLogic::on_clearDisplayedElementsSettings(int role, QVariant data)
 {
     Q_UNUSED(data)
-    if (role != 1 || !fieldsHelper)
+    if (role != 1)
+        return;
+    const Run run = runOf(sender());
+    FieldsHelper *helper = run.fieldsHelper.data();
+    if (!helper)
         return;
     // A save writes both the visibility and the order (kinds 2 and 1): both
     // go, or the stored order would outlive the reset.
-    globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 2);
-    globalUserSettings.deleteSettingValue(fieldsHelper->getSetting(), 1);
+    globalUserSettings.deleteSettingValue(helper->getSetting(), 2);
+    globalUserSettings.deleteSettingValue(helper->getSetting(), 1);
     // The unit's default columns, as a table without settings shows them,
     // in force before the displayed list is made again: made under the
     // last save's choice, it kept the old ticks for the next dialog.
-    for (const FieldInfo &field : allTableFields(*fieldsHelper)) {
+    for (const FieldInfo &field : allTableFields(*helper)) {
         const QString dvs = field.properties.value(QStringLiteral("dvs")).toString();
-        fieldsHelper->setColumnVisible(field.fieldMetaAlias, dvs.isEmpty() || dvs == QLatin1String("visibleInList"));
+        helper->setColumnVisible(field.fieldMetaAlias, dvs.isEmpty() || dvs == QLatin1String("visibleInList"));
     }
-    fieldsHelper->reloadSettings();
-    callRefresh(refreshReceiver, refreshMethod);
+    helper->reloadSettings();
+    refresh(run, nullptr);
 }
 
 // ---- the creator -------------------------------------------------------------------------------

@@ -2,21 +2,27 @@
 
 #include "basebusinesslogiccreator.h"
 #include "dictbusinesslogic.h"
+#include "fieldinfo.h"
 #include "fieldshelper/fieldshelper.h"
+#include "objectproperty.h"
 #include "objects/objectwidget.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 
 
 // The procedure "displayedTableFields": the dialog
-// "SelectDisplayedFieldsDialog" lists the table's fields, displayed ones
-// first in their order and ticked; the user ticks, unticks and moves them.
-// "Применить" stores the displayed fields and their order (settings kinds 2
-// and 1 of the current user), "По умолчанию" deletes both and the unit's
-// default columns return; the table refreshes either way. A dialog may as
-// well send its requests through userSignal: role 0 with {"items": its
-// tree's items, "needCloseDialog"} saves (answered by afterSave), role 1
-// resets.
+// "SelectDisplayedFieldsDialog" lists the table's fields and groups in its
+// tree "ДеревоПолей", the displayed ones first in their order and ticked,
+// the table's frozen columns disabled. The dialog asks through its
+// userSignal: role 0 with {"items": its tree's items, "needCloseDialog"}
+// stores the ticks and order (settings kinds 2 and 1 of the current user)
+// and is answered by afterSave {"needCloseDialog", "saved"}; role 1 deletes
+// them so that the default columns return. The table refreshes either way.
+// Without a fields helper the fields and groups may come as lists
+// ("settingFields", "settingFieldGroups"): nothing is stored and the
+// caller's refresh method gets {"fields": [...], "groups": [...]}.
 class VisibleFieldsSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 {
     Q_OBJECT
@@ -24,10 +30,8 @@ class VisibleFieldsSetupProcedureBusinessLogic : public ProcedureBusinessLogic
 public:
     VisibleFieldsSetupProcedureBusinessLogic(const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void executeOperation(const QString &operation, const ObjectPropertyList &properties) override;
-
-    // The stored form of a choice: alias -> {"order", "visible"} for every
-    // row in the order given.
-    static QVariantMap displayedFieldsMap(const QStringList &aliases, const QList<bool> &visible);
+    // The dialog of the latest execution while it is open (for tests).
+    Q_INVOKABLE QObject *currentDialog() const { return runs.isEmpty() ? nullptr : runs.last().first.data(); }
 
 signals:
     // {"needCloseDialog": as asked, "saved": bool} after every save request.
@@ -36,17 +40,26 @@ signals:
 public slots:
     void on_saveDisplayedElementsSettings(int role, QVariant data);
     void on_clearDisplayedElementsSettings(int role, QVariant data);
-    void moveCurrent(int step);
 
 private:
-    // The save request of the dialog's own tree, as userSignal carries it.
-    QVariantMap requestOfTree() const;
+    // What one execution set: a dialog's requests apply to the table it
+    // was opened for, not to that of a later dialog.
+    struct Run
+    {
+        QPointer<FieldsHelper> fieldsHelper;
+        ObjectPropertyPointer refreshReceiverProperty;
+        ObjectPropertyPointer refreshMethodProperty;
+    };
+    Run runOf(QObject *from);
+    void refresh(const Run &run, const QVariantMap *argument);
+    static void moveCurrent(ObjectWidget *dialog, int step);
 
-    int treeItemCounter = 1;
-    QPointer<ObjectWidget> dialog;
     QPointer<FieldsHelper> fieldsHelper;
-    QPointer<QObject> refreshReceiver;
-    QString refreshMethod;
+    QList<FieldInfo> settingFields;
+    QList<FieldInfo> settingFieldGroups;
+    ObjectPropertyPointer refreshReceiverProperty;
+    ObjectPropertyPointer refreshMethodProperty;
+    QList<QPair<QPointer<ObjectWidget>, Run>> runs;
 };
 
 class VisibleFieldsSetupProcedureBusinessLogicCreator : public BaseBusinessLogicCreator

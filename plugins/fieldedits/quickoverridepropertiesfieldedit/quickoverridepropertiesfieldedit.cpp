@@ -177,8 +177,12 @@ QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsRows()
     }
     quint64 counter = 1;
     for (const ObjectBasePointer &child : component->getChildObjects())
-        if (child && child->getParentObject() == component)
+        if (child && child->getParentObject() == component) {
             getObjectRows(child.data(), QString(), true, counter, rows);
+            // The wait dialog stays alive through a large component.
+            if (systemUtils)
+                systemUtils->refreshWaitDialog(-1, true);
+        }
     if (objectGuiHelper)
         objectGuiHelper->deleteObject(component);
     return rows;
@@ -187,6 +191,10 @@ QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsRows()
 void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const QString &parentPath, bool firstLevel,
                                                      quint64 &counter, QVariantList &rows)
 {
+    // A first-level child leaves the number before its own to its auto group,
+    // so that no group carries the number of a row.
+    if (firstLevel)
+        ++counter;
     const QString ownName = object->getObjectName();
     const QString path = parentPath.isEmpty() ? ownName : QStringLiteral("%1.%2").arg(parentPath, ownName);
     const QVariantMap overrides = valueMap.value(objectPropertiesKey).toMap().value(path).toMap();
@@ -222,13 +230,16 @@ void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const Q
     row.insert(QStringLiteral("name"), path);
     row.insert(QStringLiteral("data"), data);
     row.insert(QStringLiteral("id"), QVariant::fromValue(id));
-    row.insert(QStringLiteral("icon"), QString());
+    const QPointer<ObjectBaseCreator> creator = ObjectBaseCreator::getObjectCreator(object->getObjectClass());
+    row.insert(QStringLiteral("icon"), creator ? creator->getObjectIconName() : QString());
     row.insert(QStringLiteral("group"), parentPath);
-    // Only the object's own children: a form may list its whole tree.
+    // Only the object's own children (a form may list its whole tree); a
+    // nested composite component keeps its children to its own overrides.
     QList<ObjectBasePointer> children;
-    for (const ObjectBasePointer &child : object->getChildObjects())
-        if (child && child->getParentObject() == object)
-            children.append(child);
+    if (object->getObjectClassAlias() != QStringLiteral("СоставнойКомпонент"))
+        for (const ObjectBasePointer &child : object->getChildObjects())
+            if (child && child->getParentObject() == object)
+                children.append(child);
     row.insert(QStringLiteral("isGroup"), !children.isEmpty());
     row.insert(QStringLiteral("autoGroup"), firstLevel);
     if (firstLevel) {

@@ -410,6 +410,9 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (2966, 2, 1092, 15, 1, 'Количество', 'quantity', 'Количество', false, false, false, false, '', 2, ''),
     (2967, 2, 1093, 1103, 3, 'Ссылка', 'link', 'Номенклатура', false, false, false, false, '', 0, '');
 UPDATE s_meta.t_table SET link_field_id = 2964 WHERE id = 1092;
+-- A delivery line names goods, not a group of them: the line's link takes
+-- records only (a group is opened in its selection form, never chosen).
+UPDATE s_meta.t_table_field SET properties = 'forbiddenGroupChoice' WHERE id = 2965;
 UPDATE s_meta.t_table SET link_field_id = 2965 WHERE id = 1093;
 -- ---- end of the exchange checks' metadata -------------------------------------
 
@@ -2012,7 +2015,7 @@ INSERT INTO s_content.dict_form_settings (id, name, metadata_alias, fast_overloa
      -- as the editors write them: the overrides compact, the settings indented
      '{"componentClass":"PrerequisiteFrame","objectProperties":{"КомпоновщикЭлементаТребования.ПодписьНазванияТребования":{"labelCaption":"Требование"}}}',
      E'{\n    "flist": [\n        {\n            "fma": "Наименование"\n        }\n    ],\n    "p": {\n        "tableMetaAlias": "Склады"\n    }\n}\n',
-     '[0-9]', 'Склады.Наименование <> ''''');
+     '[0-9]', 'Склады.Наименование != ''''');
 SELECT setval('s_content.dict_form_settings_id_seq', 1);
 -- An attribute of the catalogue whose data type is a unit of measure.
 INSERT INTO s_content.dict_emd_attributes (id, position_code, name, data_type_id) VALUES

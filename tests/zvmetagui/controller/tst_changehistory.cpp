@@ -72,6 +72,9 @@ private slots:
             << "date" << QVariant(QDate(5, 1, 2)) << "" << QDate(5, 1, 2).toString(QStringLiteral("dd.MM.yyyy"));
         QTest::newRow("text like a date") << "string" << QVariant("2020-01-01") << "" << "2020-01-01";
         QTest::newRow("link by its view") << "link" << QVariant(7) << "Чай" << "Чай";
+        // The owner of a line whose record is not saved yet: no record.
+        QTest::newRow("link to no record") << "link" << QVariant::fromValue<qulonglong>(0) << "" << "";
+        QTest::newRow("number zero") << "integer" << QVariant(0) << "" << "0";
         QTest::newRow("typed flag without kind") << "" << QVariant(false) << "" << "";
         QTest::newRow("interval of an hour") << "interval" << QVariant(3600) << "3600" << "01:00:00";
         QTest::newRow("interval of days") << "interval" << QVariant("90061") << "" << "1 дн. 01:01:01";

@@ -39,6 +39,8 @@
 #include "platformtestenv.h"
 #include "scripthelper.h"
 #include "stylehelper.h"
+#include "advancedlineedit.h"
+#include "queryexecutor.h"
 #include "testdatabase.h"
 
 #include <QAbstractButton>
@@ -48,7 +50,10 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QScopeGuard>
+#include <QMenu>
 #include <QtTest>
+
+#include <functional>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
 
@@ -119,6 +124,68 @@ private:
 
     QString count(const QString &sql) { return db.query(sql).value(0); }
     QStringList column(const QString &sql) { return db.query(sql); }
+
+    // A form's save as the program runs it: the operation through the
+    // record's logic, then the logic's GUI refresh (the stored record's info
+    // to the form's data source, then the method the form named). The
+    // connections go with the returned guard.
+    std::function<void()> relaySaves()
+    {
+        QList<QMetaObject::Connection> made;
+        made << connect(
+            objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+            [](ObjectInfo object, ObjectInfo parent, QString operation, ObjectPropertyList properties,
+               ObjectOperationResult &result) {
+                if (BaseBusinessLogic *logic = BaseBusinessLogic::executeOperation(object, parent, operation, properties))
+                    result = logic->lastOperationResult;
+            },
+            Qt::DirectConnection);
+        made << connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiLogicSignal, this,
+            [](ObjectInfo object, ObjectPropertyList properties) {
+                const auto source = qSharedPointerObjectCast<ObjectDataSourceProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("objectDataSource")));
+                if (!object.isEmpty() && source && source->heldDataSource)
+                    source->heldDataSource->setNewObjectInfo(object);
+            },
+            Qt::DirectConnection);
+        made << connect(
+            businessLogicHelper, &BusinessLogicHelper::refreshGuiSignal, this,
+            [](ObjectInfo, ObjectPropertyList properties) {
+                const auto receiver = qSharedPointerObjectCast<ObjectQObjectProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshReceiver")));
+                const auto method = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                    ObjectProperty::findInList(properties, QStringLiteral("refreshMethod")));
+                if (receiver && receiver->object && method)
+                    systemUtils->execMethod(receiver->object.data(), method->value.toString(),
+                                            Q_ARG(ObjectPropertyList, properties));
+            },
+            Qt::DirectConnection);
+        return [made]() {
+            for (const QMetaObject::Connection &connection : made)
+                QObject::disconnect(connection);
+        };
+    }
+
+    // The record form opened for viewing, as "Просмотр" opens it.
+    ObjectWidget *viewRecord(const ObjectInfo &tableInfo, DBSerial id)
+    {
+        BaseBusinessLogic *logic =
+            businessLogicHelper->createBusinessLogic(tableInfo, ObjectInfo(tableInfo.objectPurpose + QLatin1Char('s')));
+        if (!logic)
+            return nullptr;
+        const QList<ObjectWidget *> before = openForms();
+        ObjectPropertyList properties;
+        properties << ObjectPropertyPointer(
+                          new ObjectQVariantProperty(QStringLiteral("objectId"), QVariant::fromValue<quint64>(id)))
+                   << ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("readOnly"), true));
+        logic->executeChildOperation(QStringLiteral("GET"), properties);
+        for (ObjectWidget *form : openForms()) {
+            if (!before.contains(form))
+                return form;
+        }
+        return nullptr;
+    }
 
     // The record's own controller (the one over the form's record) and
     // its data source.
@@ -820,6 +887,26 @@ private slots:
         QVERIFY(lines->isInDirectEditing());
         QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
         QVERIFY(editOf("Номенклатура") && editOf("Количество"));
+        // A line names goods, never a group of them: the goods' selection
+        // form is asked for records only (a group there opens, "Выбрать"
+        // refuses it).
+        {
+            auto *goodsLine = qobject_cast<AdvancedLineEdit *>(editOf("Номенклатура")->focusWidget());
+            QVERIFY(goodsLine && guiHelper->getEditButton(goodsLine));
+            QStringList asked;
+            const QMetaObject::Connection selecting = connect(
+                objectGuiHelper, &ObjectGuiHelper::executeOperationSignal, this,
+                [&asked](ObjectInfo, ObjectInfo, QString operation, ObjectPropertyList properties,
+                         ObjectOperationResult &) {
+                    const auto features = qSharedPointerObjectCast<ObjectQVariantProperty>(
+                        ObjectProperty::findInList(properties, QStringLiteral("additionalTableFeatures")));
+                    asked << operation + QLatin1Char(' ') + (features ? features->value.toString() : QString());
+                },
+                Qt::DirectConnection);
+            guiHelper->getEditButton(goodsLine)->click();
+            disconnect(selecting);
+            QCOMPARE(asked, QStringList{QStringLiteral("GET forbiddenGroupChoice")});
+        }
         // The goods chosen as the editor's list hands them over: the record
         // with its view.
         FieldInfo goods = editOf("Номенклатура")->getField();
@@ -844,6 +931,24 @@ private slots:
         QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
         expected[0] = expected.at(0).section(QLatin1Char(':'), 0, 0) + QStringLiteral(":55");
         QCOMPARE(column(linesSql), expected);
+
+        // Копировать (the bar, the table's context menu): a new line in
+        // place holding the current line's goods and quantity, stored on
+        // its commit beside the source.
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        QAction *copy = part->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy && copy->isVisible() && copy->isEnabled());
+        emit lines->customContextMenuStarted(0, 0);
+        QMenu *menu = lines->view()->findChild<QMenu *>(QStringLiteral("partTableContextMenu"));
+        QVERIFY(menu && menu->actions().contains(copy));
+        menu->close();
+        copy->trigger();
+        QVERIFY(lines->isInDirectEditing());
+        QCOMPARE(lines->model()->rowCount(), expected.size() + 1);
+        QVERIFY2(lines->commitAllRows(true, true, true), qPrintable(lines->lastCommitError()));
+        expected << expected.at(0);
+        QCOMPARE(column(linesSql), expected);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
 
         // Удалить asks: "no" keeps the line, "yes" deletes it.
         lines->view()->setCurrentIndex(lines->model()->index(0, 0));
@@ -874,6 +979,158 @@ private slots:
         QCOMPARE(freshPart->getTable()->model()->rowCount(), 0);
     }
 
+    // "Зафиксировать" in an order's form, then an edit and a save in the
+    // same form: the commit stays. The form's record takes the commit mark
+    // the business logic wrote (before, it kept its old "no", and the next
+    // save wrote it back, cancelling the commit unasked).
+    void commitInTheFormStaysThroughTheNextSave()
+    {
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        db.runSql(QStringLiteral("INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) "
+                                 "VALUES (70, 'З-0070', DATE '2026-02-01', 1, false)"));
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = 70"));
+        });
+        const QString mark = QStringLiteral("SELECT committed FROM s_content.func_orders WHERE id = 70");
+        ObjectWidget *form = openRecord(table(QStringLiteral("Заказы"), "function_table"), 70);
+        QVERIFY(form);
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *order = controller->getMainDataSource();
+        const QString committed = QStringLiteral("Зафиксирован");
+        QCOMPARE(order->getObjectDataUnit()->getObjectFieldValue(committed, 0).toBool(), false);
+
+        controller->prepareForCommit(true);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(mark), QStringLiteral("t"));
+        QCOMPARE(order->getObjectDataUnit()->getObjectFieldValue(committed, 0).toBool(), true);
+
+        FieldInfo number;
+        number.fieldMetaAlias = QStringLiteral("Номер");
+        number.currentValue = QStringLiteral("З-0071");
+        number.currentView = QStringLiteral("З-0071");
+        number.valid = true;
+        order->updateField(number);
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(QStringLiteral("SELECT number || ':' || committed::int FROM s_content.func_orders WHERE id = 70")),
+                 QStringLiteral("З-0071:1"));
+    }
+
+    // A delivery opened for viewing ("Просмотр", or the record locked by
+    // another user): its lines offer no command that writes, a line does
+    // not open in place, and no quantity reaches the database.
+    void viewedDeliveryWritesNoLines()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const QString linesSql = QStringLiteral("SELECT goods || ':' || quantity FROM s_content.part_delivery_lines "
+                                                "WHERE link = 1 ORDER BY id");
+        const QStringList stored = column(linesSql);
+        ObjectWidget *form = viewRecord(table(QStringLiteral("Поставки"), "dict_table"), 1);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 600);
+        form->getWidget()->show();
+        PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+        QVERIFY(part && part->getTable());
+        BaseTable *lines = part->getTable();
+        QCOMPARE(lines->model()->rowCount(), stored.size());
+        for (const char *name : {"actionAdd", "actionEdit", "actionDelete"})
+            QVERIFY2(!part->getAction(QString::fromUtf8(name))->isEnabled(), name);
+        lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+        part->getAction(QStringLiteral("actionEdit"))->trigger();
+        lines->onEdit();
+        lines->editRow(0);
+        lines->onAdd();
+        QVERIFY(!lines->isInDirectEditing());
+        lines->onDelete();
+        QCOMPARE(column(linesSql), stored);
+        QCOMPARE(lines->model()->rowCount(), stored.size());
+    }
+
+    // An order's lines for a user without the right to delete them (the
+    // storekeeper: orders and their lines without DELETE): "Удалить" is not
+    // offered on the lines nor on the orders' list, the table's delete does
+    // nothing, and a save afterwards leaves the lines stored and shown. The
+    // administrator is offered both.
+    void linesTheUserMayNotDeleteStay()
+    {
+        const auto restore = qScopeGuard([this]() {
+            zvbizlogictest::setUser(zvbizlogictest::adminId);
+            db.runSql(QStringLiteral("DELETE FROM s_content.part_order_lines WHERE link = 71"));
+            db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE id = 71"));
+        });
+        const auto unrelay = qScopeGuard(relaySaves());
+        QVERIFY(db.runSql(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, number, order_date, organization, committed) VALUES "
+            "(71, 'З-0071', DATE '2026-02-02', 1, false); INSERT INTO s_content.part_order_lines (link, serialNumber, "
+            "goods, quantity, price) VALUES (71, 1, 2, 4, 10), (71, 2, 3, 6, 20)")));
+        const QString linesSql = QStringLiteral("SELECT goods || ':' || quantity FROM s_content.part_order_lines "
+                                                "WHERE link = 71 ORDER BY serialNumber");
+        const QStringList stored = column(linesSql);
+        QCOMPARE(stored.size(), 2);
+        const ObjectInfo orders = table(QStringLiteral("Заказы"), "function_table");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            const bool mayDelete = user == zvbizlogictest::adminId;
+            ObjectWidget *form = openRecord(orders, 71);
+            QVERIFY(form);
+            form->getWidget()->resize(900, 600);
+            form->getWidget()->show();
+            PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
+            QVERIFY(part && part->getTable());
+            BaseTable *lines = part->getTable();
+            QCOMPARE(lines->model()->rowCount(), 2);
+            lines->view()->setCurrentIndex(lines->model()->index(0, 0));
+            part->updateActions();
+            QVERIFY(part->getAction(QStringLiteral("actionAdd"))->isEnabled());
+            QCOMPARE(part->getAction(QStringLiteral("actionDelete"))->isEnabled(), mayDelete);
+            if (!mayDelete) {
+                part->onDelete();
+                QCOMPARE(lines->model()->rowCount(), 2);
+                BaseController *controller = recordController(form);
+                QVERIFY(controller);
+                controller->forceSave();
+                QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+                QCOMPARE(column(linesSql), stored);
+                QCOMPARE(lines->model()->rowCount(), 2);
+            }
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
+    // The classifier catalogue's own commands (making, the duplicates and
+    // deleting the classifier's dictionary) go to a procedure the
+    // storekeeper may not run: his form, where he only reads the record,
+    // offers them disabled; the administrator's enabled.
+    void classifierCommandsFollowTheRights()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo catalogue = table(QStringLiteral("КаталогКлассификаторов"), "dict_table");
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            zvbizlogictest::MessageRecorder messages;
+            ObjectWidget *form = openRecord(catalogue, 6901);
+            QVERIFY(form);
+            form->getWidget()->show();
+            for (const char *name : {"КнопкаСоздатьКлассификатор", "КнопкаПоискДубликатов",
+                                     "КнопкаУдалитьКлассификатор"}) {
+                auto *button = qobject_cast<ObjectWidget *>(form->findObjectInChildObjects(QString::fromUtf8(name)));
+                QVERIFY2(button && button->getWidget(), name);
+                QVERIFY2(button->getWidget()->isEnabled() == (user == zvbizlogictest::adminId),
+                         qPrintable(QStringLiteral("%1 user %2").arg(QString::fromUtf8(name)).arg(user)));
+            }
+            guiLogicHelper->deleteGuiLogics();
+            businessLogicHelper->deleteBusinessLogics();
+            db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
     // The committed order З-0001 for a user who may commit orders but not
     // change committed ones (the storekeeper, without EDITCOMMIT): the
     // form only shows it: no save buttons, its fields and lines read-only. The administrator may change it.
@@ -901,6 +1158,7 @@ private slots:
             PartTableWidget *part = objectsOf<PartTableWidget>(form).value(0);
             QVERIFY(part);
             QCOMPARE(part->getAction(QStringLiteral("actionAdd"))->isEnabled(), mayEdit);
+            QCOMPARE(part->getAction(QStringLiteral("actionCopy"))->isEnabled(), mayEdit);
             QStringList writable;
             for (BaseFieldFrame *frame : objectsOf<BaseFieldFrame>(form)) {
                 for (const FieldEditPointer &pointer : frame->getFieldEdits()) {
@@ -919,6 +1177,25 @@ private slots:
             guiLogicHelper->deleteGuiLogics();
             businessLogicHelper->deleteBusinessLogics();
             db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
+        }
+    }
+
+    // The selection conditions the demo keeps in "Настройки форм" are
+    // meta-query text: each runs over its table as the list runs it (one
+    // written with SQL's "<>" was refused by the language).
+    void storedSelectionConditionsRun()
+    {
+        const QStringList rows = column(QStringLiteral(
+            "SELECT metadata_alias || '|' || selection_condition FROM s_content.dict_form_settings "
+            "WHERE coalesce(selection_condition, '') <> '' ORDER BY id"));
+        QVERIFY(!rows.isEmpty());
+        for (const QString &row : rows) {
+            const QString alias = row.section(QLatin1Char('|'), 0, 0);
+            const QString condition = row.section(QLatin1Char('|'), 1);
+            const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+                QStringLiteral("SELECT COUNT(*) AS Количество FROM Справочник.%1 AS %1 WHERE (%2)").arg(alias, condition),
+                false, QueryBindValueList(), QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
+            QVERIFY2(result.result, qPrintable(row + QLatin1Char('\n') + result.errorStr));
         }
     }
 };

@@ -12,6 +12,7 @@
 #include "objects/objectwidget.h"
 
 #include "changeschecker.h"
+#include "pngfixture.h"
 #include "projectsettings.h"
 #include "testdatabase.h"
 #include "stylehelper.h"
@@ -25,6 +26,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QWheelEvent>
+
 #include <QtTest>
 
 // A form root that answers the field editors it is given, as a form
@@ -117,6 +119,22 @@ private slots:
         // The viewer does not open for no picture (it would block here).
         edit->viewButtonSlot();
         zvfieldeditstest::savePng(edit->widget(), QStringLiteral("fieldedit-image-empty"));
+        delete edit;
+    }
+
+    // A stored picture past the image bounds is not decoded: the editor
+    // shows the default image, and the value stays as stored until the user
+    // gives another picture.
+    void pictureTooLargeToShowIsKept()
+    {
+        const QString stored = QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64());
+        FieldImageEdit *edit = make();
+        show(edit, stored);
+        QVERIFY(!edit->isEmpty());
+        QCOMPARE(edit->getPixmap().size(), QSize(64, 64));
+        QCOMPARE(edit->getValue().toString(), stored);
+        edit->button(QStringLiteral("clearImageButton"))->click();
+        QCOMPARE(edit->getValue().toString(), QString());
         delete edit;
     }
 

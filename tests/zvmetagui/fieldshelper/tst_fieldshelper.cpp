@@ -7,12 +7,18 @@
 
 #include "fieldshelper/fieldshelper.h"
 
+#include "boundedimage.h"
 #include "datahelper.h"
+#include "guihelper.h"
+#include "pngfixture.h"
 #include "systemutils.h"
 #include "hierarchicalheader.h"
 #include "hierarchicaltable.h"
 
+#include <QBuffer>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QStandardItem>
 #include <QtTest>
@@ -45,6 +51,44 @@ FieldInfo sort(const QString &alias, const QString &order)
     FieldInfo info = field(alias, 0);
     info.properties.insert(QStringLiteral("so"), order);
     return info;
+}
+
+QString base64Png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QImage pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, width / 2, height / 2, Qt::blue);
+    return image;
+}
+
+// The pictures a tool tip carries as PNG data URLs.
+QList<QImage> embedded(const QString &html)
+{
+    QList<QImage> images;
+    const QRegularExpression data(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+    auto it = data.globalMatch(html);
+    while (it.hasNext())
+        images << QImage::fromData(QByteArray::fromBase64(it.next().captured(1).toLatin1()), "PNG");
+    return images;
+}
+
+QString nestedList(int depth)
+{
+    QString html;
+    for (int i = 0; i < depth; ++i)
+        html += QStringLiteral("<ul><li>пункт ") + QString::number(i);
+    for (int i = 0; i < depth; ++i)
+        html += QStringLiteral("</li></ul>");
+    return html;
 }
 
 QVariantMap condition(const QString &uuid, const QString &cmSql, bool editable = true)
@@ -462,6 +506,113 @@ private slots:
             info.properties.insert(QStringLiteral("ve"), settings);
         QCOMPARE(FieldsHelper::getCellWidget(info), widget);
         QCOMPARE(FieldsHelper::getFieldAlignment(info.fieldType), alignment);
+    }
+
+    // An image cell shows its picture fitted to 400 pixels a side and one
+    // past the image bounds the default image, never decoding it; the tool
+    // tip is the cell's picture.
+    void imageCells()
+    {
+        QVERIFY(guiHelper);
+        const QImage fallback = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
+        QVERIFY(!fallback.isNull());
+        const struct
+        {
+            const char *name;
+            QString value;
+            QSize picture;
+        } cases[] = {
+            {"past the bounds", QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64()), fallback.size()},
+            {"large", base64Png(pattern(1000, 600)), QSize(400, 240)},
+            {"small", base64Png(pattern(30, 20)), QSize(30, 20)},
+        };
+        for (const auto &c : cases) {
+            QPixmap picture;
+            QVariant toolTip;
+            QVERIFY(FieldsHelper::cellPicture(QStringLiteral("ImageLabel"), c.value, FieldInfo(), &picture, &toolTip));
+            QVERIFY2(picture.size() == c.picture, c.name);
+            const QList<QImage> shown = embedded(toolTip.toString());
+            QVERIFY2(shown.size() == 1 && shown.first().size() == c.picture, c.name);
+        }
+    }
+
+    // An HTML cell is laid out once per value; its tool tip keeps the text
+    // and carries its pictures within bounds, and an empty text has none.
+    void htmlCellsLaidOutOnce()
+    {
+        const QString huge = QStringLiteral("data:image/png;base64,")
+                             + QString::fromLatin1(pngfixture::blackPng(16000, 16000).toBase64());
+        const QString html = QStringLiteral("<p>Первая <b>строка</b><img src=\"%1\"></p>").arg(huge);
+        const int before = FieldsHelper::cellPicturesMade();
+        QPixmap first;
+        QVariant tip;
+        QVERIFY(FieldsHelper::cellPicture(QStringLiteral("HtmlLabel"), html, FieldInfo(), &first, &tip));
+        for (int paint = 0; paint < 3; ++paint) {
+            QPixmap again;
+            QVariant tipAgain;
+            // The same text held by another string, as a refreshed row holds it.
+            FieldsHelper::cellPicture(QStringLiteral("HtmlLabel"), QString(html.constData(), html.size()), FieldInfo(),
+                                      &again, paint == 0 ? &tipAgain : nullptr);
+            QCOMPARE(again.cacheKey(), first.cacheKey());
+            if (paint == 0)
+                QCOMPARE(tipAgain, tip);
+        }
+        QCOMPARE(FieldsHelper::cellPicturesMade(), before + 1);
+        QVERIFY(tip.toString().contains(QStringLiteral("Первая")));
+        QVERIFY(!tip.toString().contains(huge));
+        const QList<QImage> pictures = embedded(tip.toString());
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.first().size(), QSize(1, 1));
+
+        QPixmap none;
+        QVariant noTip;
+        FieldsHelper::cellPicture(QStringLiteral("HtmlLabel"), QStringLiteral("<p> </p>"), FieldInfo(), &none, &noTip);
+        QCOMPARE(noTip.toString(), QString());
+        QVERIFY(none.toImage() != first.toImage());
+    }
+
+    // Past the size or nesting bound an HTML cell shows its plain text: the
+    // HTML importer never sees it.
+    void htmlCellsPastTheBounds_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<QString>("starts");
+        QString words;
+        while (words.size() <= BoundedRichText::maxChars)
+            words += QStringLiteral("слово <b>жирное</b> ");
+        QTest::newRow("10,000 nested items") << nestedList(10000) << true << QStringLiteral("пункт 0 пункт 1 пункт 2");
+        QString items;
+        for (int i = 0; i <= BoundedRichText::maxListItems; ++i)
+            items += QStringLiteral("<li>пункт ") + QString::number(i);
+        QTest::newRow("a list of too many items") << QStringLiteral("<ul>") + items + QStringLiteral("</ul>") << true
+                                                  << QStringLiteral("пункт 0 пункт 1");
+        QTest::newRow("longer than the bound") << QStringLiteral("<p>") + words + QStringLiteral("</p>") << true
+                                               << QStringLiteral("слово жирное слово");
+        QTest::newRow("nested within the bound") << nestedList(BoundedRichText::maxNesting / 2 - 1) << false
+                                                 << QStringLiteral("пункт 0");
+    }
+
+    void htmlCellsPastTheBounds()
+    {
+        QFETCH(QString, html);
+        QFETCH(bool, plain);
+        QFETCH(QString, starts);
+        QPixmap picture;
+        QVariant toolTip;
+        QVERIFY(FieldsHelper::cellPicture(QStringLiteral("HtmlLabel"), html, FieldInfo(), &picture, &toolTip));
+        QPixmap empty;
+        FieldsHelper::cellPicture(QStringLiteral("HtmlLabel"), QString(), FieldInfo(), &empty, nullptr);
+        QVERIFY(picture.toImage() != empty.toImage());
+        const QString tip = toolTip.toString();
+        QCOMPARE(tip.contains(QStringLiteral("<li")), !plain);
+        if (plain) {
+            QCOMPARE(tip, Qt::convertFromPlainText(BoundedRichText::plainText(html).left(
+                              BoundedRichText::maxToolTipChars)));
+        }
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QVERIFY(shown.toPlainText().simplified().startsWith(starts));
     }
 
     void treeRows()

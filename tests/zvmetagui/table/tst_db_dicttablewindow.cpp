@@ -64,6 +64,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -761,6 +762,121 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // "Копировать" (the bar, the table's context menu, Ctrl+D) opens the
+    // record's form as an unsaved copy of the current record ("%1 (копия)"),
+    // saved as a new record beside the source; a user without the add
+    // rights finds the command disabled and gets no form.
+    void copyCommandOpensAnUnsavedCopy()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        QAction *copy = window->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy);
+        QVERIFY(copy->isVisible());
+        QVERIFY(copy->isEnabled());
+        const DBSerial source = window->getCurrentObjectId();
+        QVERIFY(source != 0);
+        const QString sourceName =
+            stored(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(source));
+        const QString countSql = QStringLiteral("SELECT count(*) FROM s_content.dict_stores");
+        const int before = stored(countSql).toInt();
+        QSignalSpy requested(window, &DictTableWindow::recordFormRequested);
+
+        // The context menu offers it among the record commands.
+        const QPoint centre = window->getTable()->view()->viewport()->rect().center();
+        emit window->getTable()->customContextMenuStarted(centre.x(), centre.y());
+        QMenu *menu = window->getTable()->view()->findChild<QMenu *>(QStringLiteral("dictTableContextMenu"));
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(copy));
+        menu->close();
+
+        // Ctrl+D: the form of an unsaved copy.
+        messages->errors.clear();
+        QTest::keyClick(window->getTable()->view(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(requested.size(), 1);
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        ObjectWidget *form = recordForm(0);
+        QVERIFY(form);
+        auto *formSource = objectOfClass<BaseDataSource>(form, "baseDataSource");
+        QVERIFY(formSource && formSource->getObjectDataUnit());
+        QCOMPARE(formSource->getObjectDataUnit()->getObjectFieldInfo(QStringLiteral("Наименование"), 0).currentValue.toString(),
+                 QStringLiteral("%1 (копия)").arg(sourceName));
+        QCOMPARE(stored(countSql).toInt(), before);
+        QVERIFY(saveName(form, QStringLiteral("Копия склада")));
+        const DBSerial copyId =
+            stored(QStringLiteral("SELECT id FROM s_content.dict_stores WHERE name = 'Копия склада'")).toULongLong();
+        QVERIFY(copyId != 0 && copyId != source);
+        QCOMPARE(stored(countSql).toInt(), before + 1);
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM s_content.dict_stores WHERE id = %1").arg(source)), sourceName);
+        QCOMPARE(window->getCurrentObjectId(), copyId);
+        guiLogicHelper->deleteGuiLogics();
+
+        // The storekeeper reads the stores only: the command is disabled, and
+        // the bar's command and the key open nothing.
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        DictTableWindow *readOnly = openStores();
+        QVERIFY(readOnly);
+        QVERIFY(readOnly->getCurrentObjectId() != 0);
+        QAction *refused = readOnly->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(refused && refused->isVisible());
+        QVERIFY(!refused->isEnabled());
+        QSignalSpy none(readOnly, &DictTableWindow::recordFormRequested);
+        readOnly->onCopy();
+        QTest::keyClick(readOnly->getTable()->view(), Qt::Key_D, Qt::ControlModifier);
+        zvbizlogictest::setUser(zvbizlogictest::adminId);
+        QCOMPARE(none.size(), 0);
+        QVERIFY(!recordForm(0));
+        // The read-only list says why nothing opens, as for "Добавить".
+        QVERIFY2(!messages->errors.isEmpty() && messages->errors.first().contains(QStringLiteral("только для просмотра")),
+                 qPrintable(joined(messages->errors)));
+        messages->errors.clear();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A free condition of the filter editor, stored as the editor stores it
+    // (no field, the user's meta-query text): the list shows only its rows,
+    // "Снять фильтр" is offered, a list opened anew reads it back, and
+    // "Снять фильтр" takes it away.
+    void freeConditionFiltersTheList()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        const int all = stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores")).toInt();
+        QVERIFY(all >= 2);
+        const QString condition = QStringLiteral("Склады.Наименование = 'Склад №2'");
+        const QVariantMap element{{QStringLiteral("af"), true},
+                                  {QStringLiteral("fma"), QString()},
+                                  {QStringLiteral("tma"), QStringLiteral("Склады")},
+                                  {QStringLiteral("a"), true},
+                                  {QStringLiteral("e"), true},
+                                  {QStringLiteral("p"), false},
+                                  {QStringLiteral("uuid"), QStringLiteral("{0f1e2d3c-0000-4000-8000-000000000006}")},
+                                  {QStringLiteral("fieldO"), QStringLiteral("arbitrary")},
+                                  {QStringLiteral("cmSQL"), condition},
+                                  {QStringLiteral("cpSQL"), condition},
+                                  {QStringLiteral("cshow"), condition},
+                                  {QStringLiteral("c"), QVariantList{QVariantMap{{QStringLiteral("v"), condition}}}},
+                                  {QStringLiteral("nsdb"), false}};
+        window->getTable()->getFieldsHelper()->saveFilters(
+            QVariantList{QVariantMap{{QStringLiteral("fo"), QStringLiteral("operatorAnd")},
+                                     {QStringLiteral("ch"), QVariantList{element}}}});
+        // What the editor's procedure calls after its save.
+        window->getTable()->refreshTable();
+        window->onRefresh();
+        QCOMPARE(window->getTable()->model()->rowCount(), 1);
+        QVERIFY(window->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+
+        DictTableWindow *again = openStores();
+        QVERIFY(again);
+        QCOMPARE(again->getTable()->model()->rowCount(), 1);
+        QVERIFY(again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        again->getAction(QStringLiteral("actionClearFilter"))->trigger();
+        QCOMPARE(again->getTable()->model()->rowCount(), all);
+        QVERIFY(!again->getAction(QStringLiteral("actionClearFilter"))->isEnabled());
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // An optional field unique in its table (the organisations' INN) left
     // empty in the record form is stored NULL, so any number of
     // organisations may leave it empty (a second empty text was refused as
@@ -1010,6 +1126,71 @@ private slots:
         QVERIFY(closedSoon(form));
         QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
         QCOMPARE(stored(count), before);
+
+        // "Сохранить и закрыть" once "Сохранить" has stored what was typed
+        // (a new record, then an existing one opened and left as it is):
+        // nothing is left to save, the form closes and the row is there once.
+        const QString named = QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'");
+        for (const DBSerial opened : {DBSerial(0), id}) {
+            window->openRecord(opened, false);
+            form = recordForm(opened);
+            QVERIFY(form);
+            const QString typed = opened == 0 ? QStringLiteral("Склад сохранён") : QStringLiteral("Склад ещё раз");
+            QVERIFY(typeName(form, typed));
+            commandButton(form, "КнопкаСохранить")->click();
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+            QVERIFY(form && form->getWidget()->window()->isVisible());
+            messages->questions.clear();
+            commandButton(form, "КнопкаСохранитьИЗакрыть")->click();
+            QVERIFY2(closedSoon(form), qPrintable(typed));
+            QVERIFY2(messages->questions.isEmpty(), qPrintable(joined(messages->questions)));
+            QCOMPARE(stored(named.arg(typed)), QStringLiteral("1"));
+        }
+        QVERIFY2(messages->errors.isEmpty(), qPrintable(joined(messages->errors)));
+        db.runSql(QStringLiteral("DELETE FROM s_content.dict_stores WHERE name = 'Склад сохранён'"));
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // A one-line text stops at what its column holds ("Наименование":
+    // "character varying(150)"): typed letters beyond it are not taken, and a
+    // longer value put in by other means is refused by the save with the
+    // field's name and limit, nothing written.
+    void textStopsAtColumnLength()
+    {
+        DictTableWindow *window = openStores();
+        QVERIFY(window);
+        window->openRecord(0, false);
+        QPointer<ObjectWidget> form = recordForm(0);
+        QVERIFY(form);
+        QLineEdit *line = nameLine(form);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), 150);
+        line->setFocus();
+        QTest::keyClicks(line, QString(160, QLatin1Char('k')));
+        QCOMPARE(line->text().length(), 150);
+        line->clear();
+
+        FieldEdit *edit = nullptr;
+        for (const ObjectBasePointer &object : form->getAllChildObjects()) {
+            if (auto *widget = qobject_cast<ObjectWidget *>(object.data())) {
+                for (FieldEditPointer pointer : widget->getFieldEdits()) {
+                    auto *candidate = qobject_cast<FieldEdit *>(pointer);
+                    if (candidate && candidate->getFieldMetaAlias() == QStringLiteral("Наименование"))
+                        edit = candidate;
+                }
+            }
+        }
+        QVERIFY(edit);
+        const QString tooLong(151, QLatin1Char('w'));
+        edit->setValue(tooLong);
+        messages->errors.clear();
+        commandButton(form, "КнопкаСохранить")->click();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM s_content.dict_stores WHERE name = '%1'").arg(tooLong)),
+                 QStringLiteral("0"));
+        QCOMPARE(messages->errors.size(), 1);
+        QVERIFY2(messages->errors.first().contains(QStringLiteral("Наименование"))
+                     && messages->errors.first().contains(QStringLiteral("не более 150 символов")),
+                 qPrintable(messages->errors.first()));
         guiLogicHelper->deleteGuiLogics();
     }
 
@@ -1111,6 +1292,78 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
+    // The list's CSV export holds what the list shows: its visible columns
+    // under their captions (no column of its own), a link of a complex
+    // type by the name the cell shows (a delivery's "Контрагент", an
+    // organisation or goods), a missing price empty (the goods group
+    // "Продукты").
+    void csvHoldsWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("dictionary");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("complex link") << QStringLiteral("Поставки") << QStringLiteral("П-0001")
+                                      << QStringLiteral("Контрагент") << QStringLiteral("ООО «Ромашка»");
+        QTest::newRow("null price") << QStringLiteral("Номенклатура") << QStringLiteral("Продукты")
+                                    << QStringLiteral("Цена") << QString();
+        QTest::newRow("complex link to goods") << QStringLiteral("Поставки") << QStringLiteral("П-0002")
+                                               << QStringLiteral("Контрагент") << QStringLiteral("Чай чёрный");
+    }
+
+    void csvHoldsWhatTheListShows()
+    {
+        QFETCH(QString, dictionary);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        DictTableWindow *window = openDictionary(zvbizlogictest::dictionary(dictionary));
+        QVERIFY(window);
+        BaseTableModel *model = window->getTable()->model();
+        QTableView *view = window->getTable()->view();
+        QStringList captions;
+        QList<int> columns;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            columns << c;
+            captions << model->headerData(c, Qt::Horizontal).toString().simplified();
+        }
+        const int named = columns.indexOf(columnOf(model, column));
+        QVERIFY(named >= 0);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("list.csv"));
+        const QMetaObject::Connection chosen = connect(
+            systemUtils, &SystemUtils::getFileNameInGui, this,
+            [file](QString *fileName, QString, QString, QString, bool, bool) { *fileName = file; }, Qt::DirectConnection);
+        messages->errors.clear();
+        window->getAction(QStringLiteral("actionExportCsv"))->trigger();
+        disconnect(chosen);
+        QFile csv(file);
+        QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(joined(messages->errors)));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto cells = [](const QString &line) {
+            QStringList values = line.split(QLatin1Char(';'));
+            for (QString &value : values) {
+                if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                    value = value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            }
+            return values;
+        };
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(cells(lines.first()), captions);
+        QCOMPARE(lines.size() - 1, model->rowCount());
+        QStringList line;
+        for (int r = 1; r < lines.size(); ++r) {
+            QCOMPARE(cells(lines.at(r)).size(), columns.size());
+            if (cells(lines.at(r)).contains(row))
+                line = cells(lines.at(r));
+        }
+        QVERIFY2(!line.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(line.at(named), cell);
+        guiLogicHelper->deleteGuiLogics();
+    }
+
     // Orders keep a commit mark: their list offers "Зафиксировать" and
     // "Отменить фиксацию" on its bar and in the table's context menu, each
     // enabled by the current order's mark, and each changes the stored
@@ -1159,11 +1412,60 @@ private slots:
         QCOMPARE(stored(mark), QStringLiteral("t"));
         QVERIFY(!commit->isEnabled());
         QVERIFY(cancel->isEnabled());
+        // Another user cancels the commit, or commits again, meanwhile:
+        // after "Обновить" each command works on the order as it is stored
+        // now (not refused as changed by another user).
+        struct Step
+        {
+            const char *otherClient;
+            QAction *command;
+            const char *stored;
+        };
+        const Step steps[] = {{"UPDATE s_content.func_orders SET committed = false WHERE id = 1", commit, "t"},
+                              {"UPDATE s_content.func_orders SET committed = false WHERE id = 1", commit, "t"},
+                              {"UPDATE s_content.func_orders SET number = 'З-0001д' WHERE id = 1", cancel, "f"},
+                              {"UPDATE s_content.func_orders SET committed = true WHERE id = 1", cancel, "f"}};
+        for (const Step &step : steps) {
+            QVERIFY(db.runSql(QString::fromUtf8(step.otherClient)));
+            window->getAction(QStringLiteral("actionRefresh"))->trigger();
+            QVERIFY(window->selectObjectId(1));
+            QVERIFY2(step.command->isEnabled(), step.otherClient);
+            step.command->trigger();
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(step.otherClient + QStringLiteral(": ")
+                                                             + joined(messages->errors)));
+            QCOMPARE(stored(mark), QString::fromLatin1(step.stored));
+        }
+        QCOMPARE(stored(QStringLiteral("SELECT number FROM s_content.func_orders WHERE id = 1")),
+                 QStringLiteral("З-0001д"));
+        QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.func_orders SET committed = true, number = 'З-0001' WHERE id = 1")));
         DictTableWindow *storesWindow = openStores();
         QVERIFY(storesWindow);
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCommit"))->isVisible());
         QVERIFY(!storesWindow->getAction(QStringLiteral("actionCancelCommit"))->isVisible());
         guiLogicHelper->deleteGuiLogics();
+    }
+
+    // "Удалить" on the orders' list follows the user's rights: the
+    // storekeeper (no DELETE on orders) is not offered it, the
+    // administrator is.
+    void deleteIsOfferedByTheRights()
+    {
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::adminId); });
+        const ObjectInfo orders = objectHelper->getObjectByAlias(
+            QStringLiteral("Заказы"), ObjectInfo(QStringLiteral("function_table")),
+            ObjectInfo(QStringLiteral("function_tables")));
+        for (const quint64 user : {zvbizlogictest::storekeeperId, zvbizlogictest::adminId}) {
+            zvbizlogictest::setUser(user);
+            BaseGuiLogic *logic = BaseGuiLogic::executeOperation(orders, ObjectInfo(QStringLiteral("function_tables")),
+                                                                 QStringLiteral("SHOW"), ObjectPropertyList());
+            QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+            auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+            QVERIFY(window);
+            QVERIFY(window->selectObjectId(1));
+            QCOMPARE(window->getAction(QStringLiteral("actionDelete"))->isEnabled(), user == zvbizlogictest::adminId);
+            QVERIFY(window->getAction(QStringLiteral("actionEdit"))->isEnabled());
+            guiLogicHelper->deleteGuiLogics();
+        }
     }
 
     // Help and the link search run their procedures (here the project's

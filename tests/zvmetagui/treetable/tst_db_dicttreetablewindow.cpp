@@ -23,6 +23,7 @@
 #include "table/basetablemodel.h"
 #include "treetable/dicttreetablewindow.h"
 
+#include "advancedlineedit.h"
 #include "hierarchicaltable.h"
 #include "objectbasetemplate.h"
 #include "scripthelper.h"
@@ -44,6 +45,18 @@
 #include <QtTest>
 
 typedef ObjectHelper::ObjectInfo ObjectInfo;
+
+// The opener of a selection form: the method it names takes the choice.
+class GoodsChoice : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void chosen(DBSerial id) { ids << id; }
+
+public:
+    QList<DBSerial> ids;
+};
 
 class TestDbDictTreeTableWindow : public QObject
 {
@@ -458,7 +471,108 @@ private slots:
         }
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.first().at(0).value<DBSerial>(), DBSerial(6));
+        // "Копировать" copies the tree's record too: the record's "COPY"
+        // of record 6, not of the hidden list's current one.
+        QAction *copy = window->getAction(QStringLiteral("actionCopy"));
+        QVERIFY(copy && copy->isEnabled());
+        QStringList asked;
+        const QMetaObject::Connection asking = connect(
+            objectGuiHelper, &ObjectGuiHelper::executeChildOperationSignal, this,
+            [&asked](ObjectHelper::ObjectInfo, ObjectHelper::ObjectInfo, QString operation, ObjectPropertyList properties,
+                     ObjectOperationResult &) {
+                const ObjectPropertyPointer id = ObjectProperty::findInList(properties, QStringLiteral("objectId"));
+                const auto value = qSharedPointerObjectCast<ObjectQVariantProperty>(id);
+                asked << QStringLiteral("%1 %2").arg(operation, value ? value->value.toString() : QString());
+            },
+            Qt::DirectConnection);
+        copy->trigger();
+        disconnect(asking);
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(asked, QStringList{QStringLiteral("COPY 6")});
         window->setExplorerMode();
+        guiLogicHelper->deleteGuiLogics();
+    }
+
+    // The goods' selection form of a link that takes records only: a double
+    // click or Enter on the group «Продукты» opens it (its records are the
+    // rows, nothing is chosen, the form stays), a record is chosen; the
+    // group handed to "Выбрать" is refused with the ban's message.
+    void selectionFormOpensAGroup_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Выбрать") << "button";
+    }
+
+    void selectionFormOpensAGroup()
+    {
+        QFETCH(QString, how);
+        zvbizlogictest::MessageRecorder messages;
+        AdvancedLineEdit field;
+        GoodsChoice receiver;
+        const ObjectInfo goods = zvbizlogictest::dictionary(QStringLiteral("Номенклатура"));
+        ObjectPropertyList properties{
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("lineEdit"), &field)),
+            ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &receiver)),
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                             QStringLiteral("1chosen(DBSerial)"))),
+            ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("additionalTableFeatures"),
+                                                             QStringLiteral("forbiddenGroupChoice")))};
+        BaseGuiLogic *logic = BaseGuiLogic::executeOperation(goods, tables, QStringLiteral("SHOW"), properties);
+        QVERIFY(logic && !logic->getObjectWidgets().isEmpty());
+        auto *window = qobject_cast<DictTableWindow *>(logic->getObjectWidgets().last().data());
+        QVERIFY(window && window->isSelectMode() && window->getTable() && window->getTable()->model());
+        window->getWidget()->resize(1000, 400);
+        window->getWidget()->show();
+        BaseTable *table = window->getTable();
+        BaseTableModel *model = table->model();
+        QTableView *view = table->view();
+        const auto rowOf = [model](DBSerial id) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->rowId(row) == id)
+                    return row;
+            }
+            return -1;
+        };
+        const DBSerial group =
+            db.query(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE name = 'Продукты' AND is_group")).value(0).toULongLong();
+        QVERIFY(group != 0);
+        const int groupRow = rowOf(group);
+        QVERIFY(groupRow >= 0);
+        const auto activate = [&](int row) {
+            const QModelIndex index = model->index(row, 0);
+            view->setCurrentIndex(index);
+            if (how == QLatin1String("enter")) {
+                QTest::keyClick(view, Qt::Key_Return);
+            } else {
+                const QPoint at = view->visualRect(index).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            }
+        };
+        if (how == QLatin1String("button")) {
+            view->setCurrentIndex(model->index(groupRow, 0));
+            window->getAction(QStringLiteral("actionSelect"))->trigger();
+            QVERIFY(receiver.ids.isEmpty());
+            QCOMPARE(messages.errors.size(), 1);
+            QVERIFY2(messages.errors.first().contains(QStringLiteral("запрет на выбор групп")),
+                     qPrintable(messages.errors.first()));
+            QVERIFY(window->getWidget()->isVisible());
+            guiLogicHelper->deleteGuiLogics();
+            return;
+        }
+        activate(groupRow);
+        QVERIFY(receiver.ids.isEmpty());
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('|')));
+        QVERIFY(window->getWidget()->isVisible());
+        QCOMPARE(listIds(window->getDataSource()),
+                 sqlIds(QStringLiteral("SELECT id FROM s_content.dict_goods WHERE parent = %1 ORDER BY id").arg(group)));
+        const DBSerial record =
+            db.query(QStringLiteral("SELECT min(id) FROM s_content.dict_goods WHERE parent = %1").arg(group)).value(0).toULongLong();
+        QVERIFY(rowOf(record) >= 0);
+        activate(rowOf(record));
+        QCOMPARE(receiver.ids, QList<DBSerial>{record});
         guiLogicHelper->deleteGuiLogics();
     }
 

@@ -3,6 +3,7 @@
 #include "reportoutput_p.h"
 #include "reportprintjob.h"
 
+#include "boundedimage.h"
 #include "log.h"
 #include "systemutils.h"
 
@@ -384,8 +385,8 @@ bool ReportPrintLayout::drawCell(const QVariantMap &cell, int n, double width, d
     if (!image.isEmpty()) {
         QByteArray inside = QByteArray::fromBase64(image.toLatin1());
         inside.replace("data:image/jpeg;base64,", "");
-        QImage picture;
-        if (picture.loadFromData(QByteArray::fromBase64(inside), "JPEG"))
+        const QImage picture = BoundedImage::read(QByteArray::fromBase64(inside), "JPEG");
+        if (!picture.isNull())
             painter->drawImage(fill, picture);
     }
     if (!letters.isEmpty()) {

@@ -1,8 +1,8 @@
-// fileopener: the argument it takes, and the real xdg-open running a
+// shellreveal: the argument it takes, and the real xdg-open running a
 // desktop entry of a private XDG data and config home as the associated
 // program of plain text files.
 
-#include "fileopener.h"
+#include "shellreveal.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestFileOpener : public QObject
+class TestShellReveal : public QObject
 {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ class TestFileOpener : public QObject
         env.insert(QStringLiteral("MAILCAPS"), m_home.filePath(QStringLiteral("mailcap")));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home.path());
-        process.start(qEnvironmentVariable("ZV_BINARY_DIR") + QStringLiteral("/bin/fileopener"), arguments);
+        process.start(qEnvironmentVariable("ZV_BINARY_DIR") + QStringLiteral("/bin/shellreveal"), arguments);
         if (!process.waitForFinished(30000))
             return -1;
         if (errors)
@@ -76,7 +76,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        if (fileopener::openerProgram().isEmpty())
+        if (shellreveal::openerProgram().isEmpty())
             QSKIP("xdg-open (xdg-utils) is needed");
     }
 
@@ -84,17 +84,17 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("path");  // relative to the home; empty: refused
-        QTest::newRow("none") << QStringList{QStringLiteral("fileopener")} << QString();
-        QTest::newRow("empty") << QStringList{QStringLiteral("fileopener"), QStringLiteral(" ")} << QString();
-        QTest::newRow("missing") << QStringList{QStringLiteral("fileopener"), QStringLiteral("no/such.txt")} << QString();
-        QTest::newRow("a directory") << QStringList{QStringLiteral("fileopener"), QStringLiteral("docs")} << QString();
-        QTest::newRow("relative") << QStringList{QStringLiteral("fileopener"), QStringLiteral("docs/a.txt"),
+        QTest::newRow("none") << QStringList{QStringLiteral("shellreveal")} << QString();
+        QTest::newRow("empty") << QStringList{QStringLiteral("shellreveal"), QStringLiteral(" ")} << QString();
+        QTest::newRow("missing") << QStringList{QStringLiteral("shellreveal"), QStringLiteral("no/such.txt")} << QString();
+        QTest::newRow("a directory") << QStringList{QStringLiteral("shellreveal"), QStringLiteral("docs")} << QString();
+        QTest::newRow("relative") << QStringList{QStringLiteral("shellreveal"), QStringLiteral("docs/a.txt"),
                                                  QStringLiteral("ignored")}
                                   << QStringLiteral("docs/a.txt");
-        QTest::newRow("back slashes") << QStringList{QStringLiteral("fileopener"), QStringLiteral("docs\\a.txt")}
+        QTest::newRow("back slashes") << QStringList{QStringLiteral("shellreveal"), QStringLiteral("docs\\a.txt")}
                                       << QStringLiteral("docs/a.txt");
         QTest::newRow("a back slash in the name")
-            << QStringList{QStringLiteral("fileopener"), QStringLiteral("docs/b\\c.txt")} << QStringLiteral("docs/b\\c.txt");
+            << QStringList{QStringLiteral("shellreveal"), QStringLiteral("docs/b\\c.txt")} << QStringLiteral("docs/b\\c.txt");
     }
 
     void argumentsTakeOneExistingFile()
@@ -105,7 +105,7 @@ private slots:
         write(QStringLiteral("docs/b\\c.txt"), "b");
         const QString saved = QDir::currentPath();
         QDir::setCurrent(m_home.path());
-        const fileopener::Request request = fileopener::parseArguments(arguments);
+        const shellreveal::Request request = shellreveal::parseArguments(arguments);
         QDir::setCurrent(saved);
         if (path.isEmpty()) {
             QVERIFY(request.path.isEmpty());
@@ -123,7 +123,7 @@ private slots:
         useHandler("for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$ZV_STUB_OUT\"; done\n");
         const QString path = write(QStringLiteral("docs/a b;$(touch INJ)'\"`touch INJ2`.txt"), "text\n");
         QString errors;
-        QCOMPARE(run({path}, &errors), int(fileopener::Opened));
+        QCOMPARE(run({path}, &errors), int(shellreveal::Opened));
         QCOMPARE(opened(), QStringList{path});
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("INJ"))));
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("docs/INJ2"))));
@@ -134,33 +134,33 @@ private slots:
     {
         useHandler("exit 1\n");
         QString errors;
-        QCOMPARE(run({m_home.filePath(QStringLiteral("docs/none.txt"))}, &errors), int(fileopener::NoFile));
+        QCOMPARE(run({m_home.filePath(QStringLiteral("docs/none.txt"))}, &errors), int(shellreveal::NoFile));
         QVERIFY2(errors.contains(QStringLiteral("docs/none.txt")), qPrintable(errors));
-        QCOMPARE(run({}, &errors), int(fileopener::NoFile));
-        // The associated program fails: xdg-open says so, and so does fileopener.
+        QCOMPARE(run({}, &errors), int(shellreveal::NoFile));
+        // The associated program fails: xdg-open says so, and so does shellreveal.
         const QString path = write(QStringLiteral("docs/plain.txt"), "text\n");
-        QCOMPARE(run({path}, &errors), int(fileopener::OpenFailed));
+        QCOMPARE(run({path}, &errors), int(shellreveal::OpenFailed));
         QVERIFY2(errors.contains(QStringLiteral("xdg-open")), qPrintable(errors));
         // A type no program is set up for has a code and a reason of its own.
         const QString odd = write(QStringLiteral("docs/odd.zvnothing"), QByteArray("\x01\x02\x03", 3));
-        QCOMPARE(run({odd}, &errors), int(fileopener::NoProgram));
+        QCOMPARE(run({odd}, &errors), int(shellreveal::NoProgram));
         QVERIFY2(errors.contains(QStringLiteral("не настроена программа")), qPrintable(errors));
     }
 
     // Without a desktop environment xdg-open waits for the program it runs:
-    // fileopener ends once the program runs, and the program goes on.
+    // shellreveal ends once the program runs, and the program goes on.
     void aProgramStillRunningCountsAsOpened()
     {
         useHandler("printf '%s\\n' \"$1\" >> \"$ZV_STUB_OUT\"; sleep 5; printf 'done\\n' >> \"$ZV_STUB_OUT\"\n");
         const QString path = write(QStringLiteral("docs/long.txt"), "text\n");
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(run({path}), int(fileopener::Opened));
+        QCOMPARE(run({path}), int(shellreveal::Opened));
         QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(opened(), QStringList{path});
         QTRY_COMPARE_WITH_TIMEOUT(opened(), (QStringList{path, QStringLiteral("done")}), 15000);
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileOpener)
-#include "tst_fileopener.moc"
+QTEST_GUILESS_MAIN(TestShellReveal)
+#include "tst_shellreveal.moc"

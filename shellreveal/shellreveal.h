@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace fileopener {
+namespace shellreveal {
 
 // Exit codes of the program.
 enum ExitCode {
@@ -38,4 +38,4 @@ QStringList openerArguments(const QString &path);
 // on its own (this program does not wait for it).
 int open(const QString &path, int settleMs, QString *error);
 
-} // namespace fileopener
+} // namespace shellreveal

@@ -1,4 +1,4 @@
-#include "fileopener.h"
+#include "shellreveal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-namespace fileopener {
+namespace shellreveal {
 
 Request parseArguments(const QStringList &arguments)
 {
@@ -109,4 +109,4 @@ int open(const QString &path, int settleMs, QString *error)
     }
 }
 
-} // namespace fileopener
+} // namespace shellreveal
