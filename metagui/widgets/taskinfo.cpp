@@ -249,17 +249,20 @@ void taskInfoFromXml(const QString &text, TaskInfo &taskInfo, bool compressed)
         ZV_LOG(Log::ObjectsData) << "GraphTasks::xmlBytes uncompressed" << bytes.size();
     }
     keepCopy(QStringLiteral("taskInfoIn.xml"), bytes);
-    // The chart's text is a record's field, read as text from outside.
-    OutsideXml::Error error;
-    if (!OutsideXml::check(bytes, &error)) {
-        ZV_LOG(Log::ErrorMessages) << "GraphTasks::Can't read the chart" << error.message << "at" << error.line
-                                   << "column" << error.column;
+    // The chart's text is a record's field, read as text from outside: a
+    // text that declares anything is not read at all. What stands before a
+    // later error in the text is read, as it was.
+    QXmlStreamReader reader(bytes);
+    if (!OutsideXml::enterRoot(reader)) {
+        ZV_LOG(Log::ErrorMessages) << "GraphTasks::Can't read the chart" << reader.errorString() << "at"
+                                   << reader.lineNumber() << "column" << reader.columnNumber();
         return;
     }
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        reader.readNext();
+    for (;;) {
         if (reader.isStartElement() && reader.name() == QLatin1String("o"))
             taskInfoFromXmlReader(taskInfo, reader);
+        if (reader.atEnd())
+            break;
+        reader.readNext();
     }
 }

@@ -159,9 +159,10 @@ def definitions(lines):
     return spans
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "."
-    allowed = {(path, code): reason for path, code, kind, reason in ALLOWED}
+def scan(root, allowed_list):
+    """The failures of the tree below root with the given exceptions, and
+    the number of readers looked at."""
+    allowed = {(path, code): reason for path, code, kind, reason in allowed_list}
     used = set()
     failures = []
     sites = 0
@@ -186,7 +187,7 @@ def main():
                 body = "\n".join(lines[span[0]:span[1] + 1])
                 if not GUARDS[kind].search(body):
                     failures.append(f"{path}:{number + 1}: {kind} reader without its guard: {code}")
-    for path, code, kind, reason in ALLOWED:
+    for path, code, kind, reason in allowed_list:
         if kind not in KINDS:
             failures.append(f"{path}: exception of no known kind ({kind}): {code}")
         elif kind == "literal" and not re.search(r'\(\s*(QStringLiteral\s*\()?"', code):
@@ -195,6 +196,12 @@ def main():
             failures.append(f"{path}: only a data stream's exception can be of kind strings: {code}")
         if (path, code) not in used:
             failures.append(f"{path}: allowed reader no longer found: {code}")
+    return failures, sites
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    failures, sites = scan(root, ALLOWED)
     for failure in failures:
         print(failure)
     print(f"{sites} readers of XML, data streams and pictures looked at")
