@@ -33,7 +33,8 @@ READERS = {
                       r"|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
                       r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s*(\w+\s*)?[({;]"
                       r"|<\s*(XercesDOMParser|SAX2XMLReader|SAXParser)\s*>\s*(::\s*create\s*)?\("
-                      r"|\bXMLReaderFactory::createXMLReader\b"),
+                      r"|\bXMLReaderFactory::createXMLReader\b"
+                      r"|\b(QXmlSchema|QXmlSchemaValidator|QXmlQuery)\s*(\w+\s*)?[({;]"),
     # A stream opened for reading: on a byte array (read-only or as the
     # sole argument) or on a device, named, a temporary or made with "new",
     # or declared to be given a device later; writers say WriteOnly.
