@@ -718,10 +718,13 @@ private:
     void applyPreparedCache(const ObjectHelperPrivate::PreparedCache &prepared);
     QString objectCacheKey(QString objectAlias, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void addObjectToCache(const ObjectInfo &objectInfo, QStringList &path);
-    // The common derivation of a text attribute (caption, description, ...).
+    // The common derivation of a text attribute (caption, description, ...):
+    // the cached text, else derive() stored. A template (defined and used in
+    // objecthelper_lookups.cpp only) so that a cached look-up wraps no
+    // function object.
+    template <typename Derive>
     QString deriveText(QString ObjectCache::*member, const ObjectInfo &objectInfo,
-                       const ObjectInfo &parentObjectInfo, bool reload,
-                       const std::function<QString()> &derive);
+                       const ObjectInfo &parentObjectInfo, bool reload, const Derive &derive);
     QString runUnitTextQuery(const ObjectInfo &objectInfo, const QString &queryText,
                              QHash<QString, QHash<DBSerial, QString>> *purposeCache, const QString &unitPurpose,
                              bool reload, const QString &connectionName);
