@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -88,7 +89,11 @@ void ImportCsvDataDialog::on_pbImport_clicked()
         input.setLabelText(u("Введите разделитель"));
         input.setTextEchoMode(QLineEdit::Normal);
         input.setTextValue(QStringLiteral(";"));
-        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
+        // The dialog's layout takes its minimum size from its children's
+        // (a width set on the dialog itself is lost when it is shown): the
+        // width goes to the text field.
+        if (auto *field = input.findChild<QLineEdit *>())
+            field->setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
         ok = input.exec() == QDialog::Accepted;
         separator = input.textValue();
     }
@@ -105,9 +110,16 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     // A statement the database refuses during the import (a duplicate
     // value, a trigger's refusal) would show its own box, followed by the
     // import's: its box is kept back while the import runs, and its reason
-    // goes into the one box the import shows.
+    // goes into the one box the import shows. Afterwards the messages are
+    // as they were before: shown or kept, the message kept before put back
+    // (a caller that keeps them still has its own), and the import's boxes
+    // follow that.
     SystemUtils::LastErrorMessage kept;
+    SystemUtils::LastErrorMessage keptBefore;
+    bool showingBefore = true;
     if (systemUtils) {
+        showingBefore = systemUtils->getShowErrorMessages();
+        keptBefore = systemUtils->getLastErrorMessage();
         systemUtils->setShowErrorMessages(false);
         // Clears the message kept from before.
         systemUtils->showErrorMessage(QString(), QString(), QString(), QString(), 0, 3);
@@ -115,7 +127,9 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     importer.import(regulation, fileName);
     if (systemUtils) {
         kept = systemUtils->getLastErrorMessage();
-        systemUtils->setShowErrorMessages(true);
+        systemUtils->showErrorMessage(keptBefore.text, keptBefore.informativeText, keptBefore.detailedText,
+                                      keptBefore.title, keptBefore.autoCloseTime, 3);
+        systemUtils->setShowErrorMessages(showingBefore);
         systemUtils->hideWaitDialog(QString(), true);
     }
     const QString reason = kept.informativeText.isEmpty() ? kept.text : kept.informativeText;

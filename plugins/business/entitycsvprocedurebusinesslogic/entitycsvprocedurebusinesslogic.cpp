@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -87,7 +88,11 @@ void EntityCsvProcedureBusinessLogic::executeOperation(const QString &operation,
         input.setLabelText(u("Введите разделитель"));
         input.setTextEchoMode(QLineEdit::Normal);
         input.setTextValue(QStringLiteral(";"));
-        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
+        // The dialog's layout takes its minimum size from its children's
+        // (a width set on the dialog itself is lost when it is shown): the
+        // width goes to the text field.
+        if (auto *field = input.findChild<QLineEdit *>())
+            field->setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
         ok = input.exec() == QDialog::Accepted;
         separator = input.textValue();
     }
