@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QFileDialog>
-#include <QInputDialog>
 
 namespace {
 
