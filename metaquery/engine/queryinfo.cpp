@@ -395,6 +395,19 @@ int QueryInfo::setLastSourceJoinType(const QByteArray &joinType)
     return 0;
 }
 
+void QueryInfo::releaseResolution()
+{
+    for (QueryFieldItem &item : fieldItems)
+        if (item.resolution) {
+            item.resolution->clear();
+            item.resolution.reset();
+        }
+    if (joinRoot) {
+        joinRoot->releaseLinks();
+        joinRoot.reset();
+    }
+}
+
 void QueryInfo::releaseLinks()
 {
     for (QueryFieldItem &item : fieldItems)
@@ -408,11 +421,18 @@ void QueryInfo::releaseLinks()
         joinRoot.reset();
     }
     withQueries.clear();
-    for (const QueryInfoPtr &q : subQueries)
+    // Each child is let go as soon as its links are: its memory is then
+    // walked once while it is still in the cache, not again by a second
+    // pass over a long UNION's thousands of parts.
+    for (QueryInfoPtr &q : subQueries) {
         q->releaseLinks();
+        q.reset();
+    }
     subQueries.clear();
-    for (const QueryInfoPtr &q : unionParts)
+    for (QueryInfoPtr &q : unionParts) {
         q->releaseLinks();
+        q.reset();
+    }
     unionParts.clear();
     parent.reset();
 }

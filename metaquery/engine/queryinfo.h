@@ -268,6 +268,10 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     void clearGroupBy() { groupBy.clear(); }
     void clearOrderBy() { orderBy.clear(); }
     void releaseLinks();
+    // Lets go of what name resolution built for one generation (the join
+    // tree and the field references' steps); the next generation builds
+    // them again.
+    void releaseResolution();
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);

@@ -191,12 +191,12 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     const ErrorCode result = generateStatementSql(node, simpleSQL, privilegMode);
     if (result.code > 0 || node->unionParts.isEmpty())
         return result;
-    // The parts of a UNION hang one below the other (each part holds the
-    // next), so they are walked here in the order of the text, each part's
-    // own statement appended to one text: a part that wrote its text and
-    // then its followers' made every text copied once per part before it,
-    // quadratic in a long UNION ALL (and a recursion as deep as the parts).
-    // A part's sqlText keeps its own statement only.
+    // The parts of a UNION hang on its first node in the order of the text
+    // (a part holding parts of its own has them written after it); each
+    // part's own statement is appended to one text: a part
+    // that wrote its text and then its followers' made every text copied
+    // once per part before it, quadratic in a long UNION ALL. A part's
+    // sqlText keeps its own statement only.
     QString text = node->sqlText;
     QVector<QueryInfoPtr> pending;
     for (int i = node->unionParts.size() - 1; i >= 0; --i)
@@ -207,6 +207,8 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         if (r.code != 0)
             return r;
         text += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
+        part->sqlText = QString();
+        part->releaseResolution();
         for (int i = part->unionParts.size() - 1; i >= 0; --i)
             pending.append(part->unionParts.at(i));
     }
