@@ -323,5 +323,7 @@ private:
     // list looks up each of its thousands of names; a search through the
     // list each time made the translation quadratic in the text.
     mutable QHash<QString, int> fieldItemIndexes;
+    mutable QVector<qint64> fieldItemNumbers;
+    mutable bool numberedFieldItems = true;
     mutable size_t indexedFieldItems = 0;
 };

@@ -206,7 +206,14 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
         if (r.code != 0)
             return r;
-        text += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
+        // Appended piece by piece: a concatenation added at once sizes the
+        // text exactly to its new length, so the whole text was copied
+        // again (or its pages moved) for every part; piece by piece it
+        // grows by doubling.
+        text.append(QLatin1Char('\n'));
+        text.append(part->unionType);
+        text.append(QLatin1String(" \n"));
+        text.append(part->sqlText);
         part->sqlText = QString();
         part->releaseResolution();
         for (int i = part->unionParts.size() - 1; i >= 0; --i)
@@ -1092,12 +1099,30 @@ void TranslatorCore::collectParameters(QStringList &list,
 
 // ---- expressions ----------------------------------------------------------
 
+namespace {
+
+// A concatenation added with += sizes the text to its new length exactly,
+// so a text that grows piece by piece (an expression of thousands of terms)
+// was copied once per piece: past a short length it is given room by
+// doubling.
+void keepRoom(QString &text)
+{
+    if (text.size() >= 128 && text.capacity() - text.size() < 128)
+        text.reserve(text.size() * 2);
+}
+
+} // namespace
+
 ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, ExpressionSql &out,
                                              const QueryInfoPtr &node, bool simple, bool privilegMode)
 {
     out.clear();
     for (int i = 0; i < expression.elements.size(); ++i) {
         const auto &e = expression.elements.at(i);
+        keepRoom(out.text);
+        keepRoom(out.viewText);
+        keepRoom(out.fromText);
+        keepRoom(out.typeAliasText);
         if (mqtext::isName(e.kind, "text")) {
             out.text += QLatin1Char(' ') + e.text;
             if (!simple && e.text != QLatin1String("DISTINCT"))
