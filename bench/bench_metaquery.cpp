@@ -87,7 +87,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         QueryInfoPtr root;
         ErrorCode e = core.parseText(QString::fromUtf8(query), root);
         if (!e.failed())
-            e = core.generateSql(root, simple, false);
+            e = core.generateSql(root, simple, false, true);
         if (e.failed())
             ++failures;
         const QString sql = e.failed() ? QString::number(e.code) : root->sqlText;
@@ -173,7 +173,7 @@ Figure bareLookup(TranslatorCore &core, int rounds)
     for (const char *query : typicalQueries) {
         const QString text = QString::fromUtf8(query);
         QueryInfoPtr root;
-        if (!core.parseText(text, root).failed() && !core.generateSql(root, false, false).failed())
+        if (!core.parseText(text, root).failed() && !core.generateSql(root, false, false, true).failed())
             kept.insert(text, root->sqlText);
         else
             kept.insert(text, QString());
@@ -278,7 +278,7 @@ bool growth(TranslatorCore &core, QTextStream &out)
                     QueryInfoPtr root;
                     ErrorCode e = core.parseText(text, root);
                     if (!e.failed())
-                        e = core.generateSql(root, true, false);
+                        e = core.generateSql(root, true, false, true);
                     if (e.failed()) {
                         ++failures;
                         sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);

@@ -224,7 +224,7 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
     QueryInfoPtr node;
     ErrorCode e = parseStatementText(*engine, text, node);
     if (!e.failed())
-        e = engine->generateSql(node, simpleSQL, privilegMode);
+        e = engine->generateSql(node, simpleSQL, privilegMode, true);
     if (e.failed()) {
         if (node)
             node->releaseLinks();

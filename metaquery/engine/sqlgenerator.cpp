@@ -183,7 +183,8 @@ QString parentAliasOf(const QueryJNode &node)
 
 // ---- entry ----------------------------------------------------------------
 
-ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode)
+ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode,
+                                      bool releaseWrittenParts)
 {
     if (!node)
         return ErrorCode(4);
@@ -193,16 +194,22 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         return result;
     // The parts of a UNION hang on its first node in the order of the text
     // (a part holding parts of its own has them written after it); each
-    // part's own statement is appended to one text: a part
-    // that wrote its text and then its followers' made every text copied
-    // once per part before it, quadratic in a long UNION ALL. A part's
-    // sqlText keeps its own statement only.
+    // part's own statement is appended to one text: a part that wrote its
+    // text and then its followers' made every text copied once per part
+    // before it, quadratic in a long UNION ALL. A part keeps no text of its
+    // own once written, nor what its names were resolved to.
     QString text = node->sqlText;
     QVector<QueryInfoPtr> pending;
     for (int i = node->unionParts.size() - 1; i >= 0; --i)
         pending.append(node->unionParts.at(i));
+    // A translation made once lets each part go as soon as it is written,
+    // while its memory is still at hand (a recursive statement's parts
+    // refer to the ones before them, so they stay).
+    const bool release = releaseWrittenParts && !node->withRecursive;
+    if (release)
+        node->unionParts.clear();
     while (!pending.isEmpty()) {
-        const QueryInfoPtr part = pending.takeLast();
+        QueryInfoPtr part = pending.takeLast();
         const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
         if (r.code != 0)
             return r;
@@ -218,6 +225,10 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
         part->releaseResolution();
         for (int i = part->unionParts.size() - 1; i >= 0; --i)
             pending.append(part->unionParts.at(i));
+        if (release) {
+            part->unionParts.clear();
+            part->releaseLinks();
+        }
     }
     node->sqlText = text;
     return result;
