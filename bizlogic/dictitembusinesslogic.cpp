@@ -758,7 +758,7 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
         result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
     if (!isSuccess(result))
         return fail(result);
-    if (false && !fillSerialNumber(unit))
+    if (!fillSerialNumber(unit))
         return fail(failResult());
     unit->fillChangesHistoryFields(0);
 

@@ -484,7 +484,10 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
     const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
     if (!name.isNull()) {
         appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
-        emit setUserName(name);
+        // The card is HTML and the label takes rich text; the name is plain
+        // text: escaped in a span of its own, it is drawn as typed ("<b>"
+        // and "&" in it are characters, not markup).
+        emit setUserName(QStringLiteral("<span>%1</span>").arg(name.toHtmlEscaped()));
     }
 }
 

@@ -376,8 +376,13 @@ bool BaseGuiController::executeSubscriptionsAfterAppGuiCreated()
 
 bool BaseGuiController::showExitDialog(const QString &text, bool isShowExitDialog)
 {
+    return askBeforeExit(text, isShowExitDialog, 10);
+}
+
+bool BaseGuiController::askBeforeExit(const QString &text, bool isShowExitDialog, int autoCloseTime)
+{
     if (isShowExitDialog && systemUtils
-        && systemUtils->showQuestionMessage(text, QStringList(), 10) == 0)
+        && systemUtils->showQuestionMessage(text, QStringList(), autoCloseTime) == 0)
         return false;
     return guiLogicHelper ? guiLogicHelper->findAndCloseDialogs() : true;
 }
@@ -386,10 +391,17 @@ void BaseGuiController::exit(bool isShowExitDialog, bool restartAfterExit)
 {
     const UserInfo user = getCurrentUser();
     if (!user.appName.isEmpty()) {
-        const QString question =
-            codecText("Завершить работу с программой <b>%1</b>?")
-                .arg(projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle);
-        if (!showExitDialog(question, isShowExitDialog))
+        const QString project = projectTitle.isEmpty() ? currentProjectSettingsName : projectTitle;
+        // The restart is the change of the user: it is asked as such, and
+        // an unanswered question does not log the user out by itself.
+        const bool asked = restartAfterExit
+                               ? askBeforeExit(codecText("Сменить пользователя программы <b>%1</b>? Программа будет "
+                                                         "запущена заново с окном входа.")
+                                                   .arg(project),
+                                               isShowExitDialog, 0)
+                               : showExitDialog(codecText("Завершить работу с программой <b>%1</b>?").arg(project),
+                                                isShowExitDialog);
+        if (!asked)
             return;
     }
     if (restartAfterExit && systemUtils) {

@@ -69,6 +69,11 @@ void BaseController::prepareForSave(bool isForceSave)
     }
     if (!formHasChanges() && !isForceSave) {
         lastSaveOk = true;
+        // Nothing left to store (an earlier "Сохранить" stored it): the
+        // close asked with the save still happens (not so with a commit,
+        // which this return has not written).
+        if (closeAfterSave && !commitAfterSave)
+            emit close();
         return;
     }
     if (mainDataSource) {

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -337,6 +339,84 @@ void fitWindowToScreen(QWidget *window)
         window->move(place);
 }
 
+namespace {
+
+// The window's frame around its client area; none while the window manager
+// has not framed it yet (or where there is none).
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// The frame's place for a stored frame position: on the screen the place
+// is on (the nearest one when it is on none), the whole frame inside its
+// room where it fits, its top-left corner (the title bar) inside it
+// always, so that the window can be reached and moved.
+QPoint placeOnScreen(const QWidget *window, const QPoint &framePos)
+{
+    const QMargins margins = frameMargins(window);
+    const QSize frameSize = window->size().grownBy(margins);
+    QScreen *screen = QGuiApplication::screenAt(framePos);
+    if (!screen) {
+        int nearest = -1;
+        for (QScreen *candidate : QGuiApplication::screens()) {
+            const QRect room = candidate->availableGeometry();
+            const int dx = qMax(0, qMax(room.left() - framePos.x(), framePos.x() - room.right()));
+            const int dy = qMax(0, qMax(room.top() - framePos.y(), framePos.y() - room.bottom()));
+            if (nearest < 0 || dx + dy < nearest) {
+                nearest = dx + dy;
+                screen = candidate;
+            }
+        }
+    }
+    if (!screen)
+        return framePos;
+    const QRect room = screen->availableGeometry();
+    QPoint place = framePos;
+    place.setX(qMax(room.left(), qMin(place.x(), room.right() + 1 - frameSize.width())));
+    place.setY(qMax(room.top(), qMin(place.y(), room.bottom() + 1 - frameSize.height())));
+    return place;
+}
+
+// Puts the window's frame (title bar and border included) at the stored
+// frame position. Qt moves a top-level window by its frame once it knows
+// the frame; a window shown but not framed yet by the window manager would
+// get the position for its client area, its frame landing higher by the
+// title bar: there the move waits for the frame (briefly: a screen without
+// a window manager never frames it).
+void moveFrameTo(QWidget *window, const QPoint &framePos)
+{
+    const bool waitForFrame = window->isVisible() && frameMargins(window).isNull()
+                              && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!waitForFrame) {
+        window->move(placeOnScreen(window, framePos));
+        return;
+    }
+    QPointer<QWidget> guarded(window);
+    auto *poll = new QTimer(window);
+    poll->setInterval(20);
+    auto *clock = new QElapsedTimer();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [guarded, poll, clock, framePos]() {
+        if (!guarded) {
+            poll->stop();
+            return;
+        }
+        if (frameMargins(guarded).isNull() && clock->elapsed() < 2000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        guarded->move(placeOnScreen(guarded, framePos));
+    });
+    poll->start();
+}
+
+} // namespace
+
 void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFullScreen)
 {
     if (!window)
@@ -347,11 +427,13 @@ void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFul
             size = guiHelper->fixWindowSize(size);
         window->resize(size);
     }
+    // The stored position is the frame's (windowGeometry: the window's
+    // pos()), and goes back to the frame, on the screen.
     if (entry.contains(QStringLiteral("pos.x")) && entry.contains(QStringLiteral("pos.y"))) {
         QPoint pos(entry.value(QStringLiteral("pos.x")).toInt(), entry.value(QStringLiteral("pos.y")).toInt());
         if (guiHelper)
             pos = guiHelper->fixWindowPos(pos, window->size());
-        window->move(pos);
+        moveFrameTo(window, pos);
     }
     if (entry.contains(QStringLiteral("maximized")) || isOnFullScreen) {
         const bool maximized = entry.value(QStringLiteral("maximized")).toBool();

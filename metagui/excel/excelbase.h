@@ -108,6 +108,11 @@ public:
     // separated by ";". False when the file cannot be written.
     static bool exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
                             QList<QStandardItem *> headerItems, const QList<uint> &selectedRows);
+    // A list as it shows: the given columns (the list's own, in its order)
+    // under their captions, each record's texts as its cells show them (a
+    // link of a complex type by its record's name, a missing value empty).
+    static bool exportListToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
+                                const QList<FieldInfo> &columns);
 
     // ---- clipboard -------------------------------------------------------------
     // The rows a spreadsheet program put on the clipboard (XML Spreadsheet,

@@ -6,6 +6,7 @@
 #include "csvtext.h"
 #include "datahelper.h"
 #include "fieldshelper/shownfields.h"
+#include "objecthelper.h"
 #include "systemutils.h"
 
 #include <QFile>
@@ -21,20 +22,38 @@ QString csvText(const QString &text)
     return text.simplified();
 }
 
-void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns,
-                  const QList<CsvText::Column> &kinds)
+// The text of one cell as the list shows it: a missing value is empty (not
+// a zero), a value of a complex type is shown as the type it holds (the
+// name of the record it links to, not its id), a column the user may not
+// see is empty.
+QString cellText(const ObjectDataUnit::DataItem::DataField &data, const FieldInfo &column)
 {
-    QStringList values{item.getUuid()};
-    for (const FieldInfo &column : columns) {
-        const ObjectDataUnit::DataItem::DataField data = item.getDataField(column.dataUnitFieldMetaAlias(false));
-        values << csvText(excelcell::shownText(data.getValue(), data.getView(), data.getType(), column));
-    }
+    const QVariant value = data.getValue();
+    if (!column.isAccessible() || value.isNull())
+        return QString();
+    FieldInfo description = column;
+    if (FieldInfo::isComplexType(column.fieldType.editType) && objectHelper && !data.getType().isNull())
+        description = objectHelper->getFieldInfoByType(column, data.getType());
+    return csvText(excelcell::shownText(value, data.getView(), data.getType(), description));
+}
+
+void writeCsvLine(QTextStream &stream, const ObjectDataUnit::DataItem &item, const QList<FieldInfo> &columns,
+                  const QList<CsvText::Column> &kinds, bool withUuid)
+{
+    QStringList values;
+    if (withUuid)
+        values << item.getUuid();
+    for (const FieldInfo &column : columns)
+        values << cellText(item.getDataField(column.dataUnitFieldMetaAlias(false)), column);
     // Without a visible field the line is still the uuid and one empty
     // field, as the header is.
     if (columns.isEmpty())
         values << QString();
     stream << CsvText::line(values, separator, CsvText::defaultQuote(), kinds) << '\n';
 }
+
+bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QList<FieldInfo> &columns,
+              const QStringList &captions, bool withUuid);
 
 } // namespace
 
@@ -45,6 +64,32 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
     Q_UNUSED(selectedRows)
     if (!objectDataUnit)
         return false;
+    // A hidden field (a password hash) is never written out.
+    const QList<FieldInfo> columns = zvfields::shownFields(objectDataUnit->getObjectFields(false));
+    QStringList captions;
+    for (const FieldInfo &column : columns)
+        captions << column.comment;
+    return writeCsv(objectDataUnit, fileName, columns, captions, true);
+}
+
+bool ExcelBase::exportListToCsv(ObjectDataUnit *objectDataUnit, const QString &fileName,
+                                const QList<FieldInfo> &columns)
+{
+    if (!objectDataUnit)
+        return false;
+    QStringList captions;
+    for (const FieldInfo &column : columns) {
+        const QString caption = column.properties.value(QStringLiteral("cc")).toString();
+        captions << (caption.isEmpty() ? column.comment : caption);
+    }
+    return writeCsv(objectDataUnit, fileName, columns, captions, false);
+}
+
+namespace {
+
+bool writeCsv(ObjectDataUnit *objectDataUnit, const QString &fileName, const QList<FieldInfo> &columns,
+              const QStringList &captions, bool withUuid)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -53,15 +98,17 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
     stream.setGenerateByteOrderMark(false);
     systemUtils->showWaitDialog(false, false);
 
-    // A hidden field (a password hash) is never written out.
-    const QList<FieldInfo> columns = zvfields::shownFields(objectDataUnit->getObjectFields(false));
     // The titles are cells as the values are, so that a title with ";"
     // does not split its column.
-    QStringList titles{QStringLiteral("УУИД")};
-    QList<CsvText::Column> kinds{CsvText::Column::Text};
-    for (const FieldInfo &column : columns) {
-        titles << csvText(column.comment);
-        kinds << CsvText::columnForType(column.fieldType.editType);
+    QStringList titles;
+    QList<CsvText::Column> kinds;
+    if (withUuid) {
+        titles << QStringLiteral("УУИД");
+        kinds << CsvText::Column::Text;
+    }
+    for (int n = 0; n < columns.size(); ++n) {
+        titles << csvText(captions.value(n));
+        kinds << CsvText::columnForType(columns.at(n).fieldType.editType);
     }
     if (columns.isEmpty())
         titles << QString();
@@ -95,7 +142,7 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
             for (int row = page * pageSize; row < page * pageSize + pageSize && row < objectDataUnit->getDataItemsCount();
                  ++row) {
                 writeCsvLine(stream, objectDataUnit->getObjectDataItem(row, page * pageSize + pageSize - row), columns,
-                             kinds);
+                             kinds, withUuid);
                 systemUtils->refreshWaitDialog(row, true);
             }
             continue;
@@ -112,7 +159,7 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
                                 QStringList(), QStringList(), true);
         for (int row = 0; row < pageSize && row < objectDataUnit->getDataItemsCount(); ++row) {
             const ObjectDataUnit::DataItem item = objectDataUnit->getObjectDataItem(row, pageSize - row);
-            writeCsvLine(stream, item, columns, kinds);
+            writeCsvLine(stream, item, columns, kinds, withUuid);
             systemUtils->refreshWaitDialog(qint64(pageSize) * page + row, true);
             if (row == pageSize - 1) {
                 lastId = item.getId();
@@ -126,3 +173,5 @@ bool ExcelBase::exportToCsv(ObjectDataUnit *objectDataUnit, const QString &fileN
     file.close();
     return written;
 }
+
+} // namespace

@@ -174,6 +174,11 @@ void FieldTextEdit::setField(FieldInfo _fieldInfo)
     }
     if (const QValidator *validator = lineEdit->validator())
         validator->fixup(text);
+    // The editor takes no more than the field's column holds; a longer
+    // stored text is still shown whole (the save then names the limit).
+    const int limit = objectHelper ? objectHelper->textLengthLimit(fieldInfo) : 0;
+    if (limit > 0)
+        lineEdit->setMaxLength(limit);
     if (lineEdit->maxLength() < text.length())
         lineEdit->setMaxLength(text.length());
     lineEdit->setText(text);

@@ -84,7 +84,10 @@ void fitToShownRows(QTableView *view, int column)
         for (int row = first; row <= last; ++row)
             width = qMax(width, items->sizeHintForIndex(model->index(row, column)).width());
     }
-    header->resizeSection(column, width + (view->showGrid() ? 1 : 0));
+    // The hints are the values' bare extents: the column gets the room a
+    // cell keeps around its value, so that no value touches (or, drawn a
+    // little wider by the theme, loses) its last letters at the border.
+    header->resizeSection(column, width + zvtable::fitMargin() + (view->showGrid() ? 1 : 0));
 }
 
 QString databaseTypeOf(const FieldInfo &field)

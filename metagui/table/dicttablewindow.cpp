@@ -388,8 +388,16 @@ void DictTableWindow::exportListToCsv()
     if (fileName.isEmpty())
         return;
     systemUtils->setLastFileName(fileName);
-    // The rows of the list as it stands: its filters and its order.
-    if (ExcelBase::exportToCsv(dataSource->getObjectDataUnit(), fileName, QList<QStandardItem *>(), QList<uint>()))
+    // The rows of the list as it stands (its filters and its order) in the
+    // columns it shows, as the export to Excel writes them.
+    QList<FieldInfo> columns;
+    for (int n = 0; table && table->model() && n < table->model()->columnCount(); ++n) {
+        const FieldInfo field = table->model()->fields().value(n);
+        if (field.fieldMetaAlias.isEmpty() || (table->view() && table->view()->isColumnHidden(n)))
+            continue;
+        columns.append(field);
+    }
+    if (ExcelBase::exportListToCsv(dataSource->getObjectDataUnit(), fileName, columns))
         setStatusBarText(codecText("Список выгружен в файл %1").arg(fileName));
     else
         systemUtils->showErrorMessage(codecText("Выгрузка в CSV не выполнена."),
@@ -1148,12 +1156,18 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
     bool success = true;
     qlonglong done = 0;
     // A refusal the delete reported in a box of its own (a trigger's text,
-    // a missing right) is not followed by a second box.
+    // a missing right, the records referring to it with the offer to find
+    // them) is not followed by a second box.
     int boxes = 0;
     QMetaObject::Connection counting;
-    if (systemUtils)
+    QMetaObject::Connection asking;
+    if (systemUtils) {
         counting = connect(
             systemUtils, &SystemUtils::showErrorMessageInGui, this, [&boxes]() { ++boxes; }, Qt::DirectConnection);
+        asking = connect(
+            systemUtils, &SystemUtils::showQuestionMessageInGui, this, [&boxes]() { ++boxes; },
+            Qt::DirectConnection);
+    }
     for (DBSerial id : qAsConst(objectIds)) {
         bool deleted = false;
         dataSource->del(id, &deleted);
@@ -1171,6 +1185,7 @@ bool DictTableWindow::deleteRecords(QList<DBSerial> objectIds)
             dbUtils->rollbackTransaction();
     }
     disconnect(counting);
+    disconnect(asking);
     if (longRun)
         systemUtils->hideWaitDialog(waitId, true);
     const DBSerial current = success ? 0 : getCurrentObjectId();

@@ -280,7 +280,15 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
             }
             report->defaultParams = getDefaultParams(recordId, extra);
             report->typesData = types;
-            attachPage(report, false);
+            // The tab shows the report's name: the caller's when it gives
+            // one of its own, else the record's, its alias only when the
+            // record has no name (a print form's mapping names the report
+            // by its alias).
+            const QString recordName = reportsUnit->getObjectFieldValue(QStringLiteral("Наименование"), 0).toString();
+            QString caption = report->reportName;
+            if ((caption.isEmpty() || caption == alias) && !recordName.trimmed().isEmpty())
+                caption = recordName;
+            attachPage(report, false, caption);
             reportsList.append(report);
         }
         if (!reportsList.isEmpty() && reportsList.first()->webView)
@@ -319,12 +327,17 @@ void ReportExecutorWidget::build(const QVariantMap &reportList, const ObjectProp
 
 void ReportExecutorWidget::attachPage(ReportPrint *report, bool load)
 {
+    attachPage(report, load, report->reportName);
+}
+
+void ReportExecutorWidget::attachPage(ReportPrint *report, bool load, const QString &caption)
+{
     BaseWebPage::prepareEngine();
     auto *view = new QWebEngineView(formObject ? formObject->getWidget() : nullptr);
     auto *page = new QWebEnginePage();
     BaseWebPage::addChannelScript(page);
     view->setPage(page);
-    tabs->addTab(view, report->reportName);
+    tabs->addTab(view, caption.isEmpty() ? report->reportName : caption);
     auto *channel = new QWebChannel(page);
     page->setWebChannel(channel);
     channel->registerObject(QStringLiteral("QT"), report);

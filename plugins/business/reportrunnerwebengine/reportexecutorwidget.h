@@ -139,6 +139,7 @@ private slots:
 private:
     void build(const QVariantMap &reportList, const ObjectPropertyList &properties);
     void attachPage(ReportPrint *report, bool load);
+    void attachPage(ReportPrint *report, bool load, const QString &caption);
     void replaceView(ReportPrint *report, bool load);
     void endRunAborted();
     void runOnPage(ReportPrint *report, const QString &script);

@@ -1776,7 +1776,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37285, 1, 37007, 18, 1, 'РасчетХэшКода', 'calc_hash', 'Расчет хэш-кода', false, 15, ''),
     (37286, 1, 37007, 13, 1, 'Аббревиатура', 'abbreviation', 'Аббревиатура', false, 16, ''),
     (37287, 1, 37007, 37107, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 17, 'SET NULL'),
-    (37288, 1, 37007, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 18, ''),
+    (37288, 1, 37007, 18, 1, 'ПризнакГруппы', 'is_group', 'Это группа', false, 18, ''),
 
     (37291, 1, 37008, 37107, 3, 'Ссылка', 'link', 'Протокол', false, 0, 'CASCADE'),
     (37292, 1, 37008, 11, 1, 'Наименование', 'name', 'Наименование', true, 1, ''),
@@ -1832,7 +1832,7 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
     (37355, 1, 37012, 11, 1, 'ПсевдонимПредставления', 'metaview', 'Псевдоним представления', false, 5, ''),
     (37356, 1, 37012, 11, 1, 'ПсевдонимТаблицыДанных', 'data_table_alias', 'Псевдоним таблицы данных', false, 6, ''),
     (37357, 1, 37012, 11, 1, 'Состояние', 'state', 'Состояние', false, 7, ''),
-    (37358, 1, 37012, 18, 1, 'ПризнакГруппы', 'is_group', 'Группа', false, 8, ''),
+    (37358, 1, 37012, 18, 1, 'ПризнакГруппы', 'is_group', 'Это группа', false, 8, ''),
     (37359, 1, 37012, 37112, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Группа', false, 9, 'CASCADE'),
 
     -- The exchange journal: one row per import or export. The user is the
@@ -2164,7 +2164,7 @@ INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_sh
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, view_order, delete_action) VALUES
     (38206, 1, 38001, 38101, 1, 'ИдентификаторРодительскойЗаписи', 'parent_id', 'Папка', false, 6, 'CASCADE'),
-    (38207, 1, 38001, 18, 1, 'ПризнакГруппы', 'is_group', 'Папка', false, 7, ''),
+    (38207, 1, 38001, 18, 1, 'ПризнакГруппы', 'is_group', 'Это папка', false, 7, ''),
     (38208, 1, 38001, 11, 1, 'ТипРодительскогоОбъекта', 'parent_object_purpose', 'Тип родительского объекта', false, 8, ''),
     (38209, 1, 38001, 150, 1, 'КодРодительскогоОбъекта', 'parent_object_id', 'Код родительского объекта', false, 9, '');
 -- ---------------------------------------------------------------------------
