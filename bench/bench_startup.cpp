@@ -17,6 +17,12 @@
 //     (ZV_BENCH_LISTS sets the larger count): the resident set and the heap in
 //     use after each close, the growth per list and per decade of lists.
 // One more start with LD_DEBUG=statistics prints the dynamic loader's share.
+// What the server receives is counted from its own statement log (the bench
+// sets log_statement to "all" on its demo database and reads the server's log
+// file, ZV_TEST_DB_SOCKET_DIR/server.log as scripts/pg-throwaway.sh writes it,
+// or ZV_BENCH_SERVER_LOG): the statements logged between the press and the
+// event loop, printed next to the program's own count; ZV_BENCH_STATEMENTS=1
+// lists them.
 // Exits 1 when a start or a login fails. ZV_BENCH_ROUNDS (default 3).
 #include "benchtiming.h"
 
@@ -31,6 +37,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimeZone>
+#include <QDateTime>
 #include <QVector>
 
 #include <ctime>
@@ -71,6 +79,7 @@ struct Run
     QVector<ListLine> lists;
     QString errors;  // the last lines of its output when it failed
     QString loader;  // LD_DEBUG=statistics lines
+    qint64 startUs = 0;  // the monotonic clock when it was started
 
     const Phase *find(const QString &name) const
     {
@@ -103,6 +112,7 @@ Run runProgram(const QString &program, const QStringList &arguments, const QProc
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     const qint64 start = monotonicUs();
+    run.startUs = start;
     process.start(program, arguments);
     if (!process.waitForStarted(30000)) {
         run.errors = QStringLiteral("did not start: ") + process.errorString();
@@ -176,6 +186,50 @@ bool runScript(const QString &script, const QStringList &arguments, const QProce
     return true;
 }
 
+// The difference between the wall clock and the monotonic one, in
+// microseconds: the server stamps its log lines by the wall clock, the
+// phases are on the monotonic one.
+qint64 wallMinusMonotonicUs()
+{
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const qint64 wallUs = static_cast<qint64>(wall.tv_sec) * 1000000 + wall.tv_nsec / 1000;
+    return wallUs - monotonicUs();
+}
+
+// The statements the server logged (log_statement = all): their time by
+// the wall clock in milliseconds since the epoch, their process and text.
+struct LoggedStatement
+{
+    qint64 wallMs = 0;
+    QString pid;
+    QString text;
+};
+
+// The lines written between the offsets from and to (to -1: the end).
+QVector<LoggedStatement> readStatementLog(const QString &path, qint64 from, qint64 to, const QTimeZone &zone)
+{
+    QVector<LoggedStatement> statements;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return statements;
+    file.seek(from);
+    const QByteArray written = to < 0 ? file.readAll() : file.read(qMax<qint64>(0, to - from));
+    // The default prefix: "%m [%p] ", then "LOG:  statement: " (a simple
+    // query) or "LOG:  execute <name>: " (a prepared one run).
+    static const QRegularExpression line(QStringLiteral(
+        "^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) \\S+ \\[(\\d+)\\] LOG:  (?:statement|execute [^:]*): (.*)$"));
+    for (const QString &text : QString::fromUtf8(written).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch())
+            continue;
+        QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        time.setTimeZone(zone);
+        statements.append(LoggedStatement{time.toMSecsSinceEpoch(), match.captured(2), match.captured(3)});
+    }
+    return statements;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -242,6 +296,27 @@ int main(int argc, char **argv)
         psql.waitForFinished(60000);
     };
 
+    // The server's own count: every statement on the demo database logged.
+    const QString serverLog = qEnvironmentVariable("ZV_BENCH_SERVER_LOG", socketDir + QStringLiteral("/server.log"));
+    QString logZone;
+    {
+        QProcess psql;
+        psql.setProcessEnvironment(server);
+        psql.start(QStringLiteral("psql"),
+                   QStringList{QStringLiteral("-d"), database, QStringLiteral("-Atc"),
+                               QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(database),
+                               QStringLiteral("-c"), QStringLiteral("SHOW log_timezone")});
+        psql.waitForFinished(60000);
+        logZone = QString::fromUtf8(psql.readAllStandardOutput()).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("\\S"))).value(1).trimmed();
+    }
+    const QTimeZone zone(logZone.toUtf8());
+    const bool serverCount = QFileInfo(serverLog).isReadable() && zone.isValid();
+    if (!serverCount)
+        out << "bench_startup: the server's log " << serverLog << " (zone \"" << logZone
+            << "\") cannot be read: the server's count is left out\n";
+    const bool listStatements = qEnvironmentVariableIntValue("ZV_BENCH_STATEMENTS") > 0;
+    const qint64 clockOffsetUs = wallMinusMonotonicUs();
+
     // The program's project list: the one project on that database, logged
     // into as an application user (as scripts/run.sh sets it up).
     QTemporaryDir home;
@@ -303,6 +378,8 @@ int main(int argc, char **argv)
     QVector<double> appWindow, bareWindow, appLogin, bareLogin, windowRatios, loginRatios;
     QVector<double> appResident, bareResident;
     QVector<double> statementsAfterPress, statementsBeforePress;
+    QVector<double> serverAfterPress, serverBeforePress, serverBareAfterPress;
+    QMap<QString, int> serverStatementTexts;  // after the press, over all rounds
     QMap<QString, QVector<double>> phaseTimes;  // from the phase before
     QStringList phaseOrder;
     QMap<QString, QVector<double>> barePhaseTimes;
@@ -311,10 +388,41 @@ int main(int argc, char **argv)
     int objectsAfterLogin = 0;
     int bareObjectsAtWindow = 0;
     for (int round = 0; round < rounds && !failed; ++round) {
+        const qint64 logFrom = serverCount ? QFileInfo(serverLog).size() : 0;
         const Run real = runProgram(program, {}, environment, 120000);
+        const qint64 logBetween = serverCount ? QFileInfo(serverLog).size() : 0;
         const Run plain = runProgram(bare, bareArguments, environment, 60000);
         if (!check(real, "the program") || !check(plain, "the bare program"))
             break;
+        if (serverCount) {
+            // The statements logged from the press to the event loop (by
+            // the millisecond the server stamps), and before the press.
+            const auto count = [&](const Run &run, qint64 from, qint64 to, bool note) {
+                const Phase *pressed = run.find(QStringLiteral("login pressed"));
+                const Phase *loop = run.find(QStringLiteral("event loop"));
+                int before = 0;
+                int after = 0;
+                if (!pressed || !loop)
+                    return qMakePair(-1, -1);
+                const qint64 pressMs = (run.startUs + pressed->us + clockOffsetUs) / 1000;
+                const qint64 loopMs = (run.startUs + loop->us + clockOffsetUs) / 1000;
+                for (const LoggedStatement &statement : readStatementLog(serverLog, from, to, zone)) {
+                    if (statement.wallMs < pressMs) {
+                        ++before;
+                    } else if (statement.wallMs <= loopMs) {
+                        ++after;
+                        if (note)
+                            ++serverStatementTexts[statement.text.left(160)];
+                    }
+                }
+                return qMakePair(before, after);
+            };
+            const QPair<int, int> program = count(real, logFrom, logBetween, true);
+            const QPair<int, int> plainCount = count(plain, logBetween, -1, false);
+            serverBeforePress << program.first;
+            serverAfterPress << program.second;
+            serverBareAfterPress << plainCount.second;
+        }
         appWindow << real.between(QString(), QStringLiteral("login window ready"));
         bareWindow << plain.between(QString(), QStringLiteral("login window ready"));
         appLogin << real.between(QStringLiteral("login pressed"), QStringLiteral("event loop"));
@@ -365,6 +473,16 @@ int main(int argc, char **argv)
             << QString::number(benchtiming::median(statementsAfterPress), 'f', 0) << " (before it "
             << QString::number(benchtiming::median(statementsBeforePress), 'f', 0) << "); the press came "
             << pressDelay << " ms after the login window's wait work\n";
+        if (!serverAfterPress.isEmpty())
+            out << "  statements the server received after the press (its statement log): "
+                << QString::number(benchtiming::median(serverAfterPress), 'f', 0) << " (" << joined(serverAfterPress)
+                << "; before it " << QString::number(benchtiming::median(serverBeforePress), 'f', 0)
+                << "); the program's own count " << QString::number(benchtiming::median(statementsAfterPress), 'f', 0)
+                << "; the bare login's " << QString::number(benchtiming::median(serverBareAfterPress), 'f', 0) << '\n';
+        if (listStatements) {
+            for (auto it = serverStatementTexts.cbegin(); it != serverStatementTexts.cend(); ++it)
+                out << "    " << it.value() << " x " << it.key() << '\n';
+        }
         out << "  resident after the login: program " << mb(long(resident)) << " MB, bare " << mb(long(plainResident))
             << " MB; ratio " << QString::number(resident / plainResident, 'f', 2) << '\n';
         out << "  shared objects loaded: at the login window " << objectsAtWindow << " (bare " << bareObjectsAtWindow
