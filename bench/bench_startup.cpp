@@ -22,7 +22,7 @@
 // file, ZV_TEST_DB_SOCKET_DIR/server.log as scripts/pg-throwaway.sh writes it,
 // or ZV_BENCH_SERVER_LOG): the statements logged between the press and the
 // event loop, printed next to the program's own count; ZV_BENCH_STATEMENTS=1
-// lists them.
+// lists those of the first round in their order (the server process first).
 // Exits 1 when a start or a login fails. ZV_BENCH_ROUNDS (default 3).
 #include "benchtiming.h"
 
@@ -221,8 +221,12 @@ QVector<LoggedStatement> readStatementLog(const QString &path, qint64 from, qint
         "^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) \\S+ \\[(\\d+)\\] LOG:  (?:statement|execute [^:]*): (.*)$"));
     for (const QString &text : QString::fromUtf8(written).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
-        if (!match.hasMatch())
+        if (!match.hasMatch()) {
+            // A statement of several lines goes on without the prefix.
+            if (!statements.isEmpty() && !text.isEmpty() && !text.at(0).isDigit())
+                statements.last().text += QLatin1Char(' ') + text.simplified();
             continue;
+        }
         QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         time.setTimeZone(zone);
         statements.append(LoggedStatement{time.toMSecsSinceEpoch(), match.captured(2), match.captured(3)});
@@ -379,7 +383,7 @@ int main(int argc, char **argv)
     QVector<double> appResident, bareResident;
     QVector<double> statementsAfterPress, statementsBeforePress;
     QVector<double> serverAfterPress, serverBeforePress, serverBareAfterPress;
-    QMap<QString, int> serverStatementTexts;  // after the press, over all rounds
+    QStringList serverStatementTexts;  // after the press, in the first round
     QMap<QString, QVector<double>> phaseTimes;  // from the phase before
     QStringList phaseOrder;
     QMap<QString, QVector<double>> barePhaseTimes;
@@ -411,8 +415,8 @@ int main(int argc, char **argv)
                         ++before;
                     } else if (statement.wallMs <= loopMs) {
                         ++after;
-                        if (note)
-                            ++serverStatementTexts[statement.text.left(160)];
+                        if (note && serverAfterPress.isEmpty())
+                            serverStatementTexts << statement.pid + QLatin1Char(' ') + statement.text.left(200);
                     }
                 }
                 return qMakePair(before, after);
@@ -480,8 +484,8 @@ int main(int argc, char **argv)
                 << "); the program's own count " << QString::number(benchtiming::median(statementsAfterPress), 'f', 0)
                 << "; the bare login's " << QString::number(benchtiming::median(serverBareAfterPress), 'f', 0) << '\n';
         if (listStatements) {
-            for (auto it = serverStatementTexts.cbegin(); it != serverStatementTexts.cend(); ++it)
-                out << "    " << it.value() << " x " << it.key() << '\n';
+            for (const QString &text : qAsConst(serverStatementTexts))
+                out << "    " << text << '\n';
         }
         out << "  resident after the login: program " << mb(long(resident)) << " MB, bare " << mb(long(plainResident))
             << " MB; ratio " << QString::number(resident / plainResident, 'f', 2) << '\n';

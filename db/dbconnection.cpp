@@ -36,6 +36,7 @@ const QString keyKeepPrepared = QStringLiteral("keepPrepared");
 const QString keyPlanRuns = QStringLiteral("planRuns");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
+const QString keyColumnsOnly = QStringLiteral("columnsOnly");
 const QString keyFailedStep = QStringLiteral("failedStep");
 const QString keyFilePath = QStringLiteral("filePath");
 const QString keyOid = QStringLiteral("oid");
@@ -380,20 +381,24 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     // rollback, whatever the server answers to it.
     if (m_haveTransaction && !result && (ranQuery || name == QLatin1String("setSessionSetting")))
         m_transactionFailed = true;
-    if (ranQuery && query && result && query->isSelect()) {
+    const bool fetchRows = ranQuery && query && result && operation->getParams().value(keyFetchRows).toBool();
+    if (ranQuery && query && result && query->isSelect() && !fetchRows
+        && !operation->getParams().value(keyColumnsOnly).toBool()) {
         // The caller reads the result on its own thread, while this thread
         // keeps the connection's socket and consumes notifications. Reading
         // the record here fills the driver's table-name cache, so that
         // record() and value(name) on the caller's side never go to the
         // server: a lookup from there raced this thread for the same socket
         // and could wait forever for a reply this thread had consumed.
+        // A result read here, or by a caller that takes its columns by
+        // zvdb::columnsOf, needs no table's name: none is asked for.
         (void)query->record();
     }
-    if (ranQuery && query && result && operation->getParams().value(keyFetchRows).toBool()) {
+    if (fetchRows) {
         // The rows are read and the result let go here, in the visit that
         // ran the statement: the caller needs no second visit to clear it.
         QVariantList rows;
-        const int columns = query->record().count();
+        const int columns = zvdb::columnsOf(*query).count();
         while (query->next()) {
             QVariantList row;
             row.reserve(columns);
@@ -622,6 +627,40 @@ quint64 DBConnection::statementsSent()
 quint64 zvdb::statementsSent()
 {
     return DBConnection::statementsSent();
+}
+
+namespace {
+thread_local bool columnsOnlyRun = false;
+}
+
+QSqlRecord zvdb::columnsOf(QSqlQuery &query)
+{
+    // A forward-only result names no tables (the driver could not ask the
+    // server while such a result streams): the names and types are read
+    // so, and the query given its mode back. Only the record's values (of
+    // the row the query stands on, not asked for here) would differ.
+    const bool forwardOnly = query.isForwardOnly();
+    query.setForwardOnly(true);
+    QSqlRecord record = query.record();
+    query.setForwardOnly(forwardOnly);
+    record.clearValues();
+    return record;
+}
+
+zvdb::ColumnsOnlyRun::ColumnsOnlyRun()
+    : m_before(columnsOnlyRun)
+{
+    columnsOnlyRun = true;
+}
+
+zvdb::ColumnsOnlyRun::~ColumnsOnlyRun()
+{
+    columnsOnlyRun = m_before;
+}
+
+bool zvdb::ColumnsOnlyRun::active()
+{
+    return columnsOnlyRun;
 }
 
 quint64 zvdb::connectionThreadVisits()

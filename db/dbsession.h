@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QSqlQuery;
+class QSqlRecord;
+
 // What a connection's session keeps between statements, and what the
 // connections send.
 namespace zvdb {
@@ -25,5 +28,29 @@ ZVDB_EXPORT quint64 statementsSent();
 // (each one a wait of the caller for that thread): what the benches report
 // per record beside the statements.
 ZVDB_EXPORT quint64 connectionThreadVisits();
+
+// The columns of a query's answer, their names and types, without the
+// tables they come from: the driver asks the server for the name of each
+// table a result's columns come from the first time it meets it (one
+// statement per table), which a reader by column names does not need.
+ZVDB_EXPORT QSqlRecord columnsOf(QSqlQuery &query);
+
+// While one lives, the statements this thread runs leave the tables of
+// their answers' columns unnamed: their readers take the columns by
+// columnsOf (or by position), never by QSqlQuery::record() or value(name),
+// which would ask the server for those names from this thread, racing the
+// connection's thread for its socket.
+class ZVDB_EXPORT ColumnsOnlyRun
+{
+public:
+    ColumnsOnlyRun();
+    ~ColumnsOnlyRun();
+    ColumnsOnlyRun(const ColumnsOnlyRun &) = delete;
+    ColumnsOnlyRun &operator=(const ColumnsOnlyRun &) = delete;
+    static bool active();
+
+private:
+    bool m_before;
+};
 
 } // namespace zvdb

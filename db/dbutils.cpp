@@ -1,4 +1,5 @@
 #include "dbutils.h"
+#include "dbsession.h"
 #include "outsidexml.h"
 
 #include "dblog_p.h"
@@ -133,6 +134,8 @@ bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results
 {
     if (operation.isNull() || !dbThreadPool)
         return false;
+    if (zvdb::ColumnsOnlyRun::active())
+        operation->params().insert(QStringLiteral("columnsOnly"), true);
     operation->setExecuting(true);
     dbThreadPool->execDBOperation(operation);
     const bool result = operation->exec();

@@ -12,6 +12,7 @@
 #include "objecthelper_p.h"
 #include "objecthelper_structures.h"
 
+#include "dbsession.h"
 #include "log.h"
 #include "systemutils.h"
 #include "userdataunitproperties.h"
@@ -819,7 +820,13 @@ QList<ObjectHelper::SubsystemChildObjectInfo> readSubsystemElements(ObjectHelper
         return result;
     const QString connectionName = DBUtils::defaultConnectionName;
     QSqlQuery query(dbUtils->getDb(connectionName));
-    if (dbUtils->execQuery(text, binds, query, true, connectionName)) {
+    bool ran = false;
+    {
+        // Read by position alone: the tables of its columns need no names.
+        const zvdb::ColumnsOnlyRun columnsOnly;
+        ran = dbUtils->execQuery(text, binds, query, true, connectionName);
+    }
+    if (ran) {
         while (query.next()) {
             ObjectHelper::SubsystemChildObjectInfo entry;
             entry.id = toId(query.value(0));
@@ -855,7 +862,12 @@ bool readWholeSubsystemTree(ObjectHelper *helper, DBSerial rootId,
     text.replace(QLatin1String("@schema@"), helper->getCurrentMetaSchema());
     QSqlQuery query(dbUtils->getDb(connectionName));
     QHash<DBSerial, QList<ObjectHelper::SubsystemChildObjectInfo>> all;
-    const bool ok = dbUtils->execQueryWithoutPrepare(text, query, true, connectionName);
+    bool ok = false;
+    {
+        // Read by position alone: the tables of its columns need no names.
+        const zvdb::ColumnsOnlyRun columnsOnly;
+        ok = dbUtils->execQueryWithoutPrepare(text, query, true, connectionName);
+    }
     if (ok) {
         const QString subsystemPurpose = helper->getObjectPurposeByAlias(QStringLiteral("subsystem"));
         const QString procedurePurpose = helper->getObjectPurposeByAlias(QStringLiteral("procedure"));

@@ -12,6 +12,7 @@
 #include "zvconstants.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVarLengthArray>
@@ -344,7 +345,8 @@ QString QueryExecutor::insertQueryResultsToString(QString queryStr)
 QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                                      QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                                      bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
-                                     bool alwaysPrepare, bool valuesInText, DBUtils::PlanRuns planRuns)
+                                     bool alwaysPrepare, bool valuesInText, DBUtils::PlanRuns planRuns,
+                                     bool columnsOnly)
 {
     QueryResult queryResult;
     ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
@@ -472,6 +474,9 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     // With option values written in, the message is shown here, with the
     // values hidden, not by the database layer.
     const bool showByDb = isShowErrorMessageOnError && hiddenTexts.isEmpty();
+    std::optional<zvdb::ColumnsOnlyRun> columnsOnlyRun;
+    if (columnsOnly)
+        columnsOnlyRun.emplace();
     if (!dbUtils) {
         executed = false;
     } else if (bindValues.isEmpty() && !alwaysPrepare) {
@@ -486,6 +491,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         // Kept for runs with other values (execPreparedQuery).
         executed = dbUtils->execQueryPrepared(sql, bindValues, query, showByDb, connectionName, planRuns);
     }
+    columnsOnlyRun.reset();
     settleRun(queryResult, query, executed, metaQuery, sql);
     if (!executed && !hiddenTexts.isEmpty()) {
         queryResult.errorDetailStr = zvoptionrefs::hidden(queryResult.errorDetailStr, hiddenTexts);
@@ -538,7 +544,7 @@ QueryResult QueryExecutor::execQueryRows(const RowReader &reader, QString queryS
 void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const RowReader *reader)
 {
     if (queryResult.queryParams.resultType == 4 || queryResult.queryParams.resultType == 5) {
-        const QSqlRecord record = query.record();
+        const QSqlRecord record = zvdb::columnsOf(query);
         for (int i = 0; i < record.count(); ++i)
             queryResult.fieldNames.append(record.fieldName(i));
         if (queryResult.queryParams.resultType == 4)
@@ -583,9 +589,11 @@ QueryResult QueryExecutor::execQueryLocal(const RowReader *reader, const QString
     if (reader)
         queryParams.compactRows = true;
     QSqlQuery query(dbUtils ? dbUtils->getDb(connectionName) : QSqlDatabase());
+    // Its rows, when it has any to read, are read below by readRows alone.
     QueryResult queryResult = execQueryOnQuery(queryStr, query, isPrivilegeMode, constBindValues, replaceValues,
                                         isShowErrorMessageOnError, simpleSQL, connectionName, false,
-                                        queryParams.valuesInText);
+                                        queryParams.valuesInText, DBUtils::PlanRuns::AsServerChooses,
+                                        queryParams.resultType != 0);
     queryResult.queryParams = queryParams;
     if (queryResult.result && queryParams.resultType != 0)
         readRows(query, queryResult, reader);
@@ -770,7 +778,7 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
     QHash<QString, int> indexes;
     QVector<ColumnPlan> plan;
     const int type = queryParams.resultType;
-    const QSqlRecord record = query.record();
+    const QSqlRecord record = zvdb::columnsOf(query);
     const int columnCount = record.count();
     // With the SQL: what the select list says of the view and type columns
     // (the translator selects a field's column again as its view and its

@@ -181,11 +181,14 @@ private:
     // that it can be executed again (kept queries).
     // valuesInText: bind values are written into the text (see
     // QueryParams::valuesInText).
+    // columnsOnly: the caller reads the answer's columns by zvdb::columnsOf
+    // alone (readRows does), so the tables they come from are not named.
     QueryResult execQueryOnQuery(QString queryStr, QSqlQuery &query, bool isPrivilegeMode,
                           QueryBindValueList constBindValues, QueryBindValueList replaceValues,
                           bool isShowErrorMessageOnError, bool simpleSQL, QString connectionName,
                           bool alwaysPrepare = false, bool valuesInText = false,
-                          DBUtils::PlanRuns planRuns = DBUtils::PlanRuns::AsServerChooses);
+                          DBUtils::PlanRuns planRuns = DBUtils::PlanRuns::AsServerChooses,
+                          bool columnsOnly = false);
     QString insertQueryResultsToString(QString queryStr);
 
     // Where each cell of a row is read from: the row key ("0", "1", ...) and

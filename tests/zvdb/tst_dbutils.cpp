@@ -90,6 +90,7 @@ private slots:
     void twoChannelsOnOneConnectionEachArriveOnce();
     void subscribingOnClosedConnectionFails();
     void columnNamesAreReadWhileNotificationsArrive();
+    void answersReadByColumnsAloneAskNoTableNames();
 
     void endedBackendReconnectsOnNextQueryAndKeepsItsChannels();
     void aReconnectionThatCannotSucceedEndsWithAnError();
@@ -1222,6 +1223,61 @@ void DBUtilsTest::subscribingOnClosedConnectionFails()
     QVERIFY(log.contains(QStringLiteral("Can't subscribe to notification")));
     QVERIFY(log.contains(QStringLiteral(" - db is not open")));
     dbUtils->closeDB(name);
+}
+
+void DBUtilsTest::answersReadByColumnsAloneAskNoTableNames()
+{
+    // The driver asks the server for the name of each table it meets in an
+    // answer ("SELECT relname FROM pg_class ..."). What the connection sent
+    // last is read from another session: an answer read by its columns
+    // alone (the rows read on the connection's thread, or a run marked so
+    // and read by zvdb::columnsOf) leaves its own statement there.
+    QVERIFY(m_db.runSql(QStringLiteral("CREATE TABLE t_cols_a(name text, n int); CREATE TABLE t_cols_b(name text);"
+                                       "CREATE TABLE t_cols_c(name text); INSERT INTO t_cols_a VALUES ('x', 1), "
+                                       "('y', 2), ('z', 3); INSERT INTO t_cols_b VALUES ('b'); "
+                                       "INSERT INTO t_cols_c VALUES ('c');")));
+    const QString pid = valueOf(QStringLiteral("SELECT pg_backend_pid()"), otherConnection).toString();
+    QVERIFY(!pid.isEmpty());
+    const auto lastSent = [&] {
+        return m_db.query(QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(pid)).value(0);
+    };
+
+    QSqlQuery query = queryOn(otherConnection);
+    {
+        const zvdb::ColumnsOnlyRun columnsOnly;
+        QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT name, n FROM t_cols_a ORDER BY n"), query,
+                                                 true, otherConnection));
+    }
+    const QSqlRecord columns = zvdb::columnsOf(query);
+    QCOMPARE(columns.count(), 2);
+    QCOMPARE(columns.fieldName(1), QStringLiteral("n"));
+    QCOMPARE(columns.field(1).type(), QVariant::Int);
+    QVERIFY(columns.field(0).tableName().isEmpty());
+    QCOMPARE(lastSent(), QStringLiteral("SELECT name, n FROM t_cols_a ORDER BY n"));
+    // The query reads its rows as before: every one, by position.
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString() + query.value(1).toString();
+    QCOMPARE(names, (QStringList{QStringLiteral("x1"), QStringLiteral("y2"), QStringLiteral("z3")}));
+    QVERIFY(!query.isForwardOnly());
+    dbUtils->clearQuery(query, otherConnection);
+
+    QList<QVariantList> rows;
+    QVERIFY(dbUtils->execQueryWithValuesRows(QStringLiteral("SELECT name FROM t_cols_b WHERE name = :name"),
+                                             {QueryBindValue(QStringLiteral("name"), QStringLiteral("b"))}, rows,
+                                             true, otherConnection));
+    QCOMPARE(rows, (QList<QVariantList>{{QStringLiteral("b")}}));
+    QCOMPARE(lastSent(), QStringLiteral("SELECT name FROM t_cols_b WHERE name = 'b'"));
+
+    // Any other answer has its tables named on the connection's thread, for
+    // record() and value(name) on the caller's.
+    QSqlQuery named = queryOn(otherConnection);
+    QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT name FROM t_cols_c"), named, true,
+                                             otherConnection));
+    QVERIFY(lastSent().startsWith(QStringLiteral("SELECT relname FROM pg_class")));
+    QCOMPARE(named.record().field(0).tableName(), QStringLiteral("t_cols_c"));
+    dbUtils->clearQuery(named, otherConnection);
+    QVERIFY(m_db.runSql(QStringLiteral("DROP TABLE t_cols_a; DROP TABLE t_cols_b; DROP TABLE t_cols_c;")));
 }
 
 void DBUtilsTest::columnNamesAreReadWhileNotificationsArrive()
