@@ -284,6 +284,7 @@ public:
     // The common values, then the user's own (system options left out), in
     // the option cache.
     void loadOptionsValuesAndSetOptions();
+    bool loadCommonAndOwnValues(quint64 userId, QVariantMap &common, QVariantMap &own);
     // The option values the last loadOptionsValuesAndSetOptions read: the
     // common ones and the user's own rows' (empty without any); false when
     // it has not run for that user.

@@ -423,15 +423,55 @@ QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWh
     return userId != 0 ? usersOwnValues(values) : values;
 }
 
+// The rows of no user and the user's own in one read, split by their user
+// as loadOptionsValues reads each; false when the read failed (or there is
+// no user: the rows of no user are then his too).
+bool ObjectDataHelper::loadCommonAndOwnValues(quint64 userId, QVariantMap &common, QVariantMap &own)
+{
+    ObjectDataUnit *unit = environmentValuesDataUnit.data();
+    const DataHelper::DataUnit *dataUnit = unit ? unit->getDataUnit() : nullptr;
+    if (userId == 0 || !dataUnit || !queryExecutor)
+        return false;
+    const QString valuesColumn = QStringLiteral("СериализованныеЗначения");
+    const QString userColumn = QStringLiteral("Пользователь");
+    const QString text =
+        QStringLiteral("SELECT %2.%4 AS %4, %2.%5 AS %5\nFROM %1.%2 AS %2\n"
+                       "WHERE (%2.%5 IS NULL OR %2.%5 = :userId)\nORDER BY %2.%3")
+            .arg(dataUnit->tableTypeMetaAlias, dataUnit->tableMetaAlias, dataUnit->tableIdMetaAlias, valuesColumn,
+                 userColumn);
+    const QueryExecutor::QueryResult result = queryExecutor->execQuery(
+        text, QueryExecutor::QueryParams(3, QStringList{valuesColumn, userColumn}), true,
+        QueryBindValueList{QueryBindValue(QStringLiteral("userId"), QVariant::fromValue<quint64>(userId))},
+        QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
+    if (!result.result)
+        return false;
+    QVariantMap commonRows;
+    QVariantMap ownRows;
+    for (const QVariant &record : result.records) {
+        const QVariantMap row = mapFromJson(result.getRecordValue(valuesColumn, record).toString());
+        if (result.getRecordValue(userColumn, record).toULongLong() == userId)
+            ownRows.insert(row);
+        else
+            commonRows.insert(row);
+    }
+    common = commonRows;
+    own = usersOwnValues(ownRows);
+    return true;
+}
+
 void ObjectDataHelper::loadOptionsValuesAndSetOptions()
 {
     if (!objectHelper)
         return;
-    const QVariantMap common = loadOptionsValues(0, true);
+    const quint64 userId = globalProjectSettings.getUser().id;
+    QVariantMap common;
+    QVariantMap own;
+    if (!loadCommonAndOwnValues(userId, common, own)) {
+        common = loadOptionsValues(0, true);
+        own = loadOptionsValues(userId, false);
+    }
     for (auto it = common.constBegin(); it != common.constEnd(); ++it)
         objectHelper->setOptionValue(it.key(), it.value());
-    const quint64 userId = globalProjectSettings.getUser().id;
-    const QVariantMap own = loadOptionsValues(userId, false);
     for (auto it = own.constBegin(); it != own.constEnd(); ++it)
         objectHelper->setOptionValue(it.key(), it.value());
     optionValuesRead = true;

@@ -2,6 +2,7 @@
 // project settings from the storage file and the metabase, the system log,
 // option values per user and functional-feature values, record locks taken
 // and refused to another holder, and uploaded files stored and read back.
+#include "dbsession.h"
 #include "tst_objectdatafixture.h"
 
 #include "systemutils.h"
@@ -169,7 +170,10 @@ private slots:
 
         setCurrentUser(2, QStringLiteral("storekeeper"));
         objectDataHelper->loadOptions();
+        // The common rows and the user's own come in one read.
+        const quint64 sent = zvdb::statementsSent();
         objectDataHelper->loadOptionsValuesAndSetOptions();
+        QCOMPARE(zvdb::statementsSent() - sent, quint64(1));
         QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("USD"));
         setCurrentUser(1, QStringLiteral("admin"));
         objectDataHelper->loadOptions();
