@@ -753,9 +753,13 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (!isSuccess(result))
         return fail(result);
-    result = checkNecessaryFields(unit->getObjectFieldsWithValues(0));
-    if (isSuccess(result))
-        result = checkFieldLengths(unit->getObjectFieldsWithValues(0));
+    {
+        // Both checks look at the same values: the fields are made once.
+        const QList<FieldInfo> checked = unit->getObjectFieldsWithValues(0);
+        result = checkNecessaryFields(checked);
+        if (isSuccess(result))
+            result = checkFieldLengths(checked);
+    }
     if (!isSuccess(result))
         return fail(result);
     if (!fillSerialNumber(unit))
