@@ -565,6 +565,8 @@ bool DBConnection::subscribe(DBOperation *operation, bool subscribe)
     QSqlDriver *driver = m_db.driver();
     const bool done = subscribe ? driver->subscribeToNotification(notificationName)
                                 : driver->unsubscribeFromNotification(notificationName);
+    if (done)
+        countStatements(); // the driver's LISTEN or UNLISTEN
     if (!done) {
         ZV_LOG(Log::ErrorMessages) << failure << notificationName;
         operation->finish(false);

@@ -19,9 +19,11 @@ namespace zvdb {
 ZVDB_EXPORT bool setSessionSetting(const QString &name, const QString &value, const QString &connectionName);
 
 // The statements all connections of the process sent to the server: each
-// plain statement, transaction command, PREPARE and EXECUTE counts one; a
-// statement the driver prepares counts three, the DEALLOCATE that ends it
-// included. What the benches report per record.
+// plain statement, transaction command, PREPARE and EXECUTE, LISTEN and
+// UNLISTEN counts one; a statement the driver prepares counts three, the
+// DEALLOCATE that ends it included. Not counted: the driver's look-ups of
+// the tables of an answer's columns (see columnsOf). What the benches
+// report per record.
 ZVDB_EXPORT quint64 statementsSent();
 
 // The operations the connections' threads carried out for their callers
