@@ -733,14 +733,19 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
     if (!objectTranslator)
         createTranslator(false);
     const QDateTime server = serverDateTime();
+    // The moments go as ISO texts with their zone (UTC): the column holds
+    // moments with a zone, so the server reads them as the same instants,
+    // and the statement goes as one (a moment bound as such is prepared:
+    // PREPARE, EXECUTE and DEALLOCATE).
+    const auto moment = [](const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); };
     const QueryExecutor::QueryResult rows = queryExecutor->execQuery(
         QStringLiteral("SELECT Журнал.Действие AS Действие FROM Справочник.ЖурналДействийПользователей AS Журнал "
                        "WHERE Журнал.ДатаИВремя > :dateTime AND Журнал.ДатаИВремя <= :serverNow "
                        "AND Журнал.ИмяУзла = :localHostName "
                        "ORDER BY Журнал.ДатаИВремя ASC NULLS FIRST, Журнал.Код ASC"),
         QueryExecutor::QueryParams(3, QStringList{QStringLiteral("Действие")}), true,
-        QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), server.addSecs(-180)),
-                           QueryBindValue(QStringLiteral("serverNow"), server.addSecs(5)),
+        QueryBindValueList{QueryBindValue(QStringLiteral("dateTime"), moment(server.addSecs(-180))),
+                           QueryBindValue(QStringLiteral("serverNow"), moment(server.addSecs(5))),
                            QueryBindValue(QStringLiteral("localHostName"), source)},
         QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
     if (!rows.result)

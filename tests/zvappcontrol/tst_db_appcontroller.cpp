@@ -3,6 +3,7 @@
 // session among the active users, the login server and client, and the
 // application-server requests.
 
+#include "dbsession.h"
 #include "freeport.h"
 #include "appcontroltestenv.h"
 #include "baseappcontroller.h"
@@ -340,7 +341,11 @@ void TestAppController::failedLoginsBlock()
                                      "(now() - interval '8 s', 'Вход в систему', '%1'), "
                                      "(now() - interval '7 s', 'Ошибка входа в систему', '%1')")
                           .arg(globalProjectSettings.getHost().hostName)));
+    // The database's clock read, then the window's rows in one statement
+    // (its moments not prepared: no PREPARE, EXECUTE and DEALLOCATE).
+    const quint64 sent = zvdb::statementsSent();
     QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 1);
+    QCOMPARE(zvdb::statementsSent() - sent, quint64(2));
     QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), QString(), true).id, quint64(1));
     clearUserLog();
 }
