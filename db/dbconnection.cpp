@@ -660,9 +660,16 @@ zvdb::ColumnsOnlyRun::~ColumnsOnlyRun()
     columnsOnlyRun = m_before;
 }
 
-bool zvdb::ColumnsOnlyRun::active()
+bool zvdb::ColumnsOnlyRun::take(const QString &operationName)
 {
-    return columnsOnlyRun;
+    if (!columnsOnlyRun)
+        return false;
+    if (operationName != QLatin1String("prepareAndExecQuery") && operationName != QLatin1String("execQuery")
+        && operationName != QLatin1String("execQueryWithoutPrepare")
+        && operationName != QLatin1String("execPreparedQuery"))
+        return false;
+    columnsOnlyRun = false;
+    return true;
 }
 
 quint64 zvdb::connectionThreadVisits()

@@ -37,11 +37,13 @@ ZVDB_EXPORT quint64 connectionThreadVisits();
 // statement per table), which a reader by column names does not need.
 ZVDB_EXPORT QSqlRecord columnsOf(QSqlQuery &query);
 
-// While one lives, the statements this thread runs leave the tables of
-// their answers' columns unnamed: their readers take the columns by
-// columnsOf (or by position), never by QSqlQuery::record() or value(name),
-// which would ask the server for those names from this thread, racing the
-// connection's thread for its socket.
+// Made just before a statement runs: the next statement this thread runs
+// leaves the tables of its answer's columns unnamed. Its reader takes the
+// columns by columnsOf (or by position), never by QSqlQuery::record() or
+// value(name), which would ask the server for those names from this
+// thread, racing the connection's thread for its socket. Only that one
+// statement is marked: what runs after it (a retry after a reconnection,
+// anything an error message's event loop runs) has its tables named.
 class ZVDB_EXPORT ColumnsOnlyRun
 {
 public:
@@ -49,7 +51,9 @@ public:
     ~ColumnsOnlyRun();
     ColumnsOnlyRun(const ColumnsOnlyRun &) = delete;
     ColumnsOnlyRun &operator=(const ColumnsOnlyRun &) = delete;
-    static bool active();
+    // Whether an operation of this name runs the marked statement (the
+    // mark is then used up).
+    static bool take(const QString &operationName);
 
 private:
     bool m_before;

@@ -134,7 +134,7 @@ bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results
 {
     if (operation.isNull() || !dbThreadPool)
         return false;
-    if (zvdb::ColumnsOnlyRun::active())
+    if (zvdb::ColumnsOnlyRun::take(operation->getOperationName()))
         operation->params().insert(QStringLiteral("columnsOnly"), true);
     operation->setExecuting(true);
     dbThreadPool->execDBOperation(operation);

@@ -1270,10 +1270,17 @@ void DBUtilsTest::answersReadByColumnsAloneAskNoTableNames()
     QCOMPARE(lastSent(), QStringLiteral("SELECT name FROM t_cols_b WHERE name = 'b'"));
 
     // Any other answer has its tables named on the connection's thread, for
-    // record() and value(name) on the caller's.
+    // record() and value(name) on the caller's: the mark is the next
+    // statement's alone.
     QSqlQuery named = queryOn(otherConnection);
-    QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT name FROM t_cols_c"), named, true,
-                                             otherConnection));
+    {
+        const zvdb::ColumnsOnlyRun columnsOnly;
+        QSqlQuery first = queryOn(otherConnection);
+        QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 1"), first, true, otherConnection));
+        dbUtils->clearQuery(first, otherConnection);
+        QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT name FROM t_cols_c"), named, true,
+                                                 otherConnection));
+    }
     QVERIFY(lastSent().startsWith(QStringLiteral("SELECT relname FROM pg_class")));
     QCOMPARE(named.record().field(0).tableName(), QStringLiteral("t_cols_c"));
     dbUtils->clearQuery(named, otherConnection);
