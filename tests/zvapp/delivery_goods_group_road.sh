@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # A delivery line's goods chosen in the goods' selection window, on a real X
-# screen, as the administrator: "Склад → Поставки", the record "П-0001",
+# screen, as the user given (admin or storekeeper: he keeps the deliveries,
+# and their lines with them): "Склад → Поставки", the record "П-0001",
 # "Добавить" on its lines and the "Выбрать" of the new line's goods. In the
 # selection window a double click on the group «Продукты» opens the group
 # (its records are the rows, the window stays, nothing is chosen); a double
 # click on a record of it chooses that record, and the line stored holds the
 # record, never a group (psql, by the goods' group flag). Then the same with
-# Enter on a second new line. The storekeeper has no rights on the lines of
-# a delivery (his form shows them without Добавить): the road walks them as
-# the administrator only, and checks that for him.
+# Enter on a second new line. Before, the group was the choice: the window
+# closed and the line named «Продукты».
 # Screenshots go to <build>/test-screenshots (delivery-goods-*).
 set -uo pipefail
 src="${ZV_SOURCE_DIR:?}"
 bin="${ZV_BINARY_DIR:?}"
 # shellcheck source=road_lib.sh
 source "$src/tests/zvapp/road_lib.sh"
-road_prologue delivery-goods "$@"
-fail() { road_fail delivery-goods "$@"; }
+user="${1:?user: admin or storekeeper}"
+road_prologue "delivery-goods-$user" "$@"
+fail() { road_fail "delivery-goods-$user" "$@"; }
 
 deliveries="^Поставки$"
 form="^Поставки: П-0001"
@@ -89,12 +90,21 @@ activate() {  # name how
 chooseThroughGroup() {  # how record expected-lines
   local how="$1" record="$2" want="$3" got
   activate Продукты "$how"
-  waitUntil 20 listIs "$(sqlNames "parent = $group")" \
-    || fail "$how on Продукты did not open the group: the list shows '$(listNames)', the window $(ui windows | tr '\n' '|')"
+  if ! waitUntil 20 listIs "$(sqlNames "parent = $group")"; then
+    # The group taken as the choice: the line ended and what it stores told.
+    if ui wait-gone "$goods" -p 1 >/dev/null 2>&1; then
+      ui click-cell -w "$form" "$row" 1 "$lines" --double >/dev/null 2>&1 && xdotool key Return
+      sleep 1
+      fail "$how on Продукты chose the group instead of opening it; psql stores the lines (goods:group?) $(sql \
+        "SELECT string_agg(l.goods || ':' || g.is_group, ',' ORDER BY l.id) FROM s_content.part_delivery_lines l
+           JOIN s_content.dict_goods g ON g.id = l.goods WHERE l.link = 1")"
+    fi
+    fail "$how on Продукты did not open the group: the list shows '$(listNames)'"
+  fi
   ui wait-window "$goods" -p 1 >/dev/null || fail "$how on Продукты closed the selection window"
   [ "$(sql "$groupLines")" = 0 ] || fail "$how on Продукты stored the group as a line's goods"
   [ "$(ui cell -w "$form" "$row" 0 "$lines" -p 1 2>/dev/null)" != "Продукты" ] || fail "$how on Продукты put the group into the line"
-  shot "delivery-goods-$how-group-opened"
+  shot "delivery-goods-$user-$how-group-opened"
   activate "$record" "$how"
   ui wait-gone "$goods" -t 20 || fail "$how on '$record' did not close the selection window"
   # The quantity typed and Return: the line's editing ends, stored at once.
@@ -106,10 +116,10 @@ chooseThroughGroup() {  # how record expected-lines
   ui cell -w "$form" "$row" 0 "$lines" -t 10 | grep -qxF "$record" \
     || fail "$how on '$record' did not put it into the line: $(ui cells -w "$form" "$lines" | tr '\t\n' ' ;')"
   ui press -w "$form" Сохранить -p 2 >/dev/null 2>&1 || true
-  shot "delivery-goods-$how-chosen"
+  shot "delivery-goods-$user-$how-chosen"
 }
 
-startAndLogin admin || fail "no login or main window for admin"
+startAndLogin "$user" || fail "no login or main window for $user"
 group="$(sql "SELECT id FROM s_content.dict_goods WHERE name = 'Продукты' AND is_group AND parent IS NULL")"
 [ -n "$group" ] || fail "the demo has no top group Продукты"
 tea="$(sql "SELECT id FROM s_content.dict_goods WHERE name = 'Чай чёрный' AND NOT is_group AND parent = $group")"
@@ -119,9 +129,10 @@ coffee="$(sql "SELECT id FROM s_content.dict_goods WHERE name = 'Кофе мол
 boxes0="$(boxCount)"
 openDelivery
 waitUntil 20 rowsAre 2 || fail "the lines table does not show the two lines: $(rowsShown)"
+shot "delivery-goods-$user-delivery"
 row=2
 openChoiceOnNewLine "$row"
-shot "delivery-goods-selection"
+shot "delivery-goods-$user-selection"
 chooseThroughGroup double "Кофе молотый" "2:50,3:5,$coffee:12" 12
 row=3
 openChoiceOnNewLine "$row"
@@ -130,4 +141,5 @@ chooseThroughGroup enter "Чай чёрный" "2:50,3:5,$coffee:12,$tea:4" 4
 [ -z "$(errorBoxesSince "$boxes0")" ] || fail "error boxes: $(errorBoxesSince "$boxes0")"
 stopProgram
 [ "$exitStatus" = 0 ] || fail "exit status $exitStatus"
+[ "$(sql "$own")" = "2:50,3:5,$coffee:12,$tea:4" ] || fail "the lines changed after the end: $(sql "$own")"
 echo "PASS"
