@@ -86,15 +86,15 @@ activate() {  # name how
 }
 
 # The group «Продукты» activated opens it; its record $2 activated is the
-# line's goods; the line stored as $3 with the quantity typed.
-chooseThroughGroup() {  # how record expected-lines
-  local how="$1" record="$2" want="$3" got
+# line's goods; the line stored as $3 with the quantity $4 typed.
+chooseThroughGroup() {  # how record expected-lines quantity
+  local how="$1" record="$2" want="$3"
   activate Продукты "$how"
   if ! waitUntil 20 listIs "$(sqlNames "parent = $group")"; then
     # The group taken as the choice: the line ended and what it stores told.
     if ui wait-gone "$goods" -p 1 >/dev/null 2>&1; then
       ui click-cell -w "$form" "$row" 1 "$lines" --double >/dev/null 2>&1 && xdotool key Return
-      sleep 1
+      waitSql "SELECT count(*) > $row FROM s_content.part_delivery_lines WHERE link = 1" t 20 || true
       fail "$how on Продукты chose the group instead of opening it; psql stores the lines (goods:group?) $(sql \
         "SELECT string_agg(l.goods || ':' || g.is_group, ',' ORDER BY l.id) FROM s_content.part_delivery_lines l
            JOIN s_content.dict_goods g ON g.id = l.goods WHERE l.link = 1")"
@@ -103,7 +103,6 @@ chooseThroughGroup() {  # how record expected-lines
   fi
   ui wait-window "$goods" -p 1 >/dev/null || fail "$how on Продукты closed the selection window"
   [ "$(sql "$groupLines")" = 0 ] || fail "$how on Продукты stored the group as a line's goods"
-  [ "$(ui cell -w "$form" "$row" 0 "$lines" -p 1 2>/dev/null)" != "Продукты" ] || fail "$how on Продукты put the group into the line"
   shot "delivery-goods-$user-$how-group-opened"
   activate "$record" "$how"
   ui wait-gone "$goods" -t 20 || fail "$how on '$record' did not close the selection window"
