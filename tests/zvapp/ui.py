@@ -426,6 +426,10 @@ def cmd_press_by_focus(args):
             pass
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     try:
+        # The program sends focus events once the registry has told it of a
+        # listener: a call to it after the registration comes behind that
+        # news, so the keys go once it is answered.
+        wait_for("the program on the bus", lambda: children(application()) or None, args)
         subprocess.run(["xdotool", "key"] + args.keys.split(), check=False)
         context = GLib.MainContext.default()
 
