@@ -589,7 +589,13 @@ void MetadataStructureBuilder::makeRows()
             dbType = u(kind->dbType);
         }
         const ObjectInfo plain(purpose, pendingRow.objectId, 0);
-        const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
+        // The three texts in one look-up of the object's entry once cached.
+        QString caption, description, entity;
+        if (!objectHelper->cachedObjectTexts(plain, caption, description, entity)) {
+            caption = objectHelper->fillObjectCaption(plain, false, connection);
+            description = objectHelper->fillObjectDescription(plain, false, connection);
+            entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
+        }
         QString dbName = name;
         if (isTablePurpose(purpose)) {
             // The table's name is its record's name (name_short), as the
@@ -599,8 +605,6 @@ void MetadataStructureBuilder::makeRows()
             const QString table = hasName ? name.trimmed() : objectHelper->fillObjectTableName(plain, false, connection);
             dbName = schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
         }
-        const QString description = objectHelper->fillObjectDescription(plain, false, connection);
-        const QString entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
 
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
