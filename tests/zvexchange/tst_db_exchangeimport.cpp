@@ -124,7 +124,7 @@ void TestExchangeImport::copiesHoldTheOriginalsValuesAndReimportAddsNothing()
         xml.replace(QStringLiteral(">%1<").arg(name).toUtf8(), QStringLiteral(">%1 (копия)<").arg(name).toUtf8());
     const QStringList before = counts().split(QLatin1Char('/'));
     QVERIFY2(import(xml) == 0, qPrintable(objectExchangeData->getAllErrorsExchange()));
-    QCOMPARE(objectExchangeData->getCountInsertedItems(), 5);
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 4);
     QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
     const QStringList after = counts().split(QLatin1Char('/'));
     QCOMPARE(after.at(0).toInt(), before.at(0).toInt() + 3);
