@@ -74,7 +74,8 @@ QString cellText(QXlsx::Document &document, int row, int column)
 
 // The records of both files, cell by cell from the header row down: the
 // first difference, empty when none.
-QString compareWorkbooks(const QString &ours, const QString &theirs, int rows, int columns, int *compared)
+QString compareWorkbooks(const QString &ours, const QString &theirs, const QString &firstCaption, int rows,
+                         int columns, int *compared)
 {
     QXlsx::Document a(ours);
     QXlsx::Document b(theirs);
@@ -82,9 +83,9 @@ QString compareWorkbooks(const QString &ours, const QString &theirs, int rows, i
         return QStringLiteral("a file does not load");
     // The header row: the first row of both holding the first column's
     // caption.
-    const auto headerRow = [columns](QXlsx::Document &document) {
+    const auto headerRow = [&firstCaption](QXlsx::Document &document) {
         for (int row = 1; row <= 10; ++row)
-            if (document.read(row, 1).toString() == QString::fromUtf8(columns > 0 ? "Наименование" : ""))
+            if (document.read(row, 1).toString() == firstCaption)
                 return row;
         return -1;
     };
@@ -195,7 +196,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(QFileInfo(theirs).size()), saved ? "ok" : "FAILED");
     std::printf("ratio export / workbook layer: %.2f\n", libraryMs > 0 ? double(exportMs) / double(libraryMs) : 0.0);
     int compared = 0;
-    const QString difference = written && saved ? compareWorkbooks(ours, theirs, rows, 10, &compared)
+    const QString difference = written && saved ? compareWorkbooks(ours, theirs, fields.at(0).comment, rows, 10, &compared)
                                                 : QStringLiteral("not written");
     std::printf("cells of both files: %s\n", difference.isEmpty()
                                                  ? qPrintable(QStringLiteral("the same (%1 records)").arg(compared))
