@@ -3,7 +3,7 @@
 // order lines (or the sizes given as arguments), every one written by the
 // history trigger as the lines are inserted and changed. The order (the
 // demo's first) has 12 lines with 4 history rows each; the other rows
-// belong to the lines of 1,000 other orders, so a history that is read
+// belong to the lines of 64 other orders, so a history that is read
 // through its indexes stays flat while the table grows. Timed: the
 // controller's "showWriteHistory" of the order's form, to the history form
 // built by its GUI logic with its list and its count read (the statements
@@ -53,7 +53,11 @@ QTextStream out(stdout);
 // The order whose history is opened, and its lines.
 const int orderId = 1;
 const int orderLines = 12;
-const int otherOrders = 1000;
+// The other orders the lines are spread over (ZV_BENCH_OTHER_ORDERS sets
+// another number): 64 give each about 3,900 lines at 1,000,000 history rows,
+// so that the statistics of the lines' link promise thousands of lines for
+// any order while the one opened has 12.
+int otherOrders = 64;
 
 // An item form of an order with the history button's controller.
 const char orderForm[] =
@@ -125,6 +129,8 @@ int main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::sort(sizes.begin(), sizes.end());
     const int rounds = qMax(5, benchtiming::defaultRounds());
+    if (qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS") > 0)
+        otherOrders = qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS");
 
     zvtest::TestDatabase db(QStringLiteral("zvbenchhist"));
     QString error;
@@ -269,7 +275,7 @@ int main(int argc, char **argv)
                             unit = s->getObjectDataUnit();
             const QString uuid = db.query(QStringLiteral("SELECT uuid FROM s_content.func_orders WHERE id = %1")
                                               .arg(orderId)).value(0);
-            for (const QString &text : unit ? QStringList{unit->getMetaQueryStr(true), unit->getCountMetaQueryStr(true, true)}
+            for (const QString &text : unit ? QStringList{unit->getMetaQueryStr(true), unit->getCountMetaQueryStr(false, true)}
                                             : QStringList()) {
                 QString sql = objectTranslator->translate(text).textSQL;
                 sql.replace(QStringLiteral(":currentItemId"), QString::number(orderId));
