@@ -11,6 +11,8 @@
 // on a plain connection (the history's columns of the listed rows in their
 // order, and their count). Medians of at least 5 rounds (ZV_BENCH_ROUNDS
 // sets more), each running both once; the growth per decade is printed.
+// ZV_BENCH_OTHER_ORDERS and ZV_BENCH_LINK_STATISTICS change the spread of
+// the lines and what the planner knows of it (see main).
 // Checked: the form lists exactly the order's rows and its lines' rows
 // (exits 1 otherwise). ZV_BENCH_SHOW_STATEMENT=1 prints the plans of the
 // form's statements (EXPLAIN ANALYZE, the order's id bound as the form binds
@@ -131,6 +133,11 @@ int main(int argc, char **argv)
     const int rounds = qMax(5, benchtiming::defaultRounds());
     if (qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS") > 0)
         otherOrders = qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS");
+    // ZV_BENCH_LINK_STATISTICS=n: the statistics target of the lines' link
+    // (1 keeps no value of it apart, so that the planner takes every
+    // order for the average one, as it does where a sample missed the
+    // order or there are more orders than values kept).
+    const int linkStatistics = qEnvironmentVariableIntValue("ZV_BENCH_LINK_STATISTICS");
 
     zvtest::TestDatabase db(QStringLiteral("zvbenchhist"));
     QString error;
@@ -176,6 +183,13 @@ int main(int argc, char **argv)
         return 1;
     }
     QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
+    if (linkStatistics > 0
+        && !db.runSql(QStringLiteral("ALTER TABLE s_content.part_order_lines ALTER COLUMN link SET STATISTICS %1")
+                          .arg(linkStatistics),
+                      &error)) {
+        out << "statistics: " << error << "\n";
+        return 1;
+    }
     // The order's lines, each changed three times.
     if (!db.runSql(QStringLiteral("INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
                                   "SELECT %1, i, 2, 1, 10 FROM generate_series(3, %2) i;"

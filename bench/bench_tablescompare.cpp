@@ -117,6 +117,7 @@ QHash<QString, int> unpaired(const ModelTableCompare &model, int dataRows)
 QString fillSql(int n)
 {
     return QStringLiteral(
+               "SET session_replication_role = replica;"
                "DELETE FROM s_content.reg_stock WHERE goods >= 1000;"
                "INSERT INTO s_content.reg_stock (store, goods, quantity) "
                "SELECT s, 1000 + k, 1 + abs(hashint4(k * 3 + s)) % 3 "
@@ -166,7 +167,10 @@ int main(int argc, char **argv)
     }
     QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
     // The goods of the largest size, once.
-    if (!db.runSql(QStringLiteral("INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) "
+    // The fill's rows are plain data: written without the tables' triggers
+    // (the goods' change history would be 1.5 million rows more).
+    if (!db.runSql(QStringLiteral("SET session_replication_role = replica;"
+                                  "INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) "
                                   "SELECT 1000 + k, 'Т-' || k, 1, 1, false FROM generate_series(0, %1) k;"
                                   "ANALYZE s_content.dict_goods;")
                        .arg(sizes.last() + sizes.last() / 2),
