@@ -9,9 +9,9 @@
 #include "systemutils.h"
 
 #include <QScriptEngine>
+#include <QTextCodec>
 
 #include <algorithm>
-#include <QTextCodec>
 
 namespace {
 

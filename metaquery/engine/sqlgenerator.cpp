@@ -1435,7 +1435,8 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
         return r;
     if (is(u"IN", u"В")) {
         plain(QStringLiteral(" IN (") + a.text + QLatin1Char(')'), true);
-    } else if (is(u"ANY") && a.text.trimmed().startsWith(QLatin1Char('('))) {
+    } else if (is(u"ANY") && a.text.trimmed().startsWith(QLatin1Char('('))
+               && a.text.trimmed().mid(1).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         // "= ANY((SELECT ...))": the subquery's values made one array, which
         // the planner reads as a handful of values (a semi-join would be
         // costed with the subquery's estimate, however far off it is).

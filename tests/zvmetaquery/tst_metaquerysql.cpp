@@ -242,6 +242,14 @@ FROM
 s_content.order_lines AS order_lines0_1  
 WHERE
  order_lines0_1.qty = 2 )))sql");
+    // Any other argument of ANY is written as it is.
+    QTest::newRow("anyOfArray") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код = ANY(M_ARRAY(1, 2)))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id = ANY ( ARRAY[ 1 , 2] ))sql");
     QTest::newRow("unionAll") << QStringLiteral(R"mq(SELECT a.Наименование FROM Товары a UNION ALL SELECT b.Наименование FROM Контрагенты b)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0
