@@ -6,6 +6,7 @@
 // The metabase is generated on the throwaway server (ZV_TEST_DB_*) with the
 // platform's own publication and table functions, as a project would be.
 // Usage: bench_metacache [tables] [fields per table]   (default 1000 x 20)
+#include "benchgeneratedmeta.h"
 #include "benchstoresdb.h"
 #include "benchtiming.h"
 #include "dbutils.h"
@@ -26,38 +27,7 @@ namespace {
 
 using benchtiming::bestMicros;
 using benchtiming::ratio;
-
-// Tables 200001.., a link type per table, fields of the usual types and a
-// link to the table before; published and made as content tables.
-QString generatedMetabase(int tables, int fields)
-{
-    return QStringLiteral(
-               "INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,"
-               " write_history, write_version, purpose, view_order)"
-               " SELECT 200000 + n, 2, 1, 'Генерированная' || n, 'dict_gen_' || n, 'Генерированная таблица ' || n,"
-               " 'dict_gen_' || n, false, false, '', 1000 + n FROM generate_series(1, %1) n;"
-               "INSERT INTO s_meta.t_type (id, module_id, base_type_id, table_id, alias, name_short, name_full, db_type)"
-               " SELECT 210000 + n, 2, 26, 200000 + n, 'СсылкаНаГенерированная' || n, 'link',"
-               " 'Ссылка на таблицу ' || n, 'bigint' FROM generate_series(1, %1) n;"
-               "INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short,"
-               " name_full, view_field, necessary_field, unique_field, for_text_search, purpose, view_order,"
-               " delete_action)"
-               " SELECT 300000 + n * 100 + f, 2, 200000 + n,"
-               "  CASE WHEN f = 1 THEN 11 WHEN f = 2 AND n > 1 THEN 210000 + n - 1"
-               "       ELSE (ARRAY[10, 11, 15, 17, 18, 19, 21])[1 + f % 7] END,"
-               "  1, 'Поле' || f, 'field_' || f, 'Поле ' || f, f = 1, f = 1, false, false, '', f,"
-               "  CASE WHEN f = 2 AND n > 1 THEN 'SET NULL' ELSE '' END"
-               " FROM generate_series(1, %1) n, generate_series(1, %2) f;"
-               "DO $publish$ BEGIN"
-               " PERFORM s_content_meta.f_sync_id_sequences('s_meta');"
-               " PERFORM s_content_meta.f_copy_metadata();"
-               " PERFORM s_content_meta.f_make_content_domains();"
-               " PERFORM s_content_meta.f_make_content_table(id) FROM s_content_meta.t_table"
-               "  WHERE id > 200000 ORDER BY id;"
-               " END $publish$;")
-        .arg(tables)
-        .arg(fields);
-}
+using benchgeneratedmeta::generatedMetabase;
 
 // What the caches read, read bare: every table and field row of the
 // published metabase with the columns the caches use.

@@ -1,17 +1,22 @@
 // The rows of the metadata export (MetadataStructureBuilder::build) for the
 // demo's tables of project modules, every dictionary, functional table and
-// register ticked: their fields, part tables with their fields and register
-// fields, with the statements sent per row, against a bare read of the same
-// metabase rows (the tables ticked, their part tables and virtual part
-// tables, and all their fields with their types: two statements on a plain
-// connection). Medians of at least 5 rounds (ZV_BENCH_ROUNDS more), the two
-// one after the other in each. The rows the export makes are checked
-// against the bare read's: every table and part table row's name, database
-// name, alias and description, every field row's seven texts, a code and a
-// uuid row per table; exits 1 on a difference. The digest of every cell
-// with its look is printed (ZV_BENCH_MODEL_DUMP=<file> writes the cells),
-// and ZV_BENCH_DIGEST=<digest> exits 1 when it differs.
-// Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR and ZV_STORAGE_DIR.
+// register ticked, and then for 10, 100 and 1,000 generated dictionaries of
+// 20 fields (the arguments give other sizes): their fields, part tables
+// with their fields and register fields, with the statements sent per row,
+// against a bare read of the same metabase rows (the tables ticked, their
+// part tables and virtual part tables, and all their fields with their
+// types: two statements on a plain connection). Medians of at least 5
+// rounds (ZV_BENCH_ROUNDS more), the two one after the other in each, the
+// median of the rounds' ratios, and the growth of both per tenfold tables.
+// The rows the export makes are checked against the bare read's at every
+// size: every table and part table row's name, database name, alias and
+// description, every field row's seven texts, a code and a uuid row per
+// table; exits 1 on a difference. The digest of every cell of the demo's
+// export with its look is printed (ZV_BENCH_MODEL_DUMP=<file> writes the
+// cells), and ZV_BENCH_DIGEST=<digest> exits 1 when it differs.
+// Needs the test server (ZV_TEST_DB_*), ZV_SOURCE_DIR, ZV_BINARY_DIR and
+// ZV_STORAGE_DIR.
+#include "benchgeneratedmeta.h"
 #include "benchtiming.h"
 #include "dbsession.h"
 #include "dbutils.h"
@@ -21,6 +26,7 @@
 #include "objecthelper.h"
 #include "objecthelper_cachestore_units.h"
 #include "platformtestenv.h"
+#include "translator.h"
 #include "projectsettings.h"
 #include "usersettings.h"
 
@@ -162,39 +168,10 @@ QStringList compareWithBare(const QList<QStringList> &rows, const QStringList &b
     return differences;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The tables ticked ("id|kind" lines, kind 1 a dictionary, 2 a functional
+// table, 3 a register) as the procedure's module filter.
+QSharedPointer<ModuleFilter> filterOf(const QStringList &tables)
 {
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    if (!zvtest::DbServer::fromEnvironment().isValid()) {
-        out << "bench_metadataexport: no test database server\n";
-        return 1;
-    }
-    zvtest::TestDatabase db(QStringLiteral("zvbenchmetaexp"));
-    zvtest::initObjectDataGlobals(0x00ff0000);
-    QString error;
-    if (!zvtest::openObjectDataDemo(db, &error)) {
-        out << "bench_metadataexport: " << error << "\n";
-        return 1;
-    }
-    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
-    UserInfo user = globalProjectSettings.getUser();
-    user.id = 1;
-    user.appName = QStringLiteral("admin");
-    globalProjectSettings.setUser(user);
-    globalUserSettings.clearCache();
-    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
-        out << "bench_metadataexport: bare connection failed: " << error << "\n";
-        return 1;
-    }
-    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
-
-    // Every table of the project's modules by kind, ticked.
-    const QStringList tables = db.query(QStringLiteral(
-        "SELECT t.id, t.table_type_id FROM s_content_meta.t_table t WHERE t.module_id <> 1 "
-        "AND t.table_type_id IN (1, 2, 3) ORDER BY t.table_type_id, t.id"));
     auto root = node(QStringLiteral("root"));
     QHash<int, QSharedPointer<ModuleComponentFilter>> folders;
     const char *folderNames[] = {"", "dict_tables", "function_tables", "register_tables"};
@@ -210,7 +187,31 @@ int main(int argc, char **argv)
     }
     auto filter = QSharedPointer<ModuleFilter>::create();
     filter->componentFilter = root;
+    return filter;
+}
 
+// One measurement: the export of the tables ticked against the bare read of
+// their metabase rows, interleaved, with the rows checked.
+struct Measured
+{
+    int tables = 0;
+    double exportMs = 0;
+    double bareMs = 0;
+    double ratio = 0;
+    int rows = 0;
+    quint64 statements = 0;
+    int bareTables = 0;
+    int bareFields = 0;
+    QStringList mismatches;
+    bool same = false;
+    std::unique_ptr<MetadataStructureBuilder> last;
+};
+
+Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &tables, QSqlDatabase bare,
+                 int rounds, QTextStream &out)
+{
+    Measured m;
+    m.tables = tables.size();
     // The bare read: the tables ticked, their part tables and virtual part
     // tables (the tables whose "link" field refers to them), and the
     // fields of all of them with their types, as the export's columns show
@@ -238,73 +239,121 @@ int main(int argc, char **argv)
     QSqlQuery check(bare);
     const bool columnsKnown = check.exec(tablesSql + QStringLiteral(" LIMIT 1")) && check.exec(fieldsSql + QStringLiteral(" LIMIT 1"));
     if (!columnsKnown) {
-        out << "bench_metadataexport: bare read: " << check.lastError().text() << "\n";
-        return 1;
+        m.mismatches << QStringLiteral("bare read: ") + check.lastError().text();
+        return m;
     }
 
-    int exportRows = 0;
-    QStringList dump;
-    QList<QStringList> exportTexts;
-    quint64 statements = 0;
-    int bareTables = 0;
-    int bareFields = 0;
     benchtiming::Interleaved runs;
     // The rows of a round are checked after the rounds (the walks over the
     // model are no part of the export); the round before's rows are given
     // back in each round, as the export gives back its rows.
-    std::unique_ptr<MetadataStructureBuilder> last;
     const int built = runs.add([&]() {
         const quint64 before = zvdb::statementsSent();
         auto builder = std::make_unique<MetadataStructureBuilder>(filter);
         builder->build();
-        statements = zvdb::statementsSent() - before;
-        last = std::move(builder);
+        m.statements = zvdb::statementsSent() - before;
+        m.last = std::move(builder);
         zvtest::takeLogLines();
     });
     QStringList bareCells;
     const int bareRead = runs.add([&]() {
         QSqlQuery query(bare);
         query.setForwardOnly(true);
-        bareTables = 0;
-        bareFields = 0;
+        m.bareTables = 0;
+        m.bareFields = 0;
         QStringList cells;
         if (query.exec(tablesSql))
             while (query.next()) {
-                ++bareTables;
+                ++m.bareTables;
                 for (int c = 0; c < 7; ++c)
                     cells << query.value(c).toString();
             }
         if (query.exec(fieldsSql))
             while (query.next()) {
-                ++bareFields;
+                ++m.bareFields;
                 for (int c = 0; c < 8; ++c)
                     cells << query.value(c).toString();
             }
         bareCells.swap(cells);
     });
-    const int rounds = qMax(5, benchtiming::defaultRounds());
-    out << "bench_metadataexport: " << tables.size() << " tables ticked, " << rounds << " rounds, load "
-        << benchtiming::loadAverage() << "\n";
     runs.run(rounds);
-    if (last) {
-        exportRows = countRows(last->getModel());
-        dumpRows(last->getModel(), nullptr, 0, dump);
-        rowTexts(last->getModel(), nullptr, exportTexts);
+    QList<QStringList> exportTexts;
+    if (m.last) {
+        m.rows = countRows(m.last->getModel());
+        rowTexts(m.last->getModel(), nullptr, exportTexts);
     }
     // The export's rows against the bare read's: a row per table and part
     // table with its name, database name, alias and description; a row per
     // field (a virtual part table's fields under its table) with its name,
     // database name, alias, description, type, database type and formula;
     // a code and a uuid row per table, part table and virtual part table.
-    const QStringList mismatches = compareWithBare(exportTexts, bareCells, bareTables, bareFields);
-    const bool same = exportRows > 0 && bareTables > 0 && mismatches.isEmpty();
-    out << "  export: " << QString::number(runs.medianMicros(built) / 1000.0, 'f', 1) << " ms, " << exportRows
-        << " rows, " << statements << " statements (" << QString::number(double(statements) / qMax(1, exportRows), 'f', 2)
-        << " a row)\n";
-    out << "  bare read: " << QString::number(runs.medianMicros(bareRead) / 1000.0, 'f', 1) << " ms, " << bareTables
-        << " tables and " << bareFields << " fields\n";
-    out << "  ratio " << QString::number(runs.roundRatio(built, bareRead), 'f', 1) << "x (goal 5x), load "
+    m.mismatches = compareWithBare(exportTexts, bareCells, m.bareTables, m.bareFields);
+    m.same = m.rows > 0 && m.bareTables > 0 && m.mismatches.isEmpty();
+    m.exportMs = runs.medianMicros(built) / 1000.0;
+    m.bareMs = runs.medianMicros(bareRead) / 1000.0;
+    m.ratio = runs.roundRatio(built, bareRead);
+    out << "  export: " << QString::number(m.exportMs, 'f', 1) << " ms, " << m.rows << " rows, " << m.statements
+        << " statements (" << QString::number(double(m.statements) / qMax(1, m.rows), 'f', 2) << " a row)\n";
+    out << "  bare read: " << QString::number(m.bareMs, 'f', 1) << " ms, " << m.bareTables << " tables and "
+        << m.bareFields << " fields\n";
+    out << "  ratio " << QString::number(m.ratio, 'f', 1) << "x (median of the rounds' ratios), load "
         << benchtiming::loadAverage() << "\n";
+    for (const QString &line : m.mismatches)
+        out << "    " << line << "\n";
+    out << (m.same ? "  every row and cell as the bare read's\n" : "  THE ROWS DIFFER\n");
+    out.flush();
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (!zvtest::DbServer::fromEnvironment().isValid()) {
+        out << "bench_metadataexport: no test database server\n";
+        return 1;
+    }
+    // The generated sizes: the arguments, else 10, 100 and 1,000 tables.
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int size = QString::fromLatin1(argv[i]).toInt(); size > 0)
+            sizes << size;
+    if (sizes.isEmpty())
+        sizes = {10, 100, 1000};
+    const int generatedFields = 20;
+    zvtest::TestDatabase db(QStringLiteral("zvbenchmetaexp"));
+    zvtest::initObjectDataGlobals(0x00ff0000);
+    QString error;
+    if (!zvtest::openObjectDataDemo(db, &error)) {
+        out << "bench_metadataexport: " << error << "\n";
+        return 1;
+    }
+    objectDataHelper->loadDataUnitsFromFile(QStringLiteral("platform_dataunits"));
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = 1;
+    user.appName = QStringLiteral("admin");
+    globalProjectSettings.setUser(user);
+    globalUserSettings.clearCache();
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bench_metadataexport: bare connection failed: " << error << "\n";
+        return 1;
+    }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
+
+    // Every table of the project's modules by kind, ticked.
+    const QStringList tables = db.query(QStringLiteral(
+        "SELECT t.id, t.table_type_id FROM s_content_meta.t_table t WHERE t.module_id <> 1 "
+        "AND t.table_type_id IN (1, 2, 3) ORDER BY t.table_type_id, t.id"));
+    const QSharedPointer<ModuleFilter> filter = filterOf(tables);
+    const int rounds = qMax(5, benchtiming::defaultRounds());
+    out << "bench_metadataexport: the demo's " << tables.size() << " tables ticked, " << rounds << " rounds, load "
+        << benchtiming::loadAverage() << "\n";
+    Measured demo = measure(filter, tables, bare, rounds, out);
+    QStringList dump;
+    if (demo.last)
+        dumpRows(demo.last->getModel(), nullptr, 0, dump);
     const QByteArray dumped = dump.join(QLatin1Char('\n')).toUtf8();
     const QByteArray digest = QCryptographicHash::hash(dumped, QCryptographicHash::Sha1).toHex();
     out << "  model digest " << digest << "\n";
@@ -318,9 +367,6 @@ int main(int argc, char **argv)
         if (file.open(QIODevice::WriteOnly))
             file.write(dumped);
     }
-    for (const QString &line : mismatches)
-        out << "    " << line << "\n";
-    out << (same ? "  every row and cell as the bare read's\n" : "  THE ROWS DIFFER\n");
 
     // The export as the procedure runs it: the metabase caches reloaded
     // first, then the units' texts and children put back from their stored
@@ -364,5 +410,44 @@ int main(int argc, char **argv)
     reloaded(true);
     if (!reloadedSame)
         out << "  THE CELLS DIFFER after the caches' reload\n";
-    return same && digestSame && reloadedSame ? 0 : 1;
+    out.flush();
+
+    // Generated dictionaries of 20 fields each (the largest size made once,
+    // the caches reloaded), the first n of them ticked at each size.
+    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    QElapsedTimer generation;
+    generation.start();
+    if (!db.runSql(benchgeneratedmeta::generatedMetabase(largest, generatedFields), &error)) {
+        out << "bench_metadataexport: generating the metabase: " << error << "\n";
+        return 1;
+    }
+    objectHelper->clearCache();
+    objectHelper->clearObjectsCaches();
+    objectHelper->prepareCache();
+    objectTranslator->Translator::init();
+    metacachestore::addObjectToCacheFromStore(*objectHelper, ObjectHelper::ObjectInfo(QStringLiteral("root")));
+    out << "generated " << largest << " dictionaries of " << generatedFields << " fields in " << generation.elapsed()
+        << " ms\n";
+    bool generatedSame = true;
+    QList<QPair<int, std::pair<double, double>>> figures;
+    for (const int size : qAsConst(sizes)) {
+        QStringList ticked;
+        for (int n = 1; n <= size; ++n)
+            ticked << QStringLiteral("%1|1").arg(benchgeneratedmeta::firstTableId + n);
+        out << size << " generated dictionaries ticked, " << rounds << " rounds\n";
+        const Measured m = measure(filterOf(ticked), ticked, bare, rounds, out);
+        generatedSame = generatedSame && m.same;
+        figures.append(qMakePair(size, std::make_pair(m.exportMs, m.bareMs)));
+    }
+    // The growth per tenfold tables, of the export and of the bare read.
+    for (int i = 1; i < figures.size(); ++i) {
+        const double tablesGrowth = double(figures.at(i).first) / figures.at(i - 1).first;
+        if (tablesGrowth <= 1 || figures.at(i - 1).second.first <= 0 || figures.at(i - 1).second.second <= 0)
+            continue;
+        out << "growth from " << figures.at(i - 1).first << " to " << figures.at(i).first << " tables: export x"
+            << QString::number(figures.at(i).second.first / figures.at(i - 1).second.first, 'f', 2) << ", bare read x"
+            << QString::number(figures.at(i).second.second / figures.at(i - 1).second.second, 'f', 2) << "\n";
+    }
+    out << "load at the end " << benchtiming::loadAverage() << "\n";
+    return demo.same && digestSame && reloadedSame && generatedSame ? 0 : 1;
 }

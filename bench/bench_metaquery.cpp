@@ -11,11 +11,12 @@
 // 31, counts as a failure: with the access conditions every text of the set
 // is readable under a condition, so each variant translates all ten).
 // Then the growth in the length of the text: queries of 100, 1,000 and
-// 10,000 select columns, OR terms and UNION ALL branches, each translated
-// in five rounds (the median counts) against the bare pass over the same
-// text in the same rounds; the time per unit, its ratio to the bare pass and
-// the exponent of the growth per decade (1 is linear) are printed, and each
-// SQL is checked for its count of columns, terms or branches.
+// 10,000 select columns, OR terms and UNION ALL branches (or the sizes of
+// ZV_BENCH_GROWTH_SIZES, "300,3000"), each translated in five rounds (the
+// median of the thread's CPU time counts) against the bare pass over the
+// same text in the same rounds; the time per unit, its ratio to the bare
+// pass and the growth per decade (x10 is linear) are printed, and each SQL
+// is checked for its count of columns, terms or branches.
 //   bench_metaquery [rounds]   (default 2000 rounds of the ten queries)
 // ZV_BENCH_GROWTH=0 leaves the growth out, =only runs nothing else.
 #include "benchtiming.h"
@@ -86,7 +87,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         QueryInfoPtr root;
         ErrorCode e = core.parseText(QString::fromUtf8(query), root);
         if (!e.failed())
-            e = core.generateSql(root, simple, false);
+            e = core.generateSql(root, simple, false, true);
         if (e.failed())
             ++failures;
         const QString sql = e.failed() ? QString::number(e.code) : root->sqlText;
@@ -172,7 +173,7 @@ Figure bareLookup(TranslatorCore &core, int rounds)
     for (const char *query : typicalQueries) {
         const QString text = QString::fromUtf8(query);
         QueryInfoPtr root;
-        if (!core.parseText(text, root).failed() && !core.generateSql(root, false, false).failed())
+        if (!core.parseText(text, root).failed() && !core.generateSql(root, false, false, true).failed())
             kept.insert(text, root->sqlText);
         else
             kept.insert(text, QString());
@@ -235,53 +236,85 @@ const Shape shapes[] = {
 };
 
 // The growth of the translation in the length of the text; false when a
-// translation fails or its SQL lacks pieces.
+// translation fails or its SQL lacks pieces. Each round runs the
+// translation and then the bare pass over the same text, both timed by the
+// thread's CPU clock (what the translation itself costs, less shaken by
+// the other processes of a loaded machine than the wall clock, which is
+// printed beside it); the medians of the rounds count.
 bool growth(TranslatorCore &core, QTextStream &out)
 {
     bool ok = true;
-    const int sizes[] = {100, 1000, 10000};
+    QVector<int> sizes{100, 1000, 10000};
+    const QByteArray given = qgetenv("ZV_BENCH_GROWTH_SIZES");
+    if (!given.isEmpty()) {
+        sizes.clear();
+        for (const QByteArray &n : given.split(','))
+            if (n.toInt() > 0)
+                sizes.append(n.toInt());
+    }
     const int rounds = qMax(5, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
-    out << "growth in the text (median of " << rounds << " rounds; exponent per decade, 1 = linear):\n";
+    out << "growth in the text (medians of " << rounds
+        << " rounds, thread CPU time; growth per decade of the time per unit, 1 = linear; "
+           "x: the time for 10 times the text):\n";
     for (const Shape &shape : shapes) {
         double previous = 0;
-        for (int n : sizes) {
+        int previousSize = 0;
+        for (int n : qAsConst(sizes)) {
             const QString text = shape.text(n);
             QHash<QString, QString> names;
             addNames(text, names);
-            benchtiming::Interleaved runs;
             QString sql;
             int failures = 0;
-            const int translated = runs.add([&]() {
-                QueryInfoPtr root;
-                ErrorCode e = core.parseText(text, root);
-                if (!e.failed())
-                    e = core.generateSql(root, true, false);
-                if (e.failed()) {
-                    ++failures;
-                    sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
-                } else {
-                    sql = root->sqlText;
-                }
-                if (root)
-                    root->releaseLinks();
-            });
             qint64 written = 0;
-            const int bare = runs.add([&]() { written += bareText(text, names); });
-            runs.run(rounds);
-            const double ms = runs.medianMicros(translated) / 1000.0;
+            QVector<qint64> cpu;
+            QVector<qint64> wall;
+            QVector<qint64> bareCpu;
+            QVector<double> ratios;
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer timer;
+                timer.start();
+                const qint64 started = cpuNanoseconds();
+                {
+                    QueryInfoPtr root;
+                    ErrorCode e = core.parseText(text, root);
+                    if (!e.failed())
+                        e = core.generateSql(root, true, false, true);
+                    if (e.failed()) {
+                        ++failures;
+                        sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
+                    } else {
+                        sql = root->sqlText;
+                    }
+                    if (root)
+                        root->releaseLinks();
+                }
+                cpu.append(qMax<qint64>(1, cpuNanoseconds() - started));
+                wall.append(qMax<qint64>(1, timer.nsecsElapsed()));
+                const qint64 bareStarted = cpuNanoseconds();
+                written += bareText(text, names);
+                bareCpu.append(qMax<qint64>(1, cpuNanoseconds() - bareStarted));
+                ratios.append(double(cpu.constLast()) / double(bareCpu.constLast()));
+            }
+            const double ms = benchtiming::median(cpu) / 1e6;
             const int found = failures ? 0 : shape.pieces(sql);
             const bool right = failures == 0 && found == n && written > 0;
             ok = ok && right;
             out << "  " << QString::fromLatin1(shape.name).leftJustified(20) << QString::number(n).rightJustified(6)
-                << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms, "
-                << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(7) << " us each, "
-                << QString::number(runs.roundRatio(translated, bare), 'f', 1).rightJustified(6) << "x the bare pass";
-            if (previous > 0)
-                out << ", exponent " << QString::number(std::log10(ms / previous), 'f', 2);
+                << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms CPU ("
+                << QString::number(benchtiming::median(wall) / 1e6, 'f', 2) << " ms wall), "
+                << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(6) << " us each, "
+                << QString::number(benchtiming::median(ratios), 'f', 1).rightJustified(5) << "x the bare pass";
+            if (previous > 0 && previousSize > 0) {
+                const double decades = std::log10(double(n) / previousSize);
+                const double perDecade = std::pow(ms / previous, 1.0 / decades);
+                out << ", x" << QString::number(perDecade, 'f', 1) << " a decade (exponent "
+                    << QString::number(std::log10(perDecade), 'f', 2) << ")";
+            }
             out << (right ? "" : QStringLiteral(", WRONG (%1 of %2): %3").arg(found).arg(n).arg(sql.left(200)))
                 << "\n";
             out.flush();
             previous = ms;
+            previousSize = n;
         }
     }
     return ok;

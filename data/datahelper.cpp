@@ -1,4 +1,5 @@
 #include "datahelper.h"
+#include "outsidexml.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -581,12 +582,10 @@ void DataHelper::prepareCache()
         return;
     }
     QDomDocument document;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &error, &line, &column)) {
-        ZV_LOG(Log::ErrorMessages) << "DataHelper::Can't parse file" << path << "error" << error << "at" << line
-                                   << "column" << column;
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "DataHelper::Can't parse file" << path << "error" << error.message << "at"
+                                   << error.line << "column" << error.column;
         return;
     }
     for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();

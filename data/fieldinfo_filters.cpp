@@ -2,6 +2,7 @@
 // lists and field expressions, and the edit type catalogue maps.
 
 #include "fieldinfo.h"
+#include "outsidexml.h"
 
 #include "datahelper.h"
 #include "log.h"
@@ -59,12 +60,10 @@ bool readOperatorDocument(const QString &path, bool silent, QDomDocument &docume
                 QString(), QString(), 0, 3);
         return false;
     }
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &error, &line, &column)) {
-        ZV_LOG(Log::ErrorMessages) << "FieldInfo::Can't parse file" << path << "error" << error << "at" << line
-                                   << "column" << column;
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "FieldInfo::Can't parse file" << path << "error" << error.message << "at"
+                                   << error.line << "column" << error.column;
         if (!silent)
             utils()->showErrorMessage(
                 QStringLiteral("Невозможно прочитать файл %1 с операторами типов данных!").arg(path), QString(),

@@ -1,4 +1,5 @@
 #include "dbutils.h"
+#include "outsidexml.h"
 
 #include "dblog_p.h"
 #include "dbconnection.h"
@@ -860,12 +861,10 @@ void DBUtils::loadErrorCodes()
         return;
     }
     QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(file.readAll(), &message, &line, &column)) {
-        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't parse file" << path << "error" << message << "at" << line
-                                   << "column" << column;
+    OutsideXml::Error error;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &error)) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::Can't parse file" << path << "error" << error.message << "at"
+                                   << error.line << "column" << error.column;
         file.close();
         return;
     }

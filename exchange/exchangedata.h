@@ -170,6 +170,10 @@ public:
     void setTrimValuesEnd(bool value) { trimValuesEnd = value; }
     void setUnloadActualDataOnly(bool value) { unloadActualDataOnly = value; }
     void setSchemaLocation(const QString &value) { schemaLocation = value; }
+    // The import of version 2.1 records writes the objects it has read in
+    // batches of this many (objects and table-part rows; default 10,000)
+    // while it reads on; at least 1.
+    void setImportBatchSize(int value) { importBatchSize = qMax(1, value); }
 
     // ---- counters and recorded errors ---------------------------------------------
     int getCountInsertedItems() const { return countInsertedItems; }
@@ -451,18 +455,22 @@ protected:
     // in the database; fileId gets its id.
     int textXMLToFile(const QString &text, QString &fileId, bool reportError);
 
-    // The import of version 2.1 records: reading, then writing in the
-    // caller's transaction.
+    // The import of version 2.1 records: read and written in batches, in
+    // one transaction; what a batch leaves to the next ones (found ids,
+    // links still to set, the rules' engines) is the import's state.
     struct ImportProperty;
     struct ImportObject;
+    struct ImportState;
     int downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     int importFile(QXmlStreamReader &reader, RulesExchange *rules, const QVariantMap &params);
     // Whether the rules of the running import take version 2.1's search
     // fields (above version 2.0; for files20Under21 any set but "1.1").
     bool newerRulesOf(const RulesExchange *rules) const;
-    int writeImported(RulesExchange *rules, const QStringList &loadOrder, const QHash<QString, QList<int>> &byRule,
-                      QList<ImportObject> &objects, const QVariantMap &replacement, bool stopOnError,
-                      const QVariantMap &context);
+    // Writes a batch of objects read (the rules in loadOrder), and with
+    // last the links left for later and the classifiers' upkeep.
+    int writeImported(ImportState &state, RulesExchange *rules, const QStringList &loadOrder,
+                      const QHash<QString, QList<int>> &byRule, QList<ImportObject> &objects,
+                      const QVariantMap &replacement, bool stopOnError, const QVariantMap &context, bool last);
     // The checks of a version 2.0 value against the field of the receiving
     // table: an unknown field is 15; a link without a rule (28), to a rule
     // the set lacks (2) or to a table of another type (14) is cleared and
@@ -504,6 +512,7 @@ protected:
     bool trimValuesEnd = false;
     int countUpdatedItems = 0;
     int countInsertedItems = 0;
+    int importBatchSize = 10000;
     bool ignoreLackRules = false;
     bool files20Under21 = false; // the running import is downloadXMLData20OnRules21
     QHash<QString, QString> aliasesObjectInType;

@@ -149,6 +149,9 @@ bool ExchangeData::calcHashProtocol(qulonglong protocolId)
 
 bool ExchangeData::schemaXSDIsValid(const QString &xsd)
 {
+    // A schema is a text of the protocol's, read as text from outside.
+    if (!OutsideXml::check(xsd))
+        return false;
     QXmlSchema schema;
     return loadSchema(schema, xsd);
 }

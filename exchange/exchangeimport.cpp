@@ -1,16 +1,17 @@
 // Import of exchange files with version 2.0 and 2.1 records: the file is
-// read whole into memory, the rules are ordered so that referenced tables
-// come first, and every object is inserted or updated inside one
-// transaction, a rule's objects in batches of 10,000 (1,000 with a
-// per-object script) with one lookup of their records per batch and the
-// new ones inserted together; table-part rows are written for the objects
-// that were written (the old rows of an updated object replaced; the rows
-// of a virtual part, which belong to other records, updated in place by
-// their uuid), links resolved from the objects of the file or from the
-// database. Names read from the file
-// (rules, properties, parts, search fields) are only looked up among the
-// rules and the receiver's metadata; values always travel as bound
-// parameters.
+// read as a stream and its objects are written in batches as they are read
+// (10,000 objects and table-part rows a batch, setImportBatchSize), all in
+// one transaction; within a batch the rules are ordered so that referenced
+// tables come first, and a rule's objects are looked up together (one
+// lookup of their records per batch) and the new ones inserted together;
+// table-part rows are written for the objects that were written (the old
+// rows of an updated object replaced; the rows of a virtual part, which
+// belong to other records, updated in place by their uuid). Links are
+// resolved from the objects written so far or from the database; a link to
+// an object the file brings later is set once the last batch is written.
+// Names read from the file (rules, properties, parts, search fields) are
+// only looked up among the rules and the receiver's metadata; values
+// always travel as bound parameters.
 #include "exchangedata.h"
 
 #include "recorddefaults.h"
@@ -35,7 +36,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 struct ExchangeData::ImportProperty
 {
@@ -56,6 +60,107 @@ struct ExchangeData::ImportObject
     qulonglong id = 0;
     bool written = false;
     bool aborted = false; // set by the rule's per-object script: not written
+};
+
+namespace {
+
+// Record ids as sorted, disjoint ranges: the records a rule's batches
+// wrote, mostly runs of ids a sequence gave, in a few ranges where a set
+// of ids took eight bytes or more a record.
+class IdRanges
+{
+public:
+    bool contains(quint64 id) const
+    {
+        auto next = std::upper_bound(ranges.begin(), ranges.end(), id,
+                                     [](quint64 value, const Range &range) { return value < range.first; });
+        return next != ranges.begin() && id <= std::prev(next)->second;
+    }
+    void add(std::vector<quint64> &ids)
+    {
+        if (ids.empty())
+            return;
+        std::sort(ids.begin(), ids.end());
+        std::vector<Range> added;
+        for (const quint64 id : ids) {
+            if (!added.empty() && id <= added.back().second + 1)
+                added.back().second = std::max(added.back().second, id);
+            else
+                added.emplace_back(id, id);
+        }
+        ids.clear();
+        std::vector<Range> merged;
+        merged.reserve(ranges.size() + added.size());
+        std::merge(ranges.begin(), ranges.end(), added.begin(), added.end(), std::back_inserter(merged));
+        ranges.clear();
+        for (const Range &range : merged) {
+            if (!ranges.empty() && range.first <= ranges.back().second + 1)
+                ranges.back().second = std::max(ranges.back().second, range.second);
+            else
+                ranges.push_back(range);
+        }
+        ranges.shrink_to_fit();
+    }
+
+private:
+    using Range = std::pair<quint64, quint64>;
+    std::vector<Range> ranges;
+};
+
+} // namespace
+
+// What the batches of one import leave to the next ones.
+struct ExchangeData::ImportState
+{
+    // A link that could not be resolved when its record was written: set
+    // after the last batch.
+    struct Deferred
+    {
+        QString receiver;
+        qulonglong recordId;
+        QString field;
+        QString rule;
+        ImportProperty property;
+        QString type; // a complex field: the type of the component the link takes
+    };
+
+    ImportState() = default;
+    ImportState(const ImportState &) = delete;
+    ImportState &operator=(const ImportState &) = delete;
+    ~ImportState()
+    {
+        for (QScriptEngine *engine : qAsConst(engines))
+            if (engine && scriptHelper)
+                scriptHelper->deleteScriptEngine(engine);
+    }
+
+    // Per rule, the ids of the keys found or written. Let go when it holds
+    // more than idCacheLimit keys: the database finds those records again
+    // (one lookup per batch and linked rule).
+    QHash<QString, QHash<QString, qulonglong>> idCache;
+    QList<Deferred> deferred;
+    // The fields of a unit with their default values, made once per unit
+    // for the whole import (a default made per record, such as a generated
+    // uuid, is made again for each new record).
+    QHash<ObjectDataUnit *, RecordDefaults> defaultFields;
+    // One engine per rule with a per-object script, kept from batch to
+    // batch (the script's globals live on).
+    QHash<QString, QScriptEngine *> engines;
+    // Per rule with search fields, the records its batches wrote: a key an
+    // earlier batch wrote is passed over, as the first object of a key is
+    // the one written.
+    QHash<QString, IdRanges> written;
+    // A rule's classifier (0: none) and whether its table is the shared
+    // positions table.
+    QHash<QString, QPair<qulonglong, bool>> classifiers;
+    // Per rule with a classifier, the records written, for its upkeep once
+    // the last batch is written.
+    QHash<QString, QStringList> classifierWritten;
+    // The rules in the order their first batch was written, with their
+    // units' purposes; the rules that failed (passed over from then on).
+    QStringList rulesWritten;
+    QHash<QString, QString> purposes;
+    QSet<QString> failed;
 };
 
 namespace {
@@ -311,431 +416,460 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
             p.value.clear();
         return 0;
     };
-    while (!reader.atEnd() && !reader.hasError()) {
+    // Writing, a batch at a time as the reading goes on: the first batch
+    // begins the transaction (the data units of its rules made before, as
+    // making one reads the metabase) and runs the set's before-import
+    // script; within a batch the referenced rules come first.
+    ImportState state;
+    bool started = false;
+    int buffered = 0; // objects and table-part rows read since the last batch
+    QVariantMap context;
+    const auto partRowsOf = [](const ImportObject &object) {
+        int rows = 0;
+        for (auto part = object.parts.cbegin(); part != object.parts.cend(); ++part)
+            rows += part.value().size();
+        return rows;
+    };
+    const auto flush = [&](bool last) -> int {
+        if (!objectDataHelper || !dbUtils)
+            return kodReturn(25, QString());
         if (cancelled())
             return kodReturn(33, QString());
-        // An exchange file carries no document type declaration: its
-        // entities could expand a short file without bound or name files
-        // to read.
-        if (reader.readNext() == QXmlStreamReader::DTD && OutsideXml::declaresSomething(reader))
-            return kodReturn(18, OutsideXml::dtdRefusedMessage());
-        if (reader.isEndElement() && reader.name() == QLatin1String("root"))
-            break;
-        if (!reader.isStartElement())
-            continue;
-        const QString element = reader.name().toString();
-        if (element == QLatin1String("root") || element == QLatin1String("content"))
-            continue;
-        if (element == QLatin1String("rules")) {
-            reader.skipCurrentElement();
-            continue;
+        if (!started) {
+            ZV_LOG(Log::AppMessages) << "Optimization download";
+            for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
+                const RuleExchange *rule = rules->rules.value(it.key());
+                if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true))
+                    unit->refresh(false);
+                for (const PropertyRuleExchange &p : rule->properties)
+                    if (p.isGroup && !p.receiver.isEmpty())
+                        if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(p.receiver, true))
+                            unit->refresh(false);
+            }
+            ZV_LOG(Log::AppMessages) << "Begin transaction";
+            dbUtils->startTransaction(DBUtils::defaultConnectionName);
+            started = true;
+            // The scripts' context: the package information and the
+            // parameters, through the set's before-import script when there
+            // is one (its abort ends the import: 38).
+            QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
+            context = QVariantMap{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
+            if (!rules->scriptBeforeDownload.isEmpty()) {
+                ParametersExchange packageObject(packageInfo);
+                ParametersExchange parametersObject(parameters);
+                QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
+                                    {QStringLiteral("objectParameters"), QVariant::fromValue(&parametersObject)}};
+                executeScript(rules->scriptBeforeDownload, nullptr, globals);
+                if (parametersObject.abort)
+                    return kodReturn(38, parametersObject.textInfo);
+                context.insert(QStringLiteral("packageInfo"), packageObject.params);
+                context.insert(QStringLiteral("parameters"), parametersObject.params);
+            }
+            // Dates reach the scripts as texts.
+            QVariantMap contextParameters = context.value(QStringLiteral("parameters")).toMap();
+            for (auto it = contextParameters.begin(); it != contextParameters.end(); ++it) {
+                if (it.value().type() == QVariant::DateTime)
+                    it.value() = it.value().toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+                else if (it.value().type() == QVariant::Date)
+                    it.value() = it.value().toDate().toString(QStringLiteral("yyyy.MM.dd"));
+            }
+            context.insert(QStringLiteral("parameters"), contextParameters);
         }
-        if (element == QLatin1String("packageInfo")) {
-            // A file of version 2.0 records carries no package information
-            // for this import.
-            if (files20Under21) {
+        // Referenced rules first.
+        QList<RuleLink> ruleLinks;
+        for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
+            RuleLink link{it.key(), {}};
+            for (const PropertyRuleExchange &p : qAsConst(rules->rules.value(it.key())->properties)) {
+                if (!p.isGroup && !p.ruleSync.isEmpty())
+                    link.links.append(p.ruleSync);
+                for (const PropertyRuleExchange &member : p.properties)
+                    if (!member.ruleSync.isEmpty())
+                        link.links.append(member.ruleSync);
+            }
+            link.links.append(ownerRules.value(it.key()));
+            ruleLinks.append(link);
+        }
+        QStringList loadOrder;
+        sortRulesOnLinks(ruleLinks, loadOrder);
+        const int code = writeImported(state, rules, loadOrder, byRule, objects, replacement, stopOnError, context, last);
+        objects.clear();
+        byRule.clear();
+        buffered = 0;
+        if (systemUtils)
+            systemUtils->setupWaitDialogProgress(QStringLiteral("Чтение данных из файла"), 0);
+        return code;
+    };
+    const auto flushWhenFull = [&](int read) -> int {
+        buffered += read;
+        return buffered >= importBatchSize ? flush(false) : 0;
+    };
+    const int result = [&]() -> int {
+        while (!reader.atEnd() && !reader.hasError()) {
+            if (cancelled())
+                return kodReturn(33, QString());
+            // An exchange file carries no document type declaration: its
+            // entities could expand a short file without bound or name files
+            // to read.
+            if (reader.readNext() == QXmlStreamReader::DTD && OutsideXml::declaresSomething(reader))
+                return kodReturn(18, OutsideXml::dtdRefusedMessage());
+            if (reader.isEndElement() && reader.name() == QLatin1String("root"))
+                break;
+            if (!reader.isStartElement())
+                continue;
+            const QString element = reader.name().toString();
+            if (element == QLatin1String("root") || element == QLatin1String("content"))
+                continue;
+            if (element == QLatin1String("rules")) {
                 reader.skipCurrentElement();
                 continue;
             }
-            while (reader.readNextStartElement()) {
-                const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
-                const QString name = reader.name().toString();
-                QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
-                if (base64)
-                    text = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
-                packageInfo.insert(name, text);
-                if (packageInfo.size() > 1000)
-                    return kodReturn(18, QString());
+            if (element == QLatin1String("packageInfo")) {
+                // A file of version 2.0 records carries no package information
+                // for this import.
+                if (files20Under21) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
+                while (reader.readNextStartElement()) {
+                    const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                    const QString name = reader.name().toString();
+                    QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                    if (base64)
+                        text = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
+                    packageInfo.insert(name, text);
+                    if (packageInfo.size() > 1000)
+                        return kodReturn(18, QString());
+                }
+                continue;
             }
+            // A record of a version 2.0 file: "data" with the rule's name and
+            // the record's uuid, "property" elements with a "value" each, and
+            // "group" elements of "record" rows. Under rules of version 2.0 and
+            // before every element whose name begins with "data" is one.
+            const bool object20 = newerRules && !files20Under21
+                                      ? element == QLatin1String("data")
+                                            && reader.attributes().hasAttribute(QStringLiteral("name"))
+                                      : element.startsWith(QLatin1String("data"));
+            if (object20) {
+                const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
+                const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+                ZV_LOG(Log::Messages) << "Read data from file:" << ruleName;
+                RuleExchange *rule = rules->rules.value(ruleName);
+                if (!rule) {
+                    // Without "stopExchangeOnException" the record is passed
+                    // over: reported under rules of version 2.0, silently under
+                    // newer ones.
+                    if (ignoreLackRules || !stopOnError) {
+                        if (!ignoreLackRules && !newerRules && !files20Under21)
+                            kodReturn(2, ruleName);
+                        reader.skipCurrentElement();
+                        continue;
+                    }
+                    return kodReturn(2, ruleName);
+                }
+                // One "property" element: its attributes and the text of its
+                // "value" (decoded from Base64, or a stored file).
+                auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
+                                          const QString &table, ImportProperty &p, bool row) -> int {
+                    const QXmlStreamAttributes attributes = reader.attributes();
+                    p.name = attributes.value(QStringLiteral("name")).toString();
+                    p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
+                    p.type = attributes.value(QStringLiteral("type")).toString();
+                    if (p.name.isEmpty())
+                        return kodReturn(8, ruleName);
+                    // Under newer rules a row's property may be named by its
+                    // field rule's source: the first member, in name order,
+                    // whose source it is.
+                    if (row && newerRules && !known.contains(p.name)) {
+                        for (auto it = known.cbegin(); it != known.cend(); ++it)
+                            if (it->source == p.name) {
+                                p.name = it.key();
+                                break;
+                            }
+                    }
+                    // A property the rule does not know is passed over (the
+                    // sender's file may carry more than this side takes); the
+                    // caller sees its name cleared.
+                    if (!known.contains(p.name) && !(row && p.name == QStringLiteral("УУИД"))) {
+                        ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
+                        reader.skipCurrentElement();
+                        p.name.clear();
+                        return 0;
+                    }
+                    while (reader.readNextStartElement()) {
+                        if (reader.name() != QLatin1String("value")) {
+                            reader.skipCurrentElement();
+                            continue;
+                        }
+                        const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
+                        p.isFile = reader.attributes().hasAttribute(QStringLiteral("file"));
+                        const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+                        if (p.isFile)
+                            p.fileText = text;
+                        else
+                            p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
+                    }
+                    if (reader.hasError())
+                        return kodReturn(18, reader.errorString());
+                    return checkValue20(rules, table, known.value(p.name), strict20, p);
+                };
+                ImportObject object;
+                object.rule = ruleName;
+                bool hasUuid = false;
+                while (reader.readNextStartElement()) {
+                    const QString child = reader.name().toString();
+                    if (child == QLatin1String("property")) {
+                        ImportProperty p;
+                        if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p, false))
+                            return code;
+                        if (p.name.isEmpty())
+                            continue;
+                        hasUuid = hasUuid || (p.name == QStringLiteral("УУИД") && !p.value.isEmpty());
+                        object.properties.append(p);
+                    } else if (child == QLatin1String("group")) {
+                        const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
+                        const auto group = rule->properties.constFind(groupName);
+                        // A group the rule does not know is passed over whole:
+                        // its rows never become values of the record.
+                        if (group == rule->properties.cend() || !group->isGroup) {
+                            ZV_LOG(Log::AppMessages) << "Exchange import: group passed over" << groupName << ruleName;
+                            reader.skipCurrentElement();
+                            continue;
+                        }
+                        QList<QList<ImportProperty>> &rows = object.parts[groupName];
+                        while (reader.readNextStartElement()) {
+                            if (reader.name() != QLatin1String("record")) {
+                                reader.skipCurrentElement();
+                                continue;
+                            }
+                            QList<ImportProperty> row;
+                            while (reader.readNextStartElement()) {
+                                if (reader.name() != QLatin1String("property")) {
+                                    reader.skipCurrentElement();
+                                    continue;
+                                }
+                                ImportProperty p;
+                                if (const int code = readProperty20(group->properties, ruleName, group->receiver, p, true))
+                                    return code;
+                                if (!p.name.isEmpty())
+                                    row.append(p);
+                            }
+                            rows.append(row);
+                        }
+                    } else {
+                        reader.skipCurrentElement();
+                    }
+                }
+                if (reader.hasError())
+                    return kodReturn(18, reader.errorString());
+                // The attribute is the record's uuid when the rule finds its
+                // records by uuid (it holds the key of the rule otherwise): under
+                // rules of version 2.0 and before it is the record's uuid
+                // whatever a "УУИД" property says, under newer rules a "УУИД"
+                // property with a value keeps its own. An empty one never hides
+                // the attribute.
+                if (!uuid.isEmpty() && searchFields(rule) == QStringList{QStringLiteral("УУИД")}
+                    && !((newerRules || files20Under21) && hasUuid)) {
+                    for (int i = object.properties.size() - 1; i >= 0; --i)
+                        if (object.properties.at(i).name == QStringLiteral("УУИД"))
+                            object.properties.removeAt(i);
+                    ImportProperty p;
+                    p.name = QStringLiteral("УУИД");
+                    p.value = uuid;
+                    object.properties.prepend(p);
+                }
+                byRule[ruleName].append(objects.size());
+                objects.append(object);
+                if (const int code = flushWhenFull(1 + partRowsOf(object)))
+                return code;
             continue;
-        }
-        // A record of a version 2.0 file: "data" with the rule's name and
-        // the record's uuid, "property" elements with a "value" each, and
-        // "group" elements of "record" rows. Under rules of version 2.0 and
-        // before every element whose name begins with "data" is one.
-        const bool object20 = newerRules && !files20Under21
-                                  ? element == QLatin1String("data")
-                                        && reader.attributes().hasAttribute(QStringLiteral("name"))
-                                  : element.startsWith(QLatin1String("data"));
-        if (object20) {
-            const QString ruleName = reader.attributes().value(QStringLiteral("name")).toString();
-            const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
-            ZV_LOG(Log::Messages) << "Read data from file:" << ruleName;
+            }
+            // Only the "data" elements are records of a file of version 2.0;
+            // any other element is read through.
+            if (files20Under21)
+                continue;
+            QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
             RuleExchange *rule = rules->rules.value(ruleName);
             if (!rule) {
-                // Without "stopExchangeOnException" the record is passed
-                // over: reported under rules of version 2.0, silently under
-                // newer ones.
-                if (ignoreLackRules || !stopOnError) {
-                    if (!ignoreLackRules && !newerRules && !files20Under21)
-                        kodReturn(2, ruleName);
+                // The writer names an object by its rule's tag where the rule
+                // has one.
+                for (RuleExchange *candidate : qAsConst(rules->rules)) {
+                    if (candidate && candidate->nameTag == ruleName) {
+                        rule = candidate;
+                        ruleName = candidate->name;
+                        break;
+                    }
+                }
+            }
+            if (!rule) {
+                if (ignoreLackRules) {
                     reader.skipCurrentElement();
                     continue;
                 }
                 return kodReturn(2, ruleName);
             }
-            // One "property" element: its attributes and the text of its
-            // "value" (decoded from Base64, or a stored file).
-            auto readProperty20 = [&](const QMap<QString, PropertyRuleExchange> &known, const QString &owner,
-                                      const QString &table, ImportProperty &p, bool row) -> int {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                p.name = attributes.value(QStringLiteral("name")).toString();
-                p.ruleSync = attributes.value(QStringLiteral("ruleSync")).toString();
-                p.type = attributes.value(QStringLiteral("type")).toString();
-                if (p.name.isEmpty())
-                    return kodReturn(8, ruleName);
-                // Under newer rules a row's property may be named by its
-                // field rule's source: the first member, in name order,
-                // whose source it is.
-                if (row && newerRules && !known.contains(p.name)) {
-                    for (auto it = known.cbegin(); it != known.cend(); ++it)
-                        if (it->source == p.name) {
-                            p.name = it.key();
-                            break;
-                        }
-                }
-                // A property the rule does not know is passed over (the
-                // sender's file may carry more than this side takes); the
-                // caller sees its name cleared.
-                if (!known.contains(p.name) && !(row && p.name == QStringLiteral("УУИД"))) {
-                    ZV_LOG(Log::AppMessages) << "Exchange import: property passed over" << p.name << owner;
-                    reader.skipCurrentElement();
-                    p.name.clear();
-                    return 0;
-                }
-                while (reader.readNextStartElement()) {
-                    if (reader.name() != QLatin1String("value")) {
-                        reader.skipCurrentElement();
-                        continue;
-                    }
-                    const bool base64 = reader.attributes().hasAttribute(QStringLiteral("base64"));
-                    p.isFile = reader.attributes().hasAttribute(QStringLiteral("file"));
-                    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
-                    if (p.isFile)
-                        p.fileText = text;
-                    else
-                        p.value = base64 ? QString::fromUtf8(QByteArray::fromBase64(text.toLatin1())) : text;
-                }
-                if (reader.hasError())
-                    return kodReturn(18, reader.errorString());
-                return checkValue20(rules, table, known.value(p.name), strict20, p);
-            };
             ImportObject object;
             object.rule = ruleName;
-            bool hasUuid = false;
+            // The rows of groups that hold records of another rule (a group
+            // without members whose "ruleSync" names a rule of the set).
+            QList<ImportObject> linkedRows;
+            QStringList linkedRowLinks; // the link field to the owner, per row
             while (reader.readNextStartElement()) {
-                const QString child = reader.name().toString();
-                if (child == QLatin1String("property")) {
+                QString name = reader.name().toString();
+                // A group's element may carry the prefix "group_".
+                if (!rule->properties.contains(name) && name.startsWith(QLatin1String("group_")))
+                    name = name.mid(6);
+                auto ruleProperty = rule->properties.constFind(name);
+                // A property's element is its field rule's tag where it has one.
+                for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                     ++it)
+                    if (!it->nameTag.isEmpty() && it->nameTag == name)
+                        ruleProperty = it;
+                // The export names a group of a linked rule's records after
+                // that rule.
+                for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
+                     ++it)
+                    if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
+                        ruleProperty = it;
+                if (ruleProperty == rule->properties.cend() && name == QStringLiteral("УУИД")) {
+                    // The record's uuid, which the export writes for a rule that
+                    // finds its records by uuid also when no field rule names
+                    // it: taken where this side finds the rule's records by
+                    // uuid, else passed over (it would change the uuid of the
+                    // record found by other fields).
                     ImportProperty p;
-                    if (const int code = readProperty20(rule->properties, ruleName, rule->receiver, p, false))
+                    p.name = name;
+                    if (const int code = readProperty(p))
                         return code;
-                    if (p.name.isEmpty())
-                        continue;
-                    hasUuid = hasUuid || (p.name == QStringLiteral("УУИД") && !p.value.isEmpty());
-                    object.properties.append(p);
-                } else if (child == QLatin1String("group")) {
-                    const QString groupName = reader.attributes().value(QStringLiteral("name")).toString();
-                    const auto group = rule->properties.constFind(groupName);
-                    // A group the rule does not know is passed over whole:
-                    // its rows never become values of the record.
-                    if (group == rule->properties.cend() || !group->isGroup) {
-                        ZV_LOG(Log::AppMessages) << "Exchange import: group passed over" << groupName << ruleName;
+                    if (searchFields(rule) == QStringList{name})
+                        object.properties.append(p);
+                    continue;
+                }
+                if (ruleProperty == rule->properties.cend()) {
+                    // "ignoreLackRules": an element the rule does not know is
+                    // passed over with all it holds.
+                    if (ignoreLackRules) {
                         reader.skipCurrentElement();
                         continue;
                     }
-                    QList<QList<ImportProperty>> &rows = object.parts[groupName];
+                    return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
+                }
+                name = ruleProperty.key();
+                if (ruleProperty->isGroup && ruleProperty->properties.isEmpty() && !ruleProperty->ruleSync.isEmpty()) {
+                    // Each row is a record of the linked rule, whose properties
+                    // it must hold ("ignoreLackRules" does not apply here).
+                    const QString linkedName = ruleProperty->ruleSync;
+                    const RuleExchange *linked = rules->rules.value(linkedName);
+                    if (!linked)
+                        return kodReturn(39, linkedName);
                     while (reader.readNextStartElement()) {
-                        if (reader.name() != QLatin1String("record")) {
-                            reader.skipCurrentElement();
-                            continue;
+                        ImportObject row;
+                        row.rule = linkedName;
+                        while (reader.readNextStartElement()) {
+                            ImportProperty p;
+                            p.name = reader.name().toString();
+                            // The record's uuid, as for an object of the rule.
+                            const bool uuid = p.name == QStringLiteral("УУИД") && !linked->properties.contains(p.name);
+                            if (!linked->properties.contains(p.name) && !uuid)
+                                return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
+                            if (const int code = readProperty(p))
+                                return code;
+                            if (!uuid || searchFields(linked) == QStringList{p.name})
+                                row.properties.append(p);
                         }
+                        linkedRows.append(row);
+                        // The group's link field, else that of the owner's
+                        // property named after the linked rule.
+                        linkedRowLinks.append(!ruleProperty->nameFieldlink.isEmpty()
+                                                  ? ruleProperty->nameFieldlink
+                                                  : rule->properties.value(linkedName).nameFieldlink);
+                    }
+                    continue;
+                }
+                if (ruleProperty->isGroup) {
+                    QList<QList<ImportProperty>> &rows = object.parts[name];
+                    while (reader.readNextStartElement()) {
                         QList<ImportProperty> row;
                         while (reader.readNextStartElement()) {
-                            if (reader.name() != QLatin1String("property")) {
-                                reader.skipCurrentElement();
-                                continue;
-                            }
                             ImportProperty p;
-                            if (const int code = readProperty20(group->properties, ruleName, group->receiver, p, true))
+                            p.name = reader.name().toString();
+                            if (!ruleProperty->properties.contains(p.name))
+                                for (const PropertyRuleExchange &member : ruleProperty->properties)
+                                    if (!member.nameTag.isEmpty() && member.nameTag == p.name) {
+                                        p.name = member.name;
+                                        break;
+                                    }
+                            // A row's uuid (the rows of a virtual part carry it)
+                            // finds the stored row again.
+                            if (!ruleProperty->properties.contains(p.name) && p.name != QStringLiteral("УУИД")) {
+                                if (ignoreLackRules) {
+                                    reader.skipCurrentElement();
+                                    continue;
+                                }
+                                return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
+                            }
+                            if (const int code = readProperty(p))
                                 return code;
-                            if (!p.name.isEmpty())
-                                row.append(p);
+                            row.append(p);
                         }
                         rows.append(row);
                     }
-                } else {
-                    reader.skipCurrentElement();
+                    continue;
                 }
-            }
-            if (reader.hasError())
-                return kodReturn(18, reader.errorString());
-            // The attribute is the record's uuid when the rule finds its
-            // records by uuid (it holds the key of the rule otherwise): under
-            // rules of version 2.0 and before it is the record's uuid
-            // whatever a "УУИД" property says, under newer rules a "УУИД"
-            // property with a value keeps its own. An empty one never hides
-            // the attribute.
-            if (!uuid.isEmpty() && searchFields(rule) == QStringList{QStringLiteral("УУИД")}
-                && !((newerRules || files20Under21) && hasUuid)) {
-                for (int i = object.properties.size() - 1; i >= 0; --i)
-                    if (object.properties.at(i).name == QStringLiteral("УУИД"))
-                        object.properties.removeAt(i);
-                ImportProperty p;
-                p.name = QStringLiteral("УУИД");
-                p.value = uuid;
-                object.properties.prepend(p);
-            }
-            byRule[ruleName].append(objects.size());
-            objects.append(object);
-            continue;
-        }
-        // Only the "data" elements are records of a file of version 2.0;
-        // any other element is read through.
-        if (files20Under21)
-            continue;
-        QString ruleName = element.startsWith(QLatin1String("data_")) ? element.mid(5) : element;
-        RuleExchange *rule = rules->rules.value(ruleName);
-        if (!rule) {
-            // The writer names an object by its rule's tag where the rule
-            // has one.
-            for (RuleExchange *candidate : qAsConst(rules->rules)) {
-                if (candidate && candidate->nameTag == ruleName) {
-                    rule = candidate;
-                    ruleName = candidate->name;
-                    break;
-                }
-            }
-        }
-        if (!rule) {
-            if (ignoreLackRules) {
-                reader.skipCurrentElement();
-                continue;
-            }
-            return kodReturn(2, ruleName);
-        }
-        ImportObject object;
-        object.rule = ruleName;
-        // The rows of groups that hold records of another rule (a group
-        // without members whose "ruleSync" names a rule of the set).
-        QList<ImportObject> linkedRows;
-        QStringList linkedRowLinks; // the link field to the owner, per row
-        while (reader.readNextStartElement()) {
-            QString name = reader.name().toString();
-            // A group's element may carry the prefix "group_".
-            if (!rule->properties.contains(name) && name.startsWith(QLatin1String("group_")))
-                name = name.mid(6);
-            auto ruleProperty = rule->properties.constFind(name);
-            // A property's element is its field rule's tag where it has one.
-            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
-                 ++it)
-                if (!it->nameTag.isEmpty() && it->nameTag == name)
-                    ruleProperty = it;
-            // The export names a group of a linked rule's records after
-            // that rule.
-            for (auto it = rule->properties.cbegin(); ruleProperty == rule->properties.cend() && it != rule->properties.cend();
-                 ++it)
-                if (it->isGroup && it->properties.isEmpty() && it->ruleSync == name)
-                    ruleProperty = it;
-            if (ruleProperty == rule->properties.cend() && name == QStringLiteral("УУИД")) {
-                // The record's uuid, which the export writes for a rule that
-                // finds its records by uuid also when no field rule names
-                // it: taken where this side finds the rule's records by
-                // uuid, else passed over (it would change the uuid of the
-                // record found by other fields).
                 ImportProperty p;
                 p.name = name;
                 if (const int code = readProperty(p))
                     return code;
-                if (searchFields(rule) == QStringList{name})
-                    object.properties.append(p);
-                continue;
+                object.properties.append(p);
             }
-            if (ruleProperty == rule->properties.cend()) {
-                // "ignoreLackRules": an element the rule does not know is
-                // passed over with all it holds.
-                if (ignoreLackRules) {
-                    reader.skipCurrentElement();
-                    continue;
-                }
-                return kodReturn(21, QStringLiteral("%1(%2)").arg(name, ruleName));
-            }
-            name = ruleProperty.key();
-            if (ruleProperty->isGroup && ruleProperty->properties.isEmpty() && !ruleProperty->ruleSync.isEmpty()) {
-                // Each row is a record of the linked rule, whose properties
-                // it must hold ("ignoreLackRules" does not apply here).
-                const QString linkedName = ruleProperty->ruleSync;
-                const RuleExchange *linked = rules->rules.value(linkedName);
-                if (!linked)
-                    return kodReturn(39, linkedName);
-                while (reader.readNextStartElement()) {
-                    ImportObject row;
-                    row.rule = linkedName;
-                    while (reader.readNextStartElement()) {
-                        ImportProperty p;
-                        p.name = reader.name().toString();
-                        // The record's uuid, as for an object of the rule.
-                        const bool uuid = p.name == QStringLiteral("УУИД") && !linked->properties.contains(p.name);
-                        if (!linked->properties.contains(p.name) && !uuid)
-                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, linkedName));
-                        if (const int code = readProperty(p))
-                            return code;
-                        if (!uuid || searchFields(linked) == QStringList{p.name})
-                            row.properties.append(p);
+            if (reader.hasError())
+                return kodReturn(18, reader.errorString());
+            // A row of a linked rule points to its owner through the group's
+            // link field ("nameFieldlink"), unless the row sets that field
+            // itself: the owner's key, resolved as a link to the owner's rule
+            // once the owner is written (the linked rule is written after it).
+            for (int i = 0; i < linkedRows.size(); ++i) {
+                ImportObject &row = linkedRows[i];
+                const QString &linkField = linkedRowLinks.at(i);
+                if (!linkField.isEmpty() && propertyIndex(row.properties, linkField) < 0) {
+                    ImportProperty link;
+                    link.name = linkField;
+                    link.ruleSync = ruleName;
+                    // The fields the owner's records are found by: its uuid
+                    // while the rule still syncs by uuid, else its search fields.
+                    const QStringList keyFields =
+                        rule->syncByUID ? QStringList{QStringLiteral("УУИД")} : rule->listPropertiesSync;
+                    if (keyFields.size() < 2) {
+                        link.value = propertyValue(object.properties, keyFields.value(0));
+                    } else {
+                        for (const QString &field : keyFields)
+                            link.keyValues.insert(field, propertyValue(object.properties, field));
                     }
-                    linkedRows.append(row);
-                    // The group's link field, else that of the owner's
-                    // property named after the linked rule.
-                    linkedRowLinks.append(!ruleProperty->nameFieldlink.isEmpty()
-                                              ? ruleProperty->nameFieldlink
-                                              : rule->properties.value(linkedName).nameFieldlink);
+                    row.properties.append(link);
+                    if (!ownerRules[row.rule].contains(ruleName))
+                        ownerRules[row.rule].append(ruleName);
                 }
-                continue;
             }
-            if (ruleProperty->isGroup) {
-                QList<QList<ImportProperty>> &rows = object.parts[name];
-                while (reader.readNextStartElement()) {
-                    QList<ImportProperty> row;
-                    while (reader.readNextStartElement()) {
-                        ImportProperty p;
-                        p.name = reader.name().toString();
-                        if (!ruleProperty->properties.contains(p.name))
-                            for (const PropertyRuleExchange &member : ruleProperty->properties)
-                                if (!member.nameTag.isEmpty() && member.nameTag == p.name) {
-                                    p.name = member.name;
-                                    break;
-                                }
-                        // A row's uuid (the rows of a virtual part carry it)
-                        // finds the stored row again.
-                        if (!ruleProperty->properties.contains(p.name) && p.name != QStringLiteral("УУИД")) {
-                            if (ignoreLackRules) {
-                                reader.skipCurrentElement();
-                                continue;
-                            }
-                            return kodReturn(21, QStringLiteral("%1(%2)").arg(p.name, name));
-                        }
-                        if (const int code = readProperty(p))
-                            return code;
-                        row.append(p);
-                    }
-                    rows.append(row);
-                }
-                continue;
+            byRule[ruleName].append(objects.size());
+            objects.append(object);
+            for (const ImportObject &row : qAsConst(linkedRows)) {
+                byRule[row.rule].append(objects.size());
+                objects.append(row);
             }
-            ImportProperty p;
-            p.name = name;
-            if (const int code = readProperty(p))
-                return code;
-            object.properties.append(p);
+        if (const int code = flushWhenFull(1 + partRowsOf(object) + linkedRows.size()))
+            return code;
         }
         if (reader.hasError())
             return kodReturn(18, reader.errorString());
-        // A row of a linked rule points to its owner through the group's
-        // link field ("nameFieldlink"), unless the row sets that field
-        // itself: the owner's key, resolved as a link to the owner's rule
-        // once the owner is written (the linked rule is written after it).
-        for (int i = 0; i < linkedRows.size(); ++i) {
-            ImportObject &row = linkedRows[i];
-            const QString &linkField = linkedRowLinks.at(i);
-            if (!linkField.isEmpty() && propertyIndex(row.properties, linkField) < 0) {
-                ImportProperty link;
-                link.name = linkField;
-                link.ruleSync = ruleName;
-                // The fields the owner's records are found by: its uuid
-                // while the rule still syncs by uuid, else its search fields.
-                const QStringList keyFields =
-                    rule->syncByUID ? QStringList{QStringLiteral("УУИД")} : rule->listPropertiesSync;
-                if (keyFields.size() < 2) {
-                    link.value = propertyValue(object.properties, keyFields.value(0));
-                } else {
-                    for (const QString &field : keyFields)
-                        link.keyValues.insert(field, propertyValue(object.properties, field));
-                }
-                row.properties.append(link);
-                if (!ownerRules[row.rule].contains(ruleName))
-                    ownerRules[row.rule].append(ruleName);
-            }
+        return flush(true);
+    }();
+    if (result != 0) {
+        if (started) {
+            dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
+            sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
         }
-        byRule[ruleName].append(objects.size());
-        objects.append(object);
-        for (const ImportObject &row : qAsConst(linkedRows)) {
-            byRule[row.rule].append(objects.size());
-            objects.append(row);
-        }
+        return result;
     }
-    if (reader.hasError())
-        return kodReturn(18, reader.errorString());
-
-    // Referenced rules first.
-    ZV_LOG(Log::AppMessages) << "Optimization download";
-    if (systemUtils) {
-        systemUtils->setupWaitDialogProgress(QStringLiteral("Оптимизация загрузки"), byRule.size());
-        if (!systemUtils->refreshWaitDialog(0, true))
-            return kodReturn(33, QString());
-    }
-    QList<RuleLink> ruleLinks;
-    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
-        RuleLink link{it.key(), {}};
-        for (const PropertyRuleExchange &p : qAsConst(rules->rules.value(it.key())->properties)) {
-            if (!p.isGroup && !p.ruleSync.isEmpty())
-                link.links.append(p.ruleSync);
-            for (const PropertyRuleExchange &member : p.properties)
-                if (!member.ruleSync.isEmpty())
-                    link.links.append(member.ruleSync);
-        }
-        link.links.append(ownerRules.value(it.key()));
-        ruleLinks.append(link);
-    }
-    QStringList loadOrder;
-    sortRulesOnLinks(ruleLinks, loadOrder);
-
-    if (!objectDataHelper || !dbUtils)
-        return kodReturn(25, QString());
-    // The data units of the receivers are made before the transaction
-    // begins: making one reads the metabase.
-    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it) {
-        const RuleExchange *rule = rules->rules.value(it.key());
-        if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true))
-            unit->refresh(false);
-        for (const PropertyRuleExchange &p : rule->properties)
-            if (p.isGroup && !p.receiver.isEmpty())
-                if (ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(p.receiver, true))
-                    unit->refresh(false);
-    }
-    ZV_LOG(Log::AppMessages) << "Begin transaction";
-    dbUtils->startTransaction(DBUtils::defaultConnectionName);
-    auto rollback = [&](int code) {
-        dbUtils->rollbackTransaction(DBUtils::defaultConnectionName);
-        sendSignalInfoOperation(QStringLiteral("Rollback transaction in %1 sec").arg(seconds()));
-        return code;
-    };
-    // The scripts' context: the package information and the parameters,
-    // through the set's before-import script when there is one (its abort
-    // ends the import: 38).
-    QVariantMap parameters = params.value(QStringLiteral("parameters")).toMap();
-    QVariantMap context{{QStringLiteral("packageInfo"), packageInfo}, {QStringLiteral("parameters"), parameters}};
-    if (!rules->scriptBeforeDownload.isEmpty()) {
-        ParametersExchange packageObject(packageInfo);
-        ParametersExchange parametersObject(parameters);
-        QVariantMap globals{{QStringLiteral("objectPackageInfo"), QVariant::fromValue(&packageObject)},
-                            {QStringLiteral("objectParameters"), QVariant::fromValue(&parametersObject)}};
-        executeScript(rules->scriptBeforeDownload, nullptr, globals);
-        if (parametersObject.abort)
-            return rollback(kodReturn(38, parametersObject.textInfo));
-        context.insert(QStringLiteral("packageInfo"), packageObject.params);
-        context.insert(QStringLiteral("parameters"), parametersObject.params);
-    }
-    // Dates reach the scripts as texts.
-    QVariantMap contextParameters = context.value(QStringLiteral("parameters")).toMap();
-    for (auto it = contextParameters.begin(); it != contextParameters.end(); ++it) {
-        if (it.value().type() == QVariant::DateTime)
-            it.value() = it.value().toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
-        else if (it.value().type() == QVariant::Date)
-            it.value() = it.value().toDate().toString(QStringLiteral("yyyy.MM.dd"));
-    }
-    context.insert(QStringLiteral("parameters"), contextParameters);
-    const int code = writeImported(rules, loadOrder, byRule, objects, replacement, stopOnError, context);
-    if (code != 0)
-        return rollback(code);
     if (!rules->scriptAfterDownload.isEmpty()) {
         QVariantMap globals = context;
         executeScript(rules->scriptAfterDownload, nullptr, globals);
@@ -751,11 +885,20 @@ int ExchangeData::downloadXMLDataOnRules21(QXmlStreamReader &reader, RulesExchan
     return 0;
 }
 
-int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrder,
+int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const QStringList &loadOrder,
                                 const QHash<QString, QList<int>> &byRule, QList<ImportObject> &objects,
-                                const QVariantMap &replacement, bool stopOnError, const QVariantMap &context)
+                                const QVariantMap &replacement, bool stopOnError, const QVariantMap &context,
+                                bool last)
 {
-    QHash<QString, QHash<QString, qulonglong>> idCache;
+    // The ids found so far, let go when they are many (see ImportState).
+    QHash<QString, QHash<QString, qulonglong>> &idCache = state.idCache;
+    {
+        int cached = 0;
+        for (auto it = idCache.cbegin(); it != idCache.cend(); ++it)
+            cached += it.value().size();
+        if (cached > 2 * qMax(importBatchSize, searchBatchSize))
+            idCache.clear();
+    }
     const QString success = QStringLiteral("SUCCESS");
     // The writing of version 2.1 (also for a file of version 2.0 records
     // under such rules).
@@ -807,22 +950,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         return 0;
     };
 
-    // A link that could not be resolved now: set after every rule is written.
-    struct Deferred
-    {
-        QString receiver;
-        qulonglong recordId;
-        QString field;
-        QString rule;
-        ImportProperty property;
-        QString type; // a complex field: the type of the component the link takes
-    };
-    QList<Deferred> deferred;
-
-    // The fields of a unit with their default values, made once per unit
-    // for the whole import (a default made per record, such as a generated
-    // uuid, is made again for each new record).
-    QHash<ObjectDataUnit *, RecordDefaults> defaultFields;
+    // A link that could not be resolved now: set after the last batch.
+    using Deferred = ImportState::Deferred;
+    QList<Deferred> &deferred = state.deferred;
+    QHash<ObjectDataUnit *, RecordDefaults> &defaultFields = state.defaultFields;
     auto defaultsOf = [&defaultFields](ObjectDataUnit *unit) -> const RecordDefaults & {
         auto known = defaultFields.find(unit);
         if (known == defaultFields.end())
@@ -913,7 +1044,9 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
     }
     int step = 0;
     for (const QString &ruleName : loadOrder) {
-        if (!byRule.contains(ruleName))
+        // A rule that failed in an earlier batch (and was reported) writes
+        // nothing more.
+        if (!byRule.contains(ruleName) || state.failed.contains(ruleName))
             continue;
         if (systemUtils && !systemUtils->refreshWaitDialog(step++, true))
             return kodReturn(33, QString());
@@ -944,40 +1077,48 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
         // before it staying. A statement the database refused has aborted
         // the transaction, so that and a cancel end the import all the same.
         const int ruleCode = [&]() -> int {
-            sendSignalInfoOperation((newerRules ? QStringLiteral("Started download objects on rule ")
-                                                 : QStringLiteral("Begin download objects on rule "))
-                                    + ruleName);
+            const bool firstBatch = !state.purposes.contains(ruleName);
+            if (firstBatch)
+                sendSignalInfoOperation((newerRules ? QStringLiteral("Started download objects on rule ")
+                                                     : QStringLiteral("Begin download objects on rule "))
+                                        + ruleName);
             ObjectDataUnit *unit = objectDataHelper->getContentDataUnitOnMetaAlias(rule->receiver, true);
             if (!unit)
                 return kodReturn(25, rule->receiver);
             unit->refresh(false);
             const QString purpose = unit->getDataPurpose();
+            if (firstBatch) {
+                state.rulesWritten.append(ruleName);
+                state.purposes.insert(ruleName, purpose);
+                bool isPositions = false;
+                const qulonglong classifier = checkForClassifier(tableAlias(rule->receiver), isPositions);
+                state.classifiers.insert(ruleName, qMakePair(classifier, isPositions));
+            }
             QSet<QString> seen;
-            QStringList ruleWritten; // every record of the rule written, over all batches
-            bool isPositions = false;
-            qulonglong classifierId = checkForClassifier(tableAlias(rule->receiver), isPositions);
-            if (!isPositions)
-                classifierId = 0;
+            // Every record of a rule with a classifier written, over all
+            // batches, for the classifier's upkeep.
+            const QPair<qulonglong, bool> classifier = state.classifiers.value(ruleName);
+            QStringList *ruleWritten = classifier.first != 0 ? &state.classifierWritten[ruleName] : nullptr;
+            const qulonglong classifierId = classifier.second ? classifier.first : 0;
+            // The records of this batch written, and those of the batches
+            // before (only for a rule whose records have keys).
+            const bool keyed = !searchFields(rule).isEmpty();
+            std::vector<quint64> batchWritten;
+            const IdRanges &writtenBefore = state.written[ruleName];
             const QList<int> indexes = byRule.value(ruleName);
             seen.reserve(indexes.size());
             idCache[ruleName].reserve(indexes.size());
             QHash<QString, qulonglong> ownIds;
-            // One engine for the rule's per-object script, with the context.
-            struct EngineDeleter
-            {
-                static void cleanup(QScriptEngine *engine)
-                {
-                    if (engine && scriptHelper)
-                        scriptHelper->deleteScriptEngine(engine);
-                }
-            };
-            QScopedPointer<QScriptEngine, EngineDeleter> engine;
-            if (!rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
+            // One engine for the rule's per-object script, with the context,
+            // made at its first batch and kept for the others.
+            QScriptEngine *engine = state.engines.value(ruleName);
+            if (!engine && !rule->scriptBeforeDownload.isEmpty() && scriptHelper) {
                 scriptHelper->enableScriptDebuggerOnErrors(true);
                 QMap<QString, QObject *> modules;
                 if (QObject *module = scriptHelper->getModuleObject(QStringLiteral("objectDataHelper")))
                     modules.insert(QStringLiteral("objectDataHelper"), module);
-                engine.reset(scriptHelper->prepareScriptEngine(modules, context));
+                engine = scriptHelper->prepareScriptEngine(modules, context);
+                state.engines.insert(ruleName, engine);
             }
 
             // The rows of a virtual part are rows of its link table, each one
@@ -1080,7 +1221,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                               qulonglong existing) -> int {
                 o.id = id;
                 o.written = true;
-                ruleWritten.append(QString::number(id));
+                if (ruleWritten)
+                    ruleWritten->append(QString::number(id));
+                if (keyed)
+                    batchWritten.push_back(id);
                 if (!key.isEmpty())
                     idCache[ruleName].insert(key, id);
                 for (Deferred &d : pending) {
@@ -1138,20 +1282,19 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                                       {QueryBindValue(QStringLiteral("owner"), QVariant::fromValue<qulonglong>(id))},
                                       QStringList(), QStringList(), QStringList(), false);
                     QList<QList<FieldInfo>> rows;
+                    // A row's links to records not written yet (an object
+                    // the file brings in a later batch): set on the row once
+                    // the last batch is written, or reported then.
+                    QList<QList<Deferred>> rowsPending;
                     for (const QList<ImportProperty> &row : part.value()) {
                         QList<FieldInfo> rowFields;
                         QList<Deferred> rowPending;
                         if (const int code = fieldsOf(partUnit, group.receiver, group.properties, row, true,
                                                       !newerRules, rowFields, rowPending))
                             return code;
-                        if (!rowPending.isEmpty()) {
-                            const Deferred &d = rowPending.first();
-                            if (stopOnError)
-                                return kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                            kodReturn(24, QStringLiteral("%1(%2)-%3").arg(d.field, d.rule, d.property.value));
-                        }
                         ObjectDataUnit::setObjectFieldValue(rowFields, linkField, QVariant(id));
                         rows.append(rowFields);
+                        rowsPending.append(rowPending);
                     }
                     // The rows of one owner in one statement.
                     QList<quint64> rowIds;
@@ -1159,6 +1302,11 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                         && (objectDataHelper->insertObjects(partPurpose, rowIds, rows, false).result != success
                             || rowIds.size() != rows.size()))
                         return kodReturn(30, group.receiver);
+                    for (int i = 0; i < rowsPending.size(); ++i)
+                        for (Deferred &d : rowsPending[i]) {
+                            d.recordId = rowIds.at(i);
+                            deferred.append(d);
+                        }
                 }
                 return 0;
             };
@@ -1208,7 +1356,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                         if (engine) {
                             if (cancelled())
                                 return kodReturn(33, QString());
-                            runObjectScript(rule->scriptBeforeDownload, engine.data(), objects[indexes.at(i)]);
+                            runObjectScript(rule->scriptBeforeDownload, engine, objects[indexes.at(i)]);
                         }
                         const ImportObject &o = objects.at(indexes.at(i));
                         if (o.aborted)
@@ -1239,6 +1387,35 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                             if (!idCache.value(linkRule).contains(joinKey(linkValues)))
                                 linkKeys[linkRule].append(linkValues);
                         }
+                        // The links of its table-part rows, found with the others.
+                        for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
+                            const auto group = rule->properties.constFind(part.key());
+                            if (group == rule->properties.cend())
+                                continue;
+                            for (const QList<ImportProperty> &row : part.value())
+                                for (const ImportProperty &p : row) {
+                                    QString linkRule = p.ruleSync;
+                                    if (linkRule.isEmpty()) {
+                                        const auto member = group->properties.constFind(p.name);
+                                        if (member != group->properties.cend())
+                                            linkRule = member->ruleSync;
+                                    }
+                                    RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
+                                                               ? nullptr
+                                                               : rules->rules.value(linkRule);
+                                    if (!linked || searchFields(linked).isEmpty()
+                                        || (p.value.isEmpty() && p.keyValues.isEmpty()))
+                                        continue;
+                                    QStringList linkValues;
+                                    if (searchFields(linked).size() < 2)
+                                        linkValues.append(p.value);
+                                    else
+                                        for (const QString &field : searchFields(linked))
+                                            linkValues.append(p.keyValues.value(field));
+                                    if (!idCache.value(linkRule).contains(joinKey(linkValues)))
+                                        linkKeys[linkRule].append(linkValues);
+                                }
+                        }
                     }
                     if (!keys.isEmpty())
                         if (const int code = getIDOnFieldSeach(rule, keys, ownIds))
@@ -1267,6 +1444,10 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
                     seen.insert(key);
                 }
                 const qulonglong existing = key.isEmpty() ? 0 : ownIds.value(key);
+                // A key an earlier batch wrote finds that record: the first
+                // object of a key is the one written.
+                if (existing != 0 && writtenBefore.contains(existing))
+                    continue;
                 if (existing != 0 && !rule->overwrite) {
                     idCache[ruleName].insert(key, existing);
                     continue; // neither the record nor its table parts are touched
@@ -1313,12 +1494,7 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             }
             if (const int code = flushInserts())
                 return code;
-            // The classifier's upkeep runs once, after the last batch, with the
-            // records of every batch: positions written by an earlier batch are
-            // not archived by a later one.
-            writtenIds = ruleWritten;
-            if (const int code = updateClassifier(tableAlias(rule->receiver), purpose, ruleWritten))
-                return code;
+            state.written[ruleName].add(batchWritten);
             return 0;
         }();
         if (ruleCode != 0) {
@@ -1326,10 +1502,65 @@ int ExchangeData::writeImported(RulesExchange *rules, const QStringList &loadOrd
             if (newerRules || stopOnError || ruleCode == 33 || refusedByTheDatabase.contains(ruleCode))
                 return ruleCode;
             emit refreshInfoUpload(QStringLiteral("Error: %1").arg(errorText(ruleCode)));
+            state.failed.insert(ruleName);
+        }
+    }
+    if (!last)
+        return 0;
+
+    // The classifiers' upkeep runs once, after the last batch, with the
+    // records of every batch: positions written by an earlier batch are not
+    // archived by a later one.
+    for (const QString &ruleName : qAsConst(state.rulesWritten)) {
+        if (state.failed.contains(ruleName))
+            continue;
+        const RuleExchange *rule = rules->rules.value(ruleName);
+        if (!rule)
+            continue;
+        const int code = updateClassifier(tableAlias(rule->receiver), state.purposes.value(ruleName),
+                                          state.classifierWritten.value(ruleName));
+        if (code != 0) {
+            static const QSet<int> refusedByTheDatabase{1, 12, 26, 27, 29, 30, 35, 36, 37};
+            if (newerRules || stopOnError || code == 33 || refusedByTheDatabase.contains(code))
+                return code;
+            emit refreshInfoUpload(QStringLiteral("Error: %1").arg(errorText(code)));
         }
     }
 
-    // Links to objects written later (or to themselves).
+    // Links to objects written later (or to themselves): the records they
+    // name looked up together per linked rule first, in batches.
+    {
+        QHash<QString, QList<QStringList>> lookups;
+        QHash<QString, QSet<QString>> asked;
+        for (const Deferred &d : qAsConst(deferred)) {
+            RuleExchange *linked = replacement.contains(d.rule) ? nullptr : rules->rules.value(d.rule);
+            if (!linked || searchFields(linked).isEmpty())
+                continue;
+            QStringList values;
+            if (searchFields(linked).size() < 2)
+                values.append(d.property.value);
+            else
+                for (const QString &field : searchFields(linked))
+                    values.append(d.property.keyValues.value(field));
+            const QString key = joinKey(values);
+            if (idCache.value(d.rule).contains(key) || asked[d.rule].contains(key))
+                continue;
+            asked[d.rule].insert(key);
+            lookups[d.rule].append(values);
+        }
+        for (auto it = lookups.cbegin(); it != lookups.cend(); ++it) {
+            for (int first = 0; first < it.value().size(); first += searchBatchSize) {
+                QHash<QString, qulonglong> found;
+                if (const int code = getIDOnFieldSeach(rules->rules.value(it.key()), it.value().mid(first, searchBatchSize),
+                                                       found))
+                    return code;
+                QHash<QString, qulonglong> &cache = idCache[it.key()];
+                for (auto f = found.cbegin(); f != found.cend(); ++f)
+                    if (!cache.contains(f.key()))
+                        cache.insert(f.key(), f.value());
+            }
+        }
+    }
     if (systemUtils)
         systemUtils->setupWaitDialogProgress(QStringLiteral("Установка связей объектов"), deferred.size());
     int linkStep = 0;

@@ -2,6 +2,7 @@
 // commands they are built of.
 
 #include "exportimporthelper.h"
+#include "outsidexml.h"
 
 #include "exportimport_p.h"
 #include "log.h"
@@ -151,12 +152,11 @@ QString ExportImportHelper::fillModulesConfigPaths(const QString &fileName, cons
         return ei::text(ei::msgCantOpenFile).arg(fileName);
     }
     QDomDocument document;
-    QString parseError;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &parseError, &line, &column)) {
+    OutsideXml::Error parseError;
+    if (!OutsideXml::readDocument(&document, file.readAll(), false, &parseError)) {
         ZV_LOG(Log::ErrorMessages) << QStringLiteral("ExportImportHelper::Can't parse file %1 error %2 at %3 column %4")
-                                          .arg(fileName, parseError, QString::number(line), QString::number(column));
+                                          .arg(fileName, parseError.message, QString::number(parseError.line),
+                                               QString::number(parseError.column));
         return ei::text(ei::msgCantParseFile).arg(fileName);
     }
 

@@ -11,8 +11,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTextCodec>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -22,6 +24,17 @@ const int RowDataRole = Qt::UserRole + 70;
 const int DataRole = Qt::UserRole + 80;
 const int InternalIdRole = Qt::UserRole + 120;
 const int IconPathRole = Qt::UserRole + 190;
+
+// The mark by which a drop finds the rows a drag of the same tree carries.
+const char *const movingMarkFormat = "application/x-zv-tree-rows-moving";
+
+// An item and all the items below it.
+void collectSubtree(QTreeWidgetItem *item, QList<QTreeWidgetItem *> &items)
+{
+    items << item;
+    for (int i = 0; i < item->childCount(); ++i)
+        collectSubtree(item->child(i), items);
+}
 
 // A shaded band across the viewport showing where a drop lands.
 void paintDropBand(QWidget *viewport, const QRect &band, int topAlpha, int bottomAlpha)
@@ -360,20 +373,219 @@ QMimeData *AdvancedTreeWidget::mimeData(const QList<QTreeWidgetItem *> items) co
     }
     data->setData(QStringLiteral("itemNames"), names);
     data->setData(QStringLiteral("mime_json"), json);
+    // The rows are kept here and the payload carries only a fresh random
+    // mark: a drop of another tree or program names no row of this one.
+    draggedItems.clear();
+    for (QTreeWidgetItem *item : items) {
+        if (item && !draggedItems.contains(item))
+            draggedItems << item;
+    }
+    dragMark = 0;
+    while (dragMark == 0)
+        dragMark = QRandomGenerator::global()->generate64();
+    data->setData(QLatin1String(movingMarkFormat), QByteArray::number(dragMark));
     return data;
+}
+
+QList<QTreeWidgetItem *> AdvancedTreeWidget::movingItems(const QMimeData *data) const
+{
+    if (!data || dragMark == 0 || !data->hasFormat(QLatin1String(movingMarkFormat)))
+        return {};
+    bool ok = false;
+    if (data->data(QLatin1String(movingMarkFormat)).toULongLong(&ok) != dragMark || !ok)
+        return {};
+    // Only rows still in this tree: a row deleted since the drag began is
+    // compared by address, never touched.
+    QSet<const QTreeWidgetItem *> live;
+    for (QTreeWidgetItemIterator it(const_cast<AdvancedTreeWidget *>(this)); *it; ++it)
+        live.insert(*it);
+    QList<QTreeWidgetItem *> result;
+    for (QTreeWidgetItem *item : draggedItems) {
+        if (live.contains(item))
+            result << item;
+    }
+    // A row whose parent moves too goes with its parent.
+    for (int i = result.size() - 1; i >= 0; --i) {
+        for (QTreeWidgetItem *up = result.at(i)->parent(); up; up = up->parent()) {
+            if (result.contains(up)) {
+                result.removeAt(i);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+bool AdvancedTreeWidget::canDropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data,
+                                         Qt::DropAction action) const
+{
+    if (action == Qt::IgnoreAction)
+        return false;
+    if (parent == invisibleRootItem())
+        parent = nullptr;
+    const QList<QTreeWidgetItem *> moving = movingItems(data);
+    if (moving.isEmpty())
+        return false;
+    QTreeWidgetItem *holder = parent ? parent : invisibleRootItem();
+    if (parent && (parent->treeWidget() != this || parent->isDisabled()))
+        return false;
+    if (!(holder->flags() & Qt::ItemIsDropEnabled))
+        return false;
+    const auto hasItemWidgets = [this](QTreeWidgetItem *top) {
+        QList<QTreeWidgetItem *> items;
+        collectSubtree(top, items);
+        for (QTreeWidgetItem *item : qAsConst(items)) {
+            for (int column = 0; column < columnCount(); ++column) {
+                if (itemWidget(item, column))
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (QTreeWidgetItem *item : moving) {
+        if (item->isDisabled() || !(item->flags() & Qt::ItemIsDragEnabled))
+            return false;
+        if (onlyLocalMoves && item->parent() != parent)
+            return false;
+        for (QTreeWidgetItem *up = parent; up; up = up->parent()) {
+            if (up == item)
+                return false;
+        }
+        // A nested tree shown in a row would not survive the move.
+        if (hasItemWidgets(item))
+            return false;
+    }
+    // The disabled rows (a table's frozen columns) keep their places, in
+    // the group the rows leave as in the one they go to.
+    const auto childrenOf = [](QTreeWidgetItem *item) {
+        QList<QTreeWidgetItem *> children;
+        for (int i = 0; i < item->childCount(); ++i)
+            children << item->child(i);
+        return children;
+    };
+    QList<QTreeWidgetItem *> holders{holder};
+    for (QTreeWidgetItem *item : moving) {
+        QTreeWidgetItem *from = item->parent() ? item->parent() : invisibleRootItem();
+        if (!holders.contains(from))
+            holders << from;
+    }
+    for (QTreeWidgetItem *group : qAsConst(holders)) {
+        const QList<QTreeWidgetItem *> before = childrenOf(group);
+        QList<QTreeWidgetItem *> after;
+        int at = index < 0 || index > before.size() ? before.size() : index;
+        for (int i = 0; i < before.size(); ++i) {
+            if (moving.contains(before.at(i))) {
+                if (group == holder && i < at)
+                    --at;
+            } else {
+                after << before.at(i);
+            }
+        }
+        if (group == holder) {
+            for (int i = 0; i < moving.size(); ++i)
+                after.insert(at + i, moving.at(i));
+        }
+        for (int i = 0; i < before.size(); ++i) {
+            if (before.at(i)->isDisabled() && after.indexOf(before.at(i)) != i)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool AdvancedTreeWidget::dropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data,
                                       Qt::DropAction action)
 {
-    return QTreeWidget::dropMimeData(parent, index, data, action);
+    const QList<QTreeWidgetItem *> moving = movingItems(data);
+    if (moving.isEmpty())
+        return QTreeWidget::dropMimeData(parent, index, data, action);
+    if (!canDropMimeData(parent, index, data, action))
+        return false;
+    if (parent == invisibleRootItem())
+        parent = nullptr;
+    QTreeWidgetItem *holder = parent ? parent : invisibleRootItem();
+    int at = index < 0 || index > holder->childCount() ? holder->childCount() : index;
+    // Taking a row out closes it and its groups: they open again after.
+    QList<QTreeWidgetItem *> expanded;
+    for (QTreeWidgetItem *item : moving) {
+        QList<QTreeWidgetItem *> items;
+        collectSubtree(item, items);
+        for (QTreeWidgetItem *one : qAsConst(items)) {
+            if (one->isExpanded())
+                expanded << one;
+        }
+    }
+    for (QTreeWidgetItem *item : moving) {
+        QTreeWidgetItem *from = item->parent() ? item->parent() : invisibleRootItem();
+        const int row = from->indexOfChild(item);
+        if (from == holder && row < at)
+            --at;
+        from->takeChild(row);
+    }
+    holder->insertChildren(at, moving);
+    for (QTreeWidgetItem *item : qAsConst(expanded))
+        item->setExpanded(true);
+    setCurrentItem(moving.first());
+    emit itemsMoved();
+    return true;
+}
+
+bool AdvancedTreeWidget::dropPlace(const QPoint &pos, QTreeWidgetItem **parent, int *index) const
+{
+    *parent = nullptr;
+    *index = -1;
+    if (!viewport()->rect().contains(pos))
+        return false;
+    const QModelIndex at = indexAt(pos);
+    const QRect rect = at.isValid() ? visualRect(at) : QRect();
+    QTreeWidgetItem *item = at.isValid() ? itemFromIndex(at) : nullptr;
+    // Below the rows: appended at the top level.
+    if (!item || !rect.contains(pos))
+        return true;
+    // The bands of the view's own drop rule: a margin above and below the
+    // row, the row itself when it takes drops.
+    const int margin = qBound(2, qRound(qreal(rect.height()) / 5.5), 12);
+    enum { Above, Below, On } place = On;
+    if (pos.y() - rect.top() < margin)
+        place = Above;
+    else if (rect.bottom() - pos.y() < margin)
+        place = Below;
+    if (place == On && !(item->flags() & Qt::ItemIsDropEnabled))
+        place = pos.y() < rect.center().y() ? Above : Below;
+    if (place == On) {
+        *parent = item;
+        return true;
+    }
+    QTreeWidgetItem *holder = item->parent() ? item->parent() : invisibleRootItem();
+    *parent = item->parent();
+    *index = holder->indexOfChild(item) + (place == Below ? 1 : 0);
+    return true;
 }
 
 void AdvancedTreeWidget::startDrag(Qt::DropActions supportedActions)
 {
     dragging = true;
+    droppedItems.clear();
     QAbstractItemView::startDrag(supportedActions);
     dragging = false;
+    dropRefused = false;
+    // Rows this drag moved within the tree are current and selected again.
+    QList<QTreeWidgetItem *> moved;
+    if (!droppedItems.isEmpty()) {
+        QSet<const QTreeWidgetItem *> live;
+        for (QTreeWidgetItemIterator it(this); *it; ++it)
+            live.insert(*it);
+        for (QTreeWidgetItem *item : qAsConst(droppedItems)) {
+            if (live.contains(item))
+                moved << item;
+        }
+    }
+    droppedItems.clear();
+    if (!moved.isEmpty()) {
+        setCurrentItem(moved.first());
+        for (QTreeWidgetItem *item : qAsConst(moved))
+            item->setSelected(true);
+    }
     viewport()->update();
 }
 
@@ -388,11 +600,56 @@ void AdvancedTreeWidget::dragLeaveEvent(QDragLeaveEvent *event)
 {
     QAbstractItemView::dragLeaveEvent(event);
     dragEntered = false;
+    dropRefused = false;
+}
+
+void AdvancedTreeWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeWidget::dragMoveEvent(event);
+    const bool wasRefused = dropRefused;
+    dropRefused = false;
+    if (event->isAccepted() && !movingItems(event->mimeData()).isEmpty()) {
+        QTreeWidgetItem *parent = nullptr;
+        int index = -1;
+        if (!dropPlace(event->pos(), &parent, &index)
+            || !canDropMimeData(parent, index, event->mimeData(), Qt::MoveAction)) {
+            event->ignore();
+            dropRefused = true;
+        }
+    }
+    if (dropRefused != wasRefused)
+        viewport()->update();
 }
 
 void AdvancedTreeWidget::dropEvent(QDropEvent *event)
 {
     dragEntered = false;
+    dropRefused = false;
+    const QList<QTreeWidgetItem *> moving = movingItems(event->mimeData());
+    if (!moving.isEmpty()) {
+        // Rows of this tree: moved here, under the rules of canDropMimeData.
+        QTreeWidgetItem *parent = nullptr;
+        int index = -1;
+        const bool moved = (event->possibleActions() & Qt::MoveAction) && dropPlace(event->pos(), &parent, &index)
+            && dropMimeData(parent, index, event->mimeData(), Qt::MoveAction);
+        // The rows are in their new place already. The drag that carried
+        // them still ends as a move, after which the view takes the
+        // selected rows away as moved out: nothing stays selected until
+        // the drag is over (startDrag selects them again).
+        if (moved) {
+            selectionModel()->clearSelection();
+            droppedItems = moving;
+        }
+        event->setDropAction(moved ? Qt::CopyAction : Qt::IgnoreAction);
+        if (moved)
+            event->accept();
+        else
+            event->ignore();
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+        return;
+    }
     if (event->source() == this) {
         QTreeWidgetItem *target = itemAt(event->pos());
         const QModelIndex index = indexAt(event->pos());
@@ -422,7 +679,7 @@ void AdvancedTreeWidget::resizeEvent(QResizeEvent *event)
 void AdvancedTreeWidget::paintEvent(QPaintEvent *event)
 {
     QTreeView::paintEvent(event);
-    if (!dragging && !dragEntered)
+    if ((!dragging && !dragEntered) || dropRefused)
         return;
     QTreeWidgetItem *item = itemAt(viewport()->mapFromGlobal(QCursor::pos()));
     const QRect r = item ? visualItemRect(item) : QRect();

@@ -58,8 +58,25 @@ public:
     using QTreeWidget::indexFromItem;
     using QTreeWidget::itemFromIndex;
 
+    // Rows dragged inside this tree move. With only local moves an item
+    // may be dropped only under its own parent (the group it is in).
+    void setOnlyLocalMoves(bool on) { onlyLocalMoves = on; }
+    bool hasOnlyLocalMoves() const { return onlyLocalMoves; }
+    // Whether the rows that a drag of this tree carries may go under
+    // parent (null: the top level) at index (-1: after the last child):
+    // no row into itself or below itself, a parent that takes drops, no
+    // disabled row moved or shifted from its place, and with only local
+    // moves the same parent. False for data of any other drag.
+    bool canDropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data, Qt::DropAction action) const;
+    // Places a drop lands on: the parent item (null for the top level) and
+    // the row under it (-1 appends), as the view places a drop at pos;
+    // false outside the rows' area.
+    bool dropPlace(const QPoint &pos, QTreeWidgetItem **parent, int *index) const;
+
 signals:
     void on_itemSelectionChanged();
+    // Rows of this tree moved by a drop.
+    void itemsMoved();
 
 public slots:
     void changeHeight(QTreeWidgetItem *item = nullptr);
@@ -72,18 +89,35 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+
+public:
+    // The drag payload ("itemNames", "mime_json", and the moving mark by
+    // which a drop on this tree finds the rows again) and the drop: rows
+    // of this tree move, data of other drags goes to the base.
     QMimeData *mimeData(const QList<QTreeWidgetItem *> items) const override;
     bool dropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data, Qt::DropAction action) override;
 
 private:
     int getHeightRec(QTreeWidgetItem *item);
     void clearItemSelectionDown(QTreeWidgetItem *item);
+    // The rows of this tree that data carries, still in the tree; empty
+    // for data of another drag or tree.
+    QList<QTreeWidgetItem *> movingItems(const QMimeData *data) const;
 
     QMap<int, QVariant::Type> columnTypes;
     bool dragging = false;
     bool dragEntered = false;
+    bool dropRefused = false;
+    bool onlyLocalMoves = false;
+    // The rows of the latest drag and the mark its payload carries: a drop
+    // names them by the mark, never by an address it carries.
+    mutable QList<QTreeWidgetItem *> draggedItems;
+    mutable quint64 dragMark = 0;
+    // The rows a drop of the running drag moved here.
+    QList<QTreeWidgetItem *> droppedItems;
     bool contentHeightAutoResize = false;
     AdvancedTreeWidget *parentTree = nullptr;
     QTreeWidgetItem *parentItem = nullptr;

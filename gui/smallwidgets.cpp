@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -125,4 +127,21 @@ void ScreenshotWidget::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(s);
     }
+}
+
+QString askTextWithTitle(QWidget *parent, const QString &title, const QString &label, const QString &text, bool *ok)
+{
+    QInputDialog input(parent);
+    input.setWindowTitle(title);
+    input.setLabelText(label);
+    input.setTextEchoMode(QLineEdit::Normal);
+    input.setTextValue(text);
+    // The dialog's layout fixes its size to what its children need, so the
+    // field is what is made wide enough.
+    if (auto *edit = input.findChild<QLineEdit *>())
+        edit->setMinimumWidth(input.fontMetrics().horizontalAdvance(title) + 140);
+    const bool accepted = input.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? input.textValue() : QString();
 }

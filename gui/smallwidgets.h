@@ -70,3 +70,9 @@ private:
     QPoint endPoint;
     bool selecting = false;
 };
+
+// QInputDialog::getText with a dialog wide enough for its whole title
+// beside the title bar's buttons (the input's own width cuts a title
+// longer than the field).
+ZVGUI_EXPORT QString askTextWithTitle(QWidget *parent, const QString &title, const QString &label,
+                                      const QString &text, bool *ok);

@@ -1,6 +1,7 @@
 // The project and database list files, project selection with import and
 // export, the database choice and dialog, and the connection check.
 #include "baseguicontroller.h"
+#include "outsidexml.h"
 #include "guicontrol_p.h"
 
 #include "dbutils.h"
@@ -78,13 +79,11 @@ QDomElement newListDocument(QDomDocument &document, const char *rootName, const 
 
 bool parseFile(QFile &file, QDomDocument &document)
 {
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (document.setContent(&file, &message, &line, &column))
+    OutsideXml::Error error;
+    if (OutsideXml::readDocument(&document, file.readAll(), false, &error))
         return true;
-    ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't parse file" << file.fileName() << "error" << message
-                               << "at" << line << "column" << column;
+    ZV_LOG(Log::ErrorMessages) << "BaseGuiController::Can't parse file" << file.fileName() << "error" << error.message
+                               << "at" << error.line << "column" << error.column;
     return false;
 }
 

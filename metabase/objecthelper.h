@@ -535,9 +535,6 @@ public slots:
     QMap<QString, QString> getTypes();
     ObjectHelper::TypeCache getTypeCache(DBSerial typeId);
     DBSerial getTypeId(QString typeAlias);
-    // The most characters a text field's column holds ("character
-    // varying(150)": 150), by its type's database type; 0 without a limit.
-    int textLengthLimit(const FieldInfo &field);
     QString getTypeNameByAlias(QString typeAlias);
     QString getTypeEditTypeByAlias(QString typeAlias);
     QString getTypeTableAliasByAlias(QString typeAlias);
@@ -689,6 +686,9 @@ public:
     bool prepareCacheFromStore();
     // Releases the mutex that getObjectCacheForSet returned with.
     void unlockObjectCache();
+    // The most characters a text field's column holds ("character
+    // varying(150)": 150), by its type's database type; 0 without a limit.
+    int textLengthLimit(const FieldInfo &field);
 
 public:
     QList<ObjectUnit> objectUnits;
@@ -718,10 +718,13 @@ private:
     void applyPreparedCache(const ObjectHelperPrivate::PreparedCache &prepared);
     QString objectCacheKey(QString objectAlias, const ObjectInfo &objectInfo, const ObjectInfo &parentObjectInfo);
     void addObjectToCache(const ObjectInfo &objectInfo, QStringList &path);
-    // The common derivation of a text attribute (caption, description, ...).
+    // The common derivation of a text attribute (caption, description, ...):
+    // the cached text, else derive() stored. A template (defined and used in
+    // objecthelper_lookups.cpp only) so that a cached look-up wraps no
+    // function object.
+    template <typename Derive>
     QString deriveText(QString ObjectCache::*member, const ObjectInfo &objectInfo,
-                       const ObjectInfo &parentObjectInfo, bool reload,
-                       const std::function<QString()> &derive);
+                       const ObjectInfo &parentObjectInfo, bool reload, const Derive &derive);
     QString runUnitTextQuery(const ObjectInfo &objectInfo, const QString &queryText,
                              QHash<QString, QHash<DBSerial, QString>> *purposeCache, const QString &unitPurpose,
                              bool reload, const QString &connectionName);

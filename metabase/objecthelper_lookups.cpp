@@ -7,6 +7,8 @@
 // updateObjectCache, which stores them after the mutex is released.
 
 #include "objecthelper.h"
+
+#include <QMutexLocker>
 #include "objecthelper_p.h"
 #include "objecthelper_structures.h"
 
@@ -15,6 +17,7 @@
 #include "userdataunitproperties.h"
 #include "zvconstants.h"
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -85,11 +88,20 @@ bool ObjectHelper::userDataUnitProperties(const ObjectInfo &objectInfo, QVariant
     return true;
 }
 
+template <typename Derive>
 QString ObjectHelper::deriveText(QString ObjectCache::*member, const ObjectInfo &objectInfo,
-                                 const ObjectInfo &parentObjectInfo, bool reload,
-                                 const std::function<QString()> &derive)
+                                 const ObjectInfo &parentObjectInfo, bool reload, const Derive &derive)
 {
-    const QString stored = objectCacheCopy(QString(), objectInfo, parentObjectInfo).*member;
+    // Only the text is taken from the entry: a copy of the whole entry (its
+    // object infos and field info) was most of a cached look-up's time.
+    QString stored;
+    if (!reload) {
+        const QString key = objectCacheKey(QString(), objectInfo, parentObjectInfo);
+        QMutexLocker locker(&mutex);
+        const auto entry = objectCaches.constFind(key);
+        if (entry != objectCaches.constEnd())
+            stored = entry.value().*member;
+    }
     if (!stored.isEmpty() && !reload)
         return stored.trimmed();
     // Fall-backs derive other attributes, so everything runs before the

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -32,19 +33,25 @@ const QString optionalMarker = QStringLiteral("--#m_optional#");
 // A source's table record found by an earlier generation may have been
 // freed by a later load of the cache: a query kept in a query object
 // looks its tables up again each time it is generated.
-void forgetTableRecords(QueryInfo &node)
+void forgetTableRecords(QueryInfo &node, QSet<const QueryInfo *> &seen)
 {
+    // The statements a recursive part is united with are among its WITH
+    // references, which lead back to it: each node once.
+    if (seen.contains(&node))
+        return;
+    seen.insert(&node);
     for (QuerySourceItem &source : node.sources)
         source.table = nullptr;
-    for (const QueryInfoPtr &child : node.subQueries)
-        if (child)
-            forgetTableRecords(*child);
-    for (const QueryInfoPtr &child : node.withQueries)
-        if (child)
-            forgetTableRecords(*child);
-    for (const QueryInfoPtr &child : node.unionParts)
-        if (child)
-            forgetTableRecords(*child);
+    for (const QVector<QueryInfoPtr> *children : {&node.subQueries, &node.withQueries, &node.unionParts})
+        for (const QueryInfoPtr &child : *children)
+            if (child)
+                forgetTableRecords(*child, seen);
+}
+
+void forgetTableRecords(QueryInfo &node)
+{
+    QSet<const QueryInfo *> seen;
+    forgetTableRecords(node, seen);
 }
 
 void fillFieldAliases(const QueryInfo &node, QMap<QString, QString> &aliases)
@@ -224,7 +231,7 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
     QueryInfoPtr node;
     ErrorCode e = parseStatementText(*engine, text, node);
     if (!e.failed())
-        e = engine->generateSql(node, simpleSQL, privilegMode);
+        e = engine->generateSql(node, simpleSQL, privilegMode, true);
     if (e.failed()) {
         if (node)
             node->releaseLinks();

@@ -10,6 +10,7 @@
 // half-filled cache.
 
 #include "translator.h"
+#include "outsidexml.h"
 
 #include "translator_p.h"
 #include "translatorcore.h"
@@ -432,6 +433,12 @@ DataUnitFile readDataUnitFile()
         return file;
     }
     QXmlStreamReader xml(&device);
+    // The file lies in the storage's models folder, which a storage brings
+    // along: no declared entity is read.
+    if (!OutsideXml::enterRoot(xml)) {
+        file.complete = false;
+        return file;
+    }
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.hasError())

@@ -337,6 +337,11 @@ void SystemUtils::setShowErrorMessages(bool _showErrorMessages)
     showErrorMessages = _showErrorMessages;
 }
 
+bool SystemUtils::getShowErrorMessages() const
+{
+    return showErrorMessages;
+}
+
 SystemUtils::LastErrorMessage SystemUtils::getLastErrorMessage()
 {
     return lastErrorMessage;

@@ -136,6 +136,8 @@ public slots:
     bool isAppServerExist();
     QVariant makeAppServerRequest(QObject *object, QString method, QVariantMap params = QVariantMap());
     void setShowErrorMessages(bool _showErrorMessages);
+    // Whether critical messages are shown now (false: kept as the last error message).
+    bool getShowErrorMessages() const;
     SystemUtils::LastErrorMessage getLastErrorMessage();
     void setGlobalVariable(QString name, QVariant value);
     QVariant getGlobalVariable(QString name);

@@ -274,6 +274,11 @@ private:
     QString formGeometrySettingName();
     // "Данные формы устарели!": reads the form again when the user agrees.
     void askToReadStaleData();
+    // The form's record takes the commit mark the database holds now, shown
+    // in its editor: only the commit commands change the mark, and a save
+    // writing the form's older one would undo a command given while the
+    // form was open (from the list, or by another user).
+    void takeStoredCommitMark(DBSerial objectId);
     // A tool button made from its properties and added under another one
     // (object actions, commit registers); null when none was made.
     BaseToolButton *addButtonUnder(BaseToolButton *holder, const QString &name, const ObjectPropertyList &properties);

@@ -108,6 +108,8 @@ void BaseController::prepareForSave(bool isForceSave)
                 askToReadStaleData();
                 return;
             }
+            if (objectId != 0)
+                takeStoredCommitMark(objectId);
         }
         // The data layer stores date-times to the second. Each save writes a
         // version later than the one it replaces, so that two saves within
@@ -195,6 +197,23 @@ void BaseController::askToReadStaleData()
                   "потерю несохраненных данных)"));
     if (answer == 0 && rootWidget)
         rootWidget->refreshWidget();
+}
+
+void BaseController::takeStoredCommitMark(DBSerial objectId)
+{
+    const QString alias = codecText("Зафиксирован");
+    ObjectDataUnit *unit = mainDataSource ? mainDataSource->getObjectDataUnit() : nullptr;
+    if (!unit || unit->getDataItemsCount() <= 0 || unit->getObjectField(alias).isEmpty())
+        return;
+    FieldInfo mark;
+    mark.fieldMetaAlias = alias;
+    mainDataSource->refreshField(&mark, objectId);
+    if (!mark.currentValue.isValid() || mark.currentValue.toBool() == unit->getObjectFieldValue(alias, 0).toBool())
+        return;
+    ZV_LOG(Log::ObjectsData) << "BaseController::Commit mark changed since the form was read" << mark.currentValue;
+    unit->setObjectFieldValue(alias, mark.currentValue, 0, false);
+    unit->setObjectFieldView(alias, mark.currentView, 0, false);
+    mainDataSource->refreshField(alias);
 }
 
 void BaseController::prepareForSaveAndClose(bool isForceSave)

@@ -506,42 +506,64 @@ QMimeData *BaseTreeModel::mimeData(const QModelIndexList &indexes) const
     return mime;
 }
 
-bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
-                                 const QModelIndex &parent)
+TreeModelItem *BaseTreeModel::movableItem(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                          const QModelIndex &parent, TreeModelItem **target) const
 {
+    *target = nullptr;
     if (!data || !data->hasFormat(QLatin1String(movingFormat)) || action == Qt::IgnoreAction)
-        return false;
+        return nullptr;
     if (row == -1)
         row = rowCount(parent);
     bool ok = false;
     const quint64 handle = data->data(QLatin1String(movingFormat)).toULongLong(&ok, 10);
     if (!ok || handle == 0)
-        return false;
+        return nullptr;
     // Only an item of this model that is alive now can move: a number from
     // another model, another program or a deleted item names nothing here.
     TreeModelItem *moved = itemByHandle(handle);
     if (!moved)
-        return false;
-    TreeModelItem *target = nullptr;
+        return nullptr;
     if (parent.isValid()) {
-        target = itemFromIndex(parent);
-        if (!target)
-            return false;
+        *target = itemFromIndex(parent);
+        if (!*target)
+            return nullptr;
     }
     // An item cannot go into itself or below itself.
-    for (TreeModelItem *up = target; up; up = up->parent) {
+    for (TreeModelItem *up = *target; up; up = up->parent) {
         if (up == moved)
-            return false;
+            return nullptr;
     }
     const QModelIndex atDrop = index(row, column < 0 ? 0 : column, parent);
     if (TreeModelItem *there = itemFromIndex(atDrop)) {
         if (!(there->flags & Qt::ItemIsEnabled))
-            return false;
+            return nullptr;
     }
     // Hidden items have no place in the view and cannot be dragged.
-    const QModelIndex movedIndex = indexOfItem(moved, 0);
-    if (!movedIndex.isValid())
+    if (!indexOfItem(moved, 0).isValid())
+        return nullptr;
+    // With local moves only, an item stays under its own parent.
+    if (onlyLocalMoved && moved->parent != *target)
+        return nullptr;
+    return moved;
+}
+
+bool BaseTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                    const QModelIndex &parent) const
+{
+    TreeModelItem *target = nullptr;
+    return movableItem(data, action, row, column, parent, &target) != nullptr;
+}
+
+bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex &parent)
+{
+    TreeModelItem *target = nullptr;
+    TreeModelItem *moved = movableItem(data, action, row, column, parent, &target);
+    if (!moved)
         return false;
+    if (row == -1)
+        row = rowCount(parent);
+    const QModelIndex movedIndex = indexOfItem(moved, 0);
     QList<TreeModelItem *> &from = siblingsOf(moved);
     const int r = from.indexOf(moved);
     int shift = 0;
@@ -549,8 +571,6 @@ bool BaseTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         shift = r < row ? 1 : 0;
         if (r == row - shift)
             return true;
-    } else if (onlyLocalMoved) {
-        return false;
     }
     QList<int> checkedColumns;
     for (int c = 0; c < modelColumnCount; ++c) {

@@ -71,6 +71,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // A drop moves an item of this model (see movableItem); the drag asks
+    // canDropMimeData on the way, so that a refused place shows no drop.
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
     Qt::DropActions supportedDropActions() const override;
@@ -130,6 +134,12 @@ public:
     static QIcon overloadIcon(const QString &imageName);
 
 private:
+    // The live item of this model that data names, when it may go under
+    // parent at row: not into itself or below itself, not onto a disabled
+    // row, and with onlyLocalMoved under its own parent only; else null.
+    // target is the new parent item (null at the top level).
+    TreeModelItem *movableItem(const QMimeData *data, Qt::DropAction action, int row, int column,
+                               const QModelIndex &parent, TreeModelItem **target) const;
     void adoptItem(TreeModelItem *item, TreeModelItem *parentItem);
     void deleteItem(TreeModelItem *item);
     void forgetItem(TreeModelItem *item);

@@ -63,6 +63,10 @@ BaseTreeWidget::BaseTreeWidget(const ObjectPropertyList &properties)
     connect(treeWidget, &QTreeWidget::itemActivated, this, &BaseTreeWidget::onItemActivated);
     connect(treeWidget, &QTreeWidget::itemChanged, this, &BaseTreeWidget::on_itemChanged);
     connect(treeWidget, &QTreeWidget::currentItemChanged, this, &BaseTreeWidget::onCurrentChanged);
+    connect(treeWidget, &AdvancedTreeWidget::itemsMoved, this, [this] {
+        dataChangedFlag = true;
+        emit dataChanged(true);
+    });
     treeWidget->installEventFilter(this);
     if (treeItemFlags.isEmpty())
         setTreeItemFlagsMap();
@@ -109,6 +113,8 @@ ObjectPropertyList BaseTreeWidget::getProperties() const
                      group, "bool");
     addValueProperty(this, list, "baseTreeWidgetInternalMoveMode", internalMoveMode,
                      "Возможность переноса элементов внутри дерева", false, group, "bool");
+    addValueProperty(this, list, "baseTreeWidgetOnlyLocalMoved", treeWidget ? treeWidget->hasOnlyLocalMoves() : false,
+                     "Перенос элементов только внутри своей группы", false, group, "bool");
     addValueProperty(this, list, "baseTreeWidgetStretchLastSection", stretchLastSection,
                      "Растяжение последней колонки на всё доступное место", false, group, "bool");
     addValueProperty(this, list, "baseTreeWidgetExpandItems", expandItems,
@@ -156,6 +162,9 @@ void BaseTreeWidget::refreshWidget()
         treeWidget->setAcceptDrops(internalMoveMode);
         treeWidget->setDragDropMode(internalMoveMode ? QAbstractItemView::InternalMove : QAbstractItemView::DragOnly);
     }
+    // A dragged row may be dropped only under its own parent.
+    if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetOnlyLocalMoved")))
+        treeWidget->setOnlyLocalMoves(p->value.toBool());
     if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetStretchLastSection")))
         setStretchLastSection(p->value.toBool());
     if (const auto p = widgetProperty(QStringLiteral("baseTreeWidgetExpandItems")))
@@ -751,15 +760,28 @@ QVariantMap BaseTreeWidget::getItemData(QTreeWidgetItem *item)
         return QVariantMap();
     QVariantList columns;
     const bool isGroup = item->data(0, ItemSettingsRole).toMap().value(QStringLiteral("isGroup")).toBool();
-    for (int i = 0; i < item->columnCount(); ++i)
-        columns << QVariantMap{{QStringLiteral("text"), item->text(i)},
-                               {QStringLiteral("rowData"), item->data(i, NameRole)},
-                               {QStringLiteral("data"), item->data(i, DataRole)},
-                               {QStringLiteral("id"), item->data(i, ItemIdRole)},
-                               {QStringLiteral("internalId"), item->data(i, InternalIdRole)},
-                               {QStringLiteral("checked"), item->checkState(i) == Qt::Checked},
-                               {QStringLiteral("iconPath"), item->data(i, IconPathRole)},
-                               {QStringLiteral("isGroup"), isGroup}};
+    for (int i = 0; i < item->columnCount(); ++i) {
+        QVariantMap column{{QStringLiteral("text"), item->text(i)},
+                           {QStringLiteral("rowData"), item->data(i, NameRole)},
+                           {QStringLiteral("data"), item->data(i, DataRole)},
+                           {QStringLiteral("id"), item->data(i, ItemIdRole)},
+                           {QStringLiteral("internalId"), item->data(i, InternalIdRole)},
+                           {QStringLiteral("checked"), item->checkState(i) == Qt::Checked},
+                           {QStringLiteral("iconPath"), item->data(i, IconPathRole)},
+                           {QStringLiteral("isGroup"), isGroup}};
+        // The group the item stands in now (a drag may have changed it).
+        if (QTreeWidgetItem *parent = item->parent()) {
+            column.insert(QStringLiteral("groupId"), parent->data(0, ItemIdRole));
+            column.insert(QStringLiteral("groupRowData"), parent->data(i, NameRole));
+        }
+        const QFont font = item->font(i);
+        column.insert(QStringLiteral("font"),
+                      objectGuiHelper ? objectGuiHelper->getFontMap(font)
+                                      : QVariantMap{{QStringLiteral("bold"), font.bold()},
+                                                    {QStringLiteral("italic"), font.italic()},
+                                                    {QStringLiteral("capitalization"), int(font.capitalization())}});
+        columns << column;
+    }
     QVariantList children;
     for (int i = 0; i < item->childCount(); ++i)
         children << getItemData(item->child(i));

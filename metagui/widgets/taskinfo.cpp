@@ -1,4 +1,5 @@
 #include "taskinfo.h"
+#include "outsidexml.h"
 
 #include "log.h"
 #include "systemutils.h"
@@ -248,10 +249,20 @@ void taskInfoFromXml(const QString &text, TaskInfo &taskInfo, bool compressed)
         ZV_LOG(Log::ObjectsData) << "GraphTasks::xmlBytes uncompressed" << bytes.size();
     }
     keepCopy(QStringLiteral("taskInfoIn.xml"), bytes);
+    // The chart's text is a record's field, read as text from outside: a
+    // text that declares anything is not read at all. What stands before a
+    // later error in the text is read, as it was.
     QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        reader.readNext();
+    if (!OutsideXml::enterRoot(reader)) {
+        ZV_LOG(Log::ErrorMessages) << "GraphTasks::Can't read the chart" << reader.errorString() << "at"
+                                   << reader.lineNumber() << "column" << reader.columnNumber();
+        return;
+    }
+    for (;;) {
         if (reader.isStartElement() && reader.name() == QLatin1String("o"))
             taskInfoFromXmlReader(taskInfo, reader);
+        if (reader.atEnd())
+            break;
+        reader.readNext();
     }
 }

@@ -162,7 +162,11 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 if (current->withRecursive)
                     part->withQueries.append(current);
                 part->unionType = tok.text;
-                current->unionParts.append(part);
+                // Every part hangs on the statement's first node, in the
+                // order of the text: a chain of parts, each holding the
+                // next, was walked (and freed) by a recursion as deep as
+                // the parts, which a long UNION ALL took the stack with.
+                node->unionParts.append(part);
                 current = part;
                 clausesSeen = 0;
                 break;

@@ -2,6 +2,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 #include "enginetext.h"
 
 using namespace mqtext;
@@ -309,17 +311,60 @@ QueryInfoPtr QueryInfo::findQueryInScope(const QString &subName) const
     return nullptr;
 }
 
+namespace {
+
+// The number of a reference name "f<n>", -1 for another name.
+qint64 fieldItemNumber(const QString &name)
+{
+    if (name.size() < 2 || name.size() > 11 || name.at(0) != QLatin1Char('f'))
+        return -1;
+    qint64 n = 0;
+    for (int i = 1; i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
 int QueryInfo::fieldIndex(const QString &itemName) const
 {
     if (indexedFieldItems > fieldItems.size()) {
         fieldItemIndexes.clear();
+        fieldItemNumbers.clear();
+        numberedFieldItems = true;
         indexedFieldItems = 0;
     }
+    // The parser names the references "f<n>" with n growing: their numbers
+    // in a list searched by halves, which neither hashes a name nor makes
+    // a node per reference (a long select list holds thousands). Names of
+    // another form or order fall back to the hash.
     for (; indexedFieldItems < fieldItems.size(); ++indexedFieldItems) {
-        // The first of equal names, as a search from the front finds.
         const QString &name = fieldItems[indexedFieldItems].name;
+        if (numberedFieldItems) {
+            const qint64 n = fieldItemNumber(name);
+            if (n >= 0 && (fieldItemNumbers.isEmpty() || n > fieldItemNumbers.constLast())) {
+                fieldItemNumbers.append(n);
+                continue;
+            }
+            numberedFieldItems = false;
+            fieldItemNumbers.clear();
+            for (size_t i = 0; i < indexedFieldItems; ++i)
+                fieldItemIndexes.insert(fieldItems[i].name, int(i));
+        }
+        // The first of equal names, as a search from the front finds.
         if (!fieldItemIndexes.contains(name))
             fieldItemIndexes.insert(name, int(indexedFieldItems));
+    }
+    if (numberedFieldItems) {
+        const qint64 n = fieldItemNumber(itemName);
+        if (n < 0)
+            return -1;
+        const auto at = std::lower_bound(fieldItemNumbers.cbegin(), fieldItemNumbers.cend(), n);
+        return at != fieldItemNumbers.cend() && *at == n ? int(at - fieldItemNumbers.cbegin()) : -1;
     }
     const auto found = fieldItemIndexes.constFind(itemName);
     if (found == fieldItemIndexes.cend())
@@ -395,6 +440,19 @@ int QueryInfo::setLastSourceJoinType(const QByteArray &joinType)
     return 0;
 }
 
+void QueryInfo::releaseResolution()
+{
+    for (QueryFieldItem &item : fieldItems)
+        if (item.resolution) {
+            item.resolution->clear();
+            item.resolution.reset();
+        }
+    if (joinRoot) {
+        joinRoot->releaseLinks();
+        joinRoot.reset();
+    }
+}
+
 void QueryInfo::releaseLinks()
 {
     for (QueryFieldItem &item : fieldItems)
@@ -402,17 +460,26 @@ void QueryInfo::releaseLinks()
             item.resolution->clear();
     fieldItems.clear();
     fieldItemIndexes.clear();
+    fieldItemNumbers.clear();
+    numberedFieldItems = true;
     indexedFieldItems = 0;
     if (joinRoot) {
         joinRoot->releaseLinks();
         joinRoot.reset();
     }
     withQueries.clear();
-    for (const QueryInfoPtr &q : subQueries)
+    // Each child is let go as soon as its links are: its memory is then
+    // walked once while it is still in the cache, not again by a second
+    // pass over a long UNION's thousands of parts.
+    for (QueryInfoPtr &q : subQueries) {
         q->releaseLinks();
+        q.reset();
+    }
     subQueries.clear();
-    for (const QueryInfoPtr &q : unionParts)
-        q->releaseLinks();
+    for (int i = unionParts.size() - 1; i >= 0; --i) {
+        unionParts[i]->releaseLinks();
+        unionParts[i].reset();
+    }
     unionParts.clear();
     parent.reset();
 }

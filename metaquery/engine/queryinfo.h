@@ -268,6 +268,10 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     void clearGroupBy() { groupBy.clear(); }
     void clearOrderBy() { orderBy.clear(); }
     void releaseLinks();
+    // Lets go of what name resolution built for one generation (the join
+    // tree and the field references' steps); the next generation builds
+    // them again.
+    void releaseResolution();
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);
@@ -319,5 +323,7 @@ private:
     // list looks up each of its thousands of names; a search through the
     // list each time made the translation quadratic in the text.
     mutable QHash<QString, int> fieldItemIndexes;
+    mutable QVector<qint64> fieldItemNumbers;
+    mutable bool numberedFieldItems = true;
     mutable size_t indexedFieldItems = 0;
 };

@@ -183,7 +183,8 @@ QString parentAliasOf(const QueryJNode &node)
 
 // ---- entry ----------------------------------------------------------------
 
-ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode)
+ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode,
+                                      bool releaseWrittenParts)
 {
     if (!node)
         return ErrorCode(4);
@@ -191,24 +192,43 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     const ErrorCode result = generateStatementSql(node, simpleSQL, privilegMode);
     if (result.code > 0 || node->unionParts.isEmpty())
         return result;
-    // The parts of a UNION hang one below the other (each part holds the
-    // next), so they are walked here in the order of the text, each part's
-    // own statement appended to one text: a part that wrote its text and
-    // then its followers' made every text copied once per part before it,
-    // quadratic in a long UNION ALL (and a recursion as deep as the parts).
-    // A part's sqlText keeps its own statement only.
+    // The parts of a UNION hang on its first node in the order of the text
+    // (a part holding parts of its own has them written after it); each
+    // part's own statement is appended to one text: a part that wrote its
+    // text and then its followers' made every text copied once per part
+    // before it, quadratic in a long UNION ALL. A part keeps no text of its
+    // own once written, nor what its names were resolved to.
     QString text = node->sqlText;
     QVector<QueryInfoPtr> pending;
     for (int i = node->unionParts.size() - 1; i >= 0; --i)
         pending.append(node->unionParts.at(i));
+    // A translation made once lets each part go as soon as it is written,
+    // while its memory is still at hand (a recursive statement's parts
+    // refer to the ones before them, so they stay).
+    const bool release = releaseWrittenParts && !node->withRecursive;
+    if (release)
+        node->unionParts.clear();
     while (!pending.isEmpty()) {
-        const QueryInfoPtr part = pending.takeLast();
+        QueryInfoPtr part = pending.takeLast();
         const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
         if (r.code != 0)
             return r;
-        text += QLatin1Char('\n') + part->unionType + QStringLiteral(" \n") + part->sqlText;
+        // Appended piece by piece: a concatenation added at once sizes the
+        // text exactly to its new length, so the whole text was copied
+        // again (or its pages moved) for every part; piece by piece it
+        // grows by doubling.
+        text.append(QLatin1Char('\n'));
+        text.append(part->unionType);
+        text.append(QLatin1String(" \n"));
+        text.append(part->sqlText);
+        part->sqlText = QString();
+        part->releaseResolution();
         for (int i = part->unionParts.size() - 1; i >= 0; --i)
             pending.append(part->unionParts.at(i));
+        if (release) {
+            part->unionParts.clear();
+            part->releaseLinks();
+        }
     }
     node->sqlText = text;
     return result;
@@ -1090,12 +1110,30 @@ void TranslatorCore::collectParameters(QStringList &list,
 
 // ---- expressions ----------------------------------------------------------
 
+namespace {
+
+// A concatenation added with += sizes the text to its new length exactly,
+// so a text that grows piece by piece (an expression of thousands of terms)
+// was copied once per piece: past a short length it is given room by
+// doubling.
+void keepRoom(QString &text)
+{
+    if (text.size() >= 128 && text.capacity() - text.size() < 128)
+        text.reserve(text.size() * 2);
+}
+
+} // namespace
+
 ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, ExpressionSql &out,
                                              const QueryInfoPtr &node, bool simple, bool privilegMode)
 {
     out.clear();
     for (int i = 0; i < expression.elements.size(); ++i) {
         const auto &e = expression.elements.at(i);
+        keepRoom(out.text);
+        keepRoom(out.viewText);
+        keepRoom(out.fromText);
+        keepRoom(out.typeAliasText);
         if (mqtext::isName(e.kind, "text")) {
             out.text += QLatin1Char(' ') + e.text;
             if (!simple && e.text != QLatin1String("DISTINCT"))

@@ -324,8 +324,11 @@ public:
     {
         const int size = m_text.size();
         // Room for the tokens of a typical text, below the size from which
-        // the allocator sorts its free lists on every request.
-        m_tokens.reserve(qMin(size / 4 + 8, 30));
+        // the allocator sorts its free lists on every request; a long text
+        // gets room for a token every two characters at once (pages of it
+        // that no token reaches are never touched), rather than a list
+        // copied again and again as it grows.
+        m_tokens.reserve(size > 4096 ? size / 2 : qMin(size / 4 + 8, 30));
         while (m_at < size) {
             const QChar c = m_text.at(m_at);
             int sign = -1;
@@ -359,7 +362,18 @@ private:
     bool atEnd() const { return m_at >= m_text.size(); }
     QChar current() const { return m_text.at(m_at); }
 
-    QString slice(int from, int to) const { return QString(m_text.constData() + from, to - from); }
+    // The text of a word or a number. A statement names its few aliases,
+    // fields and tables again and again: a word met a moment before shares
+    // its text (a small table by the word's hash), so that a long text
+    // does not make a string of its own for every one of them.
+    QString slice(int from, int to)
+    {
+        const QStringView word(m_text.constData() + from, to - from);
+        QString &kept = m_recent[qHash(word) % recentWords];
+        if (kept != word)
+            kept = word.toString();
+        return kept;
+    }
 
     void append(int kind, const QString &text)
     {
@@ -511,6 +525,8 @@ private:
         append(TokenKind::VAR, collected);
     }
 
+    static constexpr uint recentWords = 64;
+    QString m_recent[recentWords];
     const QString &m_text;
     int m_at = 0;
     quint64 m_consumed = 0;

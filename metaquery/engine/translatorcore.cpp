@@ -548,7 +548,7 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         root->releaseLinks();
         return ErrorCode(3, QStringLiteral("не определен тип запроса"), 0);
     }
-    const ErrorCode generated = generateSql(root, true, true);
+    const ErrorCode generated = generateSql(root, true, true, true);
     if (generated.code != 0) {
         root->releaseLinks();
         return generated;

@@ -193,7 +193,11 @@ public:
     ErrorCode parseStatement(const QString &text, QueryInfoPtr &root);
 
     // SQL generation.
-    ErrorCode generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
+    // releaseWrittenParts: the model is not generated again (a translation
+    // made once, released after): the parts of a UNION are let go one by
+    // one as their SQL is written, and the node keeps none of them.
+    ErrorCode generateSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode,
+                          bool releaseWrittenParts = false);
     // One statement's SQL, without the parts of a UNION after it.
     ErrorCode generateStatementSql(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);
     ErrorCode generateSelect(const QueryInfoPtr &node, bool simpleSQL, bool privilegMode);

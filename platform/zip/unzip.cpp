@@ -38,7 +38,11 @@ struct Entry
 bool readEntries(QuaZip &archive, const QString &zipFileName, const UnZip::Limits &limits,
                  QVector<Entry> &entries)
 {
+    // The packed data of every entry lies in the archive file, each entry's
+    // apart from the others'.
+    const qint64 archiveSize = QFileInfo(zipFileName).size();
     qint64 total = 0;
+    qint64 packedTotal = 0;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!archive.getCurrentFileInfo(&info))
@@ -65,6 +69,12 @@ bool readEntries(QuaZip &archive, const QString &zipFileName, const UnZip::Limit
             return false;
         }
         total += entry.unpacked;
+        if (entry.packed > archiveSize - packedTotal) {
+            qCWarning(zvzipLog) << "Refusing archive" << zipFileName
+                                << ": its entries claim more packed data than its" << archiveSize << "bytes";
+            return false;
+        }
+        packedTotal += entry.packed;
         if (entry.unpacked > limits.ratioFloor
             && entry.unpacked / qMax<qint64>(entry.packed, 1) >= limits.maxRatio) {
             qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": the entry" << info.name
@@ -78,6 +88,11 @@ bool readEntries(QuaZip &archive, const QString &zipFileName, const UnZip::Limit
         entry.permissions = info.getPermissions();
         entry.modified = info.dateTime;
         entries.append(entry);
+    }
+    if (total > limits.ratioFloor && total / qMax<qint64>(archiveSize, 1) >= limits.maxRatio) {
+        qCWarning(zvzipLog) << "Refusing archive" << zipFileName << ": its" << entries.size() << "entries unpack"
+                            << total << "bytes from" << archiveSize;
+        return false;
     }
     return archive.getZipError() == UNZ_OK;
 }
@@ -156,6 +171,39 @@ bool wanted(const Entry &entry)
     return entry.relative != QLatin1String(".") && !entry.symlink;
 }
 
+// The folders an extraction made for its target, taken away again (while
+// empty, innermost first) unless the extraction ends well: a refused
+// archive leaves nothing behind.
+class MadeFolders
+{
+public:
+    explicit MadeFolders(const QString &path)
+    {
+        for (QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+             !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();) {
+            m_folders << folder;
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder)
+                break;
+            folder = parent;
+        }
+    }
+    ~MadeFolders()
+    {
+        if (m_kept)
+            return;
+        for (const QString &folder : qAsConst(m_folders)) {
+            if (!QDir().rmdir(folder))
+                break;
+        }
+    }
+    void keep() { m_kept = true; }
+
+private:
+    QStringList m_folders;
+    bool m_kept = false;
+};
+
 } // namespace
 
 bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
@@ -176,6 +224,7 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
     if (!readEntries(archive, zipFileName, limits, entries))
         return false;
 
+    MadeFolders made(outPath);
     if (!QDir().mkpath(outPath)) {
         qCWarning(zvzipLog) << "Cannot create directory" << outPath;
         return false;
@@ -251,6 +300,7 @@ bool UnZip::zipDecompress(const QString &zipFileName, const QString &outPath,
             return false;
         }
     }
+    made.keep();
     return true;
 }
 

@@ -9,15 +9,32 @@
 
 // What one archive may unpack to. An entry whose size passes ratioFloor
 // may be at most maxRatio times its packed size (a deflate bomb packs
-// about a thousand to one, ordinary files a few to twenty); the entries
-// together may not pass maxTotalSize. The declared sizes are checked
-// before anything is unpacked and the data actually read is held to them.
+// about a thousand to one, ordinary files a few to twenty), and so may the
+// archive as a whole once its entries together pass ratioFloor (a thousand
+// entries each just at the floor are one bomb); the entries together may
+// not pass maxTotalSize nor number more than maxEntries, and their packed
+// sizes together not more than the archive file holds (entries that share
+// their data, or claim data that is not there, are refused). The declared
+// sizes are checked before anything is unpacked and the data actually read
+// is held to them.
 struct UnZipLimits
 {
     qint64 maxTotalSize = qint64(1) << 30;
     qint64 maxRatio = 400;
     qint64 ratioFloor = qint64(1) << 20;
     int maxEntries = 100000;
+
+    // An office document read whole into memory to be filled (a report's or
+    // a form's template): it is held several times over while it is filled,
+    // and a template is a form, not a data dump: 64 MiB in all (the size of
+    // one part the fillers take) in at most 10,000 entries.
+    static UnZipLimits forTemplate()
+    {
+        UnZipLimits limits;
+        limits.maxTotalSize = qint64(64) << 20;
+        limits.maxEntries = 10000;
+        return limits;
+    }
 };
 
 // Reads zip archives. Extraction keeps the entry paths below the target

@@ -10,10 +10,11 @@ may decode one.
 
 A reader "goes through" its guard when the guard is called in the same
 top-level definition (the function, or the class or struct, around it).
-Readers of files the platform writes and reads itself, and readers handed
-to a reader that checks, are listed in ALLOWED below with the reason; an
-entry that no longer matches a reader is an error too, so the list stays
-true. Usage: outside_readers.py <source root>
+Readers handed to a reader that checks, readers that check themselves
+and readers of a literal of the program are listed in ALLOWED below with
+their kind and the reason; who is said to have written a text is no
+reason. An entry that no longer matches a reader, or of no known kind, is
+an error too, so the list stays true. Usage: outside_readers.py <source root>
 """
 import os
 import re
@@ -32,7 +33,8 @@ READERS = {
                       r"|(\.|->)setContent\s*\(|\bQXmlSimpleReader\b"
                       r"|\b(XercesDOMParser|SAX2XMLReader|SAXParser)\s*(\w+\s*)?[({;]"
                       r"|<\s*(XercesDOMParser|SAX2XMLReader|SAXParser)\s*>\s*(::\s*create\s*)?\("
-                      r"|\bXMLReaderFactory::createXMLReader\b"),
+                      r"|\bXMLReaderFactory::createXMLReader\b"
+                      r"|\b(QXmlSchema|QXmlSchemaValidator|QXmlQuery)\s*(\w+\s*)?[({;]"),
     # A stream opened for reading: on a byte array (read-only or as the
     # sole argument) or on a device, named, a temporary or made with "new",
     # or declared to be given a device later; writers say WriteOnly.
@@ -51,62 +53,51 @@ GUARDS = {
     "image": re.compile(r"(?!)"),
 }
 
-# (file, the reader's line as it stands, why it needs no guard of its own).
+# (file, the reader's line as it stands, the kind of exception, why it
+# needs no guard of its own). The kinds are what the reader does with its
+# text, never who is said to have written it: a file of the platform's or a
+# row it wrote lies where a storage, an administrator or a user may put
+# another, so such a reader goes through the guard like any other.
+KINDS = {
+    "literal": "reads a text literal of the program",
+    "strings": "a data stream of which only strings are read, in Qt's bounded chunks",
+    "handed on": "the reader is handed to code that refuses a DTD before the root",
+    "own check": "the reader refuses a DTD itself, at least as strictly as the guard",
+    "checked part": "the text was checked by the guard when its package was loaded",
+}
 ALLOWED = [
-    # The platform's own files: written by the platform, kept with it.
-    ("data/datahelper.cpp", "if (!document.setContent(&file, &error, &line, &column)) {",
-     "the data storage descriptions shipped in the models folder"),
-    ("data/fieldinfo_filters.cpp", "if (!document.setContent(&file, &error, &line, &column)) {",
-     "the operators of data types shipped in the models folder"),
-    ("db/dbutils.cpp", "if (!document.setContent(file.readAll(), &message, &line, &column)) {",
-     "the database error codes shipped in the models folder"),
-    ("exportimport/exportimporthelper_git.cpp",
-     "if (!document.setContent(&file, &parseError, &line, &column)) {",
-     "the modules paths file of the data storage, kept with the platform's settings"),
-    ("guicontrol/baseguicontroller_lists.cpp", "if (document.setContent(&file, &message, &line, &column))",
-     "the user's own list settings, written by the platform"),
-    ("metaquery/translator_load.cpp", "QXmlStreamReader xml(&device);",
-     "the data unit file the translator writes for itself"),
-    ("plugins/business/classifierbuilderbusinesslogic/classifiercreation.cpp",
-     "if (!base.open(QIODevice::ReadOnly) || !document.setContent(&base))",
-     "the item form template shipped in the templates folder"),
     ("plugins/business/classifierbuilderbusinesslogic/classifiercreation.cpp",
      "document.setContent(QStringLiteral(\"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><gui version=\\\"0.1\\\">\"",
-     "a literal text of the program"),
-    ("plugins/business/exchangepackagebusinesslogic/exchangejournal.cpp",
-     "return !flat.isEmpty() && document->setContent(flat);",
-     "the journal row's own parameter list, written by the export"),
-    ("metagui/widgets/taskinfo.cpp", "QXmlStreamReader reader(bytes);",
-     "the task chart's own record text, written by the platform"),
-    # Drag and drop inside the program: only strings are read, which Qt
-    # reads in bounded chunks (no count is reserved ahead).
+     "literal", "the item form when the shipped template cannot be read"),
+    # Dropped data: only strings are read, which Qt reads in bounded
+    # chunks (no count is reserved ahead), whatever program made the drag.
     ("gui/hierarchicaltable.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
-     "strings of the program's own drag or of one dropped on a data table's row, read one at a time"),
+     "strings", "strings of a drag or of one dropped on a data table's row, read one at a time"),
     ("metagui/objects/objectwidget_effects.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
-     "strings of the program's own drag, read one at a time"),
+     "strings", "strings of a drag, read one at a time"),
     ("plugins/widgets/filtereditorframe/filtereditorframe_elements.cpp",
-     "QDataStream stream(&bytes, QIODevice::ReadOnly);", "one string of the program's own drag"),
+     "QDataStream stream(&bytes, QIODevice::ReadOnly);", "strings", "one string of a drag"),
     ("plugins/widgets/sortorderframe/sortorderframe.cpp", "QDataStream stream(&bytes, QIODevice::ReadOnly);",
-     "three strings of the program's own drag"),
+     "strings", "three strings of a drag"),
     # Readers handed on to a reader that checks the DTD itself.
     ("plugins/business/exchangepackagebusinesslogic/loadrun.cpp", "QXmlStreamReader reader(&xml);",
-     "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
+     "handed on", "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
     ("plugins/business/exchangepackagebusinesslogic/loadrun.cpp", "QXmlStreamReader reader;",
-     "handed to the exchange import, which refuses a DTD (exchange/exchangeimport.cpp)"),
+     "handed on", "handed to the exchange import, which refuses a DTD (exchange/exchangeimport.cpp)"),
     ("plugins/business/exchangepackagebusinesslogic/packagecheck.cpp", "QXmlStreamReader reader(&file);",
-     "handed to ExchangeData::readInfoFileExchange, which refuses a DTD (exchange/exchangeheader.cpp)"),
+     "handed on", "handed to ExchangeData::readInfoFileExchange, which refuses a DTD (exchange/exchangeheader.cpp)"),
     ("exchange/exchangeimport.cpp", "QXmlStreamReader reader(&file);",
-     "handed to downloadXMLDataOnRules2, which refuses a DTD before the root"),
+     "handed on", "handed to downloadXMLDataOnRules2, which refuses a DTD before the root"),
     ("exchange/scriptexchangedata.cpp", "QXmlStreamReader rulesReader(xml);",
-     "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
+     "handed on", "handed to ExchangeData::getRulesExchangeOnXML, which refuses a DTD (exchange/exchangerules.cpp)"),
     ("exchange/scriptexchangedata.cpp", "QXmlStreamReader reader(xml);",
-     "handed to downloadXMLDataOnRules2, which refuses a DTD (exchange/exchangeimport.cpp)"),
+     "handed on", "handed to downloadXMLDataOnRules2, which refuses a DTD (exchange/exchangeimport.cpp)"),
     ("exchange/scriptexchangedata.cpp", "QXmlStreamReader reader(&file);",
-     "handed to getRulesExchangeOnXML or downloadXMLDataOnRules2, which refuse a DTD"),
+     "handed on", "handed to getRulesExchangeOnXML or downloadXMLDataOnRules2, which refuse a DTD"),
     # The command protocol's line reader refuses any DTD at all itself
     # (seekBody answers SeekResult::Dtd), stricter than the guard.
     ("net/command.cpp", "QXmlStreamReader r;",
-     "refuses any DTD itself (the header reader, and the line reader fed in pieces)"),
+     "own check", "refuses any DTD itself (the header reader, and the line reader fed in pieces)"),
     # The XSD validator refuses external declarations and too deep nesting
     # first, then its module runs Xerces under its security manager (entity
     # expansion limit, no external DTD, no default entity resolution, the
@@ -114,30 +105,30 @@ ALLOWED = [
     # exchange passes the document through OutsideXml::check before it
     # validates (exchange/exchangedata_hash.cpp).
     ("metadata/xsdvalidatorwrapper.cpp", "QXmlStreamReader reader(text);",
-     "looks at the prolog only, for external declarations"),
+     "own check", "looks at the prolog only, for external declarations"),
     ("metadata/xsd/xsdcheck.cpp", "XercesDOMParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);",
-     "Xerces under its security manager, on texts the validator checked"),
+     "own check", "Xerces under its security manager, on texts the validator checked"),
     # Workbook parts: the package reader refuses any part that carries a DTD
     # when it loads the archive (libext/xlsx/xlsxxml.cpp), before these
     # readers see the parts.
-    ("libext/xlsx/xlsxcellxml.cpp", "QXmlStreamReader s(item);", "a part checked at load"),
-    ("libext/xlsx/xlsxworksheet.cpp", "QXmlStreamReader r(data);", "a part checked at load"),
-    ("libext/xlsx/xlsxxml.cpp", "QXmlStreamReader r(xmlText);", "a part checked at load"),
+    ("libext/xlsx/xlsxcellxml.cpp", "QXmlStreamReader s(item);", "checked part", "a part checked at load"),
+    ("libext/xlsx/xlsxworksheet.cpp", "QXmlStreamReader r(data);", "checked part", "a part checked at load"),
+    ("libext/xlsx/xlsxxml.cpp", "QXmlStreamReader r(xmlText);", "checked part", "a part checked at load"),
     ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader r(d->parts.value(d->sharedStringsPart));",
-     "a part checked at load"),
-    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader r(d->parts.value(d->workbookPart));", "a part checked at load"),
-    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader views(f.xml);", "a part checked at load"),
-    ("libext/xlsx/xlsxstyles.cpp", "QXmlStreamReader r(data);", "a part checked at load"),
+     "checked part", "a part checked at load"),
+    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader r(d->parts.value(d->workbookPart));", "checked part", "a part checked at load"),
+    ("libext/xlsx/xlsxdocument.cpp", "QXmlStreamReader views(f.xml);", "checked part", "a part checked at load"),
+    ("libext/xlsx/xlsxstyles.cpp", "QXmlStreamReader r(data);", "checked part", "a part checked at load"),
     ("libext/xlsx/xlsxsheetreader.cpp", "QXmlStreamReader r(workbook);",
-     "the workbook part, refused by declaresDtd in openSheet before it is read"),
-    ("libext/xlsx/xlsxsheetreader.cpp", "QXmlStreamReader reader;", "entered through OutsideXml::enterRoot"),
+     "checked part", "the workbook part, refused by declaresDtd in openSheet before it is read"),
+    ("libext/xlsx/xlsxsheetreader.cpp", "QXmlStreamReader reader;", "own check", "entered through OutsideXml::enterRoot"),
     # The template filler reads the parts its load checked with
     # templatefill::checkPart.
     ("plugins/business/templatefillerprocedurebusinesslogic/xlsxsheetmodel.cpp", "QXmlStreamReader reader(xml);",
-     "relationships found through the load's checked part lookup"),
+     "checked part", "relationships found through the load's checked part lookup"),
     ("plugins/business/templatefillerprocedurebusinesslogic/xlsxsheetmodel.cpp",
      "QXmlStreamReader reader(QStringLiteral(\"<d>\") + rowsXml + QStringLiteral(\"</d>\"));",
-     "the rows of the checked sheet part"),
+     "checked part", "the rows of the checked sheet part"),
 ]
 
 
@@ -169,9 +160,10 @@ def definitions(lines):
     return spans
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "."
-    allowed = {(path, code): reason for path, code, reason in ALLOWED}
+def scan(root, allowed_list):
+    """The failures of the tree below root with the given exceptions, and
+    the number of readers looked at."""
+    allowed = {(path, code): reason for path, code, kind, reason in allowed_list}
     used = set()
     failures = []
     sites = 0
@@ -196,9 +188,21 @@ def main():
                 body = "\n".join(lines[span[0]:span[1] + 1])
                 if not GUARDS[kind].search(body):
                     failures.append(f"{path}:{number + 1}: {kind} reader without its guard: {code}")
-    for path, code, reason in ALLOWED:
+    for path, code, kind, reason in allowed_list:
+        if kind not in KINDS:
+            failures.append(f"{path}: exception of no known kind ({kind}): {code}")
+        elif kind == "literal" and not re.search(r'\(\s*(QStringLiteral\s*\()?"', code):
+            failures.append(f"{path}: a literal exception reads no literal: {code}")
+        elif (kind == "strings") != ("QDataStream" in code):
+            failures.append(f"{path}: only a data stream's exception can be of kind strings: {code}")
         if (path, code) not in used:
             failures.append(f"{path}: allowed reader no longer found: {code}")
+    return failures, sites
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    failures, sites = scan(root, ALLOWED)
     for failure in failures:
         print(failure)
     print(f"{sites} readers of XML, data streams and pictures looked at")

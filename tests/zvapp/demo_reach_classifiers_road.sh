@@ -15,7 +15,7 @@
 #              ("Дубликаты", "Выполнить": the two spellings of ООО
 #              Ромашка grouped) and merges them (one archived, its
 #              successor row); the storekeeper views the same record and
-#              is refused the deletion and the duplicates with their merge
+#              finds the deletion, the duplicates and the creation disabled
 #              (the procedure's right), the dictionary and its records stay
 #              (psql); the administrator finds it in his menu at the next
 #              login and deletes it ("Удалить справочник", the question
@@ -185,22 +185,14 @@ builder)
   startAndLogin storekeeper || fail "no login or main window for the storekeeper"
   catalogueRecord Просмотр
   shot "demo-reach-classifiers-storekeeper-record"
-  boxes0="$(boxCount)"
-  # Both commands run the procedure "CreateClassifier", which the registry
-  # refuses to him before any of its code.
-  ui press -w "$form" "Удалить справочник" || fail "storekeeper: no button Удалить справочник"
-  waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
-    || fail "storekeeper: the deletion was not refused: $(tail -n 3 "$tmp/boxes.log")"
-  shot "demo-reach-classifiers-storekeeper-delete-refused"
-  ui close-boxes -w "^Нет прав$" --most 2 -t 10 >/dev/null || fail "storekeeper: the refusal did not close"
+  # Both commands run the procedure "CreateClassifier", which his rights
+  # refuse: the form offers them disabled (the registry would refuse them
+  # before any of its code).
+  for cmd in "Удалить справочник" "Дубликаты" "Создать классификатор"; do
+    ui find -w "$form" "$cmd" -t 30 >/dev/null || fail "storekeeper: no button $cmd"
+    ui state -w "$form" "$cmd" '!enabled' -t 10 || fail "storekeeper: $cmd is offered enabled"
+  done
   [ "$(dictionaryCount)" = 1 ] || fail "the storekeeper deleted the dictionary"
-  boxes0="$(boxCount)"
-  ui press -w "$form" "Дубликаты" || fail "storekeeper: no button Дубликаты"
-  waitBox "$boxes0" "У Вас нет прав на выполнение процедуры" 30 \
-    || fail "storekeeper: the duplicates (and their merge) were not refused: $(tail -n 3 "$tmp/boxes.log")"
-  shot "demo-reach-classifiers-storekeeper-merge-refused"
-  ui close-boxes -w "^Нет прав$" --most 2 -t 10 >/dev/null || fail "storekeeper: the refusal did not close"
-  ui gone -r dialog "~^Дублирование" -t 5 || fail "storekeeper: a duplicates window opened"
   [ "$(sql "SELECT count(*) FROM s_content.location_classifiers WHERE id_classifier = 7301 AND is_archived")" = 1 ] \
     || fail "the storekeeper changed the archive marks"
   closeAnswering "$form" || fail "storekeeper: the record did not close"

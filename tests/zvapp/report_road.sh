@@ -30,7 +30,7 @@ noErrorBox "login"
 menu "Склад" "Отчет" || fail "no menu element Склад → Отчет"
 ui wait-window "$E" -t 30 >/dev/null || fail "no report executor window: $(windows)"
 # The stock report's tab, and the buttons once the page is there.
-ui find -w "$E" -r "page tab" "ОтчетОстатки" -t 30 >/dev/null || fail "the executor shows no tab of the stock report"
+ui find -w "$E" -r "page tab" "Остатки товаров" -t 30 >/dev/null || fail "the executor shows no tab of the stock report"
 ui find -w "$E" -r "document web" - -t 30 >/dev/null || fail "the executor shows no page"
 waitPage UserReportsFR "document.readyState == 'complete' && document.body.innerText.indexOf('Чай чёрный') >= 0" \
   "the stock report's page shows no stock row"

@@ -112,6 +112,10 @@ road_pg() {  # pg_ctl arguments, as the cluster's owner
 
 road_cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  local other
+  for other in "${userPid[@]}"; do
+    [ -n "$other" ] && kill "$other" 2>/dev/null || true
+  done
   # The program's output and logs stay beside the screenshots.
   local name; name="$(basename "$tmp" | cut -d. -f1)"
   for f in app.log boxes.log menu.log; do
@@ -303,6 +307,9 @@ startAndLogin() {
   loginBoxes="$(boxCount)"
   bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
   pid=$!
+  # Of two programs at once ui.py looks at the one started here (run.sh
+  # becomes the program: its process id is the program's).
+  [ "${roadTwoUsers:-0}" = 1 ] && export ZV_UI_PID="$pid"
   ui wait-window "^Вход в комплекс$" -t 120 >/dev/null || return 1
   # The demo database is there now and the project's settings are read
   # after the login: a road may change them here (beforeLogin, a command).
@@ -322,6 +329,31 @@ startAndLogin() {
   waitMenuBar 60 || return 1
   ui find -w "$mainTitle" -r "menu bar" -t 30 >/dev/null || return 1
   return 0
+}
+
+# ---- two users at once -------------------------------------------------------
+# A road with two users' programs side by side on one database starts each
+# with startUser and turns to one with useUser: ui.py then looks only at
+# that program's windows (ZV_UI_PID: the titles of their forms are the
+# same), and pid and mainTitle are that program's. Both programs log their
+# boxes into $tmp/boxes.log.
+declare -A userPid=() userTitle=()
+startUser() {  # user
+  roadTwoUsers=1
+  startAndLogin "$1" || return 1
+  userPid[$1]="$pid"
+  userTitle[$1]="$mainTitle"
+}
+useUser() {  # user
+  pid="${userPid[$1]:-}"
+  mainTitle="${userTitle[$1]:-}"
+  export ZV_UI_PID="$pid"
+}
+# Ends the program of the user as stopProgram does (exitStatus set).
+stopUser() {  # user
+  useUser "$1"
+  stopProgram
+  userPid[$1]=""
 }
 
 # The main window shows before its menu bar is built: waits until the

@@ -8,7 +8,9 @@ reads its texts and states, and waits for a state with a deadline.
 Every command that looks for something waits for it up to its deadline
 (-t, seconds; 20 by default) and ends with status 1 and a line saying what
 was not found (and what was there instead) when the deadline passes. The
-program is found by its name on the bus (ZV_UI_APP, "zvapp" by default).
+program is found by its name on the bus (ZV_UI_APP, "zvapp" by default);
+of two programs of that name running at once, ZV_UI_PID (a process id)
+picks the one to look at.
 
 A deadline is never shorter than ZV_ROAD_WAIT seconds (the road's own
 deadline, road_lib.sh sets it): a loaded machine takes seconds for a window
@@ -94,6 +96,7 @@ import time
 import pyatspi
 
 APP = os.environ.get("ZV_UI_APP", "zvapp")
+PID = os.environ.get("ZV_UI_PID", "")
 # Tables and lists publish a child a cell: walking them is only for the
 # table commands, never for a search of the window.
 CELL_PARENTS = {"table", "tree table", "tree", "list", "list box"}
@@ -149,8 +152,15 @@ def children(acc):
 def application():
     desktop = pyatspi.Registry.getDesktop(0)
     for app in children(desktop):
-        if name_of(app) == APP:
-            return app
+        if name_of(app) != APP:
+            continue
+        if PID:
+            try:
+                if str(app.get_process_id()) != PID:
+                    continue
+            except Exception:
+                continue
+        return app
     return None
 
 
@@ -447,6 +457,19 @@ def x_window_of(win, ids):
     return (same or ids)[-1:]
 
 
+def x_windows_named(pattern):
+    """The visible X windows whose title matches, of the program ZV_UI_PID
+    names when it is set (another program's window of that title is not
+    one of them)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
+                         capture_output=True, text=True).stdout.split()
+    if PID:
+        own = set(subprocess.run(["xdotool", "search", "--pid", PID],
+                                 capture_output=True, text=True).stdout.split())
+        ids = [w for w in ids if w in own]
+    return ids
+
+
 def activate_window(acc, always_raise=False):
     """Makes the element's window the one on top that takes the keys: the
     road's screen has no window manager, so the window is raised and given
@@ -459,8 +482,7 @@ def activate_window(acc, always_raise=False):
     title = name_of(win)
     if not title:
         return
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
-                         capture_output=True, text=True).stdout.split()
+    ids = x_windows_named("^%s$" % re.escape(title))
     for wid in x_window_of(win, ids):
         subprocess.run(["xdotool", "windowraise", wid], capture_output=True)
         if has_state(win, pyatspi.STATE_ACTIVE):
@@ -720,8 +742,7 @@ def send_close_request(window_ids):
 def cmd_close(args):
     """Closes the showing windows whose title matches, as their close
     button would, and waits until they are gone."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", args.pattern],
-                         capture_output=True, text=True).stdout.split()
+    ids = x_windows_named(args.pattern)
     if ids:
         send_close_request(ids)
     wait_for("windows %r closed" % args.pattern, lambda: not top_windows(args.pattern), args)

@@ -267,6 +267,16 @@ void TestExchangeDigest::hostileDocumentsAreRefusedBeforeValidation()
     QCOMPARE(exchange.validateXML(xsd, file), 1);
     QVERIFY(!file.isOpen());
     QVERIFY(exchange.getErrorsValidateXML().contains(message));
+
+    // A schema of the protocol's is a text from outside too: one that
+    // declares an entity is no schema, whether it is only checked or used.
+    QString declaring = QStringLiteral("<!DOCTYPE xs:schema [<!ENTITY e \"") + QString(1000, QLatin1Char('x'))
+                        + QStringLiteral("\">]>") + xsd;
+    declaring.replace(QStringLiteral("<xs:element name=\"exchange\">"),
+                      QStringLiteral("<xs:annotation><xs:documentation>") + QStringLiteral("&e;").repeated(1000)
+                          + QStringLiteral("</xs:documentation></xs:annotation><xs:element name=\"exchange\">"));
+    QVERIFY(!ExchangeData::schemaXSDIsValid(declaring));
+    QCOMPARE(exchange.validateXML(declaring, QByteArray("<exchange><item>1</item></exchange>")), 2);
 }
 
 void TestExchangeDigest::schemaImportsAreNotFetched()

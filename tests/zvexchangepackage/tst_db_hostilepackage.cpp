@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 namespace {
@@ -300,7 +301,9 @@ void TestHostilePackage::startAs(quint64 id, const QString &login)
     QVERIFY(controller->initFinished());
     QSignalSpy name(controller, &DBViewerBaseController::setUserName);
     controller->fillUserNameLabelText(globalProjectSettings.getUser());
-    shownName = name.isEmpty() ? QString() : name.last().value(0).toString();
+    // The label takes rich text: the name as the label draws it.
+    shownName = name.isEmpty() ? QString()
+                               : QTextDocumentFragment::fromHtml(name.last().value(0).toString()).toPlainText();
     menuSubsystem = objectDataHelper->getMenuSubsystem(QStringLiteral("zvhostilepackage"));
 }
 

@@ -4,6 +4,7 @@
 // names of the export files, the offered operations and the selection
 // conditions of a free choice export; the information text the import
 // window shows of an exchange file's header.
+#include "exchangejournal.h"
 #include "exchangepackage.h"
 #include "packagecheck.h"
 #include "parameterfile.h"
@@ -398,6 +399,41 @@ private slots:
         const QList<LoadFileManifestInfo> honest = LoadPackage::listFiles(zip, tmp, &error);
         QCOMPARE(honest.size(), 1);
         QVERIFY(honest.first().filePath.endsWith(QStringLiteral("exfiles/a.xml")));
+    }
+
+    // A journal row's service text is a field of a table anyone with the
+    // journal's rights may have written: a row that declares an entity (the
+    // 844 KB one of 280,000 uses ended the program at 2 GB) or nests 40,000
+    // levels is not read, a row the export wrote is.
+    void journalRowsAreReadThroughTheGate()
+    {
+        ExchangeJournal::ExportRow row;
+        row.fileName = QStringLiteral("/tmp/выгрузка.zip");
+        row.parameterTexts = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        row.protocolId = 7;
+        row.protocolView = QStringLiteral("Протокол");
+        const ExchangeJournal::ServiceInfo written =
+            ExchangeJournal::parseServiceInfo(QString::fromUtf8(ExchangeJournal::exportServiceInfo(row)));
+        QVERIFY(written.parsed);
+        QCOMPARE(written.file, row.fileName);
+        QCOMPARE(written.protocolId, quint64(7));
+
+        QString uses;
+        for (int i = 0; i < 1000; ++i)
+            uses += QStringLiteral("&e;");
+        const QString declared = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE serviceInfo [<!ENTITY e \"")
+                                 + QString(1000, QLatin1Char('x')) + QStringLiteral("\">]>");
+        const QStringList hostile{
+            declared + QStringLiteral("<serviceInfo><file>") + uses
+                + QStringLiteral("</file><objects><object name=\"a\"><fileType>") + uses
+                + QStringLiteral("</fileType></object></objects></serviceInfo>"),
+            QStringLiteral("<serviceInfo><objects><object name=\"a\"/></objects><file>")
+                + QStringLiteral("<a>").repeated(40000) + QStringLiteral("</a>").repeated(40000)
+                + QStringLiteral("</file></serviceInfo>")};
+        for (const QString &text : hostile) {
+            QVERIFY(!ExchangeJournal::parseServiceInfo(text).parsed);
+            QVERIFY(ExchangeJournal::parseImportServiceInfo(text).isEmpty());
+        }
     }
 
     void exportCombinations_data()

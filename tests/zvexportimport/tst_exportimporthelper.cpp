@@ -460,6 +460,17 @@ void ExportImportHelperTest::modulesConfigPaths()
              QString::fromUtf8("Невозможно разобрать файл %1!").arg(path));
     QCOMPARE(untouched, QStringLiteral("keep"));
     QCOMPARE(fresh.getGitDir(), gitDir);
+
+    // Nor does one that declares an entity: the file lies in the storage's
+    // folder, which whoever brings the storage writes.
+    QByteArray bomb = "<!DOCTYPE m [<!ENTITY e \"" + QByteArray(1000, 'x') + "\">]><m><LocalModulesPath>";
+    for (int i = 0; i < 1000; ++i)
+        bomb += "&e;";
+    writeFile(path, bomb + "</LocalModulesPath><GitPath>/bomb</GitPath></m>");
+    QCOMPARE(fresh.fillModulesConfigPaths(path, 0, untouched, outRemote, outGit),
+             QString::fromUtf8("Невозможно разобрать файл %1!").arg(path));
+    QCOMPARE(untouched, QStringLiteral("keep"));
+    QCOMPARE(fresh.getGitDir(), gitDir);
 }
 
 void ExportImportHelperTest::gitDirReadOnlyWhenEmpty()

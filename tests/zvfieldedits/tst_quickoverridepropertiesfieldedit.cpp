@@ -12,6 +12,7 @@
 #include "changeschecker.h"
 #include "objecthelper.h"
 #include "systemutils.h"
+#include "zvconstants.h"
 #include "formtestutil.h"
 
 #include <QSignalSpy>
@@ -66,6 +67,31 @@ public:
     }
 };
 
+// The same component, with its first child gone once it was built (the
+// parent still lists it).
+class GapComponentCreator : public ObjectWidgetCreator
+{
+public:
+    GapComponentCreator() { objectClass = QStringLiteral("testGapComponent"); }
+    ObjectBase *construct(const ObjectPropertyList &properties) override
+    {
+        Q_UNUSED(properties)
+        ObjectWidget *form = zvfieldeditstest::buildForm(QString::fromUtf8(componentBody));
+        if (form && !form->getOwnChildObjects().isEmpty())
+            delete form->getOwnChildObjects().first().data();
+        return form;
+    }
+};
+
+QList<quint64> rowNumbers(const QVariantList &rows, const QString &key)
+{
+    QList<quint64> numbers;
+    for (const QVariant &row : rows)
+        if (row.toMap().contains(key))
+            numbers << row.toMap().value(key).toULongLong();
+    return numbers;
+}
+
 } // namespace
 
 class QuickOverrideTest : public QObject
@@ -95,6 +121,7 @@ private slots:
         TestSettingsDialog::registerAs(QStringLiteral("FastOverloadSettingsDialog"));
         ObjectWidgetCreator::addObjectWidgetCreator(new ComponentCreator());
         ObjectWidgetCreator::addObjectWidgetCreator(new NestedComponentCreator());
+        ObjectWidgetCreator::addObjectWidgetCreator(new GapComponentCreator());
     }
 
     void pluginFileServesTheField()
@@ -261,6 +288,61 @@ private slots:
         }
         QCOMPARE(ids, (QList<quint64>{2, 3, 5, 7}));
         QCOMPARE(groupIds, (QList<quint64>{1, 4, 6}));
+    }
+
+    // A first-level child gone since the component listed it still uses up
+    // its number (and the one before it, its auto group's): the rows after
+    // it are numbered as though it were there without children.
+    void goneChildKeepsItsNumbers()
+    {
+        auto edit = makeEdit();
+        show(edit.get(), R"({"componentClass": "testGapComponent"})");
+        const QVariantList rows = edit->getChildObjectsRows();
+        QStringList paths;
+        for (const QVariant &row : rows)
+            paths << row.toMap().value(QStringLiteral("name")).toString();
+        QCOMPARE(paths, (QStringList{"button2", "inner"}));
+        QCOMPARE(rowNumbers(rows, QStringLiteral("id")), (QList<quint64>{3, 5}));
+        QCOMPARE(rowNumbers(rows, QStringLiteral("autoGroupId")), (QList<quint64>{2, 4}));
+    }
+
+    // Building the rows keeps the wait dialog alive: it is refreshed after
+    // every property of every object and after every child's rows (first
+    // level and below, a gone child too).
+    void rowsRefreshTheWaitDialog_data()
+    {
+        QTest::addColumn<QString>("componentClass");
+        QTest::addColumn<int>("goneChildren");
+        QTest::newRow("whole") << "testComponent" << 0;
+        QTest::newRow("a child gone") << "testGapComponent" << 1;
+    }
+
+    void rowsRefreshTheWaitDialog()
+    {
+        QFETCH(QString, componentClass);
+        QFETCH(int, goneChildren);
+        auto edit = makeEdit();
+        show(edit.get(), QStringLiteral(R"({"componentClass": "%1"})").arg(componentClass));
+        int refreshes = 0;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &watching,
+                [&refreshes](qlonglong current, bool *, bool processEvents) {
+                    QCOMPARE(current, -1);
+                    QVERIFY(processEvents);
+                    ++refreshes;
+                },
+                Qt::DirectConnection);
+        // Building the component serves the application's events through
+        // the same signal; that is not what is counted here.
+        systemUtils->setGlobalVariable(QLatin1String(zv::globalRefreshApplicationMethodDisabled), true);
+        const QVariantList rows = edit->getChildObjectsRows();
+        systemUtils->setGlobalVariable(QLatin1String(zv::globalRefreshApplicationMethodDisabled), false);
+        int properties = 0;
+        const QVariantMap lists = edit->getTemplatePropertiesMap().value(QStringLiteral("objectProperties")).toMap();
+        for (const QVariant &list : lists)
+            properties += list.toList().size() - 1; // the name entry is no property
+        QVERIFY(properties > 0);
+        QCOMPARE(refreshes, properties + rows.size() + goneChildren);
     }
 
     // The dialog gets its six properties (rows and columns addressed to

@@ -8,6 +8,8 @@
 // window puts the unit's own sorts into that window's editor.
 #include "filterframesenv.h"
 
+#include "advancedtreewidget.h"
+
 #include "basebusinesslogic.h"
 #include "basebusinesslogiccreator.h"
 #include "dbutils.h"
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -111,6 +114,40 @@ QStringList untick(ObjectWidget *dialog, bool all)
         names << item->data(0, zvfieldsetup::treeNameRole).toString();
         if (!all)
             break;
+    }
+    return names;
+}
+
+// Drags a row of the dialog's tree under parent (null: the top level) at
+// row, through the tree's own drag payload and drop. False when refused.
+bool dragRow(ObjectWidget *dialog, const QString &name, const QString &parentName, int row)
+{
+    auto *tree = qobject_cast<AdvancedTreeWidget *>(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоПолей")));
+    if (!tree)
+        return false;
+    QTreeWidgetItem *item = nullptr;
+    QTreeWidgetItem *parent = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString itemName = (*it)->data(0, zvfieldsetup::treeNameRole).toString();
+        if (itemName == name)
+            item = *it;
+        if (!parentName.isEmpty() && itemName == parentName)
+            parent = *it;
+    }
+    if (!item || (!parentName.isEmpty() && !parent))
+        return false;
+    QScopedPointer<QMimeData> data(tree->model()->mimeData(QModelIndexList{tree->indexFromItem(item)}));
+    return tree->model()->dropMimeData(data.data(), Qt::MoveAction, row, 0,
+                                       parent ? tree->indexFromItem(parent) : QModelIndex());
+}
+
+// The names of the top-level rows of the dialog's tree, in order.
+QStringList topRows(ObjectWidget *dialog)
+{
+    QStringList names;
+    if (QTreeWidget *tree = zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоПолей"))) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            names << tree->topLevelItem(i)->data(0, zvfieldsetup::treeNameRole).toString();
     }
     return names;
 }
@@ -330,6 +367,189 @@ private slots:
         // "a" has no default view setting: hidden; "b" and its group by theirs.
         QCOMPARE(chosen, (QStringList{QStringLiteral("a 10 hiddenInList"), QStringLiteral("b 30 visibleInList"),
                                       QStringLiteral("g 20 hiddenInList")}));
+    }
+
+    // Rows move by dragging. For a table only within their own group (the
+    // tree is told so) and not past the frozen columns; "Применить" stores
+    // the order of the tree. A field the user may not untick stays so. For given lists a row may change its group,
+    // and the caller gets each element with the group it now stands in.
+    void displayedFieldsRowsMoveByDragging()
+    {
+        Table stores;
+        makeTable(stores, QStringLiteral("Организации"));
+        if (QTest::currentTestFailed())
+            return;
+        // A field the user may not tick or untick ("ch" false).
+        FieldInfo fixed = stores.helper->getFields().first();
+        fixed.fieldMetaAlias = QStringLiteral("Неснимаемое");
+        fixed.chosen = false;
+        stores.helper->addField(fixed, true);
+        std::unique_ptr<BaseBusinessLogic> procedure(
+            m_displayed->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        bool fixedTickable = true;
+        bool localOnly = false;
+        bool dragsInside = false;
+        QStringList order;
+        QString moved;
+        bool movedAhead = false;
+        zvtest::whenModal<QDialog>(&context, [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(procedure.get());
+            auto *tree = qobject_cast<AdvancedTreeWidget *>(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоПолей")));
+            if (tree) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                    if ((*it)->data(0, zvfieldsetup::treeNameRole).toString() == QStringLiteral("Неснимаемое"))
+                        fixedTickable = (*it)->flags() & Qt::ItemIsUserCheckable;
+                }
+                localOnly = tree->hasOnlyLocalMoves();
+                dragsInside = tree->dragDropMode() == QAbstractItemView::InternalMove;
+                // The last top row goes to the first place the frozen
+                // columns leave.
+                int firstFree = 0;
+                while (firstFree < tree->topLevelItemCount() && tree->topLevelItem(firstFree)->isDisabled())
+                    ++firstFree;
+                const int last = tree->topLevelItemCount() - 1;
+                if (last > firstFree) {
+                    moved = tree->topLevelItem(last)->data(0, zvfieldsetup::treeNameRole).toString();
+                    movedAhead = dragRow(dialog, moved, QString(), firstFree);
+                    // Above a frozen column: refused.
+                    if (firstFree > 0 && dragRow(dialog, moved, QString(), 0))
+                        movedAhead = false;
+                }
+                order = topRows(dialog);
+            }
+            if (!press(dialog, QStringLiteral("КнопкаПрименитьПоля")))
+                press(dialog, QStringLiteral("КнопкаОтменыПолей"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(stores));
+        QVERIFY2(!fixedTickable, "a field the user may not untick has a check box the user ticks");
+        QVERIFY2(localOnly, "the tree of a table's dialog lets rows change their group");
+        QVERIFY2(dragsInside, "the tree of the dialog does not move rows by dragging");
+        QVERIFY(!moved.isEmpty());
+        QVERIFY2(movedAhead, qPrintable(moved));
+        QCOMPARE(stores.receiver.refreshed, 1);
+        // The stored orders follow the tree as the user left it.
+        const QVariantMap stored =
+            systemUtils->variantMapFromJson(globalUserSettings.getSettingValue(stores.helper->getSetting(), 2));
+        const QVariantMap fields = stored.value(QStringLiteral("selectFields")).toMap();
+        QStringList byOrder = fields.keys();
+        std::sort(byOrder.begin(), byOrder.end(), [&fields](const QString &a, const QString &b) {
+            return fields.value(a).toMap().value(QStringLiteral("order")).toInt()
+                < fields.value(b).toMap().value(QStringLiteral("order")).toInt();
+        });
+        QCOMPARE(byOrder, order);
+
+        // Given lists: "a" dragged into the group "g", after "b".
+        const auto element = [](const QString &alias, int viewOrder, const QString &group) {
+            FieldInfo field(alias, QVariant(), QString(), QStringLiteral("string"));
+            field.fieldMetaAlias = alias;
+            field.comment = alias;
+            field.viewOrder = viewOrder;
+            field.fieldGroupMetaAlias = group;
+            field.properties.insert(QStringLiteral("dvs"), QStringLiteral("visibleInList"));
+            return field;
+        };
+        RefreshCounter caller;
+        bool listLocalOnly = true;
+        bool intoGroup = false;
+        std::unique_ptr<BaseBusinessLogic> listProcedure(
+            m_displayed->create(ObjectHelper::ObjectInfo(QStringLiteral("procedure")),
+                                ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(listProcedure);
+        zvtest::whenModal<QDialog>(&context, [&](QDialog *) {
+            ObjectWidget *dialog = dialogOf(listProcedure.get());
+            auto *tree = qobject_cast<AdvancedTreeWidget *>(zvfieldsetup::treeOf(dialog, QStringLiteral("ДеревоПолей")));
+            listLocalOnly = !tree || tree->hasOnlyLocalMoves();
+            intoGroup = dragRow(dialog, QStringLiteral("a"), QStringLiteral("g"), -1);
+            if (!press(dialog, QStringLiteral("КнопкаПрименитьПоля")))
+                press(dialog, QStringLiteral("КнопкаОтменыПолей"));
+        });
+        listProcedure->executeOperation(
+            QStringLiteral("GET"),
+            ObjectPropertyList{
+                ObjectPropertyPointer(new ObjectFieldsProperty(
+                    QStringLiteral("settingFields"),
+                    QList<FieldInfo>{element(QStringLiteral("a"), 1, QString()), element(QStringLiteral("b"), 3, QStringLiteral("g"))})),
+                ObjectPropertyPointer(new ObjectFieldsProperty(QStringLiteral("settingFieldGroups"),
+                                                               QList<FieldInfo>{element(QStringLiteral("g"), 2, QString())})),
+                ObjectPropertyPointer(new ObjectQObjectProperty(QStringLiteral("refreshReceiver"), &caller)),
+                ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("refreshMethod"),
+                                                                 QStringLiteral("1takeList(QVariantMap)"))),
+                ObjectPropertyPointer(new ObjectQVariantProperty(QStringLiteral("modal"), true))});
+        QVERIFY2(!listLocalOnly, "the tree of given lists keeps rows in their group");
+        QVERIFY(intoGroup);
+        QCOMPARE(caller.refreshed, 1);
+        QStringList chosen;
+        for (const char *kind : {"groups", "fields"})
+            for (const QVariant &entry : caller.chosen.value(QLatin1String(kind)).toList())
+                chosen << QStringLiteral("%1 %2 in '%3'")
+                              .arg(entry.toMap().value(QStringLiteral("fieldMetaAlias")).toString(),
+                                   entry.toMap().value(QStringLiteral("order")).toString(),
+                                   entry.toMap().value(QStringLiteral("groupMetaAlias")).toString());
+        QCOMPARE(chosen, (QStringList{QStringLiteral("g 10 in ''"), QStringLiteral("b 20 in 'g'"),
+                                      QStringLiteral("a 30 in 'g'")}));
+    }
+
+    // The sort window's field tree gives each field and group the place
+    // at which the table shows it, groups counted. A shown group keeps its
+    // place when the subgroup through which it holds its field is hidden:
+    // which groups are empty is a matter of the table's groups, not of the
+    // shown ones.
+    void sortTreeCountsAShownGroupOverAHiddenSubgroup()
+    {
+        Table organisations;
+        makeTable(organisations, QStringLiteral("Организации"));
+        if (QTest::currentTestFailed())
+            return;
+        FieldsHelper *helper = organisations.helper.get();
+        QVERIFY(!helper->getFields().isEmpty());
+        const auto groupInfo = [](const QString &alias, const QString &parent) {
+            FieldInfo group(alias, QVariant(), QString(), QStringLiteral("string"));
+            group.fieldMetaAlias = alias;
+            group.comment = alias;
+            group.fieldGroupMetaAlias = parent;
+            return group;
+        };
+        helper->addFieldGroup(groupInfo(QStringLiteral("Внешняя"), QString()));
+        helper->addFieldGroup(groupInfo(QStringLiteral("Внутренняя"), QStringLiteral("Внешняя")));
+        const QString first = helper->getFields().first().fieldMetaAlias;
+        FieldInfo inner = helper->getFields().first();
+        inner.fieldMetaAlias = QStringLiteral("ПолеВнутри");
+        inner.fieldGroupMetaAlias = QStringLiteral("Внутренняя");
+        helper->addField(inner, true);
+        // Shown: the outer group, the first field and the inner field; the
+        // inner group is hidden.
+        const auto entry = [](int order, bool visible) {
+            return QVariantMap{{QStringLiteral("order"), order}, {QStringLiteral("visible"), visible}};
+        };
+        const QString setting = systemUtils->variantMapToJson(QVariantMap{
+            {QStringLiteral("selectFields"),
+             QVariantMap{{first, entry(20, true)}, {QStringLiteral("ПолеВнутри"), entry(30, true)}}},
+            {QStringLiteral("selectFieldGroups"),
+             QVariantMap{{QStringLiteral("Внешняя"), entry(10, true)}, {QStringLiteral("Внутренняя"), entry(15, false)}}}});
+        globalUserSettings.setSettingValue(helper->getSetting(), setting, 2, QString());
+        globalUserSettings.setSettingValue(helper->getSetting(), setting, 1, QString());
+
+        std::unique_ptr<BaseBusinessLogic> procedure(m_sort->create(
+            ObjectHelper::ObjectInfo(QStringLiteral("procedure")), ObjectHelper::ObjectInfo(QStringLiteral("procedures"))));
+        QVERIFY(procedure);
+        QObject context;
+        QMap<QString, QString> places;
+        zvtest::whenModal<QDialog>(&context, [&](QDialog *) {
+            ObjectWidget *window = dialogOf(procedure.get());
+            if (QTreeWidget *tree = zvfieldsetup::treeOf(window, QStringLiteral("ДеревоПолейСортировки"))) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                    places.insert((*it)->data(0, zvfieldsetup::treeNameRole).toString(), (*it)->text(1));
+            }
+            press(window, QStringLiteral("КнопкаОтменыСортировки"));
+        });
+        procedure->executeOperation(QStringLiteral("GET"), callerProperties(organisations));
+        QCOMPARE(places.value(QStringLiteral("Внешняя")), QStringLiteral("0"));
+        QCOMPARE(places.value(first), QStringLiteral("1"));
+        QCOMPARE(places.value(QStringLiteral("ПолеВнутри")), QStringLiteral("2"));
+        QCOMPARE(places.value(QStringLiteral("Внутренняя")), QStringLiteral("-1"));
     }
 
     // The stores' sort window opened over the organisations' one:

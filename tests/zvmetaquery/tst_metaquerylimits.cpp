@@ -92,6 +92,12 @@ void TestMetaQueryLimits::runawayTexts_data()
     QTest::newRow("100,000 nested function calls") << nestedCalls(100000) << true << 2 << tooDeep << 0;
     QTest::newRow("257 nested function calls") << nestedCalls(257) << true << 2 << tooDeep << 0;
     QTest::newRow("256 nested function calls") << nestedCalls(256) << false << 0 << QString() << 1;
+    // The parts of a UNION are walked one after the other (a chain of
+    // parts, each holding the next, took the stack when it was freed).
+    QTest::newRow("100,000 UNION ALL branches")
+        << QStringLiteral("SELECT g.Код FROM Товары g")
+               + repeated(QStringLiteral(" UNION ALL SELECT g.Код FROM Товары g"), 99999)
+        << true << 0 << QString() << 100000;
     QTest::newRow("100,000 unclosed brackets")
         << QStringLiteral("SELECT g.Код FROM Товары g WHERE ") + QString(100000, QLatin1Char('(')) << true << 5
         << QString() << 0;

@@ -81,10 +81,11 @@ void TestMetaQueryParser::withRecursiveAndUnionParts()
     root = parsed(QStringLiteral("SELECT a.Код FROM Товары a UNION all SELECT b.Код FROM Товары b "
                                  "EXCEPT SELECT c.Код FROM Товары c"));
     QVERIFY(root);
-    QCOMPARE(root->unionParts.size(), 1);
+    // The parts hang on the first statement in the order of the text.
+    QCOMPARE(root->unionParts.size(), 2);
     QCOMPARE(root->unionParts.first()->unionType, QStringLiteral("UNION ALL"));
-    // The parts form a chain.
-    QCOMPARE(root->unionParts.first()->unionParts.first()->unionType, QStringLiteral("EXCEPT"));
+    QCOMPARE(root->unionParts.last()->unionType, QStringLiteral("EXCEPT"));
+    QVERIFY(root->unionParts.first()->unionParts.isEmpty());
 }
 
 void TestMetaQueryParser::conflictClauseIsCutOut()

@@ -770,6 +770,15 @@ void TestMetaQuerySql::translations()
     QVERIFY2(!again.failed(), qPrintable(again.message()));
     QCOMPARE(root->sqlText, sql);
     root->releaseLinks();
+    // A translation made once, its UNION's parts let go as they are
+    // written, gives the same SQL.
+    QueryInfoPtr once;
+    QVERIFY(!core.parseText(text, once).failed());
+    const ErrorCode made = core.generateSql(once, simple, privileged, true);
+    QVERIFY2(!made.failed(), qPrintable(made.message()));
+    QCOMPARE(once->sqlText, sql);
+    QVERIFY(once->withRecursive || once->unionParts.isEmpty());
+    once->releaseLinks();
 }
 
 void TestMetaQuerySql::errorsFromText_data()

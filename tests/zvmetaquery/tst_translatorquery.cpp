@@ -63,6 +63,7 @@ private slots:
     void mapAdditionsReportTheirMessages();
     void setTextMetaQueryReplacesTheQuery();
     void newQueriesAreBuiltFromTexts();
+    void keptRecursiveQueryTranslatesAgain();
 
     void scriptsTranslateThroughTheModule();
     void createTranslatorKeepsOneObjectAndNativeMode();
@@ -100,6 +101,24 @@ QueryPointer TranslatorQueryTest::parsed(const QString &text, bool generate)
     if (generate)
         objectTranslator->translate(r.query, QVariantMap());
     return r.query;
+}
+
+// A query object is generated again from its model: a recursive part
+// refers back to the statement it is united with, which the walk over the
+// model must not follow round and round.
+void TranslatorQueryTest::keptRecursiveQueryTranslatesAgain()
+{
+    const QString text = QStringLiteral(
+        "WITH RECURSIVE r AS (SELECT g.Код AS id FROM Товары g WHERE g.Код = 1 UNION ALL "
+        "SELECT c.Код FROM Товары c INNER JOIN r ON c.ИдентификаторРодительскойЗаписи = r.id) SELECT r.id FROM r");
+    QueryPointer q = parsed(text, false);
+    QVERIFY(q);
+    const Translator::ResultTranslate first = objectTranslator->translate(q, QVariantMap());
+    QCOMPARE(first.errorCode, 0);
+    const Translator::ResultTranslate again = objectTranslator->translate(q, QVariantMap());
+    QCOMPARE(again.errorCode, 0);
+    QCOMPARE(again.textSQL, first.textSQL);
+    QVERIFY(first.textSQL.contains(QLatin1String("UNION ALL")));
 }
 
 void TranslatorQueryTest::wrapperWithoutQueryAnswersEmpty()

@@ -720,6 +720,75 @@ private slots:
         QVERIFY(!logic->results().first().items.first().referencesShown);
     }
 
+    // The search button opens the wait dialog (cancellable, not holding
+    // the screen) and closes it on every way out, the dialog's mode put
+    // back first: a result, no hits, a cancel, a query that fails; an
+    // empty request opens none. Only a result or no hits give a page.
+    void searchButtonClosesItsWaitDialog_data()
+    {
+        QTest::addColumn<QVariant>("request");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("breakQuery");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("page");
+        const QStringList wholeRun{QStringLiteral("show 1 0"), QStringLiteral("mode"), QStringLiteral("hide '' 1")};
+        const auto request = [](const char *text) {
+            return QVariant(QVariantMap{{QStringLiteral("searchText"), QString::fromUtf8(text)}});
+        };
+        QTest::newRow("a result") << request("Ромашка") << false << false << wholeRun << true;
+        QTest::newRow("no hits") << request("Щъщъщъ") << false << false << wholeRun << true;
+        QTest::newRow("cancelled") << request("Ромашка") << true << false << wholeRun << false;
+        QTest::newRow("the query fails") << request("Ромашка") << false << true << wholeRun << true;
+        QTest::newRow("an empty request") << QVariant(QVariantMap()) << false << false << QStringList() << false;
+    }
+
+    void searchButtonClosesItsWaitDialog()
+    {
+        QFETCH(QVariant, request);
+        QFETCH(bool, cancel);
+        QFETCH(bool, breakQuery);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, page);
+        QStringList seen;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::showWaitDialogInGui, &watching,
+                [&seen](int, bool canCancel, bool exclusive, QString *) {
+                    seen << QStringLiteral("show %1 %2").arg(canCancel).arg(exclusive);
+                },
+                Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::setWaitDialogModeInGui, &watching,
+                [&seen](const QString &, const QVariant &) { seen << QStringLiteral("mode"); }, Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::hideWaitDialogInGui, &watching,
+                [&seen](const QString &id, bool autoDelete) {
+                    seen << QStringLiteral("hide '%1' %2").arg(id).arg(autoDelete);
+                },
+                Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &watching,
+                [cancel](qlonglong, bool *isRunning, bool) {
+                    if (cancel && isRunning)
+                        *isRunning = false;
+                },
+                Qt::DirectConnection);
+        // A column the statement reads is gone from the table: the
+        // database refuses the search.
+        if (breakQuery)
+            QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_organizations RENAME COLUMN name TO name_gone")));
+        const auto queryBack = qScopeGuard([this, breakQuery] {
+            if (breakQuery)
+                m_db.runSql(QStringLiteral("ALTER TABLE s_content.dict_organizations RENAME COLUMN name_gone TO name"));
+        });
+        QStringList pages;
+        const auto shown = connect(logic, &FullTextFindProcedureBusinessLogic::showHtml, this,
+                                   [&pages](const QString &url) { pages << url; });
+        logic->onSearchButtonClicked(1, request);
+        disconnect(shown);
+        QCOMPARE(seen, calls);
+        QCOMPARE(pages.size(), page ? 1 : 0);
+        // Only the search that ran gathered hits (the failed one, of the
+        // same text, none).
+        QCOMPARE(!logic->results().isEmpty(), QTest::currentDataTag() == QByteArray("a result"));
+    }
+
     // On the references page the records the user may not read are one
     // line of their table, without a link and without a caption ("Нет
     // доступа"), and finding them shows no error box; readable ones link to

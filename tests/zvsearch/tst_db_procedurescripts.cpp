@@ -161,6 +161,47 @@ private slots:
             QVERIFY2(!widget->isVisible() || widget->objectName() != QStringLiteral("ДиалогПоискаСсылокНаОбъект"),
                      "the references window opened although the script answered");
     }
+
+    // "Search" opens under a wait dialog that may be cancelled and does not
+    // hold the screen, and closes it however the operation ends: with the
+    // script's answer, with the script failing, with the window shown.
+    void searchOpensUnderAWaitDialog_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("the script answers") << "function businessLogic(operation, p) { return \"own search\"; }" << false;
+        QTest::newRow("the script fails") << "function businessLogic(operation, p) { throw \"broken\"; }" << false;
+        QTest::newRow("the window") << "function businessLogic(operation, p) { return \"IGNORE\"; }" << true;
+    }
+
+    void searchOpensUnderAWaitDialog()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, windowShown);
+        QStringList calls;
+        QObject watching;
+        connect(systemUtils, &SystemUtils::showWaitDialogInGui, &watching,
+                [&calls](int, bool canCancel, bool exclusive, QString *) {
+                    calls << QStringLiteral("show %1 %2").arg(canCancel).arg(exclusive);
+                },
+                Qt::DirectConnection);
+        connect(systemUtils, &SystemUtils::hideWaitDialogInGui, &watching,
+                [&calls](const QString &id, bool autoDelete) {
+                    calls << QStringLiteral("hide '%1' %2").arg(id).arg(autoDelete);
+                },
+                Qt::DirectConnection);
+        QVERIFY(setScript("Search", script));
+        FullTextFindProcedureBusinessLogic search(procedure("Search"), ObjectInfo(QStringLiteral("procedures")));
+        search.executeOperation(QStringLiteral("GET"), ObjectPropertyList());
+        QCOMPARE(search.window() && search.window()->isVisible(), windowShown);
+        if (search.window())
+            search.window()->close();
+        // (A failing script's own message closes the dialog too.)
+        QVERIFY2(calls.size() >= 2, qPrintable(calls.join(QLatin1String(", "))));
+        QCOMPARE(calls.first(), QStringLiteral("show 1 0"));
+        QCOMPARE(calls.last(), QStringLiteral("hide '' 1"));
+        QCOMPARE(calls.count(QStringLiteral("show 1 0")), 1);
+    }
 };
 
 int main(int argc, char **argv)

@@ -496,6 +496,43 @@ private slots:
                                            "'7799000666')")));
     }
 
+    // The import keeps the statements' boxes back only while it runs: the
+    // messages are afterwards as it found them, shown or kept. Kept, its
+    // own failure is kept too (no box), and a clean import leaves the
+    // message kept before in place.
+    void importLeavesTheMessagesAsItFoundThem_data()
+    {
+        QTest::addColumn<bool>("showing");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("shownErrors");
+        QTest::addColumn<QString>("keptAfter");
+        const QString missing = u("Файл с данными не найден.");
+        QTest::newRow("shown, a failure") << true << "missing.csv" << QStringList{missing} << u("до импорта");
+        QTest::newRow("kept, a failure") << false << "missing.csv" << QStringList() << missing;
+        QTest::newRow("kept, a clean import") << false << "kept.csv" << QStringList() << u("до импорта");
+    }
+
+    void importLeavesTheMessagesAsItFoundThem()
+    {
+        QFETCH(bool, showing);
+        QFETCH(QString, file);
+        QFETCH(QStringList, shownErrors);
+        QFETCH(QString, keptAfter);
+        QVERIFY(!writeFixture(QStringLiteral("kept.csv"), fixtureText().toUtf8()).isEmpty());
+        systemUtils->setShowErrorMessages(false);
+        systemUtils->showErrorMessage(u("до импорта"), QString(), QString(), QString(), 0, 3);
+        systemUtils->setShowErrorMessages(showing);
+        Boxes boxes;
+        importThroughTheWindow(dir.filePath(file), QStringLiteral(";"), 7801);
+        const bool showingAfter = systemUtils->getShowErrorMessages();
+        const QString kept = systemUtils->getLastErrorMessage().text;
+        systemUtils->setShowErrorMessages(true);
+        QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.dict_organizations WHERE inn LIKE '77990000%'")));
+        QCOMPARE(showingAfter, showing);
+        QCOMPARE(boxes.errors, shownErrors);
+        QCOMPARE(kept, keptAfter);
+    }
+
     // What is refused is told: no protocol id, an unknown protocol, an
     // import without a file.
     void refusalsAreTold()

@@ -10,6 +10,7 @@
 #include "projectsettings.h"
 #include "systemutils.h"
 #include "testdatabase.h"
+#include "zip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,6 +228,46 @@ private slots:
                                                        ObjectHelper::ObjectInfo());
         procedure.executeOperation(QStringLiteral("GET"), properties(2, dir.filePath(QStringLiteral("c.xlsx")), 99));
         QVERIFY(procedure.lastFileName().isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("c.xlsx"))));
+    }
+
+    // An uploaded workbook past what a template may unpack (40 parts of
+    // 1 MiB of zeros in 40 KB; a thousand of them cost every print a
+    // gigabyte) is refused, and the run leaves no copy of it under the
+    // document's name.
+    void aRefusedTemplateLeavesNoDocument()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVector<QPair<QString, QByteArray>> parts{{QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")}};
+        for (int i = 0; i < 40; ++i)
+            parts.append({QStringLiteral("xl/media/zeros%1.bin").arg(i), QByteArray(1 << 20, '\0')});
+        const QString archive = dir.filePath(QStringLiteral("zeros.xlsx"));
+        QVERIFY(Zip::writeFiles(archive, parts));
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() < 200 * 1024);
+        QVERIFY2(m_db.runSql(QStringLiteral("DO $upload$ DECLARE o oid; BEGIN o := lo_from_bytea(0, decode('%1', 'hex')); "
+                                            "INSERT INTO s_content.dict_uploads (id, name, file_oid, file_size, file_type, "
+                                            "file_sum, upload_time) VALUES (6799, 'Нули.xlsx', o, %2, 'xlsx', '', now()); "
+                                            "END $upload$")
+                                 .arg(QString::fromLatin1(bytes.toHex()))
+                                 .arg(bytes.size()),
+                             &m_error),
+                 qPrintable(m_error));
+        ObjectPropertyList list = properties(2, dir.filePath(QStringLiteral("нули")));
+        for (ObjectPropertyPointer &property : list) {
+            if (property->name == QLatin1String("uploadId"))
+                property = value(QStringLiteral("uploadId"), QVariant::fromValue<quint64>(6799));
+        }
+        TemplateFillerProcedureBusinessLogic procedure(ObjectHelper::ObjectInfo(QStringLiteral("procedure"), 38308),
+                                                       ObjectHelper::ObjectInfo());
+        procedure.executeOperation(QStringLiteral("GET"), list);
+        m_db.runSql(QStringLiteral("SELECT lo_unlink(file_oid) FROM s_content.dict_uploads WHERE id = 6799; "
+                                   "DELETE FROM s_content.dict_uploads WHERE id = 6799"));
+        QVERIFY(procedure.lastFileName().isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("нули.xlsx"))));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "zip.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -735,6 +736,58 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // What a form's template may unpack is bounded as a whole: 40 parts of
+    // 1 MiB of zeros (each under the ratio an entry may have, the archive a
+    // thousand to one; a thousand of them cost every print a gigabyte) and
+    // 65 MiB that do not pack are refused before anything is unpacked, and
+    // the template is left as it was.
+    void aTemplatePastItsBoundsIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("zeros");
+        QTest::newRow("document of zeros") << "шаблон.docx" << true;
+        QTest::newRow("document of 65 MiB") << "шаблон.docx" << false;
+        QTest::newRow("workbook of zeros") << "шаблон.xlsx" << true;
+        QTest::newRow("workbook of 65 MiB") << "шаблон.xlsx" << false;
+    }
+
+    void aTemplatePastItsBoundsIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, zeros);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const bool docx = name.endsWith(QLatin1String(".docx"));
+        Parts parts = docx ? Parts{{"word/document.xml", "<w:document xmlns:w=\"w\"><w:body><w:p><w:r>"
+                                                         "<w:t>@Склад</w:t></w:r></w:p></w:body></w:document>"}}
+                           : workbookParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        QRandomGenerator noise(11);
+        for (int i = 0; i < (zeros ? 40 : 65); ++i) {
+            QByteArray data(1 << 20, '\0');
+            if (!zeros)
+                noise.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+            parts.insert(QStringLiteral("media/part%1.bin").arg(i), data);
+        }
+        const QString path = writeArchive(dir, name, parts);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFileInfo(path).size() < (zeros ? 200 << 10 : 70 << 20));
+        const QByteArray before = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVariantList none;
+        templatefill::FillContext context;
+        context.requestsList = &none;
+        context.paramsViews = QVariantMap{{QStringLiteral("Склад"), QStringLiteral("Основной")}};
+        QString failure;
+        QVERIFY(docx ? !templatefill::fillDocx(path, {}, context, &failure)
+                     : !templatefill::fillXlsx(path, none, context, nullptr, &failure));
+        QVERIFY2(failure.contains(QStringLiteral("(архив не читается)")), qPrintable(failure));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
     }
 
     void aDamagedWorkbookIsRefused()

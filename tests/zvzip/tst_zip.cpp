@@ -60,6 +60,47 @@ void writeRawArchive(const QString &zipPath, const QList<QPair<QString, QByteArr
     zip.close();
 }
 
+// Writes count entries of size zero bytes each, packed as tight as deflate
+// packs them.
+void writeZeros(const QString &zipPath, int count, int size)
+{
+    QuaZip zip(zipPath);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    const QByteArray zeros(size, '\0');
+    for (int i = 0; i < count; ++i) {
+        QuaZipFile file(&zip);
+        QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("part%1.bin").arg(i)), nullptr, 0,
+                          Z_DEFLATED, 9));
+        QCOMPARE(file.write(zeros), qint64(size));
+        file.close();
+    }
+    zip.close();
+}
+
+// The same archive with its one central directory record listed copies
+// times: every copy names the same packed data.
+QByteArray withSharedData(const QByteArray &archive, int copies)
+{
+    const auto u16 = [&archive](int at) { return quint16(quint8(archive[at]) | quint8(archive[at + 1]) << 8); };
+    const auto u32 = [&archive, &u16](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    const auto put = [](QByteArray &to, int at, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to[at + i] = char(value >> (8 * i) & 0xff);
+    };
+    const int end = archive.size() - 22;  // the end record, no comment
+    if (end < 0 || u32(end) != 0x06054b50 || u16(end + 10) != 1)
+        return QByteArray();
+    const int directorySize = int(u32(end + 12));
+    const int directoryOffset = int(u32(end + 16));
+    QByteArray result = archive.left(directoryOffset)
+        + archive.mid(directoryOffset, directorySize).repeated(copies);
+    QByteArray tail = archive.mid(end);
+    put(tail, 8, quint32(copies), 2);
+    put(tail, 10, quint32(copies), 2);
+    put(tail, 12, quint32(directorySize * copies), 4);
+    return result + tail;
+}
+
 QStringList entryNames(const QString &zipPath)
 {
     QuaZip zip(zipPath);
@@ -418,6 +459,93 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 2 entries"));
         QVERIFY(!UnZip::zipDecompress(treePath, outDir, QString(), few));
         QVERIFY(QDir(outDir).isEmpty());
+    }
+    // An archive is bounded as a whole: a thousand entries each just at the
+    // floor of the per-entry ratio check pack a gigabyte into a megabyte
+    // (here sixteen of them: no entry is refused by its own ratio, the
+    // whole archive is), entries that list one packed data many times claim
+    // more than the file holds, and a template may unpack less than an
+    // archive in general.
+    void archivesAreBoundedAsAWhole()
+    {
+        QTemporaryDir work;
+        const UnZip::Limits defaults;
+        const QString many = work.filePath("many.zip");
+        writeZeros(many, 16, int(defaults.ratioFloor));
+        QVERIFY(QFileInfo(many).size() < 64 * 1024);
+        const QString outDir = work.filePath("out/many");
+        for (int run = 0; run < 3; ++run)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("its 16 entries unpack 16777216 bytes from"));
+        QVERIFY(!UnZip::isZipValid(many));
+        QVERIFY(!UnZip::zipDecompress(many, outDir));
+        QVERIFY(!QFileInfo::exists(outDir));
+        QVector<QPair<QString, QByteArray>> files{{"left", "over"}};
+        QVERIFY(!UnZip::readFiles(many, &files));
+        QVERIFY(files.isEmpty());
+        // One entry of that size alone is an ordinary archive.
+        const QString one = work.filePath("one.zip");
+        writeZeros(one, 1, int(defaults.ratioFloor));
+        QVERIFY(UnZip::isZipValid(one));
+
+        // 1 MiB that packs not at all, listed 300 times: 300 MiB, under the
+        // total and the ratio of the whole, from data that is there once.
+        const QString single = work.filePath("single.zip");
+        {
+            QByteArray noise(1 << 20, '\0');
+            quint32 state = 12345;
+            for (char &c : noise) {
+                state = state * 1103515245u + 12345u;
+                c = char(state >> 24);
+            }
+            QuaZip zip(single);
+            QVERIFY(zip.open(QuaZip::mdCreate));
+            QuaZipFile file(&zip);
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo("noise.bin"), nullptr, 0, 0, 0));
+            file.write(noise);
+            file.close();
+            zip.close();
+        }
+        QVERIFY(UnZip::isZipValid(single));
+        QFile in(single);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray original = in.readAll();
+        const QString sharedPath = work.filePath("shared.zip");
+        writeFile(sharedPath, withSharedData(original, 1));
+        QVERIFY(UnZip::isZipValid(sharedPath));
+        writeFile(sharedPath, withSharedData(original, 300));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("claim more packed data than"));
+        QVERIFY(!UnZip::isZipValid(sharedPath));
+
+        // A template: 10,000 entries at most.
+        const QString crowd = work.filePath("crowd.zip");
+        writeZeros(crowd, 10001, 1);
+        QVERIFY(UnZip::readFiles(crowd, &files));
+        QCOMPARE(files.size(), 10001);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 10000 entries"));
+        QVERIFY(!UnZip::readFiles(crowd, &files, UnZip::Limits::forTemplate()));
+        QVERIFY(files.isEmpty());
+    }
+
+    // Folders an extraction made for a target it could not fill are taken
+    // away again; the folders that were there stay.
+    void aFailedExtractionLeavesNoFolders()
+    {
+        QTemporaryDir work;
+        const QString zipPath = work.filePath("damaged.zip");
+        QByteArray big;
+        for (int i = 0; i < 200000; ++i)
+            big.append(char(i * 31 % 251));
+        writeRawArchive(zipPath, {{"data/binary.bin", big}});
+        QFile file(zipPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(32, '\x55'));
+        file.close();
+        QVERIFY(QDir().mkpath(work.filePath("kept")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot unpack entry"));
+        QVERIFY(!UnZip::zipDecompress(zipPath, work.filePath("kept/new/deeper"), QString()));
+        QVERIFY(QFileInfo(work.filePath("kept")).isDir());
+        QVERIFY(!QFileInfo::exists(work.filePath("kept/new")));
     }
 };
 

@@ -2,6 +2,7 @@
 // and making its dictionary in the editing metabase, published to the live
 // one, in one transaction.
 #include "classifierbuilderbusinesslogic.h"
+#include "outsidexml.h"
 
 #include "dbutils.h"
 #include "log.h"
@@ -1171,7 +1172,7 @@ QString ClassifierBuilderBusinessLogic::buildItemTemplate(const ClassifierInfo &
 {
     QDomDocument document;
     QFile base(systemUtils->getTemplatesDir(1) + u("/ЭлементСправочника.gui"));
-    if (!base.open(QIODevice::ReadOnly) || !document.setContent(&base))
+    if (!base.open(QIODevice::ReadOnly) || !OutsideXml::readDocument(&document, base.readAll(), false))
         document.setContent(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><gui version=\"0.1\">"
                                            "<widget class=\"baseDataWindow\" name=\"ФормаЭлементаСправочника\">"
                                            "<container class=\"baseFieldFrame\" name=\"КонтейнерПолейСправочника\"/>"

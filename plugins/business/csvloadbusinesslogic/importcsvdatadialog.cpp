@@ -5,11 +5,11 @@
 #include "csvdataimporter.h"
 #include "objectdatahelper.h"
 #include "objectdataunit.h"
+#include "smallwidgets.h"
 #include "systemutils.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QInputDialog>
 
 namespace {
 
@@ -79,19 +79,7 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     // The file's separator, as the CSV exports ask for it (it may be longer
     // than one character; empty means ";").
     bool ok = false;
-    QString separator;
-    {
-        // Wide enough for its title beside the title bar's buttons (the
-        // input's own width cut it).
-        QInputDialog input(this);
-        input.setWindowTitle(u("Выбор разделителя."));
-        input.setLabelText(u("Введите разделитель"));
-        input.setTextEchoMode(QLineEdit::Normal);
-        input.setTextValue(QStringLiteral(";"));
-        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
-        ok = input.exec() == QDialog::Accepted;
-        separator = input.textValue();
-    }
+    QString separator = askTextWithTitle(this, u("Выбор разделителя."), u("Введите разделитель"), QStringLiteral(";"), &ok);
     if (!ok)
         return;
     if (separator.isEmpty())
@@ -105,9 +93,16 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     // A statement the database refuses during the import (a duplicate
     // value, a trigger's refusal) would show its own box, followed by the
     // import's: its box is kept back while the import runs, and its reason
-    // goes into the one box the import shows.
+    // goes into the one box the import shows. Afterwards the messages are
+    // as they were before: shown or kept, the message kept before put back
+    // (a caller that keeps them still has its own), and the import's boxes
+    // follow that.
     SystemUtils::LastErrorMessage kept;
+    SystemUtils::LastErrorMessage keptBefore;
+    bool showingBefore = true;
     if (systemUtils) {
+        showingBefore = systemUtils->getShowErrorMessages();
+        keptBefore = systemUtils->getLastErrorMessage();
         systemUtils->setShowErrorMessages(false);
         // Clears the message kept from before.
         systemUtils->showErrorMessage(QString(), QString(), QString(), QString(), 0, 3);
@@ -115,7 +110,9 @@ void ImportCsvDataDialog::on_pbImport_clicked()
     importer.import(regulation, fileName);
     if (systemUtils) {
         kept = systemUtils->getLastErrorMessage();
-        systemUtils->setShowErrorMessages(true);
+        systemUtils->showErrorMessage(keptBefore.text, keptBefore.informativeText, keptBefore.detailedText,
+                                      keptBefore.title, keptBefore.autoCloseTime, 3);
+        systemUtils->setShowErrorMessages(showingBefore);
         systemUtils->hideWaitDialog(QString(), true);
     }
     const QString reason = kept.informativeText.isEmpty() ? kept.text : kept.informativeText;

@@ -4,11 +4,11 @@
 #include "csvchoice.h"
 #include "csvdataexporter.h"
 #include "objectproperty.h"
+#include "smallwidgets.h"
 #include "systemutils.h"
 
 #include <QDateTime>
 #include <QFileDialog>
-#include <QInputDialog>
 
 namespace {
 
@@ -78,19 +78,7 @@ void EntityCsvProcedureBusinessLogic::executeOperation(const QString &operation,
     if (systemUtils)
         systemUtils->setLastFileName(fileName);
     bool ok = false;
-    QString separator;
-    {
-        // Wide enough for its title beside the title bar's buttons (the
-        // input's own width cut it).
-        QInputDialog input(nullptr);
-        input.setWindowTitle(u("Выбор разделителя."));
-        input.setLabelText(u("Введите разделитель"));
-        input.setTextEchoMode(QLineEdit::Normal);
-        input.setTextValue(QStringLiteral(";"));
-        input.setMinimumWidth(input.fontMetrics().horizontalAdvance(input.windowTitle()) + 160);
-        ok = input.exec() == QDialog::Accepted;
-        separator = input.textValue();
-    }
+    QString separator = askTextWithTitle(nullptr, u("Выбор разделителя."), u("Введите разделитель"), QStringLiteral(";"), &ok);
     if (!ok)
         return;
     if (separator.isEmpty())

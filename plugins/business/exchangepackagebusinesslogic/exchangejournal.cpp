@@ -1,5 +1,6 @@
 // The rows the exchange procedure writes into the exchange journal.
 #include "exchangejournal.h"
+#include "outsidexml.h"
 
 #include "exchangepackage.h"
 #include "dbtable.h"
@@ -77,11 +78,13 @@ QVariantMap readParameters(const QDomElement &parent)
     return parameters;
 }
 
+// A row's text is a field of the journal's table, so whatever wrote it, it
+// is read as text from outside.
 bool readDocument(const QString &text, QDomDocument *document)
 {
     QString flat = text;
     flat.remove(QLatin1Char('\n'));
-    return !flat.isEmpty() && document->setContent(flat);
+    return !flat.isEmpty() && OutsideXml::readDocument(document, flat, false);
 }
 
 // The one statement of every journal row. "Наименование" holds 150

@@ -98,6 +98,7 @@ PreparedFiles prepareFiles(const QString &path, const QString &tmpDir)
         return prepared;
     }
     if (!UnZip::zipDecompress(path, directory, QString())) {
+        QDir(directory).removeRecursively();
         prepared.error = QStringLiteral("Ошибка разархивирования файла %1.").arg(path);
         return prepared;
     }

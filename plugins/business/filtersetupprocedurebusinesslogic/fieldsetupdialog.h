@@ -135,7 +135,11 @@ inline ObjectWidget *partOf(ObjectWidget *dialog, const QString &name)
                   : nullptr;
 }
 
-inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
+// The tree of a dialog, its hidden columns kept out of sight. A row with a
+// tick is made one the user ticks, unless rowsGiveCheckable: then the rows'
+// own flags say which rows the user may tick (the displayed-fields rows of
+// a table: a field the user may not untick keeps its tick).
+inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name, bool rowsGiveCheckable = false)
 {
     ObjectWidget *part = partOf(dialog, name);
     QWidget *widget = part ? part->getWidget() : nullptr;
@@ -144,6 +148,8 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
     auto *tree = qobject_cast<QTreeWidget *>(widget);
     if (!tree)
         tree = widget->findChild<QTreeWidget *>();
+    if (tree && rowsGiveCheckable)
+        tree->setProperty("fieldSetupRowsGiveCheckable", true);
     if (tree && !tree->property("fieldSetupTree").toBool()) {
         // The display order and the visibility marker stay in the rows,
         // out of sight, whenever the tree takes its columns.
@@ -156,7 +162,8 @@ inline QTreeWidget *treeOf(ObjectWidget *dialog, const QString &name)
             // with its placeholder waits closed until the user opens it.
             for (QTreeWidgetItemIterator it(tree); *it; ++it) {
                 QTreeWidgetItem *item = *it;
-                if (!item->data(0, Qt::CheckStateRole).isNull() && !(item->flags() & Qt::ItemIsUserCheckable))
+                if (!tree->property("fieldSetupRowsGiveCheckable").toBool()
+                    && !item->data(0, Qt::CheckStateRole).isNull() && !(item->flags() & Qt::ItemIsUserCheckable))
                     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 if (item->childCount() == 1
                     && item->child(0)->data(0, Qt::UserRole + 70).toString().startsWith(QLatin1String("dummy_")))

@@ -80,6 +80,18 @@ FullTextFindProcedureBusinessLogic::FullTextFindProcedureBusinessLogic(const Obj
 void FullTextFindProcedureBusinessLogic::executeOperation(const QString &operation,
                                                           const ObjectPropertyList &properties)
 {
+    // Opening the search (the project's own form, the script's answer or
+    // the window) runs under a wait dialog that may be cancelled and does
+    // not hold the screen; it is closed however the operation ends.
+    if (systemUtils)
+        systemUtils->showWaitDialog(true, false);
+    struct WaitDialogCloser {
+        ~WaitDialogCloser()
+        {
+            if (systemUtils)
+                systemUtils->hideWaitDialog(QString(), true);
+        }
+    } closeWaitDialog;
     const QVariant modalValue = zvsearch::propertyValue(properties, QStringLiteral("modal"));
     if (modalValue.isValid())
         modal = modalValue.toBool();

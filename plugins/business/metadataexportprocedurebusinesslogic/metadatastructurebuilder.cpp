@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <memory>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -89,46 +90,105 @@ bool isTablePurpose(const QString &purpose)
            || purpose == QLatin1String("function_table");
 }
 
+// The look of the cells of one kind of row, shared by them.
+struct CellLook
+{
+    QVariant font;
+    QVariant background;
+    QVariant foreground;
+    QVariant sizeHint; // the first column's only
+};
+
+// A cell of the export: its text and its row's look are held by the cell
+// instead of as item data, where an entry each (made, copied and freed for
+// every cell) was most of a row's cost. A value set on the item afterwards
+// wins, as set data does on any item; the look's roles are read through
+// data() (QStandardItemModel::itemData lists only the values set).
+class ExportCell : public QStandardItem
+{
+public:
+    ExportCell(const QString &text, QSharedPointer<const CellLook> look) : cellText(text), look(std::move(look)) {}
+
+    QVariant data(int role) const override
+    {
+        QVariant value = QStandardItem::data(role);
+        if (value.isValid())
+            return value;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return cellText;
+        case Qt::FontRole:
+            return look->font;
+        case Qt::BackgroundRole:
+            return look->background;
+        case Qt::ForegroundRole:
+            return look->foreground;
+        case Qt::SizeHintRole:
+            return look->sizeHint;
+        default:
+            return value;
+        }
+    }
+
+    QStandardItem *clone() const override { return new ExportCell(*this); }
+
+private:
+    ExportCell(const ExportCell &other) = default;
+
+    QString cellText;
+    QSharedPointer<const CellLook> look;
+};
+
 // The metabase rows of objects of one purpose in one statement, each value
 // as the object's own meta data unit reads it (the select of
-// metarecordselect.h with the ids listed): by object id, then field meta
-// alias; the last member's column gives a complex field's value.
-QHash<quint64, QHash<QString, QVariant>> readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields,
-                                                       const QList<quint64> &ids)
+// metarecordselect.h with the ids listed): by object id, the values in the
+// order of the fields given (an invalid value for a field without a
+// column); the last member's column gives a complex field's value. The
+// rows come in the compact form and are read by position.
+void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const QList<quint64> &ids,
+                   QHash<quint64, QVector<QVariant>> &rows)
 {
-    QHash<quint64, QHash<QString, QVariant>> rows;
     if (ids.isEmpty() || fields.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
-        return rows;
+        return;
     const DataHelper::DataUnit dataUnit = dataHelper->findDataUnit(purpose);
     if (dataUnit.selectQuery.isEmpty())
-        return rows;
+        return;
     const QString idColumn = QStringLiteral("zv_meta_record_id");
     MetaRecordSelect select = metaRecordSelect(fields);
     select.selectList.prepend(QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn));
     select.columnNames.prepend(idColumn);
-    QStringList idTexts;
-    idTexts.reserve(ids.size());
-    for (quint64 id : ids)
-        idTexts.append(QString::number(id));
-    const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idTexts.join(QStringLiteral(", "))));
+    QString idList;
+    idList.reserve(ids.size() * 8);
+    for (quint64 id : ids) {
+        if (!idList.isEmpty())
+            idList += QLatin1String(", ");
+        idList += QString::number(id);
+    }
+    const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idList));
+    QueryExecutor::QueryParams params(2, select.columnNames);
+    params.compactRows = true;
     const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, QueryExecutor::QueryParams(2, select.columnNames), true, QueryBindValueList(),
-                                 QueryBindValueList(), true, false, DBUtils::defaultConnectionName);
-    QStringList columns;
+        queryExecutor->execQuery(text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
+                                 DBUtils::defaultConnectionName);
+    // The position of each field's column in the answer (-1: none).
+    QVector<int> columns;
+    columns.reserve(fields.size());
     for (int f = 0; f < fields.size(); ++f) {
         const QList<FieldInfo> &members = select.membersOfFields.at(f);
         columns << (fields.at(f).fieldName.isEmpty() || members.isEmpty()
-                        ? QString()
-                        : QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1));
+                        ? -1
+                        : select.columnNames.indexOf(
+                              QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1)));
     }
+    const int idPosition = select.columnNames.indexOf(idColumn);
     for (const QVariant &record : result.records) {
-        QHash<QString, QVariant> &row = rows[result.getRecordValue(idColumn, record).toULongLong()];
-        for (int f = 0; f < fields.size(); ++f) {
-            if (!columns.at(f).isEmpty())
-                row.insert(fields.at(f).fieldMetaAlias, result.getRecordValue(columns.at(f), record));
-        }
+        QVector<QVariant> values(fields.size());
+        for (int f = 0; f < fields.size(); ++f)
+            if (columns.at(f) >= 0)
+                values[f] = result.getRecordValue(columns.at(f), record);
+        rows.insert(result.getRecordValue(idPosition, record).toULongLong(), values);
     }
-    return rows;
 }
 
 } // namespace
@@ -349,7 +409,16 @@ bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringL
 {
     if (allowed.contains(purpose) || purpose == QLatin1String("subsystem"))
         return true;
-    const QString key = purpose + QLatin1Char('|') + allowed.join(QLatin1Char(','));
+    // The lists of allowed purposes are few (a child's is its parent's):
+    // each is known by its number, found at once when it is the last one.
+    if (lastAllowed < 0 || !(allowedLists.at(lastAllowed).isSharedWith(allowed) || allowedLists.at(lastAllowed) == allowed)) {
+        lastAllowed = allowedLists.indexOf(allowed);
+        if (lastAllowed < 0) {
+            allowedLists.append(allowed);
+            lastAllowed = allowedLists.size() - 1;
+        }
+    }
+    const QPair<QString, int> key(purpose, lastAllowed);
     const auto known = leadsToRowCache.constFind(key);
     if (known != leadsToRowCache.constEnd())
         return known.value();
@@ -393,30 +462,35 @@ void MetadataStructureBuilder::readRecords()
             objects[row.purpose].append(row.objectId);
         }
     }
-    constexpr int slice = 500;
+    // Slices of a few thousand ids: a statement each, where slices of 500
+    // made the statement's round trips a good part of the read.
+    constexpr int slice = 5000;
     for (const QString &purpose : qAsConst(purposes)) {
         QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectInfo(purpose), QStringList(), QStringList());
         std::stable_sort(fields.begin(), fields.end(), FieldInfo::lessThenByOrder);
-        QStringList order;
-        QList<FieldInfo> shown; // only the fields the export shows
+        // Only the fields the export shows, each alias once: where two
+        // name the same one, the later one wins (and takes the later
+        // place), as it did reading a row's fields in turn.
+        QList<FieldInfo> shown;
         for (const FieldInfo &field : qAsConst(fields)) {
-            if (wanted.contains(field.fieldMetaAlias)) {
-                order.removeAll(field.fieldMetaAlias);
-                order << field.fieldMetaAlias;
-                shown << field;
-            }
+            if (!wanted.contains(field.fieldMetaAlias))
+                continue;
+            for (int i = shown.size() - 1; i >= 0; --i)
+                if (shown.at(i).fieldMetaAlias == field.fieldMetaAlias)
+                    shown.removeAt(i);
+            shown << field;
         }
+        QStringList order;
+        for (const FieldInfo &field : qAsConst(shown))
+            order << field.fieldMetaAlias;
         recordFields.insert(purpose, order);
         if (order.isEmpty())
             continue;
         const QList<quint64> &list = objects.value(purpose);
-        QHash<quint64, QHash<QString, QVariant>> &rows = records[purpose];
-        for (int first = 0; first < list.size(); first += slice) {
-            const QHash<quint64, QHash<QString, QVariant>> read =
-                readRecordsOf(purpose, shown, list.mid(first, slice));
-            for (auto it = read.constBegin(); it != read.constEnd(); ++it)
-                rows.insert(it.key(), it.value());
-        }
+        QHash<quint64, QVector<QVariant>> &rows = records[purpose];
+        rows.reserve(list.size());
+        for (int first = 0; first < list.size(); first += slice)
+            readRecordsOf(purpose, shown, list.mid(first, slice), rows);
     }
 }
 
@@ -430,36 +504,74 @@ void MetadataStructureBuilder::makeRows()
     static const QString formulaKey = u("ФормулаВычисляемогоПоля");
     static const QString nameKey = u("Имя");
     static const QString typeKey = u("ТипДанных");
-    // A cell of each look, copied for every cell of that look.
-    QHash<QString, QSharedPointer<QStandardItem>> looks;
+    // Per purpose, where each text is in its rows' values (-1: not read);
+    // of the two alias fields the later one in the order wins.
+    struct Positions
+    {
+        int schema = -1, alias = -1, formula = -1, name = -1, type = -1;
+    };
+    QHash<QString, Positions> positions;
+    for (auto it = recordFields.cbegin(); it != recordFields.cend(); ++it) {
+        Positions p;
+        for (int i = 0; i < it.value().size(); ++i) {
+            const QString &key = it.value().at(i);
+            if (key == schemaKey)
+                p.schema = i;
+            else if (key == aliasKey || key == otherAliasKey)
+                p.alias = i;
+            else if (key == formulaKey)
+                p.formula = i;
+            else if (key == nameKey)
+                p.name = i;
+            else if (key == typeKey)
+                p.type = i;
+        }
+        positions.insert(it.key(), p);
+    }
+    // The looks of the first column (with its height) and of the others.
+    struct Look
+    {
+        QSharedPointer<const CellLook> first;
+        QSharedPointer<const CellLook> other;
+    };
+    QHash<QString, Look> looks;
     QList<QStandardItem *> made;
     made.reserve(pending.size());
+    // The rows of the top level, added to the model once their trees are
+    // made: a row added below an item of no model yet costs no signals.
+    QList<QList<QStandardItem *>> topRows;
+    const QString connection = DBUtils::defaultConnectionName;
+    const QVector<QVariant> noValues;
     for (const PendingRow &pendingRow : qAsConst(pending)) {
         const QString &purpose = pendingRow.purpose;
         QString schema, alias, formula, name, fieldType, dbType;
-        const QHash<QString, QVariant> record = records.value(purpose).value(pendingRow.objectId);
-        const QStringList &keys = recordFields[purpose];
-        const bool hasName = keys.contains(nameKey) && record.contains(nameKey);
-        for (const QString &key : keys) {
-            const QVariant field = record.value(key);
-            const QString value = field.toString();
-            if (key == schemaKey)
-                schema = value;
-            else if (key == aliasKey || key == otherAliasKey)
-                alias = value;
-            else if (key == formulaKey)
-                formula = value;
-            else if (key == nameKey)
-                name = value;
-            else if (key == typeKey) {
-                const quint64 typeId = quint64(field.toLongLong());
-                if (!typeNames.contains(typeId)) {
-                    typeNames.insert(typeId, getTypeNames(typeId));
-                    ++typeLookupCount;
-                }
-                fieldType = typeNames.value(typeId).value(0);
-                dbType = typeNames.value(typeId).value(1);
+        const auto purposeRecords = records.constFind(purpose);
+        const QVector<QVariant> *values = &noValues;
+        if (purposeRecords != records.constEnd()) {
+            const auto record = purposeRecords->constFind(pendingRow.objectId);
+            if (record != purposeRecords->constEnd())
+                values = &record.value();
+        }
+        const Positions p = positions.value(purpose);
+        const auto text = [values](int position) {
+            return position >= 0 ? values->value(position).toString() : QString();
+        };
+        schema = text(p.schema);
+        alias = text(p.alias);
+        formula = text(p.formula);
+        name = text(p.name);
+        // The record's name, when its purpose reads one and the record was
+        // read.
+        const bool hasName = p.name >= 0 && !values->isEmpty();
+        if (p.type >= 0) {
+            const quint64 typeId = quint64(values->value(p.type).toLongLong());
+            auto type = typeNames.constFind(typeId);
+            if (type == typeNames.constEnd()) {
+                type = typeNames.insert(typeId, getTypeNames(typeId));
+                ++typeLookupCount;
             }
+            fieldType = type.value().value(0);
+            dbType = type.value().value(1);
         }
         const RowKind *kind = rowKind(purpose);
         if (kind && *kind->fieldType) {
@@ -467,7 +579,6 @@ void MetadataStructureBuilder::makeRows()
             dbType = u(kind->dbType);
         }
         const ObjectInfo plain(purpose, pendingRow.objectId, 0);
-        const QString connection = DBUtils::defaultConnectionName;
         const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
         QString dbName = name;
         if (isTablePurpose(purpose)) {
@@ -499,32 +610,33 @@ void MetadataStructureBuilder::makeRows()
         }
         foreground = QBrush(Qt::black);
 
-        const QStringList texts{kind ? u(kind->caption) : QString(), caption, dbName, alias, description, entity,
-                                fieldType, dbType, formula};
+        const QString texts[] = {kind ? u(kind->caption) : QString(), caption, dbName, alias, description, entity,
+                                 fieldType, dbType, formula};
         const QString lookKey = QString::number(int(background.style())) + background.color().name(QColor::HexArgb)
                                 + QString::number(font.italic());
-        QSharedPointer<QStandardItem> &look = looks[lookKey];
-        if (!look) {
-            look.reset(new QStandardItem());
-            look->setFont(font);
-            look->setBackground(background);
-            look->setForeground(foreground);
+        Look &look = looks[lookKey];
+        if (!look.first) {
+            auto other = QSharedPointer<CellLook>::create();
+            other->font = font;
+            other->background = background;
+            other->foreground = foreground;
+            auto first = QSharedPointer<CellLook>::create(*other);
+            first->sizeHint = QSize(-1, 17);
+            look.first = first;
+            look.other = other;
         }
         QList<QStandardItem *> row;
-        row.reserve(texts.size());
-        for (int column = 0; column < texts.size(); ++column) {
-            QStandardItem *item = look->clone();
-            item->setText(texts.at(column));
-            if (column == 0)
-                item->setSizeHint(QSize(-1, 17));
-            row << item;
-        }
+        row.reserve(int(sizeof(texts) / sizeof(texts[0])));
+        for (const QString &cell : texts)
+            row << new ExportCell(cell, row.isEmpty() ? look.first : look.other);
         QStandardItem *parent = pendingRow.parent >= 0 ? made.at(pendingRow.parent) : nullptr;
         if (parent)
-            parent->insertRow(parent->rowCount(), row);
+            parent->appendRow(row);
         else
-            model->appendRow(row);
+            topRows.append(row);
         ++rowCount;
         made.append(row.first());
     }
+    for (const QList<QStandardItem *> &row : qAsConst(topRows))
+        model->appendRow(row);
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QVector>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -69,11 +70,13 @@ private:
     QList<WalkNode> nodes;
     QList<int> roots;
     QList<PendingRow> pending;
-    // Per purpose, the metabase rows by object id and the order of the
-    // fields the export takes from them.
-    QHash<QString, QHash<quint64, QHash<QString, QVariant>>> records;
+    // Per purpose, the metabase rows by object id (the values in the order
+    // of the purpose's fields below) and the fields the export takes.
+    QHash<QString, QHash<quint64, QVector<QVariant>>> records;
     QHash<QString, QStringList> recordFields;
-    QHash<QString, bool> leadsToRowCache;
+    QHash<QPair<QString, int>, bool> leadsToRowCache; // by purpose and allowed list
+    QList<QStringList> allowedLists;
+    int lastAllowed = -1;
 
     QSharedPointer<ModuleFilter> filter;
     QStandardItemModel *model = nullptr;

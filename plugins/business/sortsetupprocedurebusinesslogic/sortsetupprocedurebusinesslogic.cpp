@@ -69,14 +69,16 @@ void SortSetupProcedureBusinessLogic::executeOperation(const QString &operation,
     QList<FieldInfo> displayed;
     if (fieldsHelper) {
         const QList<FieldInfo> tableFields = fieldsHelper->getFields();
-        const QList<FieldInfo> tableGroups =
-            zvsortrows::usedGroups(fieldsHelper->getFieldGroups(),
-                                   zvsortrows::emptyFieldGroups(tableFields, fieldsHelper->getFieldGroups()));
+        // The empty groups are those of the table's own groups: a shown
+        // group that holds its fields through a hidden subgroup is no
+        // empty group.
+        const QStringList empty = zvsortrows::emptyFieldGroups(tableFields, fieldsHelper->getFieldGroups());
+        const QList<FieldInfo> tableGroups = zvsortrows::usedGroups(fieldsHelper->getFieldGroups(), empty);
         displayed = fieldsHelper->getDisplayedFields(fieldsHelper->getSetting(), tableFields, tableGroups, true,
                                                      QString());
-        QList<FieldInfo> shownGroups = fieldsHelper->getDisplayedFieldGroups(fieldsHelper->getSetting(), tableFields,
-                                                                            tableGroups, true, QString());
-        displayed << zvsortrows::usedGroups(shownGroups, zvsortrows::emptyFieldGroups(tableFields, shownGroups));
+        const QList<FieldInfo> shownGroups = fieldsHelper->getDisplayedFieldGroups(
+            fieldsHelper->getSetting(), tableFields, tableGroups, true, QString());
+        displayed << zvsortrows::usedGroups(shownGroups, empty);
     }
     const QList<FieldInfo> entries = zvsortrows::fieldsWithDisplayedOrder(fields, groups, displayed);
 

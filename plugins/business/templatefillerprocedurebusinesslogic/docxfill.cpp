@@ -197,7 +197,7 @@ struct Docx
 
     bool load(const QString &fileName, QString *failure)
     {
-        if (!UnZip::readFiles(fileName, &files)) {
+        if (!UnZip::readFiles(fileName, &files, UnZip::Limits::forTemplate())) {
             if (failure)
                 *failure = QStringLiteral("файл %1 не является документом docx (архив не читается)").arg(fileName);
             return false;

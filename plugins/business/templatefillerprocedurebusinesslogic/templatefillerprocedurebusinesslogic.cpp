@@ -20,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -594,6 +595,18 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
         return;
     }
     objectDataHelper->updateFileLastUsageTime(uploadId);
+    // Until the document is written, what lies under its name is the
+    // template's copy: a run that stops (a template refused, a request that
+    // fails) leaves nothing there.
+    struct Unfinished
+    {
+        QString path;
+        ~Unfinished()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } unfinished{fileName};
 
     // Every child request names a request above it.
     for (const QVariant &element : qAsConst(requestsList)) {
@@ -647,6 +660,7 @@ void TemplateFillerProcedureBusinessLogic::createTemplate(int role, QVariant set
         fail(QStringLiteral("Выгрузка данного типа шаблона не поддерживается."));
         return;
     }
+    unfinished.path.clear();
     writtenFileName = fileName;
     ZV_LOG(Log::Messages) << "TemplateFillerProcedureBusinessLogic::written" << fileName;
     systemUtils->hideWaitDialog(QString(), true);

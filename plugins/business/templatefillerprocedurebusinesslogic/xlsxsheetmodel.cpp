@@ -819,7 +819,7 @@ bool XlsxSheetModel::load(const QString &fileName, QString *error)
         return false;
     };
     files.clear();
-    if (!UnZip::readFiles(fileName, &files))
+    if (!UnZip::readFiles(fileName, &files, UnZip::Limits::forTemplate()))
         return fail(QStringLiteral("файл %1 не является книгой xlsx (архив не читается)").arg(fileName));
     // Every part read here comes from outside: it passes the outside-XML
     // rules (no DTD at all, as package parts never carry one; bounded

@@ -122,7 +122,9 @@ void VisibleFieldsSetupProcedureBusinessLogic::executeOperation(const QString &o
         connect(up, &QAbstractButton::clicked, this, [dialog] { moveCurrent(dialog, -1); });
     if (QAbstractButton *down = buttonOf(dialog, text("КнопкаВнизПоля")))
         connect(down, &QAbstractButton::clicked, this, [dialog] { moveCurrent(dialog, 1); });
-    treeOf(dialog, text(treeName));
+    // The rows say who may tick what: in a table a field with "ch" false
+    // keeps its tick.
+    treeOf(dialog, text(treeName), true);
     refreshAndShow(dialog);
 }
 

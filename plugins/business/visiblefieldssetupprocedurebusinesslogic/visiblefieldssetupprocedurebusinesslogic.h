@@ -15,7 +15,9 @@
 // The procedure "displayedTableFields": the dialog
 // "SelectDisplayedFieldsDialog" lists the table's fields and groups in its
 // tree "ДеревоПолей", the displayed ones first in their order and ticked,
-// the table's frozen columns disabled. The dialog asks through its
+// the table's frozen columns disabled. Rows are dragged in the tree (for a
+// table only within their own group) or moved with "Вверх"/"Вниз", and
+// the order of the tree is what a save stores. The dialog asks through its
 // userSignal: role 0 with {"items": its tree's items, "needCloseDialog"}
 // stores the ticks and order (settings kinds 2 and 1 of the current user)
 // and is answered by afterSave {"needCloseDialog", "saved"}; role 1 deletes

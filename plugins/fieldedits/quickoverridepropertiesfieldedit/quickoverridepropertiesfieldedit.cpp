@@ -41,6 +41,26 @@ QVariantMap nameEntry(const QString &name)
     return property.toFieldInfo().toMap();
 }
 
+// The object's own children in their order, a child gone since it was
+// listed kept as a null entry (it still takes its place in the numbering);
+// one listed there but parented elsewhere (adopted for showing) is not its own.
+QList<ObjectBasePointer> ownChildren(const ObjectBase *object)
+{
+    QList<ObjectBasePointer> children;
+    for (const ObjectBasePointer &child : object->getOwnChildObjects())
+        if (!child || child->getParentObject() == object)
+            children.append(child);
+    return children;
+}
+
+// The rows of a large component take a while: the wait dialog is kept
+// drawn (and the events served) after every property and every child.
+void keepWaitDialogAlive()
+{
+    if (systemUtils)
+        systemUtils->refreshWaitDialog(-1, true);
+}
+
 } // namespace
 
 QuickOverridePropertiesFieldEdit::QuickOverridePropertiesFieldEdit(const FieldInfo &fieldInfo,
@@ -176,13 +196,11 @@ QVariantList QuickOverridePropertiesFieldEdit::getChildObjectsRows()
         return rows;
     }
     quint64 counter = 1;
-    for (const ObjectBasePointer &child : component->getChildObjects())
-        if (child && child->getParentObject() == component) {
-            getObjectRows(child.data(), QString(), true, counter, rows);
-            // The wait dialog stays alive through a large component.
-            if (systemUtils)
-                systemUtils->refreshWaitDialog(-1, true);
-        }
+    for (const ObjectBasePointer &child : ownChildren(component)) {
+        getObjectRows(child.data(), QString(), true, counter, rows);
+        // The wait dialog stays alive through a large component.
+        keepWaitDialogAlive();
+    }
     if (objectGuiHelper)
         objectGuiHelper->deleteObject(component);
     return rows;
@@ -195,6 +213,9 @@ void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const Q
     // so that no group carries the number of a row.
     if (firstLevel)
         ++counter;
+    // A child gone since its parent listed it still took its number above.
+    if (!object)
+        return;
     const QString ownName = object->getObjectName();
     const QString path = parentPath.isEmpty() ? ownName : QStringLiteral("%1.%2").arg(parentPath, ownName);
     const QVariantMap overrides = valueMap.value(objectPropertiesKey).toMap().value(path).toMap();
@@ -213,6 +234,7 @@ void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const Q
         p.insert(QStringLiteral("isFastOverloadedProperty"), overridden);
         entry.insert(QStringLiteral("p"), p);
         shown.append(entry);
+        keepWaitDialogAlive();
     }
     QVariantMap templates = templatePropertiesMap.value(objectPropertiesKey).toMap();
     templates.insert(path, templateList);
@@ -237,9 +259,7 @@ void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const Q
     // nested composite component keeps its children to its own overrides.
     QList<ObjectBasePointer> children;
     if (object->getObjectClassAlias() != QStringLiteral("СоставнойКомпонент"))
-        for (const ObjectBasePointer &child : object->getChildObjects())
-            if (child && child->getParentObject() == object)
-                children.append(child);
+        children = ownChildren(object);
     row.insert(QStringLiteral("isGroup"), !children.isEmpty());
     row.insert(QStringLiteral("autoGroup"), firstLevel);
     if (firstLevel) {
@@ -252,8 +272,10 @@ void QuickOverridePropertiesFieldEdit::getObjectRows(ObjectBase *object, const Q
     row.insert(QStringLiteral("isEnabled"), true);
     row.insert(QStringLiteral("columns"), QVariantList{columnEntry});
     rows.append(row);
-    for (const ObjectBasePointer &child : children)
+    for (const ObjectBasePointer &child : children) {
         getObjectRows(child.data(), path, false, counter, rows);
+        keepWaitDialogAlive();
+    }
 }
 
 QVariantList QuickOverridePropertiesFieldEdit::markedRows()

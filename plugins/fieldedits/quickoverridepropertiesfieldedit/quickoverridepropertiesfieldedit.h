@@ -52,6 +52,9 @@ protected slots:
     void clearButtonSlot() override;
 
 private:
+    // The rows of one object and its descendants; a null object (a child
+    // gone since it was listed) gives none but, at the first level, still
+    // takes its numbers.
     void getObjectRows(ObjectBase *object, const QString &parentPath, bool firstLevel, quint64 &counter,
                        QVariantList &rows);
 

@@ -52,7 +52,7 @@ void CustomTreeWidget::startDrag(Qt::DropActions supportedActions)
         for (int i = 0; i < countBefore; ++i)
             aliasesBefore << topLevelItem(i)->text(AliasColumn);
     }
-    QAbstractItemView::startDrag(supportedActions);
+    AdvancedTreeWidget::startDrag(supportedActions);
     emit trashBoxVisibleChanged(false);
     if (!current)
         return;

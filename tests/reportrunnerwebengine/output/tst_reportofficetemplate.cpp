@@ -9,9 +9,12 @@
 
 #include "systemutils.h"
 #include "unzip.h"
+#include "zip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -242,6 +245,62 @@ private slots:
                                            tmp.filePath("never.docx"));
         QVERIFY(seen.endsWith("/Шаблон.docx") && !seen.contains(".."));
         QVERIFY(!QFileInfo::exists(tmp.filePath("never.docx")));
+    }
+
+    // A template past the bounds of a template's archive is refused before
+    // it is unpacked (the first shape cost every run of the report a
+    // gigabyte and ended it with bad_alloc), and the run's folders go with
+    // the refusal: neither the stored copy nor the work folder is left.
+    void aTemplatePastItsBoundsLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("40 parts of zeros") << "zeros.docx";
+        QTest::newRow("65 MiB") << "large.docx";
+    }
+
+    void aTemplatePastItsBoundsLeavesNothing()
+    {
+        QFETCH(QString, name);
+        // 40 parts of 1 MiB of zeros (no part past the ratio of one entry,
+        // the whole archive a thousand to one), or 65 parts of 1 MiB that do
+        // not pack (65 MiB, more than a template holds).
+        const bool zeros = name == "zeros.docx";
+        QVector<QPair<QString, QByteArray>> parts{
+            {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                  "<w:body><w:p><w:r><w:t>#Итоги.Код</w:t></w:r></w:p></w:body></w:document>"}};
+        QRandomGenerator noise(5);
+        for (int i = 0; i < (zeros ? 40 : 65); ++i) {
+            QByteArray data(1 << 20, '\0');
+            if (!zeros)
+                noise.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+            parts.append({QStringLiteral("word/media/part%1.bin").arg(i), data});
+        }
+        const QString path = tmp.filePath(name);
+        QVERIFY(Zip::writeFiles(path, parts));
+        QVERIFY(QFileInfo(path).size() < (zeros ? 200 * 1024 : 70 << 20));
+        const QDir base(systemUtils->getTmpDir(true));
+        const auto left = [&base] {
+            return base.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        const QStringList before = left();
+
+        const QString target = tmp.filePath("refused.docx");
+        QString error;
+        QVERIFY(!ReportOfficeTemplate::fill(path, ReportOfficeTemplate::Docx, rows, target, &error));
+        QCOMPARE(error, QStringLiteral("Ошибка распаковки файла отчета"));
+        QCOMPARE(left(), before);
+
+        const QMap<QString, QString> queries{{"Итоги", "ВЫБРАТЬ 2"}};
+        auto query = [](const QString &alias, const QString &) {
+            return QVariantMap{{alias, QVariantMap{{"views", QVariantList{rows.value(alias)}}}}};
+        };
+        auto save = [&path](const QString &copy) { return QFile::copy(path, copy); };
+        QVERIFY(!ReportOfficeTemplate::exportReport("Шаблон.docx", 80, queries, save, query, target));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.at(0).startsWith("Ошибка подготовки отчета|Ошибка распаковки файла отчета|"),
+                 qPrintable(errors.at(0)));
+        QCOMPARE(left(), before);
+        QVERIFY(!QFileInfo::exists(target));
     }
 };
 

@@ -70,8 +70,9 @@ private slots:
             next.show();
             zvcontroller::applyWindowGeometry(&next, stored, false);
             QVERIFY(settled(&next));
-            QCOMPARE(next.frameGeometry().topLeft(), frame);
-            QCOMPARE(next.size(), QSize(600, 400));
+            // The manager's configure events may come in later on a busy machine.
+            QTRY_COMPARE_WITH_TIMEOUT(next.size(), QSize(600, 400), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(next.frameGeometry().topLeft(), frame, 10000);
             if (start == 5)
                 zvwindowtest::saveScreenshot(next.grab().toImage(), QStringLiteral("windowplace-restarted"));
             stored = zvcontroller::windowGeometry(&next);
@@ -101,7 +102,7 @@ private slots:
         zvcontroller::applyWindowGeometry(&window, place, false);
         QVERIFY(settled(&window));
         const QRect room = screenRoom();
-        QVERIFY2(room.contains(window.frameGeometry()),
+        QTRY_VERIFY2_WITH_TIMEOUT(room.contains(window.frameGeometry()),
                  qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5,%6 %7x%8")
                                 .arg(window.frameGeometry().x())
                                 .arg(window.frameGeometry().y())
@@ -110,7 +111,8 @@ private slots:
                                 .arg(room.x())
                                 .arg(room.y())
                                 .arg(room.width())
-                                .arg(room.height())));
+                                .arg(room.height())),
+                                  10000);
     }
 
     // A place on the screen stays as it was.
@@ -120,7 +122,7 @@ private slots:
         window.show();
         zvcontroller::applyWindowGeometry(&window, entry(120, 90, 500, 300), false);
         QVERIFY(settled(&window));
-        QCOMPARE(window.frameGeometry().topLeft(), QPoint(120, 90));
+        QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().topLeft(), QPoint(120, 90), 10000);
     }
 };
 

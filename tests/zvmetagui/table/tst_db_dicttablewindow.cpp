@@ -1515,14 +1515,15 @@ private slots:
         guiLogicHelper->deleteGuiLogics();
     }
 
-    // The list window keeps its size and position: moved and resized,
-    // closed and opened again it stands where it was left.
+    // The list window keeps its size and position: moved and resized (on
+    // the screen: a place partly off it is pulled back whole), closed and
+    // opened again it stands where it was left.
     void listWindowKeepsItsPlace()
     {
         DictTableWindow *window = openStores();
         QVERIFY(window);
         QWidget *top = window->getWidget()->window();
-        top->setGeometry(QRect(140, 120, 760, 430));
+        top->setGeometry(QRect(40, 60, 700, 430));
         QCoreApplication::processEvents();
         const QRect left = top->geometry();
         QPointer<DictTableWindow> closing(window);

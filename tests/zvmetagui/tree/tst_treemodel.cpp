@@ -43,8 +43,8 @@ QModelIndex indexById(BaseTreeModel *model, quint64 id)
 
 // The tree model and the tree view component: rows placed by group with
 // automatic groups, removal keeping no stale group, the drag payload and
-// the drop that moves only a live item of this model, check propagation,
-// the filter.
+// the drop that moves only a live item of this model (and, with local
+// moves only, under its own parent), check propagation, the filter.
 class TestTreeModel : public QObject
 {
     Q_OBJECT
@@ -54,6 +54,7 @@ private slots:
     void rowsGoIntoGroupsAndAutomaticGroups();
     void removedGroupIsNeverReachedAgain();
     void dropMovesOnlyALiveItemOfThisModel();
+    void onlyLocalMovesStayUnderTheirParent();
     void dragCarriesTheItemDataMap();
     void checkingPropagatesUpAndDown();
     void filterShowsMatchesWithTheirPaths();
@@ -178,6 +179,48 @@ void TestTreeModel::dropMovesOnlyALiveItemOfThisModel()
     const QVariantList afterRemoval = view->getRowsFromTree();
     QVERIFY(!model->dropMimeData(moving.data(), Qt::MoveAction, -1, 0, indexById(model, 1)));
     QCOMPARE(view->getRowsFromTree(), afterRemoval);
+}
+
+void TestTreeModel::onlyLocalMovesStayUnderTheirParent()
+{
+    const QVariantList rows{row(QStringLiteral("G1"), QString(), true, 1), row(QStringLiteral("G2"), QString(), true, 2),
+                            row(QStringLiteral("a"), QStringLiteral("G1"), false, 3),
+                            row(QStringLiteral("b"), QStringLiteral("G1"), false, 4),
+                            row(QStringLiteral("c"), QStringLiteral("G2"), false, 5)};
+    QScopedPointer<BaseTreeView> view(makeView(rows));
+    BaseTreeModel *model = view->model();
+    model->onlyLocalMoved = true;
+    QScopedPointer<QMimeData> b(model->mimeData(QModelIndexList{indexById(model, 4)}));
+    QScopedPointer<QMimeData> g2(model->mimeData(QModelIndexList{indexById(model, 2)}));
+    const QVariantList before = view->getRowsFromTree();
+    // Into the other group, onto the top level, a group into a group:
+    // refused on the way (the view shows no drop) and at the drop.
+    const struct
+    {
+        QMimeData *data;
+        int row;
+        QModelIndex parent;
+    } refused[] = {{b.data(), 0, indexById(model, 2)},
+                   {b.data(), -1, indexById(model, 2)},
+                   {b.data(), 0, QModelIndex()},
+                   {g2.data(), -1, indexById(model, 1)}};
+    for (const auto &drop : refused) {
+        QVERIFY(!model->canDropMimeData(drop.data, Qt::MoveAction, drop.row, 0, drop.parent));
+        QVERIFY(!model->dropMimeData(drop.data, Qt::MoveAction, drop.row, 0, drop.parent));
+    }
+    QCOMPARE(view->getRowsFromTree(), before);
+    // Within its own group a row moves, and a group among the top rows.
+    QVERIFY(model->canDropMimeData(b.data(), Qt::MoveAction, 0, 0, indexById(model, 1)));
+    QVERIFY(model->dropMimeData(b.data(), Qt::MoveAction, 0, 0, indexById(model, 1)));
+    QCOMPARE(names(model, indexById(model, 1)), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QVERIFY(model->canDropMimeData(g2.data(), Qt::MoveAction, 0, 0, QModelIndex()));
+    QVERIFY(model->dropMimeData(g2.data(), Qt::MoveAction, 0, 0, QModelIndex()));
+    QCOMPARE(names(model), (QStringList{QStringLiteral("G2"), QStringLiteral("G1")}));
+    // Without the setting the row may change its group.
+    model->onlyLocalMoved = false;
+    QVERIFY(model->canDropMimeData(b.data(), Qt::MoveAction, -1, 0, indexById(model, 2)));
+    QVERIFY(model->dropMimeData(b.data(), Qt::MoveAction, -1, 0, indexById(model, 2)));
+    QCOMPARE(names(model, indexById(model, 2)), (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
 }
 
 void TestTreeModel::dragCarriesTheItemDataMap()

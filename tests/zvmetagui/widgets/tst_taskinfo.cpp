@@ -190,6 +190,23 @@ private slots:
         QVERIFY(!target.visibleFields.at(0).visible);
     }
 
+    // The chart is a record's field: a text that declares an entity is not
+    // read at all, plain or compressed (the flags it would clear stay).
+    void declaredEntitiesAreNotRead()
+    {
+        QString text = QStringLiteral("<!DOCTYPE xml [<!ENTITY e \"") + QString(1000, QLatin1Char('x'))
+                       + QStringLiteral("\">]><xml><o v=\"0\"><fs><f ma=\"Номер\" v=\"0\">");
+        for (int i = 0; i < 1000; ++i)
+            text += QStringLiteral("&e;");
+        text += QStringLiteral("</f></fs></o></xml>");
+        for (const bool compressed : {false, true}) {
+            TaskInfo target = tree();
+            taskInfoFromXml(compressed ? QString::fromLatin1(qCompress(text.toUtf8()).toBase64()) : text, target,
+                            compressed);
+            QCOMPARE(flags(target), flags(tree()));
+        }
+    }
+
     void embeddedInAnotherDocument()
     {
         QByteArray bytes;

@@ -157,7 +157,7 @@ bool ReportOfficeTemplate::fill(const QString &templatePath, Kind kind, const QM
     const QString unpackDetail = QStringLiteral("Путь к файлу отчета: %1, путь к каталогу архива: %2")
                                      .arg(templatePath, unpackDir);
     QVector<QPair<QString, QByteArray>> files;
-    if (!work.isValid() || !UnZip::readFiles(templatePath, &files))
+    if (!work.isValid() || !UnZip::readFiles(templatePath, &files, UnZip::Limits::forTemplate()))
         return failed(QStringLiteral("Ошибка распаковки файла отчета"), unpackDetail);
 
     // The text part, and the parts that hold text beside it: the sheets of
