@@ -897,6 +897,22 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4003, NULL, NULL, NULL, 8802, 'Справка об остатках', 'Справка об остатках', 8802);
 -- ---- end of demo reach: metadata ----
+-- ---- users and their roles: metadata ------------------------------------------
+-- The part "РолиПользователя" of the users (a view over the rows of the
+-- rights, made with the content below) and the virtual part
+-- "ПользователиРоли" of the roles (that part's rows naming the role).
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            name_schema, untouchable, view_order) VALUES
+    (7401, 2, 4, 'РолиПользователя', 'part_user_roles', 'Роли пользователя', 'part_user_roles', 's_content', 'true', 7401),
+    (7402, 2, 5, 'ПользователиРоли', 'virt_role_users', 'Пользователи роли', 'virt_role_users', 's_content', 'true', 7402);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order, delete_action) VALUES
+    (7411, 2, 7401, 1101, 3, 'Ссылка', 'link', 'Пользователь', false, true, 0, 'CASCADE'),
+    (7412, 2, 7401, 5311, 1, 'Роль', 'role_id', 'Роль', true, true, 1, 'CASCADE'),
+    (7421, 2, 7402, 5311, 3, 'Ссылка', 'link', 'Роль', false, false, 0, '');
+UPDATE s_meta.t_table SET link_field_id = 7411 WHERE id = 7401;
+UPDATE s_meta.t_table SET link_field_id = 7412 WHERE id = 7402;
+-- ---- end of users and their roles: metadata -----------------------------------
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -941,17 +957,6 @@ ALTER TABLE s_service.access_roles_user_rel
 ALTER TABLE s_service.access_roles_user_rel ADD CONSTRAINT access_roles_user_rel_uuid_key UNIQUE (uuid);
 CREATE VIEW s_content.part_user_roles AS
     SELECT id, uuid, id_user AS link, id_role AS role_id, xmin FROM s_service.access_roles_user_rel;
-INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
-                            name_schema, untouchable, view_order) VALUES
-    (7401, 2, 4, 'РолиПользователя', 'part_user_roles', 'Роли пользователя', 'part_user_roles', 's_content', 'true', 7401),
-    (7402, 2, 5, 'ПользователиРоли', 'virt_role_users', 'Пользователи роли', 'virt_role_users', 's_content', 'true', 7402);
-INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
-                                  view_field, necessary_field, view_order, delete_action) VALUES
-    (7411, 2, 7401, 1101, 3, 'Ссылка', 'link', 'Пользователь', false, true, 0, 'CASCADE'),
-    (7412, 2, 7401, 5311, 1, 'Роль', 'role_id', 'Роль', true, true, 1, 'CASCADE'),
-    (7421, 2, 7402, 5311, 3, 'Ссылка', 'link', 'Роль', false, false, 0, '');
-UPDATE s_meta.t_table SET link_field_id = 7411 WHERE id = 7401;
-UPDATE s_meta.t_table SET link_field_id = 7412 WHERE id = 7402;
 
 -- Whether a user holds a role with all rights.
 CREATE FUNCTION s_content.f_user_has_super_role(user_id bigint) RETURNS boolean

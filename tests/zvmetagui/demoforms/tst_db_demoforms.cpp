@@ -1223,14 +1223,15 @@ private slots:
                 masked << line;
         }
         QCOMPARE(masked.size(), 2);
-        const QString typed = QStringLiteral("Новый-Пароль7");
+        // Latin letters: the test's key clicks carry Latin-1 only.
+        const QString typed = QStringLiteral("Petrov-Pass9");
         for (QLineEdit *line : masked)
             QTest::keyClicks(line, typed);
         controller->forceSave();
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
         const QStringList stored = db.query(QStringLiteral(
             "SELECT id::text, coalesce(password_hash, ''), coalesce(salt, ''), is_admin::text FROM s_content.dict_users "
-            "WHERE login = 'petrov'"));
+            "WHERE login = 'petrov'")).value(0).split(QLatin1Char('|'));
         QCOMPARE(stored.size(), 4);
         const QString id = stored.at(0);
         QVERIFY2(stored.at(1).startsWith(QLatin1String("pbkdf2-sha256$")), qPrintable(stored.at(1)));
@@ -1253,7 +1254,7 @@ private slots:
                 return false;
             for (const FieldEditPointer &pointer : roles->getFieldEdits()) {
                 auto *edit = qobject_cast<FieldEdit *>(pointer);
-                if (!edit || edit->getFieldMetaAlias() != QLatin1String("Роль"))
+                if (!edit || edit->getFieldMetaAlias() != QStringLiteral("Роль"))
                     continue;
                 FieldInfo chosen = edit->getField();
                 chosen.currentValue = QVariant::fromValue<DBSerial>(role);
