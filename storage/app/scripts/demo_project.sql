@@ -898,20 +898,21 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
     (2, 4003, NULL, NULL, NULL, 8802, 'Справка об остатках', 'Справка об остатках', 8802);
 -- ---- end of demo reach: metadata ----
 -- ---- users and their roles: metadata ------------------------------------------
--- The part "РолиПользователя" of the users (a view over the rows of the
--- rights, made with the content below) and the virtual part
--- "ПользователиРоли" of the roles (that part's rows naming the role).
+-- The part "РолиПользователя" of the users and the part "ПользователиРоли"
+-- of the roles: two views over the same rows of the rights (made with the
+-- content below), one seen from the user, one from the role.
 INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
                             name_schema, untouchable, view_order) VALUES
     (7401, 2, 4, 'РолиПользователя', 'part_user_roles', 'Роли пользователя', 'part_user_roles', 's_content', 'true', 7401),
-    (7402, 2, 5, 'ПользователиРоли', 'virt_role_users', 'Пользователи роли', 'virt_role_users', 's_content', 'true', 7402);
+    (7402, 2, 4, 'ПользователиРоли', 'part_role_members', 'Пользователи роли', 'part_role_members', 's_content', 'true', 7402);
 INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
                                   view_field, necessary_field, view_order, delete_action) VALUES
     (7411, 2, 7401, 1101, 3, 'Ссылка', 'link', 'Пользователь', false, true, 0, 'CASCADE'),
     (7412, 2, 7401, 5311, 1, 'Роль', 'role_id', 'Роль', true, true, 1, 'CASCADE'),
-    (7421, 2, 7402, 5311, 3, 'Ссылка', 'link', 'Роль', false, false, 0, '');
+    (7421, 2, 7402, 5311, 3, 'Ссылка', 'link', 'Роль', false, true, 0, 'CASCADE'),
+    (7422, 2, 7402, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', true, true, 1, 'CASCADE');
 UPDATE s_meta.t_table SET link_field_id = 7411 WHERE id = 7401;
-UPDATE s_meta.t_table SET link_field_id = 7412 WHERE id = 7402;
+UPDATE s_meta.t_table SET link_field_id = 7421 WHERE id = 7402;
 -- ---- end of users and their roles: metadata -----------------------------------
 DO $publish$
 BEGIN
@@ -947,8 +948,8 @@ $tables$;
 -- a new user can be given roles at once and a deleted one loses them. The
 -- roles of a user are the rows of s_service.access_roles_user_rel (those
 -- the translator and the security helper read): the part "РолиПользователя"
--- of the users is a view over them, and a role lists its users as the
--- virtual part "ПользователиРоли" (the part's rows naming the role).
+-- of the users is a view over them, and the part "ПользователиРоли" of the
+-- roles another (a user is given a role in either form).
 -- "Администратор" is not set by hand: the database keeps it true exactly
 -- while the user holds a role with all rights ("СуперРоль"), the only
 -- thing that makes an administrator. Ids 7400-7499.
@@ -957,6 +958,8 @@ ALTER TABLE s_service.access_roles_user_rel
 ALTER TABLE s_service.access_roles_user_rel ADD CONSTRAINT access_roles_user_rel_uuid_key UNIQUE (uuid);
 CREATE VIEW s_content.part_user_roles AS
     SELECT id, uuid, id_user AS link, id_role AS role_id, xmin FROM s_service.access_roles_user_rel;
+CREATE VIEW s_content.part_role_members AS
+    SELECT id, uuid, id_role AS link, id_user AS user_id, xmin FROM s_service.access_roles_user_rel;
 
 -- Whether a user holds a role with all rights.
 CREATE FUNCTION s_content.f_user_has_super_role(user_id bigint) RETURNS boolean

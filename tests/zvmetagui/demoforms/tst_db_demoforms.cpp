@@ -1292,14 +1292,16 @@ private slots:
         ObjectWidget *role = openRecord(table(QStringLiteral("Роли"), "dict_table"), 2);
         QVERIFY(role);
         auto *members = qobject_cast<PartTableWidget *>(role->findObjectInChildObjects(
-            QStringLiteral("virtualPartTableWidget_ПользователиРоли"), QStringLiteral("*"), QStringLiteral(".")));
+            QStringLiteral("partTableWidget_ПользователиРоли"), QStringLiteral("*"), QStringLiteral(".")));
         QVERIFY(members && members->getTable());
         BaseTableModel *model = members->getTable()->model();
         QStringList shown;
         for (int row = 0; row < model->rowCount(); ++row)
-            shown << model->itemValue(row, QStringLiteral("Ссылка")).toString();
+            shown << model->itemValue(row, QStringLiteral("Пользователь")).toString();
+        QStringList expectedMembers{QStringLiteral("2"), id};
         shown.sort();
-        QCOMPARE(shown, (QStringList{QStringLiteral("2"), id}));
+        expectedMembers.sort();
+        QCOMPARE(shown, expectedMembers);
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
