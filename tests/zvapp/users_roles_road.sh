@@ -118,27 +118,31 @@ ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || f
 xdotool key ctrl+a BackSpace
 xdotool type --delay 40 petrov
 ui press -w "^Вход в комплекс$" -t 10 Войти || fail "no button Войти"
-refused=0
-for ((i = 0; i < waitPolls; i++)); do
-  tail -n +"$((loginBoxes + 1))" "$tmp/boxes.log" 2>/dev/null | grep -q "Неверное имя пользователя или пароль" \
-    && { refused=1; break; }
-  ui wait-window "пользователь - petrov\$" -p 0.1 >/dev/null 2>&1 && break
-  sleep 0.25
-done
+# The login window says so in place and stays; no main window comes.
+ui find -w "^Вход в комплекс$" "Неверное имя пользователя или пароль" -t 30 >/dev/null \
+  || fail "another password was not refused: $(windows)"
 shot "users-roles-refused"
-[ "$refused" = 1 ] || fail "another password was not refused: $(windows)"
+if ui wait-window "пользователь - petrov\$" -p 1 >/dev/null 2>&1; then fail "another password opened the main window"; fi
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
 
 # A user without a role: the empty menu, one clear box at most.
 [ "$(rolesOf ivanov)" = "" ] || fail "ivanov has roles: $(rolesOf ivanov)"
 startAndLogin ivanov || fail "ivanov could not log in (boxes: $(errorBoxText 0))"
-sleep 2
+# Told once, when his main window is there (the start's refusals before it).
+ui wait-window "^Информация$" -t 30 >/dev/null || fail "ivanov was not told that he holds no role: $(windows)"
 shot "users-roles-ivanov"
 loggedBoxes="$(tail -n +"$((loginBoxes + 1))" "$tmp/boxes.log" 2>/dev/null)"
 [ "$(printf '%s' "$loggedBoxes" | grep -c .)" -le 1 ] || fail "ivanov's login showed boxes: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
 if printf '%s' "$loggedBoxes" | grep -q "Ошибка разбора запроса"; then
   fail "ivanov's login showed a query error: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
 fi
-if grep -q $'^item\tСклад\t' "$tmp/menu.log"; then fail "ivanov's menu holds Склад: $(tr '\t\n' '/;' < "$tmp/menu.log")"; fi
+printf '%s' "$loggedBoxes" | grep -q "не назначено ни одной роли" \
+  || fail "ivanov's box does not say what he lacks: $(printf '%s\n' "$loggedBoxes" | boxSummary)"
+closeBoxes 1
+# No section of the project: only the program's own "Файл" and "Помощь".
+if grep -v -e $'^bar\tФайл$' -e $'^bar\tПомощь$' "$tmp/menu.log" | grep -q $'^bar\t'; then
+  fail "ivanov's menu holds sections: $(tr '\t\n' '/;' < "$tmp/menu.log")"
+fi
+grep -q $'^bar\tФайл$' "$tmp/menu.log" || fail "ivanov's menu has no Файл: $(tr '\t\n' '/;' < "$tmp/menu.log")"
 stopProgram
 echo "PASS"
