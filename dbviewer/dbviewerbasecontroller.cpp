@@ -821,6 +821,8 @@ bool DBViewerBaseController::createGui()
             updateCheckPending = false;
             checkHaveUpdates();
         }
+        // A batch run's own statements show their refusals as ever.
+        sessionStartRefusals.reset();
         runBatchMode();
         return false;
     }
