@@ -1302,6 +1302,30 @@ private slots:
         shown.sort();
         expectedMembers.sort();
         QCOMPARE(shown, expectedMembers);
+        // A user given the role there ("ivanov", who held none) holds it.
+        BaseTable *memberRows = members->getTable();
+        members->getAction(QStringLiteral("actionAdd"))->trigger();
+        QVERIFY(memberRows->isInDirectEditing());
+        bool userEdit = false;
+        for (const FieldEditPointer &pointer : memberRows->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (!edit || edit->getFieldMetaAlias() != QStringLiteral("Пользователь"))
+                continue;
+            FieldInfo chosen = edit->getField();
+            chosen.currentValue = QVariant::fromValue<DBSerial>(6400);
+            chosen.currentView = QStringLiteral("Иванов Пётр");
+            chosen.valid = true;
+            edit->setField(chosen);
+            userEdit = true;
+        }
+        QVERIFY(userEdit);
+        const auto unassign = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 6400"));
+        });
+        QVERIFY2(memberRows->commitAllRows(true, true, true), qPrintable(memberRows->lastCommitError()));
+        QCOMPARE(count(QStringLiteral("SELECT string_agg(id_role::text, ',') FROM s_service.access_roles_user_rel "
+                                      "WHERE id_user = 6400")),
+                 QStringLiteral("2"));
         QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
