@@ -1287,6 +1287,11 @@ private slots:
         QCOMPARE(count(adminSql), QStringLiteral("true"));
         QCOMPARE(count(QStringLiteral("SELECT password_hash FROM s_content.dict_users WHERE id = %1").arg(id)),
                  stored.at(1));
+        // The role with all rights taken from him: no administrator any more.
+        QVERIFY(db.runSql(
+            QStringLiteral("DELETE FROM s_content.part_user_roles WHERE link = %1 AND role_id = 1").arg(id)));
+        QCOMPARE(count(rolesSql), QStringLiteral("2"));
+        QCOMPARE(count(adminSql), QStringLiteral("false"));
 
         // The storekeeper's role lists him beside the storekeeper.
         ObjectWidget *role = openRecord(table(QStringLiteral("Роли"), "dict_table"), 2);
