@@ -124,8 +124,10 @@ void tellUserWithoutRoles()
     if (!securityHelper || securityHelper->isCurrentUserSuperUser() || !securityHelper->getUserRoles().isEmpty())
         return;
     const UserInfo user = globalProjectSettings.getUser();
+    // The box shows rich text: the name is the administrator's text, shown as typed.
+    const QString name = (user.viewName.isEmpty() ? user.appName : user.viewName).toHtmlEscaped();
     systemUtils->showInformationMessage(
-        codecText("Пользователю «%1» не назначено ни одной роли.").arg(user.viewName.isEmpty() ? user.appName : user.viewName),
+        codecText("Пользователю «%1» не назначено ни одной роли.").arg(name),
         codecText("Разделы меню ему недоступны. Обратитесь к администратору, чтобы он назначил роль."), QString(),
         codecText("Информация"), 0);
 }
