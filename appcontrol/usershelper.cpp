@@ -12,6 +12,7 @@
 #include "usersettings.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QPair>
 
 #include <algorithm>
@@ -86,6 +87,28 @@ QString UsersHelper::passwordHash(const QString &salt, const QString &password)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+bool UsersHelper::passwordMatches(const QString &salt, const QString &password, const QString &stored)
+{
+    if (stored.isEmpty())
+        return false;
+    if (!stored.startsWith(QLatin1String("pbkdf2-sha256$")))
+        return sameText(passwordHash(salt, password), stored);
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int rounds = parts.at(1).toInt(&ok);
+    const QByteArray digestSalt = QByteArray::fromBase64(parts.at(2).toLatin1());
+    const QByteArray key = QByteArray::fromBase64(parts.at(3).toLatin1());
+    // The rounds are bounded: a stored value of millions would hold the
+    // login (and the login server) for minutes.
+    if (!ok || rounds <= 0 || rounds > 1000000 || digestSalt.isEmpty() || key.isEmpty() || key.size() > 64)
+        return false;
+    const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                                  digestSalt, rounds, quint64(key.size()));
+    return sameText(QString::fromLatin1(derived.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
 void UsersHelper::fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
@@ -351,7 +374,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
                 const QString salt = result.getRecordValue(QStringLiteral("Соль"), row).toString();
                 const QString stored = result.getRecordValue(QStringLiteral("Пароль"), row).toString();
                 // A user without a stored hash cannot log in with any password.
-                if (stored.isEmpty() || !sameText(passwordHash(salt, working.password), stored)) {
+                if (!passwordMatches(salt, working.password, stored)) {
                     globalUserSettings.writeToUserLog(failedLoginAction, userAlias, working.appName,
                                                       working.viewName, clientAddr);
                     ++count;

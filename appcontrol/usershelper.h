@@ -52,6 +52,11 @@ public:
     // Lower-case hexadecimal SHA-1 of the salt followed by the password: the
     // form in which the users dictionary keeps a password.
     static QString passwordHash(const QString &salt, const QString &password);
+    // Whether a typed password is the one stored: the salted SHA-1 above,
+    // or a digest "pbkdf2-sha256$<rounds>$<salt>$<key>" (Base64 salt and
+    // key) as the record form's password editor writes it, whose salt is
+    // its own. An empty stored value matches no password.
+    static bool passwordMatches(const QString &salt, const QString &password, const QString &stored);
     // The error map's layout, shared with the login client: the three texts
     // always together (none when all are empty), the block times on top.
     static void fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,

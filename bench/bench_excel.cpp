@@ -1,6 +1,9 @@
 // Writing a workbook of 100,000 records x 10 columns through the data-unit
 // export against writing the same cells with the library workbook layer
-// (QXlsx::Document). Prints the times and the ratio; nothing is asserted.
+// (QXlsx::Document). Prints the times and the ratio; both files are read
+// back (untimed) and every record's cells compared, each as the text of
+// its value (a date as its day, a number to 10 digits): exits 1 when a
+// cell differs or a record is missing.
 //
 //   ZV_STORAGE_DIR=<build>/storage bench_excel [rows]
 
@@ -53,6 +56,57 @@ QVariant valueOf(int row, int column)
     default:
         return QStringLiteral("%1 %2").arg(QString::fromUtf8(columns[column].alias)).arg(row);
     }
+}
+
+// A cell's value as comparable text: the exporter may store a date as a
+// day number with a date format, the layer as a date.
+QString cellText(QXlsx::Document &document, int row, int column)
+{
+    const QVariant value = document.read(row, column);
+    if (value.type() == QVariant::Date || value.type() == QVariant::DateTime)
+        return value.toDate().toString(Qt::ISODate);
+    bool number = false;
+    const double d = value.toDouble(&number);
+    if (number && value.type() != QVariant::String)
+        return QString::number(d, 'g', 10);
+    return value.toString();
+}
+
+// The records of both files, cell by cell from the header row down: the
+// first difference, empty when none.
+QString compareWorkbooks(const QString &ours, const QString &theirs, const QString &firstCaption, int rows,
+                         int columns, int *compared)
+{
+    QXlsx::Document a(ours);
+    QXlsx::Document b(theirs);
+    if (!a.currentWorksheet() || !b.currentWorksheet())
+        return QStringLiteral("a file does not load");
+    // The header row: the first row of both holding the first column's
+    // caption.
+    const auto headerRow = [&firstCaption](QXlsx::Document &document) {
+        for (int row = 1; row <= 10; ++row)
+            if (document.read(row, 1).toString() == firstCaption)
+                return row;
+        return -1;
+    };
+    const int headerA = headerRow(a);
+    const int headerB = headerRow(b);
+    if (headerA < 0 || headerB < 0)
+        return QStringLiteral("no header row (%1, %2)").arg(headerA).arg(headerB);
+    *compared = 0;
+    for (int row = 0; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const QString x = cellText(a, headerA + row, column);
+            const QString y = cellText(b, headerB + row, column);
+            if (x != y)
+                return QStringLiteral("record %1, column %2: \"%3\" against \"%4\"").arg(row).arg(column).arg(x, y);
+        }
+        if (row > 0)
+            ++*compared;
+    }
+    if (!cellText(a, headerA + rows + 1, 1).isEmpty())
+        return QStringLiteral("a record more after %1").arg(rows);
+    return QString();
 }
 
 } // namespace
@@ -141,6 +195,12 @@ int main(int argc, char **argv)
     std::printf("workbook layer (QXlsx) %8lld ms  %10lld bytes  %s\n", static_cast<long long>(libraryMs),
                 static_cast<long long>(QFileInfo(theirs).size()), saved ? "ok" : "FAILED");
     std::printf("ratio export / workbook layer: %.2f\n", libraryMs > 0 ? double(exportMs) / double(libraryMs) : 0.0);
+    int compared = 0;
+    const QString difference = written && saved ? compareWorkbooks(ours, theirs, fields.at(0).comment, rows, 10, &compared)
+                                                : QStringLiteral("not written");
+    std::printf("cells of both files: %s\n", difference.isEmpty()
+                                                 ? qPrintable(QStringLiteral("the same (%1 records)").arg(compared))
+                                                 : qPrintable(QStringLiteral("DIFFERENT: ") + difference));
     qDeleteAll(header);
-    return written && saved ? 0 : 1;
+    return written && saved && difference.isEmpty() ? 0 : 1;
 }

@@ -19,9 +19,12 @@
 // on a string it still goes token by token through that writer): the objects
 // must be the same to the byte.
 // Import: a version 2.1 file of objects/100, objects/10 and objects stores
-// (default 50,000, the third argument), found by name in batches and
-// inserted in one transaction, against COPY ... FROM STDIN of the same names
-// (under a prefix of their own) into the same table on that connection; the
+// (default 50,000, the third argument), read from a file on disk, found by
+// name in batches and inserted in one transaction, against COPY ... FROM
+// STDIN of the same names (under a prefix of their own, read from a file
+// beside it in blocks) into the same table on that connection; the peak
+// resident memory before and after each size (the files are written in
+// blocks, so the peak is the import's: run under /usr/bin/time -v); the
 // stores written are checked against the file (count and names) and, column
 // by column, against the rows the COPY wrote (the id and uuid aside, every
 // uuid there and none twice); the growth of the time per row per decade.
@@ -35,7 +38,6 @@
 #include "objectdatatestenv.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -155,17 +157,27 @@ public:
         return finish(n == -1) && written ? timer.nsecsElapsed() / 1e6 : -1;
     }
 
-    qint64 copyIn(const QString &sql, const QByteArray &input)
+    // The input read from a file in blocks of 1 MiB and sent as it is
+    // read, as the import reads its file.
+    qint64 copyIn(const QString &sql, const QString &path)
     {
         QElapsedTimer timer;
         timer.start();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
         PGresult *result = PQexec(connection, sql.toUtf8().constData());
         const bool started = PQresultStatus(result) == PGRES_COPY_IN;
         PQclear(result);
         if (!started)
             return -1;
-        const bool sent = PQputCopyData(connection, input.constData(), input.size()) == 1;
-        return finish(PQputCopyEnd(connection, nullptr) == 1 && sent) ? timer.elapsed() : -1;
+        bool sent = true;
+        block.resize(1 << 20);
+        qint64 n = 0;
+        while (sent && (n = file.read(block.data(), block.size())) > 0)
+            sent = PQputCopyData(connection, block.constData(), int(n)) == 1;
+        block.resize(0);
+        return finish(PQputCopyEnd(connection, nullptr) == 1 && sent && n == 0) ? timer.elapsed() : -1;
     }
 
 private:
@@ -409,18 +421,39 @@ int main(int argc, char **argv)
         QVector<double> cpuTimes;
         int inserted = 0;
         bool roundsEqual = true;
+        const long peakBefore = peakKilobytes();
         for (int sample = 0; sample < rounds; ++sample) {
             const QString prefix = QStringLiteral("Склад %1.%2-").arg(round).arg(sample);
-            QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>");
-            QByteArray copyInput;
-            for (int n = 1; n <= size; ++n) {
-                xml += QStringLiteral("<Склады><Наименование>%1%2</Наименование></Склады>").arg(prefix).arg(n).toUtf8();
-                copyInput += QStringLiteral("Склад копии %1.%2-%3\n").arg(round).arg(sample).arg(n).toUtf8();
+            // The file and the COPY's input on disk, written in blocks (the
+            // process holds neither: its peak is the import's).
+            const QString importPath = dir.filePath(QStringLiteral("import.xml"));
+            const QString copyPath = dir.filePath(QStringLiteral("copy-in.txt"));
+            {
+                QFile xmlFile(importPath);
+                QFile copyFile(copyPath);
+                if (!xmlFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    || !copyFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    out << "no file for the import\n";
+                    return 1;
+                }
+                QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><packageInfo/><content>");
+                QByteArray copyInput;
+                for (int n = 1; n <= size; ++n) {
+                    xml += QStringLiteral("<Склады><Наименование>%1%2</Наименование></Склады>").arg(prefix).arg(n).toUtf8();
+                    copyInput += QStringLiteral("Склад копии %1.%2-%3\n").arg(round).arg(sample).arg(n).toUtf8();
+                    if (xml.size() > (1 << 20)) {
+                        xmlFile.write(xml);
+                        xml.resize(0);
+                    }
+                    if (copyInput.size() > (1 << 20)) {
+                        copyFile.write(copyInput);
+                        copyInput.resize(0);
+                    }
+                }
+                xml += "</content></root>";
+                xmlFile.write(xml);
+                copyFile.write(copyInput);
             }
-            xml += "</content></root>";
-            QStringList expected;
-            for (int n = 1; n <= size; ++n)
-                expected << prefix + QString::number(n);
             ExchangeData::RulesExchange rules;
             rules.versionRules = QStringLiteral("2.1");
             auto *rule = new ExchangeData::RuleExchange(QStringLiteral("Склады"), QStringLiteral("Склады"));
@@ -429,17 +462,20 @@ int main(int argc, char **argv)
                                     ExchangeData::PropertyRuleExchange(QStringLiteral("Наименование"),
                                                                        QStringLiteral("string"), QString(), 1, false, true));
             rules.rules.insert(rule->name, rule);
-            QXmlStreamReader reader(xml);
             QElapsedTimer timer;
             timer.start();
             const double cpuBefore = cpuMs();
+            QFile xmlFile(importPath);
+            xmlFile.open(QIODevice::ReadOnly);
+            QXmlStreamReader reader(&xmlFile);
             const int importCode = objectExchangeData->downloadXMLDataOnRules2(reader, &rules, QVariantMap());
             const qint64 importMs = qMax<qint64>(1, timer.elapsed());
             cpuTimes << cpuMs() - cpuBefore;
             inserted = objectExchangeData->getCountInsertedItems();
             if (importCode != 0)
                 out << "  import failed (" << importCode << "): " << objectExchangeData->getLastError() << "\n";
-            const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyInput);
+            xmlFile.close();
+            const qint64 copyInMs = copier.copyIn(QStringLiteral("COPY s_content.dict_stores (name) FROM STDIN"), copyPath);
             if (copyInMs < 0) {
                 out << "COPY FROM STDIN failed\n";
                 return 1;
@@ -447,19 +483,15 @@ int main(int argc, char **argv)
             importTimes << importMs;
             copyTimes << qMax<qint64>(1, copyInMs);
             ratios << double(importMs) / double(qMax<qint64>(1, copyInMs));
+            // The names stored against the file's (made again on the server,
+            // in byte order as the collation "C" sorts them).
             const QStringList stored = db.query(
-                QStringLiteral("SELECT count(*), md5(string_agg(name, E'\\n' ORDER BY name COLLATE \"C\")) FROM "
+                QStringLiteral("SELECT count(*), md5(string_agg(name, E'\\n' ORDER BY name COLLATE \"C\")), "
+                               "(SELECT md5(string_agg('%1' || n, E'\\n' ORDER BY ('%1' || n) COLLATE \"C\")) "
+                               "FROM generate_series(1, %2) n) FROM "
                                "s_content.dict_stores WHERE name LIKE '%1%%' AND uuid IS NOT NULL")
-                    .arg(prefix));
-            // The names in byte order, as the collation "C" sorts them.
-            QList<QByteArray> bytes;
-            for (const QString &name : qAsConst(expected))
-                bytes << name.toUtf8();
-            std::sort(bytes.begin(), bytes.end());
-            QByteArray joined;
-            for (const QByteArray &name : qAsConst(bytes))
-                joined += (joined.isEmpty() ? QByteArray() : QByteArray("\n")) + name;
-            const QByteArray expectedMd5 = QCryptographicHash::hash(joined, QCryptographicHash::Md5).toHex();
+                    .arg(prefix)
+                    .arg(size));
             const QStringList counted = stored.value(0).split(QLatin1Char('|'));
             // The import's rows against the COPY's, column by column (every
             // column but the id and the uuid each row gets; the name without
@@ -484,8 +516,9 @@ int main(int argc, char **argv)
                 out << "  import's rows against the COPY's (differing|COPY rows|uuids): " << againstCopy.value(0)
                     << "\n";
             roundsEqual = roundsEqual && importCode == 0 && counted.value(0).toInt() == size
-                          && counted.value(1).toLatin1() == expectedMd5 && likeCopy;
+                          && !counted.value(1).isEmpty() && counted.value(1) == counted.value(2) && likeCopy;
         }
+        const long peakAfter = peakKilobytes();
         same = same && roundsEqual;
         out << "import of " << size << " objects, inserted " << inserted << " in the last round\n";
         out << "  import: median " << benchtiming::median(importTimes) << " ms (fastest "
@@ -493,6 +526,7 @@ int main(int argc, char **argv)
             << " ms CPU in this process); COPY FROM STDIN: median " << benchtiming::median(copyTimes)
             << " ms; ratio import/COPY: median of the rounds " << QString::number(benchtiming::median(ratios), 'f', 2)
             << "\n";
+        out << "  peak memory before: " << peakBefore / 1024 << " MiB, after: " << peakAfter / 1024 << " MiB\n";
         out << "  stores written against the file and the COPY's rows, every round: "
             << (roundsEqual ? "equal" : "DIFFERENT") << "\n";
         out.flush();

@@ -1,96 +1,125 @@
-// The change history of a record's part-table lines at 10,000, 100,000 and
-// 1,000,000 history rows of that part table (or the sizes given as
-// arguments): the meta queries the form controller opens the history with
-// (the changes that linked or unlinked a line, and the other changes of the
-// lines ever linked; zvcontroller::partHistoryQueries), translated and run
-// through the query executor on the platform's history table, against a
-// bare read of the same rows by their primary key on a plain connection.
-// Beside it the statement of the history before its index: the link's text
-// under its path compared with the id, which reads every history row of the
-// part table. The record has 5 lines with 4 history rows each at every size
-// (the other rows belong to 1,000 other records), so a path that uses the
-// index stays flat while the table grows. Medians of at least 5 rounds
-// (ZV_BENCH_ROUNDS sets more), each running the three once; the growth per
-// decade is printed. Checked: both statements find exactly the record's 20
-// rows (exits 1 otherwise).
+// The change history of an order opened through its form's button, as the
+// history table grows: 10,000, 100,000 and 1,000,000 history rows of the
+// order lines (or the sizes given as arguments), every one written by the
+// history trigger as the lines are inserted and changed. The order (the
+// demo's first) has 12 lines with 4 history rows each; the other rows
+// belong to the lines of 64 other orders, so a history that is read
+// through its indexes stays flat while the table grows. Timed: the
+// controller's "showWriteHistory" of the order's form, to the history form
+// built by its GUI logic with its list and its count read (the statements
+// the form runs), against a bare read of the same rows by their primary key
+// on a plain connection (the history's columns of the listed rows in their
+// order, and their count). Medians of at least 5 rounds (ZV_BENCH_ROUNDS
+// sets more), each running both once; the growth per decade is printed.
+// ZV_BENCH_OTHER_ORDERS and ZV_BENCH_LINK_STATISTICS change the spread of
+// the lines and what the planner knows of it (see main).
+// Checked: the form lists exactly the order's rows and its lines' rows
+// (exits 1 otherwise). ZV_BENCH_SHOW_STATEMENT=1 prints the plans of the
+// form's statements (EXPLAIN ANALYZE, the order's id bound as the form binds
+// it).
 //   eval "$(bash scripts/pg-throwaway.sh start)"
-//   ZV_SOURCE_DIR=$PWD ZV_STORAGE_DIR=$PWD/build/storage build/bin/bench_history
+//   ZV_SOURCE_DIR=$PWD ZV_STORAGE_DIR=$PWD/build/storage QT_QPA_PLATFORM=offscreen build/bin/bench_history
 #include "benchtiming.h"
 #include "bizlogictestenv.h"
-#include "controller/controller_p.h"
+#include "controllerenv.h"
+#include "guirelay.h"
+
+#include "baseguilogic.h"
+#include "controller/basecontroller.h"
+#include "datasource/basedatasource.h"
+#include "guilogichelper.h"
+#include "objectguihelper/objectguihelper.h"
+
+#include "businesslogichelper.h"
+#include "dbutils.h"
+#include "guihelper.h"
 #include "objectdatatestenv.h"
+#include "objectdataunit.h"
 #include "objecthelper.h"
-#include "platformtestenv.h"
-#include "queryexecutor.h"
+#include "systemutils.h"
+#include "testdatabase.h"
 #include "translator.h"
 
-#include <QCoreApplication>
-#include <QSet>
+#include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
-#include <cmath>
+using namespace zvcontrollertest;
 
 namespace {
 
 QTextStream out(stdout);
 
-const char partAlias[] = "БенчСтроки";
-const char partSchema[] = "s_content";
-const char partTable[] = "bench_lines";
-const char linkColumn[] = "link";
-// The record whose history is opened.
-const qulonglong recordId = 7;
+// The order whose history is opened, and its lines.
+const int orderId = 1;
+const int orderLines = 12;
+// The other orders the lines are spread over (ZV_BENCH_OTHER_ORDERS sets
+// another number): 64 give each about 3,900 lines at 1,000,000 history rows,
+// so that the statistics of the lines' link promise thousands of lines for
+// any order while the one opened has 12.
+int otherOrders = 64;
 
-// The statement before the index: the link's text under its path.
-const char formerQuery[] =
-    "SELECT %2.Код AS Код FROM %1.%2 AS %2 WHERE %2.Псевдоним = '%3' AND ("
-    "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'o') = :currentItemId OR "
-    "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'n') = :currentItemId OR ("
-    "(%2.ИзмененныеДанные->'%4.%5'->'%6') IS NULL AND %2.УУИДЗаписи IN ("
-    "SELECT %2.УУИДЗаписи FROM %1.%2 AS %2 WHERE %2.Псевдоним = '%3' AND ("
-    "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'o') = :currentItemId OR "
-    "(%2.ИзмененныеДанные->'%4.%5'->'%6'->>'n') = :currentItemId))))";
+// An item form of an order with the history button's controller.
+const char orderForm[] =
+    "<widget class=\"baseDataWindow\" name=\"ФормаЗаказа\">"
+    "<property name=\"width\"><int>520</int></property>"
+    "<property name=\"height\"><int>140</int></property>"
+    "<property name=\"mainDataSourceTemplate\"><string>Элемент</string></property>"
+    "<property name=\"mainControllerTemplate\"><string>Контроллер</string></property>"
+    "<widget class=\"baseBoxLayout\" name=\"fields\">"
+    "<widget class=\"testFieldHolder\" name=\"number\">"
+    "<property name=\"fieldMetaAlias\"><string>Наименование</string></property></widget>"
+    "<widget class=\"baseToolButton\" name=\"КнопкаИсторииИзменений\">"
+    "<property name=\"buttonText\"><string>История изменений</string></property></widget>"
+    "</widget>"
+    "<dataSource class=\"baseDataSource\" name=\"Элемент\"/>"
+    "<controller class=\"baseController\" name=\"Контроллер\">"
+    "<property name=\"mainDataSourceObjectName\"><string>Элемент</string></property></controller>"
+    "<connect call=\"clicked()\" caller=\"КнопкаИсторииИзменений\" handler=\"showWriteHistory()\" name=\"Контроллер\"/>"
+    "</widget>";
 
-// History rows of lines first..last-1: line i belongs to the record when
-// i < 5, else to one of 1,000 others; each line has its insertion (the
-// link set) and three changes of its quantity.
+// The ids ("Код") of the rows the data sources of a form hold, in order.
+QStringList rowIds(ObjectWidget *form)
+{
+    QStringList ids;
+    for (const ObjectBasePointer &child : form->getAllChildObjects()) {
+        auto *source = qobject_cast<BaseDataSource *>(child.data());
+        if (!source || !source->getObjectDataUnit())
+            continue;
+        ObjectDataUnit *unit = source->getObjectDataUnit();
+        for (int i = 0; i < unit->getDataItemsCount(); ++i)
+            ids << unit->getObjectFieldValue(QStringLiteral("Код"), i).toString();
+    }
+    return ids;
+}
+
+// Lines first..last-1 of the other orders (line i of order 1001 + i % 1000)
+// inserted, then each changed three times: the trigger writes four history
+// rows a line.
 QString fillSql(int first, int last)
 {
     return QStringLiteral(
-               "INSERT INTO s_content.dict_change_history (uuid, alias, id_record, operation, changed_data) "
-               "SELECT 'line-' || i, '%1', i, CASE WHEN k = 0 THEN 'INSERT' ELSE 'UPDATE' END, "
-               "CASE WHEN k = 0 THEN jsonb_build_object('%2.%3', jsonb_build_object('id', jsonb_build_object('o', "
-               "NULL, 'n', i), '%4', jsonb_build_object('o', NULL, 'n', CASE WHEN i < 5 THEN %5 ELSE 1000 + i % 1000 "
-               "END), 'qty', jsonb_build_object('o', NULL, 'n', 1))) "
-               "ELSE jsonb_build_object('%2.%3', jsonb_build_object('qty', jsonb_build_object('o', k, 'n', k + 1))) END "
-               "FROM generate_series(%6, %7) i, generate_series(0, 3) k")
-        .arg(QString::fromUtf8(partAlias), QLatin1String(partSchema), QLatin1String(partTable),
-             QLatin1String(linkColumn))
-        .arg(recordId)
+               "INSERT INTO s_content.func_orders (id, number, order_date, organization) "
+               "SELECT 1000 + o, 'Б-' || o, DATE '2026-01-01', 1 FROM generate_series(1, %3) o "
+               "ON CONFLICT (id) DO NOTHING;"
+               "INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+               "SELECT 1001 + i % %3, i, 2, 1, 10 FROM generate_series(%1, %2) i;"
+               "UPDATE s_content.part_order_lines SET quantity = quantity + 1 WHERE link > 1000 AND serialNumber >= %1;"
+               "UPDATE s_content.part_order_lines SET price = price + 1 WHERE link > 1000 AND serialNumber >= %1;"
+               "UPDATE s_content.part_order_lines SET quantity = quantity + 1 WHERE link > 1000 AND serialNumber >= %1;"
+               "ANALYZE s_content.dict_change_history; ANALYZE s_content.part_order_lines;")
         .arg(first)
-        .arg(last - 1);
-}
-
-QSet<qulonglong> idsOf(const QueryExecutor::QueryResult &result, bool *ok)
-{
-    QSet<qulonglong> ids;
-    if (!result.result) {
-        *ok = false;
-        return ids;
-    }
-    for (const auto &record : result.records)
-        ids.insert(result.getRecordValue(QStringLiteral("Код"), record).toULongLong());
-    return ids;
+        .arg(last - 1)
+        .arg(otherOrders);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (!zvtest::DbServer::fromEnvironment().isValid()) {
         out << "bench_history: no test database server (start scripts/pg-throwaway.sh)\n";
         return 1;
@@ -102,6 +131,13 @@ int main(int argc, char **argv)
         sizes = {10000, 100000, 1000000};
     std::sort(sizes.begin(), sizes.end());
     const int rounds = qMax(5, benchtiming::defaultRounds());
+    if (qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS") > 0)
+        otherOrders = qEnvironmentVariableIntValue("ZV_BENCH_OTHER_ORDERS");
+    // ZV_BENCH_LINK_STATISTICS=n: the statistics target of the lines' link
+    // (1 keeps no value of it apart, so that the planner takes every
+    // order for the average one, as it does where a sample missed the
+    // order or there are more orders than values kept).
+    const int linkStatistics = qEnvironmentVariableIntValue("ZV_BENCH_LINK_STATISTICS");
 
     zvtest::TestDatabase db(QStringLiteral("zvbenchhist"));
     QString error;
@@ -109,107 +145,187 @@ int main(int argc, char **argv)
         out << "bench_history: " << error << "\n";
         return 1;
     }
+    initGlobals(0);
+    QObject::disconnect(systemUtils, nullptr, guiHelper, nullptr);
+    GuiRelay relay;
+    if (!guiLogicHelper) {
+        guiLogicHelper = new GuiLogicHelper();
+        guiLogicHelper->init();
+    }
+    // The GUI side of the business logic's "GET" of the history
+    // dictionary: its GUI logic builds the history form (as the program's
+    // GUI controller has it done), which is kept for the check.
+    QList<ObjectWidget *> historyForms;
+    QObject::connect(businessLogicHelper, &BusinessLogicHelper::executeGuiOperationSignal, &app,
+                     [&historyForms](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo parent,
+                                     QString operation, ObjectPropertyList properties, ObjectOperationResult &result) {
+                         result.result = QStringLiteral("SUCCESS");
+                         if (object != objectHelper->getHistoryTableObjectInfo())
+                             return;
+                         BaseGuiLogic *logic = BaseGuiLogic::executeOperation(object, parent, operation, properties);
+                         if (!logic)
+                             return;
+                         result = logic->operationResult;
+                         const QList<ObjectWidgetPointer> built = logic->getObjectWidgets();
+                         if (!built.isEmpty() && built.last())
+                             historyForms << built.last().data();
+                     },
+                     Qt::DirectConnection);
+    const ObjectHelper::ObjectInfo orders = objectHelper->getObjectByAlias(
+        QStringLiteral("Заказы"), ObjectHelper::ObjectInfo(QStringLiteral("function_table")),
+        ObjectHelper::ObjectInfo(QStringLiteral("function_tables")));
+    if (orders.objectId == 0) {
+        out << "bench_history: no order table\n";
+        return 1;
+    }
     if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
         out << "bench_history: bare connection failed: " << error << "\n";
         return 1;
     }
     QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
+    if (linkStatistics > 0
+        && !db.runSql(QStringLiteral("ALTER TABLE s_content.part_order_lines ALTER COLUMN link SET STATISTICS %1")
+                          .arg(linkStatistics),
+                      &error)) {
+        out << "statistics: " << error << "\n";
+        return 1;
+    }
+    // The order's lines, each changed three times.
+    if (!db.runSql(QStringLiteral("INSERT INTO s_content.part_order_lines (link, serialNumber, goods, quantity, price) "
+                                  "SELECT %1, i, 2, 1, 10 FROM generate_series(3, %2) i;"
+                                  "UPDATE s_content.part_order_lines SET quantity = quantity + 1 WHERE link = %1;"
+                                  "UPDATE s_content.part_order_lines SET price = price + 1 WHERE link = %1;"
+                                  "UPDATE s_content.part_order_lines SET quantity = quantity + 1 WHERE link = %1;")
+                       .arg(orderId)
+                       .arg(orderLines),
+                   &error)) {
+        out << "fill: " << error << "\n";
+        return 1;
+    }
 
-    const ObjectHelper::ObjectInfo history = objectHelper->getHistoryTableObjectInfo();
-    const QString historyAlias = objectHelper->getHistoryTableAlias();
-    const QString historyType = objectHelper->fillObjectTypeAlias(history, false, DBUtils::defaultConnectionName);
-    QStringList parts = zvcontroller::partHistoryQueries(historyType, historyAlias, QString::fromUtf8(partAlias),
-                                                         QLatin1String(partSchema), QLatin1String(partTable),
-                                                         QLatin1String(linkColumn), false);
-    const QString fields = historyAlias + QStringLiteral(".Код AS Код");
-    for (QString &part : parts)
-        part.replace(QStringLiteral("@fields@"), fields);
-    const QString platformText = parts.join(QStringLiteral("\nUNION\n"));
-    const QString formerText = QString::fromUtf8(formerQuery)
-                                   .arg(historyType, historyAlias, QString::fromUtf8(partAlias),
-                                        QLatin1String(partSchema), QLatin1String(partTable), QLatin1String(linkColumn));
-    const QueryBindValueList binds{
-        QueryBindValue(QStringLiteral("currentItemId"), QVariant::fromValue<qulonglong>(recordId))};
-    const QueryExecutor::QueryParams params(3, QStringList{QStringLiteral("Код")});
-    // ZV_BENCH_SHOW_STATEMENT=1 prints the SQL of both statements.
-    if (qEnvironmentVariableIsSet("ZV_BENCH_SHOW_STATEMENT") && objectTranslator)
-        for (const QString &text : {platformText, formerText})
-            out << objectTranslator->translate(text).textSQL << "\n\n";
+    ObjectWidget *form = zvformtest::buildForm(QString::fromUtf8(orderForm));
+    auto *source = objectOf<BaseDataSource>(form, QStringLiteral("Элемент"));
+    auto *controller = objectOf<BaseController>(form, QStringLiteral("Контроллер"));
+    if (!form || !source || !controller) {
+        out << "bench_history: the order's form was not built\n";
+        return 1;
+    }
+    source->setObjectInfo(ObjectHelper::ObjectInfo(QStringLiteral("function_item"), orderId));
+    source->setParentObjectInfo(orders);
+    form->refreshWidget();
 
-    out << "bench_history: the history of a record's part-table lines, " << rounds << " rounds a size, load "
-        << benchtiming::loadAverage() << "\n";
+    out << "bench_history: an order's change history through its form's button, " << rounds
+        << " rounds a size, load " << benchtiming::loadAverage() << "\n";
     bool ok = true;
     int filled = 0;
-    double previous[3] = {0, 0, 0};
+    double previous[2] = {0, 0};
     for (int size : qAsConst(sizes)) {
-        // Four history rows a line.
+        // Four history rows a line; the order's own rows and lines besides.
         const int lines = size / 4;
-        if (!db.runSql(fillSql(filled, lines) + QStringLiteral("; ANALYZE s_content.dict_change_history;"), &error)) {
+        if (lines > filled && !db.runSql(fillSql(filled + 1, lines + 1), &error)) {
             out << "fill: " << error << "\n";
             return 1;
         }
-        filled = lines;
-        const QStringList expectedIds = db.query(QStringLiteral(
-            "SELECT id FROM s_content.dict_change_history WHERE alias = '%1' AND uuid IN ('line-0', 'line-1', "
-            "'line-2', 'line-3', 'line-4') ORDER BY id").arg(QString::fromUtf8(partAlias)));
-        QSet<qulonglong> expected;
-        for (const QString &id : expectedIds)
-            expected.insert(id.toULongLong());
-        QSet<qulonglong> platformIds;
-        QSet<qulonglong> formerIds;
-        QSet<qulonglong> bareIds;
+        filled = qMax(filled, lines);
+        const QString rowsOfTheOrder = QStringLiteral(
+            "FROM s_content.dict_change_history WHERE (alias = 'Заказы' AND uuid = (SELECT uuid FROM "
+            "s_content.func_orders WHERE id = %1)) OR (alias = 'СтрокиЗаказа' AND id_record IN (SELECT id FROM "
+            "s_content.part_order_lines WHERE link = %1))").arg(orderId);
+        const QStringList expected = db.query(QStringLiteral("SELECT id ") + rowsOfTheOrder
+                                              + QStringLiteral(" ORDER BY action_time, id"));
+        const QString historyRows = db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_change_history "
+                                                            "WHERE alias = 'СтрокиЗаказа'")).value(0);
+        const QString bareList = QStringLiteral(
+            "SELECT id, uuid, alias, id_record, operation, action_time, user_name, changed_data "
+            "FROM s_content.dict_change_history WHERE id IN (%1) ORDER BY action_time, id")
+                                     .arg(expected.join(QLatin1Char(',')));
+        const QString bareCount =
+            QStringLiteral("SELECT count(*) FROM s_content.dict_change_history WHERE id IN (%1)")
+                .arg(expected.join(QLatin1Char(',')));
+        QStringList listed;
+        QStringList bareIds;
+        int bareCounted = 0;
         QSqlQuery bareQuery(bare);
-        const QString bareSql = QStringLiteral("SELECT id FROM s_content.dict_change_history WHERE id IN (%1)")
-                                    .arg(expectedIds.join(QLatin1Char(',')));
         benchtiming::Interleaved runs;
-        const int platform = runs.add([&]() {
-            platformIds = idsOf(queryExecutor->execQuery(platformText, params, true, binds), &ok);
-        });
-        const int former = runs.add([&]() {
-            formerIds = idsOf(queryExecutor->execQuery(formerText, params, true, binds), &ok);
+        const int opened = runs.add([&]() {
+            historyForms.clear();
+            controller->showWriteHistory();
+            if (historyForms.size() != 1) {
+                ok = false;
+                listed.clear();
+                return;
+            }
+            listed = rowIds(historyForms.first());
+            objectGuiHelper->deleteObject(historyForms.first());
+            historyForms.clear();
         });
         const int bareRead = runs.add([&]() {
             bareIds.clear();
-            if (!bareQuery.exec(bareSql)) {
+            if (!bareQuery.exec(bareList)) {
                 ok = false;
                 return;
             }
-            while (bareQuery.next())
-                bareIds.insert(bareQuery.value(0).toULongLong());
+            while (bareQuery.next()) {
+                bareIds << bareQuery.value(0).toString();
+                for (int c = 1; c < 8; ++c)
+                    bareQuery.value(c);
+            }
+            if (!bareQuery.exec(bareCount) || !bareQuery.next()) {
+                ok = false;
+                return;
+            }
+            bareCounted = bareQuery.value(0).toInt();
         });
         runs.run(rounds);
-        zvtest::takeLogLines();
+        takeLogLines();
         if (qEnvironmentVariableIsSet("ZV_BENCH_SHOW_STATEMENT") && objectTranslator) {
-            QSqlQuery explain(bare);
-            QString sql = objectTranslator->translate(platformText).textSQL;
-            sql.replace(QStringLiteral(":currentItemId"), QString::number(recordId));
-            if (explain.exec(QStringLiteral("EXPLAIN ANALYZE ") + sql))
-                while (explain.next())
-                    out << explain.value(0).toString() << "\n";
-            else
-                out << explain.lastError().text() << "\n";
+            historyForms.clear();
+            controller->showWriteHistory();
+            ObjectDataUnit *unit = nullptr;
+            if (!historyForms.isEmpty())
+                for (const ObjectBasePointer &child : historyForms.first()->getAllChildObjects())
+                    if (auto *s = qobject_cast<BaseDataSource *>(child.data()))
+                        if (s->getObjectDataUnit())
+                            unit = s->getObjectDataUnit();
+            const QString uuid = db.query(QStringLiteral("SELECT uuid FROM s_content.func_orders WHERE id = %1")
+                                              .arg(orderId)).value(0);
+            for (const QString &text : unit ? QStringList{unit->getMetaQueryStr(true), unit->getCountMetaQueryStr(false, true)}
+                                            : QStringList()) {
+                QString sql = objectTranslator->translate(text).textSQL;
+                sql.replace(QStringLiteral(":currentItemId"), QString::number(orderId));
+                sql.replace(QStringLiteral(":currentItemUuid"), QLatin1Char('\'') + uuid + QLatin1Char('\''));
+                QSqlQuery explain(bare);
+                out << sql << "\n";
+                if (explain.exec(QStringLiteral("EXPLAIN ANALYZE ") + sql))
+                    while (explain.next())
+                        out << explain.value(0).toString() << "\n";
+                else
+                    out << explain.lastError().text() << "\n";
+            }
+            for (ObjectWidget *history : qAsConst(historyForms))
+                objectGuiHelper->deleteObject(history);
+            historyForms.clear();
         }
-        const bool right = expected.size() == 20 && platformIds == expected && formerIds == expected
-                           && bareIds == expected;
-        ok = ok && right;
-        const double times[3] = {runs.medianMicros(platform) / 1000.0, runs.medianMicros(former) / 1000.0,
-                                 runs.medianMicros(bareRead) / 1000.0};
-        out << size << " history rows: the history statement " << QString::number(times[0], 'f', 2) << " ms ("
-            << QString::number(runs.roundRatio(platform, bareRead), 'f', 1) << "x the bare read), the former statement "
-            << QString::number(times[1], 'f', 2) << " ms ("
-            << QString::number(runs.roundRatio(former, bareRead), 'f', 1) << "x), the bare read by key "
-            << QString::number(times[2], 'f', 2) << " ms; rows found " << platformIds.size() << " / "
-            << formerIds.size() << " of " << expected.size() << (right ? "" : " (DIFFERENT)");
+        const bool right = expected.size() >= orderLines * 4;
+        const bool same = right && listed == expected && bareIds == expected && bareCounted == expected.size();
+        ok = ok && same;
+        const double times[2] = {runs.medianMicros(opened) / 1000.0, runs.medianMicros(bareRead) / 1000.0};
+        out << historyRows << " history rows of the lines: the history opened " << QString::number(times[0], 'f', 2)
+            << " ms (" << QString::number(runs.roundRatio(opened, bareRead), 'f', 1)
+            << "x the bare read), the bare read by key " << QString::number(times[1], 'f', 2) << " ms; rows listed "
+            << listed.size() << " of " << expected.size() << (same ? "" : " (DIFFERENT)");
         if (previous[0] > 0)
             out << "; growth per decade x" << QString::number(times[0] / previous[0], 'f', 2) << " / x"
-                << QString::number(times[1] / previous[1], 'f', 2) << " / x"
-                << QString::number(times[2] / previous[2], 'f', 2);
+                << QString::number(times[1] / previous[1], 'f', 2);
         out << " [load " << benchtiming::loadAverage() << "]\n";
         out.flush();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i)
             previous[i] = times[i];
     }
+    objectGuiHelper->deleteObject(form);
     if (!ok)
-        out << "THE ROWS FOUND DIFFER\n";
+        out << "THE ROWS LISTED DIFFER\n";
+    if (guiLogicHelper)
+        guiLogicHelper->deleteGuiLogics();
     return ok ? 0 : 1;
 }

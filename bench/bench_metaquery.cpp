@@ -127,8 +127,9 @@ void addNames(const QString &text, QHash<QString, QString> &names)
 }
 
 // The bare pass over one text: words, numbers and signs, each word through
-// the hash of names, the pieces written out; the length written.
-qint64 bareText(const QString &text, const QHash<QString, QString> &names)
+// the hash of names, the pieces written out; the length written (the text
+// in *written when it is given).
+qint64 bareText(const QString &text, const QHash<QString, QString> &names, QString *written = nullptr)
 {
     QString out;
     out.reserve(text.size() * 2);
@@ -151,7 +152,10 @@ qint64 bareText(const QString &text, const QHash<QString, QString> &names)
         out += QLatin1Char(' ');
         i = j;
     }
-    return out.size();
+    const qint64 length = out.size();
+    if (written)
+        written->swap(out);
+    return length;
 }
 
 // The bare pass: words, numbers and signs of the text, each word through
@@ -190,12 +194,16 @@ Figure bareLookup(TranslatorCore &core, int rounds)
 }
 
 // One shape of a long text: n columns, n OR terms or n UNION ALL
-// branches, and the count of its pieces the SQL must hold.
+// branches, the count of its pieces the SQL must hold, and the word of the
+// text that counts them in the bare pass's output (with the pieces one
+// more than the word's).
 struct Shape
 {
     const char *name;
     QString (*text)(int n);
     int (*pieces)(const QString &sql);
+    const char *word;
+    int more;
 };
 
 QString columnsText(int n)
@@ -230,10 +238,24 @@ int countOf(const QString &sql, const QString &what)
 }
 
 const Shape shapes[] = {
-    {"select columns", columnsText, [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }},
-    {"OR terms", orText, [](const QString &sql) { return countOf(sql, QStringLiteral(" OR ")) + 1; }},
-    {"UNION ALL branches", unionText, [](const QString &sql) { return countOf(sql, QStringLiteral("UNION ALL")) + 1; }},
+    {"select columns", columnsText, [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }, "AS",
+     0},
+    {"OR terms", orText, [](const QString &sql) { return countOf(sql, QStringLiteral(" OR ")) + 1; }, "OR", 1},
+    {"UNION ALL branches", unionText, [](const QString &sql) { return countOf(sql, QStringLiteral("UNION ALL")) + 1; },
+     "UNION", 1},
 };
+
+// The pieces of the bare pass's output: its shape's word as the hash of
+// names writes it, a whole word each time.
+int barePieces(const Shape &shape, const QString &written, const QHash<QString, QString> &names)
+{
+    const QString word = names.value(QString::fromLatin1(shape.word)) + QLatin1Char(' ');
+    int count = 0;
+    for (int at = written.indexOf(word); at >= 0; at = written.indexOf(word, at + word.size()))
+        if (at == 0 || !isWordChar(written.at(at - 1)))
+            ++count;
+    return count + shape.more;
+}
 
 // The growth of the translation in the length of the text; false when a
 // translation fails or its SQL lacks pieces. Each round runs the
@@ -266,6 +288,7 @@ bool growth(TranslatorCore &core, QTextStream &out)
             QString sql;
             int failures = 0;
             qint64 written = 0;
+            QString bareOutput;
             QVector<qint64> cpu;
             QVector<qint64> wall;
             QVector<qint64> bareCpu;
@@ -291,13 +314,16 @@ bool growth(TranslatorCore &core, QTextStream &out)
                 cpu.append(qMax<qint64>(1, cpuNanoseconds() - started));
                 wall.append(qMax<qint64>(1, timer.nsecsElapsed()));
                 const qint64 bareStarted = cpuNanoseconds();
-                written += bareText(text, names);
+                written += bareText(text, names, &bareOutput);
                 bareCpu.append(qMax<qint64>(1, cpuNanoseconds() - bareStarted));
                 ratios.append(double(cpu.constLast()) / double(bareCpu.constLast()));
             }
             const double ms = benchtiming::median(cpu) / 1e6;
+            // The translation's pieces against the bare pass's: both the
+            // text's.
             const int found = failures ? 0 : shape.pieces(sql);
-            const bool right = failures == 0 && found == n && written > 0;
+            const int bareFound = barePieces(shape, bareOutput, names);
+            const bool right = failures == 0 && found == n && bareFound == n && written > 0;
             ok = ok && right;
             out << "  " << QString::fromLatin1(shape.name).leftJustified(20) << QString::number(n).rightJustified(6)
                 << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms CPU ("
@@ -310,7 +336,12 @@ bool growth(TranslatorCore &core, QTextStream &out)
                 out << ", x" << QString::number(perDecade, 'f', 1) << " a decade (exponent "
                     << QString::number(std::log10(perDecade), 'f', 2) << ")";
             }
-            out << (right ? "" : QStringLiteral(", WRONG (%1 of %2): %3").arg(found).arg(n).arg(sql.left(200)))
+            out << (right ? QStringLiteral(", %1 pieces in both").arg(n)
+                          : QStringLiteral(", WRONG (%1 and the bare pass %2 of %3): %4")
+                                .arg(found)
+                                .arg(bareFound)
+                                .arg(n)
+                                .arg(sql.left(200)))
                 << "\n";
             out.flush();
             previous = ms;

@@ -17,7 +17,9 @@
 //
 // Prints the median and slowest round trip of each state against the idle
 // median, their ratio, the host's memory (at start and peak) and its time
-// from SIGTERM to exit with the hostile peers still there.
+// from SIGTERM to exit with the hostile peers still there. The idle median
+// is of the answered pings; exits 1 when an idle ping goes unanswered (no
+// baseline), 2 when one of the registered client's pings does in a state.
 //
 //   build/bin/bench_netflood [pings per round]
 #include "benchtiming.h"
@@ -98,8 +100,13 @@ struct Figures
     int failed = 0;
 };
 
+// The pings of the registered client left unanswered, idle and pressed.
+int idleUnanswered = 0;
+int pressedUnanswered = 0;
+
 void print(const char *state, double idleMedian, const Figures &f, qint64 baseRss, const QString &more)
 {
+    pressedUnanswered += f.failed;
     QVector<qint64> sorted = f.times;
     std::sort(sorted.begin(), sorted.end());
     const double median = benchtiming::median(f.times);
@@ -135,8 +142,13 @@ int main(int argc, char *argv[])
     std::printf("bench_netflood: %d pings per state per round, %d rounds\n", pings, benchtiming::defaultRounds());
     auto idleMedian = [&]() {
         QVector<qint64> idle;
-        for (int i = 0; i < pings; ++i)
-            idle.append(ping(client, n++));
+        for (int i = 0; i < pings; ++i) {
+            const qint64 t = ping(client, n++);
+            if (t < 0)
+                ++idleUnanswered;
+            else
+                idle.append(t);
+        }
         return benchtiming::median(idle);
     };
     auto measure = [&](Figures &f, int count) {
@@ -335,6 +347,7 @@ int main(int argc, char *argv[])
         std::printf("SIGTERM to exit with the non-readers still asking: %lld ms\n", stopMs);
         nonReaders.stop();
     }
-    return 0;
+    std::printf("the registered client's pings unanswered: %d idle, %d pressed\n", idleUnanswered, pressedUnanswered);
+    return idleUnanswered ? 1 : pressedUnanswered ? 2 : 0;
 }
 

@@ -1,9 +1,11 @@
 // Data items of a 10,000-row dictionary read through the script module
 // "objectDataHelper" (getContentDataUnitDataItems, a script object per row)
 // against a bare walk over the same unit's items (the item and its field map
-// per row). Both load every page from the database. Then one meta query run
-// from a script, translated each time against kept under an alias. Needs
-// the throwaway server (ZV_TEST_DB_*), as the database tests do.
+// per row). Both load every page from the database; the script's items are
+// checked against the bare walk's (count, ids, fields). Then one meta query
+// run from a script, translated each time against kept under an alias, the
+// answers of both for the same values compared. Exits 1 on a difference.
+// Needs the throwaway server (ZV_TEST_DB_*), as the database tests do.
 #include "objectdatahelper.h"
 #include "benchstoresdb.h"
 #include "scripthelper.h"
@@ -63,9 +65,15 @@ int main(int argc, char **argv)
     }
 
     int fields = 0;
+    qlonglong idSum = 0;
     const qint64 bare = best(unit, [&]() {
-        for (int i = 0; i < rowCount; ++i)
-            fields += unit->getObjectDataItem(i, 100).getDataFieldsMap().size();
+        fields = 0;
+        idSum = 0;
+        for (int i = 0; i < rowCount; ++i) {
+            const ObjectDataUnit::DataItem item = unit->getObjectDataItem(i, 100);
+            fields += item.getDataFieldsMap().size();
+            idSum += qlonglong(item.id);
+        }
     });
 
     QScriptEngine *engine = scriptHelper->createScriptEngine();
@@ -75,11 +83,22 @@ int main(int argc, char **argv)
     engine->globalObject().setProperty(QStringLiteral("u"), engine->newQObject(unit));
     int items = 0;
     const qint64 module = best(unit, [&]() {
-        items = engine->evaluate(QStringLiteral("Object.keys(objectDataHelper.getContentDataUnitDataItems(u)).length"))
+        items = engine->evaluate(QStringLiteral("items = objectDataHelper.getContentDataUnitDataItems(u); "
+                                                "Object.keys(items).length"))
                     .toInt32();
     });
-    if (items != rowCount || fields == 0) {
-        out << "the module gave " << items << " items\n";
+    // The last round's items against the bare walk's (untimed).
+    const QStringList counted =
+        engine
+            ->evaluate(QStringLiteral("var n = 0, f = 0, s = 0; for (var k in items) { ++n; s += Number(items[k].id); "
+                                      "for (var d in items[k].dfmap) ++f; } [n, f, s].join('|')"))
+            .toString()
+            .split(QLatin1Char('|'));
+    const QStringList expected{QString::number(rowCount), QString::number(fields), QString::number(idSum)};
+    out << "items (count|fields|sum of ids): script " << counted.join(QLatin1Char('|')) << ", bare "
+        << expected.join(QLatin1Char('|')) << "\n";
+    if (items != rowCount || fields == 0 || counted != expected) {
+        out << "THE ITEMS DIFFER: the module gave " << items << " items\n";
         return 1;
     }
     out << "rows: " << rowCount << ", best of " << rounds << " rounds\n";
@@ -104,5 +123,15 @@ int main(int argc, char **argv)
     out << runs << " runs of one meta query, translated each time: " << translated << " ms\n";
     out << runs << " runs of the same query kept under an alias:   " << kept << " ms\n";
     out << "ratio kept / translated: " << QString::number(double(kept) / double(translated), 'f', 2) << "\n";
-    return 0;
+    // The answers of both for the same values (untimed).
+    const QString answers = engine
+                                ->evaluate(QStringLiteral(
+                                    "var a = [], b = [], rows = 0; for (var i = 1; i <= 100; ++i) { "
+                                    "var x = JSON.stringify(objectDataHelper.execMetaQuery(text, {id: i})); "
+                                    "var y = JSON.stringify(objectDataHelper.execPreparedMetaQuery('bench', {id: i})); "
+                                    "if (x !== y) a.push(i + ': ' + x + ' / ' + y); if (x && x.length > 2) ++rows; } "
+                                    "a.length ? a.slice(0, 3).join('; ') : 'same ' + rows"))
+                                .toString();
+    out << "answers of both for 100 values: " << answers << "\n";
+    return answers.startsWith(QLatin1String("same ")) && answers != QLatin1String("same 0") ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // work file, paginated, lines and letters drawn) written to PDF through the
 // report print layout, against a bare QPdfWriter drawing the same
 // rectangles' top and left lines and the same texts at the same places.
-// Prints the times and the ratio; nothing is asserted.
+// Prints the times and the ratio; exits 1 unless both files hold every page
+// of the report.
 //
 //   QT_QPA_PLATFORM=offscreen bench_reportpdf [pages]
 
@@ -19,6 +20,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -32,6 +34,21 @@ QString textOf(int row, int column)
 {
     return column == 0 ? QStringLiteral("Склад №%1").arg(row + 1)
                        : column == 1 ? QStringLiteral("Гвозди строительные") : QString::number(row * column);
+}
+
+// The pages of a PDF file: its page objects.
+int pagesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    const QByteArray page("/Type /Page");
+    int count = 0;
+    for (int at = bytes.indexOf(page); at >= 0; at = bytes.indexOf(page, at + page.size()))
+        if (at + page.size() < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes.at(at + page.size()))))
+            ++count;
+    return count;
 }
 
 } // namespace
@@ -102,5 +119,10 @@ int main(int argc, char **argv)
     std::printf("%d pages (%d rows x %d cells): report print layout %lld ms, bare QPdfWriter %lld ms, ratio %.2f\n",
                 pages, rows, columns, static_cast<long long>(reportMs), static_cast<long long>(bareMs),
                 bareMs > 0 ? double(reportMs) / double(bareMs) : 0.0);
-    return 0;
+    // Both files hold the pages of the report.
+    const int reportPages = pagesOf(dir.filePath(QStringLiteral("report.pdf")));
+    const int barePages = pagesOf(dir.filePath(QStringLiteral("bare.pdf")));
+    const bool same = reportPages == pages && barePages == pages;
+    std::printf("pages of the files: report %d, bare %d%s\n", reportPages, barePages, same ? "" : " (DIFFERENT)");
+    return same ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // The workbook writer of the report Excel export (a report's Excel work file
 // streamed into a styled worksheet, packed with zvzip) against a bare
 // QXlsx::Document (libext) writing the same cell values from memory, at
-// 10,000 and 100,000 cells. Prints the times and the ratio; nothing is
-// asserted.
+// 10,000 and 100,000 cells. Prints the times and the ratio; both files are
+// read back (untimed) and every cell compared, a number as its value, a
+// text as its text: exits 1 when one differs.
 //
 //   bench_reportxlsx [cells ...]
 
@@ -69,6 +70,33 @@ bool writeWorkFile(const QString &path, int rows)
     return true;
 }
 
+QString cellText(QXlsx::Document &document, int row, int column)
+{
+    const QVariant value = document.read(row, column);
+    bool number = false;
+    const double d = value.toDouble(&number);
+    if (number && value.type() != QVariant::String)
+        return QStringLiteral("=") + QString::number(d, 'g', 15);
+    return value.toString();
+}
+
+// Every cell of both files: the first difference, empty when none.
+QString compareWorkbooks(const QString &ours, const QString &theirs, int rows)
+{
+    QXlsx::Document a(ours);
+    QXlsx::Document b(theirs);
+    if (!a.currentWorksheet() || !b.currentWorksheet())
+        return QStringLiteral("a file does not load");
+    for (int r = 1; r <= rows + 1; ++r)
+        for (int c = 1; c <= columns + 1; ++c) {
+            const QString x = cellText(a, r, c);
+            const QString y = cellText(b, r, c);
+            if (x != y)
+                return QStringLiteral("row %1, column %2: \"%3\" against \"%4\"").arg(r).arg(c).arg(x, y);
+        }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +108,7 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = {10000, 100000};
     QTemporaryDir dir;
+    bool same = true;
     for (const int cells : qAsConst(sizes)) {
         const int rows = cells / columns;
         const QString work = dir.filePath(QStringLiteral("workData0.wd"));
@@ -111,6 +140,11 @@ int main(int argc, char **argv)
         std::printf("%d cells: report writer %lld ms (from its work file, styled), bare QXlsx %lld ms, ratio %.2f\n",
                     cells, static_cast<long long>(writerMs), static_cast<long long>(bareMs),
                     bareMs > 0 ? double(writerMs) / double(bareMs) : 0.0);
+        const QString difference =
+            compareWorkbooks(dir.filePath(QStringLiteral("report.xlsx")), dir.filePath(QStringLiteral("bare.xlsx")), rows);
+        std::printf("  cells of both files: %s\n",
+                    difference.isEmpty() ? "the same" : qPrintable(QStringLiteral("DIFFERENT: ") + difference));
+        same = same && difference.isEmpty();
     }
-    return 0;
+    return same ? 0 : 1;
 }

@@ -1,25 +1,44 @@
-// Comparing two tables of 100,000 rows (or the first argument's count) in
-// the database, against SQL's own comparison of the same tables: the rows
-// of each side that the other lacks, `EXCEPT ALL` both ways, read to the
-// end on the same connection. Two figures against it:
-//  - `Compare::run` alone on the rows held (grouping by key, matching,
-//    empty rows, display order and filter of both models);
-//  - the rows read from both tables into the models and compared, the
-//    whole path of a comparison of two tables.
-// Every round runs the three once (medians of the rounds' ratios; at least 5
+// The demo's stock comparison of two stores on the road the program takes,
+// at 10,000, 100,000 and 1,000,000 stock rows a store (or the sizes given
+// as arguments), against SQL's own comparison of the same rows. Timed:
+//  - the procedure's script steps, run in a script engine at the
+//    procedure's level: the stores read, the pair's data cleared, each
+//    store's stock read into its side by the module's native feed
+//    (tablesCompare.addQueryToModel, the meta query of the procedure), the
+//    pair compared (runCompare);
+//  - the former road of the procedure (the whole stock read by
+//    execMetaQuery and every row handed to addRowToModel), up to 100,000
+//    rows a store;
+//  - the baseline on a plain connection: the rows of each store the other
+//    lacks, `EXCEPT ALL` both ways over the same join of the stock to the
+//    goods' names, read to the end.
+// Every round runs each once (medians of the rounds' ratios; at least 5
 // rounds, ZV_BENCH_ROUNDS sets more). Checked after the rounds: the rows of
 // each side the comparison does not pair as identical are, as a multiset,
 // exactly the rows of that side's `EXCEPT ALL`; exits 1 when they differ.
-// Needs the test server (ZV_TEST_DB_*).
+// Each store holds about n of 1.5 n goods, drawn at random, with one of
+// three quantities: every state occurs.
+//   eval "$(bash scripts/pg-throwaway.sh start)"
+//   ZV_SOURCE_DIR=$PWD ZV_STORAGE_DIR=$PWD/build/storage QT_QPA_PLATFORM=offscreen build/bin/bench_tablescompare
 #include "benchtiming.h"
+#include "objectdatatestenv.h"
+#include "platformtestenv.h"
 #include "testdatabase.h"
 
-#include "compare.h"
 #include "modeltablecompare.h"
+#include "tablescomparescripthelpermodule.h"
 
-#include <QCoreApplication>
+#include "dbutils.h"
+#include "objectdatahelper.h"
+#include "projectsettings.h"
+#include "queryexecutor.h"
+#include "scripthelper.h"
+#include "zvconstants.h"
+
+#include <QApplication>
 #include <QHash>
-#include <QRandomGenerator>
+#include <QScriptEngine>
+#include <QScriptValue>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,179 +46,226 @@
 
 namespace {
 
-// Keys 0..1.5 n drawn at random, values from three words: every state
-// occurs, and some keys repeat on a side.
-QVector<QVector<QString>> makeRows(quint32 seed, int count)
+QTextStream out(stdout);
+
+const char pairName[] = "СравнениеОстатков";
+
+const char fieldsScript[] = R"js(
+["LEFT", "RIGHT"].forEach(function (side) {
+    tc.addFieldInfoToModel(pair, side, "goods", "Товар", "KEY", true, true, 0);
+    tc.addFieldInfoToModel(pair, side, "quantity", "Количество", "DATA", true, true, 0);
+});
+)js";
+
+// The procedure's steps (storage/app/templates/Процедура.СравнениеОстатков.gui)
+// without the frame.
+const char procedureScript[] = R"js(
+var stores = objectDataHelper.execMetaQuery(
+    "SELECT с.Код AS Код, с.Наименование AS Наименование FROM Склады с ORDER BY с.Код") || [];
+var left = stores.length > 0 ? stores[0] : null;
+var right = stores.length > 1 ? stores[1] : null;
+tc.clearModelData(pair);
+var stock = "SELECT о.Номенклатура.Наименование AS Товар, о.Количество AS Количество "
+          + "FROM ОстаткиТоваров о WHERE о.Склад = :store";
+var added = [left ? tc.addQueryToModel(pair, "LEFT", stock, {"store": Number(left.Код.value)}) : 0,
+             right ? tc.addQueryToModel(pair, "RIGHT", stock, {"store": Number(right.Код.value)}) : 0];
+tc.runCompare(pair);
+added;
+)js";
+
+// The procedure before the native feed.
+const char formerScript[] = R"js(
+var stores = objectDataHelper.execMetaQuery(
+    "SELECT с.Код AS Код, с.Наименование AS Наименование FROM Склады с ORDER BY с.Код") || [];
+var left = stores.length > 0 ? stores[0] : null;
+var right = stores.length > 1 ? stores[1] : null;
+tc.clearModelData(pair);
+var stock = objectDataHelper.execMetaQuery(
+    "SELECT о.Склад AS Склад, о.Номенклатура.Наименование AS Товар, о.Количество AS Количество "
+    + "FROM ОстаткиТоваров о") || [];
+for (var i = 0; i < stock.length; ++i) {
+    var store = Number(stock[i].Склад.value);
+    var side = left && store == Number(left.Код.value) ? "LEFT"
+             : right && store == Number(right.Код.value) ? "RIGHT" : "";
+    if (side)
+        tc.addRowToModel(pair, side, [String(stock[i].Товар.value), String(stock[i].Количество.value)]);
+}
+tc.runCompare(pair);
+)js";
+
+// A row as "goods|quantity", the quantity as a number (the script writes
+// numbers in its own form).
+QString rowKey(const QString &goods, const QString &quantity)
 {
-    QRandomGenerator random(seed);
-    const QString words[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    QVector<QVector<QString>> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append({QString::number(random.bounded(count + count / 2)), words[random.bounded(3)]});
-    return rows;
+    return goods + QLatin1Char('|') + QString::number(quantity.toDouble(), 'g', 15);
 }
 
-void setFields(ModelTableCompare *model)
-{
-    CompareField key;
-    key.name = QStringLiteral("Ключ");
-    key.type = FieldKey;
-    key.justified = 6;
-    CompareField value;
-    value.name = QStringLiteral("Значение");
-    value.type = FieldData;
-    model->fields = {key, value};
-}
-
-// Every row of a statement, forward only, as the comparison's cells.
-QVector<QVector<QString>> readRows(QSqlDatabase &db, const QString &sql, bool *ok)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    QVector<QVector<QString>> rows;
-    if (!query.exec(sql)) {
-        *ok = false;
-        return rows;
-    }
-    while (query.next())
-        rows.append({query.value(0).toString(), query.value(1).toString()});
-    return rows;
-}
-
-// A multiset of rows as counts by "key|value".
-QHash<QString, int> counted(const QVector<QVector<QString>> &rows)
+// The rows of a model the comparison did not pair as identical (its first
+// dataRows rows: the empty rows the comparison adds come after them).
+QHash<QString, int> unpaired(const ModelTableCompare &model, int dataRows)
 {
     QHash<QString, int> counts;
-    for (const QVector<QString> &row : rows)
-        ++counts[row.at(0) + QLatin1Char('|') + row.at(1)];
+    for (int i = 0; i < dataRows && i < model.rows.size(); ++i)
+        if (model.rowInfo(i).state != StateNone)
+            ++counts[rowKey(model.rows.at(i).value(0), model.rows.at(i).value(1))];
     return counts;
 }
 
-// The rows of a model the comparison did not pair as identical.
-QVector<QVector<QString>> unpaired(const ModelTableCompare &model, int dataRows)
+// The stock of stores 1 and 2 made anew (beside the demo's own): a store
+// holds each of 1.5 n goods with a chance of two in three (a good once a
+// store, n rows a store about), its quantity one of three.
+QString fillSql(int n)
 {
-    QVector<QVector<QString>> rows;
-    for (int i = 0; i < dataRows; ++i)
-        if (model.rowInfo(i).state != StateNone)
-            rows.append(model.rows.at(i));
-    return rows;
+    return QStringLiteral(
+               "SET session_replication_role = replica;"
+               "DELETE FROM s_content.reg_stock WHERE goods >= 1000;"
+               "INSERT INTO s_content.reg_stock (store, goods, quantity) "
+               "SELECT s, 1000 + k, 1 + abs(hashint4(k * 3 + s)) % 3 "
+               "FROM generate_series(1, 2) s, generate_series(0, %1) k WHERE abs(hashint4(k * 2 + s)) % 3 <> 0;"
+               "ANALYZE s_content.reg_stock;")
+        .arg(n + n / 2 - 1);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int rowCount = argc > 1 ? qMax(10, QString::fromLatin1(argv[1]).toInt()) : 100000;
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << qMax(10, QString::fromLatin1(argv[i]).toInt());
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+    std::sort(sizes.begin(), sizes.end());
     const int rounds = qMax(5, benchtiming::defaultRounds());
-    const zvtest::DbServer server = zvtest::DbServer::fromEnvironment();
-    if (!server.isValid()) {
+    const int formerUpTo = 100000;
+    if (!zvtest::DbServer::fromEnvironment().isValid()) {
         out << zvtest::DbServer::missingMessage() << "\n";
         return 1;
     }
-    zvtest::TestDatabase database(QStringLiteral("zvbenchtc"));
+    zvtest::initObjectDataGlobals(0);
+    zvtest::TestDatabase db(QStringLiteral("zvbenchtc"));
     QString error;
-    if (!database.create(&error)) {
+    if (!zvtest::openObjectDataDemo(db, &error)) {
         out << "bench_tablescompare: " << error << "\n";
         return 1;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench"));
-    db.setHostName(server.host);
-    db.setPort(server.port);
-    db.setUserName(server.user);
-    db.setPassword(server.password);
-    db.setDatabaseName(database.name());
-    if (!db.open()) {
-        out << "bench_tablescompare: no connection: " << db.lastError().text() << "\n";
+    if (!queryExecutor)
+        createQueryExecutor();
+    // The data units and the script module "objectDataHelper", as the
+    // program has them.
+    objectDataHelper->loadProjectSettings();
+    objectDataHelper->loadDataUnitsFromFile(QString::fromLatin1(zv::platformDataUnitsName));
+    objectDataHelper->init(QString());
+    UserInfo user = globalProjectSettings.getUser();
+    user.id = 1;
+    user.appName = QStringLiteral("admin");
+    globalProjectSettings.setUser(user);
+    if (!zvtest::openPlainConnection(db, QStringLiteral("bare"), &error)) {
+        out << "bench_tablescompare: bare connection failed: " << error << "\n";
         return 1;
     }
-    const QVector<QVector<QString>> leftRows = makeRows(1, rowCount);
-    const QVector<QVector<QString>> rightRows = makeRows(2, rowCount);
-    {
-        QSqlQuery setup(db);
-        bool made = setup.exec(QStringLiteral("CREATE TABLE tc_source (k text, v text)"))
-                    && setup.exec(QStringLiteral("CREATE TABLE tc_target (k text, v text)"));
-        // The rows in statements of 5,000 (QPSQL sends no COPY data).
-        for (int side = 0; made && side < 2; ++side) {
-            const QVector<QVector<QString>> &rows = side == 0 ? leftRows : rightRows;
-            for (int from = 0; made && from < rows.size(); from += 5000) {
-                QString sql = QStringLiteral("INSERT INTO %1 (k, v) VALUES ")
-                                  .arg(side == 0 ? QStringLiteral("tc_source") : QStringLiteral("tc_target"));
-                for (int i = from; i < qMin(rows.size(), from + 5000); ++i)
-                    sql += QStringLiteral("%1('%2', '%3')")
-                               .arg(i > from ? QStringLiteral(", ") : QString(), rows.at(i).at(0), rows.at(i).at(1));
-                made = setup.exec(sql);
-            }
+    QSqlDatabase bare = QSqlDatabase::database(QStringLiteral("bare"), false);
+    // The goods of the largest size, once.
+    // The fill's rows are plain data: written without the tables' triggers
+    // (the goods' change history would be 1.5 million rows more).
+    if (!db.runSql(QStringLiteral("SET session_replication_role = replica;"
+                                  "INSERT INTO s_content.dict_goods (id, name, parent, price, is_group) "
+                                  "SELECT 1000 + k, 'Т-' || k, 1, 1, false FROM generate_series(0, %1) k;"
+                                  "ANALYZE s_content.dict_goods;")
+                       .arg(sizes.last() + sizes.last() / 2),
+                   &error)) {
+        out << "fill: " << error << "\n";
+        return 1;
+    }
+
+    QScriptEngine *engine = scriptHelper->createScriptEngine();
+    auto *module = new TablesCompareScriptHelperModule();
+    engine->globalObject().setProperty(
+        QStringLiteral("objectDataHelper"),
+        engine->newQObject(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))));
+    engine->globalObject().setProperty(QStringLiteral("tc"), engine->newQObject(module));
+    engine->globalObject().setProperty(QStringLiteral("pair"), QString::fromUtf8(pairName));
+    scriptHelper->setScriptLevel(engine, ScriptHelper::trustedLevel);
+    bool ok = true;
+    const auto run = [&](const char *program) {
+        const QScriptValue result = engine->evaluate(QString::fromUtf8(program));
+        if (engine->hasUncaughtException()) {
+            out << "script: " << engine->uncaughtException().toString() << "\n";
+            engine->clearExceptions();
+            ok = false;
         }
-        made = made && setup.exec(QStringLiteral("ANALYZE tc_source")) && setup.exec(QStringLiteral("ANALYZE tc_target"));
-        if (!made) {
-            out << "bench_tablescompare: fill failed: " << setup.lastError().text() << "\n";
+        return result;
+    };
+    run(fieldsScript);
+
+    const QString side = QStringLiteral(
+        "SELECT g.name, s.quantity FROM s_content.reg_stock s LEFT JOIN s_content.dict_goods g ON g.id = s.goods "
+        "WHERE s.store = %1");
+    const QString leftOnly = side.arg(1) + QStringLiteral(" EXCEPT ALL ") + side.arg(2);
+    const QString rightOnly = side.arg(2) + QStringLiteral(" EXCEPT ALL ") + side.arg(1);
+
+    out << "bench_tablescompare: the stock of two stores compared by the demo's procedure, " << rounds
+        << " rounds a size, load " << benchtiming::loadAverage() << "\n";
+    for (int n : qAsConst(sizes)) {
+        if (!db.runSql(fillSql(n), &error)) {
+            out << "fill: " << error << "\n";
             return 1;
         }
+        QHash<QString, int> exceptLeft;
+        QHash<QString, int> exceptRight;
+        QScriptValue added;
+        QSqlQuery bareQuery(bare);
+        bareQuery.setForwardOnly(true);
+        const auto readExcept = [&](const QString &sql, QHash<QString, int> &rows) {
+            rows.clear();
+            if (!bareQuery.exec(sql)) {
+                out << "bare: " << bareQuery.lastError().text() << "\n";
+                ok = false;
+                return;
+            }
+            while (bareQuery.next())
+                ++rows[rowKey(bareQuery.value(0).toString(), bareQuery.value(1).toString())];
+        };
+        benchtiming::Interleaved runs;
+        const int program = runs.add([&]() { added = run(procedureScript); });
+        const int former = n <= formerUpTo ? runs.add([&]() { run(formerScript); }) : -1;
+        const int bareRun = runs.add([&]() {
+            readExcept(leftOnly, exceptLeft);
+            readExcept(rightOnly, exceptRight);
+        });
+        runs.run(rounds);
+        // The state the checks read: the procedure's own run last.
+        if (former >= 0)
+            added = run(procedureScript);
+        const PairModels &pair = module->pairs().value(QString::fromUtf8(pairName));
+        const bool fed = added.property(0).toInt32() > n / 2 && added.property(1).toInt32() > n / 2;
+        const bool same = ok && fed && pair.leftModel
+                          && unpaired(*pair.leftModel, added.property(0).toInt32()) == exceptLeft
+                          && unpaired(*pair.rightModel, added.property(1).toInt32()) == exceptRight;
+        ok = ok && same;
+        int exceptRows[2] = {0, 0};
+        for (int count : qAsConst(exceptLeft))
+            exceptRows[0] += count;
+        for (int count : qAsConst(exceptRight))
+            exceptRows[1] += count;
+        out << n << " rows a store: the procedure " << QString::number(runs.medianMicros(program) / 1000.0, 'f', 1)
+            << " ms, ratio " << QString::number(runs.roundRatio(program, bareRun), 'f', 2) << " (goal <= 1.5)";
+        if (former >= 0)
+            out << "; the former row-by-row road " << QString::number(runs.medianMicros(former) / 1000.0, 'f', 1)
+                << " ms, ratio " << QString::number(runs.roundRatio(former, bareRun), 'f', 2);
+        out << "; EXCEPT ALL both ways " << QString::number(runs.medianMicros(bareRun) / 1000.0, 'f', 1)
+            << " ms; rows read " << added.property(0).toInt32() << " / " << added.property(1).toInt32()
+            << ", identical " << pair.countNone << ", changed " << pair.countModified << ", only right "
+            << pair.countAdded << ", only left " << pair.countDelited << ", EXCEPT ALL rows " << exceptRows[0]
+            << " / " << exceptRows[1] << (same ? "" : " (DIFFERENT)") << " [load " << benchtiming::loadAverage()
+            << "]\n";
+        out.flush();
     }
-    const QString readSource = QStringLiteral("SELECT k, v FROM tc_source");
-    const QString readTarget = QStringLiteral("SELECT k, v FROM tc_target");
-    const QString sourceOnly = QStringLiteral("SELECT k, v FROM tc_source EXCEPT ALL SELECT k, v FROM tc_target");
-    const QString targetOnly = QStringLiteral("SELECT k, v FROM tc_target EXCEPT ALL SELECT k, v FROM tc_source");
-
-    bool ok = true;
-    int counts[4] = {0, 0, 0, 0};
-    QVector<QVector<QString>> unpairedSource;
-    QVector<QVector<QString>> unpairedTarget;
-    QVector<QVector<QString>> exceptSource;
-    QVector<QVector<QString>> exceptTarget;
-    const auto compareRows = [&](const QVector<QVector<QString>> &source, const QVector<QVector<QString>> &target,
-                                 bool keep) {
-        ModelTableCompare left;
-        ModelTableCompare right;
-        setFields(&left);
-        setFields(&right);
-        left.rows = source;
-        right.rows = target;
-        Compare compare;
-        compare.run(&left, &right, true);
-        counts[0] = compare.countNone;
-        counts[1] = compare.countModified;
-        counts[2] = compare.countAdded;
-        counts[3] = compare.countDelited;
-        if (keep) {
-            unpairedSource = unpaired(left, source.size());
-            unpairedTarget = unpaired(right, target.size());
-        }
-    };
-
-    benchtiming::Interleaved runs;
-    const int alone = runs.add([&]() { compareRows(leftRows, rightRows, false); });
-    const int read = runs.add([&]() {
-        const QVector<QVector<QString>> source = readRows(db, readSource, &ok);
-        const QVector<QVector<QString>> target = readRows(db, readTarget, &ok);
-        compareRows(source, target, true);
-    });
-    const int bare = runs.add([&]() {
-        exceptSource = readRows(db, sourceOnly, &ok);
-        exceptTarget = readRows(db, targetOnly, &ok);
-    });
-    out << "bench_tablescompare: " << rowCount << " rows on each side, " << rounds << " rounds, load "
-        << benchtiming::loadAverage() << "\n";
-    runs.run(rounds);
-
-    const bool sameSource = counted(unpairedSource) == counted(exceptSource);
-    const bool sameTarget = counted(unpairedTarget) == counted(exceptTarget);
-    const bool sameCounts = counts[1] + counts[3] == exceptSource.size() && counts[1] + counts[2] == exceptTarget.size()
-                            && counts[0] + counts[1] + counts[3] == rowCount;
-    out << "  counts (identical, changed, only target, only source): " << counts[0] << ", " << counts[1] << ", "
-        << counts[2] << ", " << counts[3] << "\n";
-    out << "  EXCEPT ALL rows: source " << exceptSource.size() << ", target " << exceptTarget.size() << "\n";
-    out << "  EXCEPT ALL both ways           " << QString::number(runs.medianMicros(bare) / 1000.0, 'f', 1) << " ms\n";
-    out << "  Compare::run alone             " << QString::number(runs.medianMicros(alone) / 1000.0, 'f', 1)
-        << " ms, ratio " << QString::number(runs.roundRatio(alone, bare), 'f', 2) << "\n";
-    out << "  rows read and Compare::run     " << QString::number(runs.medianMicros(read) / 1000.0, 'f', 1)
-        << " ms, ratio " << QString::number(runs.roundRatio(read, bare), 'f', 2) << " (goal <= 1.5, both)\n";
-    out << "  load at the end " << benchtiming::loadAverage() << "\n";
-    const bool same = ok && sameSource && sameTarget && sameCounts;
-    out << (same ? "  the unpaired rows of both sides are those of EXCEPT ALL\n"
-                 : "  THE ROWS DIFFER FROM EXCEPT ALL\n");
-    return same ? 0 : 1;
+    out << (ok ? "the unpaired rows of both sides are those of EXCEPT ALL\n" : "THE ROWS DIFFER FROM EXCEPT ALL\n");
+    delete module;
+    scriptHelper->deleteScriptEngine(engine);
+    if (dbUtils)
+        dbUtils->closeDB(DBUtils::defaultConnectionName);
+    return ok ? 0 : 1;
 }

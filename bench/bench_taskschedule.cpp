@@ -46,5 +46,13 @@ int main(int argc, char *argv[])
     out << "bare addSecs loop with the hash: " << bareMs << " ms for " << bare << " minutes (" << hashLength
         << " chars)\n";
     out << "ratio walk / bare: " << QString::number(double(walkMs) / qMax<qint64>(1, bareMs), 'f', 2) << "\n";
-    return walked == bare ? 0 : 1;
+    // One setting's minutes against the bare loop's (untimed): the same
+    // minutes in the same order.
+    const QList<QDateTime> minutes = TaskDaemon::scheduleMinutes(setting, now, end, QStringList(), INT_MAX);
+    QList<QDateTime> bareMinutes;
+    for (QDateTime t = now; t < end; t = t.addSecs(60))
+        bareMinutes << t;
+    const bool same = minutes == bareMinutes;
+    out << "one setting's minutes against the bare loop's: " << (same ? "the same" : "DIFFERENT") << "\n";
+    return walked == bare && same ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // A 100 MiB build uploaded to the update server in confirmed 1 MiB blocks,
 // against a bare file transfer of the command protocol (a file argument of
 // one command, sent in the engine's own blocks) of the same file between
-// the same kind of engines on 127.0.0.1, in the same run.
+// the same kind of engines on 127.0.0.1, in the same run. Exits 1 unless
+// the bare transfer delivers the file's bytes and the server stores the
+// build's (a file of its data directory with the same digest).
 //
 //   bench_update [MiB]
 
@@ -17,7 +19,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -27,6 +32,15 @@
 #include <cstdio>
 
 namespace {
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
 QString ru(const char *s)
 {
     return QString::fromUtf8(s);
@@ -70,8 +84,10 @@ int main(int argc, char *argv[])
         }
     }
 
+    const QByteArray sourceDigest = digestOf(path);
     // Bare: one command whose file argument the engine sends in its blocks.
     double bareMs = 0;
+    QByteArray bareDigest;
     {
         const int port = zvtest::freePort();
         NetEngine server(1);
@@ -84,7 +100,17 @@ int main(int argc, char *argv[])
             return 1;
         }
         bool arrived = false;
-        QObject::connect(&server, &NetEngine::processCommand, [&](const Command &) { arrived = true; });
+        QElapsedTimer t;
+        // The time taken when the command arrives; the file it carries
+        // hashed after it (untimed), before the engine lets it go.
+        QObject::connect(&server, &NetEngine::processCommand, [&](const Command &received) {
+            // Only the file's command (the engines exchange others).
+            if (arrived || received.Cmd() != QLatin1String("FILE"))
+                return;
+            bareMs = t.elapsed();
+            arrived = true;
+            bareDigest = digestOf(received.GetArgument(QStringLiteral("f")).getFilePath());
+        });
         NetEngine *c = client(QStringLiteral("sender"), QStringLiteral("bare"), port);
         if (!c)
             return 1;
@@ -93,14 +119,12 @@ int main(int argc, char *argv[])
         const QString copy = work.filePath(QStringLiteral("bare.bin"));
         QFile::copy(path, copy);
         cmd.AddFileArgument(QStringLiteral("f"), copy);
-        QElapsedTimer t;
         t.start();
         c->sendCommand(cmd);
         if (!QTest::qWaitFor([&] { return arrived; }, 600000)) {
             fprintf(stderr, "the file command did not arrive\n");
             return 1;
         }
-        bareMs = t.elapsed();
         c->exit();
         c->destroy();
         QTest::qWait(100);
@@ -155,9 +179,20 @@ int main(int argc, char *argv[])
         delete c;
         server.stop();
     }
+    // The server's copy of the build: a file of its data directory with the
+    // source's bytes.
+    bool stored = false;
+    QDirIterator files(work.filePath(QStringLiteral("data")), QDir::Files, QDirIterator::Subdirectories);
+    while (!stored && files.hasNext()) {
+        const QString file = files.next();
+        stored = QFileInfo(file).size() == mib * (1 << 20) && digestOf(file) == sourceDigest;
+    }
     printf("file of %lld MiB\n", mib);
     printf("bare file transfer of the command protocol: %8.0f ms (%.1f MiB/s)\n", bareMs, mib * 1000.0 / bareMs);
     printf("build upload in confirmed 1 MiB blocks:     %8.0f ms (%.1f MiB/s)\n", buildMs, mib * 1000.0 / buildMs);
     printf("ratio build / bare: %.2f\n", buildMs / bareMs);
-    return 0;
+    const bool delivered = bareDigest == sourceDigest;
+    printf("file delivered by the bare transfer: %s; build stored by the server: %s\n",
+           delivered ? "the same bytes" : "DIFFERENT", stored ? "the same bytes" : "NOT FOUND");
+    return delivered && stored ? 0 : 1;
 }

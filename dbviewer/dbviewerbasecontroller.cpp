@@ -28,6 +28,7 @@
 #include "objecttemplatehelper.h"
 #include "objecttemplateproperties.h"
 #include "projectsettings.h"
+#include "queryexecutor.h"
 #include "scripthelper.h"
 #include "startupphases.h"
 #include "securityhelper.h"
@@ -110,6 +111,26 @@ const char *const kMainWindowSignals[][2] = {
     {"keyPressed(int,int)", "1keyPressed(int,int)"},
     {"virtualExecAction(QString,QVariantMap)", "1execActionSlot(QString,QVariantMap)"},
 };
+
+// The start of a session, from the user's connection until his main window
+// is ready: the platform's own reads that his rights refuse show no box
+// (see QuietAccessRefusals of the query executor).
+std::unique_ptr<QueryExecutor::QueryExecutor::QuietAccessRefusals> sessionStartRefusals;
+
+// A user who holds no role finds his menu empty: he is told so once, in
+// place of the refusals of every read his start made.
+void tellUserWithoutRoles()
+{
+    if (!securityHelper || securityHelper->isCurrentUserSuperUser() || !securityHelper->getUserRoles().isEmpty())
+        return;
+    const UserInfo user = globalProjectSettings.getUser();
+    // The box shows rich text: the name is the administrator's text, shown as typed.
+    const QString name = (user.viewName.isEmpty() ? user.appName : user.viewName).toHtmlEscaped();
+    systemUtils->showInformationMessage(
+        codecText("Пользователю «%1» не назначено ни одной роли.").arg(name),
+        codecText("Разделы меню ему недоступны. Обратитесь к администратору, чтобы он назначил роль."), QString(),
+        codecText("Информация"), 0);
+}
 
 const char *const kControllerSignals[] = {"setUserName(QString)",        "loadDefaultCollections()",
                                           "loadMenuBar(QList<QMenu*>)", "showBar()",
@@ -332,6 +353,7 @@ bool DBViewerBaseController::init()
         return false;
     }
     zvstartup::phase("user connected");
+    sessionStartRefusals = std::make_unique<QueryExecutor::QueryExecutor::QuietAccessRefusals>();
     // After the data units and the metabase objects: the settings' registers
     // then find their data units and objects in the caches instead of
     // building them from the metabase (66 statements before, 4 ms now).
@@ -793,6 +815,7 @@ void DBViewerBaseController::loadWindowTitleProperty(ObjectPropertyList &propert
 
 bool DBViewerBaseController::createGui()
 {
+    const auto startEnded = qScopeGuard([] { sessionStartRefusals.reset(); });
     BaseGuiController::createGui();
     if (systemUtils->haveCmdArg(QStringLiteral("--exec"), QStringLiteral("--e"))) {
         // A batch run has no main window: the check is waited for first.
@@ -800,6 +823,8 @@ bool DBViewerBaseController::createGui()
             updateCheckPending = false;
             checkHaveUpdates();
         }
+        // A batch run's own statements show their refusals as ever.
+        sessionStartRefusals.reset();
         runBatchMode();
         return false;
     }
@@ -870,6 +895,9 @@ bool DBViewerBaseController::createGui()
     if (finished)
         startUpdateCheck();
     zvstartup::phase("main window ready");
+    sessionStartRefusals.reset();
+    if (finished)
+        tellUserWithoutRoles();
     return finished;
 }
 

@@ -1352,6 +1352,30 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                     ownIds.clear();
                     QList<QStringList> keys;
                     QHash<QString, QList<QStringList>> linkKeys;
+                    // The key of the record a link names (its rule's own, or the
+                    // one its property rule gives), kept for the lookup of the
+                    // batch when the cache does not know it yet.
+                    const auto keepLinkKey = [&](const ImportProperty &p, const auto &known) {
+                        QString linkRule = p.ruleSync;
+                        if (linkRule.isEmpty()) {
+                            const auto member = known.constFind(p.name);
+                            if (member != known.cend())
+                                linkRule = member->ruleSync;
+                        }
+                        RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
+                                                   ? nullptr
+                                                   : rules->rules.value(linkRule);
+                        if (!linked || searchFields(linked).isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
+                            return;
+                        QStringList linkValues;
+                        if (searchFields(linked).size() < 2)
+                            linkValues.append(p.value);
+                        else
+                            for (const QString &field : searchFields(linked))
+                                linkValues.append(p.keyValues.value(field));
+                        if (!idCache.value(linkRule).contains(joinKey(linkValues)))
+                            linkKeys[linkRule].append(linkValues);
+                    };
                     for (int i = position; i < qMin(position + batch, indexes.size()); ++i) {
                         if (engine) {
                             if (cancelled())
@@ -1366,55 +1390,16 @@ int ExchangeData::writeImported(ImportState &state, RulesExchange *rules, const 
                             values.append(propertyValue(o.properties, field));
                         if (!values.isEmpty())
                             keys.append(values);
-                        for (const ImportProperty &p : o.properties) {
-                            QString linkRule = p.ruleSync;
-                            if (linkRule.isEmpty()) {
-                                const auto known = rule->properties.constFind(p.name);
-                                if (known != rule->properties.cend())
-                                    linkRule = known->ruleSync;
-                            }
-                            RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
-                                                       ? nullptr
-                                                       : rules->rules.value(linkRule);
-                            if (!linked || searchFields(linked).isEmpty() || (p.value.isEmpty() && p.keyValues.isEmpty()))
-                                continue;
-                            QStringList linkValues;
-                            if (searchFields(linked).size() < 2)
-                                linkValues.append(p.value);
-                            else
-                                for (const QString &field : searchFields(linked))
-                                    linkValues.append(p.keyValues.value(field));
-                            if (!idCache.value(linkRule).contains(joinKey(linkValues)))
-                                linkKeys[linkRule].append(linkValues);
-                        }
+                        for (const ImportProperty &p : o.properties)
+                            keepLinkKey(p, rule->properties);
                         // The links of its table-part rows, found with the others.
                         for (auto part = o.parts.cbegin(); part != o.parts.cend(); ++part) {
                             const auto group = rule->properties.constFind(part.key());
                             if (group == rule->properties.cend())
                                 continue;
                             for (const QList<ImportProperty> &row : part.value())
-                                for (const ImportProperty &p : row) {
-                                    QString linkRule = p.ruleSync;
-                                    if (linkRule.isEmpty()) {
-                                        const auto member = group->properties.constFind(p.name);
-                                        if (member != group->properties.cend())
-                                            linkRule = member->ruleSync;
-                                    }
-                                    RuleExchange *linked = linkRule.isEmpty() || replacement.contains(linkRule)
-                                                               ? nullptr
-                                                               : rules->rules.value(linkRule);
-                                    if (!linked || searchFields(linked).isEmpty()
-                                        || (p.value.isEmpty() && p.keyValues.isEmpty()))
-                                        continue;
-                                    QStringList linkValues;
-                                    if (searchFields(linked).size() < 2)
-                                        linkValues.append(p.value);
-                                    else
-                                        for (const QString &field : searchFields(linked))
-                                            linkValues.append(p.keyValues.value(field));
-                                    if (!idCache.value(linkRule).contains(joinKey(linkValues)))
-                                        linkKeys[linkRule].append(linkValues);
-                                }
+                                for (const ImportProperty &p : row)
+                                    keepLinkKey(p, group->properties);
                         }
                     }
                     if (!keys.isEmpty())

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -144,4 +145,19 @@ QString askTextWithTitle(QWidget *parent, const QString &title, const QString &l
     if (ok)
         *ok = accepted;
     return accepted ? input.textValue() : QString();
+}
+
+void popupVisibleActions(QWidget *parent, const QString &name, const QList<QAction *> &actions, const QPoint &at)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(name);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction *action : actions)
+        if (action && action->isVisible())
+            menu->addAction(action);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(at);
 }

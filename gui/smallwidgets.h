@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAction;
+
 // An integer spin box that shows its value zero-padded to a number of
 // digits (7 with 2 digits shows as 07; the sign counts in the width).
 class ZVGUI_EXPORT AdvancedSpinBox : public QSpinBox
@@ -76,3 +78,9 @@ private:
 // longer than the field).
 ZVGUI_EXPORT QString askTextWithTitle(QWidget *parent, const QString &title, const QString &label,
                                       const QString &text, bool *ok);
+
+// A context menu of the visible ones of the actions (null ones skipped),
+// named for the tests and deleted once closed, popped up at a global
+// position; nothing when none is visible.
+ZVGUI_EXPORT void popupVisibleActions(QWidget *parent, const QString &name, const QList<QAction *> &actions,
+                                      const QPoint &at);

@@ -476,6 +476,12 @@ public slots:
                             QString connectionName = DBUtils::defaultConnectionName);
     QString fillObjectTypeAlias(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
                                 QString connectionName = DBUtils::defaultConnectionName);
+    // The caption, description and type alias of an object without
+    // properties as the three calls above give them from the cache, with
+    // one look-up of its entry; false (nothing set) when one of them is not
+    // cached yet, which the calls then derive.
+    bool cachedObjectTexts(const ObjectHelper::ObjectInfo &objectInfo, QString &caption, QString &description,
+                           QString &typeAlias);
     QString fillObjectTableTypeAlias(const ObjectHelper::ObjectInfo &objectInfo,
                                      const ObjectHelper::ObjectInfo &parentObjectInfo, bool reload = false,
                                      QString connectionName = DBUtils::defaultConnectionName);

@@ -210,6 +210,25 @@ QString ObjectHelper::fillObjectAlias(const ObjectInfo &objectInfo, const Object
     });
 }
 
+bool ObjectHelper::cachedObjectTexts(const ObjectInfo &objectInfo, QString &caption, QString &description,
+                                     QString &typeAlias)
+{
+    // An object with properties (a user's data unit, a unit from files)
+    // takes the calls' own ways.
+    if (!objectInfo.properties.isEmpty())
+        return false;
+    const QString key = objectCacheKey(QString(), objectInfo, ObjectInfo());
+    QMutexLocker locker(&mutex);
+    const auto entry = objectCaches.constFind(key);
+    if (entry == objectCaches.constEnd() || entry.value().caption.isEmpty() || entry.value().description.isEmpty()
+        || entry.value().typeAlias.isEmpty())
+        return false;
+    caption = entry.value().caption.trimmed();
+    description = entry.value().description.trimmed();
+    typeAlias = entry.value().typeAlias.trimmed();
+    return true;
+}
+
 QString ObjectHelper::fillObjectTypeAlias(const ObjectInfo &objectInfo, bool reload, QString connectionName)
 {
     if (objectInfo.properties.value(QLatin1String(zv::dataUnitFromFilesProperty)).toBool())

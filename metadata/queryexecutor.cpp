@@ -50,6 +50,12 @@ constexpr int bindKindOption = 2;
 constexpr int bindKindList = 3;
 
 const QString parseErrorText = QStringLiteral("Ошибка разбора запроса");
+// The translator's code of a statement the user's rights refuse.
+constexpr qint32 accessRefusedCode = 31;
+// The open scopes of QuietAccessRefusals and the refusals they kept quiet
+// (the GUI thread's: the start of a session runs there).
+int quietAccessScopes = 0;
+int quietAccessRefusals = 0;
 const QString execErrorText = QStringLiteral("Ошибка выполнения запроса");
 const QString noTranslatorText = QStringLiteral("Отсутствует транслятор метазапросов");
 
@@ -264,6 +270,22 @@ bool isIntegerLiteral(const QString &expression)
 
 } // namespace
 
+QueryExecutor::QuietAccessRefusals::QuietAccessRefusals()
+{
+    if (quietAccessScopes++ == 0)
+        quietAccessRefusals = 0;
+}
+
+QueryExecutor::QuietAccessRefusals::~QuietAccessRefusals()
+{
+    --quietAccessScopes;
+}
+
+int QueryExecutor::QuietAccessRefusals::refusals()
+{
+    return quietAccessRefusals;
+}
+
 QueryExecutor::QueryExecutor(QObject *parent) : QObject(parent)
 {
     setObjectName(QLatin1String(zv::queryExecutorObjectName));
@@ -370,6 +392,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
 
     bool translated = true;
     QString translateError;
+    qint32 translateCode = 0;
     // Replace values are pasted into the text, so only numbers are taken;
     // anything else fails the query as a parse error.
     QHash<QString, QString> pasted;
@@ -398,6 +421,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
             sql = translation.textSQL;
             fieldAliases = translation.fieldAliases;
             translateError = translation.errorText;
+            translateCode = translation.errorCode;
         } else {
             translated = false;
             translateError = noTranslatorText;
@@ -410,7 +434,10 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
         queryResult.errorStr = parseErrorText;
         queryResult.errorDetailStr = zvoptionrefs::hidden(
             QStringLiteral("Метазапрос: %1\nТекст ошибки: %2").arg(metaQuery, translateError), hiddenTexts);
-        if (isShowErrorMessageOnError && logLevel != 0 && systemUtils)
+        const bool quiet = quietAccessScopes > 0 && translateCode == accessRefusedCode;
+        if (quiet)
+            ++quietAccessRefusals;
+        if (isShowErrorMessageOnError && logLevel != 0 && systemUtils && !quiet)
             systemUtils->showErrorMessage(queryResult.errorStr, QString(), queryResult.errorDetailStr, QString(), 0,
                                           3);
         queryResult.result = false;

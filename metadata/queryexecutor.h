@@ -165,6 +165,23 @@ public slots:
     QVariant execMetaQuerySimple(QVariantMap queryMap);
 
 public:
+    // While one lives, a statement that the current user's rights refuse
+    // (the translator's "no rights" answer) shows no error box: it is
+    // logged and fails as before. The start of a session scopes the
+    // platform's own reads with it (the user's settings, filters, features),
+    // which a user without a role, or with a role that grants none of
+    // them, may not make; he then works without them.
+    class ZVMETADATA_EXPORT QuietAccessRefusals
+    {
+    public:
+        QuietAccessRefusals();
+        ~QuietAccessRefusals();
+        QuietAccessRefusals(const QuietAccessRefusals &) = delete;
+        QuietAccessRefusals &operator=(const QuietAccessRefusals &) = delete;
+        // The refusals kept quiet since the outermost scope began.
+        static int refusals();
+    };
+
     // Replaces, in one pass, every marker followed by a name of the map
     // ("#name" replace values, ":name" bind values) by the name's text. A
     // name is taken whole (letters, digits, "_"), so ":id" never rewrites

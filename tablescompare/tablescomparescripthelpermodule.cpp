@@ -4,10 +4,14 @@
 #include "compare.h"
 #include "modeltablecompare.h"
 
+#include "queryexecutor.h"
+#include "scripthelper.h"
 #include "systemutils.h"
 
 #include <QScriptEngine>
 #include <QTextCodec>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +50,30 @@ QString cellText(const QScriptValue &value)
     if (value.isString())
         return value.toString();
     return value.toVariant().toString();
+}
+
+// The text String() gives in a script of a value a meta query returned (as
+// the value reaches the script): numbers in the script's number form,
+// booleans as "true"/"false"; null as empty text.
+QString valueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QScriptValue(value.toDouble()).toString();
+    default:
+        return value.toString();
+    }
 }
 
 QScriptValue textArray(QScriptEngine *engine, const QVector<QString> &cells)
@@ -180,6 +208,63 @@ void TablesCompareScriptHelperModule::addRowToModel(const QScriptValue &_aliasPa
         pair.rightModel->rows.append(row);
     else if (side == QLatin1String("LEFT"))
         pair.leftModel->rows.append(row);
+}
+
+QScriptValue TablesCompareScriptHelperModule::addQueryToModel(const QScriptValue &_aliasPairModels,
+                                                              const QScriptValue &_toModel,
+                                                              const QScriptValue &_metaQuery,
+                                                              const QScriptValue &_bindValues)
+{
+    const QString side = sideOf(_toModel);
+    const QString text = _metaQuery.toString();
+    if ((side != QLatin1String("LEFT") && side != QLatin1String("RIGHT")) || text.trimmed().isEmpty()
+        || !queryExecutor)
+        return QScriptValue(-1);
+    // A script's own level counts (program code calls without an engine);
+    // native SQL skips the translation and its access filters.
+    if (QScriptEngine *engine = _metaQuery.engine()) {
+        const int level = scriptHelper ? scriptHelper->getScriptLevel(engine) : engine->property("scriptLevel").toInt();
+        const bool native = text.trimmed().left(6).compare(QLatin1String("NATIVE"), Qt::CaseInsensitive) == 0;
+        if (level < 1 || (native && level < ScriptHelper::trustedLevel))
+            return QScriptValue(-1);
+    }
+    QueryBindValueList binds;
+    if (_bindValues.isObject() && !_bindValues.isArray() && !_bindValues.isQObject() && !_bindValues.isFunction()) {
+        const QVariantMap map = _bindValues.toVariant().toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            if (!it.key().isEmpty())
+                binds.append(QueryBindValue(it.key(), it.value(), QueryBindValue::Default));
+    }
+    PairModels &pair = pairOf(_aliasPairModels.toString());
+    QVector<QVector<QString>> &rows = side == QLatin1String("RIGHT") ? pair.rightModel->rows : pair.leftModel->rows;
+    const int before = rows.size();
+    // The answer's fields come by name; the cells go in the order the query
+    // selects them (the order of their columns in the answer).
+    QVector<int> order;
+    const QueryExecutor::QueryResult result = queryExecutor->execQueryRows(
+        [&rows, &order](const QueryExecutor::QueryResult &answer, QueryExecutor::QueryResult::CompactRow &row) {
+            const int stride = answer.compactStride();
+            if (order.isEmpty()) {
+                const QStringList &names = answer.queryParams.fieldNames;
+                QVector<QPair<int, int>> columns;
+                for (int i = 0; i < names.size(); ++i)
+                    columns.append({answer.fieldNames.indexOf(answer.fieldInfos.value(names.at(i)).fieldName), i});
+                std::sort(columns.begin(), columns.end());
+                for (const auto &column : qAsConst(columns))
+                    order.append(column.second);
+            }
+            QVector<QString> cells;
+            cells.reserve(order.size());
+            for (int field : qAsConst(order))
+                cells.append(field * stride < row.size() ? valueText(row.at(field * stride)) : QString());
+            rows.append(std::move(cells));
+        },
+        text, QueryExecutor::QueryParams(5), false, binds);
+    if (!result.result) {
+        rows.resize(before);
+        return QScriptValue(-1);
+    }
+    return QScriptValue(rows.size() - before);
 }
 
 QScriptValue TablesCompareScriptHelperModule::getRowsCount(const QScriptValue &_aliasPairModels)

@@ -48,6 +48,15 @@ public slots:
                              const QScriptValue &_justified);
     void addRowToModel(const QScriptValue &_aliasPairModels, const QScriptValue &_toModel,
                        const QScriptValue &_rowData);
+    // The rows of a meta query appended to one side of a pair, read and made
+    // into cells here rather than handed to the script row by row: cells in
+    // the order of the query's fields, each the text String() gives of the
+    // value in a script (null as empty text). Bind values as an object of
+    // names. The query runs under the user's rights; native SQL only for a
+    // trusted script. The rows added, or -1 when the query failed or was
+    // refused (the side then keeps the rows it had).
+    QScriptValue addQueryToModel(const QScriptValue &_aliasPairModels, const QScriptValue &_toModel,
+                                 const QScriptValue &_metaQuery, const QScriptValue &_bindValues = QScriptValue());
     QScriptValue getRowsCount(const QScriptValue &_aliasPairModels);
     QScriptValue getModel(const QScriptValue &_aliasPairModels);
     QScriptValue getRow(const QScriptValue &_aliasPairModels, const QScriptValue &_row);

@@ -28,9 +28,15 @@ const char recordQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
 
 // %3 the type alias and %4 the meta alias of the part (or linked) table,
 // %5 the meta alias of its link field.
-const char partRowsQuery[] = "SELECT @fields@\nFROM %3.%4 AS %4\n"
-                             "LEFT JOIN %1.%2 AS %2 ON (%2.УУИДЗаписи = %4.УУИД AND %2.Псевдоним = '%4')\n"
-                             "WHERE %4.%5 = :currentItemId AND %2.УУИДЗаписи IS NOT NULL";
+// The lines are looked up first, as an array the history is then read by:
+// a join of the two would be costed with the statistics' lines per record
+// (the average over all records, thousands at a million history rows where
+// the record has a dozen), and the planner then started parallel workers
+// for a few index rows; the array's history rows are estimated as the few
+// they are.
+const char partRowsQuery[] = "SELECT @fields@\nFROM %1.%2 AS %2\n"
+                             "WHERE %2.Псевдоним = '%4' AND %2.УУИДЗаписи = ANY((\n"
+                             "SELECT CAST(%4.УУИД AS VARCHAR) FROM %3.%4 AS %4 WHERE %4.%5 = :currentItemId))";
 
 // The changed data keep the link column's old and new value as JSON,
 // {"<schema>.<table>": {"<column>": {"o": old, "n": new}}}: a row that

@@ -273,6 +273,43 @@ QList<FieldInfo> zvfields::shownFields(const QList<FieldInfo> &list)
     return shown;
 }
 
+QStringList zvfields::emptyFieldGroups(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
+{
+    QList<FieldInfo> left = groups;
+    QStringList walked;
+    for (const FieldInfo &field : fields) {
+        const QString start = field.fieldGroupMetaAlias;
+        if (start.isEmpty() || walked.contains(start))
+            continue;
+        QString alias = start;
+        while (!alias.isEmpty() && !left.isEmpty()) {
+            const auto found = std::find_if(left.begin(), left.end(),
+                                            [&alias](const FieldInfo &group) { return group.fieldMetaAlias == alias; });
+            if (found == left.end())
+                break;
+            alias = found->fieldGroupMetaAlias;
+            left.erase(found);
+        }
+        walked << start;
+    }
+    QStringList result;
+    for (const FieldInfo &group : qAsConst(left))
+        result << group.fieldMetaAlias;
+    return result;
+}
+
+QList<FieldInfo> zvfields::markedGroups(const QList<FieldInfo> &groups, const QStringList &empty)
+{
+    QList<FieldInfo> result = groups;
+    for (int i = result.size() - 1; i >= 0; --i) {
+        if (empty.contains(result.at(i).fieldMetaAlias))
+            result.removeAt(i);
+        else
+            result[i].properties.insert(QStringLiteral("isGroup"), true);
+    }
+    return result;
+}
+
 void FieldsHelper::addField(const FieldInfo &field, bool admit)
 {
     if (!zvfields::isNeverShown(field)

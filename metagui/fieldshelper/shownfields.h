@@ -5,6 +5,7 @@
 #include "fieldinfo.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace zvfields {
 
@@ -14,5 +15,10 @@ namespace zvfields {
 ZVMETAGUI_EXPORT bool isNeverShown(const FieldInfo &field);
 // The fields of a list that may be shown, in their order.
 ZVMETAGUI_EXPORT QList<FieldInfo> shownFields(const QList<FieldInfo> &fields);
+// The groups that hold none of the fields, directly or through subgroups
+// (the field trees of the setting dialogs leave them out).
+ZVMETAGUI_EXPORT QStringList emptyFieldGroups(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups);
+// The groups without the empty ones, each marked as a group ("isGroup").
+ZVMETAGUI_EXPORT QList<FieldInfo> markedGroups(const QList<FieldInfo> &groups, const QStringList &empty);
 
 } // namespace zvfields

@@ -12,6 +12,7 @@
 
 #include "log.h"
 #include "securityhelper.h"
+#include "smallwidgets.h"
 #include "systemutils.h"
 #include "objectbasetemplate.h"
 
@@ -20,7 +21,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -368,19 +368,10 @@ void PartTableWidget::showContextMenu(int x, int y)
     if (!toolBar || !table)
         return;
     updateActions();
-    auto *menu = new QMenu(table->view());
-    menu->setObjectName(QStringLiteral("partTableContextMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const char *name : {"actionAdd", "actionCopy", "actionEdit", "actionDelete"}) {
-        QAction *action = getAction(QLatin1String(name));
-        if (action && action->isVisible())
-            menu->addAction(action);
-    }
-    if (menu->isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(QPoint(x, y));
+    QList<QAction *> actions;
+    for (const char *name : {"actionAdd", "actionCopy", "actionEdit", "actionDelete"})
+        actions << getAction(QLatin1String(name));
+    popupVisibleActions(table->view(), QStringLiteral("partTableContextMenu"), actions, QPoint(x, y));
 }
 
 void PartTableWidget::onEdit()

@@ -21,6 +21,7 @@
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "securityhelper.h"
+#include "smallwidgets.h"
 #include "systemutils.h"
 
 #include <QAction>
@@ -1000,20 +1001,12 @@ void DictTableWindow::showContextMenu(int x, int y)
     if (!toolBar)
         return;
     updateActions();
-    auto *menu = new QMenu(table ? table->view() : nullptr);
-    menu->setObjectName(QStringLiteral("dictTableContextMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QList<QAction *> actions;
     for (const char *name : {"actionCopy", "actionEdit", "actionView", "actionDelete", "actionDeleteMark", "actionCommit",
-                             "actionCancelCommit", "actionMoveToGroup"}) {
-        QAction *action = getAction(QLatin1String(name));
-        if (action && action->isVisible())
-            menu->addAction(action);
-    }
-    if (menu->isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu->popup(QPoint(x, y));
+                             "actionCancelCommit", "actionMoveToGroup"})
+        actions << getAction(QLatin1String(name));
+    popupVisibleActions(table ? table->view() : nullptr, QStringLiteral("dictTableContextMenu"), actions,
+                        QPoint(x, y));
 }
 
 void DictTableWindow::openRecord(DBSerial objectId, bool readOnly)

@@ -1433,10 +1433,17 @@ ErrorCode TranslatorCore::generateFunction(const QueryExpression &expression, in
     const ErrorCode r = nested(args, a);
     if (r.code != 0)
         return r;
-    if (is(u"IN", u"В"))
+    if (is(u"IN", u"В")) {
         plain(QStringLiteral(" IN (") + a.text + QLatin1Char(')'), true);
-    else
+    } else if (is(u"ANY") && a.text.trimmed().startsWith(QLatin1Char('('))
+               && a.text.trimmed().mid(1).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+        // "= ANY((SELECT ...))": the subquery's values made one array, which
+        // the planner reads as a handful of values (a semi-join would be
+        // costed with the subquery's estimate, however far off it is).
+        plain(QStringLiteral(" ANY (ARRAY") + a.text.trimmed() + QLatin1Char(')'), true);
+    } else {
         plain(QLatin1Char(' ') + name + QStringLiteral(" (") + a.text + QLatin1Char(')'), true);
+    }
     return ErrorCode();
 }
 

@@ -183,7 +183,8 @@ void TranslatorCore::buildGrammar()
         QStringLiteral("JSONB_EXTRACT_PATH_TEXT"), QStringLiteral("JSONB_ARRAY_LENGTH"),
         QStringLiteral("JSONB_ARRAY_ELEMENTS"), QStringLiteral("JSONB_ARRAY_ELEMENTS_TEXT"),
         QStringLiteral("JSONB_BUILD_ARRAY"), QStringLiteral("JSONB_BUILD_OBJECT"),
-        QStringLiteral("STRING_TO_ARRAY"), QStringLiteral("M_IS_INTERSECT"), QStringLiteral("M_ARRAY")};
+        QStringLiteral("STRING_TO_ARRAY"), QStringLiteral("M_IS_INTERSECT"), QStringLiteral("M_ARRAY"),
+        QStringLiteral("ANY")};
     functionNames += listOperators;
     std::sort(functionNames.begin(), functionNames.end());
     castTypes = QStringList{QStringLiteral("BOOL"), QStringLiteral("BIGINT"), QStringLiteral("VARCHAR"),

@@ -557,7 +557,7 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
     QVERIFY2(zvtest::createPlatformDatabase(db, true, &m_error), qPrintable(m_error));
     QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table t JOIN s_content_meta.t_table_type tt "
                                      "ON tt.id = t.table_type_id GROUP BY tt.name_short ORDER BY tt.name_short")),
-             (QStringList{"92", "2", "20", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
+             (QStringList{"92", "2", "22", "7", "1"})); // dict, function, part, register, virtual part (the platform's and the
                                                   // business, exchange and GUI helper
                                                   // dictionaries included, the measured
                                                   // items' three, and the
@@ -570,7 +570,9 @@ void TestPlatformDatabase::demoProjectAppliesOnTopOnce()
                                                   // events' recipients, the demo
                                                   // task's journal, the classifier
                                                   // types and the catalogue's two
-                                                  // parts, the server connections)
+                                                  // parts, the server connections,
+                                                  // the roles of a user and the users
+                                                  // of a role)
     // The storekeeper reads every platform dictionary, and may write those
     // a working user writes: option values, settings; the record locks and
     // the log only the platform writes (no right to write them is given).

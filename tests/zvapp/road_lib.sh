@@ -297,11 +297,12 @@ reportPdf() {  # page window, path, user
 
 closeBoxes() { ui close-boxes --most "${1:-5}" -t 10 >/dev/null || true; }
 
-# Starts the program and logs in as $1 (the demo password); sets main to the
-# main window's X id and mainTitle to a pattern of its title. The login
-# field is preselected with the last user: it is cleared and typed anew.
+# Starts the program and logs in as $1 (with the password $2, the demo
+# password when none is given); sets main to the main window's X id and
+# mainTitle to a pattern of its title. The login field is preselected with
+# the last user: it is cleared and typed anew.
 startAndLogin() {
-  local user="$1"
+  local user="$1" password="${2:-demo-Pass7}"
   : > "$tmp/menu.log"
   loginBoxes="$(boxCount)"
   bash "$src/scripts/run.sh" >> "$tmp/app.log" 2>&1 &
@@ -315,7 +316,7 @@ startAndLogin() {
   if [ -n "${beforeLogin:-}" ]; then $beforeLogin || return 1; fi
   shot "road-$user-login"
   ui focus -w "^Вход в комплекс$" ПолеВводаПароля || return 1
-  xdotool type --delay 30 demo-Pass7
+  xdotool type --delay 30 "$password"
   ui focus -w "^Вход в комплекс$" ПолеВводаЛогина || return 1
   xdotool key ctrl+a BackSpace
   xdotool type --delay 40 "$user"

@@ -41,6 +41,10 @@ Commands:
   find NAME                     waits for the element; prints role and name
   press NAME                    waits until it is showing and enabled, then
                                 clicks it where it is shown
+  press-by-focus KEYS NAME      sends the keys ("shift+Tab") and presses
+                                NAME beside the element they focused (the
+                                buttons of an editor open in a table cell,
+                                which the table does not publish)
   act NAME                      does the element's accessible action (only
                                 for what opens no modal window: the action
                                 runs inside the bus's call)
@@ -94,6 +98,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APP = os.environ.get("ZV_UI_APP", "zvapp")
 PID = os.environ.get("ZV_UI_PID", "")
@@ -403,6 +408,63 @@ def cmd_press(args):
                   and has_state(acc, pyatspi.STATE_SHOWING) and has_place(acc)]
         return pick(usable, args)
     press(wait_for("%s (showing and enabled)" % label(args, args.name), probe, args))
+
+
+def cmd_press_by_focus(args):
+    """The keys go (xdotool), and the element NAME beside the one they gave
+    the keyboard focus is pressed: under that element's parent, or the
+    parent's parent. An editor a table opens in place in a cell is no child
+    of the table on the bus (the table's children are its cells): the
+    focus event is what names it, and its buttons are its siblings."""
+    focused = []
+
+    def on_focus(event):
+        try:
+            if event.detail1 == 1 and event.source is not None:
+                focused.append(event.source)
+        except Exception:
+            pass
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    try:
+        # The program sends focus events once the registry has told it of a
+        # listener: a call to it after the registration comes behind that
+        # news, so the keys go once it is answered.
+        wait_for("the program on the bus", lambda: children(application()) or None, args)
+        subprocess.run(["xdotool", "key"] + args.keys.split(), check=False)
+        context = GLib.MainContext.default()
+
+        def probe():
+            while context.pending():
+                context.iteration(False)
+            for acc in reversed(focused):
+                try:
+                    from_app = acc.getApplication()
+                except Exception:
+                    from_app = None
+                app = application()
+                if app is None or from_app is None or name_of(from_app) != name_of(app):
+                    continue
+                holder = acc
+                for _ in range(2):
+                    try:
+                        holder = holder.parent
+                    except Exception:
+                        holder = None
+                    if holder is None:
+                        break
+                    for near in walk(holder):
+                        if near is acc or (args.role and role_of(near) != args.role):
+                            continue
+                        if name_matches(args.name, name_of(near)) and has_place(near) \
+                                and (has_state(near, pyatspi.STATE_ENABLED) or has_state(near, pyatspi.STATE_SENSITIVE)):
+                            return near
+            return None
+        near = wait_for("%s beside the element the keys %r gave the focus" % (label(args, args.name), args.keys),
+                        probe, args)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    activate_window(near, always_raise=True)
+    real_click(near)
 
 
 def cmd_act(args):
@@ -904,6 +966,7 @@ def main():
     add("close", cmd_close, "pattern")
     add("find", cmd_find, ("name", opt))
     add("press", cmd_press, "name")
+    add("press-by-focus", cmd_press_by_focus, "keys", "name")
     add("act", cmd_act, "name")
     add("click", cmd_click, "name", **{"--double": {"action": "store_true"}})
     add("focus", cmd_focus, "name")

@@ -31,6 +31,8 @@
 #include "usersettings.h"
 #include "usershelper.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostInfo>
@@ -268,6 +270,25 @@ void TestAppController::checkUserPassword_data()
     QTest::newRow("upper-case digest stored") << right.toUpper() << "app" << QStringLiteral("pw") << false;
     QTest::newRow("empty password typed") << right << "app" << QString() << false;
     QTest::newRow("database mode, password not compared") << right << "db" << QStringLiteral("typed-but-unused") << true;
+    // The digest the users' form writes: PBKDF2-SHA256 with a salt of its
+    // own; the rounds are bounded, a malformed value matches nothing.
+    const auto digest = [](int rounds, const QString &password) {
+        const QByteArray digestSalt("digest-salt-16by");
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                                  digestSalt, rounds, 32);
+        return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+            .arg(rounds)
+            .arg(QString::fromLatin1(digestSalt.toBase64()), QString::fromLatin1(key.toBase64()));
+    };
+    QTest::newRow("form digest, right") << digest(1000, QStringLiteral("Пароль-7")) << "app" << QStringLiteral("Пароль-7")
+                                        << true;
+    QTest::newRow("form digest, wrong") << digest(1000, QStringLiteral("Пароль-7")) << "app" << QStringLiteral("Пароль-8")
+                                        << false;
+    QTest::newRow("form digest, rounds past the bound")
+        << digest(1000, QStringLiteral("pw")).replace(QStringLiteral("$1000$"), QStringLiteral("$2000000000$")) << "app"
+        << QStringLiteral("pw") << false;
+    QTest::newRow("form digest, no key") << QStringLiteral("pbkdf2-sha256$1000$ZGlnZXN0") << "app" << QStringLiteral("pw")
+                                         << false;
 }
 
 void TestAppController::checkUserPassword()

@@ -60,6 +60,8 @@ private slots:
     void unknownPropertiesOfVersion20ArePassedOver();
     void onlyTheFilesRowsReplaced_data();
     void onlyTheFilesRowsReplaced();
+    void theBatchesOfAFileWriteWhatOneBatchWrites_data();
+    void theBatchesOfAFileWriteWhatOneBatchWrites();
 
 private:
     QByteArray exported();
@@ -666,6 +668,86 @@ void TestExchangeImport::onlyTheFilesRowsReplaced()
     // The replaced row keeps its uuid.
     QCOMPARE(db.query(QStringLiteral("SELECT quantity::int FROM s_content.part_order_lines WHERE uuid = '%1'").arg(tea)),
              QStringList{QStringLiteral("11")});
+}
+
+void TestExchangeImport::theBatchesOfAFileWriteWhatOneBatchWrites_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::newRow("one object a batch") << 1;
+    QTest::newRow("two objects a batch") << 2;
+    QTest::newRow("three objects a batch") << 3;
+    QTest::newRow("one batch") << 10000;
+}
+
+// The file is written in batches as it is read: whatever the size of a
+// batch, a link to an object the file brings in a later batch is set, a
+// link to one of an earlier batch or to a record of the database is found,
+// a key the file repeats in a later batch is the first object's record, and
+// an existing record is updated; so in the rows of a table part.
+void TestExchangeImport::theBatchesOfAFileWriteWhatOneBatchWrites()
+{
+    QFETCH(int, batch);
+    const QString romashka = db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE inn = '7701000001'")).value(0);
+    QVERIFY(!romashka.isEmpty());
+    auto cleanup = qScopeGuard([this, romashka] {
+        objectExchangeData->setImportBatchSize(10000);
+        db.runSql(QStringLiteral("DELETE FROM s_content.func_orders WHERE number LIKE 'З-П%'; "
+                                 "DELETE FROM s_content.dict_organizations WHERE inn LIKE '7799%'; "
+                                 "DELETE FROM s_content.dict_goods WHERE name = 'Товар П'; "
+                                 "UPDATE s_content.dict_organizations SET name = '%1' WHERE inn = '7701000001'")
+                      .arg(romashka));
+    });
+    const QString before = counts();
+    const auto order = [](const char *number, const char *date, const char *inn) {
+        return QStringLiteral("<Заказы><Номер>%1</Номер><Дата>%2</Дата><Организация>%3</Организация></Заказы>")
+            .arg(QString::fromUtf8(number), QString::fromUtf8(date), QString::fromUtf8(inn));
+    };
+    const auto organisation = [](const char *name, const char *inn) {
+        return QStringLiteral("<Организации><Наименование>%1</Наименование><ИНН>%2</ИНН></Организации>")
+            .arg(QString::fromUtf8(name).toHtmlEscaped(), QString::fromUtf8(inn));
+    };
+    const QString xml = QStringLiteral("<root><packageInfo/><content>")
+                        + order("З-П1", "2026-04-01", "7799000001")          // a later object
+                        + order("З-П2", "2026-04-02", "7701000001")          // a record of the database
+                        + organisation("ООО «Позднее»", "7799000001")
+                        + order("З-П3", "2026-04-03", "7799000001")          // an earlier object
+                              .replace(QStringLiteral("</Заказы>"),
+                                       QStringLiteral("<СтрокиЗаказа><record><Номенклатура>Товар П</Номенклатура>"
+                                                      "<Количество>7</Количество></record><record><Номенклатура>"
+                                                      "Чай чёрный</Номенклатура><Количество>3</Количество></record>"
+                                                      "</СтрокиЗаказа></Заказы>"))
+                        + organisation("ООО «Позднее» (повтор)", "7799000001") // its key again
+                        + order("З-П1", "2026-04-09", "7701000001")          // an earlier order's key
+                        + organisation("ООО «Ромашка» (пакет)", "7701000001")  // a record of the database
+                        + QStringLiteral("<Номенклатура><Наименование>Товар П</Наименование></Номенклатура>")
+                        + QStringLiteral("</content></root>");
+    objectExchangeData->setImportBatchSize(batch);
+    QXmlStreamReader reader(xml);
+    QScopedPointer<Rules> rules(objectExchangeData->getRulesExchangeOnProtocols(10));
+    QVERIFY(rules);
+    rules->versionRules = QStringLiteral("2.1");
+    QVERIFY2(objectExchangeData->downloadXMLDataOnRules2(reader, rules.data(), QVariantMap()) == 0,
+             qPrintable(objectExchangeData->getAllErrorsExchange()));
+    QCOMPARE(objectExchangeData->getCountInsertedItems(), 5);
+    QCOMPARE(objectExchangeData->getCountUpdatedItems(), 1);
+    QCOMPARE(db.query(QStringLiteral("SELECT o.number || '/' || o.order_date || '/' || coalesce(g.name, '-') "
+                                     "FROM s_content.func_orders o LEFT JOIN s_content.dict_organizations g "
+                                     "ON g.id = o.organization WHERE o.number LIKE 'З-П%' ORDER BY o.number")),
+             (QStringList{QStringLiteral("З-П1/2026-04-01/ООО «Позднее»"),
+                          QStringLiteral("З-П2/2026-04-02/ООО «Ромашка» (пакет)"),
+                          QStringLiteral("З-П3/2026-04-03/ООО «Позднее»")}));
+    QCOMPARE(db.query(QStringLiteral("SELECT string_agg(q.quantity::int || '@' || coalesce(g.name, '-'), ',' "
+                                     "ORDER BY q.quantity) FROM s_content.part_order_lines q JOIN s_content.func_orders o "
+                                     "ON o.id = q.link LEFT JOIN s_content.dict_goods g ON g.id = q.goods "
+                                     "WHERE o.number = 'З-П3'")),
+             QStringList{QStringLiteral("3@Чай чёрный,7@Товар П")});
+    QCOMPARE(db.query(QStringLiteral("SELECT name FROM s_content.dict_organizations WHERE inn LIKE '7799%'")),
+             QStringList{QStringLiteral("ООО «Позднее»")});
+    const QStringList was = before.split(QLatin1Char('/'));
+    const QStringList now = counts().split(QLatin1Char('/'));
+    QCOMPARE(now.at(1).toInt(), was.at(1).toInt() + 1);
+    QCOMPARE(now.at(2).toInt(), was.at(2).toInt() + 3);
+    QCOMPARE(now.at(3).toInt(), was.at(3).toInt() + 2);
 }
 
 QTEST_MAIN(TestExchangeImport)

@@ -281,8 +281,8 @@ void TestLimitedTrust::theAdministratorsCarriedScriptsKeepTheirLevel()
 }
 
 // The records a file's own rules write go through the user's rights: the
-// storekeeper's file making him an administrator of the users dictionary
-// fails and changes nothing; the administrator's same file is written.
+// storekeeper's file renaming him in the users dictionary fails and
+// changes nothing; the administrator's same file is written.
 void TestLimitedTrust::carriedRulesWriteOnlyWhatTheUserMay()
 {
     const QByteArray content =
@@ -290,20 +290,21 @@ void TestLimitedTrust::carriedRulesWriteOnlyWhatTheUserMay()
         "<source>Пользователи</source><receiver>Пользователи</receiver><syncByUID>false</syncByUID>"
         "<overwrite>true</overwrite><properties>"
         "<property name=\"Логин\" forSync=\"true\"><source>Логин</source><receiver>Логин</receiver></property>"
-        "<property name=\"Администратор\"><source>Администратор</source><receiver>Администратор</receiver>"
+        "<property name=\"Наименование\"><source>Наименование</source><receiver>Наименование</receiver>"
         "</property></properties></rule></rules><content><Пользователи><Логин>storekeeper</Логин>"
-        "<Администратор>true</Администратор></Пользователи></content></root>";
+        "<Наименование>Старший кладовщик</Наименование></Пользователи></content></root>";
     const QString path = write(QStringLiteral("users.xml"), content);
     engine->globalObject().setProperty(QStringLiteral("p"), path);
-    const QString admin = QStringLiteral("SELECT is_admin FROM s_content.dict_users WHERE login = 'storekeeper'");
-    QCOMPARE(one(admin), QStringLiteral("f"));
+    const QString name = QStringLiteral("SELECT name FROM s_content.dict_users WHERE login = 'storekeeper'");
+    const QString before = one(name);
+    QVERIFY(before != QStringLiteral("Старший кладовщик"));
     logIn(storekeeperId, QStringLiteral("storekeeper"));
     QVERIFY(!run(QStringLiteral("x.readFileByProtocol(p, 0).resultDownload")).toString().isEmpty());
-    QCOMPARE(one(admin), QStringLiteral("f"));
+    QCOMPARE(one(name), before);
     logIn(adminId, QStringLiteral("admin"));
     QCOMPARE(run(QStringLiteral("x.readFileByProtocol(p, 0).resultDownload")).toString(), QString());
-    QCOMPARE(one(admin), QStringLiteral("t"));
-    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET is_admin = false WHERE login = 'storekeeper'")));
+    QCOMPARE(one(name), QStringLiteral("Старший кладовщик"));
+    QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET name = '%1' WHERE login = 'storekeeper'").arg(before)));
     logIn(storekeeperId, QStringLiteral("storekeeper"));
 }
 

@@ -533,8 +533,8 @@ void DbDescriptionsTest::plainFieldListsAndCaptions()
     QCOMPARE(memberById(objectHelper->getTableFields(goods, {{QStringLiteral("showAliases"), true}}), 2022).comment,
              QStringLiteral("ИдентификаторРодительскойЗаписи"));
     const QVariantMap both{{QStringLiteral("showNamesAndAliases"), true}};
-    QCOMPARE(memberById(objectHelper->getTableFields(ObjectInfo(QStringLiteral("dict_table"), 1001), both), 2004).comment,
-             QStringLiteral("Хеш пароля (Пароль)"));
+    QCOMPARE(memberById(objectHelper->getTableFields(ObjectInfo(QStringLiteral("dict_table"), 1001), both), 2005).comment,
+             QStringLiteral("Соль пароля (Соль)"));
 
     const QList<FieldInfo> groups = objectHelper->getTableFieldGroups(goods);
     QCOMPARE(groups.size(), 1);

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using OH = ObjectHelper;
 using Changes = QList<OH::MetaBaseChange>;
 
@@ -225,7 +227,8 @@ private slots:
                                       "part_report_query_params", "part_report_setting_params", "part_report_usage",
                                       "part_event_recipients", "part_classifier_fields", "part_classifier_base_fields", "tp_classification_euc", "part_available_classifiers", "part_order_lines",
                                       "part_supplier_contacts", "part_delivery_lines", "part_status_entities",
-                                      "part_status_edit_roles", "part_transition_roles", "part_role_users"}));
+                                      "part_status_edit_roles", "part_transition_roles", "part_role_users",
+                                      "part_user_roles", "part_role_members"}));
         for (int i = 0; i < schema.tables.size(); ++i)
             QCOMPARE(schema.tableById.value(schema.tables.at(i).objectInfo.objectId), i);
         QVERIFY(schema.findTable(1)->untouchable);
@@ -268,7 +271,7 @@ private slots:
                            {QStringLiteral("connectionName"), QStringLiteral("schemaAssembly")}};
         Changes unreal;
         OH::MetaBaseSchema schema = helper->getMetaBaseSchema(QStringLiteral("s_content_meta"), unreal, params);
-        QCOMPARE(schema.tables.size(), 121);
+        QCOMPARE(schema.tables.size(), 123);
         QCOMPARE(schema.types.size(), 31);
 
         // A connection that does not open leaves the schema untouched.
@@ -391,6 +394,14 @@ UPDATE s_meta.t_table_field SET for_text_search = true WHERE id = 1925;
         // do, apart from the comments of the id and uuid columns.
         QStringList before = catalog(db);
         QVERIFY(!before.isEmpty());
+        // The demo's own triggers on its users (the rights' user and the
+        // administrator flag follow the dictionary) are no generator's.
+        before.erase(std::remove_if(before.begin(), before.end(),
+                                    [](const QString &line) {
+                                        return line.startsWith(QLatin1String("trigger CREATE TRIGGER trg_dict_users_admin_flag "))
+                                               || line.startsWith(QLatin1String("trigger CREATE TRIGGER trg_dict_users_access_user "));
+                                    }),
+                     before.end());
         const OH::MetaBaseSchema schema = assemble(QStringLiteral("s_content_meta"));
 
         QString error;

@@ -376,6 +376,47 @@ private slots:
         disconnect(counter);
     }
 
+    // While a scope of quiet refusals lives (the start of a session), a
+    // statement the user's rights refuse shows no box: it fails and is
+    // logged as before, and is counted. A fault of another kind still shows
+    // its box inside the scope, and a refusal after the scope does too.
+    void accessRefusalsQuietOnlyInTheirScope()
+    {
+        int shown = 0;
+        const QMetaObject::Connection counter =
+            connect(systemUtils, &SystemUtils::showErrorMessageInGui, this, [&shown]() { ++shown; });
+        const QVariant access = objectTranslator->getAccessOnVariant();
+        const auto restore = qScopeGuard([&]() {
+            objectTranslator->setAccessOnFromVariant(access);
+            disconnect(counter);
+        });
+        // A user who holds no right at all.
+        objectTranslator->setAccessFromRows(4242, false, {});
+        const auto shownRun = [](const QString &text) {
+            return queryExecutor->execQuery(text, QueryParams(1, 1), false, {}, {}, true, false,
+                                            DBUtils::defaultConnectionName);
+        };
+        {
+            QueryExecutor::QueryExecutor::QuietAccessRefusals quiet;
+            zvmetadatatest::takeLogLines();
+            const QueryResult refused = shownRun(organizations);
+            QVERIFY(!refused.result);
+            QCOMPARE(refused.errorStr, QStringLiteral("Ошибка разбора запроса"));
+            QVERIFY(zvmetadatatest::takeLogLines().join('\n').contains(QLatin1String("QueryExecutor::Parse error")));
+            QCOMPARE(shown, 0);
+            {
+                QueryExecutor::QueryExecutor::QuietAccessRefusals inner;
+                QVERIFY(!shownRun(organizations).result);
+            }
+            QCOMPARE(QueryExecutor::QueryExecutor::QuietAccessRefusals::refusals(), 2);
+            QVERIFY(!shownRun(QStringLiteral("SELECT FROM WHERE")).result);
+            QCOMPARE(shown, 1);
+            QCOMPARE(QueryExecutor::QueryExecutor::QuietAccessRefusals::refusals(), 2);
+        }
+        QVERIFY(!shownRun(organizations).result);
+        QCOMPARE(shown, 2);
+    }
+
     void customMessageKindsAreHandedBack()
     {
         // The INN of the organisations is unique: a second row with the same

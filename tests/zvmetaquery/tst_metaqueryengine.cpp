@@ -124,7 +124,9 @@ void TestMetaQueryEngine::dataUnitLinksPointToDataUnits()
 void TestMetaQueryEngine::nameListsAndTokenClasses()
 {
     TranslatorCore core;
-    QCOMPARE(core.functionNames.size(), 60);
+    QCOMPARE(core.functionNames.size(), 61);
+    // ANY: the change history reads a record's lines by an array of them.
+    QVERIFY(core.functionNames.contains(QStringLiteral("ANY")));
     QCOMPARE(core.listOperators.size(), 6);
     QCOMPARE(core.castTypes.size(), 12);
     // JSONB: the change history's containment casts its JSON text.

@@ -228,6 +228,28 @@ LEFT JOIN s_content.orders AS joinlink3
 ON joinlink3.id=order_lines0_1.link   
 WHERE
  joinlink3.num = goods0.name))sql");
+    // A subquery under ANY is read as one array of its values.
+    QTest::newRow("anyOfSubQuery") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код = ANY((SELECT l.Товар FROM СтрокиЗаказа l WHERE l.Количество = 2)))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id = ANY (ARRAY(
+SELECT 
+ order_lines0_1.goods_id AS field_0
+FROM
+s_content.order_lines AS order_lines0_1  
+WHERE
+ order_lines0_1.qty = 2 )))sql");
+    // Any other argument of ANY is written as it is.
+    QTest::newRow("anyOfArray") << QStringLiteral(R"mq(SELECT g.Наименование FROM Товары g WHERE g.Код = ANY(M_ARRAY(1, 2)))mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.name AS field_0
+FROM
+s_content.goods AS goods0  
+WHERE
+ goods0.id = ANY ( ARRAY[ 1 , 2] ))sql");
     QTest::newRow("unionAll") << QStringLiteral(R"mq(SELECT a.Наименование FROM Товары a UNION ALL SELECT b.Наименование FROM Контрагенты b)mq") << true << false << false
         << QStringLiteral(R"sql(SELECT 
  goods0.name AS field_0

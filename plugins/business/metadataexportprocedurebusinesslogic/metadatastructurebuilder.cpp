@@ -534,7 +534,14 @@ void MetadataStructureBuilder::makeRows()
         QSharedPointer<const CellLook> first;
         QSharedPointer<const CellLook> other;
     };
-    QHash<QString, Look> looks;
+    // By the colour of the kind's row (one of the table's texts) and the
+    // italic style: the look in force until a row of another colour.
+    QHash<QPair<const char *, bool>, Look> looks;
+    const Look *current = nullptr;
+    // The captions of the kinds, made once.
+    QHash<const RowKind *, QString> captions;
+    // The kind of each purpose met.
+    QHash<QString, const RowKind *> kinds;
     QList<QStandardItem *> made;
     made.reserve(pending.size());
     // The rows of the top level, added to the model once their trees are
@@ -573,13 +580,22 @@ void MetadataStructureBuilder::makeRows()
             fieldType = type.value().value(0);
             dbType = type.value().value(1);
         }
-        const RowKind *kind = rowKind(purpose);
+        auto knownKind = kinds.constFind(purpose);
+        if (knownKind == kinds.constEnd())
+            knownKind = kinds.insert(purpose, rowKind(purpose));
+        const RowKind *kind = knownKind.value();
         if (kind && *kind->fieldType) {
             fieldType = u(kind->fieldType);
             dbType = u(kind->dbType);
         }
         const ObjectInfo plain(purpose, pendingRow.objectId, 0);
-        const QString caption = objectHelper->fillObjectCaption(plain, false, connection);
+        // The three texts in one look-up of the object's entry once cached.
+        QString caption, description, entity;
+        if (!objectHelper->cachedObjectTexts(plain, caption, description, entity)) {
+            caption = objectHelper->fillObjectCaption(plain, false, connection);
+            description = objectHelper->fillObjectDescription(plain, false, connection);
+            entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
+        }
         QString dbName = name;
         if (isTablePurpose(purpose)) {
             // The table's name is its record's name (name_short), as the
@@ -589,8 +605,6 @@ void MetadataStructureBuilder::makeRows()
             const QString table = hasName ? name.trimmed() : objectHelper->fillObjectTableName(plain, false, connection);
             dbName = schema.isEmpty() ? table : schema + QLatin1Char('.') + table;
         }
-        const QString description = objectHelper->fillObjectDescription(plain, false, connection);
-        const QString entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
 
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
@@ -604,27 +618,48 @@ void MetadataStructureBuilder::makeRows()
             else if (pendingRow.componentPurpose == QLatin1String("function_table"))
                 colour = kind->functionColour;
             if (colour) {
-                background = QBrush(QColor(QLatin1String(colour)));
-                font.setItalic(kind->italic);
+                Look &look = looks[qMakePair(colour, kind->italic)];
+                if (!look.first) {
+                    font.setItalic(kind->italic);
+                    auto other = QSharedPointer<CellLook>::create();
+                    other->font = font;
+                    other->background = QBrush(QColor(QLatin1String(colour)));
+                    other->foreground = QBrush(Qt::black);
+                    auto first = QSharedPointer<CellLook>::create(*other);
+                    first->sizeHint = QSize(-1, 17);
+                    look.first = first;
+                    look.other = other;
+                }
+                current = &look;
             }
         }
-        foreground = QBrush(Qt::black);
-
-        const QString texts[] = {kind ? u(kind->caption) : QString(), caption, dbName, alias, description, entity,
-                                 fieldType, dbType, formula};
-        const QString lookKey = QString::number(int(background.style())) + background.color().name(QColor::HexArgb)
-                                + QString::number(font.italic());
-        Look &look = looks[lookKey];
-        if (!look.first) {
-            auto other = QSharedPointer<CellLook>::create();
-            other->font = font;
-            other->background = background;
-            other->foreground = foreground;
-            auto first = QSharedPointer<CellLook>::create(*other);
-            first->sizeHint = QSize(-1, 17);
-            look.first = first;
-            look.other = other;
+        if (!current) {
+            // A row before any coloured one: no background.
+            Look &look = looks[qMakePair(static_cast<const char *>(nullptr), false)];
+            if (!look.first) {
+                auto other = QSharedPointer<CellLook>::create();
+                QFont plain = font;
+                plain.setItalic(false);
+                other->font = plain;
+                other->background = background;
+                other->foreground = QBrush(Qt::black);
+                auto first = QSharedPointer<CellLook>::create(*other);
+                first->sizeHint = QSize(-1, 17);
+                look.first = first;
+                look.other = other;
+            }
+            current = &look;
         }
+        const Look &look = *current;
+
+        QString kindCaption;
+        if (kind) {
+            auto known = captions.constFind(kind);
+            if (known == captions.constEnd())
+                known = captions.insert(kind, u(kind->caption));
+            kindCaption = known.value();
+        }
+        const QString texts[] = {kindCaption, caption, dbName, alias, description, entity, fieldType, dbType, formula};
         QList<QStandardItem *> row;
         row.reserve(int(sizeof(texts) / sizeof(texts[0])));
         for (const QString &cell : texts)

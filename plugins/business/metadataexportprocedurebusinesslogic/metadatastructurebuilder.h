@@ -84,7 +84,6 @@ private:
     QString componentPurpose;
     QFont font;
     QBrush background;
-    QBrush foreground;
     int rowCount = 0;
     int typeLookupCount = 0;
 };

@@ -13,48 +13,12 @@
 
 namespace zvsortrows {
 
+using zvfields::emptyFieldGroups;
+using zvfields::markedGroups;
+
 inline bool isGroupEntry(const FieldInfo &field)
 {
     return field.properties.contains(QStringLiteral("isGroup"));
-}
-
-// The groups that hold none of the fields, directly or through subgroups.
-inline QStringList emptyFieldGroups(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
-{
-    QList<FieldInfo> left = groups;
-    QStringList walked;
-    for (const FieldInfo &field : fields) {
-        const QString start = field.fieldGroupMetaAlias;
-        if (start.isEmpty() || walked.contains(start))
-            continue;
-        QString alias = start;
-        while (!alias.isEmpty() && !left.isEmpty()) {
-            const auto found = std::find_if(left.begin(), left.end(),
-                                            [&alias](const FieldInfo &group) { return group.fieldMetaAlias == alias; });
-            if (found == left.end())
-                break;
-            alias = found->fieldGroupMetaAlias;
-            left.erase(found);
-        }
-        walked << start;
-    }
-    QStringList result;
-    for (const FieldInfo &group : left)
-        result << group.fieldMetaAlias;
-    return result;
-}
-
-// The groups without the empty ones, each marked as a group.
-inline QList<FieldInfo> usedGroups(const QList<FieldInfo> &groups, const QStringList &empty)
-{
-    QList<FieldInfo> result = groups;
-    for (int i = result.size() - 1; i >= 0; --i) {
-        if (empty.contains(result.at(i).fieldMetaAlias))
-            result.removeAt(i);
-        else
-            result[i].properties.insert(QStringLiteral("isGroup"), true);
-    }
-    return result;
 }
 
 // All fields followed by all groups, each with "displayedOrder": its index

@@ -73,12 +73,12 @@ void SortSetupProcedureBusinessLogic::executeOperation(const QString &operation,
         // group that holds its fields through a hidden subgroup is no
         // empty group.
         const QStringList empty = zvsortrows::emptyFieldGroups(tableFields, fieldsHelper->getFieldGroups());
-        const QList<FieldInfo> tableGroups = zvsortrows::usedGroups(fieldsHelper->getFieldGroups(), empty);
+        const QList<FieldInfo> tableGroups = zvsortrows::markedGroups(fieldsHelper->getFieldGroups(), empty);
         displayed = fieldsHelper->getDisplayedFields(fieldsHelper->getSetting(), tableFields, tableGroups, true,
                                                      QString());
         const QList<FieldInfo> shownGroups = fieldsHelper->getDisplayedFieldGroups(
             fieldsHelper->getSetting(), tableFields, tableGroups, true, QString());
-        displayed << zvsortrows::usedGroups(shownGroups, empty);
+        displayed << zvsortrows::markedGroups(shownGroups, empty);
     }
     const QList<FieldInfo> entries = zvsortrows::fieldsWithDisplayedOrder(fields, groups, displayed);
 

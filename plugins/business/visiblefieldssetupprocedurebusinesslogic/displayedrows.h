@@ -15,6 +15,9 @@
 
 namespace zvdisplayedrows {
 
+using zvfields::emptyFieldGroups;
+using zvfields::markedGroups;
+
 inline bool isGroupElement(const FieldInfo &field)
 {
     return field.properties.value(QStringLiteral("isGroup")).toBool();
@@ -31,45 +34,6 @@ inline QList<FieldInfo> offeredFields(const QList<FieldInfo> &fields)
         if (zvfields::isNeverShown(field))
             continue;
         result << field;
-    }
-    return result;
-}
-
-// The groups that hold none of the fields, directly or through subgroups.
-inline QStringList emptyFieldGroups(const QList<FieldInfo> &fields, const QList<FieldInfo> &groups)
-{
-    QList<FieldInfo> left = groups;
-    QStringList seen;
-    for (const FieldInfo &field : fields) {
-        const QString start = field.fieldGroupMetaAlias;
-        if (start.isEmpty() || seen.contains(start))
-            continue;
-        QString alias = start;
-        while (!alias.isEmpty() && !left.isEmpty()) {
-            const auto found = std::find_if(left.begin(), left.end(),
-                                            [&alias](const FieldInfo &group) { return group.fieldMetaAlias == alias; });
-            if (found == left.end())
-                break;
-            alias = found->fieldGroupMetaAlias;
-            left.erase(found);
-        }
-        seen << start;
-    }
-    QStringList result;
-    for (const FieldInfo &group : left)
-        result << group.fieldMetaAlias;
-    return result;
-}
-
-// The groups without the empty ones, each marked as a group.
-inline QList<FieldInfo> markedGroups(const QList<FieldInfo> &groups, const QStringList &empty)
-{
-    QList<FieldInfo> result = groups;
-    for (int i = result.size() - 1; i >= 0; --i) {
-        if (empty.contains(result.at(i).fieldMetaAlias))
-            result.removeAt(i);
-        else
-            result[i].properties.insert(QStringLiteral("isGroup"), true);
     }
     return result;
 }

@@ -77,8 +77,8 @@ INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_i
                                   delete_action) VALUES
     (2001, 2, 1001, 11, 1, 'Наименование', 'name', 'Наименование', true, true, false, true, '', 1, ''),
     (2002, 2, 1001, 11, 1, 'Логин', 'login', 'Логин', false, true, true, false, '', 2, ''),
-    (2003, 2, 1001, 18, 1, 'Администратор', 'is_admin', 'Администратор', false, false, false, false, '', 3, ''),
-    (2004, 2, 1001, 10, 4, 'Пароль', 'password_hash', 'Хеш пароля', false, false, false, false, '', 4, ''),
+    (2003, 2, 1001, 18, 2, 'Администратор', 'is_admin', 'Администратор', false, false, false, false, '', 3, ''),
+    (2004, 2, 1001, 25, 1, 'Пароль', 'password_hash', 'Пароль', false, false, false, false, '', 4, ''),
     (2005, 2, 1001, 11, 4, 'Соль', 'salt', 'Соль пароля', false, false, false, false, '', 5, ''),
     (2006, 2, 1001, 21, 1, 'АктивенС', 'active_from', 'Активен с', false, false, false, false, '', 6, ''),
     (2007, 2, 1001, 21, 1, 'АктивенПо', 'active_till', 'Активен по', false, false, false, false, '', 7, ''),
@@ -897,6 +897,23 @@ INSERT INTO s_meta.t_subsystem_structure (module_id, subsystem_id, childsubsyste
                                           caption, menu_caption, view_order) VALUES
     (2, 4003, NULL, NULL, NULL, 8802, 'Справка об остатках', 'Справка об остатках', 8802);
 -- ---- end of demo reach: metadata ----
+-- ---- users and their roles: metadata ------------------------------------------
+-- The part "РолиПользователя" of the users and the part "ПользователиРоли"
+-- of the roles: two views over the same rows of the rights (made with the
+-- content below), one seen from the user, one from the role.
+INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,
+                            name_schema, untouchable, view_order) VALUES
+    (7401, 2, 4, 'РолиПользователя', 'part_user_roles', 'Роли пользователя', 'part_user_roles', 's_content', 'true', 7401),
+    (7402, 2, 4, 'ПользователиРоли', 'part_role_members', 'Пользователи роли', 'part_role_members', 's_content', 'true', 7402);
+INSERT INTO s_meta.t_table_field (id, module_id, table_id, type_id, field_type_id, alias, name_short, name_full,
+                                  view_field, necessary_field, view_order, delete_action) VALUES
+    (7411, 2, 7401, 1101, 3, 'Ссылка', 'link', 'Пользователь', false, true, 0, 'CASCADE'),
+    (7412, 2, 7401, 5311, 1, 'Роль', 'role_id', 'Роль', true, true, 1, 'CASCADE'),
+    (7421, 2, 7402, 5311, 3, 'Ссылка', 'link', 'Роль', false, true, 0, 'CASCADE'),
+    (7422, 2, 7402, 1101, 1, 'Пользователь', 'user_id', 'Пользователь', true, true, 1, 'CASCADE');
+UPDATE s_meta.t_table SET link_field_id = 7411 WHERE id = 7401;
+UPDATE s_meta.t_table SET link_field_id = 7421 WHERE id = 7402;
+-- ---- end of users and their roles: metadata -----------------------------------
 DO $publish$
 BEGIN
     PERFORM s_content_meta.f_sync_id_sequences('s_meta');
@@ -924,6 +941,86 @@ BEGIN
     END LOOP;
 END
 $tables$;
+
+-- ---- users and their roles ----------------------------------------------------
+-- A user of "Пользователи" is the user the rights are read for, under the
+-- same id: a trigger keeps s_service.access_users with the dictionary, so
+-- a new user can be given roles at once and a deleted one loses them. The
+-- roles of a user are the rows of s_service.access_roles_user_rel (those
+-- the translator and the security helper read): the part "РолиПользователя"
+-- of the users is a view over them, and the part "ПользователиРоли" of the
+-- roles another (a user is given a role in either form).
+-- "Администратор" is not set by hand: the database keeps it true exactly
+-- while the user holds a role with all rights ("СуперРоль"), the only
+-- thing that makes an administrator. Ids 7400-7499.
+ALTER TABLE s_service.access_roles_user_rel
+    ADD COLUMN uuid character varying(36) NOT NULL DEFAULT gen_random_uuid()::text;
+ALTER TABLE s_service.access_roles_user_rel ADD CONSTRAINT access_roles_user_rel_uuid_key UNIQUE (uuid);
+CREATE VIEW s_content.part_user_roles AS
+    SELECT id, uuid, id_user AS link, id_role AS role_id, xmin FROM s_service.access_roles_user_rel;
+CREATE VIEW s_content.part_role_members AS
+    SELECT id, uuid, id_role AS link, id_user AS user_id, xmin FROM s_service.access_roles_user_rel;
+
+-- Whether a user holds a role with all rights.
+CREATE FUNCTION s_content.f_user_has_super_role(user_id bigint) RETURNS boolean
+    LANGUAGE sql STABLE AS $$
+    SELECT EXISTS (SELECT 1 FROM s_service.access_roles_user_rel ur
+                     JOIN s_service.access_role r ON r.id = ur.id_role
+                    WHERE ur.id_user = user_id AND r.super_role)
+$$;
+-- The flag as the roles make it, whatever the writer gave.
+CREATE FUNCTION s_content.tf_users_admin_flag() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.is_admin := s_content.f_user_has_super_role(NEW.id);
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER trg_dict_users_admin_flag BEFORE INSERT OR UPDATE ON s_content.dict_users
+    FOR EACH ROW EXECUTE FUNCTION s_content.tf_users_admin_flag();
+-- The user of the rights follows the dictionary's row. A row of
+-- access_users left without a user of the dictionary gives its login up.
+CREATE FUNCTION s_content.tf_users_access_user() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        DELETE FROM s_service.access_users WHERE id = OLD.id;
+        RETURN OLD;
+    END IF;
+    IF NEW.login IS NULL THEN
+        RETURN NEW;
+    END IF;
+    DELETE FROM s_service.access_users a
+     WHERE a.login = NEW.login AND a.id <> NEW.id
+       AND NOT EXISTS (SELECT 1 FROM s_content.dict_users u WHERE u.id = a.id);
+    INSERT INTO s_service.access_users (id, login, name_full) VALUES (NEW.id, NEW.login, NEW.name)
+        ON CONFLICT (id) DO UPDATE SET login = EXCLUDED.login, name_full = EXCLUDED.name_full;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER trg_dict_users_access_user AFTER INSERT OR UPDATE OF login, name OR DELETE ON s_content.dict_users
+    FOR EACH ROW EXECUTE FUNCTION s_content.tf_users_access_user();
+-- A change of a user's roles, or of a role's "СуперРоль", sets the flag of
+-- the users concerned anew (the trigger above computes it).
+CREATE FUNCTION s_content.tf_user_roles_admin_flag() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'access_role' THEN
+        UPDATE s_content.dict_users u SET is_admin = s_content.f_user_has_super_role(u.id)
+         WHERE u.id IN (SELECT ur.id_user FROM s_service.access_roles_user_rel ur
+                         WHERE ur.id_role = CASE WHEN TG_OP = 'DELETE' THEN OLD.id ELSE NEW.id END)
+           AND u.is_admin IS DISTINCT FROM s_content.f_user_has_super_role(u.id);
+    ELSE
+        UPDATE s_content.dict_users u SET is_admin = s_content.f_user_has_super_role(u.id)
+         WHERE u.id IN (CASE WHEN TG_OP <> 'INSERT' THEN OLD.id_user END,
+                        CASE WHEN TG_OP <> 'DELETE' THEN NEW.id_user END)
+           AND u.is_admin IS DISTINCT FROM s_content.f_user_has_super_role(u.id);
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER trg_access_roles_user_rel_admin_flag AFTER INSERT OR UPDATE OR DELETE
+    ON s_service.access_roles_user_rel FOR EACH ROW EXECUTE FUNCTION s_content.tf_user_roles_admin_flag();
+CREATE TRIGGER trg_access_role_admin_flag AFTER UPDATE OF super_role ON s_service.access_role
+    FOR EACH ROW EXECUTE FUNCTION s_content.tf_user_roles_admin_flag();
+-- ---- end of users and their roles ---------------------------------------------
 
 -- ---------------------------------------------------------------------------
 -- Content rows
@@ -1254,9 +1351,7 @@ SELECT setval('s_content.dict_server_links_id_seq', 1);
 -- the same filter limits what is read and what is changed; of the stock
 -- register he reads the rows those orders registered).
 -- ---------------------------------------------------------------------------
-INSERT INTO s_service.access_users (id, login, name_full) VALUES
-    (1, 'admin', 'Администратор'),
-    (2, 'storekeeper', 'Кладовщик');
+-- The users of the rights are those of "Пользователи" (made by its trigger).
 INSERT INTO s_service.access_role (id, name_full, super_role) VALUES
     (1, 'Администратор', true),
     (2, 'Кладовщик', false);

@@ -504,8 +504,8 @@ private slots:
     }
 
     // Before a save a stored record takes the stored values of the fields
-    // nobody edits: the users' hidden password digest and salt, so the save
-    // writes them back as they are; what the record carries of the other
+    // nobody edits: the users' hidden password salt, so the save writes it
+    // back as it is; what the record carries of the other
     // fields stays; a new record and one no longer stored take nothing.
     void hiddenFieldsFilledBeforeSave_data()
     {
@@ -538,20 +538,17 @@ private slots:
         };
         ObjectItemSharedPointer item = record();
         ds->fillObjectItemHiddenAndSystemFields(item);
-        QCOMPARE(item->findDataField(QStringLiteral("Пароль")), filled);
         QCOMPARE(item->findDataField(QStringLiteral("Соль")), filled);
-        if (filled) {
-            QCOMPARE(item->getDataField(QStringLiteral("Пароль")).getValue().toString(), QStringLiteral("digest-2"));
+        if (filled)
             QCOMPARE(item->getDataField(QStringLiteral("Соль")).getValue().toString(), QStringLiteral("salt-2"));
-        }
         QCOMPARE(item->getDataField(QStringLiteral("Наименование")).getValue().toString(), QStringLiteral("Кладовщик склада"));
         // The save's flag is the way there: without it nothing is filled.
         ObjectItemSharedPointer unfilled = record();
         ds->saveObjectItem(unfilled, false, false);
-        QVERIFY(!unfilled->findDataField(QStringLiteral("Пароль")));
+        QVERIFY(!unfilled->findDataField(QStringLiteral("Соль")));
         ObjectItemSharedPointer saved = record();
         ds->saveObjectItem(saved, true, false);
-        QCOMPARE(saved->findDataField(QStringLiteral("Пароль")), filled);
+        QCOMPARE(saved->findDataField(QStringLiteral("Соль")), filled);
         QCOMPARE(m_db.query(QStringLiteral("SELECT password_hash || ':' || salt FROM s_content.dict_users WHERE id = 2")).value(0),
                  QStringLiteral("digest-2:salt-2"));
         objectGuiHelper->deleteObject(form);

@@ -28,6 +28,7 @@
 #include "table/basetable.h"
 #include "table/basetablemodel.h"
 #include "treetable/dicttreetablewindow.h"
+#include "usershelper.h"
 
 #include "hierarchicaltable.h"
 #include "objectdatahelper.h"
@@ -44,6 +45,7 @@
 #include "testdatabase.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QAction>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -1192,6 +1194,158 @@ private slots:
             businessLogicHelper->deleteBusinessLogics();
             db.query(QStringLiteral("DELETE FROM s_content.dict_open_documents"));
         }
+    }
+
+    // A user made by the administrator in the users' form: the password
+    // typed twice into its editor is stored as a digest, never as typed,
+    // and the login takes it (and no other); the user's roles are lines of
+    // the form, stored as the rows the rights are read from, and
+    // "Администратор" is set by the database while a role with all rights
+    // is among them, whatever the form writes. The role's form lists its
+    // users.
+    void usersFormMakesAUserWhoCanWork()
+    {
+        if (!guiHelper)
+            guiHelper = new GuiHelper();
+        zvbizlogictest::MessageRecorder messages;
+        const auto unrelay = qScopeGuard(relaySaves());
+        const auto drop = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_content.dict_users WHERE login = 'petrov'"));
+        });
+        ObjectWidget *form = openRecord(table(QStringLiteral("Пользователи"), "dict_table"), 0);
+        QVERIFY(form);
+        form->getWidget()->resize(900, 700);
+        form->getWidget()->show();
+        BaseController *controller = recordController(form);
+        QVERIFY(controller);
+        BaseDataSource *user = controller->getMainDataSource();
+        const auto field = [user](const char *alias, const QVariant &value) {
+            FieldInfo info;
+            info.fieldMetaAlias = QString::fromUtf8(alias);
+            info.currentValue = value;
+            info.currentView = value.toString();
+            info.valid = true;
+            user->updateField(info);
+        };
+        field("Наименование", QStringLiteral("Петров Пётр"));
+        field("Логин", QStringLiteral("petrov"));
+        // "Администратор" ticked by hand grants nothing: it is the roles'.
+        field("Администратор", true);
+        QList<QLineEdit *> masked;
+        for (QLineEdit *line : form->getWidget()->findChildren<QLineEdit *>()) {
+            if (line->echoMode() == QLineEdit::Password)
+                masked << line;
+        }
+        QCOMPARE(masked.size(), 2);
+        // Latin letters: the test's key clicks carry Latin-1 only.
+        const QString typed = QStringLiteral("Petrov-Pass9");
+        for (QLineEdit *line : masked)
+            QTest::keyClicks(line, typed);
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        const QStringList stored = db.query(QStringLiteral(
+            "SELECT id::text, coalesce(password_hash, ''), coalesce(salt, ''), is_admin::text FROM s_content.dict_users "
+            "WHERE login = 'petrov'")).value(0).split(QLatin1Char('|'));
+        QCOMPARE(stored.size(), 4);
+        const QString id = stored.at(0);
+        QVERIFY2(stored.at(1).startsWith(QLatin1String("pbkdf2-sha256$")), qPrintable(stored.at(1)));
+        QVERIFY(!stored.at(1).contains(typed));
+        QVERIFY(UsersHelper::passwordMatches(stored.at(2), typed, stored.at(1)));
+        QVERIFY(!UsersHelper::passwordMatches(stored.at(2), typed + QLatin1Char('x'), stored.at(1)));
+        QCOMPARE(stored.at(3), QStringLiteral("false"));
+        // The user of the rights under the same id, with no role yet.
+        QCOMPARE(count(QStringLiteral("SELECT login FROM s_service.access_users WHERE id = %1").arg(id)),
+                 QStringLiteral("petrov"));
+
+        // The roles: a line of the form per role, stored at once.
+        PartTableWidget *part = qobject_cast<PartTableWidget *>(form->findObjectInChildObjects(
+            QStringLiteral("partTableWidget_РолиПользователя"), QStringLiteral("*"), QStringLiteral(".")));
+        QVERIFY(part && part->getTable());
+        BaseTable *roles = part->getTable();
+        const auto addRole = [&](DBSerial role, const QString &name) {
+            part->getAction(QStringLiteral("actionAdd"))->trigger();
+            if (!roles->isInDirectEditing())
+                return false;
+            for (const FieldEditPointer &pointer : roles->getFieldEdits()) {
+                auto *edit = qobject_cast<FieldEdit *>(pointer);
+                if (!edit || edit->getFieldMetaAlias() != QStringLiteral("Роль"))
+                    continue;
+                FieldInfo chosen = edit->getField();
+                chosen.currentValue = QVariant::fromValue<DBSerial>(role);
+                chosen.currentView = name;
+                chosen.valid = true;
+                edit->setField(chosen);
+            }
+            return roles->commitAllRows(true, true, true);
+        };
+        const QString rolesSql =
+            QStringLiteral("SELECT string_agg(id_role::text, ',' ORDER BY id_role) FROM s_service.access_roles_user_rel "
+                           "WHERE id_user = %1").arg(id);
+        const QString adminSql = QStringLiteral("SELECT is_admin::text FROM s_content.dict_users WHERE id = %1").arg(id);
+        QVERIFY2(addRole(2, QStringLiteral("Кладовщик")), qPrintable(roles->lastCommitError()));
+        QCOMPARE(count(rolesSql), QStringLiteral("2"));
+        QCOMPARE(count(adminSql), QStringLiteral("false"));
+        QVERIFY2(addRole(1, QStringLiteral("Администратор")), qPrintable(roles->lastCommitError()));
+        QCOMPARE(count(rolesSql), QStringLiteral("1,2"));
+        QCOMPARE(count(adminSql), QStringLiteral("true"));
+        QCOMPARE(roles->model()->rowCount(), 2);
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        zvformtest::savePng(form->getWidget(), QStringLiteral("demoforms-new-user"));
+
+        // A later save of the form keeps the roles and the flag, and the
+        // password (its editor untouched).
+        field("Наименование", QStringLiteral("Петров П."));
+        controller->forceSave();
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
+        QCOMPARE(count(rolesSql), QStringLiteral("1,2"));
+        QCOMPARE(count(adminSql), QStringLiteral("true"));
+        QCOMPARE(count(QStringLiteral("SELECT password_hash FROM s_content.dict_users WHERE id = %1").arg(id)),
+                 stored.at(1));
+        // The role with all rights taken from him: no administrator any more.
+        QVERIFY(db.runSql(
+            QStringLiteral("DELETE FROM s_content.part_user_roles WHERE link = %1 AND role_id = 1").arg(id)));
+        QCOMPARE(count(rolesSql), QStringLiteral("2"));
+        QCOMPARE(count(adminSql), QStringLiteral("false"));
+
+        // The storekeeper's role lists him beside the storekeeper.
+        ObjectWidget *role = openRecord(table(QStringLiteral("Роли"), "dict_table"), 2);
+        QVERIFY(role);
+        auto *members = qobject_cast<PartTableWidget *>(role->findObjectInChildObjects(
+            QStringLiteral("partTableWidget_ПользователиРоли"), QStringLiteral("*"), QStringLiteral(".")));
+        QVERIFY(members && members->getTable());
+        BaseTableModel *model = members->getTable()->model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->itemValue(row, QStringLiteral("Пользователь")).toString();
+        QStringList expectedMembers{QStringLiteral("2"), id};
+        shown.sort();
+        expectedMembers.sort();
+        QCOMPARE(shown, expectedMembers);
+        // A user given the role there ("ivanov", who held none) holds it.
+        BaseTable *memberRows = members->getTable();
+        members->getAction(QStringLiteral("actionAdd"))->trigger();
+        QVERIFY(memberRows->isInDirectEditing());
+        bool userEdit = false;
+        for (const FieldEditPointer &pointer : memberRows->getFieldEdits()) {
+            auto *edit = qobject_cast<FieldEdit *>(pointer);
+            if (!edit || edit->getFieldMetaAlias() != QStringLiteral("Пользователь"))
+                continue;
+            FieldInfo chosen = edit->getField();
+            chosen.currentValue = QVariant::fromValue<DBSerial>(6400);
+            chosen.currentView = QStringLiteral("Иванов Пётр");
+            chosen.valid = true;
+            edit->setField(chosen);
+            userEdit = true;
+        }
+        QVERIFY(userEdit);
+        const auto unassign = qScopeGuard([this]() {
+            db.runSql(QStringLiteral("DELETE FROM s_service.access_roles_user_rel WHERE id_user = 6400"));
+        });
+        QVERIFY2(memberRows->commitAllRows(true, true, true), qPrintable(memberRows->lastCommitError()));
+        QCOMPARE(count(QStringLiteral("SELECT string_agg(id_role::text, ',') FROM s_service.access_roles_user_rel "
+                                      "WHERE id_user = 6400")),
+                 QStringLiteral("2"));
+        QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.join('\n')));
     }
 
     // The selection conditions the demo keeps in "Настройки форм" are

@@ -12,6 +12,7 @@
 #include "objects/objectwidget.h"
 
 #include "changeschecker.h"
+#include "filedialoganswer.h"
 #include "pngfixture.h"
 #include "projectsettings.h"
 #include "testdatabase.h"
@@ -81,8 +82,7 @@ private:
     {
         zvtest::whenModal([path](QWidget *w) {
             if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
+                zvtest::answerFileDialog(dialog, path);
             } else {
                 w->close();
             }

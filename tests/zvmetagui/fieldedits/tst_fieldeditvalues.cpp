@@ -13,6 +13,7 @@
 #include "fieldedits/fieldtextedit.h"
 #include "fieldedits/pathfieldedit.h"
 
+#include "filedialoganswer.h"
 #include "guihelper.h"
 #include "validators.h"
 
@@ -491,8 +492,7 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("a/other.ini"));
         zvtest::whenModal([other](QWidget *w) {
             if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
-                dialog->selectFile(other);
-                QMetaObject::invokeMethod(dialog, "accept");
+                zvtest::answerFileDialog(dialog, other);
             } else {
                 w->close();
             }

@@ -533,9 +533,10 @@ private slots:
         QVERIFY2(db.runSql(QStringLiteral("DELETE FROM s_content.dict_mail_inbox"), &error), qPrintable(error));
     }
 
-    // A hidden field (a user's password hash and salt) is no column of the
-    // list, in no cell of it, in no copied cell and in no column of the CSV
-    // export of its rows.
+    // A hidden field (a user's password salt) is no column of the list, in
+    // no cell of it, in no copied cell and in no column of the CSV export of
+    // its rows; the password itself is a password field, "******" wherever
+    // it shows.
     void hiddenFieldsAreNeverShown()
     {
         QVERIFY(db.runSql(QStringLiteral("UPDATE s_content.dict_users SET password_hash = 'HASH-MARK-' || id, "
@@ -545,7 +546,9 @@ private slots:
         BaseTableModel *model = window->getTable()->model();
         QVERIFY(model->rowCount() > 0);
         QVERIFY(columnOf(model, QStringLiteral("Логин")) >= 0);
-        QCOMPARE(columnOf(model, QStringLiteral("Пароль")), -1);
+        const int password = columnOf(model, QStringLiteral("Пароль"));
+        QVERIFY(password >= 0);
+        QCOMPARE(model->index(0, password).data().toString(), QStringLiteral("******"));
         QCOMPARE(columnOf(model, QStringLiteral("Соль")), -1);
         QStringList cells;
         for (int r = 0; r < model->rowCount(); ++r)
@@ -570,7 +573,6 @@ private slots:
         const QString written = QString::fromUtf8(csv.readAll());
         QVERIFY(written.contains(QStringLiteral("admin")));
         QVERIFY(!written.contains(QStringLiteral("-MARK-")));
-        QVERIFY(!written.contains(QStringLiteral("Хеш пароля")));
         QVERIFY(!written.contains(QStringLiteral("Соль пароля")));
         zvformtest::savePng(window->getWidget(), QStringLiteral("dicttablewindow-users"));
         guiLogicHelper->deleteGuiLogics();
