@@ -476,12 +476,6 @@ public slots:
                             QString connectionName = DBUtils::defaultConnectionName);
     QString fillObjectTypeAlias(const ObjectHelper::ObjectInfo &objectInfo, bool reload = false,
                                 QString connectionName = DBUtils::defaultConnectionName);
-    // The caption, description and type alias of an object without
-    // properties as the three calls above give them from the cache, with
-    // one look-up of its entry; false (nothing set) when one of them is not
-    // cached yet, which the calls then derive.
-    bool cachedObjectTexts(const ObjectHelper::ObjectInfo &objectInfo, QString &caption, QString &description,
-                           QString &typeAlias);
     QString fillObjectTableTypeAlias(const ObjectHelper::ObjectInfo &objectInfo,
                                      const ObjectHelper::ObjectInfo &parentObjectInfo, bool reload = false,
                                      QString connectionName = DBUtils::defaultConnectionName);
@@ -692,6 +686,13 @@ public:
     bool prepareCacheFromStore();
     // Releases the mutex that getObjectCacheForSet returned with.
     void unlockObjectCache();
+    // The caption, description and type alias of an object without
+    // properties as fillObjectCaption, fillObjectDescription and
+    // fillObjectTypeAlias give them from the cache, with one look-up of its
+    // entry; false (nothing set) when one of them is not cached yet, which
+    // those calls then derive.
+    bool cachedObjectTexts(const ObjectHelper::ObjectInfo &objectInfo, QString &caption, QString &description,
+                           QString &typeAlias);
     // The most characters a text field's column holds ("character
     // varying(150)": 150), by its type's database type; 0 without a limit.
     int textLengthLimit(const FieldInfo &field);
