@@ -534,6 +534,18 @@ void MetadataStructureBuilder::makeRows()
         QSharedPointer<const CellLook> first;
         QSharedPointer<const CellLook> other;
     };
+    // A look of black text in the font over the background, the first
+    // column's with its height.
+    const auto fillLook = [](Look &look, const QFont &font, const QBrush &background) {
+        auto other = QSharedPointer<CellLook>::create();
+        other->font = font;
+        other->background = background;
+        other->foreground = QBrush(Qt::black);
+        auto first = QSharedPointer<CellLook>::create(*other);
+        first->sizeHint = QSize(-1, 17);
+        look.first = first;
+        look.other = other;
+    };
     // By the colour of the kind's row (one of the table's texts) and the
     // italic style: the look in force until a row of another colour.
     QHash<QPair<const char *, bool>, Look> looks;
@@ -621,14 +633,7 @@ void MetadataStructureBuilder::makeRows()
                 Look &look = looks[qMakePair(colour, kind->italic)];
                 if (!look.first) {
                     font.setItalic(kind->italic);
-                    auto other = QSharedPointer<CellLook>::create();
-                    other->font = font;
-                    other->background = QBrush(QColor(QLatin1String(colour)));
-                    other->foreground = QBrush(Qt::black);
-                    auto first = QSharedPointer<CellLook>::create(*other);
-                    first->sizeHint = QSize(-1, 17);
-                    look.first = first;
-                    look.other = other;
+                    fillLook(look, font, QBrush(QColor(QLatin1String(colour))));
                 }
                 current = &look;
             }
@@ -637,16 +642,9 @@ void MetadataStructureBuilder::makeRows()
             // A row before any coloured one: no background.
             Look &look = looks[qMakePair(static_cast<const char *>(nullptr), false)];
             if (!look.first) {
-                auto other = QSharedPointer<CellLook>::create();
                 QFont plain = font;
                 plain.setItalic(false);
-                other->font = plain;
-                other->background = background;
-                other->foreground = QBrush(Qt::black);
-                auto first = QSharedPointer<CellLook>::create(*other);
-                first->sizeHint = QSize(-1, 17);
-                look.first = first;
-                look.other = other;
+                fillLook(look, plain, background);
             }
             current = &look;
         }
