@@ -381,18 +381,23 @@ QPoint placeOnScreen(const QWidget *window, const QPoint &framePos)
     return place;
 }
 
-// Puts the window's frame (title bar and border included) at the stored
-// frame position. Qt moves a top-level window by its frame once it knows
-// the frame; a window shown but not framed yet by the window manager would
-// get the position for its client area, its frame landing higher by the
-// title bar: there the move waits for the frame (briefly: a screen without
-// a window manager never frames it).
-void moveFrameTo(QWidget *window, const QPoint &framePos)
+// Gives the window its stored size (when valid) and puts its frame (title
+// bar and border included) at the stored frame position (when given). Qt
+// moves a top-level window by its frame once it knows the frame; a window
+// shown but not framed yet by the window manager would get the position
+// for its client area, its frame landing higher by the title bar, and the
+// manager's first configure of it may still carry the size it was shown
+// with: there both wait for the frame (briefly: a screen without a window
+// manager never frames it), the size put back if the manager took it.
+void placeFrame(QWidget *window, const QSize &size, const QPoint *framePos)
 {
+    if (size.isValid())
+        window->resize(size);
     const bool waitForFrame = window->isVisible() && frameMargins(window).isNull()
                               && QGuiApplication::platformName() == QLatin1String("xcb");
     if (!waitForFrame) {
-        window->move(placeOnScreen(window, framePos));
+        if (framePos)
+            window->move(placeOnScreen(window, *framePos));
         return;
     }
     QPointer<QWidget> guarded(window);
@@ -400,7 +405,9 @@ void moveFrameTo(QWidget *window, const QPoint &framePos)
     poll->setInterval(20);
     auto *clock = new QElapsedTimer();
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [guarded, poll, clock, framePos]() {
+    const bool move = framePos != nullptr;
+    const QPoint pos = framePos ? *framePos : QPoint();
+    QObject::connect(poll, &QTimer::timeout, poll, [guarded, poll, clock, size, move, pos]() {
         if (!guarded) {
             poll->stop();
             return;
@@ -410,7 +417,10 @@ void moveFrameTo(QWidget *window, const QPoint &framePos)
         poll->stop();
         poll->deleteLater();
         delete clock;
-        guarded->move(placeOnScreen(guarded, framePos));
+        if (size.isValid() && guarded->size() != size)
+            guarded->resize(size);
+        if (move)
+            guarded->move(placeOnScreen(guarded, pos));
     });
     poll->start();
 }
@@ -421,19 +431,21 @@ void applyWindowGeometry(QWidget *window, const QVariantMap &entry, bool isOnFul
 {
     if (!window)
         return;
+    QSize size;
     if (entry.contains(QStringLiteral("size.w")) && entry.contains(QStringLiteral("size.h"))) {
-        QSize size(entry.value(QStringLiteral("size.w")).toInt(), entry.value(QStringLiteral("size.h")).toInt());
+        size = QSize(entry.value(QStringLiteral("size.w")).toInt(), entry.value(QStringLiteral("size.h")).toInt());
         if (guiHelper)
             size = guiHelper->fixWindowSize(size);
-        window->resize(size);
     }
     // The stored position is the frame's (windowGeometry: the window's
     // pos()), and goes back to the frame, on the screen.
     if (entry.contains(QStringLiteral("pos.x")) && entry.contains(QStringLiteral("pos.y"))) {
         QPoint pos(entry.value(QStringLiteral("pos.x")).toInt(), entry.value(QStringLiteral("pos.y")).toInt());
         if (guiHelper)
-            pos = guiHelper->fixWindowPos(pos, window->size());
-        moveFrameTo(window, pos);
+            pos = guiHelper->fixWindowPos(pos, size.isValid() ? size : window->size());
+        placeFrame(window, size, &pos);
+    } else {
+        placeFrame(window, size, nullptr);
     }
     if (entry.contains(QStringLiteral("maximized")) || isOnFullScreen) {
         const bool maximized = entry.value(QStringLiteral("maximized")).toBool();
