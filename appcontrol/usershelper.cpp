@@ -6,13 +6,13 @@
 #include "log.h"
 #include "loginclient.h"
 #include "objecthelper.h"
+#include "passworddigest.h"
 #include "queryexecutor.h"
 #include "translator.h"
 #include "translatorproxy.h"
 #include "usersettings.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QPair>
 
 #include <algorithm>
@@ -93,22 +93,9 @@ bool UsersHelper::passwordMatches(const QString &salt, const QString &password, 
 {
     if (stored.isEmpty())
         return false;
-    if (!stored.startsWith(QLatin1String("pbkdf2-sha256$")))
-        return sameText(passwordHash(salt, password), stored);
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4)
-        return false;
-    bool ok = false;
-    const int rounds = parts.at(1).toInt(&ok);
-    const QByteArray digestSalt = QByteArray::fromBase64(parts.at(2).toLatin1());
-    const QByteArray key = QByteArray::fromBase64(parts.at(3).toLatin1());
-    // The rounds are bounded: a stored value of millions would hold the
-    // login (and the login server) for minutes.
-    if (!ok || rounds <= 0 || rounds > 1000000 || digestSalt.isEmpty() || key.isEmpty() || key.size() > 64)
-        return false;
-    const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
-                                                                  digestSalt, rounds, quint64(key.size()));
-    return sameText(QString::fromLatin1(derived.toBase64()), QString::fromLatin1(key.toBase64()));
+    if (zvnet::isPasswordDigest(stored))
+        return zvnet::matchesPasswordDigest(password, stored);
+    return sameText(passwordHash(salt, password), stored);
 }
 
 void UsersHelper::fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,

@@ -4,6 +4,7 @@
 // "objectDataHelper" script module. Not installed; private to zvmetadata.
 
 #include "fieldinfo.h"
+#include "objectdatahelperscripthelpermodule.h"
 #include "objectdataunit.h"
 #include "objecthelper.h"
 #include "querybindvalue.h"
@@ -25,10 +26,6 @@ ObjectDataUnit *unitOf(const QScriptValue &value);
 // An array of texts; elements converted to text, empty ones dropped; a
 // value that is not an array gives an empty list.
 QStringList stringListOf(const QScriptValue &value);
-
-// A script object read as name -> value: one bind value (kind 0) per
-// non-empty name, in ascending name order.
-QueryBindValueList bindValuesOf(const QScriptValue &value);
 
 // A record id: a non-negative integral number, or text of decimal digits;
 // anything else is 0.

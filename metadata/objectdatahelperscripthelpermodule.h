@@ -235,3 +235,13 @@ private:
     // Aliases of kept queries this module prepared in privilege mode.
     QSet<QString> privilegedPreparedAliases;
 };
+
+namespace zvscriptdata {
+
+// A script object read as name -> value: one bind value (kind 0) per
+// non-empty name, in ascending name order; anything else (an array, a
+// wrapped object, a function) gives none. What every script module's
+// query slot takes as its bind values.
+ZVMETADATA_EXPORT QueryBindValueList bindValuesOf(const QScriptValue &value);
+
+} // namespace zvscriptdata

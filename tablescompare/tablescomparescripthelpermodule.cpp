@@ -4,6 +4,7 @@
 #include "compare.h"
 #include "modeltablecompare.h"
 
+#include "objectdatahelperscripthelpermodule.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
@@ -228,13 +229,7 @@ QScriptValue TablesCompareScriptHelperModule::addQueryToModel(const QScriptValue
         if (level < 1 || (native && level < ScriptHelper::trustedLevel))
             return QScriptValue(-1);
     }
-    QueryBindValueList binds;
-    if (_bindValues.isObject() && !_bindValues.isArray() && !_bindValues.isQObject() && !_bindValues.isFunction()) {
-        const QVariantMap map = _bindValues.toVariant().toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            if (!it.key().isEmpty())
-                binds.append(QueryBindValue(it.key(), it.value(), QueryBindValue::Default));
-    }
+    const QueryBindValueList binds = zvscriptdata::bindValuesOf(_bindValues);
     PairModels &pair = pairOf(_aliasPairModels.toString());
     QVector<QVector<QString>> &rows = side == QLatin1String("RIGHT") ? pair.rightModel->rows : pair.leftModel->rows;
     const int before = rows.size();

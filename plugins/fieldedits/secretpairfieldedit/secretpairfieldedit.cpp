@@ -3,14 +3,13 @@
 #include "advancedlineedit.h"
 #include "changeschecker.h"
 #include "guihelper.h"
+#include "passworddigest.h"
 #include "scripthelper.h"
 #include "systemutils.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QKeyEvent>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -19,9 +18,6 @@ namespace {
 const char policyEmptyText[] = "<span style=\"color: red;\">&nbsp;&nbsp;&#10005; Пароль не введен<br></span>";
 const char mismatchText[] = "<span style=\"color: red;\">&nbsp;&nbsp;&#10005; Пароли не совпадают</span>";
 const char matchText[] = "<span style=\"color: green;\">&nbsp;&nbsp;&#10004; Пароли совпадают</span>";
-const char digestScheme[] = "pbkdf2-sha256";
-const int digestRounds = 20000;
-const int digestLength = 32;
 
 QString utf8(const char *text)
 {
@@ -39,11 +35,6 @@ bool flagOf(const QVariantMap &map, const char *key, bool fallback)
     return value.toInt() != 0;
 }
 
-QByteArray deriveKey(const QString &text, const QByteArray &salt, int rounds)
-{
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, text.toUtf8(), salt, rounds,
-                                              digestLength);
-}
 
 } // namespace
 
@@ -153,25 +144,12 @@ QVariantMap SecretPairFieldEdit::policyGlobals(const QString &text, const Policy
 
 QString SecretPairFieldEdit::passwordDigest(const QString &text)
 {
-    QByteArray salt(16, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
-    return QStringLiteral("%1$%2$%3$%4")
-        .arg(QLatin1String(digestScheme))
-        .arg(digestRounds)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(deriveKey(text, salt, digestRounds).toBase64()));
+    return zvnet::passwordDigest(text);
 }
 
 bool SecretPairFieldEdit::matchesDigest(const QString &text, const QString &digest)
 {
-    const QStringList parts = digest.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts.at(0) != QLatin1String(digestScheme))
-        return false;
-    bool ok = false;
-    const int rounds = parts.at(1).toInt(&ok);
-    if (!ok || rounds <= 0)
-        return false;
-    const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
-    return deriveKey(text, salt, rounds) == QByteArray::fromBase64(parts.at(3).toLatin1());
+    return zvnet::matchesPasswordDigest(text, digest);
 }
 
 QString SecretPairFieldEdit::digestOf(const QString &text) const

@@ -1005,7 +1005,7 @@ BEGIN
     IF TG_TABLE_NAME = 'access_role' THEN
         UPDATE s_content.dict_users u SET is_admin = s_content.f_user_has_super_role(u.id)
          WHERE u.id IN (SELECT ur.id_user FROM s_service.access_roles_user_rel ur
-                         WHERE ur.id_role = CASE WHEN TG_OP = 'DELETE' THEN OLD.id ELSE NEW.id END)
+                         WHERE ur.id_role = NEW.id)
            AND u.is_admin IS DISTINCT FROM s_content.f_user_has_super_role(u.id);
     ELSE
         UPDATE s_content.dict_users u SET is_admin = s_content.f_user_has_super_role(u.id)
