@@ -1,11 +1,14 @@
 // The demo's stock comparison of two stores on the road the program takes,
 // at 10,000, 100,000 and 1,000,000 stock rows a store (or the sizes given
 // as arguments), against SQL's own comparison of the same rows. Timed:
-//  - the procedure's script steps, run in a script engine at the
-//    procedure's level: the stores read, the pair's data cleared, each
-//    store's stock read into its side by the module's native feed
-//    (tablesCompare.addQueryToModel, the meta query of the procedure), the
-//    pair compared (runCompare);
+//  - the procedure's own script, read at run time from its form in the
+//    demo's storage (the script "compareStores()" of
+//    app/templates/Процедура.СравнениеОстатков.gui, as the form runs it on
+//    "Обновить"), in a script engine at the procedure's level: the stores
+//    read, the pair's data cleared, each store's stock read into its side
+//    by the module's native feed (tablesCompare.addQueryToModel, the meta
+//    query of the procedure), the pair compared (runCompare) and handed to
+//    the frame (here a stand-in that only takes it: no widget is drawn);
 //  - the former road of the procedure (the whole stock read by
 //    execMetaQuery and every row handed to addRowToModel), up to 100,000
 //    rows a store;
@@ -25,6 +28,7 @@
 #include "platformtestenv.h"
 #include "testdatabase.h"
 
+#include "compare.h"
 #include "modeltablecompare.h"
 #include "tablescomparescripthelpermodule.h"
 
@@ -33,9 +37,11 @@
 #include "projectsettings.h"
 #include "queryexecutor.h"
 #include "scripthelper.h"
+#include "systemutils.h"
 #include "zvconstants.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QScriptEngine>
 #include <QScriptValue>
@@ -43,6 +49,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -50,31 +57,23 @@ QTextStream out(stdout);
 
 const char pairName[] = "СравнениеОстатков";
 
-const char fieldsScript[] = R"js(
-["LEFT", "RIGHT"].forEach(function (side) {
-    tc.addFieldInfoToModel(pair, side, "goods", "Товар", "KEY", true, true, 0);
-    tc.addFieldInfoToModel(pair, side, "quantity", "Количество", "DATA", true, true, 0);
-});
-)js";
+// The procedure's form in the demo's storage and the script of it the
+// bench runs.
+const char procedureForm[] = "Процедура.СравнениеОстатков.gui";
+const char procedureScriptName[] = "compareStores()";
 
-// The procedure's steps (storage/app/templates/Процедура.СравнениеОстатков.gui)
-// without the frame.
-const char procedureScript[] = R"js(
-var stores = objectDataHelper.execMetaQuery(
-    "SELECT с.Код AS Код, с.Наименование AS Наименование FROM Склады с ORDER BY с.Код") || [];
-var left = stores.length > 0 ? stores[0] : null;
-var right = stores.length > 1 ? stores[1] : null;
-tc.clearModelData(pair);
-var stock = "SELECT о.Номенклатура.Наименование AS Товар, о.Количество AS Количество "
-          + "FROM ОстаткиТоваров о WHERE о.Склад = :store";
-var added = [left ? tc.addQueryToModel(pair, "LEFT", stock, {"store": Number(left.Код.value)}) : 0,
-             right ? tc.addQueryToModel(pair, "RIGHT", stock, {"store": Number(right.Код.value)}) : 0];
-tc.runCompare(pair);
-added;
+// The comparison frame of the form as the script finds it: it takes the
+// pair's model (the frame's drawing is not timed).
+const char frameScript[] = R"js(
+var shownModels = 0;
+function findObject(name) {
+    return name == "СравнениеСкладов" ? { showModel: function (model, captions) { if (model) ++shownModels; } } : null;
+}
 )js";
 
 // The procedure before the native feed.
 const char formerScript[] = R"js(
+var tc = scriptHelper.getModule("tablesCompare");
 var stores = objectDataHelper.execMetaQuery(
     "SELECT с.Код AS Код, с.Наименование AS Наименование FROM Склады с ORDER BY с.Код") || [];
 var left = stores.length > 0 ? stores[0] : null;
@@ -92,6 +91,26 @@ for (var i = 0; i < stock.length; ++i) {
 }
 tc.runCompare(pair);
 )js";
+
+// The text of the script `name` of the form file at `path` (empty when the
+// file or the script is missing; *error says which).
+QString formScript(const QString &path, const QString &name, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return QString();
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("script")
+            && xml.attributes().value(QLatin1String("name")) == name)
+            return xml.readElementText();
+    }
+    *error = xml.hasError() ? QStringLiteral("%1: %2").arg(path, xml.errorString())
+                            : QStringLiteral("%1: no script %2").arg(path, name);
+    return QString();
+}
 
 // A row as "goods|quantity", the quantity as a number (the script writes
 // numbers in its own form).
@@ -179,17 +198,36 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The procedure's script as its form holds it in the program's storage
+    // (the build tree's copy of storage/; the source tree's when the copy
+    // is missing), run as the form runs a handler: the body of a function.
+    QString formPath = systemUtils->getTemplatesDir(1) + QLatin1Char('/') + QString::fromUtf8(procedureForm);
+    if (!QFile::exists(formPath))
+        formPath = QStringLiteral(ZV_BENCH_SOURCE_DIR "/storage/app/templates/") + QString::fromUtf8(procedureForm);
+    const QString formText = formScript(formPath, QString::fromLatin1(procedureScriptName), &error);
+    if (formText.trimmed().isEmpty()) {
+        out << "bench_tablescompare: the procedure's script: " << error << "\n";
+        return 1;
+    }
+    const QString procedureScript = QStringLiteral("(function () {\n%1\n})();\n").arg(formText);
+
+    // The module as the program registers it at start-up.
+    Compare::init();
+    auto *module = qobject_cast<TablesCompareScriptHelperModule *>(
+        scriptHelper->getModuleObject(QStringLiteral("tablesCompare")));
+    if (!module) {
+        out << "bench_tablescompare: the script module tablesCompare is not registered\n";
+        return 1;
+    }
     QScriptEngine *engine = scriptHelper->createScriptEngine();
-    auto *module = new TablesCompareScriptHelperModule();
     engine->globalObject().setProperty(
         QStringLiteral("objectDataHelper"),
         engine->newQObject(scriptHelper->getModuleObject(QStringLiteral("objectDataHelper"))));
-    engine->globalObject().setProperty(QStringLiteral("tc"), engine->newQObject(module));
     engine->globalObject().setProperty(QStringLiteral("pair"), QString::fromUtf8(pairName));
     scriptHelper->setScriptLevel(engine, ScriptHelper::trustedLevel);
     bool ok = true;
-    const auto run = [&](const char *program) {
-        const QScriptValue result = engine->evaluate(QString::fromUtf8(program));
+    const auto run = [&](const QString &program) {
+        const QScriptValue result = engine->evaluate(program);
         if (engine->hasUncaughtException()) {
             out << "script: " << engine->uncaughtException().toString() << "\n";
             engine->clearExceptions();
@@ -197,7 +235,8 @@ int main(int argc, char **argv)
         }
         return result;
     };
-    run(fieldsScript);
+    run(QString::fromUtf8(frameScript));
+    const QString formerProgram = QString::fromUtf8(formerScript);
 
     const QString side = QStringLiteral(
         "SELECT g.name, s.quantity FROM s_content.reg_stock s LEFT JOIN s_content.dict_goods g ON g.id = s.goods "
@@ -214,9 +253,15 @@ int main(int argc, char **argv)
         }
         QHash<QString, int> exceptLeft;
         QHash<QString, int> exceptRight;
-        QScriptValue added;
         QSqlQuery bareQuery(bare);
         bareQuery.setForwardOnly(true);
+        // The rows of each store: the data rows of its side.
+        int storeRows[2] = {0, 0};
+        for (int store : {1, 2}) {
+            if (bareQuery.exec(QStringLiteral("SELECT count(*) FROM s_content.reg_stock WHERE store = %1").arg(store))
+                && bareQuery.next())
+                storeRows[store - 1] = bareQuery.value(0).toInt();
+        }
         const auto readExcept = [&](const QString &sql, QHash<QString, int> &rows) {
             rows.clear();
             if (!bareQuery.exec(sql)) {
@@ -228,21 +273,34 @@ int main(int argc, char **argv)
                 ++rows[rowKey(bareQuery.value(0).toString(), bareQuery.value(1).toString())];
         };
         benchtiming::Interleaved runs;
-        const int program = runs.add([&]() { added = run(procedureScript); });
-        const int former = n <= formerUpTo ? runs.add([&]() { run(formerScript); }) : -1;
+        const int program = runs.add([&]() { run(procedureScript); });
+        const int former = n <= formerUpTo ? runs.add([&]() { run(formerProgram); }) : -1;
         const int bareRun = runs.add([&]() {
             readExcept(leftOnly, exceptLeft);
             readExcept(rightOnly, exceptRight);
         });
         runs.run(rounds);
         // The state the checks read: the procedure's own run last.
-        if (former >= 0)
-            added = run(procedureScript);
+        const int shownBefore = engine->globalObject().property(QStringLiteral("shownModels")).toInt32();
+        run(procedureScript);
+        const bool shown =
+            engine->globalObject().property(QStringLiteral("shownModels")).toInt32() == shownBefore + 1;
         const PairModels &pair = module->pairs().value(QString::fromUtf8(pairName));
-        const bool fed = added.property(0).toInt32() > n / 2 && added.property(1).toInt32() > n / 2;
-        const bool same = ok && fed && pair.leftModel
-                          && unpaired(*pair.leftModel, added.property(0).toInt32()) == exceptLeft
-                          && unpaired(*pair.rightModel, added.property(1).toInt32()) == exceptRight;
+        // Each side holds its store's rows and then only the empty rows the
+        // comparison adds.
+        const auto fedWith = [](const ModelTableCompare *model, int dataRows) {
+            if (!model || model->rows.size() < dataRows)
+                return false;
+            for (int i = dataRows; i < model->rows.size(); ++i)
+                for (const QString &cell : model->rows.at(i))
+                    if (!cell.isEmpty())
+                        return false;
+            return true;
+        };
+        const bool fed = storeRows[0] > n / 2 && storeRows[1] > n / 2 && fedWith(pair.leftModel, storeRows[0])
+                         && fedWith(pair.rightModel, storeRows[1]);
+        const bool same = ok && shown && fed && unpaired(*pair.leftModel, storeRows[0]) == exceptLeft
+                          && unpaired(*pair.rightModel, storeRows[1]) == exceptRight;
         ok = ok && same;
         int exceptRows[2] = {0, 0};
         for (int count : qAsConst(exceptLeft))
@@ -255,7 +313,7 @@ int main(int argc, char **argv)
             out << "; the former row-by-row road " << QString::number(runs.medianMicros(former) / 1000.0, 'f', 1)
                 << " ms, ratio " << QString::number(runs.roundRatio(former, bareRun), 'f', 2);
         out << "; EXCEPT ALL both ways " << QString::number(runs.medianMicros(bareRun) / 1000.0, 'f', 1)
-            << " ms; rows read " << added.property(0).toInt32() << " / " << added.property(1).toInt32()
+            << " ms; rows a side " << storeRows[0] << " / " << storeRows[1]
             << ", identical " << pair.countNone << ", changed " << pair.countModified << ", only right "
             << pair.countAdded << ", only left " << pair.countDelited << ", EXCEPT ALL rows " << exceptRows[0]
             << " / " << exceptRows[1] << (same ? "" : " (DIFFERENT)") << " [load " << benchtiming::loadAverage()
@@ -263,7 +321,6 @@ int main(int argc, char **argv)
         out.flush();
     }
     out << (ok ? "the unpaired rows of both sides are those of EXCEPT ALL\n" : "THE ROWS DIFFER FROM EXCEPT ALL\n");
-    delete module;
     scriptHelper->deleteScriptEngine(engine);
     if (dbUtils)
         dbUtils->closeDB(DBUtils::defaultConnectionName);
