@@ -12,13 +12,20 @@
 // is readable under a condition, so each variant translates all ten).
 // Then the growth in the length of the text: queries of 100, 1,000 and
 // 10,000 select columns, OR terms and UNION ALL branches (or the sizes of
-// ZV_BENCH_GROWTH_SIZES, "300,3000"), each translated in five rounds (the
-// median of the thread's CPU time counts) against the bare pass over the
-// same text in the same rounds; the time per unit, its ratio to the bare
-// pass and the growth per decade (x10 is linear) are printed, and each SQL
-// is checked for its count of columns, terms or branches.
+// ZV_BENCH_GROWTH_SIZES, "300,3000"), translated in five rounds
+// (ZV_BENCH_ROUNDS more), the sizes in turn within each round, against the
+// bare pass over the same text in the same rounds; the median of the
+// thread's CPU time counts, split into the parse and the SQL (the rest is
+// the model's release). Printed: the time per unit, its ratio to the bare
+// pass, the growth per decade (x10 is linear: the median of the rounds'
+// own ratios, and of the medians) and, where the processor's counter can
+// be read (perf_event_open), the instructions per unit and their growth,
+// which the load of the machine does not change. Each SQL is checked for
+// its count of columns, terms or branches.
 //   bench_metaquery [rounds]   (default 2000 rounds of the ten queries)
-// ZV_BENCH_GROWTH=0 leaves the growth out, =only runs nothing else.
+// ZV_BENCH_GROWTH=0 leaves the growth out, =only runs nothing else;
+// ZV_BENCH_GROWTH_SHAPE=columns (OR, UNION) runs the shapes whose name
+// holds the word.
 #include "benchtiming.h"
 #include "metaqueryfixture.h"
 
@@ -29,7 +36,10 @@
 
 #include <cmath>
 
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,12 +267,105 @@ int barePieces(const Shape &shape, const QString &written, const QHash<QString, 
     return count + shape.more;
 }
 
+// Instructions of this thread in user space, by the processor's counter
+// (perf_event_open): what the work costs whatever the load of the machine.
+// Where the kernel or the machine gives no counter (a virtual machine
+// without one), counting() is false and nothing is printed.
+class InstructionCounter
+{
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof(attr);
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (fd >= 0 && read() < 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~InstructionCounter()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    InstructionCounter(const InstructionCounter &) = delete;
+    InstructionCounter &operator=(const InstructionCounter &) = delete;
+    bool counting() const { return fd >= 0; }
+    // The count so far, -1 without a counter.
+    qint64 read() const
+    {
+        quint64 value = 0;
+        if (fd < 0 || ::read(fd, &value, sizeof(value)) != ssize_t(sizeof(value)))
+            return -1;
+        return qint64(value);
+    }
+
+private:
+    int fd = -1;
+};
+
+// One translation of a long text, timed by phase on the thread's CPU clock.
+struct Translation
+{
+    qint64 cpu = 0;
+    qint64 wall = 0;
+    qint64 parse = 0;
+    qint64 generate = 0;
+    qint64 instructions = -1;
+    bool failed = false;
+    QString sql;
+};
+
+Translation translateOnce(TranslatorCore &core, const QString &text, const InstructionCounter &counter)
+{
+    Translation t;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 instructionsStart = counter.read();
+    const qint64 started = cpuNanoseconds();
+    qint64 parsed = 0;
+    qint64 generated = 0;
+    {
+        QueryInfoPtr root;
+        ErrorCode e = core.parseText(text, root);
+        parsed = cpuNanoseconds();
+        if (!e.failed())
+            e = core.generateSql(root, true, false, true);
+        generated = cpuNanoseconds();
+        if (e.failed()) {
+            t.failed = true;
+            t.sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
+        } else {
+            t.sql = root->sqlText;
+        }
+        if (root)
+            root->releaseLinks();
+    }
+    const qint64 ended = cpuNanoseconds();
+    if (instructionsStart >= 0)
+        t.instructions = counter.read() - instructionsStart;
+    t.cpu = qMax<qint64>(1, ended - started);
+    t.wall = qMax<qint64>(1, timer.nsecsElapsed());
+    t.parse = parsed - started;
+    t.generate = generated - parsed;
+    return t;
+}
+
 // The growth of the translation in the length of the text; false when a
-// translation fails or its SQL lacks pieces. Each round runs the
-// translation and then the bare pass over the same text, both timed by the
-// thread's CPU clock (what the translation itself costs, less shaken by
-// the other processes of a loaded machine than the wall clock, which is
-// printed beside it); the medians of the rounds count.
+// translation fails or its SQL lacks pieces. Every round translates the
+// text of each size once, then runs the bare pass over the same text, all
+// timed by the thread's CPU clock (what the translation itself costs, less
+// shaken by the other processes of a loaded machine than the wall clock,
+// which is printed beside it). The sizes take their turns within a round,
+// so that a change of the machine's speed during the run touches them
+// alike: the growth per decade is the median of the rounds' own ratios of
+// one size to the one before (the medians of the times beside it), and the
+// instructions' growth where the processor counts them.
 bool growth(TranslatorCore &core, QTextStream &out)
 {
     bool ok = true;
@@ -275,77 +378,97 @@ bool growth(TranslatorCore &core, QTextStream &out)
                 sizes.append(n.toInt());
     }
     const int rounds = qMax(5, qEnvironmentVariableIntValue("ZV_BENCH_ROUNDS"));
+    const InstructionCounter counter;
     out << "growth in the text (medians of " << rounds
-        << " rounds, thread CPU time; growth per decade of the time per unit, 1 = linear; "
-           "x: the time for 10 times the text):\n";
+        << " rounds, the sizes in turn in each, thread CPU time; growth per decade of the time per unit, "
+           "1 = linear; x: the time for 10 times the text; "
+        << (counter.counting() ? "instructions counted" : "no instruction counter on this machine") << "):\n";
+    const QString only = qEnvironmentVariable("ZV_BENCH_GROWTH_SHAPE");
     for (const Shape &shape : shapes) {
-        double previous = 0;
-        int previousSize = 0;
-        for (int n : qAsConst(sizes)) {
-            const QString text = shape.text(n);
+        if (!only.isEmpty() && !QString::fromLatin1(shape.name).contains(only))
+            continue;
+        struct Size
+        {
+            int n = 0;
+            QString text;
             QHash<QString, QString> names;
-            addNames(text, names);
             QString sql;
+            QString bareOutput;
             int failures = 0;
             qint64 written = 0;
-            QString bareOutput;
-            QVector<qint64> cpu;
-            QVector<qint64> wall;
-            QVector<qint64> bareCpu;
+            QVector<qint64> cpu, wall, parse, generate, bareCpu, instructions;
             QVector<double> ratios;
-            for (int r = 0; r < rounds; ++r) {
-                QElapsedTimer timer;
-                timer.start();
-                const qint64 started = cpuNanoseconds();
-                {
-                    QueryInfoPtr root;
-                    ErrorCode e = core.parseText(text, root);
-                    if (!e.failed())
-                        e = core.generateSql(root, true, false, true);
-                    if (e.failed()) {
-                        ++failures;
-                        sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
-                    } else {
-                        sql = root->sqlText;
-                    }
-                    if (root)
-                        root->releaseLinks();
-                }
-                cpu.append(qMax<qint64>(1, cpuNanoseconds() - started));
-                wall.append(qMax<qint64>(1, timer.nsecsElapsed()));
+        };
+        QVector<Size> runs(sizes.size());
+        for (int i = 0; i < sizes.size(); ++i) {
+            runs[i].n = sizes.at(i);
+            runs[i].text = shape.text(sizes.at(i));
+            addNames(runs[i].text, runs[i].names);
+        }
+        for (int r = 0; r < rounds; ++r) {
+            for (Size &size : runs) {
+                const Translation t = translateOnce(core, size.text, counter);
+                if (t.failed)
+                    ++size.failures;
+                size.sql = t.sql;
+                size.cpu.append(t.cpu);
+                size.wall.append(t.wall);
+                size.parse.append(t.parse);
+                size.generate.append(t.generate);
+                if (t.instructions >= 0)
+                    size.instructions.append(t.instructions);
                 const qint64 bareStarted = cpuNanoseconds();
-                written += bareText(text, names, &bareOutput);
-                bareCpu.append(qMax<qint64>(1, cpuNanoseconds() - bareStarted));
-                ratios.append(double(cpu.constLast()) / double(bareCpu.constLast()));
+                size.written += bareText(size.text, size.names, &size.bareOutput);
+                size.bareCpu.append(qMax<qint64>(1, cpuNanoseconds() - bareStarted));
+                size.ratios.append(double(t.cpu) / double(size.bareCpu.constLast()));
             }
-            const double ms = benchtiming::median(cpu) / 1e6;
+        }
+        for (int i = 0; i < runs.size(); ++i) {
+            const Size &size = runs.at(i);
+            const int n = size.n;
+            const double ms = benchtiming::median(size.cpu) / 1e6;
             // The translation's pieces against the bare pass's: both the
             // text's.
-            const int found = failures ? 0 : shape.pieces(sql);
-            const int bareFound = barePieces(shape, bareOutput, names);
-            const bool right = failures == 0 && found == n && bareFound == n && written > 0;
+            const int found = size.failures ? 0 : shape.pieces(size.sql);
+            const int bareFound = barePieces(shape, size.bareOutput, size.names);
+            const bool right = size.failures == 0 && found == n && bareFound == n && size.written > 0;
             ok = ok && right;
             out << "  " << QString::fromLatin1(shape.name).leftJustified(20) << QString::number(n).rightJustified(6)
                 << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms CPU ("
-                << QString::number(benchtiming::median(wall) / 1e6, 'f', 2) << " ms wall), "
+                << QString::number(benchtiming::median(size.wall) / 1e6, 'f', 2) << " ms wall; parse "
+                << QString::number(benchtiming::median(size.parse) / 1e6, 'f', 2) << ", SQL "
+                << QString::number(benchtiming::median(size.generate) / 1e6, 'f', 2) << "), "
                 << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(6) << " us each, "
-                << QString::number(benchtiming::median(ratios), 'f', 1).rightJustified(5) << "x the bare pass";
-            if (previous > 0 && previousSize > 0) {
-                const double decades = std::log10(double(n) / previousSize);
-                const double perDecade = std::pow(ms / previous, 1.0 / decades);
-                out << ", x" << QString::number(perDecade, 'f', 1) << " a decade (exponent "
-                    << QString::number(std::log10(perDecade), 'f', 2) << ")";
+                << QString::number(benchtiming::median(size.ratios), 'f', 1).rightJustified(5) << "x the bare pass";
+            if (!size.instructions.isEmpty())
+                out << ", " << QString::number(benchtiming::median(size.instructions) / n, 'f', 0)
+                    << " instructions each";
+            if (i > 0) {
+                const Size &before = runs.at(i - 1);
+                const double decades = std::log10(double(n) / before.n);
+                QVector<double> perDecade;
+                for (int r = 0; r < size.cpu.size() && r < before.cpu.size(); ++r)
+                    perDecade.append(std::pow(double(size.cpu.at(r)) / double(before.cpu.at(r)), 1.0 / decades));
+                const double x = benchtiming::median(perDecade);
+                out << ", x" << QString::number(x, 'f', 1) << " a decade (exponent "
+                    << QString::number(std::log10(x), 'f', 2) << "; of the medians x"
+                    << QString::number(std::pow(ms * 1e6 / benchtiming::median(before.cpu), 1.0 / decades), 'f', 1)
+                    << ")";
+                if (!size.instructions.isEmpty() && !before.instructions.isEmpty())
+                    out << ", instructions x"
+                        << QString::number(std::pow(benchtiming::median(size.instructions)
+                                                        / benchtiming::median(before.instructions),
+                                                    1.0 / decades),
+                                           'f', 1);
             }
             out << (right ? QStringLiteral(", %1 pieces in both").arg(n)
                           : QStringLiteral(", WRONG (%1 and the bare pass %2 of %3): %4")
                                 .arg(found)
                                 .arg(bareFound)
                                 .arg(n)
-                                .arg(sql.left(200)))
+                                .arg(size.sql.left(200)))
                 << "\n";
             out.flush();
-            previous = ms;
-            previousSize = n;
         }
     }
     return ok;
