@@ -62,21 +62,11 @@ void fillFieldAliases(const QueryInfo &node, QMap<QString, QString> &aliases)
         aliases.insert(e.alias, e.fieldName);
 }
 
-// Tokenizes and parses a whole statement into a new node "query0".
+// Tokenizes and parses a whole statement into a new node "query0" (the
+// engine's own entry, which lets the clauses take the tokens over).
 ErrorCode parseStatementText(TranslatorCore &core, const QString &text, QueryInfoPtr &node)
 {
-    const TokenList tokens = core.tokenize(text);
-    if (tokens.isEmpty())
-        return ErrorCode(1);
-    node = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
-    quint64 position = 0;
-    BracketStack stack;
-    const ErrorCode parsed = core.parse(tokens, position, node, stack, "BEGIN_SYS", "BEGIN_SYS");
-    if (parsed.failed())
-        return parsed;
-    if (node->queryType.isEmpty())
-        return ErrorCode(3, QStringLiteral("Не определен тип запроса!"), 0);
-    return ErrorCode();
+    return core.parseText(text, node);
 }
 
 } // namespace

@@ -87,15 +87,28 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
 
 ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &position,
                                              const QueryInfoPtr &node, BracketStack &stack, int state,
-                                             int key)
+                                             int key, TokenList *spent)
 {
     if (!node)
         return ErrorCode(4);
+    // Moving out of a shared list would detach it under the references
+    // taken below.
+    if (spent && (spent != &tokens || !spent->isDetached()))
+        spent = nullptr;
     // A clause holds at most the tokens left and the end mark the clause
     // parser appends; room for a typical clause (a larger block would make
     // the allocator sort its free lists).
     TokenList buffer;
     buffer.reserve(qMin(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2, 24));
+    // A clause that outgrows a few hundred tokens (a select list of
+    // thousands of columns) is given room for the rest of the text at
+    // once: grown by doubling, its block was copied a dozen times, each
+    // copy reading cold tokens out of memory.
+    const auto keep = [&](auto &&t) {
+        if (buffer.size() == buffer.capacity() && buffer.size() >= 512)
+            buffer.reserve(buffer.size() + int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 4);
+        buffer.append(std::forward<decltype(t)>(t));
+    };
     QueryInfoPtr current = node;
     // Clauses that a query part holds once, and no further source after its
     // conditions: a second WHERE, or a FROM after the WHERE, would be glued
@@ -136,7 +149,12 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 row = &statementRules.at(cell);
         }
         if (!row) {
-            buffer.append(token);
+            // Nothing but the clause reads the token.
+            if (spent) {
+                keep(std::move((*spent)[int(position)]));
+            } else {
+                keep(token);
+            }
             ++position;
             continue;
         }
@@ -144,7 +162,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
             const Token &tok = tokens.at(int(position));
             switch (action) {
             case SaAddStack:
-                buffer.append(tok);
+                keep(tok);
                 stack.push(tok.kind);
                 break;
             case SaDelStack: {
@@ -153,7 +171,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 const QByteArray popped = stack.pop();
                 if (popped == selectBracketMark)
                     return closeClauseOf(key, buffer, current, tok.position);
-                buffer.append(tok);
+                keep(tok);
                 break;
             }
             case SaAddUnion: {
@@ -192,14 +210,14 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 current->unionType += QStringLiteral(" ALL");
                 break;
             case SaAddBuff:
-                buffer.append(tok);
+                keep(tok);
                 break;
             case SaWithRecursive:
                 current->withRecursive = true;
                 break;
             case SaCheckOnConflict: {
                 if (key != TokenKind::VALUES_KW || position + 1 >= quint64(tokens.size())) {
-                    buffer.append(tok);
+                    keep(tok);
                     continue;
                 }
                 if (upperCopy(tokens.at(int(position + 1)).text) != QLatin1String("CONFLICT"))
@@ -248,7 +266,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 if (level.tooDeep())
                     return tooDeepError(start);
                 const ErrorCode r = parseStatementFrom(tokens, position, child, stack, SsBegin,
-                                                       TokenKind::BEGIN_SYS);
+                                                       TokenKind::BEGIN_SYS, spent);
                 if (r.failed())
                     return r;
                 if (child->queryType.isEmpty())
@@ -257,8 +275,8 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 // its first word and of its closing bracket, so that an error
                 // at them points into the text.
                 const quint64 end = position < quint64(tokens.size()) ? tokens.at(int(position)).position : start;
-                buffer.append(Token(TokenKind::QUERY_KW, child->name, start + quint64(child->name.size())));
-                buffer.append(Token(TokenKind::BKTR_PN, QStringLiteral(")"), end + 1));
+                keep(Token(TokenKind::QUERY_KW, child->name, start + quint64(child->name.size())));
+                keep(Token(TokenKind::BKTR_PN, QStringLiteral(")"), end + 1));
                 break;
             }
             default:

@@ -60,14 +60,17 @@ ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
         fields.clear();
     };
     for (const ElementExpression &e : elements) {
-        if (e.text == QLatin1String("AND") || e.text == QLatin1String("OR")
-            || e.text == QLatin1String(",")) {
+        // A field reference is named by the parser ("f<n>"), never a
+        // separator: its text is not read (in a long list it has gone cold).
+        const bool field = e.isField();
+        if (!field
+            && (e.text == QLatin1String("AND") || e.text == QLatin1String("OR") || e.text == QLatin1String(","))) {
             endRun();
             continue;
         }
-        if (e.isField())
+        if (field)
             fields.append(&e.text);
-        if ((e.isField() || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
+        if ((field || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
             if (!qualifier.isEmpty() && qualifier != e.castType)
                 return ErrorCode(19, e.castType, 0);
             qualifier = e.castType;

@@ -44,6 +44,11 @@ struct ZVMETAQUERY_EXPORT QueryExpression
 
     QueryExpression() = default;
     QueryExpression(const QueryExpression &other) = default;
+    // A list that grows moves its expressions to the new block: a copy
+    // touched each expression's elements and names, spread over the heap,
+    // to count them up and down again (a select list of thousands of
+    // columns is moved a dozen times while it is parsed).
+    QueryExpression(QueryExpression &&other) noexcept = default;
     // Assignment keeps the target's SQL name.
     QueryExpression &operator=(const QueryExpression &other)
     {

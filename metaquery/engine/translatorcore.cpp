@@ -577,12 +577,14 @@ ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
 
 ErrorCode TranslatorCore::parseStatement(const QString &text, QueryInfoPtr &root)
 {
-    const TokenList tokens = splitIntoTokens(text);
+    TokenList tokens = splitIntoTokens(text);
     if (tokens.isEmpty())
         return ErrorCode(1);
     root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
     quint64 position = 0;
     BracketStack stack;
-    const ErrorCode result = parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS);
+    // The list is this parse's own: its tokens move into the clauses.
+    const ErrorCode result =
+        parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS, &tokens);
     return result.failed() ? result : ErrorCode();
 }
