@@ -1128,6 +1128,14 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                                              const QueryInfoPtr &node, bool simple, bool privilegMode)
 {
     out.clear();
+    // Room for a short expression's pieces at once: each piece appended
+    // to a text just large enough grew it again.
+    if (expression.elements.size() > 1) {
+        const int room = qMin(16 * expression.elements.size(), 256);
+        out.text.reserve(room);
+        if (!simple)
+            out.viewText.reserve(room);
+    }
     for (int i = 0; i < expression.elements.size(); ++i) {
         const auto &e = expression.elements.at(i);
         keepRoom(out.text);
