@@ -27,6 +27,8 @@ private slots:
     void roundTripGivesSameSql();
     void unreadableTextIsRefused_data();
     void unreadableTextIsRefused();
+    void longClausesParseAsFromACopiedList_data();
+    void longClausesParseAsFromACopiedList();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -552,6 +554,69 @@ void TestMetaQueryParser::unreadableTextIsRefused()
     QCOMPARE(e.code, 2);
     QCOMPARE(e.position, position);
     QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+}
+
+// The whole statement's parse moves the tokens of a clause out of its own
+// list; a parse of a list the caller keeps (the fragments' entry) copies
+// them. Long clauses (room given at once), sub-queries after and inside
+// them, UNION parts and the clauses the statement driver cuts must come
+// out the same by both roads, and so must a refusal far into the text.
+void TestMetaQueryParser::longClausesParseAsFromACopiedList_data()
+{
+    QTest::addColumn<QString>("text");
+    QStringList columns;
+    QStringList branches;
+    QStringList values;
+    for (int i = 1; i <= 400; ++i) {
+        columns << QStringLiteral("g.Цена + %1 AS c%1").arg(i);
+        branches << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Цена = %1").arg(i);
+        values << QString::number(i);
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    QTest::newRow("columns, then a sub-query")
+        << QStringLiteral("SELECT %1 FROM Товары g WHERE g.Код IN (SELECT c.Код FROM Контрагенты c) ORDER BY c1").arg(list);
+    QTest::newRow("columns inside a sub-query")
+        << QStringLiteral("SELECT x.c1, x.c400 FROM (SELECT %1 FROM Товары g) x WHERE x.c2 > 1").arg(list);
+    QTest::newRow("UNION ALL parts") << branches.join(QStringLiteral(" UNION ALL "));
+    QTest::newRow("a long IN list")
+        << QStringLiteral("SELECT g.Наименование FROM Товары g WHERE g.Цена IN (%1) AND g.Код > 0").arg(values.join(QStringLiteral(", ")));
+    QTest::newRow("insert with a conflict")
+        << QStringLiteral("INSERT INTO Заказы (Номер, Дата) VALUES (:n, :d) ON CONFLICT (Номер) DO UPDATE SET Дата = :d RETURNING Код");
+    QTest::newRow("refused far in") << QStringLiteral("SELECT %1 FROM Товары g WHERE g.Цена <> 1").arg(list);
+}
+
+void TestMetaQueryParser::longClausesParseAsFromACopiedList()
+{
+    QFETCH(QString, text);
+    QueryInfoPtr moved;
+    ErrorCode byText = core.parseText(text, moved);
+    const TokenList tokens = core.tokenize(text);
+    auto copied = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
+    quint64 position = 0;
+    BracketStack stack;
+    ErrorCode byList = core.parse(tokens, position, copied, stack, "BEGIN_SYS", "BEGIN_SYS");
+    QCOMPARE(byText.code, byList.code);
+    QCOMPARE(byText.position, byList.position);
+    QCOMPARE(byText.text, byList.text);
+    if (!byText.failed()) {
+        QCOMPARE(moved->toMetaQueryText(), copied->toMetaQueryText());
+        byText = core.generateSql(moved, false, false, true);
+        byList = core.generateSql(copied, false, false, true);
+        QCOMPARE(byText.code, 0);
+        QCOMPARE(byList.code, 0);
+        QVERIFY(!moved->sqlText.isEmpty());
+        QCOMPARE(moved->sqlText, copied->sqlText);
+    }
+    // The caller's list is the text's still.
+    const TokenList fresh = core.tokenize(text);
+    QCOMPARE(tokens.size(), fresh.size());
+    for (int i = 0; i < tokens.size(); ++i) {
+        QCOMPARE(tokens.at(i).text, fresh.at(i).text);
+        QCOMPARE(tokens.at(i).kindId, fresh.at(i).kindId);
+    }
+    if (moved)
+        moved->releaseLinks();
+    copied->releaseLinks();
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryParser)
