@@ -16,9 +16,12 @@
 //    lacks, `EXCEPT ALL` both ways over the same join of the stock to the
 //    goods' names, read to the end.
 // Every round runs each once (medians of the rounds' ratios; at least 5
-// rounds, ZV_BENCH_ROUNDS sets more). Checked after the rounds: the rows of
-// each side the comparison does not pair as identical are, as a multiset,
-// exactly the rows of that side's `EXCEPT ALL`; exits 1 when they differ.
+// rounds, ZV_BENCH_ROUNDS sets more). Checked after the rounds: each side
+// holds its store's rows and after them only the comparison's empty rows,
+// the frame was handed the model, and the rows of each side the comparison
+// does not pair as identical are, as a multiset, exactly the rows of that
+// side's `EXCEPT ALL`; exits 1 otherwise (or when the form or its script is
+// missing).
 // Each store holds about n of 1.5 n goods, drawn at random, with one of
 // three quantities: every state occurs.
 //   eval "$(bash scripts/pg-throwaway.sh start)"
