@@ -45,10 +45,16 @@ struct ZVMETAQUERY_EXPORT QueryExpression
     QueryExpression() = default;
     QueryExpression(const QueryExpression &other) = default;
     // A list that grows moves its expressions to the new block: a copy
-    // touched each expression's elements and names, spread over the heap,
+    // touched each expression's elements and alias, spread over the heap,
     // to count them up and down again (a select list of thousands of
-    // columns is moved a dozen times while it is parsed).
-    QueryExpression(QueryExpression &&other) noexcept = default;
+    // columns is moved a dozen times while it is parsed). The SQL name is
+    // copied, not taken: a list that shifts its entries (insert) moves
+    // into a new slot and then assigns to the old one, which keeps its
+    // name as it did when the shift copied.
+    QueryExpression(QueryExpression &&other) noexcept
+        : elements(std::move(other.elements)), alias(std::move(other.alias)), fieldName(other.fieldName)
+    {
+    }
     // Assignment keeps the target's SQL name.
     QueryExpression &operator=(const QueryExpression &other)
     {

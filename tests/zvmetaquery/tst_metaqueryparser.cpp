@@ -29,6 +29,7 @@ private slots:
     void unreadableTextIsRefused();
     void longClausesParseAsFromACopiedList_data();
     void longClausesParseAsFromACopiedList();
+    void listsKeepSqlNamesInPlace();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -617,6 +618,32 @@ void TestMetaQueryParser::longClausesParseAsFromACopiedList()
     if (moved)
         moved->releaseLinks();
     copied->releaseLinks();
+}
+
+// An expression's SQL name belongs to its place in a list: assignment keeps
+// the target's, and a list that grows or shifts its entries (moving them)
+// leaves every place its name.
+void TestMetaQueryParser::listsKeepSqlNamesInPlace()
+{
+    QVector<QueryExpression> list;
+    for (const char *name : {"field_0", "field_1", "field_2"}) {
+        QueryExpression e;
+        e.setAlias(QString::fromLatin1(name).toUpper());
+        e.setSqlName(QString::fromLatin1(name));
+        list.append(e);
+    }
+    QueryExpression added;
+    added.setAlias(QStringLiteral("X"));
+    list.insert(1, std::move(added));
+    const auto names = [&list]() {
+        QStringList n;
+        for (const QueryExpression &e : list)
+            n << e.alias + QLatin1Char('=') + e.fieldName;
+        return n;
+    };
+    QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
+    list.reserve(list.capacity() * 4);
+    QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryParser)
