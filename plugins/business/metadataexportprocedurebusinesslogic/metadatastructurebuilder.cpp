@@ -232,6 +232,7 @@ bool MetadataStructureBuilder::build()
     pending.clear();
     records.clear();
     recordFields.clear();
+    walkPlans.clear();
     int counter = 0;
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(root->childs)) {
         ++counter;
@@ -243,11 +244,12 @@ bool MetadataStructureBuilder::build()
     walk();
     readRecords();
     makeRows();
-    nodes.clear();
+    nodes = std::vector<WalkNode>();
     roots.clear();
-    pending.clear();
+    pending = std::vector<PendingRow>();
     records.clear();
     recordFields.clear();
+    walkPlans.clear();
     typeNames.clear();
     return true;
 }
@@ -262,10 +264,10 @@ void MetadataStructureBuilder::addComponent(const QSharedPointer<ModuleComponent
         componentPurpose = node->object;
         WalkNode root;
         root.object = ObjectInfo(node->object, node->objectId, 0);
-        root.allowed = objectPurposes();
+        root.allowed = allowedId(objectPurposes());
         root.componentPurpose = componentPurpose;
-        roots.append(nodes.size());
-        nodes.append(root);
+        roots.append(int(nodes.size()));
+        nodes.push_back(std::move(root));
     }
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(node->childs))
         addComponent(child);
@@ -283,7 +285,8 @@ QStringList MetadataStructureBuilder::getTypeNames(quint64 typeId) const
 // every object of the level are looked up at once (a statement for all of
 // them where it was one per object), each object keeping them in the
 // order of its unit's child units. Nothing is read from the objects' own
-// records yet.
+// records yet. What to do with an object is found once per purpose and
+// list of allowed purposes (the walk plan), not per object.
 void MetadataStructureBuilder::walk()
 {
     if (!objectHelper)
@@ -298,54 +301,56 @@ void MetadataStructureBuilder::walk()
     };
     QList<int> level = roots;
     while (!level.isEmpty()) {
-        QHash<int, QList<Source>> sources;
+        QHash<int, QVector<Source>> sources;
         QStringList lookupOrder;
         QHash<QString, QList<ObjectInfo>> lookupParents;
         for (int index : qAsConst(level)) {
-            const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(nodes.at(index).object.objectPurpose);
-            if (unit.isEmpty())
+            const WalkPlan &plan = walkPlan(nodes[size_t(index)].object.objectPurpose, nodes[size_t(index)].allowed);
+            if (plan.purpose.isEmpty())
                 continue;
-            nodes[index].purpose = unit.purpose;
-            const WalkNode node = nodes.at(index);
-            QList<Source> &from = sources[index];
-            const auto made = [&](const ObjectInfo &object, const QStringList &allowed) {
-                WalkNode child;
-                child.object = object;
-                child.allowed = allowed;
-                child.componentPurpose = node.componentPurpose;
+            WalkNode &node = nodes[size_t(index)];
+            node.purpose = plan.purpose;
+            node.row = plan.row;
+            const ObjectInfo object = node.object;
+            const int allowed = node.allowed;
+            const QString componentPurpose = node.componentPurpose;
+            QVector<Source> &from = sources[index];
+            const auto made = [&](const ObjectInfo &child, int childAllowed) {
+                WalkNode made;
+                made.object = child;
+                made.allowed = childAllowed;
+                made.componentPurpose = componentPurpose;
                 Source source;
-                source.node = nodes.size();
-                nodes.append(child);
+                source.node = int(nodes.size());
+                nodes.push_back(std::move(made)); // node is not used past here
                 from.append(source);
             };
-            if (unit.purpose == QLatin1String("subsystem")) {
+            if (plan.subsystem) {
                 // A subsystem's entries, procedures and reports among them.
                 const QList<ObjectHelper::SubsystemChildObjectInfo> entries =
-                    objectHelper->getSubsystemChilds(node.object.objectId);
-                QStringList allowed = node.allowed;
-                if (!entries.isEmpty() && !allowed.contains(QStringLiteral("procedure")))
-                    allowed << QStringLiteral("procedure") << QStringLiteral("report");
+                    objectHelper->getSubsystemChilds(object.objectId);
+                int entryAllowed = allowed;
+                if (!entries.isEmpty() && !allowedLists.at(allowed).contains(QStringLiteral("procedure")))
+                    entryAllowed = allowedId(QStringList(allowedLists.at(allowed))
+                                             << QStringLiteral("procedure") << QStringLiteral("report"));
                 for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries)
-                    made(entry.objectInfo, allowed);
+                    made(entry.objectInfo, entryAllowed);
                 continue;
             }
-            for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-                // A child purpose that can lead to no row is not walked: its
-                // objects' look-up was a statement per object (the filters of
-                // every field, for one) for nothing.
-                if (!leadsToRow(childUnit.purpose, node.allowed))
-                    continue;
+            for (const ObjectHelper::ObjectChildUnit &childUnit : plan.children) {
                 if (childUnit.selectQuery.isEmpty()) {
-                    made(ObjectInfo(childUnit.purpose, node.object.objectId, 0), node.allowed);
+                    made(ObjectInfo(childUnit.purpose, object.objectId, 0), allowed);
                     continue;
                 }
-                if (!lookupParents.contains(childUnit.purpose))
+                auto parents = lookupParents.find(childUnit.purpose);
+                if (parents == lookupParents.end()) {
                     lookupOrder << childUnit.purpose;
-                QList<ObjectInfo> &parents = lookupParents[childUnit.purpose];
+                    parents = lookupParents.insert(childUnit.purpose, QList<ObjectInfo>());
+                }
                 Source source;
                 source.lookup = childUnit.purpose;
-                source.pos = parents.size();
-                parents.append(ObjectInfo(unit.purpose, node.object.objectId, 0));
+                source.pos = parents->size();
+                parents->append(ObjectInfo(plan.purpose, object.objectId, 0));
                 from.append(source);
             }
         }
@@ -360,23 +365,28 @@ void MetadataStructureBuilder::walk()
                 continue;
             for (const Source &source : own.value()) {
                 if (source.node >= 0) {
-                    nodes[index].children.append(source.node);
+                    nodes[size_t(index)].children.append(source.node);
                     next.append(source.node);
                     continue;
                 }
-                for (const ObjectInfo &object : found.value(source.lookup).value(source.pos)) {
+                const auto lists = found.constFind(source.lookup);
+                if (lists == found.constEnd() || source.pos >= lists->size())
+                    continue;
+                for (const ObjectInfo &object : lists->at(source.pos)) {
                     WalkNode child;
                     child.object = object;
-                    child.allowed = nodes.at(index).allowed;
-                    child.componentPurpose = nodes.at(index).componentPurpose;
-                    nodes[index].children.append(nodes.size());
-                    next.append(nodes.size());
-                    nodes.append(child);
+                    child.allowed = nodes[size_t(index)].allowed;
+                    child.componentPurpose = nodes[size_t(index)].componentPurpose;
+                    const int childIndex = int(nodes.size());
+                    nodes.push_back(std::move(child));
+                    nodes[size_t(index)].children.append(childIndex);
+                    next.append(childIndex);
                 }
             }
         }
         level = next;
     }
+    pending.reserve(nodes.size());
     for (int root : qAsConst(roots))
         addRows(root, -1);
 }
@@ -386,39 +396,66 @@ void MetadataStructureBuilder::walk()
 // their children up.
 void MetadataStructureBuilder::addRows(int index, int parent)
 {
-    const WalkNode &node = nodes.at(index);
+    const WalkNode &node = nodes[size_t(index)];
     if (node.purpose.isEmpty())
         return;
     int childParent = parent;
-    if (node.allowed.contains(node.purpose)) {
+    if (node.row) {
         PendingRow row;
         row.purpose = node.purpose;
         row.objectId = node.object.objectId;
         row.parent = parent;
         row.componentPurpose = node.componentPurpose;
-        pending.append(row);
-        childParent = pending.size() - 1;
+        pending.push_back(std::move(row));
+        childParent = int(pending.size()) - 1;
     }
     for (int child : node.children)
         addRows(child, childParent);
 }
 
+// The number of a list of allowed purposes (a child's is its parent's, so
+// they are few).
+int MetadataStructureBuilder::allowedId(const QStringList &allowed)
+{
+    int id = allowedLists.indexOf(allowed);
+    if (id < 0) {
+        allowedLists.append(allowed);
+        id = allowedLists.size() - 1;
+    }
+    return id;
+}
+
+const MetadataStructureBuilder::WalkPlan &MetadataStructureBuilder::walkPlan(const QString &purpose, int allowed)
+{
+    const QPair<QString, int> key(purpose, allowed);
+    auto known = walkPlans.constFind(key);
+    if (known != walkPlans.constEnd())
+        return known.value();
+    WalkPlan plan;
+    const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(purpose);
+    if (!unit.isEmpty()) {
+        plan.purpose = unit.purpose;
+        plan.subsystem = unit.purpose == QLatin1String("subsystem");
+        plan.row = allowedLists.at(allowed).contains(unit.purpose);
+        // A child purpose that can lead to no row is not walked: its
+        // objects' look-up was a statement per object (the filters of
+        // every field, for one) for nothing.
+        if (!plan.subsystem)
+            for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits)
+                if (leadsToRow(childUnit.purpose, allowed))
+                    plan.children.append(childUnit);
+    }
+    return walkPlans.insert(key, plan).value();
+}
+
 // Whether a purpose, or one below it, makes a row of the export. Subsystems
 // are always walked (their entries are found their own way).
-bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringList &allowed)
+bool MetadataStructureBuilder::leadsToRow(const QString &purpose, int allowedList)
 {
+    const QStringList &allowed = allowedLists.at(allowedList);
     if (allowed.contains(purpose) || purpose == QLatin1String("subsystem"))
         return true;
-    // The lists of allowed purposes are few (a child's is its parent's):
-    // each is known by its number, found at once when it is the last one.
-    if (lastAllowed < 0 || !(allowedLists.at(lastAllowed).isSharedWith(allowed) || allowedLists.at(lastAllowed) == allowed)) {
-        lastAllowed = allowedLists.indexOf(allowed);
-        if (lastAllowed < 0) {
-            allowedLists.append(allowed);
-            lastAllowed = allowedLists.size() - 1;
-        }
-    }
-    const QPair<QString, int> key(purpose, lastAllowed);
+    const QPair<QString, int> key(purpose, allowedList);
     const auto known = leadsToRowCache.constFind(key);
     if (known != leadsToRowCache.constEnd())
         return known.value();
@@ -430,7 +467,7 @@ bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringL
         leads = !unit.isEmpty();
     } else {
         for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-            if (leadsToRow(childUnit.purpose, allowed)) {
+            if (leadsToRow(childUnit.purpose, allowedList)) {
                 leads = true;
                 break;
             }
@@ -451,15 +488,30 @@ void MetadataStructureBuilder::readRecords()
         return;
     static const QStringList wanted{u("Схема таблицы в БД"), u("Псевдоним"), u("Алиас"),
                                     u("ФормулаВычисляемогоПоля"), u("Имя"), u("ТипДанных")};
-    QHash<QString, QList<quint64>> objects;
-    QSet<QPair<QString, quint64>> seen;
+    // The objects of each purpose, each once, in the rows' order; the rows
+    // of one purpose come in runs, so the last purpose's lists are kept.
+    struct Objects
+    {
+        QList<quint64> ids;
+        QSet<quint64> seen;
+    };
+    QHash<QString, Objects> objects;
     QStringList purposes;
-    for (const PendingRow &row : qAsConst(pending)) {
-        if (!objects.contains(row.purpose))
-            purposes << row.purpose;
-        if (!seen.contains(qMakePair(row.purpose, row.objectId))) {
-            seen.insert(qMakePair(row.purpose, row.objectId));
-            objects[row.purpose].append(row.objectId);
+    Objects *last = nullptr;
+    QString lastPurpose;
+    for (const PendingRow &row : pending) {
+        if (!last || row.purpose != lastPurpose) {
+            auto found = objects.find(row.purpose);
+            if (found == objects.end()) {
+                purposes << row.purpose;
+                found = objects.insert(row.purpose, Objects());
+            }
+            last = &found.value();
+            lastPurpose = row.purpose;
+        }
+        if (!last->seen.contains(row.objectId)) {
+            last->seen.insert(row.objectId);
+            last->ids.append(row.objectId);
         }
     }
     // Slices of a few thousand ids: a statement each, where slices of 500
@@ -486,7 +538,7 @@ void MetadataStructureBuilder::readRecords()
         recordFields.insert(purpose, order);
         if (order.isEmpty())
             continue;
-        const QList<quint64> &list = objects.value(purpose);
+        const QList<quint64> &list = objects[purpose].ids;
         QHash<quint64, QVector<QVariant>> &rows = records[purpose];
         rows.reserve(list.size());
         for (int first = 0; first < list.size(); first += slice)
@@ -555,13 +607,13 @@ void MetadataStructureBuilder::makeRows()
     // The kind of each purpose met.
     QHash<QString, const RowKind *> kinds;
     QList<QStandardItem *> made;
-    made.reserve(pending.size());
+    made.reserve(int(pending.size()));
     // The rows of the top level, added to the model once their trees are
     // made: a row added below an item of no model yet costs no signals.
     QList<QList<QStandardItem *>> topRows;
     const QString connection = DBUtils::defaultConnectionName;
     const QVector<QVariant> noValues;
-    for (const PendingRow &pendingRow : qAsConst(pending)) {
+    for (const PendingRow &pendingRow : pending) {
         const QString &purpose = pendingRow.purpose;
         QString schema, alias, formula, name, fieldType, dbType;
         const auto purposeRecords = records.constFind(purpose);
