@@ -15,8 +15,14 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -99,6 +105,58 @@ struct CellLook
     QVariant sizeHint; // the first column's only
 };
 
+// Blocks of one size handed out from chunks of a few thousand and taken
+// back onto a free list: the cells of an export are made and given back by
+// the hundred thousand, and one allocation each (with its bookkeeping, and
+// the cells scattered over the heap) was a good part of making and freeing
+// a large model. The chunks go back to the heap once no block is in use.
+class BlockPool
+{
+public:
+    explicit BlockPool(size_t blockSize) : blockSize(std::max(blockSize, sizeof(void *))) {}
+
+    void *take()
+    {
+        QMutexLocker locker(&mutex);
+        if (!freeList) {
+            char *chunk = static_cast<char *>(std::malloc(blockSize * blocksPerChunk));
+            if (!chunk)
+                throw std::bad_alloc();
+            chunks.push_back(chunk);
+            for (size_t i = blocksPerChunk; i-- > 0;) {
+                void *block = chunk + i * blockSize;
+                *static_cast<void **>(block) = freeList;
+                freeList = block;
+            }
+        }
+        void *block = freeList;
+        freeList = *static_cast<void **>(block);
+        ++live;
+        return block;
+    }
+
+    void give(void *block)
+    {
+        QMutexLocker locker(&mutex);
+        *static_cast<void **>(block) = freeList;
+        freeList = block;
+        if (--live == 0) {
+            for (char *chunk : chunks)
+                std::free(chunk);
+            chunks.clear();
+            freeList = nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t blocksPerChunk = 4096;
+    const size_t blockSize;
+    QMutex mutex;
+    void *freeList = nullptr;
+    size_t live = 0;
+    std::vector<char *> chunks;
+};
+
 // A cell of the export: its text and its row's look are held by the cell
 // instead of as item data, where an entry each (made, copied and freed for
 // every cell) was most of a row's cost. A value set on the item afterwards
@@ -133,7 +191,25 @@ public:
 
     QStandardItem *clone() const override { return new ExportCell(*this); }
 
+    // From a pool of cells (a model deletes its items with delete, which
+    // gives them back here).
+    static void *operator new(size_t size) { return size == sizeof(ExportCell) ? pool().take() : ::operator new(size); }
+    static void operator delete(void *block, size_t size)
+    {
+        if (size == sizeof(ExportCell))
+            pool().give(block);
+        else
+            ::operator delete(block);
+    }
+
 private:
+    // Never destroyed: a model may be deleted while the program exits.
+    static BlockPool &pool()
+    {
+        static BlockPool *cells = new BlockPool(sizeof(ExportCell));
+        return *cells;
+    }
+
     ExportCell(const ExportCell &other) = default;
 
     QString cellText;
@@ -602,10 +678,6 @@ void MetadataStructureBuilder::makeRows()
     // italic style: the look in force until a row of another colour.
     QHash<QPair<const char *, bool>, Look> looks;
     const Look *current = nullptr;
-    // The captions of the kinds, made once.
-    QHash<const RowKind *, QString> captions;
-    // The kind of each purpose met.
-    QHash<QString, const RowKind *> kinds;
     QList<QStandardItem *> made;
     made.reserve(int(pending.size()));
     // The rows of the top level, added to the model once their trees are
@@ -613,17 +685,49 @@ void MetadataStructureBuilder::makeRows()
     QList<QList<QStandardItem *>> topRows;
     const QString connection = DBUtils::defaultConnectionName;
     const QVector<QVariant> noValues;
+    // What every row of a purpose shares: its records, where its texts are
+    // in them, its kind and caption. The rows of a purpose come in runs, so
+    // the last one is kept at hand.
+    struct PurposeRows
+    {
+        const QHash<quint64, QVector<QVariant>> *records = nullptr;
+        Positions positions;
+        const RowKind *kind = nullptr;
+        QString caption;
+        bool table = false;
+        bool tableField = false;
+    };
+    QHash<QString, PurposeRows> purposeRows;
+    const PurposeRows *rowsOf = nullptr;
+    QString currentPurpose;
     for (const PendingRow &pendingRow : pending) {
         const QString &purpose = pendingRow.purpose;
+        if (!rowsOf || purpose != currentPurpose) {
+            auto known = purposeRows.constFind(purpose);
+            if (known == purposeRows.constEnd()) {
+                PurposeRows rows;
+                const auto purposeRecords = records.constFind(purpose);
+                if (purposeRecords != records.constEnd())
+                    rows.records = &purposeRecords.value();
+                rows.positions = positions.value(purpose);
+                rows.kind = rowKind(purpose);
+                if (rows.kind)
+                    rows.caption = u(rows.kind->caption);
+                rows.table = isTablePurpose(purpose);
+                rows.tableField = purpose.startsWith(QLatin1String("table_field"));
+                known = purposeRows.insert(purpose, rows);
+            }
+            rowsOf = &known.value();
+            currentPurpose = purpose;
+        }
         QString schema, alias, formula, name, fieldType, dbType;
-        const auto purposeRecords = records.constFind(purpose);
         const QVector<QVariant> *values = &noValues;
-        if (purposeRecords != records.constEnd()) {
-            const auto record = purposeRecords->constFind(pendingRow.objectId);
-            if (record != purposeRecords->constEnd())
+        if (rowsOf->records) {
+            const auto record = rowsOf->records->constFind(pendingRow.objectId);
+            if (record != rowsOf->records->constEnd())
                 values = &record.value();
         }
-        const Positions p = positions.value(purpose);
+        const Positions &p = rowsOf->positions;
         const auto text = [values](int position) {
             return position >= 0 ? values->value(position).toString() : QString();
         };
@@ -644,10 +748,7 @@ void MetadataStructureBuilder::makeRows()
             fieldType = type.value().value(0);
             dbType = type.value().value(1);
         }
-        auto knownKind = kinds.constFind(purpose);
-        if (knownKind == kinds.constEnd())
-            knownKind = kinds.insert(purpose, rowKind(purpose));
-        const RowKind *kind = knownKind.value();
+        const RowKind *kind = rowsOf->kind;
         if (kind && *kind->fieldType) {
             fieldType = u(kind->fieldType);
             dbType = u(kind->dbType);
@@ -661,7 +762,7 @@ void MetadataStructureBuilder::makeRows()
             entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
         }
         QString dbName = name;
-        if (isTablePurpose(purpose)) {
+        if (rowsOf->table) {
             // The table's name is its record's name (name_short), as the
             // object helper derives it; asked of the helper only where the
             // record has none, since the reloaded caches do not hold it and
@@ -673,7 +774,7 @@ void MetadataStructureBuilder::makeRows()
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
         if (kind) {
-            const bool tableField = purpose.startsWith(QLatin1String("table_field"));
+            const bool tableField = rowsOf->tableField;
             const char *colour = nullptr;
             if (!tableField)
                 colour = kind->colour;
@@ -702,13 +803,7 @@ void MetadataStructureBuilder::makeRows()
         }
         const Look &look = *current;
 
-        QString kindCaption;
-        if (kind) {
-            auto known = captions.constFind(kind);
-            if (known == captions.constEnd())
-                known = captions.insert(kind, u(kind->caption));
-            kindCaption = known.value();
-        }
+        const QString &kindCaption = rowsOf->caption;
         const QString texts[] = {kindCaption, caption, dbName, alias, description, entity, fieldType, dbType, formula};
         QList<QStandardItem *> row;
         row.reserve(int(sizeof(texts) / sizeof(texts[0])));
