@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -55,6 +56,15 @@ qint64 processMicros()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The page faults the process has taken so far (fresh memory from the
+// system, touched for the first time).
+qint64 pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_minflt) + qint64(usage.ru_majflt);
 }
 
 double medianOf(QVector<qint64> values)
@@ -270,8 +280,9 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
     // The rows of a round are checked after the rounds (the walks over the
     // model are no part of the export); the round before's rows are given
     // back in each round, as the export gives back its rows.
-    QVector<qint64> exportCpu, bareCpu;
+    QVector<qint64> exportCpu, bareCpu, exportFaults, bareFaults;
     const int built = runs.add([&]() {
+        const qint64 faults = pageFaults();
         const qint64 cpu = processMicros();
         const quint64 before = zvdb::statementsSent();
         auto builder = std::make_unique<MetadataStructureBuilder>(filter);
@@ -279,10 +290,12 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
         m.statements = zvdb::statementsSent() - before;
         m.last = std::move(builder);
         exportCpu << processMicros() - cpu;
+        exportFaults << pageFaults() - faults;
         zvtest::takeLogLines();
     });
     QStringList bareCells;
     const int bareRead = runs.add([&]() {
+        const qint64 faults = pageFaults();
         const qint64 cpu = processMicros();
         QSqlQuery query(bare);
         query.setForwardOnly(true);
@@ -303,6 +316,7 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
             }
         bareCells.swap(cells);
         bareCpu << processMicros() - cpu;
+        bareFaults << pageFaults() - faults;
     });
     runs.run(rounds);
     QList<QStringList> exportTexts;
@@ -327,7 +341,8 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
     out << "  bare read: " << QString::number(m.bareMs, 'f', 1) << " ms, " << m.bareTables << " tables and "
         << m.bareFields << " fields\n";
     out << "  processor time of the process: export " << QString::number(m.exportCpuMs, 'f', 1)
-        << " ms, bare read " << QString::number(m.bareCpuMs, 'f', 1) << " ms (its client's side)\n";
+        << " ms, bare read " << QString::number(m.bareCpuMs, 'f', 1) << " ms (its client's side); page faults "
+        << medianOf(exportFaults) << " and " << medianOf(bareFaults) << "\n";
     out << "  ratio " << QString::number(m.ratio, 'f', 1) << "x (median of the rounds' ratios), load "
         << benchtiming::loadAverage() << "\n";
     for (const QString &line : m.mismatches)

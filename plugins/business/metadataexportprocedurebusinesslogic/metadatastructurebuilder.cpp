@@ -218,12 +218,13 @@ private:
 
 // The metabase rows of objects of one purpose in one statement, each value
 // as the object's own meta data unit reads it (the select of
-// metarecordselect.h with the ids listed): by object id, the values in the
-// order of the fields given (an invalid value for a field without a
-// column); the last member's column gives a complex field's value. The
-// rows come in the compact form and are read by position.
+// metarecordselect.h with the ids listed): by object id, the answer's row
+// as it came (compact rows are kept as they are, shared, not copied), and
+// in columns the position of each field's value in such a row (-2 for a
+// field without a column, whose value is an invalid one); the last
+// member's column gives a complex field's value.
 void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const QList<quint64> &ids,
-                   QHash<quint64, QVector<QVariant>> &rows)
+                   QHash<quint64, QVector<QVariant>> &rows, QVector<int> &columns)
 {
     if (ids.isEmpty() || fields.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
         return;
@@ -247,23 +248,33 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     const QueryExecutor::QueryResult result =
         queryExecutor->execQuery(text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
                                  DBUtils::defaultConnectionName);
-    // The position of each field's column in the answer (-1: none).
-    QVector<int> columns;
+    // The position of each field's column in the answer.
+    columns.clear();
     columns.reserve(fields.size());
     for (int f = 0; f < fields.size(); ++f) {
         const QList<FieldInfo> &members = select.membersOfFields.at(f);
-        columns << (fields.at(f).fieldName.isEmpty() || members.isEmpty()
-                        ? -1
-                        : select.columnNames.indexOf(
-                              QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1)));
+        const int column = fields.at(f).fieldName.isEmpty() || members.isEmpty()
+                               ? -1
+                               : select.columnNames.indexOf(
+                                     QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1));
+        columns << (column >= 0 ? column : -2);
     }
     const int idPosition = select.columnNames.indexOf(idColumn);
+    const bool oneEntryACell = result.compactStride() == 1;
     for (const QVariant &record : result.records) {
-        QVector<QVariant> values(fields.size());
-        for (int f = 0; f < fields.size(); ++f)
-            if (columns.at(f) >= 0)
-                values[f] = result.getRecordValue(columns.at(f), record);
-        rows.insert(result.getRecordValue(idPosition, record).toULongLong(), values);
+        const quint64 id = result.getRecordValue(idPosition, record).toULongLong();
+        if (const QueryExecutor::QueryResult::CompactRow *row =
+                oneEntryACell ? QueryExecutor::QueryResult::compactRow(record) : nullptr) {
+            rows.insert(id, *row);
+            continue;
+        }
+        // Rows in the map form (through an application server): made into
+        // the same positions.
+        QVector<QVariant> values(select.columnNames.size());
+        for (int column : qAsConst(columns))
+            if (column >= 0)
+                values[column] = result.getRecordValue(column, record);
+        rows.insert(id, values);
     }
 }
 
@@ -308,6 +319,7 @@ bool MetadataStructureBuilder::build()
     pending.clear();
     records.clear();
     recordFields.clear();
+    recordColumns.clear();
     walkPlans.clear();
     int counter = 0;
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(root->childs)) {
@@ -325,6 +337,7 @@ bool MetadataStructureBuilder::build()
     pending = std::vector<PendingRow>();
     records.clear();
     recordFields.clear();
+    recordColumns.clear();
     walkPlans.clear();
     typeNames.clear();
     return true;
@@ -465,6 +478,9 @@ void MetadataStructureBuilder::walk()
     pending.reserve(nodes.size());
     for (int root : qAsConst(roots))
         addRows(root, -1);
+    // The tree is the rows' now: its memory goes back before the rows are
+    // read and made.
+    nodes = std::vector<WalkNode>();
 }
 
 // The rows of the tree in their order, depth first, each with the row above
@@ -616,9 +632,10 @@ void MetadataStructureBuilder::readRecords()
             continue;
         const QList<quint64> &list = objects[purpose].ids;
         QHash<quint64, QVector<QVariant>> &rows = records[purpose];
+        QVector<int> &columns = recordColumns[purpose];
         rows.reserve(list.size());
         for (int first = 0; first < list.size(); first += slice)
-            readRecordsOf(purpose, shown, list.mid(first, slice), rows);
+            readRecordsOf(purpose, shown, list.mid(first, slice), rows, columns);
     }
 }
 
@@ -632,8 +649,9 @@ void MetadataStructureBuilder::makeRows()
     static const QString formulaKey = u("ФормулаВычисляемогоПоля");
     static const QString nameKey = u("Имя");
     static const QString typeKey = u("ТипДанных");
-    // Per purpose, where each text is in its rows' values (-1: not read);
-    // of the two alias fields the later one in the order wins.
+    // Per purpose, where each text is in its rows (-1: not read, -2: read
+    // without a column, an invalid value); of the two alias fields the
+    // later one in the order wins.
     struct Positions
     {
         int schema = -1, alias = -1, formula = -1, name = -1, type = -1;
@@ -641,8 +659,10 @@ void MetadataStructureBuilder::makeRows()
     QHash<QString, Positions> positions;
     for (auto it = recordFields.cbegin(); it != recordFields.cend(); ++it) {
         Positions p;
-        for (int i = 0; i < it.value().size(); ++i) {
-            const QString &key = it.value().at(i);
+        const QVector<int> columns = recordColumns.value(it.key());
+        for (int f = 0; f < it.value().size(); ++f) {
+            const QString &key = it.value().at(f);
+            const int i = columns.value(f, -2);
             if (key == schemaKey)
                 p.schema = i;
             else if (key == aliasKey || key == otherAliasKey)
@@ -729,7 +749,7 @@ void MetadataStructureBuilder::makeRows()
         }
         const Positions &p = rowsOf->positions;
         const auto text = [values](int position) {
-            return position >= 0 ? values->value(position).toString() : QString();
+            return position != -1 ? values->value(position).toString() : QString();
         };
         schema = text(p.schema);
         alias = text(p.alias);
@@ -737,8 +757,8 @@ void MetadataStructureBuilder::makeRows()
         name = text(p.name);
         // The record's name, when its purpose reads one and the record was
         // read.
-        const bool hasName = p.name >= 0 && !values->isEmpty();
-        if (p.type >= 0) {
+        const bool hasName = p.name != -1 && !values->isEmpty();
+        if (p.type != -1) {
             const quint64 typeId = quint64(values->value(p.type).toLongLong());
             auto type = typeNames.constFind(typeId);
             if (type == typeNames.constEnd()) {

@@ -87,10 +87,11 @@ private:
     std::vector<WalkNode> nodes;
     QList<int> roots;
     std::vector<PendingRow> pending;
-    // Per purpose, the metabase rows by object id (the values in the order
-    // of the purpose's fields below) and the fields the export takes.
+    // Per purpose, the metabase rows by object id (the answer's rows), the
+    // fields the export takes and where each one's value is in the rows.
     QHash<QString, QHash<quint64, QVector<QVariant>>> records;
     QHash<QString, QStringList> recordFields;
+    QHash<QString, QVector<int>> recordColumns;
     QHash<QPair<QString, int>, bool> leadsToRowCache; // by purpose and allowed list
     QHash<QPair<QString, int>, WalkPlan> walkPlans; // by purpose and allowed list
     QList<QStringList> allowedLists;
