@@ -41,9 +41,40 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
+
+// The processor time of the process (all its threads: the connection's
+// thread too), in microseconds: the export's own work, less shaken than the
+// wall clock by the machine's other load. The bare read's is its client's
+// side alone, as the server's is for both.
+qint64 processMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The page faults the process has taken so far (fresh memory from the
+// system, touched for the first time).
+qint64 pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_minflt) + qint64(usage.ru_majflt);
+}
+
+double medianOf(QVector<qint64> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? double(values.at(middle)) : (values.at(middle - 1) + values.at(middle)) / 2.0;
+}
 
 QSharedPointer<ModuleComponentFilter> node(const QString &object, quint64 id = 0, bool enabled = true)
 {
@@ -197,6 +228,8 @@ struct Measured
     int tables = 0;
     double exportMs = 0;
     double bareMs = 0;
+    double exportCpuMs = 0;
+    double bareCpuMs = 0;
     double ratio = 0;
     int rows = 0;
     quint64 statements = 0;
@@ -247,16 +280,23 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
     // The rows of a round are checked after the rounds (the walks over the
     // model are no part of the export); the round before's rows are given
     // back in each round, as the export gives back its rows.
+    QVector<qint64> exportCpu, bareCpu, exportFaults, bareFaults;
     const int built = runs.add([&]() {
+        const qint64 faults = pageFaults();
+        const qint64 cpu = processMicros();
         const quint64 before = zvdb::statementsSent();
         auto builder = std::make_unique<MetadataStructureBuilder>(filter);
         builder->build();
         m.statements = zvdb::statementsSent() - before;
         m.last = std::move(builder);
+        exportCpu << processMicros() - cpu;
+        exportFaults << pageFaults() - faults;
         zvtest::takeLogLines();
     });
     QStringList bareCells;
     const int bareRead = runs.add([&]() {
+        const qint64 faults = pageFaults();
+        const qint64 cpu = processMicros();
         QSqlQuery query(bare);
         query.setForwardOnly(true);
         m.bareTables = 0;
@@ -275,6 +315,8 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
                     cells << query.value(c).toString();
             }
         bareCells.swap(cells);
+        bareCpu << processMicros() - cpu;
+        bareFaults << pageFaults() - faults;
     });
     runs.run(rounds);
     QList<QStringList> exportTexts;
@@ -292,10 +334,15 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
     m.exportMs = runs.medianMicros(built) / 1000.0;
     m.bareMs = runs.medianMicros(bareRead) / 1000.0;
     m.ratio = runs.roundRatio(built, bareRead);
+    m.exportCpuMs = medianOf(exportCpu) / 1000.0;
+    m.bareCpuMs = medianOf(bareCpu) / 1000.0;
     out << "  export: " << QString::number(m.exportMs, 'f', 1) << " ms, " << m.rows << " rows, " << m.statements
         << " statements (" << QString::number(double(m.statements) / qMax(1, m.rows), 'f', 2) << " a row)\n";
     out << "  bare read: " << QString::number(m.bareMs, 'f', 1) << " ms, " << m.bareTables << " tables and "
         << m.bareFields << " fields\n";
+    out << "  processor time of the process: export " << QString::number(m.exportCpuMs, 'f', 1)
+        << " ms, bare read " << QString::number(m.bareCpuMs, 'f', 1) << " ms (its client's side); page faults "
+        << medianOf(exportFaults) << " and " << medianOf(bareFaults) << "\n";
     out << "  ratio " << QString::number(m.ratio, 'f', 1) << "x (median of the rounds' ratios), load "
         << benchtiming::loadAverage() << "\n";
     for (const QString &line : m.mismatches)
@@ -430,6 +477,7 @@ int main(int argc, char **argv)
         << " ms\n";
     bool generatedSame = true;
     QList<QPair<int, std::pair<double, double>>> figures;
+    QList<std::pair<double, double>> cpuFigures;
     for (const int size : qAsConst(sizes)) {
         QStringList ticked;
         for (int n = 1; n <= size; ++n)
@@ -438,6 +486,7 @@ int main(int argc, char **argv)
         const Measured m = measure(filterOf(ticked), ticked, bare, rounds, out);
         generatedSame = generatedSame && m.same;
         figures.append(qMakePair(size, std::make_pair(m.exportMs, m.bareMs)));
+        cpuFigures.append(std::make_pair(m.exportCpuMs, m.bareCpuMs));
     }
     // The growth per tenfold tables, of the export and of the bare read.
     for (int i = 1; i < figures.size(); ++i) {
@@ -446,7 +495,13 @@ int main(int argc, char **argv)
             continue;
         out << "growth from " << figures.at(i - 1).first << " to " << figures.at(i).first << " tables: export x"
             << QString::number(figures.at(i).second.first / figures.at(i - 1).second.first, 'f', 2) << ", bare read x"
-            << QString::number(figures.at(i).second.second / figures.at(i - 1).second.second, 'f', 2) << "\n";
+            << QString::number(figures.at(i).second.second / figures.at(i - 1).second.second, 'f', 2);
+        if (cpuFigures.at(i - 1).first > 0 && cpuFigures.at(i - 1).second > 0)
+            out << "; processor time: export x"
+                << QString::number(cpuFigures.at(i).first / cpuFigures.at(i - 1).first, 'f', 2)
+                << ", bare read's client x"
+                << QString::number(cpuFigures.at(i).second / cpuFigures.at(i - 1).second, 'f', 2);
+        out << "\n";
     }
     out << "load at the end " << benchtiming::loadAverage() << "\n";
     return demo.same && digestSame && reloadedSame && generatedSame ? 0 : 1;

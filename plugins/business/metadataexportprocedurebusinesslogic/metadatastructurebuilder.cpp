@@ -15,8 +15,14 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
 
@@ -99,6 +105,58 @@ struct CellLook
     QVariant sizeHint; // the first column's only
 };
 
+// Blocks of one size handed out from chunks of a few thousand and taken
+// back onto a free list: the cells of an export are made and given back by
+// the hundred thousand, and one allocation each (with its bookkeeping, and
+// the cells scattered over the heap) was a good part of making and freeing
+// a large model. The chunks go back to the heap once no block is in use.
+class BlockPool
+{
+public:
+    explicit BlockPool(size_t blockSize) : blockSize(std::max(blockSize, sizeof(void *))) {}
+
+    void *take()
+    {
+        QMutexLocker locker(&mutex);
+        if (!freeList) {
+            char *chunk = static_cast<char *>(std::malloc(blockSize * blocksPerChunk));
+            if (!chunk)
+                throw std::bad_alloc();
+            chunks.push_back(chunk);
+            for (size_t i = blocksPerChunk; i-- > 0;) {
+                void *block = chunk + i * blockSize;
+                *static_cast<void **>(block) = freeList;
+                freeList = block;
+            }
+        }
+        void *block = freeList;
+        freeList = *static_cast<void **>(block);
+        ++live;
+        return block;
+    }
+
+    void give(void *block)
+    {
+        QMutexLocker locker(&mutex);
+        *static_cast<void **>(block) = freeList;
+        freeList = block;
+        if (--live == 0) {
+            for (char *chunk : chunks)
+                std::free(chunk);
+            chunks.clear();
+            freeList = nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t blocksPerChunk = 4096;
+    const size_t blockSize;
+    QMutex mutex;
+    void *freeList = nullptr;
+    size_t live = 0;
+    std::vector<char *> chunks;
+};
+
 // A cell of the export: its text and its row's look are held by the cell
 // instead of as item data, where an entry each (made, copied and freed for
 // every cell) was most of a row's cost. A value set on the item afterwards
@@ -133,7 +191,25 @@ public:
 
     QStandardItem *clone() const override { return new ExportCell(*this); }
 
+    // From a pool of cells (a model deletes its items with delete, which
+    // gives them back here).
+    static void *operator new(size_t size) { return size == sizeof(ExportCell) ? pool().take() : ::operator new(size); }
+    static void operator delete(void *block, size_t size)
+    {
+        if (size == sizeof(ExportCell))
+            pool().give(block);
+        else
+            ::operator delete(block);
+    }
+
 private:
+    // Never destroyed: a model may be deleted while the program exits.
+    static BlockPool &pool()
+    {
+        static BlockPool *cells = new BlockPool(sizeof(ExportCell));
+        return *cells;
+    }
+
     ExportCell(const ExportCell &other) = default;
 
     QString cellText;
@@ -142,12 +218,13 @@ private:
 
 // The metabase rows of objects of one purpose in one statement, each value
 // as the object's own meta data unit reads it (the select of
-// metarecordselect.h with the ids listed): by object id, the values in the
-// order of the fields given (an invalid value for a field without a
-// column); the last member's column gives a complex field's value. The
-// rows come in the compact form and are read by position.
+// metarecordselect.h with the ids listed): by object id, the answer's row
+// as it came (compact rows are kept as they are, shared, not copied), and
+// in columns the position of each field's value in such a row (-2 for a
+// field without a column, whose value is an invalid one); the last
+// member's column gives a complex field's value.
 void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const QList<quint64> &ids,
-                   QHash<quint64, QVector<QVariant>> &rows)
+                   QHash<quint64, QVector<QVariant>> &rows, QVector<int> &columns)
 {
     if (ids.isEmpty() || fields.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
         return;
@@ -171,23 +248,33 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     const QueryExecutor::QueryResult result =
         queryExecutor->execQuery(text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
                                  DBUtils::defaultConnectionName);
-    // The position of each field's column in the answer (-1: none).
-    QVector<int> columns;
+    // The position of each field's column in the answer.
+    columns.clear();
     columns.reserve(fields.size());
     for (int f = 0; f < fields.size(); ++f) {
         const QList<FieldInfo> &members = select.membersOfFields.at(f);
-        columns << (fields.at(f).fieldName.isEmpty() || members.isEmpty()
-                        ? -1
-                        : select.columnNames.indexOf(
-                              QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1)));
+        const int column = fields.at(f).fieldName.isEmpty() || members.isEmpty()
+                               ? -1
+                               : select.columnNames.indexOf(
+                                     QStringLiteral("%1%2").arg(members.last().fieldName).arg(members.size() - 1));
+        columns << (column >= 0 ? column : -2);
     }
     const int idPosition = select.columnNames.indexOf(idColumn);
+    const bool oneEntryACell = result.compactStride() == 1;
     for (const QVariant &record : result.records) {
-        QVector<QVariant> values(fields.size());
-        for (int f = 0; f < fields.size(); ++f)
-            if (columns.at(f) >= 0)
-                values[f] = result.getRecordValue(columns.at(f), record);
-        rows.insert(result.getRecordValue(idPosition, record).toULongLong(), values);
+        const quint64 id = result.getRecordValue(idPosition, record).toULongLong();
+        if (const QueryExecutor::QueryResult::CompactRow *row =
+                oneEntryACell ? QueryExecutor::QueryResult::compactRow(record) : nullptr) {
+            rows.insert(id, *row);
+            continue;
+        }
+        // Rows in the map form (through an application server): made into
+        // the same positions.
+        QVector<QVariant> values(select.columnNames.size());
+        for (int column : qAsConst(columns))
+            if (column >= 0)
+                values[column] = result.getRecordValue(column, record);
+        rows.insert(id, values);
     }
 }
 
@@ -232,6 +319,8 @@ bool MetadataStructureBuilder::build()
     pending.clear();
     records.clear();
     recordFields.clear();
+    recordColumns.clear();
+    walkPlans.clear();
     int counter = 0;
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(root->childs)) {
         ++counter;
@@ -243,11 +332,13 @@ bool MetadataStructureBuilder::build()
     walk();
     readRecords();
     makeRows();
-    nodes.clear();
+    nodes = std::vector<WalkNode>();
     roots.clear();
-    pending.clear();
+    pending = std::vector<PendingRow>();
     records.clear();
     recordFields.clear();
+    recordColumns.clear();
+    walkPlans.clear();
     typeNames.clear();
     return true;
 }
@@ -262,10 +353,10 @@ void MetadataStructureBuilder::addComponent(const QSharedPointer<ModuleComponent
         componentPurpose = node->object;
         WalkNode root;
         root.object = ObjectInfo(node->object, node->objectId, 0);
-        root.allowed = objectPurposes();
+        root.allowed = allowedId(objectPurposes());
         root.componentPurpose = componentPurpose;
-        roots.append(nodes.size());
-        nodes.append(root);
+        roots.append(int(nodes.size()));
+        nodes.push_back(std::move(root));
     }
     for (const QSharedPointer<ModuleComponentFilter> &child : qAsConst(node->childs))
         addComponent(child);
@@ -283,7 +374,8 @@ QStringList MetadataStructureBuilder::getTypeNames(quint64 typeId) const
 // every object of the level are looked up at once (a statement for all of
 // them where it was one per object), each object keeping them in the
 // order of its unit's child units. Nothing is read from the objects' own
-// records yet.
+// records yet. What to do with an object is found once per purpose and
+// list of allowed purposes (the walk plan), not per object.
 void MetadataStructureBuilder::walk()
 {
     if (!objectHelper)
@@ -298,54 +390,56 @@ void MetadataStructureBuilder::walk()
     };
     QList<int> level = roots;
     while (!level.isEmpty()) {
-        QHash<int, QList<Source>> sources;
+        QHash<int, QVector<Source>> sources;
         QStringList lookupOrder;
         QHash<QString, QList<ObjectInfo>> lookupParents;
         for (int index : qAsConst(level)) {
-            const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(nodes.at(index).object.objectPurpose);
-            if (unit.isEmpty())
+            const WalkPlan &plan = walkPlan(nodes[size_t(index)].object.objectPurpose, nodes[size_t(index)].allowed);
+            if (plan.purpose.isEmpty())
                 continue;
-            nodes[index].purpose = unit.purpose;
-            const WalkNode node = nodes.at(index);
-            QList<Source> &from = sources[index];
-            const auto made = [&](const ObjectInfo &object, const QStringList &allowed) {
-                WalkNode child;
-                child.object = object;
-                child.allowed = allowed;
-                child.componentPurpose = node.componentPurpose;
+            WalkNode &node = nodes[size_t(index)];
+            node.purpose = plan.purpose;
+            node.row = plan.row;
+            const ObjectInfo object = node.object;
+            const int allowed = node.allowed;
+            const QString componentPurpose = node.componentPurpose;
+            QVector<Source> &from = sources[index];
+            const auto made = [&](const ObjectInfo &child, int childAllowed) {
+                WalkNode made;
+                made.object = child;
+                made.allowed = childAllowed;
+                made.componentPurpose = componentPurpose;
                 Source source;
-                source.node = nodes.size();
-                nodes.append(child);
+                source.node = int(nodes.size());
+                nodes.push_back(std::move(made)); // node is not used past here
                 from.append(source);
             };
-            if (unit.purpose == QLatin1String("subsystem")) {
+            if (plan.subsystem) {
                 // A subsystem's entries, procedures and reports among them.
                 const QList<ObjectHelper::SubsystemChildObjectInfo> entries =
-                    objectHelper->getSubsystemChilds(node.object.objectId);
-                QStringList allowed = node.allowed;
-                if (!entries.isEmpty() && !allowed.contains(QStringLiteral("procedure")))
-                    allowed << QStringLiteral("procedure") << QStringLiteral("report");
+                    objectHelper->getSubsystemChilds(object.objectId);
+                int entryAllowed = allowed;
+                if (!entries.isEmpty() && !allowedLists.at(allowed).contains(QStringLiteral("procedure")))
+                    entryAllowed = allowedId(QStringList(allowedLists.at(allowed))
+                                             << QStringLiteral("procedure") << QStringLiteral("report"));
                 for (const ObjectHelper::SubsystemChildObjectInfo &entry : entries)
-                    made(entry.objectInfo, allowed);
+                    made(entry.objectInfo, entryAllowed);
                 continue;
             }
-            for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-                // A child purpose that can lead to no row is not walked: its
-                // objects' look-up was a statement per object (the filters of
-                // every field, for one) for nothing.
-                if (!leadsToRow(childUnit.purpose, node.allowed))
-                    continue;
+            for (const ObjectHelper::ObjectChildUnit &childUnit : plan.children) {
                 if (childUnit.selectQuery.isEmpty()) {
-                    made(ObjectInfo(childUnit.purpose, node.object.objectId, 0), node.allowed);
+                    made(ObjectInfo(childUnit.purpose, object.objectId, 0), allowed);
                     continue;
                 }
-                if (!lookupParents.contains(childUnit.purpose))
+                auto parents = lookupParents.find(childUnit.purpose);
+                if (parents == lookupParents.end()) {
                     lookupOrder << childUnit.purpose;
-                QList<ObjectInfo> &parents = lookupParents[childUnit.purpose];
+                    parents = lookupParents.insert(childUnit.purpose, QList<ObjectInfo>());
+                }
                 Source source;
                 source.lookup = childUnit.purpose;
-                source.pos = parents.size();
-                parents.append(ObjectInfo(unit.purpose, node.object.objectId, 0));
+                source.pos = parents->size();
+                parents->append(ObjectInfo(plan.purpose, object.objectId, 0));
                 from.append(source);
             }
         }
@@ -360,25 +454,33 @@ void MetadataStructureBuilder::walk()
                 continue;
             for (const Source &source : own.value()) {
                 if (source.node >= 0) {
-                    nodes[index].children.append(source.node);
+                    nodes[size_t(index)].children.append(source.node);
                     next.append(source.node);
                     continue;
                 }
-                for (const ObjectInfo &object : found.value(source.lookup).value(source.pos)) {
+                const auto lists = found.constFind(source.lookup);
+                if (lists == found.constEnd() || source.pos >= lists->size())
+                    continue;
+                for (const ObjectInfo &object : lists->at(source.pos)) {
                     WalkNode child;
                     child.object = object;
-                    child.allowed = nodes.at(index).allowed;
-                    child.componentPurpose = nodes.at(index).componentPurpose;
-                    nodes[index].children.append(nodes.size());
-                    next.append(nodes.size());
-                    nodes.append(child);
+                    child.allowed = nodes[size_t(index)].allowed;
+                    child.componentPurpose = nodes[size_t(index)].componentPurpose;
+                    const int childIndex = int(nodes.size());
+                    nodes.push_back(std::move(child));
+                    nodes[size_t(index)].children.append(childIndex);
+                    next.append(childIndex);
                 }
             }
         }
         level = next;
     }
+    pending.reserve(nodes.size());
     for (int root : qAsConst(roots))
         addRows(root, -1);
+    // The tree is the rows' now: its memory goes back before the rows are
+    // read and made.
+    nodes = std::vector<WalkNode>();
 }
 
 // The rows of the tree in their order, depth first, each with the row above
@@ -386,39 +488,66 @@ void MetadataStructureBuilder::walk()
 // their children up.
 void MetadataStructureBuilder::addRows(int index, int parent)
 {
-    const WalkNode &node = nodes.at(index);
+    const WalkNode &node = nodes[size_t(index)];
     if (node.purpose.isEmpty())
         return;
     int childParent = parent;
-    if (node.allowed.contains(node.purpose)) {
+    if (node.row) {
         PendingRow row;
         row.purpose = node.purpose;
         row.objectId = node.object.objectId;
         row.parent = parent;
         row.componentPurpose = node.componentPurpose;
-        pending.append(row);
-        childParent = pending.size() - 1;
+        pending.push_back(std::move(row));
+        childParent = int(pending.size()) - 1;
     }
     for (int child : node.children)
         addRows(child, childParent);
 }
 
+// The number of a list of allowed purposes (a child's is its parent's, so
+// they are few).
+int MetadataStructureBuilder::allowedId(const QStringList &allowed)
+{
+    int id = allowedLists.indexOf(allowed);
+    if (id < 0) {
+        allowedLists.append(allowed);
+        id = allowedLists.size() - 1;
+    }
+    return id;
+}
+
+const MetadataStructureBuilder::WalkPlan &MetadataStructureBuilder::walkPlan(const QString &purpose, int allowed)
+{
+    const QPair<QString, int> key(purpose, allowed);
+    auto known = walkPlans.constFind(key);
+    if (known != walkPlans.constEnd())
+        return known.value();
+    WalkPlan plan;
+    const ObjectHelper::ObjectUnit unit = objectHelper->findObjectUnit(purpose);
+    if (!unit.isEmpty()) {
+        plan.purpose = unit.purpose;
+        plan.subsystem = unit.purpose == QLatin1String("subsystem");
+        plan.row = allowedLists.at(allowed).contains(unit.purpose);
+        // A child purpose that can lead to no row is not walked: its
+        // objects' look-up was a statement per object (the filters of
+        // every field, for one) for nothing.
+        if (!plan.subsystem)
+            for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits)
+                if (leadsToRow(childUnit.purpose, allowed))
+                    plan.children.append(childUnit);
+    }
+    return walkPlans.insert(key, plan).value();
+}
+
 // Whether a purpose, or one below it, makes a row of the export. Subsystems
 // are always walked (their entries are found their own way).
-bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringList &allowed)
+bool MetadataStructureBuilder::leadsToRow(const QString &purpose, int allowedList)
 {
+    const QStringList &allowed = allowedLists.at(allowedList);
     if (allowed.contains(purpose) || purpose == QLatin1String("subsystem"))
         return true;
-    // The lists of allowed purposes are few (a child's is its parent's):
-    // each is known by its number, found at once when it is the last one.
-    if (lastAllowed < 0 || !(allowedLists.at(lastAllowed).isSharedWith(allowed) || allowedLists.at(lastAllowed) == allowed)) {
-        lastAllowed = allowedLists.indexOf(allowed);
-        if (lastAllowed < 0) {
-            allowedLists.append(allowed);
-            lastAllowed = allowedLists.size() - 1;
-        }
-    }
-    const QPair<QString, int> key(purpose, lastAllowed);
+    const QPair<QString, int> key(purpose, allowedList);
     const auto known = leadsToRowCache.constFind(key);
     if (known != leadsToRowCache.constEnd())
         return known.value();
@@ -430,7 +559,7 @@ bool MetadataStructureBuilder::leadsToRow(const QString &purpose, const QStringL
         leads = !unit.isEmpty();
     } else {
         for (const ObjectHelper::ObjectChildUnit &childUnit : unit.childUnits) {
-            if (leadsToRow(childUnit.purpose, allowed)) {
+            if (leadsToRow(childUnit.purpose, allowedList)) {
                 leads = true;
                 break;
             }
@@ -451,15 +580,30 @@ void MetadataStructureBuilder::readRecords()
         return;
     static const QStringList wanted{u("Схема таблицы в БД"), u("Псевдоним"), u("Алиас"),
                                     u("ФормулаВычисляемогоПоля"), u("Имя"), u("ТипДанных")};
-    QHash<QString, QList<quint64>> objects;
-    QSet<QPair<QString, quint64>> seen;
+    // The objects of each purpose, each once, in the rows' order; the rows
+    // of one purpose come in runs, so the last purpose's lists are kept.
+    struct Objects
+    {
+        QList<quint64> ids;
+        QSet<quint64> seen;
+    };
+    QHash<QString, Objects> objects;
     QStringList purposes;
-    for (const PendingRow &row : qAsConst(pending)) {
-        if (!objects.contains(row.purpose))
-            purposes << row.purpose;
-        if (!seen.contains(qMakePair(row.purpose, row.objectId))) {
-            seen.insert(qMakePair(row.purpose, row.objectId));
-            objects[row.purpose].append(row.objectId);
+    Objects *last = nullptr;
+    QString lastPurpose;
+    for (const PendingRow &row : pending) {
+        if (!last || row.purpose != lastPurpose) {
+            auto found = objects.find(row.purpose);
+            if (found == objects.end()) {
+                purposes << row.purpose;
+                found = objects.insert(row.purpose, Objects());
+            }
+            last = &found.value();
+            lastPurpose = row.purpose;
+        }
+        if (!last->seen.contains(row.objectId)) {
+            last->seen.insert(row.objectId);
+            last->ids.append(row.objectId);
         }
     }
     // Slices of a few thousand ids: a statement each, where slices of 500
@@ -486,11 +630,12 @@ void MetadataStructureBuilder::readRecords()
         recordFields.insert(purpose, order);
         if (order.isEmpty())
             continue;
-        const QList<quint64> &list = objects.value(purpose);
+        const QList<quint64> &list = objects[purpose].ids;
         QHash<quint64, QVector<QVariant>> &rows = records[purpose];
+        QVector<int> &columns = recordColumns[purpose];
         rows.reserve(list.size());
         for (int first = 0; first < list.size(); first += slice)
-            readRecordsOf(purpose, shown, list.mid(first, slice), rows);
+            readRecordsOf(purpose, shown, list.mid(first, slice), rows, columns);
     }
 }
 
@@ -504,8 +649,9 @@ void MetadataStructureBuilder::makeRows()
     static const QString formulaKey = u("ФормулаВычисляемогоПоля");
     static const QString nameKey = u("Имя");
     static const QString typeKey = u("ТипДанных");
-    // Per purpose, where each text is in its rows' values (-1: not read);
-    // of the two alias fields the later one in the order wins.
+    // Per purpose, where each text is in its rows (-1: not read, -2: read
+    // without a column, an invalid value); of the two alias fields the
+    // later one in the order wins.
     struct Positions
     {
         int schema = -1, alias = -1, formula = -1, name = -1, type = -1;
@@ -513,8 +659,10 @@ void MetadataStructureBuilder::makeRows()
     QHash<QString, Positions> positions;
     for (auto it = recordFields.cbegin(); it != recordFields.cend(); ++it) {
         Positions p;
-        for (int i = 0; i < it.value().size(); ++i) {
-            const QString &key = it.value().at(i);
+        const QVector<int> columns = recordColumns.value(it.key());
+        for (int f = 0; f < it.value().size(); ++f) {
+            const QString &key = it.value().at(f);
+            const int i = columns.value(f, -2);
             if (key == schemaKey)
                 p.schema = i;
             else if (key == aliasKey || key == otherAliasKey)
@@ -550,30 +698,58 @@ void MetadataStructureBuilder::makeRows()
     // italic style: the look in force until a row of another colour.
     QHash<QPair<const char *, bool>, Look> looks;
     const Look *current = nullptr;
-    // The captions of the kinds, made once.
-    QHash<const RowKind *, QString> captions;
-    // The kind of each purpose met.
-    QHash<QString, const RowKind *> kinds;
     QList<QStandardItem *> made;
-    made.reserve(pending.size());
+    made.reserve(int(pending.size()));
     // The rows of the top level, added to the model once their trees are
     // made: a row added below an item of no model yet costs no signals.
     QList<QList<QStandardItem *>> topRows;
     const QString connection = DBUtils::defaultConnectionName;
     const QVector<QVariant> noValues;
-    for (const PendingRow &pendingRow : qAsConst(pending)) {
+    // What every row of a purpose shares: its records, where its texts are
+    // in them, its kind and caption. The rows of a purpose come in runs, so
+    // the last one is kept at hand.
+    struct PurposeRows
+    {
+        const QHash<quint64, QVector<QVariant>> *records = nullptr;
+        Positions positions;
+        const RowKind *kind = nullptr;
+        QString caption;
+        bool table = false;
+        bool tableField = false;
+    };
+    QHash<QString, PurposeRows> purposeRows;
+    const PurposeRows *rowsOf = nullptr;
+    QString currentPurpose;
+    for (const PendingRow &pendingRow : pending) {
         const QString &purpose = pendingRow.purpose;
+        if (!rowsOf || purpose != currentPurpose) {
+            auto known = purposeRows.constFind(purpose);
+            if (known == purposeRows.constEnd()) {
+                PurposeRows rows;
+                const auto purposeRecords = records.constFind(purpose);
+                if (purposeRecords != records.constEnd())
+                    rows.records = &purposeRecords.value();
+                rows.positions = positions.value(purpose);
+                rows.kind = rowKind(purpose);
+                if (rows.kind)
+                    rows.caption = u(rows.kind->caption);
+                rows.table = isTablePurpose(purpose);
+                rows.tableField = purpose.startsWith(QLatin1String("table_field"));
+                known = purposeRows.insert(purpose, rows);
+            }
+            rowsOf = &known.value();
+            currentPurpose = purpose;
+        }
         QString schema, alias, formula, name, fieldType, dbType;
-        const auto purposeRecords = records.constFind(purpose);
         const QVector<QVariant> *values = &noValues;
-        if (purposeRecords != records.constEnd()) {
-            const auto record = purposeRecords->constFind(pendingRow.objectId);
-            if (record != purposeRecords->constEnd())
+        if (rowsOf->records) {
+            const auto record = rowsOf->records->constFind(pendingRow.objectId);
+            if (record != rowsOf->records->constEnd())
                 values = &record.value();
         }
-        const Positions p = positions.value(purpose);
+        const Positions &p = rowsOf->positions;
         const auto text = [values](int position) {
-            return position >= 0 ? values->value(position).toString() : QString();
+            return position != -1 ? values->value(position).toString() : QString();
         };
         schema = text(p.schema);
         alias = text(p.alias);
@@ -581,8 +757,8 @@ void MetadataStructureBuilder::makeRows()
         name = text(p.name);
         // The record's name, when its purpose reads one and the record was
         // read.
-        const bool hasName = p.name >= 0 && !values->isEmpty();
-        if (p.type >= 0) {
+        const bool hasName = p.name != -1 && !values->isEmpty();
+        if (p.type != -1) {
             const quint64 typeId = quint64(values->value(p.type).toLongLong());
             auto type = typeNames.constFind(typeId);
             if (type == typeNames.constEnd()) {
@@ -592,10 +768,7 @@ void MetadataStructureBuilder::makeRows()
             fieldType = type.value().value(0);
             dbType = type.value().value(1);
         }
-        auto knownKind = kinds.constFind(purpose);
-        if (knownKind == kinds.constEnd())
-            knownKind = kinds.insert(purpose, rowKind(purpose));
-        const RowKind *kind = knownKind.value();
+        const RowKind *kind = rowsOf->kind;
         if (kind && *kind->fieldType) {
             fieldType = u(kind->fieldType);
             dbType = u(kind->dbType);
@@ -609,7 +782,7 @@ void MetadataStructureBuilder::makeRows()
             entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
         }
         QString dbName = name;
-        if (isTablePurpose(purpose)) {
+        if (rowsOf->table) {
             // The table's name is its record's name (name_short), as the
             // object helper derives it; asked of the helper only where the
             // record has none, since the reloaded caches do not hold it and
@@ -621,7 +794,7 @@ void MetadataStructureBuilder::makeRows()
         // The colour and style of the row; the table fields of an object
         // reached through a subsystem keep those of the row before them.
         if (kind) {
-            const bool tableField = purpose.startsWith(QLatin1String("table_field"));
+            const bool tableField = rowsOf->tableField;
             const char *colour = nullptr;
             if (!tableField)
                 colour = kind->colour;
@@ -650,13 +823,7 @@ void MetadataStructureBuilder::makeRows()
         }
         const Look &look = *current;
 
-        QString kindCaption;
-        if (kind) {
-            auto known = captions.constFind(kind);
-            if (known == captions.constEnd())
-                known = captions.insert(kind, u(kind->caption));
-            kindCaption = known.value();
-        }
+        const QString &kindCaption = rowsOf->caption;
         const QString texts[] = {kindCaption, caption, dbName, alias, description, entity, fieldType, dbType, formula};
         QList<QStandardItem *> row;
         row.reserve(int(sizeof(texts) / sizeof(texts[0])));

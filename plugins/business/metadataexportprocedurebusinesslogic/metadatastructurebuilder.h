@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 class QStandardItem;
 class QStandardItemModel;
 
@@ -55,28 +57,44 @@ private:
     {
         ObjectHelper::ObjectInfo object;
         QString purpose; // its unit's; empty when it has none (no row, no children)
-        QStringList allowed;
+        int allowed = -1; // its list of the purposes that make rows (allowedLists)
+        bool row = false; // its purpose is one of them
         QString componentPurpose;
-        QList<int> children;
+        QVector<int> children;
+    };
+
+    // What the walk does with the objects of one purpose under one list of
+    // allowed purposes: the same for all of them, so found once.
+    struct WalkPlan
+    {
+        QString purpose; // the unit's; empty: no unit
+        bool subsystem = false;
+        bool row = false;
+        // The child units that can lead to a row, in the unit's order.
+        QVector<ObjectHelper::ObjectChildUnit> children;
     };
 
     void addComponent(const QSharedPointer<ModuleComponentFilter> &node);
     void walk();
     void addRows(int node, int parent);
-    bool leadsToRow(const QString &purpose, const QStringList &allowed);
+    int allowedId(const QStringList &allowed);
+    const WalkPlan &walkPlan(const QString &purpose, int allowed);
+    bool leadsToRow(const QString &purpose, int allowed);
     void readRecords();
     void makeRows();
 
-    QList<WalkNode> nodes;
+    // Nodes and rows by the thousand: held by value, one block each.
+    std::vector<WalkNode> nodes;
     QList<int> roots;
-    QList<PendingRow> pending;
-    // Per purpose, the metabase rows by object id (the values in the order
-    // of the purpose's fields below) and the fields the export takes.
+    std::vector<PendingRow> pending;
+    // Per purpose, the metabase rows by object id (the answer's rows), the
+    // fields the export takes and where each one's value is in the rows.
     QHash<QString, QHash<quint64, QVector<QVariant>>> records;
     QHash<QString, QStringList> recordFields;
+    QHash<QString, QVector<int>> recordColumns;
     QHash<QPair<QString, int>, bool> leadsToRowCache; // by purpose and allowed list
+    QHash<QPair<QString, int>, WalkPlan> walkPlans; // by purpose and allowed list
     QList<QStringList> allowedLists;
-    int lastAllowed = -1;
 
     QSharedPointer<ModuleFilter> filter;
     QStandardItemModel *model = nullptr;
