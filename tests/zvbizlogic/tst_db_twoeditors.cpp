@@ -294,9 +294,11 @@ private slots:
         send(a, QStringLiteral("open %1").arg(id));
         // The second opens while the first one's lock row is being written
         // (its insert asleep in the trigger), however long the first took
-        // to get there.
+        // to get there. Only this database's sessions count: tests running
+        // beside this one on the same server sleep in theirs.
         QTRY_COMPARE_WITH_TIMEOUT(
-            m_db.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")),
+            m_db.query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
+                                      "AND datname = current_database()")),
             QStringList{QStringLiteral("1")}, 60000);
         send(b, QStringLiteral("open %1").arg(id));
         QCOMPARE(lineOf(a), QStringLiteral("edit"));
