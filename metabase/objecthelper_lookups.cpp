@@ -1073,9 +1073,18 @@ int ObjectHelper::textLengthLimit(const FieldInfo &field)
     static const QRegularExpression limited(
         QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match =
-        limited.match(getTypeCache(getTypeId(field.fieldType.typeAlias)).dbType.trimmed());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    // The limit follows from the column type's text alone; a record's
+    // check asks it of every text field: each text is matched once.
+    thread_local QHash<QString, int> limits;
+    const QString dbType = getTypeCache(getTypeId(field.fieldType.typeAlias)).dbType;
+    const auto known = limits.constFind(dbType);
+    if (known != limits.constEnd())
+        return known.value();
+    const QRegularExpressionMatch match = limited.match(dbType.trimmed());
+    const int limit = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (limits.size() < 1024)
+        limits.insert(dbType, limit);
+    return limit;
 }
 
 QString ObjectHelper::getTypeNameByAlias(QString typeAlias)

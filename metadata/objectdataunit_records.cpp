@@ -47,13 +47,20 @@ ObjectDataUnit::DataItem ObjectDataUnit::makeEmptyDataItem()
 {
     emptyDataItem.clear();
     emptyDataItem.objectDataUnit = this;
+    const auto &convert = objectDataServices().convertFieldInfoDefaultValueFromDB;
     for (const FieldInfo &field : qAsConst(fieldInfos)) {
-        FieldInfo defaults = field;
-        const QString valueText = defaults.currentValue.toString();
-        if (objectHelper && objectHelper->isOptionString(valueText))
-            defaults.currentValue = objectHelper->getOptionValueForString(valueText);
-        if (objectDataServices().convertFieldInfoDefaultValueFromDB)
-            defaults = objectDataServices().convertFieldInfoDefaultValueFromDB(defaults);
+        // The field is copied only where an option's value replaces its
+        // default before the conversion (which makes its own copy).
+        const QString valueText = field.currentValue.toString();
+        const auto converted = [&convert](const FieldInfo &source) { return convert ? convert(source) : source; };
+        FieldInfo defaults;
+        if (objectHelper && objectHelper->isOptionString(valueText)) {
+            FieldInfo withOption = field;
+            withOption.currentValue = objectHelper->getOptionValueForString(valueText);
+            defaults = converted(withOption);
+        } else {
+            defaults = converted(field);
+        }
         DataItem::DataField cell;
         cell.value = defaults.currentValue;
         cell.view = defaults.currentView;
@@ -86,12 +93,18 @@ QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber)
         return QList<FieldInfo>();
     const QString uuidFieldAlias = registered->tableUuidMetaAlias;
     const QString uuidFieldName = registered->tableUuid;
-    QList<FieldInfo> fields;
+    // A list of its own, each field copied once and filled in place
+    // (reading a cell may load a page, which can replace the registered
+    // unit and the unit's fields).
+    QList<FieldInfo> fields = fieldInfos;
     bool haveUuid = false;
-    // fillFieldInfoValue may load a page, which can replace the registered unit.
-    const QList<FieldInfo> own = fieldInfos;
-    for (const FieldInfo &field : own) {
-        fields.append(fillFieldInfoValue(field, itemNumber));
+    for (int i = 0; i < fields.size(); ++i) {
+        FieldInfo &field = fields[i];
+        const DataItem::DataField cell = getObjectDataField(field.dataUnitFieldMetaAlias(false), itemNumber);
+        field.currentValue = cell.value;
+        field.currentView = cell.view;
+        field.currentType = cell.getType();
+        field.valid = cell.valid;
         haveUuid = haveUuid || field.fieldMetaAlias == uuidFieldAlias;
     }
     if (!haveUuid && !metaDataUnit) {
