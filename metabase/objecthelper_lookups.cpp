@@ -1076,7 +1076,8 @@ int ObjectHelper::textLengthLimit(const FieldInfo &field)
     // The limit follows from the column type's text alone; a record's
     // check asks it of every text field: each text is matched once.
     thread_local QHash<QString, int> limits;
-    const QString dbType = getTypeCache(getTypeId(field.fieldType.typeAlias)).dbType;
+    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
+    const QString dbType = type == typeCaches.constEnd() ? QString() : type->dbType;
     const auto known = limits.constFind(dbType);
     if (known != limits.constEnd())
         return known.value();
@@ -1087,18 +1088,23 @@ int ObjectHelper::textLengthLimit(const FieldInfo &field)
     return limit;
 }
 
+// The type look-ups below read the cached type in place (a value() would
+// copy the whole type for one of its texts): they are asked for every
+// field of every record written.
 QString ObjectHelper::getTypeNameByAlias(QString typeAlias)
 {
-    if (!typeCachesByAlias.contains(typeAlias))
+    const auto id = typeCachesByAlias.constFind(typeAlias);
+    if (id == typeCachesByAlias.constEnd())
         return QString();
-    return getTypeName(typeCachesByAlias.value(typeAlias));
+    return getTypeName(id.value());
 }
 
 QString ObjectHelper::getTypeEditTypeByAlias(QString typeAlias)
 {
-    if (!typeCachesByAlias.contains(typeAlias))
+    const auto id = typeCachesByAlias.constFind(typeAlias);
+    if (id == typeCachesByAlias.constEnd())
         return QString();
-    return getTypeEditType(typeCachesByAlias.value(typeAlias));
+    return getTypeEditType(id.value());
 }
 
 QString ObjectHelper::getTypeTableAliasByAlias(QString typeAlias)
@@ -1130,7 +1136,8 @@ DBSerial ObjectHelper::getTypeIdByTableId(DBSerial tableId)
 
 QString ObjectHelper::getTypeAlias(DBSerial typeId)
 {
-    return typeCaches.value(typeId).alias;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->alias;
 }
 
 QString ObjectHelper::getTypeAliasByTableAlias(QString tableMetaAlias)
@@ -1162,17 +1169,20 @@ QString ObjectHelper::getTypeAliasByNameEntity(QString typeTableNameEntity)
 
 DBSerial ObjectHelper::getTypeTableId(DBSerial typeId)
 {
-    return typeCaches.value(typeId).tableId;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? TypeCache().tableId : type->tableId;
 }
 
 QString ObjectHelper::getTypeName(DBSerial typeId)
 {
-    return typeCaches.value(typeId).nameFull;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->nameFull;
 }
 
 QString ObjectHelper::getTypeEditType(DBSerial typeId)
 {
-    return typeCaches.value(typeId).editType;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->editType;
 }
 
 FieldType ObjectHelper::getTypeByTableAlias(QString tableMetaAlias)

@@ -93,14 +93,27 @@ QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber)
         return QList<FieldInfo>();
     const QString uuidFieldAlias = registered->tableUuidMetaAlias;
     const QString uuidFieldName = registered->tableUuid;
-    // A list of its own, each field copied once and filled in place
-    // (reading a cell may load a page, which can replace the registered
-    // unit and the unit's fields).
+    // A list of its own, each field copied once and filled in place. The
+    // row is found (or its page loaded, which can replace the registered
+    // unit) once, before its cells are read.
     QList<FieldInfo> fields = fieldInfos;
+    const DataItem *row = findPreparedDataItem(itemNumber, 100);
+    const DataItem empty = row ? DataItem() : makeEmptyDataItem();
+    const DataItem &item = row ? *row : empty;
+    registered = getDataUnit();
+    const QString idAliasOfRow = registered ? registered->tableIdMetaAlias : QString();
+    const QString uuidAliasOfRow = registered ? registered->tableUuidMetaAlias : QString();
     bool haveUuid = false;
     for (int i = 0; i < fields.size(); ++i) {
         FieldInfo &field = fields[i];
-        const DataItem::DataField cell = getObjectDataField(field.dataUnitFieldMetaAlias(false), itemNumber);
+        const QString alias = field.dataUnitFieldMetaAlias(false);
+        DataItem::DataField cell;
+        if (registered && (alias == uuidAliasOfRow || alias == idAliasOfRow)) {
+            cell.value = alias == uuidAliasOfRow ? QVariant(item.uuid) : QVariant(item.id);
+            cell.view = cell.value.toString();
+        } else {
+            cell = item.getDataField(alias);
+        }
         field.currentValue = cell.value;
         field.currentView = cell.view;
         field.currentType = cell.getType();
