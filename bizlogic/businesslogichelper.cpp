@@ -390,8 +390,10 @@ BaseBusinessLogic *BusinessLogicHelper::createBusinessLogic(const ObjectHelper::
         return refused;
     if (BaseBusinessLogic *live = findBusinessLogic(objectInfo, parentObjectInfo, QString()))
         return live;
-    ZV_LOG(Log::Messages) << "BusinessLogicHelper::Create businessLogic for" << infoText(objectInfo) << "parent"
-                          << infoText(parentObjectInfo);
+    // Logics are made and released for every record written without a
+    // form: their traces are the objects' data level's, not the default's.
+    ZV_LOG(Log::ObjectsData) << "BusinessLogicHelper::Create businessLogic for" << infoText(objectInfo) << "parent"
+                             << infoText(parentObjectInfo);
     if (objectInfo.properties.contains(QLatin1String(zv::objectUuidProperty)))
         ZV_LOG(Log::ObjectsData) << "BusinessLogicHelper::New object uuid"
                                  << objectInfo.properties.value(QLatin1String(zv::objectUuidProperty)).toString();
@@ -444,9 +446,9 @@ void BusinessLogicHelper::deleteBusinessLogic(BaseBusinessLogic *businessLogic)
         // A stand-in stays for its key; it is released with the others.
         return;
     }
-    ZV_LOG(Log::Messages) << "BusinessLogicHelper::Delete businessLogic for"
-                          << infoText(businessLogic->getObjectInfo()) << "parent"
-                          << infoText(businessLogic->getParentObjectInfo());
+    ZV_LOG(Log::ObjectsData) << "BusinessLogicHelper::Delete businessLogic for"
+                             << infoText(businessLogic->getObjectInfo()) << "parent"
+                             << infoText(businessLogic->getParentObjectInfo());
     businessLogics.removeAt(index);
     businessLogicsByKey.remove(businessLogicKeys.take(businessLogic), businessLogic);
     delete businessLogic;

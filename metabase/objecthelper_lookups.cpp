@@ -1073,23 +1073,38 @@ int ObjectHelper::textLengthLimit(const FieldInfo &field)
     static const QRegularExpression limited(
         QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match =
-        limited.match(getTypeCache(getTypeId(field.fieldType.typeAlias)).dbType.trimmed());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    // The limit follows from the column type's text alone; a record's
+    // check asks it of every text field: each text is matched once.
+    thread_local QHash<QString, int> limits;
+    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
+    const QString dbType = type == typeCaches.constEnd() ? QString() : type->dbType;
+    const auto known = limits.constFind(dbType);
+    if (known != limits.constEnd())
+        return known.value();
+    const QRegularExpressionMatch match = limited.match(dbType.trimmed());
+    const int limit = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (limits.size() < 1024)
+        limits.insert(dbType, limit);
+    return limit;
 }
 
+// The type look-ups below read the cached type in place (a value() would
+// copy the whole type for one of its texts): they are asked for every
+// field of every record written.
 QString ObjectHelper::getTypeNameByAlias(QString typeAlias)
 {
-    if (!typeCachesByAlias.contains(typeAlias))
+    const auto id = typeCachesByAlias.constFind(typeAlias);
+    if (id == typeCachesByAlias.constEnd())
         return QString();
-    return getTypeName(typeCachesByAlias.value(typeAlias));
+    return getTypeName(id.value());
 }
 
 QString ObjectHelper::getTypeEditTypeByAlias(QString typeAlias)
 {
-    if (!typeCachesByAlias.contains(typeAlias))
+    const auto id = typeCachesByAlias.constFind(typeAlias);
+    if (id == typeCachesByAlias.constEnd())
         return QString();
-    return getTypeEditType(typeCachesByAlias.value(typeAlias));
+    return getTypeEditType(id.value());
 }
 
 QString ObjectHelper::getTypeTableAliasByAlias(QString typeAlias)
@@ -1121,7 +1136,8 @@ DBSerial ObjectHelper::getTypeIdByTableId(DBSerial tableId)
 
 QString ObjectHelper::getTypeAlias(DBSerial typeId)
 {
-    return typeCaches.value(typeId).alias;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->alias;
 }
 
 QString ObjectHelper::getTypeAliasByTableAlias(QString tableMetaAlias)
@@ -1153,17 +1169,20 @@ QString ObjectHelper::getTypeAliasByNameEntity(QString typeTableNameEntity)
 
 DBSerial ObjectHelper::getTypeTableId(DBSerial typeId)
 {
-    return typeCaches.value(typeId).tableId;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? TypeCache().tableId : type->tableId;
 }
 
 QString ObjectHelper::getTypeName(DBSerial typeId)
 {
-    return typeCaches.value(typeId).nameFull;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->nameFull;
 }
 
 QString ObjectHelper::getTypeEditType(DBSerial typeId)
 {
-    return typeCaches.value(typeId).editType;
+    const auto type = typeCaches.constFind(typeId);
+    return type == typeCaches.constEnd() ? QString() : type->editType;
 }
 
 FieldType ObjectHelper::getTypeByTableAlias(QString tableMetaAlias)

@@ -340,8 +340,10 @@ void ObjectDataHelper::deleteObjectDataUnitsOfObject(const ObjectInfo &objectInf
 void ObjectDataHelper::deleteObjectDataUnitsOfRecord(const ObjectInfo &record, const ObjectInfo &table,
                                                      bool removeDataUnits)
 {
-    ZV_LOG(Log::Messages) << "ObjectDataHelper::Delete all data units of " << record.objectPurpose << record.objectId
-                          << "of" << table.objectPurpose << table.objectId;
+    // Called for every record written without a form: traced at the
+    // objects' data level.
+    ZV_LOG(Log::ObjectsData) << "ObjectDataHelper::Delete all data units of " << record.objectPurpose
+                             << record.objectId << "of" << table.objectPurpose << table.objectId;
     for (int i = objectDataUnits.size() - 1; i >= 0; --i) {
         if (i >= objectDataUnits.size())
             continue;

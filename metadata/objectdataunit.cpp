@@ -724,6 +724,8 @@ QStringList ObjectDataUnit::getObjectFieldGroupMetaAliases()
 
 void ObjectDataUnit::setObjectFields(QList<FieldInfo> _fieldInfos)
 {
+    // A select text still to be made is made of the fields it was meant for.
+    selectText();
     fieldInfos = _fieldInfos;
 }
 
@@ -798,7 +800,10 @@ void ObjectDataUnit::setObjectFieldType(QList<FieldInfo> &fields, const QString 
 
 ObjectDataUnit::DataItem::DataField ObjectDataUnit::getObjectDataField(QString fieldMetaAlias, int itemNumber)
 {
-    const DataItem item = getObjectDataItem(itemNumber, 100);
+    // Read in place, as getObjectFieldValue reads.
+    const DataItem *row = findPreparedDataItem(itemNumber, 100);
+    const DataItem empty = row ? DataItem() : makeEmptyDataItem();
+    const DataItem &item = row ? *row : empty;
     const DataHelper::DataUnit *registered = getDataUnit();
     if (registered) {
         const bool isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;

@@ -425,6 +425,12 @@ private:
     void resolveDataObjectInfo();
     void readMetaRecord();
     void buildSelectText(bool withCasts);
+    // The select text is made when it is first read (a unit made to write
+    // one record never reads it); selectText() makes a pending one.
+    void deferSelectText(bool withCasts);
+    const QString &selectText();
+    bool selectTextPending = false;
+    bool selectTextWithCasts = false;
     void countRows(bool performCountQuery);
     static QString reverseSortDirection(const QString &sortOrder);
     // Ends the sort key of a table with its record code (a tie-breaker).

@@ -241,7 +241,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
             }
             // The option references stay in the text: the executor fills
             // them in and keeps their values out of its messages.
-            text = metaQueryStr + joinedConditions(conditions);
+            text = selectText() + joinedConditions(conditions);
             if (!groupByStrings.isEmpty())
                 text += QStringLiteral("\n%1").arg(groupByStrings.join(QStringLiteral(",\n ")));
             if (!orders.isEmpty())
@@ -261,7 +261,7 @@ void ObjectDataUnit::loadDataItems(int offset, int itemsCount)
         }
     }
     if (!keyset) {
-        text = metaQueryStr.isEmpty()
+        text = selectText().isEmpty()
                    ? QString()
                    : metaQueryStr + zvdataunittexts::conditionsClause(whereConditions, groupByStrings, sortOrders);
         if (!doNotUseOffset) {

@@ -111,6 +111,18 @@ bool isTablePurpose(const QString &purpose)
 
 } // namespace zvdataunittexts
 
+namespace {
+
+// The lists come from the metadata's cache, shared with it and mostly in
+// order already: sorted (and so copied) only when they are not.
+void sortByViewOrder(QList<FieldInfo> &fields)
+{
+    if (!std::is_sorted(fields.cbegin(), fields.cend(), FieldInfo::lessThenByOrder))
+        std::stable_sort(fields.begin(), fields.end(), FieldInfo::lessThenByOrder);
+}
+
+} // namespace
+
 using zvdataunittexts::conditionsClause;
 using zvdataunittexts::isSingleRecordPurpose;
 using zvdataunittexts::isTablePurpose;
@@ -131,6 +143,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
                              QStringList _fieldTypes, QStringList _fieldMetaAliases, bool _performCountQuery)
 {
     metaQueryStr.clear();
+    selectTextPending = false;
     countMetaQueryStr.clear();
     fieldsVersion = newFieldsVersion();
     whereConditions = nonEmpty(_whereConditions);
@@ -150,8 +163,8 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
         fieldInfos = objectHelper ? objectHelper->getObjectFields(dataObjectInfo, fieldTypes, fieldMetaAliases)
                                   : QList<FieldInfo>();
         fieldGroupInfos = objectHelper ? objectHelper->getObjectFieldGroups(dataObjectInfo) : QList<FieldInfo>();
-        std::stable_sort(fieldInfos.begin(), fieldInfos.end(), FieldInfo::lessThenByOrder);
-        std::stable_sort(fieldGroupInfos.begin(), fieldGroupInfos.end(), FieldInfo::lessThenByOrder);
+        sortByViewOrder(fieldInfos);
+        sortByViewOrder(fieldGroupInfos);
         fillDataFieldsIndex();
         if (objectInfo.objectId != 0) {
             readMetaRecord();
@@ -162,7 +175,7 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
             appendCodeToSortOrders();
             countRows(_performCountQuery);
             if (isUsableForSelect(dataUnit))
-                buildSelectText(false);
+                deferSelectText(false);
         }
     } else {
         const QString purpose = objectInfo.objectPurpose;
@@ -236,13 +249,13 @@ void ObjectDataUnit::refresh(QStringList _whereConditions, QueryBindValueList _b
         if (objectDataServices().checkAccessibleFields)
             objectDataServices().checkAccessibleFields(fieldInfos);
         fieldGroupInfos = objectHelper ? objectHelper->getObjectFieldGroups(dataObjectInfo) : QList<FieldInfo>();
-        std::stable_sort(fieldInfos.begin(), fieldInfos.end(), FieldInfo::lessThenByOrder);
-        std::stable_sort(fieldGroupInfos.begin(), fieldGroupInfos.end(), FieldInfo::lessThenByOrder);
+        sortByViewOrder(fieldInfos);
+        sortByViewOrder(fieldGroupInfos);
         fillDataFieldsIndex();
         if (performCount)
             countRows(_performCountQuery);
         if (isUsableForSelect(dataUnit) && metaQueryStr.isEmpty())
-            buildSelectText(true);
+            deferSelectText(true);
     }
 
     parsedSortOrders = getParsedSortOrders(sortOrders);
@@ -317,8 +330,25 @@ void ObjectDataUnit::countRows(bool performCountQuery)
     dataItems.trim(quint32(qMax(0, totalItemsCount)));
 }
 
+void ObjectDataUnit::deferSelectText(bool withCasts)
+{
+    metaQueryStr.clear();
+    selectTextPending = true;
+    selectTextWithCasts = withCasts;
+}
+
+const QString &ObjectDataUnit::selectText()
+{
+    // A text set in between (a friend's own) is kept.
+    if (selectTextPending && metaQueryStr.isEmpty())
+        buildSelectText(selectTextWithCasts);
+    selectTextPending = false;
+    return metaQueryStr;
+}
+
 void ObjectDataUnit::buildSelectText(bool withCasts)
 {
+    selectTextPending = false;
     QStringList columns;
     bool haveId = false;
     bool haveUuid = false;
@@ -392,7 +422,7 @@ void ObjectDataUnit::readMetaRecord()
 
 QString ObjectDataUnit::getMetaQueryStr(bool withConditions)
 {
-    QString text = metaQueryStr;
+    QString text = selectText();
     if (!text.isEmpty() && withConditions)
         text += conditionsClause(whereConditions, groupByStrings, sortOrders);
     return insertOptions(text, privilegeMode);

@@ -47,13 +47,20 @@ ObjectDataUnit::DataItem ObjectDataUnit::makeEmptyDataItem()
 {
     emptyDataItem.clear();
     emptyDataItem.objectDataUnit = this;
+    const auto &convert = objectDataServices().convertFieldInfoDefaultValueFromDB;
     for (const FieldInfo &field : qAsConst(fieldInfos)) {
-        FieldInfo defaults = field;
-        const QString valueText = defaults.currentValue.toString();
-        if (objectHelper && objectHelper->isOptionString(valueText))
-            defaults.currentValue = objectHelper->getOptionValueForString(valueText);
-        if (objectDataServices().convertFieldInfoDefaultValueFromDB)
-            defaults = objectDataServices().convertFieldInfoDefaultValueFromDB(defaults);
+        // The field is copied only where an option's value replaces its
+        // default before the conversion (which makes its own copy).
+        const QString valueText = field.currentValue.toString();
+        const auto converted = [&convert](const FieldInfo &source) { return convert ? convert(source) : source; };
+        FieldInfo defaults;
+        if (objectHelper && objectHelper->isOptionString(valueText)) {
+            FieldInfo withOption = field;
+            withOption.currentValue = objectHelper->getOptionValueForString(valueText);
+            defaults = converted(withOption);
+        } else {
+            defaults = converted(field);
+        }
         DataItem::DataField cell;
         cell.value = defaults.currentValue;
         cell.view = defaults.currentView;
@@ -86,12 +93,31 @@ QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber)
         return QList<FieldInfo>();
     const QString uuidFieldAlias = registered->tableUuidMetaAlias;
     const QString uuidFieldName = registered->tableUuid;
-    QList<FieldInfo> fields;
+    // A list of its own, each field copied once and filled in place. The
+    // row is found (or its page loaded, which can replace the registered
+    // unit) once, before its cells are read.
+    QList<FieldInfo> fields = fieldInfos;
+    const DataItem *row = findPreparedDataItem(itemNumber, 100);
+    const DataItem empty = row ? DataItem() : makeEmptyDataItem();
+    const DataItem &item = row ? *row : empty;
+    registered = getDataUnit();
+    const QString idAliasOfRow = registered ? registered->tableIdMetaAlias : QString();
+    const QString uuidAliasOfRow = registered ? registered->tableUuidMetaAlias : QString();
     bool haveUuid = false;
-    // fillFieldInfoValue may load a page, which can replace the registered unit.
-    const QList<FieldInfo> own = fieldInfos;
-    for (const FieldInfo &field : own) {
-        fields.append(fillFieldInfoValue(field, itemNumber));
+    for (int i = 0; i < fields.size(); ++i) {
+        FieldInfo &field = fields[i];
+        const QString alias = field.dataUnitFieldMetaAlias(false);
+        DataItem::DataField cell;
+        if (registered && (alias == uuidAliasOfRow || alias == idAliasOfRow)) {
+            cell.value = alias == uuidAliasOfRow ? QVariant(item.uuid) : QVariant(item.id);
+            cell.view = cell.value.toString();
+        } else {
+            cell = item.getDataField(alias);
+        }
+        field.currentValue = cell.value;
+        field.currentView = cell.view;
+        field.currentType = cell.getType();
+        field.valid = cell.valid;
         haveUuid = haveUuid || field.fieldMetaAlias == uuidFieldAlias;
     }
     if (!haveUuid && !metaDataUnit) {

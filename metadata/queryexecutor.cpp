@@ -119,11 +119,34 @@ QString emptyListCondition(const QString &sql, const QString &name)
 // rolled back or failed transaction, which undoes it, and after a
 // reconnection, which starts a session without it). A kept statement
 // learns once whether it is such a SELECT (isPlainSelect).
+// Whether the text starts with SELECT (after blanks and one opening
+// parenthesis): blanks are ASCII ones, the word ends where no ASCII letter,
+// digit or underscore follows. Asked for every statement: read by hand.
 bool isPlainSelect(const QString &sql)
 {
-    static const QRegularExpression plainSelect(QStringLiteral("^\\s*\\(?\\s*SELECT\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return plainSelect.match(sql).hasMatch();
+    const QChar *at = sql.constData();
+    const QChar *end = at + sql.size();
+    const auto isBlank = [](QChar c) {
+        const ushort u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    while (at != end && isBlank(*at))
+        ++at;
+    if (at != end && *at == QLatin1Char('('))
+        ++at;
+    while (at != end && isBlank(*at))
+        ++at;
+    static const char word[] = "SELECT";
+    for (const char *w = word; *w; ++w, ++at) {
+        if (at == end || at->unicode() > 127 || QChar::toUpper(at->unicode()) != ushort(*w))
+            return false;
+    }
+    if (at == end)
+        return true;
+    const ushort next = at->unicode();
+    const bool wordChar = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')
+                          || (next >= '0' && next <= '9') || next == '_';
+    return !wordChar;
 }
 
 void setApplicationUser(const QString &connectionName)

@@ -1158,10 +1158,25 @@ void SecurityHelper::checkAccessibleFields(QList<FieldInfo> &fieldInfos)
 {
     if (!securityHelper)
         return;
-    for (FieldInfo &field : fieldInfos) {
-        const ObjectInfo object(field.properties.value(QStringLiteral("pr")).toString(),
-                                field.properties.value(QStringLiteral("id")).toULongLong(), 0, QVariantMap());
-        field.setAccessible(securityHelper->isObjectEnabledByFunctionalFeatures(object, QStringLiteral("VIEW")));
+    const QString action = QStringLiteral("VIEW");
+    const QString purposeKey = QStringLiteral("pr");
+    const QString idKey = QStringLiteral("id");
+    // Read through a const view: the list is shared with the metadata's
+    // cache and is copied only when a mark is written.
+    for (int i = 0; i < fieldInfos.size(); ++i) {
+        const FieldInfo &field = qAsConst(fieldInfos).at(i);
+        // Without a functional feature every field is enabled.
+        bool enabled = true;
+        if (!securityHelper->objectFunctionalFeatures.isEmpty()) {
+            const ObjectInfo object(field.properties.value(purposeKey).toString(),
+                                    field.properties.value(idKey).toULongLong(), 0, QVariantMap());
+            enabled = securityHelper->isObjectEnabledByFunctionalFeatures(object, action);
+        }
+        // The field's properties are shared with the cached description:
+        // they are written (and so copied) only where the answer changes
+        // (a field without the mark is accessible).
+        if (field.isAccessible() != enabled)
+            fieldInfos[i].setAccessible(enabled);
     }
 }
 

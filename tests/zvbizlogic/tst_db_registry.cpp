@@ -5,6 +5,7 @@
 #include "basebusinesslogiccreator.h"
 #include "bizlogictestenv.h"
 #include "businesslogichelper.h"
+#include "log.h"
 #include "loopbackappserver.h"
 #include "objectbasetemplate.h"
 #include "objectdatatestenv.h"
@@ -116,12 +117,17 @@ private slots:
         BaseBusinessLogic stranger(m_suppliers, m_dictionaries, QString());
         registry.deleteBusinessLogic(&stranger);
         QCOMPARE(registry.businessLogicsCount(), live);
-        // Each live logic goes as deleteBusinessLogic deletes one.
+        // Each live logic goes as deleteBusinessLogic deletes one (its
+        // trace is the objects' data level's).
+        const int level = ::logLevel;
+        Log::setLogLevel(level | Log::ObjectsData);
         zvtest::takeLogLines();
         registry.deleteBusinessLogics();
+        const QStringList deleted =
+            zvtest::takeLogLines().filter(QStringLiteral("BusinessLogicHelper::Delete businessLogic for"));
+        Log::setLogLevel(level);
         QCOMPARE(registry.businessLogicsCount(), 0);
-        QCOMPARE(zvtest::takeLogLines().filter(QStringLiteral("BusinessLogicHelper::Delete businessLogic for")).size(),
-                 live);
+        QCOMPARE(deleted.size(), live);
         QVERIFY(!registry.findBusinessLogic(m_suppliers, m_dictionaries, QString()));
     }
 

@@ -106,6 +106,28 @@ private slots:
         QCOMPARE(unit->getDataItemsCount(), -1);
     }
 
+    // The select text is the one of the fields the refresh gave the unit,
+    // however late it is first read: fields set afterwards do not change it,
+    // a text set by the caller is kept, and the next refresh makes it anew.
+    void selectTextIsTheRefreshedFields()
+    {
+        auto unit = organizations();
+        unit->refresh(false);
+        const QList<FieldInfo> all = unit->getObjectFields(true);
+        QVERIFY(all.size() > 1);
+        unit->setObjectFields(all.mid(0, 1));
+        const QString select = unit->getMetaQueryStr(false);
+        for (const FieldInfo &field : all)
+            QVERIFY2(select.contains(QStringLiteral(" AS %1").arg(field.fieldMetaAlias)), qPrintable(select));
+
+        auto own = organizations();
+        own->refresh(false);
+        own->metaQueryStr = QStringLiteral("SELECT Организации.Код AS Код\nFROM Справочник.Организации AS Организации");
+        QCOMPARE(own->getMetaQueryStr(false), own->metaQueryStr);
+        own->refresh(false);
+        QVERIFY(own->getMetaQueryStr(false).contains(QStringLiteral(" AS Наименование")));
+    }
+
     void pagesByPositionAndByKeyset()
     {
         auto unit = organizations();
