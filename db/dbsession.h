@@ -30,6 +30,9 @@ ZVDB_EXPORT quint64 statementsSent();
 // (each one a wait of the caller for that thread): what the benches report
 // per record beside the statements.
 ZVDB_EXPORT quint64 connectionThreadVisits();
+// Operations run on a session, handed over (a visit) or on the caller's
+// own thread (DBConnection::runOnCallerThread).
+ZVDB_EXPORT quint64 sessionRuns();
 
 // The columns of a query's answer, their names and types, without the
 // tables they come from: the driver asks the server for the name of each

@@ -183,6 +183,8 @@ GuiHelper::~GuiHelper()
 void GuiHelper::init(const QVariantMap &params)
 {
     connectHelpersSignals(params);
+    // A wait on the GUI thread refreshes the wait dialog, when there is one.
+    SystemUtils::setWaitDialogProbe(&WaitDialog::waitDialogExists);
 }
 
 void GuiHelper::connectHelpersSignals(const QVariantMap &params)

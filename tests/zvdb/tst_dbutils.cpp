@@ -573,14 +573,14 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('b'), ('a'), (NULL)"), nullptr));
     QList<QVariantList> rows{{QStringLiteral("left over")}};
     const quint64 start = zvdb::statementsSent();
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     QVERIFY(dbUtils->execQueryWithValuesRows(
         QStringLiteral("SELECT name, id > :min, :tag FROM t_items ORDER BY name NULLS LAST"),
         {QueryBindValue(QStringLiteral("min"), 0), QueryBindValue(QStringLiteral("tag"), utf8("метка"))}, rows));
     // One statement in one visit (no clearQuery after it), every row with
     // every column, NULL kept as NULL.
     QCOMPARE(int(zvdb::statementsSent() - start), 1);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("a"), true, utf8("метка")}));
     QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("b"));
@@ -606,10 +606,10 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
                                              true, otherConnection));
     QCOMPARE(rows, (QList<QVariantList>{{QVariant(1LL)}}));
     // Whether a transaction runs is answered without a visit to the thread.
-    const quint64 beforeAsking = zvdb::connectionThreadVisits();
+    const quint64 beforeAsking = zvdb::sessionRuns();
     QVERIFY(dbUtils->isHaveTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
-    QCOMPARE(zvdb::connectionThreadVisits(), beforeAsking);
+    QCOMPARE(zvdb::sessionRuns(), beforeAsking);
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
 }
@@ -629,18 +629,18 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
 
     // Given back: no visit to the connection's thread, and the caller's
     // objects no longer show the old rows.
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     const quint64 statements = zvdb::statementsSent();
     dbUtils->clearQuery(prepared);
     dbUtils->clearQuery(selected);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 0);
     QVERIFY(!prepared.isActive());
     QVERIFY(!selected.isActive());
     QVERIFY(!selected.next());
     // The prepared statement is gone when the next one runs: its release
     // goes first, in the same visit.
     QCOMPARE(valueOf(preparedCount).toInt(), 0);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(int(zvdb::statementsSent() - statements), 1);
 
     // A query object given back runs a new statement as a fresh one.
@@ -664,9 +664,9 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
     QCOMPARE(valueOf(preparedCount, name).toInt(), 0);
     dbUtils->closeDB(name);
     QSqlQuery unused;
-    const quint64 before = zvdb::connectionThreadVisits();
+    const quint64 before = zvdb::sessionRuns();
     dbUtils->clearQuery(unused, QStringLiteral("nothread"));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - before), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - before), 1);
     dbUtils->closeDB(QStringLiteral("nothread"));
 }
 
@@ -1103,13 +1103,13 @@ void DBUtilsTest::aTransactionBeginsWithTheNextOperation()
     QVERIFY(insert("outside"));
     const int alone = int(zvdb::statementsSent() - statements);
     QVERIFY(dbUtils->execQuery(QStringLiteral("DELETE FROM t_items"), nullptr, true, otherConnection));
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     statements = zvdb::statementsSent();
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(dbUtils->isHaveTransaction(otherConnection));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 0);
     QVERIFY(insert("inside"));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(int(zvdb::statementsSent() - statements), alone + 1);
     QCOMPARE(count(), QStringList{QStringLiteral("0")});
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
