@@ -11,6 +11,7 @@
 #include "systemutils.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSqlDriver>
@@ -19,6 +20,8 @@
 #include <QSqlRecord>
 #include <QTextCodec>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 const QString keyDriver = QStringLiteral("driver");
@@ -220,12 +223,42 @@ bool runsOnCallerThread(const QString &name)
 }
 } // namespace
 
+namespace {
+std::atomic<bool (*)()> waitDialogProbe{nullptr};
+
+// Whether a signal has a receiver (QObject's own question, asked from
+// outside the object).
+struct SignalReceivers : QObject
+{
+    static bool connected(const QObject *object, const QMetaMethod &signal)
+    {
+        return (object->*(&SignalReceivers::isSignalConnected))(signal);
+    }
+};
+
+bool guiWaitNeedsRefresh()
+{
+    if (!systemUtils)
+        return false;
+    static const QMetaMethod refresh = QMetaMethod::fromSignal(&SystemUtils::refreshWaitDialogInGui);
+    if (!SignalReceivers::connected(systemUtils, refresh))
+        return false;
+    bool (*probe)() = waitDialogProbe.load(std::memory_order_acquire);
+    return !probe || probe();
+}
+} // namespace
+
+void zvdb::setWaitDialogProbe(bool (*probe)())
+{
+    waitDialogProbe.store(probe, std::memory_order_release);
+}
+
 bool DBConnection::runOnCallerThread(DBOperation *operation)
 {
     if (!isRunned() || isClosing() || QThread::currentThread() == this
         || !runsOnCallerThread(operation->getOperationName()))
         return false;
-    if (SystemUtils::isGuiThread() && systemUtils && systemUtils->waitNeedsRefresh())
+    if (SystemUtils::isGuiThread() && guiWaitNeedsRefresh())
         return false;
     // A thread that holds the session already (a call from inside a run)
     // would wait for itself.

@@ -1,4 +1,5 @@
 #include "guihelper.h"
+#include "dbsession.h"
 #include "filelocation.h"
 
 #include "guihelper_p.h"
@@ -184,7 +185,7 @@ void GuiHelper::init(const QVariantMap &params)
 {
     connectHelpersSignals(params);
     // A wait on the GUI thread refreshes the wait dialog, when there is one.
-    SystemUtils::setWaitDialogProbe(&WaitDialog::waitDialogExists);
+    zvdb::setWaitDialogProbe(&WaitDialog::waitDialogExists);
 }
 
 void GuiHelper::connectHelpersSignals(const QVariantMap &params)

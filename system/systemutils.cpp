@@ -5,14 +5,12 @@
 #include "zvconstants.h"
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextCodec>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
 
 SystemUtils *systemUtils = nullptr;
@@ -49,24 +47,6 @@ bool SystemUtils::isGuiThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
-}
-
-namespace {
-std::atomic<bool (*)()> waitDialogProbe{nullptr};
-}
-
-bool SystemUtils::waitNeedsRefresh() const
-{
-    static const QMetaMethod refresh = QMetaMethod::fromSignal(&SystemUtils::refreshWaitDialogInGui);
-    if (!isSignalConnected(refresh))
-        return false;
-    bool (*probe)() = waitDialogProbe.load(std::memory_order_acquire);
-    return !probe || probe();
-}
-
-void SystemUtils::setWaitDialogProbe(bool (*probe)())
-{
-    waitDialogProbe.store(probe, std::memory_order_release);
 }
 
 // ---- messages and questions ---------------------------------------------------

@@ -47,15 +47,6 @@ public:
     // Whether the calling thread is the thread of the application object.
     static bool isGuiThread();
 
-    // Whether a wait on the GUI thread has something to refresh: someone
-    // takes the refreshes (refreshWaitDialogInGui is connected) and, where
-    // the GUI has said how to tell it, a wait dialog is there. A wait that
-    // has nothing to refresh may block the thread outright.
-    bool waitNeedsRefresh() const;
-    // How the GUI tells whether a wait dialog is there (null: any wait with
-    // a taker of the refreshes needs them).
-    static void setWaitDialogProbe(bool (*probe)());
-
     // True when a script name and its folder (each of parts joined by "/")
     // and its extension stay inside the storages: plain parts, no "." or
     // "..", no backslash or colon, no separator in the extension, nothing

@@ -97,6 +97,9 @@ private slots:
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
+    void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data();
+    void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh();
+    void callersOfOneSessionAndItsNotificationsTakeTurns();
 
     void cacheValuesRoundTrip();
     void fileRoundTripIsByteForByte();
@@ -1456,6 +1459,133 @@ void DBUtilsTest::connectionsRunInParallel()
     QCOMPARE(waiterDone.loadAcquire(), 1);
     dbUtils->closeDB(waiter);
     dbUtils->closeDB(holder);
+}
+
+namespace {
+bool dialogShown()
+{
+    return true;
+}
+
+bool noDialog()
+{
+    return false;
+}
+}
+
+void DBUtilsTest::statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data()
+{
+    QTest::addColumn<bool>("refreshTaken");
+    QTest::addColumn<int>("probe");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("visits");
+
+    // probe: 0 none, 1 no wait dialog there, 2 a wait dialog there.
+    QTest::newRow("nothing takes the refreshes") << false << 0 << "statement" << 0;
+    QTest::newRow("refreshes taken, the GUI tells no dialog") << true << 1 << "statement" << 0;
+    QTest::newRow("refreshes taken, the GUI tells nothing") << true << 0 << "statement" << 1;
+    QTest::newRow("refreshes taken, a dialog there") << true << 2 << "statement" << 1;
+    QTest::newRow("a transaction's steps") << false << 0 << "transaction" << 0;
+    QTest::newRow("a subscription is the connection thread's") << false << 0 << "subscription" << 2;
+}
+
+void DBUtilsTest::statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh()
+{
+    QFETCH(bool, refreshTaken);
+    QFETCH(int, probe);
+    QFETCH(QString, operation);
+    QFETCH(int, visits);
+
+    QMetaObject::Connection taker;
+    if (refreshTaken)
+        taker = connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+                        [](qlonglong, bool *, bool) {}, Qt::DirectConnection);
+    zvdb::setWaitDialogProbe(probe == 1 ? &noDialog : probe == 2 ? &dialogShown : nullptr);
+    const quint64 visitsBefore = zvdb::connectionThreadVisits();
+    const quint64 runsBefore = zvdb::sessionRuns();
+    int runs = 1;
+    if (operation == QLatin1String("statement")) {
+        // Its answer is let go without a run of its own (releaseLater).
+        QCOMPARE(valueOf(QStringLiteral("SELECT 40 + 2"), otherConnection).toInt(), 42);
+    } else if (operation == QLatin1String("transaction")) {
+        QVERIFY(dbUtils->startTransaction(otherConnection));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('caller')"), nullptr, true,
+                                   otherConnection));
+        QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+        runs = 2;
+    } else {
+        QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_visit"), otherConnection));
+        QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_visit"), otherConnection));
+        runs = 2;
+    }
+    zvdb::setWaitDialogProbe(nullptr);
+    disconnect(taker);
+    QCOMPARE(int(zvdb::sessionRuns() - runsBefore), runs);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visitsBefore), visits);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'caller'")),
+             QStringList{QStringLiteral("0")});
+}
+
+// Two threads of callers and the GUI thread use one session at once, run
+// on their own threads and handed over, while notifications pour in on its
+// socket: every answer is the statement's own, every notification arrives
+// once, the session's own too.
+void DBUtilsTest::callersOfOneSessionAndItsNotificationsTakeTurns()
+{
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_turns"), otherConnection));
+    QSignalSpy spy(dbUtils, &DBUtils::notification);
+    const int sent = 2000;
+    const int rounds = 300;
+    bool sentAll = false;
+    QScopedPointer<QThread> sender(QThread::create([this, &sentAll] {
+        sentAll = m_db.runSql(QStringLiteral("DO $$ BEGIN FOR i IN 1..%1 LOOP PERFORM pg_notify('zvtest_turns', "
+                                             "i::text); COMMIT; END LOOP; END $$;")
+                                  .arg(sent));
+    }));
+    QAtomicInt wrong;
+    const auto caller = [&wrong, rounds](int base) {
+        return QThread::create([&wrong, rounds, base] {
+            for (int i = 0; i < rounds; ++i) {
+                QSqlQuery query(dbUtils->getDb(otherConnection));
+                const int expected = base + i;
+                if (!dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT %1").arg(expected), query, true,
+                                                      otherConnection)
+                    || !query.next() || query.value(0).toInt() != expected)
+                    wrong.fetchAndAddRelaxed(1);
+                dbUtils->clearQuery(query, otherConnection);
+            }
+        });
+    };
+    QScopedPointer<QThread> first(caller(100000));
+    QScopedPointer<QThread> second(caller(200000));
+    sender->start();
+    first->start();
+    second->start();
+    for (int i = 0; i < rounds / 3; ++i) {
+        if (!dbUtils->isConnected(otherConnection)) // handed over
+            wrong.fetchAndAddRelaxed(1);
+        if (valueOf(QStringLiteral("SELECT %1").arg(i), otherConnection).toInt() != i)
+            wrong.fetchAndAddRelaxed(1);
+    }
+    if (valueOf(QStringLiteral("SELECT 1 FROM pg_notify('zvtest_turns', 'self')"), otherConnection).toInt() != 1)
+        wrong.fetchAndAddRelaxed(1);
+    QVERIFY(first->wait(120000));
+    QVERIFY(second->wait(120000));
+    QVERIFY(sender->wait(120000));
+    QVERIFY(sentAll);
+    QCOMPARE(wrong.loadAcquire(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), sent + 1, 30000);
+    QSet<QString> payloads;
+    int own = 0;
+    for (const QList<QVariant> &arguments : qAsConst(spy)) {
+        payloads.insert(arguments.at(2).toMap().value(QStringLiteral("payload")).toString());
+        if (arguments.at(1).value<QSqlDriver::NotificationSource>() == QSqlDriver::SelfSource)
+            ++own;
+    }
+    QCOMPARE(payloads.size(), sent + 1);
+    QVERIFY(payloads.contains(QStringLiteral("self")));
+    QCOMPARE(own, 1);
+    QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_turns"), otherConnection));
 }
 
 void DBUtilsTest::guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled()
