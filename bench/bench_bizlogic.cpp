@@ -40,6 +40,7 @@
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
 #include "platformtestenv.h"
+#include "systemutils.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -614,6 +615,16 @@ int main(int argc, char **argv)
     }
     if (counts.isEmpty())
         counts.append(200);
+    // ZV_BENCH_HANDED_OVER=1 hands every statement to the connection's
+    // thread, as a wait that has a wait dialog to refresh does (a taker of
+    // the refreshes, nothing telling no dialog is there): the road before
+    // statements ran on the caller's thread, for a comparison in the same
+    // minutes.
+    if (qEnvironmentVariableIntValue("ZV_BENCH_HANDED_OVER") == 1) {
+        QObject::connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, &app,
+                         [](qlonglong, bool *, bool) {}, Qt::DirectConnection);
+        out << "every statement handed over to the connection's thread\n";
+    }
     int serial = 0;
     bare.run(20, 1000000);
     directInserts(unit, 20, serial);

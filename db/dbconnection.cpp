@@ -11,6 +11,7 @@
 #include "systemutils.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSqlDriver>
@@ -19,6 +20,8 @@
 #include <QSqlRecord>
 #include <QTextCodec>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 const QString keyDriver = QStringLiteral("driver");
@@ -45,6 +48,7 @@ const QString keyValue = QStringLiteral("value");
 
 QAtomicInteger<quint64> sentStatements;
 QAtomicInteger<quint64> threadVisits;
+QAtomicInteger<quint64> runsOnSessions;
 
 void countStatements(int count = 1)
 {
@@ -186,6 +190,139 @@ void DBConnection::run()
         moveToThread(QCoreApplication::instance()->thread());
 }
 
+namespace {
+// Who holds a connection's session, for the span of one run.
+class SessionHold
+{
+public:
+    SessionHold(QMutex &mutex, QAtomicPointer<QThread> &holder)
+        : m_locker(&mutex), m_holder(holder)
+    {
+        m_holder.storeRelease(QThread::currentThread());
+    }
+    ~SessionHold() { m_holder.storeRelease(nullptr); }
+
+private:
+    QMutexLocker m_locker;
+    QAtomicPointer<QThread> &m_holder;
+};
+
+// The operations a caller may run on its own thread: none makes or ends a
+// driver (whose socket notifier belongs to the connection's thread), nor
+// looks for the driver of the thread it runs on (the files).
+bool runsOnCallerThread(const QString &name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("prepareAndExecQuery"), QStringLiteral("execQuery"),
+        QStringLiteral("execPreparedQuery"),   QStringLiteral("execPreparedBatch"),
+        QStringLiteral("execQueryWithoutPrepare"), QStringLiteral("prepareQuery"),
+        QStringLiteral("clearQuery"),          QStringLiteral("startTransaction"),
+        QStringLiteral("commitTransaction"),   QStringLiteral("rollbackTransaction"),
+        QStringLiteral("setSessionSetting"),   QStringLiteral("isHaveTransaction")};
+    return names.contains(name);
+}
+} // namespace
+
+namespace {
+std::atomic<bool (*)()> waitDialogProbe{nullptr};
+
+// Whether a signal has a receiver (QObject's own question, asked from
+// outside the object).
+struct SignalReceivers : QObject
+{
+    static bool connected(const QObject *object, const QMetaMethod &signal)
+    {
+        return (object->*(&SignalReceivers::isSignalConnected))(signal);
+    }
+};
+
+bool guiWaitNeedsRefresh()
+{
+    if (!systemUtils)
+        return false;
+    static const QMetaMethod refresh = QMetaMethod::fromSignal(&SystemUtils::refreshWaitDialogInGui);
+    if (!SignalReceivers::connected(systemUtils, refresh))
+        return false;
+    bool (*probe)() = waitDialogProbe.load(std::memory_order_acquire);
+    return !probe || probe();
+}
+} // namespace
+
+void zvdb::setWaitDialogProbe(bool (*probe)())
+{
+    waitDialogProbe.store(probe, std::memory_order_release);
+}
+
+bool DBConnection::runOnCallerThread(DBOperation *operation)
+{
+    if (!isRunned() || isClosing() || QThread::currentThread() == this
+        || !runsOnCallerThread(operation->getOperationName()))
+        return false;
+    if (SystemUtils::isGuiThread() && guiWaitNeedsRefresh())
+        return false;
+    // A thread that holds the session already (a call from inside a run)
+    // would wait for itself.
+    if (m_sessionHolder.loadAcquire() == QThread::currentThread())
+        return false;
+    SessionHold hold(m_sessionMutex, m_sessionHolder);
+    if (isClosing() || !m_db.isValid() || !m_db.isOpen())
+        return false;
+    runOperation(operation);
+    return true;
+}
+
+bool DBConnection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::SockAct && event->type() != QEvent::MetaCall)
+        return false;
+    // Delivered as it would be when this thread holds the session already.
+    if (m_sessionHolder.loadAcquire() == QThread::currentThread())
+        return false;
+    SessionHold hold(m_sessionMutex, m_sessionHolder);
+    watched->event(event);
+    return true;
+}
+
+namespace {
+// The driver's socket notifier is an object of its own without a parent,
+// out of the driver's reach: its activations on a connection's thread are
+// caught on their way to it, for every object of the process (a look at
+// the event's type and the receiver's thread for the others).
+bool guardSocketActivation(void **data)
+{
+    QEvent *event = static_cast<QEvent *>(data[1]);
+    if (event->type() != QEvent::SockAct)
+        return false;
+    QObject *receiver = static_cast<QObject *>(data[0]);
+    auto *connection = qobject_cast<DBConnection *>(receiver->thread());
+    if (!connection || QThread::currentThread() != connection)
+        return false;
+    return connection->deliverWithSession(receiver, event, static_cast<bool *>(data[2]));
+}
+} // namespace
+
+bool DBConnection::deliverWithSession(QObject *receiver, QEvent *event, bool *result)
+{
+    if (m_sessionHolder.loadAcquire() == QThread::currentThread())
+        return false;
+    SessionHold hold(m_sessionMutex, m_sessionHolder);
+    *result = receiver->event(event);
+    return true;
+}
+
+void DBConnection::guardDriver()
+{
+    static const bool registered =
+        QInternal::registerCallback(QInternal::EventNotifyCallback, &guardSocketActivation);
+    Q_UNUSED(registered)
+    QSqlDriver *driver = m_db.driver();
+    if (!driver)
+        return;
+    // Its queued calls (the check for notifications a statement read with
+    // its answer); installing again keeps one filter.
+    driver->installEventFilter(this);
+}
+
 void DBConnection::execDBOperation(DBOperationPointer operationPointer)
 {
     if (isClosing())
@@ -200,6 +337,13 @@ void DBConnection::execDBOperation(DBOperationPointer operationPointer)
     // From here the operation stays valid: its caller waits until the
     // executing flag is cleared, which is the last thing done with it.
     threadVisits.fetchAndAddRelaxed(1);
+    SessionHold hold(m_sessionMutex, m_sessionHolder);
+    runOperation(operation);
+}
+
+void DBConnection::runOperation(DBOperation *operation)
+{
+    runsOnSessions.fetchAndAddRelaxed(1);
     const QString name = operation->getOperationName();
     ZVDB_LOG_EXECUTION() << "DBUtils::DBConnection::Exec db operation" << name << "in connection"
                          << zvdbConnectionLogName(m_connectionName) << "in thread"
@@ -532,6 +676,7 @@ void DBConnection::afterOpen()
                                        << query.lastError().text();
     }
     resubscribe();
+    guardDriver();
 }
 
 void DBConnection::resubscribe()
@@ -582,6 +727,7 @@ bool DBConnection::subscribe(DBOperation *operation, bool subscribe)
                             &QSqlDriver::notification),
                         dbThreadPool, &DBThreadPool::notificationHandler, Qt::QueuedConnection);
         ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Subscribed to notification" << notificationName;
+        guardDriver();
     } else {
         m_subscriptions.remove(notificationName);
         ZV_LOG(Log::Messages) << "DBUtils::DBOperation::Unsubscribed from notification" << notificationName;
@@ -675,6 +821,11 @@ bool zvdb::ColumnsOnlyRun::take(const QString &operationName)
 quint64 zvdb::connectionThreadVisits()
 {
     return threadVisits.loadRelaxed();
+}
+
+quint64 zvdb::sessionRuns()
+{
+    return runsOnSessions.loadRelaxed();
 }
 
 bool DBConnection::sessionHasSetting(const QString &connectionName, const QString &name, const QString &value)

@@ -70,16 +70,37 @@ public:
     // closing.
     static bool beginLater(const QString &connectionName);
 
+    // Runs the operation on the calling thread, with the session held for
+    // it, where that is safe: a statement, a transaction's step or a
+    // session setting on an open connection whose thread runs, and on the
+    // GUI thread only while its wait has nothing to refresh. False: not
+    // run (the caller hands it to this thread). The session's socket is
+    // the thread's between runs: the notifications that arrive on it and
+    // the driver's own calls on this thread wait while a caller holds the
+    // session, so the two never read it at once.
+    bool runOnCallerThread(DBOperation *operation);
+    // Delivers an event on this thread with the session held; false when
+    // this thread holds it already (delivered as usual then).
+    bool deliverWithSession(QObject *receiver, QEvent *event, bool *result);
+
 signals:
     void runned();
+
 
 public slots:
     void execDBOperation(DBOperationPointer operation);
 
 protected:
     void run() override;
+    // Delivers the driver's queued calls and its socket's activations with
+    // the session held (see runOnCallerThread).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The operation's work, the session held by the calling thread.
+    void runOperation(DBOperation *operation);
+    // Watches the driver and its socket notifiers (eventFilter).
+    void guardDriver();
     bool openDB(DBOperation *operation);
     void afterOpen();
     bool subscribe(DBOperation *operation, bool subscribe);
@@ -126,4 +147,9 @@ private:
     QAtomicInt m_beginPending;
     QAtomicInt m_runned;
     QAtomicInt m_closing;
+    // Held by whichever thread uses the session: this one for a handed-over
+    // operation and for what the driver does on it, a caller for a run on
+    // its own thread.
+    QMutex m_sessionMutex;
+    QAtomicPointer<QThread> m_sessionHolder;
 };

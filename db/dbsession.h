@@ -30,6 +30,16 @@ ZVDB_EXPORT quint64 statementsSent();
 // (each one a wait of the caller for that thread): what the benches report
 // per record beside the statements.
 ZVDB_EXPORT quint64 connectionThreadVisits();
+// Operations run on a session, handed over (a visit) or on the caller's
+// own thread (DBConnection::runOnCallerThread).
+ZVDB_EXPORT quint64 sessionRuns();
+
+// How the GUI tells whether a wait dialog is there. A statement on the GUI
+// thread runs on it (DBConnection::runOnCallerThread) only while its wait
+// would have nothing to refresh: nothing takes the wait's refreshes
+// (SystemUtils::refreshWaitDialogInGui), or this tells no dialog is there.
+// Null: a wait with a taker of its refreshes needs them.
+ZVDB_EXPORT void setWaitDialogProbe(bool (*probe)());
 
 // The columns of a query's answer, their names and types, without the
 // tables they come from: the driver asks the server for the name of each

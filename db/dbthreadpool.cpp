@@ -103,6 +103,17 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
     emit execDBOperationSignal(operation);
 }
 
+bool DBThreadPool::runOnCallerThread(DBOperationPointer operation)
+{
+    if (operation.isNull())
+        return false;
+    DBConnection *connection = connectionFor(operation->getConnectionName());
+    if (!connection || !connection->runOnCallerThread(operation.data()))
+        return false;
+    emit execDBOperationSignal(operation);
+    return true;
+}
+
 void DBThreadPool::finishDBOperation(DBOperationPointer operation)
 {
     if (operation.isNull())

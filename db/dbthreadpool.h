@@ -25,6 +25,9 @@ public:
 
     void init();
     void execDBOperation(DBOperationPointer operation);
+    // Runs the operation on the calling thread where its connection allows
+    // it (DBConnection::runOnCallerThread); false: not run, hand it over.
+    bool runOnCallerThread(DBOperationPointer operation);
     void finishDBOperation(DBOperationPointer operation);
 
     QSqlDatabase getDb(const QString &connectionName);

@@ -137,7 +137,11 @@ bool DBUtils::execDBOperation(DBOperationPointer operation, QVariantMap &results
     if (zvdb::ColumnsOnlyRun::take(operation->getOperationName()))
         operation->params().insert(QStringLiteral("columnsOnly"), true);
     operation->setExecuting(true);
-    dbThreadPool->execDBOperation(operation);
+    // A statement goes from the caller's own thread where it may (no
+    // hand-over and no wake-ups); anything else is handed to the
+    // connection's thread.
+    if (!dbThreadPool->runOnCallerThread(operation))
+        dbThreadPool->execDBOperation(operation);
     const bool result = operation->exec();
     results = operation->getParams();
     dbThreadPool->finishDBOperation(operation);

@@ -1,4 +1,5 @@
 #include "guihelper.h"
+#include "dbsession.h"
 #include "filelocation.h"
 
 #include "guihelper_p.h"
@@ -183,6 +184,8 @@ GuiHelper::~GuiHelper()
 void GuiHelper::init(const QVariantMap &params)
 {
     connectHelpersSignals(params);
+    // A wait on the GUI thread refreshes the wait dialog, when there is one.
+    zvdb::setWaitDialogProbe(&WaitDialog::waitDialogExists);
 }
 
 void GuiHelper::connectHelpersSignals(const QVariantMap &params)

@@ -97,6 +97,9 @@ private slots:
     void callsFromAnotherThreadGiveTheSameResults();
     void connectionsRunInParallel();
     void guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled();
+    void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data();
+    void statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh();
+    void callersOfOneSessionAndItsNotificationsTakeTurns();
 
     void cacheValuesRoundTrip();
     void fileRoundTripIsByteForByte();
@@ -573,14 +576,14 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('b'), ('a'), (NULL)"), nullptr));
     QList<QVariantList> rows{{QStringLiteral("left over")}};
     const quint64 start = zvdb::statementsSent();
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     QVERIFY(dbUtils->execQueryWithValuesRows(
         QStringLiteral("SELECT name, id > :min, :tag FROM t_items ORDER BY name NULLS LAST"),
         {QueryBindValue(QStringLiteral("min"), 0), QueryBindValue(QStringLiteral("tag"), utf8("метка"))}, rows));
     // One statement in one visit (no clearQuery after it), every row with
     // every column, NULL kept as NULL.
     QCOMPARE(int(zvdb::statementsSent() - start), 1);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("a"), true, utf8("метка")}));
     QCOMPARE(rows.at(1).at(0).toString(), QStringLiteral("b"));
@@ -606,10 +609,10 @@ void DBUtilsTest::rowsReadOnTheConnectionsThread()
                                              true, otherConnection));
     QCOMPARE(rows, (QList<QVariantList>{{QVariant(1LL)}}));
     // Whether a transaction runs is answered without a visit to the thread.
-    const quint64 beforeAsking = zvdb::connectionThreadVisits();
+    const quint64 beforeAsking = zvdb::sessionRuns();
     QVERIFY(dbUtils->isHaveTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(DBUtils::defaultConnectionName));
-    QCOMPARE(zvdb::connectionThreadVisits(), beforeAsking);
+    QCOMPARE(zvdb::sessionRuns(), beforeAsking);
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
     QVERIFY(!dbUtils->isHaveTransaction(otherConnection));
 }
@@ -629,18 +632,18 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
 
     // Given back: no visit to the connection's thread, and the caller's
     // objects no longer show the old rows.
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     const quint64 statements = zvdb::statementsSent();
     dbUtils->clearQuery(prepared);
     dbUtils->clearQuery(selected);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 0);
     QVERIFY(!prepared.isActive());
     QVERIFY(!selected.isActive());
     QVERIFY(!selected.next());
     // The prepared statement is gone when the next one runs: its release
     // goes first, in the same visit.
     QCOMPARE(valueOf(preparedCount).toInt(), 0);
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(int(zvdb::statementsSent() - statements), 1);
 
     // A query object given back runs a new statement as a fresh one.
@@ -664,9 +667,9 @@ void DBUtilsTest::givenBackQueryIsLetGoBeforeTheNextStatementWithoutAVisit()
     QCOMPARE(valueOf(preparedCount, name).toInt(), 0);
     dbUtils->closeDB(name);
     QSqlQuery unused;
-    const quint64 before = zvdb::connectionThreadVisits();
+    const quint64 before = zvdb::sessionRuns();
     dbUtils->clearQuery(unused, QStringLiteral("nothread"));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - before), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - before), 1);
     dbUtils->closeDB(QStringLiteral("nothread"));
 }
 
@@ -1103,13 +1106,13 @@ void DBUtilsTest::aTransactionBeginsWithTheNextOperation()
     QVERIFY(insert("outside"));
     const int alone = int(zvdb::statementsSent() - statements);
     QVERIFY(dbUtils->execQuery(QStringLiteral("DELETE FROM t_items"), nullptr, true, otherConnection));
-    const quint64 visits = zvdb::connectionThreadVisits();
+    const quint64 visits = zvdb::sessionRuns();
     statements = zvdb::statementsSent();
     QVERIFY(dbUtils->startTransaction(otherConnection));
     QVERIFY(dbUtils->isHaveTransaction(otherConnection));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 0);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 0);
     QVERIFY(insert("inside"));
-    QCOMPARE(int(zvdb::connectionThreadVisits() - visits), 1);
+    QCOMPARE(int(zvdb::sessionRuns() - visits), 1);
     QCOMPARE(int(zvdb::statementsSent() - statements), alone + 1);
     QCOMPARE(count(), QStringList{QStringLiteral("0")});
     QVERIFY(dbUtils->rollbackTransaction(otherConnection));
@@ -1456,6 +1459,133 @@ void DBUtilsTest::connectionsRunInParallel()
     QCOMPARE(waiterDone.loadAcquire(), 1);
     dbUtils->closeDB(waiter);
     dbUtils->closeDB(holder);
+}
+
+namespace {
+bool dialogShown()
+{
+    return true;
+}
+
+bool noDialog()
+{
+    return false;
+}
+}
+
+void DBUtilsTest::statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh_data()
+{
+    QTest::addColumn<bool>("refreshTaken");
+    QTest::addColumn<int>("probe");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("visits");
+
+    // probe: 0 none, 1 no wait dialog there, 2 a wait dialog there.
+    QTest::newRow("nothing takes the refreshes") << false << 0 << "statement" << 0;
+    QTest::newRow("refreshes taken, the GUI tells no dialog") << true << 1 << "statement" << 0;
+    QTest::newRow("refreshes taken, the GUI tells nothing") << true << 0 << "statement" << 1;
+    QTest::newRow("refreshes taken, a dialog there") << true << 2 << "statement" << 1;
+    QTest::newRow("a transaction's steps") << false << 0 << "transaction" << 0;
+    QTest::newRow("a subscription is the connection thread's") << false << 0 << "subscription" << 2;
+}
+
+void DBUtilsTest::statementsRunOnTheCallersThreadWhereItsWaitHasNothingToRefresh()
+{
+    QFETCH(bool, refreshTaken);
+    QFETCH(int, probe);
+    QFETCH(QString, operation);
+    QFETCH(int, visits);
+
+    QMetaObject::Connection taker;
+    if (refreshTaken)
+        taker = connect(systemUtils, &SystemUtils::refreshWaitDialogInGui, this,
+                        [](qlonglong, bool *, bool) {}, Qt::DirectConnection);
+    zvdb::setWaitDialogProbe(probe == 1 ? &noDialog : probe == 2 ? &dialogShown : nullptr);
+    const quint64 visitsBefore = zvdb::connectionThreadVisits();
+    const quint64 runsBefore = zvdb::sessionRuns();
+    int runs = 1;
+    if (operation == QLatin1String("statement")) {
+        // Its answer is let go without a run of its own (releaseLater).
+        QCOMPARE(valueOf(QStringLiteral("SELECT 40 + 2"), otherConnection).toInt(), 42);
+    } else if (operation == QLatin1String("transaction")) {
+        QVERIFY(dbUtils->startTransaction(otherConnection));
+        QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items(name) VALUES ('caller')"), nullptr, true,
+                                   otherConnection));
+        QVERIFY(dbUtils->rollbackTransaction(otherConnection));
+        runs = 2;
+    } else {
+        QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_visit"), otherConnection));
+        QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_visit"), otherConnection));
+        runs = 2;
+    }
+    zvdb::setWaitDialogProbe(nullptr);
+    disconnect(taker);
+    QCOMPARE(int(zvdb::sessionRuns() - runsBefore), runs);
+    QCOMPARE(int(zvdb::connectionThreadVisits() - visitsBefore), visits);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'caller'")),
+             QStringList{QStringLiteral("0")});
+}
+
+// Two threads of callers and the GUI thread use one session at once, run
+// on their own threads and handed over, while notifications pour in on its
+// socket: every answer is the statement's own, every notification arrives
+// once, the session's own too.
+void DBUtilsTest::callersOfOneSessionAndItsNotificationsTakeTurns()
+{
+    QVERIFY(dbUtils->subscribeToNotification(QStringLiteral("zvtest_turns"), otherConnection));
+    QSignalSpy spy(dbUtils, &DBUtils::notification);
+    const int sent = 2000;
+    const int rounds = 300;
+    bool sentAll = false;
+    QScopedPointer<QThread> sender(QThread::create([this, &sentAll] {
+        sentAll = m_db.runSql(QStringLiteral("DO $$ BEGIN FOR i IN 1..%1 LOOP PERFORM pg_notify('zvtest_turns', "
+                                             "i::text); COMMIT; END LOOP; END $$;")
+                                  .arg(sent));
+    }));
+    QAtomicInt wrong;
+    const auto caller = [&wrong, rounds](int base) {
+        return QThread::create([&wrong, rounds, base] {
+            for (int i = 0; i < rounds; ++i) {
+                QSqlQuery query(dbUtils->getDb(otherConnection));
+                const int expected = base + i;
+                if (!dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT %1").arg(expected), query, true,
+                                                      otherConnection)
+                    || !query.next() || query.value(0).toInt() != expected)
+                    wrong.fetchAndAddRelaxed(1);
+                dbUtils->clearQuery(query, otherConnection);
+            }
+        });
+    };
+    QScopedPointer<QThread> first(caller(100000));
+    QScopedPointer<QThread> second(caller(200000));
+    sender->start();
+    first->start();
+    second->start();
+    for (int i = 0; i < rounds / 3; ++i) {
+        if (!dbUtils->isConnected(otherConnection)) // handed over
+            wrong.fetchAndAddRelaxed(1);
+        if (valueOf(QStringLiteral("SELECT %1").arg(i), otherConnection).toInt() != i)
+            wrong.fetchAndAddRelaxed(1);
+    }
+    if (valueOf(QStringLiteral("SELECT 1 FROM pg_notify('zvtest_turns', 'self')"), otherConnection).toInt() != 1)
+        wrong.fetchAndAddRelaxed(1);
+    QVERIFY(first->wait(120000));
+    QVERIFY(second->wait(120000));
+    QVERIFY(sender->wait(120000));
+    QVERIFY(sentAll);
+    QCOMPARE(wrong.loadAcquire(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), sent + 1, 30000);
+    QSet<QString> payloads;
+    int own = 0;
+    for (const QList<QVariant> &arguments : qAsConst(spy)) {
+        payloads.insert(arguments.at(2).toMap().value(QStringLiteral("payload")).toString());
+        if (arguments.at(1).value<QSqlDriver::NotificationSource>() == QSqlDriver::SelfSource)
+            ++own;
+    }
+    QCOMPARE(payloads.size(), sent + 1);
+    QVERIFY(payloads.contains(QStringLiteral("self")));
+    QCOMPARE(own, 1);
+    QVERIFY(dbUtils->unsubscribeFromNotification(QStringLiteral("zvtest_turns"), otherConnection));
 }
 
 void DBUtilsTest::guiWaitKeepsTheWaitDialogAliveAndCannotBeCancelled()
