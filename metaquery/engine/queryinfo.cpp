@@ -458,10 +458,14 @@ void QueryInfo::releaseResolution()
 
 void QueryInfo::releaseLinks()
 {
-    for (QueryFieldItem &item : fieldItems)
+    // Each field reference is let go right after its resolution, in one
+    // pass: a second pass over thousands of them would find them cold.
+    while (!fieldItems.empty()) {
+        QueryFieldItem &item = fieldItems.front();
         if (item.resolution)
             item.resolution->clear();
-    fieldItems.clear();
+        fieldItems.pop_front();
+    }
     fieldItemIndexes.clear();
     fieldItemNumbers.clear();
     numberedFieldItems = true;
