@@ -366,6 +366,13 @@ int QueryInfo::fieldIndex(const QString &itemName) const
         const qint64 n = fieldItemNumber(itemName);
         if (n < 0)
             return -1;
+        // Numbered one after the other (the usual case), the number itself
+        // says where the reference is.
+        if (!fieldItemNumbers.isEmpty()) {
+            const qint64 guess = n - fieldItemNumbers.constFirst();
+            if (guess >= 0 && guess < fieldItemNumbers.size() && fieldItemNumbers.at(int(guess)) == n)
+                return int(guess);
+        }
         const auto at = std::lower_bound(fieldItemNumbers.cbegin(), fieldItemNumbers.cend(), n);
         return at != fieldItemNumbers.cend() && *at == n ? int(at - fieldItemNumbers.cbegin()) : -1;
     }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <deque>
@@ -121,7 +122,9 @@ struct ZVMETAQUERY_EXPORT QueryFNode
     QueryJNodePtr node;
     bool inheritedFlag = false;
     bool notFound = false;
-    QVector<QueryFNodePtr> next;
+    // Most steps lead on to one step or none: held in place, without a
+    // block of their own.
+    QVarLengthArray<QueryFNodePtr, 1> next;
 
     QueryFNode() = default;
     QueryFNode(const QueryJNodePtr &node, bool inheritedFlag) : node(node), inheritedFlag(inheritedFlag) {}

@@ -1116,6 +1116,16 @@ namespace {
 // so a text that grows piece by piece (an expression of thousands of terms)
 // was copied once per piece: past a short length it is given room by
 // doubling.
+// A field's joins after a space. Most fields need no join: the text of
+// one space is shared then, not a block of its own for every field.
+void appendSpaced(QString &text, const QString &joins)
+{
+    if (text.isEmpty() && joins.isEmpty())
+        text = QStringLiteral(" ");
+    else
+        text += QLatin1Char(' ') + joins;
+}
+
 void keepRoom(QString &text)
 {
     if (text.size() >= 128 && text.capacity() - text.size() < 128)
@@ -1166,7 +1176,7 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
             if (r.code != 0)
                 return r;
             out.text += QLatin1Char(' ') + s.text;
-            out.fromText += QLatin1Char(' ') + s.fromText;
+            appendSpaced(out.fromText, s.fromText);
             if (typeAliasWanted)
                 out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
             if (!simple) {
@@ -1185,7 +1195,7 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                         viewJoins = d.fromText;
                     }
                     out.viewText += QLatin1Char(' ') + fragment;
-                    out.fromText += QLatin1Char(' ') + viewJoins;
+                    appendSpaced(out.fromText, viewJoins);
                 }
             }
         } else if (mqtext::isName(e.kind, "id")) {
