@@ -60,17 +60,20 @@ ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
         fields.clear();
     };
     for (const ElementExpression &e : elements) {
-        // A field reference is named by the parser ("f<n>"), never a
-        // separator: its text is not read (in a long list it has gone cold).
+        // A field reference is named by the parser ("f<n>"), a value is a
+        // literal (quoted, a number or a keyword value): neither is a
+        // separator, and their texts are not read (in a long list they
+        // have gone cold by now).
         const bool field = e.isField();
-        if (!field
+        const bool value = !field && e.isValue();
+        if (!field && !value
             && (e.text == QLatin1String("AND") || e.text == QLatin1String("OR") || e.text == QLatin1String(","))) {
             endRun();
             continue;
         }
         if (field)
             fields.append(&e.text);
-        if ((field || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
+        if ((field || value || e.isParam()) && !e.castType.isEmpty()) {
             if (!qualifier.isEmpty() && qualifier != e.castType)
                 return ErrorCode(19, e.castType, 0);
             qualifier = e.castType;
