@@ -470,12 +470,10 @@ void QueryInfo::releaseLinks()
 {
     // Each field reference is let go right after its resolution, in one
     // pass: a second pass over thousands of them would find them cold.
-    while (!fieldItems.empty()) {
-        QueryFieldItem &item = fieldItems.front();
+    fieldItems.releaseEach([](QueryFieldItem &item) {
         if (item.resolution)
             item.resolution->clear();
-        fieldItems.pop_front();
-    }
+    });
     fieldItemIndexes.clear();
     fieldItemNumbers.clear();
     numberedFieldItems = true;
