@@ -37,6 +37,7 @@
 #include <cmath>
 
 #include <linux/perf_event.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -356,6 +357,30 @@ Translation translateOnce(TranslatorCore &core, const QString &text, const Instr
     return t;
 }
 
+// The heap the model of a text holds (bytes in use by the allocator after
+// the parse, and after the SQL with its resolution, against before), from
+// one translation of its own outside the timed ones: the allocator's count
+// walks its free lists.
+struct ModelSize
+{
+    qint64 parsed = 0;
+    qint64 generated = 0;
+};
+
+ModelSize modelSize(TranslatorCore &core, const QString &text)
+{
+    ModelSize size;
+    const qint64 before = qint64(mallinfo2().uordblks);
+    QueryInfoPtr root;
+    if (core.parseText(text, root).failed())
+        return size;
+    size.parsed = qint64(mallinfo2().uordblks) - before;
+    if (!core.generateSql(root, true, false, true).failed())
+        size.generated = qint64(mallinfo2().uordblks) - before;
+    root->releaseLinks();
+    return size;
+}
+
 // The growth of the translation in the length of the text; false when a
 // translation fails or its SQL lacks pieces. Every round translates the
 // text of each size once, then runs the bare pass over the same text, all
@@ -398,12 +423,16 @@ bool growth(TranslatorCore &core, QTextStream &out)
             qint64 written = 0;
             QVector<qint64> cpu, wall, parse, generate, bareCpu, instructions;
             QVector<double> ratios;
+            ModelSize model;
         };
         QVector<Size> runs(sizes.size());
         for (int i = 0; i < sizes.size(); ++i) {
             runs[i].n = sizes.at(i);
             runs[i].text = shape.text(sizes.at(i));
             addNames(runs[i].text, runs[i].names);
+            // The second count: the first fills the engine's own caches.
+            modelSize(core, runs[i].text);
+            runs[i].model = modelSize(core, runs[i].text);
         }
         for (int r = 0; r < rounds; ++r) {
             for (Size &size : runs) {
@@ -439,7 +468,9 @@ bool growth(TranslatorCore &core, QTextStream &out)
                 << QString::number(benchtiming::median(size.parse) / 1e6, 'f', 2) << ", SQL "
                 << QString::number(benchtiming::median(size.generate) / 1e6, 'f', 2) << "), "
                 << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(6) << " us each, "
-                << QString::number(benchtiming::median(size.ratios), 'f', 1).rightJustified(5) << "x the bare pass";
+                << QString::number(benchtiming::median(size.ratios), 'f', 1).rightJustified(5) << "x the bare pass"
+                << ", model " << QString::number(double(size.model.parsed) / n, 'f', 0) << " B each parsed, "
+                << QString::number(double(size.model.generated) / n, 'f', 0) << " with its SQL";
             if (!size.instructions.isEmpty())
                 out << ", " << QString::number(benchtiming::median(size.instructions) / n, 'f', 0)
                     << " instructions each";

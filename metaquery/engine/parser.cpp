@@ -25,6 +25,80 @@ const QByteArray kindParam = QByteArrayLiteral("param");
 const QByteArray kindFunc = QByteArrayLiteral("func");
 const QByteArray kindQuery = QByteArrayLiteral("query");
 
+// Type qualifiers ("::Type") given by the parses of this thread: a clause
+// in which none was given (nor held by its list before) has no type runs
+// to spread, and its expressions are not walked again for them.
+thread_local quint64 typeQualifiersGiven = 0;
+
+bool holdsTypeQualifier(const QVector<QueryExpression> &list)
+{
+    for (const QueryExpression &e : list)
+        for (const QueryExpression::ElementExpression &element : e.elements)
+            if (!element.castType.isEmpty())
+                return true;
+    return false;
+}
+
+// The aliases of a clause's expressions, for the check that each is given
+// once: an open-addressed table of the names (shared, not copied) and
+// their hashes, without a node of its own for every alias.
+class AliasTable
+{
+public:
+    void clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+    }
+    void insert(const QString &alias)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        place(Slot{alias, qHash(alias)});
+        ++m_count;
+    }
+    bool contains(const QString &alias) const
+    {
+        if (m_slots.isEmpty())
+            return false;
+        const uint hash = qHash(alias);
+        const int mask = m_slots.size() - 1;
+        for (int i = int(hash & uint(mask));; i = (i + 1) & mask) {
+            const Slot &slot = m_slots.at(i);
+            if (slot.alias.isNull())
+                return false;
+            if (slot.hash == hash && slot.alias == alias)
+                return true;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        QString alias;
+        uint hash = 0;
+    };
+    void place(Slot &&slot)
+    {
+        const int mask = m_slots.size() - 1;
+        int i = int(slot.hash & uint(mask));
+        while (!m_slots.at(i).alias.isNull())
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(slot);
+    }
+    void grow()
+    {
+        QVector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(qMax(16, old.size() * 2));
+        for (Slot &slot : old)
+            if (!slot.alias.isNull())
+                place(std::move(slot));
+    }
+    QVector<Slot> m_slots;
+    int m_count = 0;
+};
+
 // Parameter names reach the SQL as ":name" placeholders, so they must be
 // plain identifiers that the driver can bind.
 bool isPlainIdentifier(const QString &text)
@@ -463,7 +537,7 @@ private:
                 aliases.insert(list.at(aliasesSeen).alias);
         return aliases.contains(alias);
     }
-    QSet<QString> aliases;
+    AliasTable aliases;
     int aliasesSeen = 0;
     ErrorCode addFunc(int &nextState, bool &done);
     ErrorCode addQuery(int state);
@@ -558,8 +632,10 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         break;
     }
     case CaAddTypeExp:
-        if (!current.elements.isEmpty())
+        if (!current.elements.isEmpty()) {
             current.elements.last().castType = tok.text;
+            ++typeQualifiersGiven;
+        }
         break;
     case CaAddQuery:
         return addQuery(state);
@@ -784,6 +860,8 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
         return ErrorCode();
     if (position == 0)
         tokens.append(Token(TokenKind::END_SYS, QString(), tokens.constLast().position));
+    const quint64 typeQualifiersBefore = typeQualifiersGiven;
+    const bool heldTypeQualifier = holdsTypeQualifier(list);
     ClauseParser run(*this, tokens, list, node, position, stack, group);
     int state = startState;
     while (position < quint64(tokens.size())) {
@@ -817,7 +895,8 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
     }
     if (!stack.isEmpty())
         return ErrorCode(5);
-    if (!mqtext::isName(node->queryType, "UPDATE_KW")) {
+    if (!mqtext::isName(node->queryType, "UPDATE_KW")
+        && (heldTypeQualifier || typeQualifiersGiven != typeQualifiersBefore)) {
         for (const QueryExpression &e : list) {
             const ErrorCode r = e.applyTypeQualifiers(*node);
             if (r.failed())

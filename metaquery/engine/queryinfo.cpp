@@ -60,17 +60,20 @@ ErrorCode QueryExpression::applyTypeQualifiers(QueryInfo &node) const
         fields.clear();
     };
     for (const ElementExpression &e : elements) {
-        // A field reference is named by the parser ("f<n>"), never a
-        // separator: its text is not read (in a long list it has gone cold).
+        // A field reference is named by the parser ("f<n>"), a value is a
+        // literal (quoted, a number or a keyword value): neither is a
+        // separator, and their texts are not read (in a long list they
+        // have gone cold by now).
         const bool field = e.isField();
-        if (!field
+        const bool value = !field && e.isValue();
+        if (!field && !value
             && (e.text == QLatin1String("AND") || e.text == QLatin1String("OR") || e.text == QLatin1String(","))) {
             endRun();
             continue;
         }
         if (field)
             fields.append(&e.text);
-        if ((field || e.isValue() || e.isParam()) && !e.castType.isEmpty()) {
+        if ((field || value || e.isParam()) && !e.castType.isEmpty()) {
             if (!qualifier.isEmpty() && qualifier != e.castType)
                 return ErrorCode(19, e.castType, 0);
             qualifier = e.castType;
@@ -366,6 +369,13 @@ int QueryInfo::fieldIndex(const QString &itemName) const
         const qint64 n = fieldItemNumber(itemName);
         if (n < 0)
             return -1;
+        // Numbered one after the other (the usual case), the number itself
+        // says where the reference is.
+        if (!fieldItemNumbers.isEmpty()) {
+            const qint64 guess = n - fieldItemNumbers.constFirst();
+            if (guess >= 0 && guess < fieldItemNumbers.size() && fieldItemNumbers.at(int(guess)) == n)
+                return int(guess);
+        }
         const auto at = std::lower_bound(fieldItemNumbers.cbegin(), fieldItemNumbers.cend(), n);
         return at != fieldItemNumbers.cend() && *at == n ? int(at - fieldItemNumbers.cbegin()) : -1;
     }
@@ -458,10 +468,12 @@ void QueryInfo::releaseResolution()
 
 void QueryInfo::releaseLinks()
 {
-    for (QueryFieldItem &item : fieldItems)
+    // Each field reference is let go right after its resolution, in one
+    // pass: a second pass over thousands of them would find them cold.
+    fieldItems.releaseEach([](QueryFieldItem &item) {
         if (item.resolution)
             item.resolution->clear();
-    fieldItems.clear();
+    });
     fieldItemIndexes.clear();
     fieldItemNumbers.clear();
     numberedFieldItems = true;

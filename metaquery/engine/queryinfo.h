@@ -8,10 +8,12 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
-#include <deque>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 class TranslatorCore;
 struct QueryInfo;
@@ -121,7 +123,9 @@ struct ZVMETAQUERY_EXPORT QueryFNode
     QueryJNodePtr node;
     bool inheritedFlag = false;
     bool notFound = false;
-    QVector<QueryFNodePtr> next;
+    // Most steps lead on to one step or none: held in place, without a
+    // block of their own.
+    QVarLengthArray<QueryFNodePtr, 1> next;
 
     QueryFNode() = default;
     QueryFNode(const QueryJNodePtr &node, bool inheritedFlag) : node(node), inheritedFlag(inheritedFlag) {}
@@ -153,7 +157,146 @@ struct ZVMETAQUERY_EXPORT QueryFieldItem
 
 // Field references keep their addresses while new ones are added (formula
 // expansion registers references while others are being resolved).
-using FieldItemList = std::deque<QueryFieldItem>;
+// The field references of a query part, in the order they were added. An
+// item stays where it is while more are added (references to it are kept
+// across additions), as in a deque; unlike a deque, an empty list holds no
+// memory and a short one a small block: chunks of 4, 8, 16 and 32 items,
+// then 64 each (a deque's map and its first block of 512 bytes came with
+// every part of a long UNION).
+class ZVMETAQUERY_EXPORT FieldItemList
+{
+public:
+    template <bool constant>
+    class Iterator
+    {
+    public:
+        using List = typename std::conditional<constant, const FieldItemList, FieldItemList>::type;
+        using Item = typename std::conditional<constant, const QueryFieldItem, QueryFieldItem>::type;
+        Iterator(List *list, size_t at) : m_list(list), m_at(at) {}
+        Item &operator*() const { return (*m_list)[m_at]; }
+        Item *operator->() const { return &(*m_list)[m_at]; }
+        Iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return m_at == other.m_at; }
+        bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        List *m_list;
+        size_t m_at;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    FieldItemList() = default;
+    FieldItemList(const FieldItemList &other)
+    {
+        for (const QueryFieldItem &item : other)
+            push_back(item);
+    }
+    FieldItemList(FieldItemList &&other) noexcept { swap(other); }
+    FieldItemList &operator=(const FieldItemList &other)
+    {
+        if (this != &other) {
+            FieldItemList copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    FieldItemList &operator=(FieldItemList &&other) noexcept
+    {
+        FieldItemList taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~FieldItemList() { clear(); }
+
+    void swap(FieldItemList &other) noexcept
+    {
+        std::swap(m_chunks, other.m_chunks);
+        std::swap(m_size, other.m_size);
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    QueryFieldItem &operator[](size_t i) { return *slot(i); }
+    const QueryFieldItem &operator[](size_t i) const { return *slot(i); }
+    QueryFieldItem &front() { return *slot(0); }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_size); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_size); }
+
+    void push_back(const QueryFieldItem &item)
+    {
+        new (room()) QueryFieldItem(item);
+        ++m_size;
+    }
+    void push_back(QueryFieldItem &&item)
+    {
+        new (room()) QueryFieldItem(std::move(item));
+        ++m_size;
+    }
+    // Calls done with each item in order, then destroys it; a chunk is
+    // freed as soon as its items are, while they are still at hand.
+    template <typename Done>
+    void releaseEach(Done done)
+    {
+        size_t chunk = 0;
+        size_t offset = 0;
+        for (size_t i = 0; i < m_size; ++i) {
+            QueryFieldItem *item = m_chunks[int(chunk)] + offset;
+            done(*item);
+            item->~QueryFieldItem();
+            if (++offset == capacityOf(chunk) || i + 1 == m_size) {
+                ::operator delete(m_chunks[int(chunk)]);
+                m_chunks[int(chunk)] = nullptr;
+                ++chunk;
+                offset = 0;
+            }
+        }
+        // Chunks given room that no item reached.
+        for (int c = int(chunk); c < m_chunks.size(); ++c)
+            ::operator delete(m_chunks[c]);
+        m_chunks.clear();
+        m_size = 0;
+    }
+    void clear()
+    {
+        releaseEach([](QueryFieldItem &) {});
+    }
+
+private:
+    static size_t capacityOf(size_t chunk) { return chunk < 4 ? size_t(4) << chunk : 64; }
+    static size_t chunkOf(size_t i, size_t &offset)
+    {
+        if (i < 60) {
+            const size_t chunk = size_t(31 - __builtin_clz(unsigned(i / 4 + 1)));
+            offset = i - 4 * ((size_t(1) << chunk) - 1);
+            return chunk;
+        }
+        offset = (i - 60) % 64;
+        return 4 + (i - 60) / 64;
+    }
+    QueryFieldItem *slot(size_t i) const
+    {
+        size_t offset = 0;
+        const size_t chunk = chunkOf(i, offset);
+        return m_chunks[int(chunk)] + offset;
+    }
+    QueryFieldItem *room()
+    {
+        size_t offset = 0;
+        const size_t chunk = chunkOf(m_size, offset);
+        if (chunk == size_t(m_chunks.size()))
+            m_chunks.append(static_cast<QueryFieldItem *>(::operator new(sizeof(QueryFieldItem) * capacityOf(chunk))));
+        return m_chunks[int(chunk)] + offset;
+    }
+
+    QVarLengthArray<QueryFieldItem *, 4> m_chunks;
+    size_t m_size = 0;
+};
 
 // One function call.
 struct ZVMETAQUERY_EXPORT QueryFunctionItem

@@ -31,7 +31,7 @@ void removeStep(QueryFNode *s, QueryFNode *step)
 {
     for (int i = 0; i < s->next.size(); ++i)
         if (s->next.at(i).get() == step) {
-            s->next.removeAt(i);
+            s->next.remove(i);
             return;
         }
 }

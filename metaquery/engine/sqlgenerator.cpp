@@ -1116,6 +1116,16 @@ namespace {
 // so a text that grows piece by piece (an expression of thousands of terms)
 // was copied once per piece: past a short length it is given room by
 // doubling.
+// A field's joins after a space. Most fields need no join: the text of
+// one space is shared then, not a block of its own for every field.
+void appendSpaced(QString &text, const QString &joins)
+{
+    if (text.isEmpty() && joins.isEmpty())
+        text = QStringLiteral(" ");
+    else
+        text += QLatin1Char(' ') + joins;
+}
+
 void keepRoom(QString &text)
 {
     if (text.size() >= 128 && text.capacity() - text.size() < 128)
@@ -1166,7 +1176,7 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
             if (r.code != 0)
                 return r;
             out.text += QLatin1Char(' ') + s.text;
-            out.fromText += QLatin1Char(' ') + s.fromText;
+            appendSpaced(out.fromText, s.fromText);
             if (typeAliasWanted)
                 out.typeAliasText += QLatin1Char(' ') + s.typeAliasText;
             if (!simple) {
@@ -1185,7 +1195,7 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                         viewJoins = d.fromText;
                     }
                     out.viewText += QLatin1Char(' ') + fragment;
-                    out.fromText += QLatin1Char(' ') + viewJoins;
+                    appendSpaced(out.fromText, viewJoins);
                 }
             }
         } else if (mqtext::isName(e.kind, "id")) {
@@ -1534,7 +1544,18 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         f += x.fromText;
     }
 
-    QStringList columns;
+    // The select list is written column by column as each is generated
+    // (a list of the columns joined at the end walked them all once more).
+    QString selectText = QStringLiteral("SELECT \n");
+    int columnCount = 0;
+    auto addColumn = [&](const QString &a, const QLatin1String &b, const QString &c, const QLatin1String &d) {
+        if (columnCount++ > 0)
+            selectText += QLatin1String(",\n");
+        selectText += a;
+        selectText += b;
+        selectText += c;
+        selectText += d;
+    };
     // Where each item's display column lands, for ORDER BY by position:
     // raw items and "*" have no companions.
     QVector<int> viewColumns;
@@ -1543,8 +1564,8 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.
         if (isLoneStar(item)) {
-            columns.append(QStringLiteral("*"));
-            viewColumns.append(columns.size());
+            addColumn(QStringLiteral("*"), QLatin1String(), QString(), QLatin1String());
+            viewColumns.append(columnCount);
             continue;
         }
         ExpressionSql x;
@@ -1554,7 +1575,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         if (x.text.isEmpty())
             return ErrorCode(2);
         const QString s = item.fieldName;
-        columns.append(x.text + QStringLiteral(" AS ") + s);
+        addColumn(x.text, QLatin1String(" AS "), s, QLatin1String());
         f += x.fromText;
         for (int k = 0; k < aliasRefs.size(); ++k)
             if (aliasRefs.at(k).id == item.alias) {
@@ -1571,7 +1592,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             }
         for (int k = 0; k < numberRefs.size(); ++k)
             if (numberRefs.at(k).number == i + 1) {
-                const int position = columns.size();
+                const int position = columnCount;
                 QString entry = QString(mqtext::number(position));
                 if (!simpleSQL && !x.isRaw)
                     entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
@@ -1580,13 +1601,13 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
                 numberRefs.removeAt(k);
                 break;
             }
-        viewColumns.append(columns.size() + (!simpleSQL && !x.isRaw ? 1 : 0));
+        viewColumns.append(columnCount + (!simpleSQL && !x.isRaw ? 1 : 0));
         if (!simpleSQL && !x.isRaw) {
             if (x.viewText.isEmpty())
                 return ErrorCode(2);
-            columns.append(x.viewText + QStringLiteral(" AS ") + s + QStringLiteral("_view"));
-            columns.append((blankType(x.typeText) ? QStringLiteral("NULL") : x.typeText) + QStringLiteral(" AS ")
-                           + s + QStringLiteral("_type"));
+            addColumn(x.viewText, QLatin1String(" AS "), s, QLatin1String("_view"));
+            addColumn(blankType(x.typeText) ? QStringLiteral("NULL") : x.typeText, QLatin1String(" AS "), s,
+                      QLatin1String("_type"));
         }
     }
     // GROUP BY naming an alias that no select item has would write an empty
@@ -1624,10 +1645,13 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     }
 
     QString sql;
-    if (!withEntries.isEmpty())
+    if (!withEntries.isEmpty()) {
         sql = QStringLiteral("WITH ") + (node->withRecursive ? QStringLiteral("RECURSIVE ") : QString())
               + joinStrings(withEntries, QStringLiteral(",\n")) + QLatin1Char('\n');
-    sql += QStringLiteral("SELECT \n") + joinStrings(columns, QStringLiteral(",\n"));
+        sql += selectText;
+    } else {
+        sql = std::move(selectText);
+    }
     sql += f;
     if (!w.isEmpty())
         sql += QStringLiteral("\nWHERE\n") + w;

@@ -30,6 +30,7 @@ private slots:
     void longClausesParseAsFromACopiedList_data();
     void longClausesParseAsFromACopiedList();
     void listsKeepSqlNamesInPlace();
+    void fieldItemListKeepsItemsInPlace();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -644,6 +645,45 @@ void TestMetaQueryParser::listsKeepSqlNamesInPlace()
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
     list.reserve(list.capacity() * 4);
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
+}
+
+// The field references of a part: found by index, walked and let go in
+// the order added, across the chunk bounds (4, 12, 28, 60, then every 64),
+// each item where it was while more are added; a copy is its own.
+void TestMetaQueryParser::fieldItemListKeepsItemsInPlace()
+{
+    const int n = 200;
+    FieldItemList list;
+    QVERIFY(list.empty());
+    QVector<const QueryFieldItem *> places;
+    for (int i = 0; i < n; ++i) {
+        list.push_back(QueryFieldItem(QStringLiteral("f%1").arg(i), {QStringLiteral("g"), QString::number(i)}));
+        places.append(&list[size_t(i)]);
+    }
+    QCOMPARE(list.size(), size_t(n));
+    int at = 0;
+    for (const QueryFieldItem &item : qAsConst(list)) {
+        QCOMPARE(item.name, QStringLiteral("f%1").arg(at));
+        QCOMPARE(&item, places.at(at));
+        ++at;
+    }
+    QCOMPARE(at, n);
+    FieldItemList copy = list;
+    copy[59].name = QStringLiteral("changed");
+    QCOMPARE(list[59].name, QStringLiteral("f59"));
+    QCOMPARE(copy[60].pathParts, QStringList({QStringLiteral("g"), QStringLiteral("60")}));
+    QStringList released;
+    list.releaseEach([&](QueryFieldItem &item) { released.append(item.name); });
+    QVERIFY(list.empty());
+    QCOMPARE(released.size(), n);
+    QCOMPARE(released.first(), QStringLiteral("f0"));
+    QCOMPARE(released.at(123), QStringLiteral("f123"));
+    QCOMPARE(released.last(), QStringLiteral("f199"));
+    list.push_back(copy[124]);
+    QCOMPARE(list.front().name, QStringLiteral("f124"));
+    FieldItemList moved = std::move(copy);
+    QCOMPARE(moved.size(), size_t(n));
+    QCOMPARE(moved[199].name, QStringLiteral("f199"));
 }
 
 QTEST_GUILESS_MAIN(TestMetaQueryParser)

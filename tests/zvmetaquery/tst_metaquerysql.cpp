@@ -832,6 +832,16 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e05unclosedSubQuery") << QStringLiteral(R"mq(SELECT g.Код FROM (SELECT b FROM Товары)mq") << true << false << 5 << QStringLiteral("") << quint64(0);
     QTest::newRow("e06unknownTable") << QStringLiteral(R"mq(SELECT x.Код FROM Неизвестная x)mq") << true << false << 6 << QStringLiteral("Неизвестная") << quint64(0);
     QTest::newRow("e07duplicateAlias") << QStringLiteral(R"mq(SELECT g.Код AS x, g.Цена AS x FROM Товары g)mq") << true << false << 7 << QStringLiteral("x") << quint64(29);
+    {
+        // The aliases of a long list, the first one given again at its end
+        // (and one differing in case, which is another name).
+        QString text = QStringLiteral("SELECT ");
+        for (int i = 1; i <= 40; ++i)
+            text += QStringLiteral("g.Код AS a%1, ").arg(i);
+        text += QStringLiteral("g.Код AS A1, g.Цена AS a1 FROM Товары g");
+        QTest::newRow("e07duplicateAliasInLongList") << text << true << false << 7 << QStringLiteral("a1")
+                                                     << quint64(text.lastIndexOf(QStringLiteral("AS a1")) + 3);
+    }
     QTest::newRow("e08ambiguousColumn") << QStringLiteral(R"mq(SELECT Наименование FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик = c.Код)mq") << true << false << 8 << QStringLiteral("Наименование") << quint64(0);
     QTest::newRow("e09unknownField") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
     QTest::newRow("e09partAfterColumn") << QStringLiteral(R"mq(SELECT g.Цена.Икс FROM Товары g)mq") << true << false << 9 << QStringLiteral("Икс") << quint64(0);
