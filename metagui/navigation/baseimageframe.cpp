@@ -10,7 +10,9 @@
 
 #include <QBitmap>
 #include <QEventLoop>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QMovie>
 
@@ -97,9 +99,31 @@ ObjectPropertyList BaseImageFrame::getProperties() const
 
 void BaseImageFrame::showStoredImage(int width, int height)
 {
+    // The panels' tiles repeat a few pictures (one per kind of element) at
+    // one size: each is decoded and scaled once, the pixmaps shared. The
+    // theme is part of the key (a picture past the bounds shows the theme's
+    // default); the cache goes with the application.
+    static QHash<QString, QPixmap> made;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared)
+    const QString key = (systemUtils ? systemUtils->getTheme() : QString()) + QLatin1Char('\n')
+                        + QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char('/')
+                        + QString::number(int(scalingType)) + QLatin1Char('\n') + frameImage.toString();
+    const auto found = made.constFind(key);
+    if (found != made.constEnd()) {
+        QPixmap shared = found.value();  // a mask set on it detaches the copy
+        setPixmap(shared);
+        return;
+    }
     QPixmap pixmap = imageFromData(frameImage);
     if (!pixmap.isNull())
         pixmap = pixmap.scaled(width, height, scalingType, Qt::SmoothTransformation);
+    if (made.size() >= 64)
+        made.clear();
+    made.insert(key, pixmap);
     setPixmap(pixmap);
 }
 

@@ -74,13 +74,34 @@ QVariant pngOf(const QVariant &data, const QString &purpose = QString())
             return keep(QVariant(QString::fromLatin1(bytes.toBase64())));
     }
     QImage image = text.isEmpty() ? QImage() : guiHelper->loadImageFromData(data, QString());
+    // An image of the theme by name: a file that is a PNG already is handed
+    // on as its own bytes once it decodes (the theme's tiles are PNG files;
+    // encoding the decoded picture again was most of a panel's first fill).
+    const auto named = [&image](const QString &name) -> QVariant {
+        const QString path = systemUtils ? systemUtils->getImage(name) : QString();
+        if (path.isEmpty())
+            return QVariant();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QVariant();
+        const QByteArray bytes = file.read(8);
+        if (bytes == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            const QByteArray whole = bytes + file.readAll();
+            if (!BoundedImage::read(whole, "PNG").isNull())
+                return QVariant(QString::fromLatin1(whole.toBase64()));
+        }
+        file.close();
+        image = guiHelper->loadImageFromData(QVariant(), name);
+        return QVariant();
+    };
+    QVariant png;
     if (image.isNull() && !text.isEmpty() && text.size() < 128 && !text.contains(QLatin1String("..")))
-        image = guiHelper->loadImageFromData(QVariant(), text);
-    if (image.isNull() && !purpose.isEmpty())
-        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("panel/") + purpose);
-    if (image.isNull())
-        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
-    return keep(guiHelper->saveImageToData(image));
+        png = named(text);
+    if (png.isNull() && image.isNull() && !purpose.isEmpty())
+        png = named(QStringLiteral("panel/") + purpose);
+    if (png.isNull() && image.isNull())
+        png = named(QStringLiteral("default_image"));
+    return keep(png.isNull() ? guiHelper->saveImageToData(image) : png);
 }
 
 QString escapeHtml(const QString &text)
