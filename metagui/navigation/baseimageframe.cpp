@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QLabel>
 #include <QMovie>
 
@@ -24,14 +26,49 @@ namespace {
 
 const zvcontainers::CreatorPlace imageFramePlace(true, 7, &zvcontainers::makeCreator<BaseImageFrameCreator>);
 
+struct Decoded
+{
+    QString data;
+    QImage image;
+};
+
+QList<Decoded> &decodedPictures()
+{
+    static QList<Decoded> pictures;
+    return pictures;
+}
+
 QPixmap imageFromData(const QVariant &data)
 {
     if (!guiHelper)
         return QPixmap();
+    const QString text = data.toString();
+    if (!text.isEmpty()) {
+        for (const Decoded &picture : qAsConst(decodedPictures())) {
+            if (picture.data == text)
+                return QPixmap::fromImage(picture.image);
+        }
+    }
     return QPixmap::fromImage(guiHelper->loadImageFromData(data, QStringLiteral("default_image")));
 }
 
 } // namespace
+
+void BaseImageFrame::keepDecoded(const QString &data, const QImage &image)
+{
+    if (data.isEmpty() || image.isNull())
+        return;
+    QList<Decoded> &pictures = decodedPictures();
+    for (int i = 0; i < pictures.size(); ++i) {
+        if (pictures.at(i).data == data) {
+            pictures.move(i, 0);
+            return;
+        }
+    }
+    pictures.prepend(Decoded{data, image});
+    while (pictures.size() > 32)
+        pictures.removeLast();
+}
 
 Qt::AspectRatioMode BaseImageFrame::scalingTypeFromText(const QString &text)
 {
