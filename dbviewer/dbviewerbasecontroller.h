@@ -98,6 +98,9 @@ private slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // LISTEN for the metabase's rebuild and the history's changes on the
+    // default connection; true when both were taken.
+    bool listenToNotifications();
     QMenu *createMenuBarAdditionalMenu(const QString &title);
     QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
     // An element of the menu's structure (tree: readSubsystemTree's answer)
@@ -123,4 +126,7 @@ protected:
     ObjectWidget *mainWindowObjectWidget = nullptr;
     bool rebuildQuestionStarted = false;
     bool updateCheckPending = false;
+    // The notifications of the main window listened to while the login
+    // window waited (on the connection an application login keeps).
+    bool notificationsListened = false;
 };
