@@ -806,8 +806,12 @@ QString DBViewerBaseController::windowSettingsFileName()
 
 void DBViewerBaseController::readPositionSetting(ObjectPropertyList &properties)
 {
-    const QVariantMap map =
-        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
+    readPositionSetting(properties, systemUtils->variantMapFromJson(
+                                        systemUtils->readTextFromFile(windowSettingsFileName(), QString())));
+}
+
+void DBViewerBaseController::readPositionSetting(ObjectPropertyList &properties, const QVariantMap &map)
+{
     const QStringList keys{QStringLiteral("pos.x"), QStringLiteral("pos.y"), QStringLiteral("size.w"),
                            QStringLiteral("size.h")};
     for (const QString &key : keys) {
@@ -867,8 +871,12 @@ bool DBViewerBaseController::createGui()
         objectTemplate->setObjectClass(QStringLiteral("mainWindowTree"));
         objectTemplate->setObjectName(codecText("ГлавноеОкноПрограммыДерево"));
     }
+    // The window's kept place, read once: the form's geometry and the
+    // position applied once the window is up.
+    const QVariantMap position =
+        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     ObjectPropertyList properties;
-    readPositionSetting(properties);
+    readPositionSetting(properties, position);
     loadWindowTitleProperty(properties);
     properties.append(valueProperty(QStringLiteral("viewerProduct"), product));
     properties.append(valueProperty(QStringLiteral("menuType"), menuType));
@@ -895,8 +903,6 @@ bool DBViewerBaseController::createGui()
     zvstartup::phase("menus");
     emit loadDefaultCollections();
     BaseObjectSource::clearReadMenuTree();
-    QVariantMap position =
-        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     emit applyMainWindowPosition(position);
     hideLoginWindow();
     // A program without a main window could neither be used nor left: the

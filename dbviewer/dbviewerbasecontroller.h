@@ -51,6 +51,7 @@ public:
                                       const QString &programMeta, const QString &dbMeta);
     virtual void loadWindowTitleProperty(ObjectPropertyList &properties);
     void readPositionSetting(ObjectPropertyList &properties);
+    void readPositionSetting(ObjectPropertyList &properties, const QVariantMap &map);
 
     // Read access for the program's tests.
     ObjectWidget *getMainWindowObject() const { return mainWindowObjectWidget; }
