@@ -510,16 +510,26 @@ bool readClientAddress(QString *address)
 void BaseAppController::prepareActiveUser()
 {
     activeUserPrepared = false;
+    versionChangesListened = false;
     if (objectDataHelper)
         objectDataHelper->unlockOldTableItems();
     if (queryExecutor && readClientAddress(&preparedClientAddress))
         activeUserPrepared = true;
+    // The session's row is followed through "VersionChanged" once it is
+    // written; the LISTEN goes now on the connection an application login
+    // keeps (a database or system login makes the user's own at the press).
+    // The handler is connected with the row, so nothing is handled sooner.
+    if (activeUserPrepared && globalProjectSettings.getModeAuthorization() == QLatin1String("app")
+        && !(systemUtils && systemUtils->isAppServerExist()))
+        versionChangesListened = dbUtils->subscribeToNotification(versionChanged, DBUtils::defaultConnectionName);
 }
 
 bool BaseAppController::registerActiveUser()
 {
     const bool prepared = activeUserPrepared;
     activeUserPrepared = false;
+    const bool listened = prepared && versionChangesListened;
+    versionChangesListened = false;
     if (objectDataHelper && !prepared)
         objectDataHelper->unlockOldTableItems();
     checkAndRefreshActiveUsersDictObjectDataUnit();
@@ -552,7 +562,8 @@ bool BaseAppController::registerActiveUser()
         ZV_LOG(Log::Messages) << "BaseAppController::Init active user: ID = " << activeUserId;
         connect(dbUtils, &DBUtils::notification, this, &BaseAppController::notificationHandlerForActiveUsers,
                 Qt::UniqueConnection);
-        dbUtils->subscribeToNotification(versionChanged, DBUtils::defaultConnectionName);
+        if (!listened)
+            dbUtils->subscribeToNotification(versionChanged, DBUtils::defaultConnectionName);
         activeUsersCheckTimer->start();
     } else {
         ZV_LOG(Log::Messages) << "BaseAppController::Not init active user";

@@ -113,6 +113,9 @@ protected:
     QPointer<ObjectDataUnit> userLogDataUnit;
     DBSerial activeUserId = 0;
     bool activeUserPrepared = false;
+    // "VersionChanged" listened to by prepareActiveUser (taken by the
+    // session's row written next).
+    bool versionChangesListened = false;
     QString preparedClientAddress;
     QTimer *activeUsersCheckTimer = nullptr;
     QTimer *notificationTimer = nullptr;

@@ -332,6 +332,14 @@ bool DBViewerBaseController::init()
     if (!enableSimpleMode())
         addLoginWaitWork("fonts", [] { guiHelper->loadFonts(); });
     addLoginWaitWork("session's row", [this] { prepareActiveUser(); });
+    // The notifications the main window follows are listened to on the
+    // connection the login window holds while it waits: an application
+    // login keeps that connection (a database or system login makes the
+    // user's own at the press, and listens after it). Nothing handles a
+    // notification before the login is done, as before.
+    notificationsListened = false;
+    if (globalProjectSettings.getModeAuthorization() == QLatin1String("app") && !systemUtils->isAppServerExist())
+        addLoginWaitWork("notifications", [this] { notificationsListened = listenToNotifications(); });
     const bool userSelected = selectUser();
     if (userSelected)
         finishLoginWaitWork();
@@ -377,11 +385,21 @@ bool DBViewerBaseController::init()
     zvstartup::phase("project settings");
     connect(dbUtils, SIGNAL(notification(QString,QSqlDriver::NotificationSource,QVariantMap)), this,
             SLOT(notificationHandler(QString,QSqlDriver::NotificationSource,QVariantMap)));
-    dbUtils->subscribeToNotification(QStringLiteral("MetaBaseCreated"), DBUtils::defaultConnectionName);
-    dbUtils->subscribeToNotification(QStringLiteral("HistoryChanged"), DBUtils::defaultConnectionName);
+    if (!notificationsListened)
+        listenToNotifications();
+    notificationsListened = false;
     const bool finished = initFinished();
     zvstartup::phase("start-up subscriptions");
     return finished;
+}
+
+bool DBViewerBaseController::listenToNotifications()
+{
+    const bool metaBase =
+        dbUtils->subscribeToNotification(QStringLiteral("MetaBaseCreated"), DBUtils::defaultConnectionName);
+    const bool history =
+        dbUtils->subscribeToNotification(QStringLiteral("HistoryChanged"), DBUtils::defaultConnectionName);
+    return metaBase && history;
 }
 
 // ---- project settings and the current user --------------------------------------------------------
@@ -788,8 +806,12 @@ QString DBViewerBaseController::windowSettingsFileName()
 
 void DBViewerBaseController::readPositionSetting(ObjectPropertyList &properties)
 {
-    const QVariantMap map =
-        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
+    readPositionSetting(properties, systemUtils->variantMapFromJson(
+                                        systemUtils->readTextFromFile(windowSettingsFileName(), QString())));
+}
+
+void DBViewerBaseController::readPositionSetting(ObjectPropertyList &properties, const QVariantMap &map)
+{
     const QStringList keys{QStringLiteral("pos.x"), QStringLiteral("pos.y"), QStringLiteral("size.w"),
                            QStringLiteral("size.h")};
     for (const QString &key : keys) {
@@ -849,8 +871,12 @@ bool DBViewerBaseController::createGui()
         objectTemplate->setObjectClass(QStringLiteral("mainWindowTree"));
         objectTemplate->setObjectName(codecText("ГлавноеОкноПрограммыДерево"));
     }
+    // The window's kept place, read once: the form's geometry and the
+    // position applied once the window is up.
+    const QVariantMap position =
+        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     ObjectPropertyList properties;
-    readPositionSetting(properties);
+    readPositionSetting(properties, position);
     loadWindowTitleProperty(properties);
     properties.append(valueProperty(QStringLiteral("viewerProduct"), product));
     properties.append(valueProperty(QStringLiteral("menuType"), menuType));
@@ -877,8 +903,6 @@ bool DBViewerBaseController::createGui()
     zvstartup::phase("menus");
     emit loadDefaultCollections();
     BaseObjectSource::clearReadMenuTree();
-    QVariantMap position =
-        systemUtils->variantMapFromJson(systemUtils->readTextFromFile(windowSettingsFileName(), QString()));
     emit applyMainWindowPosition(position);
     hideLoginWindow();
     // A program without a main window could neither be used nor left: the

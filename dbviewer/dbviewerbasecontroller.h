@@ -51,6 +51,7 @@ public:
                                       const QString &programMeta, const QString &dbMeta);
     virtual void loadWindowTitleProperty(ObjectPropertyList &properties);
     void readPositionSetting(ObjectPropertyList &properties);
+    void readPositionSetting(ObjectPropertyList &properties, const QVariantMap &map);
 
     // Read access for the program's tests.
     ObjectWidget *getMainWindowObject() const { return mainWindowObjectWidget; }
@@ -98,6 +99,9 @@ private slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // LISTEN for the metabase's rebuild and the history's changes on the
+    // default connection; true when both were taken.
+    bool listenToNotifications();
     QMenu *createMenuBarAdditionalMenu(const QString &title);
     QList<QMenu *> getMenuBarMainSubsystemMenuList(DBSerial subsystemId);
     // An element of the menu's structure (tree: readSubsystemTree's answer)
@@ -123,4 +127,7 @@ protected:
     ObjectWidget *mainWindowObjectWidget = nullptr;
     bool rebuildQuestionStarted = false;
     bool updateCheckPending = false;
+    // The notifications of the main window listened to while the login
+    // window waited (on the connection an application login keeps).
+    bool notificationsListened = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <link.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -30,14 +31,27 @@ bool phasesEnabled()
 
 long residentKb()
 {
-    FILE *file = std::fopen("/proc/self/statm", "r");
-    if (!file)
+    // The file is kept open and read again from its start: a phase line
+    // costs a read, not a path walk, an open and a stream (the phases come
+    // a few milliseconds apart inside the login they measure).
+    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (statm < 0)
         return -1;
-    long size = 0;
-    long resident = 0;
-    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
-    std::fclose(file);
-    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+    char text[128];
+    const ssize_t length = ::pread(statm, text, sizeof text - 1, 0);
+    if (length <= 0)
+        return -1;
+    text[length] = '\0';
+    char *end = nullptr;
+    std::strtol(text, &end, 10);
+    if (end == text)
+        return -1;
+    char *after = nullptr;
+    const long resident = std::strtol(end, &after, 10);
+    if (after == end)
+        return -1;
+    static const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+    return resident * pageKb;
 }
 
 long heapInUseKb()

@@ -10,7 +10,11 @@
 
 #include <QBitmap>
 #include <QEventLoop>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QLabel>
 #include <QMovie>
 
@@ -22,14 +26,49 @@ namespace {
 
 const zvcontainers::CreatorPlace imageFramePlace(true, 7, &zvcontainers::makeCreator<BaseImageFrameCreator>);
 
+struct Decoded
+{
+    QString data;
+    QImage image;
+};
+
+QList<Decoded> &decodedPictures()
+{
+    static QList<Decoded> pictures;
+    return pictures;
+}
+
 QPixmap imageFromData(const QVariant &data)
 {
     if (!guiHelper)
         return QPixmap();
+    const QString text = data.toString();
+    if (!text.isEmpty()) {
+        for (const Decoded &picture : qAsConst(decodedPictures())) {
+            if (picture.data == text)
+                return QPixmap::fromImage(picture.image);
+        }
+    }
     return QPixmap::fromImage(guiHelper->loadImageFromData(data, QStringLiteral("default_image")));
 }
 
 } // namespace
+
+void BaseImageFrame::keepDecoded(const QString &data, const QImage &image)
+{
+    if (data.isEmpty() || image.isNull())
+        return;
+    QList<Decoded> &pictures = decodedPictures();
+    for (int i = 0; i < pictures.size(); ++i) {
+        if (pictures.at(i).data == data) {
+            pictures.move(i, 0);
+            return;
+        }
+    }
+    pictures.prepend(Decoded{data, image});
+    while (pictures.size() > 32)
+        pictures.removeLast();
+}
 
 Qt::AspectRatioMode BaseImageFrame::scalingTypeFromText(const QString &text)
 {
@@ -97,9 +136,31 @@ ObjectPropertyList BaseImageFrame::getProperties() const
 
 void BaseImageFrame::showStoredImage(int width, int height)
 {
+    // The panels' tiles repeat a few pictures (one per kind of element) at
+    // one size: each is decoded and scaled once, the pixmaps shared. The
+    // theme is part of the key (a picture past the bounds shows the theme's
+    // default); the cache goes with the application.
+    static QHash<QString, QPixmap> made;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared)
+    const QString key = (systemUtils ? systemUtils->getTheme() : QString()) + QLatin1Char('\n')
+                        + QString::number(width) + QLatin1Char('x') + QString::number(height) + QLatin1Char('/')
+                        + QString::number(int(scalingType)) + QLatin1Char('\n') + frameImage.toString();
+    const auto found = made.constFind(key);
+    if (found != made.constEnd()) {
+        QPixmap shared = found.value();  // a mask set on it detaches the copy
+        setPixmap(shared);
+        return;
+    }
     QPixmap pixmap = imageFromData(frameImage);
     if (!pixmap.isNull())
         pixmap = pixmap.scaled(width, height, scalingType, Qt::SmoothTransformation);
+    if (made.size() >= 64)
+        made.clear();
+    made.insert(key, pixmap);
     setPixmap(pixmap);
 }
 

@@ -28,6 +28,11 @@ public:
 
     static Qt::AspectRatioMode scalingTypeFromText(const QString &text);
     static QString scalingTypeText(Qt::AspectRatioMode mode);
+    // A stored picture (PNG, base64) already decoded by whoever checked it,
+    // so that a frame showing the same value does not decode it again: the
+    // menu panels' elements are checked by the object source and shown by
+    // their tiles moments later. A few are kept, the latest first.
+    static void keepDecoded(const QString &data, const QImage &image);
 
 signals:
     void movieFinished();

@@ -1,6 +1,7 @@
 // The object source of the main window's navigation: current element, child
 // lists, the "GET" hand-over and the menu search with its result page.
 #include "navigation/baseobjectsource.h"
+#include "navigation/baseimageframe.h"
 
 #include "objects/objects_p.h"
 
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMovie>
 #include <QUrl>
 
 using zvobjects::codecText;
@@ -68,19 +70,49 @@ QVariant pngOf(const QVariant &data, const QString &purpose = QString())
         made.insert(key, png);
         return png;
     };
+    // The picture decoded here is the one the element's tile shows next.
+    const auto shared = [](const QString &png, const QImage &decoded) {
+        BaseImageFrame::keepDecoded(png, decoded);
+        return QVariant(png);
+    };
     if (!text.isEmpty()) {
         const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-        if (bytes.startsWith("\x89PNG\r\n\x1a\n") && !BoundedImage::read(bytes, "PNG").isNull())
-            return keep(QVariant(QString::fromLatin1(bytes.toBase64())));
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+            const QImage decoded = BoundedImage::read(bytes, "PNG");
+            if (!decoded.isNull())
+                return keep(shared(QString::fromLatin1(bytes.toBase64()), decoded));
+        }
     }
     QImage image = text.isEmpty() ? QImage() : guiHelper->loadImageFromData(data, QString());
+    // An image of the theme by name: a file that is a PNG already is handed
+    // on as its own bytes once it decodes (the theme's tiles are PNG files;
+    // encoding the decoded picture again was most of a panel's first fill).
+    const auto named = [&image, &shared](const QString &name) -> QVariant {
+        const QString path = systemUtils ? systemUtils->getImage(name) : QString();
+        if (path.isEmpty())
+            return QVariant();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QVariant();
+        const QByteArray bytes = file.read(8);
+        if (bytes == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            const QByteArray whole = bytes + file.readAll();
+            const QImage decoded = BoundedImage::read(whole, "PNG");
+            if (!decoded.isNull())
+                return shared(QString::fromLatin1(whole.toBase64()), decoded);
+        }
+        file.close();
+        image = guiHelper->loadImageFromData(QVariant(), name);
+        return QVariant();
+    };
+    QVariant png;
     if (image.isNull() && !text.isEmpty() && text.size() < 128 && !text.contains(QLatin1String("..")))
-        image = guiHelper->loadImageFromData(QVariant(), text);
-    if (image.isNull() && !purpose.isEmpty())
-        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("panel/") + purpose);
-    if (image.isNull())
-        image = guiHelper->loadImageFromData(QVariant(), QStringLiteral("default_image"));
-    return keep(guiHelper->saveImageToData(image));
+        png = named(text);
+    if (png.isNull() && image.isNull() && !purpose.isEmpty())
+        png = named(QStringLiteral("panel/") + purpose);
+    if (png.isNull() && image.isNull())
+        png = named(QStringLiteral("default_image"));
+    return keep(png.isNull() ? guiHelper->saveImageToData(image) : png);
 }
 
 QString escapeHtml(const QString &text)

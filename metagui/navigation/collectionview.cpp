@@ -433,9 +433,16 @@ void CollectionView::finishFlatElement(ObjectWidget *element, QWidget *widget)
 {
     if (auto *frame = qobject_cast<QFrame *>(widget))
         itemFrames.append(frame);
+    // The tile's look is chosen by this property ([collectionItem="true"]):
+    // set before the tile's first polish (when it is shown) it needs no
+    // second one; a tile polished already is polished again for it.
+    const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+    if (!polished)
+        widget->setProperty("collectionItem", true);
     element->refreshWidget();
     element->showWidget();
-    element->setWidgetProperty(QStringLiteral("collectionItem"), true);
+    if (polished)
+        element->setWidgetProperty(QStringLiteral("collectionItem"), true);
     if (itemsLayout)
         itemsLayout->addWidget(widget);
     widget->show();

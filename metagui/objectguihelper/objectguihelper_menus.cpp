@@ -14,17 +14,81 @@
 
 #include <QAction>
 #include <QHash>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 
 using namespace zvguihelper;
 
 namespace {
 
+// The icon of a stored image value, decoded when it is first drawn or
+// asked about: a menu's actions are made at the login with the menu bar,
+// and their pictures are needed only once the menu opens. The picture is
+// the one loadImageFromData makes of the value (the theme's default image
+// for a value that does not decode).
+class StoredImageIconEngine : public QIconEngine
+{
+public:
+    explicit StoredImageIconEngine(const QVariant &data) : data(data) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override
+    {
+        return loaded().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override
+    {
+        auto *copy = new StoredImageIconEngine(data);
+        copy->decoded = decoded;
+        copy->icon = icon;
+        return copy;
+    }
+    QString key() const override { return QStringLiteral("zvStoredImage"); }
+    void virtual_hook(int id, void *argument) override
+    {
+        if (id == QIconEngine::IsNullHook) {
+            *static_cast<bool *>(argument) = loaded().isNull();
+            return;
+        }
+        QIconEngine::virtual_hook(id, argument);
+    }
+
+private:
+    const QIcon &loaded() const
+    {
+        if (!decoded) {
+            decoded = true;
+            const QImage image =
+                guiHelper ? guiHelper->loadImageFromData(data, QStringLiteral("default_image")) : QImage();
+            if (!image.isNull())
+                icon = QIcon(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
+
+    const QVariant data;
+    mutable bool decoded = false;
+    mutable QIcon icon;
+};
+
 // An element's icon: its image value (a PNG, base64), or without one the
 // theme's default image. The same image serves many elements (the default
 // one above all), so each is decoded once: kept by the value, or by the
-// file the theme gives for the default image.
+// file the theme gives for the default image. A value's icon is decoded
+// when it is first drawn (StoredImageIconEngine).
 QIcon iconOf(const QVariant &imageData)
 {
     if (!guiHelper)
@@ -40,8 +104,14 @@ QIcon iconOf(const QVariant &imageData)
         if (found != icons.constEnd())
             return found.value();
     }
-    const QImage image = guiHelper->loadImageFromData(imageData, QStringLiteral("default_image"));
-    const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    QIcon icon;
+    if (!text.isEmpty()) {
+        icon = QIcon(new StoredImageIconEngine(imageData));
+    } else {
+        const QImage image = guiHelper->loadImageFromData(imageData, QStringLiteral("default_image"));
+        if (!image.isNull())
+            icon = QIcon(QPixmap::fromImage(image));
+    }
     if (!key.isEmpty()) {
         if (icons.size() >= 512)
             icons.clear();

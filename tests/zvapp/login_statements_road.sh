@@ -7,7 +7,7 @@
 # the database layer has sent so far; from "login pressed" to "event loop"
 # (the main window shown) the administrator's and the storekeeper's logins
 # each send at most 60, and the work that does not depend on the user
-# (plug-ins, the metabase's caches) is done before the press. Each user's
+# (plug-ins, the metabase's caches, the LISTENs) is done before the press. Each user's
 # first start (the caches' stored forms written) is not counted. A count,
 # not a time.
 set -uo pipefail
@@ -44,9 +44,11 @@ for user in admin storekeeper; do
   [ -n "$sent" ] || { grep "^zv-phase" "$log" >&2; echo "FAIL: no statement counts in the phases of $user" >&2; exit 1; }
   echo "$user: $sent statements after the press"
   [ "$sent" -le "$limit" ] || { grep "^zv-phase" "$log" >&2; echo "FAIL: $user's login sent $sent statements after the press (at most $limit)" >&2; exit 1; }
-  # The plug-ins and the metabase's caches came before the press.
+  # The plug-ins, the metabase's caches and the LISTENs of the main
+  # window (on the connection an application login keeps) came before the
+  # press.
   pressedAt="$(grep -n "^zv-phase login pressed " "$log" | head -n1 | cut -d: -f1)"
-  for phase in "business logic plug-ins" "form plug-ins" "object cache"; do
+  for phase in "business logic plug-ins" "form plug-ins" "object cache" "notifications"; do
     at="$(grep -n "^zv-phase $phase " "$log" | head -n1 | cut -d: -f1)"
     [ -n "$at" ] && [ "$at" -lt "$pressedAt" ] || { grep "^zv-phase" "$log" >&2; echo "FAIL: \"$phase\" not done before the press for $user" >&2; exit 1; }
   done

@@ -23,6 +23,8 @@
 #include "usersettings.h"
 #include "usershelper.h"
 
+#include <QScopeGuard>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <unistd.h>
@@ -83,6 +86,7 @@ public:
         return checked;
     }
 
+    using BaseAppController::prepareActiveUser;
     UserInfo newUserNow() const { return newUser; }
     QStringList appUsersNow() const { return appUsers; }
     QTimer *notifications() const { return notificationTimer; }
@@ -228,18 +232,29 @@ void TestAppSession::notification_data()
 {
     QTest::addColumn<QString>("notifyTime");  // SQL for "ВремяУведомления"
     QTest::addColumn<int>("dueMs");           // when the text is due, about
-    QTest::newRow("no time: shown at once") << "NULL" << 0;
-    QTest::newRow("past time: shown at once") << "localtimestamp - interval '1 minute'" << 0;
-    QTest::newRow("future time: shown when it comes") << "localtimestamp + interval '2 seconds'" << 2000;
+    // The session prepared while an application login's window waited
+    // (the row's LISTEN made then, on the connection the login keeps).
+    QTest::addColumn<bool>("preparedInTheWait");
+    QTest::newRow("no time: shown at once") << "NULL" << 0 << false;
+    QTest::newRow("past time: shown at once") << "localtimestamp - interval '1 minute'" << 0 << false;
+    QTest::newRow("future time: shown when it comes") << "localtimestamp + interval '2 seconds'" << 2000 << false;
+    QTest::newRow("prepared in the login's wait") << "NULL" << 0 << true;
 }
 
 void TestAppSession::notification()
 {
     QFETCH(QString, notifyTime);
     QFETCH(int, dueMs);
+    QFETCH(bool, preparedInTheWait);
     QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
     // As in a program's one start-up: the first check runs at once.
     controller->getActiveUsersCheckTimer()->setInterval(0);
+    const QString mode = globalProjectSettings.getModeAuthorization();
+    const auto modeBack = qScopeGuard([mode] { globalProjectSettings.setModeAuthorization(mode); });
+    if (preparedInTheWait) {
+        globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+        controller->prepareActiveUser();
+    }
     QVERIFY(controller->initFinished());
     QVERIFY(controller->getActiveUserId() != 0);
     QTRY_VERIFY(rowValue(QStringLiteral("last_update")) != QLatin1String("<null>"));

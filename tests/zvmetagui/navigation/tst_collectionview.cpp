@@ -185,6 +185,43 @@ private slots:
         QCOMPARE(central->itemsCount(), 0);
     }
 
+    // A tile takes the look its panel's style gives tiles
+    // (QFrame[collectionItem="true"]), filled into a panel on screen (as at
+    // the login, the window shown first) or into one shown after.
+    void tilesTakeTheirLook_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("panel on screen") << true;
+        QTest::newRow("panel shown after") << false;
+    }
+
+    void tilesTakeTheirLook()
+    {
+        QFETCH(bool, shownFirst);
+        QScopedPointer<CollectionView> view(makeView(QStringLiteral("ЭлементКоллекцииЦентральнойОбласти")));
+        QWidget *panel = view->getWidget();
+        panel->setStyleSheet(QStringLiteral("QFrame[collectionItem=\"true\"] { border: 3px solid rgb(200, 10, 20); }"));
+        panel->resize(420, 200);
+        if (shownFirst) {
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        }
+        view->fillCollection({record(QStringLiteral("Склады"), QStringLiteral("dict_table"), 12),
+                              record(QStringLiteral("Заказы"), QStringLiteral("dict_table"), 13)});
+        if (!shownFirst) {
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        }
+        QCOMPARE(view->itemsCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QWidget *tile = view->itemAt(i);
+            QVERIFY(tile->property("collectionItem").toBool());
+            QTRY_VERIFY(tile->isVisible());
+            const QImage drawn = tile->grab().toImage();
+            QCOMPARE(drawn.pixelColor(1, drawn.height() / 2), QColor(200, 10, 20));
+        }
+    }
+
     void flatClicksAndSelection()
     {
         QScopedPointer<CollectionView> view(makeView(QStringLiteral("ЭлементКоллекцииЛевогоМеню")));

@@ -29,6 +29,7 @@
 #include <QScriptEngine>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -925,6 +926,39 @@ private slots:
         QTRY_COMPARE(emitter.mark, QStringLiteral("busy"));
         QCOMPARE(run(QStringLiteral("entered")).toInt32(), 2);
         run(QStringLiteral("sm.stop(machine);"));
+    }
+
+    // A menu element's icon is decoded when it is first drawn; what it
+    // answers is the stored picture's, and a value that does not decode
+    // leaves the element without an icon, as a decoded one did.
+    void menuActionIconsOfStoredPictures()
+    {
+        QImage picture(5, 3, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 10, 20));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        ObjectHelper::SubsystemChildObjectInfo child;
+        child.caption = QStringLiteral("Склады");
+        child.description = QStringLiteral("Склады предприятия");
+        child.image = QString::fromLatin1(png.toBase64());
+        std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
+        QVERIFY(action);
+        const QIcon icon = action->icon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(5, 3)});
+        QCOMPARE(icon.actualSize(QSize(16, 16)), QSize(5, 3));
+        const QImage drawn = icon.pixmap(QSize(5, 3)).toImage();
+        QCOMPARE(drawn.size(), QSize(5, 3));
+        QCOMPARE(drawn.pixelColor(2, 1), QColor(200, 10, 20));
+        // A copy of the action's icon draws the same picture.
+        const QIcon copy = icon;
+        QCOMPARE(copy.pixmap(QSize(5, 3)).toImage().pixelColor(4, 2), QColor(200, 10, 20));
+
+        child.image = QStringLiteral("AAAA");  // three zero bytes: no picture
+        std::unique_ptr<QAction> damaged(objectGuiHelper->createObjectAction(child));
+        QVERIFY(damaged->icon().isNull());
     }
 };
 
