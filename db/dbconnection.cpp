@@ -50,6 +50,15 @@ QAtomicInteger<quint64> sentStatements;
 QAtomicInteger<quint64> threadVisits;
 QAtomicInteger<quint64> runsOnSessions;
 
+// The operations that run one statement of a caller's query (its answer
+// read by the caller): what a failed run, a columns-only mark and a record
+// read on this thread apply to.
+bool runsAStatement(const QString &name)
+{
+    return name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
+           || name == QLatin1String("prepareAndExecQuery") || name == QLatin1String("execQueryWithoutPrepare");
+}
+
 void countStatements(int count = 1)
 {
     sentStatements.fetchAndAddRelaxed(quint64(count));
@@ -518,9 +527,7 @@ void DBConnection::runOperation(DBOperation *operation)
         countStatements();
         result = query ? query->exec(operation->getParams().value(keyQueryStr).toString()) : false;
     }
-    const bool ranQuery = name == QLatin1String("execPreparedQuery") || name == QLatin1String("execQuery")
-                          || name == QLatin1String("prepareAndExecQuery")
-                          || name == QLatin1String("execQueryWithoutPrepare");
+    const bool ranQuery = runsAStatement(name);
     // A failed statement aborts the running transaction: its commit is a
     // rollback, whatever the server answers to it.
     if (m_haveTransaction && !result && (ranQuery || name == QLatin1String("setSessionSetting")))
@@ -810,9 +817,7 @@ bool zvdb::ColumnsOnlyRun::take(const QString &operationName)
 {
     if (!columnsOnlyRun)
         return false;
-    if (operationName != QLatin1String("prepareAndExecQuery") && operationName != QLatin1String("execQuery")
-        && operationName != QLatin1String("execQueryWithoutPrepare")
-        && operationName != QLatin1String("execPreparedQuery"))
+    if (!runsAStatement(operationName))
         return false;
     columnsOnlyRun = false;
     return true;
