@@ -804,7 +804,13 @@ ObjectDataUnit::DataItem::DataField ObjectDataUnit::getObjectDataField(QString f
     const DataItem *row = findPreparedDataItem(itemNumber, 100);
     const DataItem empty = row ? DataItem() : makeEmptyDataItem();
     const DataItem &item = row ? *row : empty;
-    const DataHelper::DataUnit *registered = getDataUnit();
+    return cellOfRow(item, getDataUnit(), fieldMetaAlias);
+}
+
+ObjectDataUnit::DataItem::DataField ObjectDataUnit::cellOfRow(const DataItem &item,
+                                                              const DataHelper::DataUnit *registered,
+                                                              const QString &fieldMetaAlias)
+{
     if (registered) {
         const bool isUuid = fieldMetaAlias == registered->tableUuidMetaAlias;
         if (isUuid || fieldMetaAlias == registered->tableIdMetaAlias) {
@@ -815,6 +821,14 @@ ObjectDataUnit::DataItem::DataField ObjectDataUnit::getObjectDataField(QString f
         }
     }
     return item.getDataField(fieldMetaAlias);
+}
+
+void ObjectDataUnit::takeCell(FieldInfo &field, const DataItem::DataField &cell)
+{
+    field.currentValue = cell.value;
+    field.currentView = cell.view;
+    field.currentType = cell.getType();
+    field.valid = cell.valid;
 }
 
 QVariant ObjectDataUnit::getObjectFieldValue(QString fieldMetaAlias, int itemNumber)
@@ -900,20 +914,13 @@ FieldInfo ObjectDataUnit::getObjectFieldInfo(QString fieldMetaAlias, int itemNum
     const DataItem::DataField cell = getObjectDataField(fieldMetaAlias, itemNumber);
     FieldInfo field{QString(), QVariant(), QString(), QString()};
     field.fieldMetaAlias = fieldMetaAlias;
-    field.currentValue = cell.value;
-    field.currentView = cell.view;
-    field.currentType = cell.getType();
-    field.valid = cell.valid;
+    takeCell(field, cell);
     return field;
 }
 
 FieldInfo ObjectDataUnit::fillFieldInfoValue(FieldInfo fieldInfo, int itemNumber)
 {
-    const DataItem::DataField cell = getObjectDataField(fieldInfo.dataUnitFieldMetaAlias(false), itemNumber);
-    fieldInfo.currentValue = cell.value;
-    fieldInfo.currentView = cell.view;
-    fieldInfo.currentType = cell.getType();
-    fieldInfo.valid = cell.valid;
+    takeCell(fieldInfo, getObjectDataField(fieldInfo.dataUnitFieldMetaAlias(false), itemNumber));
     return fieldInfo;
 }
 

@@ -424,6 +424,13 @@ private:
     bool countOnDemand = false;
     void resolveDataObjectInfo();
     void readMetaRecord();
+    // A row's cell by a field's alias: the record's id and uuid from the row
+    // itself (by the registered unit's aliases), any other field from its
+    // cells.
+    static DataItem::DataField cellOfRow(const DataItem &item, const DataHelper::DataUnit *registered,
+                                         const QString &fieldMetaAlias);
+    // A field given a cell's value, view, type and validity.
+    static void takeCell(FieldInfo &field, const DataItem::DataField &cell);
     void buildSelectText(bool withCasts);
     // The select text is made when it is first read (a unit made to write
     // one record never reads it); selectText() makes a pending one.

@@ -101,23 +101,10 @@ QList<FieldInfo> ObjectDataUnit::getObjectFieldsWithValues(int itemNumber)
     const DataItem empty = row ? DataItem() : makeEmptyDataItem();
     const DataItem &item = row ? *row : empty;
     registered = getDataUnit();
-    const QString idAliasOfRow = registered ? registered->tableIdMetaAlias : QString();
-    const QString uuidAliasOfRow = registered ? registered->tableUuidMetaAlias : QString();
     bool haveUuid = false;
     for (int i = 0; i < fields.size(); ++i) {
         FieldInfo &field = fields[i];
-        const QString alias = field.dataUnitFieldMetaAlias(false);
-        DataItem::DataField cell;
-        if (registered && (alias == uuidAliasOfRow || alias == idAliasOfRow)) {
-            cell.value = alias == uuidAliasOfRow ? QVariant(item.uuid) : QVariant(item.id);
-            cell.view = cell.value.toString();
-        } else {
-            cell = item.getDataField(alias);
-        }
-        field.currentValue = cell.value;
-        field.currentView = cell.view;
-        field.currentType = cell.getType();
-        field.valid = cell.valid;
+        takeCell(field, cellOfRow(item, registered, field.dataUnitFieldMetaAlias(false)));
         haveUuid = haveUuid || field.fieldMetaAlias == uuidFieldAlias;
     }
     if (!haveUuid && !metaDataUnit) {
