@@ -696,6 +696,9 @@ public:
     // The most characters a text field's column holds ("character
     // varying(150)": 150), by its type's database type; 0 without a limit.
     int textLengthLimit(const FieldInfo &field);
+    // Whether a field's column keeps fractions ("numeric(15,2)", "real",
+    // "double precision"; not an array), by its type's database type.
+    bool storesFractions(const FieldInfo &field);
 
 public:
     QList<ObjectUnit> objectUnits;

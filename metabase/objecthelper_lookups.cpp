@@ -1066,26 +1066,55 @@ DBSerial ObjectHelper::getTypeId(QString typeAlias)
     return typeCachesByAlias.value(typeAlias, 0);
 }
 
+namespace {
+
+// What a column type's text tells of its values.
+struct ColumnTypeFacts
+{
+    int textLimit = 0; // the most characters a text column holds, 0 without a limit
+    bool fractions = false;
+};
+
+// The facts follow from the type's text alone; a record's write asks them
+// of every field: each text is read once.
+ColumnTypeFacts columnTypeFacts(const QString &dbType)
+{
+    static const QRegularExpression limited(
+        QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    thread_local QHash<QString, ColumnTypeFacts> known;
+    const auto found = known.constFind(dbType);
+    if (found != known.constEnd())
+        return found.value();
+    ColumnTypeFacts facts;
+    const QRegularExpressionMatch match = limited.match(dbType.trimmed());
+    facts.textLimit = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const QString lower = dbType.trimmed().toLower();
+    facts.fractions = !lower.endsWith(QLatin1String("]"))
+                      && (lower.startsWith(QLatin1String("numeric")) || lower.startsWith(QLatin1String("decimal"))
+                          || lower == QLatin1String("double precision") || lower == QLatin1String("real")
+                          || lower == QLatin1String("float8") || lower == QLatin1String("float4"));
+    if (known.size() < 1024)
+        known.insert(dbType, facts);
+    return facts;
+}
+
+} // namespace
+
 int ObjectHelper::textLengthLimit(const FieldInfo &field)
 {
     if (field.fieldType.typeAlias.isEmpty())
         return 0;
-    static const QRegularExpression limited(
-        QStringLiteral("^(?:character varying|varchar|character|char|bpchar)\\s*\\(\\s*(\\d+)\\s*\\)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    // The limit follows from the column type's text alone; a record's
-    // check asks it of every text field: each text is matched once.
-    thread_local QHash<QString, int> limits;
     const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
-    const QString dbType = type == typeCaches.constEnd() ? QString() : type->dbType;
-    const auto known = limits.constFind(dbType);
-    if (known != limits.constEnd())
-        return known.value();
-    const QRegularExpressionMatch match = limited.match(dbType.trimmed());
-    const int limit = match.hasMatch() ? match.captured(1).toInt() : 0;
-    if (limits.size() < 1024)
-        limits.insert(dbType, limit);
-    return limit;
+    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).textLimit;
+}
+
+bool ObjectHelper::storesFractions(const FieldInfo &field)
+{
+    if (field.fieldType.typeAlias.isEmpty())
+        return false;
+    const auto type = typeCaches.constFind(getTypeId(field.fieldType.typeAlias));
+    return columnTypeFacts(type == typeCaches.constEnd() ? QString() : type->dbType).fractions;
 }
 
 // The type look-ups below read the cached type in place (a value() would

@@ -46,23 +46,7 @@ QString castOf(const FieldInfo &field)
 // database type in the metadata.
 bool storesFractions(const FieldInfo &field)
 {
-    if (!objectHelper || field.fieldType.typeAlias.isEmpty())
-        return false;
-    const QString stored = objectHelper->getTypeCache(objectHelper->getTypeId(field.fieldType.typeAlias)).dbType;
-    // Asked for every bound field: each column type's text is read once.
-    thread_local QHash<QString, bool> answers;
-    const auto known = answers.constFind(stored);
-    if (known != answers.constEnd())
-        return known.value();
-    const QString dbType = stored.trimmed().toLower();
-    const bool fractions =
-        !dbType.endsWith(QLatin1String("]")) &&
-        (dbType.startsWith(QLatin1String("numeric")) || dbType.startsWith(QLatin1String("decimal")) ||
-         dbType == QLatin1String("double precision") || dbType == QLatin1String("real") ||
-         dbType == QLatin1String("float8") || dbType == QLatin1String("float4"));
-    if (answers.size() < 1024)
-        answers.insert(stored, fractions);
-    return fractions;
+    return objectHelper && objectHelper->storesFractions(field);
 }
 
 // The value of a field as it is bound, with the edit type of its current
