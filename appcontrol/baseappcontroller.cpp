@@ -519,9 +519,14 @@ void BaseAppController::prepareActiveUser()
     // written; the LISTEN goes now on the connection an application login
     // keeps (a database or system login makes the user's own at the press).
     // The handler is connected with the row, so nothing is handled sooner.
-    if (activeUserPrepared && globalProjectSettings.getModeAuthorization() == QLatin1String("app")
-        && !(systemUtils && systemUtils->isAppServerExist()))
+    if (activeUserPrepared && loginKeepsItsConnection())
         versionChangesListened = dbUtils->subscribeToNotification(versionChanged, DBUtils::defaultConnectionName);
+}
+
+bool BaseAppController::loginKeepsItsConnection() const
+{
+    return globalProjectSettings.getModeAuthorization() == QLatin1String("app")
+           && !(systemUtils && systemUtils->isAppServerExist());
 }
 
 bool BaseAppController::registerActiveUser()

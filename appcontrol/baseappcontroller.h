@@ -85,6 +85,11 @@ private slots:
     void notificationHandlerForActiveUsers(QString name, QSqlDriver::NotificationSource source, QVariantMap payload);
 
 protected:
+    // Whether the connection the login window opens is the one the session
+    // goes on: an application login without an application server (a
+    // database or system login makes the user's own at the press), so what
+    // the session listens to can be asked for while the login window waits.
+    bool loginKeepsItsConnection() const;
     bool registerActiveUser();
     // What the session's row needs that does not depend on who logs in,
     // done ahead (the login window's wait): the stale open-document locks

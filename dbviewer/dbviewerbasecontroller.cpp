@@ -338,7 +338,7 @@ bool DBViewerBaseController::init()
     // user's own at the press, and listens after it). Nothing handles a
     // notification before the login is done, as before.
     notificationsListened = false;
-    if (globalProjectSettings.getModeAuthorization() == QLatin1String("app") && !systemUtils->isAppServerExist())
+    if (loginKeepsItsConnection())
         addLoginWaitWork("notifications", [this] { notificationsListened = listenToNotifications(); });
     const bool userSelected = selectUser();
     if (userSelected)
