@@ -203,9 +203,9 @@ QueryJNodePtr QueryJNode::findChildBySqlAlias(const QString &alias) const
     return nullptr;
 }
 
-QVector<QueryJNodePtr> QueryJNode::findChildrenByName(const QString &childName) const
+QVarLengthArray<QueryJNodePtr, 4> QueryJNode::findChildrenByName(const QString &childName) const
 {
-    QVector<QueryJNodePtr> found;
+    QVarLengthArray<QueryJNodePtr, 4> found;
     for (const QueryJNodePtr &child : children)
         if (child->name == childName)
             found.append(child);

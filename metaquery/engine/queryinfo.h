@@ -347,7 +347,9 @@ struct ZVMETAQUERY_EXPORT QueryJNode
     void setQuery(const QueryInfoPtr &query);
     QueryJNodePtr findChild(const QString &sourceName) const;
     QueryJNodePtr findChildBySqlAlias(const QString &alias) const;
-    QVector<QueryJNodePtr> findChildrenByName(const QString &name) const;
+    // The children of that name; a few at most, held without a block of
+    // their own (a name is resolved once per reference of a long list).
+    QVarLengthArray<QueryJNodePtr, 4> findChildrenByName(const QString &name) const;
     // A field of this source or link node; *temporary receives a record made
     // for a sub-query column, which the caller owns.
     const DBFieldInner *findField(const QString &name, std::unique_ptr<DBFieldInner> &temporary) const;

@@ -3,8 +3,6 @@
 #include "enginetext.h"
 #include "translatorcore.h"
 
-#include <QVarLengthArray>
-
 using namespace mqtext;
 
 namespace {
@@ -249,12 +247,7 @@ ErrorCode QueryInfo::resolvePath(TranslatorCore &core, const QueryJNodePtr &j, Q
     if (a >= r.pathParts.size())
         return ErrorCode();
     const QString p = r.pathParts.at(a);
-    // The children of that name, as findChildrenByName gives them, held
-    // without a block of their own (one step per reference of a long list).
-    QVarLengthArray<QueryJNodePtr, 4> m;
-    for (const QueryJNodePtr &child : j->children)
-        if (child->name == p)
-            m.append(child);
+    const QVarLengthArray<QueryJNodePtr, 4> m = j->findChildrenByName(p);
     if (m.isEmpty()) {
         std::unique_ptr<DBFieldInner> temporary;
         const DBFieldInner *f = j->findField(p, temporary);

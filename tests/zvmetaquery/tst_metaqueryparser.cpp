@@ -301,7 +301,8 @@ void TestMetaQueryParser::modelLookupsAndEdits()
     QCOMPARE(QueryFNode(owner, false).leafJoinNodes(), QVector<QueryJNodePtr>{owner});
     const QueryJNodePtr part1 = joinNode("Владелец", 5), part2 = joinNode("Владелец", 6);
     owner->children << part1 << a << part2;
-    QCOMPARE(owner->findChildrenByName(QStringLiteral("Владелец")), (QVector<QueryJNodePtr>{part1, part2}));
+    QCOMPARE(owner->findChildrenByName(QStringLiteral("Владелец")),
+             (QVarLengthArray<QueryJNodePtr, 4>{part1, part2}));
     QVERIFY(owner->findChildrenByName(QStringLiteral("владелец")).isEmpty());
 }
 
