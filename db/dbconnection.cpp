@@ -36,6 +36,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
+const QString keyKeepOnSession = QStringLiteral("keepOnSession");
 const QString keyPlanRuns = QStringLiteral("planRuns");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
@@ -362,6 +363,8 @@ void DBConnection::runOperation(DBOperation *operation)
     // without a visit: what follows runs inside it. An operation that ends
     // the session ends the transaction not begun as well.
     releaseFinished();
+    if (!m_keptToDrop.isEmpty() && !m_haveTransaction)
+        dropKeptStatements();
     if (m_beginPending.fetchAndStoreAcquire(0)) {
         if (name == QLatin1String("openDB") || name == QLatin1String("closeDB")
             || name == QLatin1String("reconnectDB")) {
@@ -468,10 +471,15 @@ void DBConnection::runOperation(DBOperation *operation)
         const QString text = params.value(keyQueryStr).toString();
         const bool inText = params.value(keyValuesInText).toBool()
                             || (!params.value(keyKeepPrepared).toBool() && DBUtils::isOneStatement(text));
-        const QString withValues =
-            query && inText ? DBUtils::statementWithValues(
-                                  text, params.value(keyBindValues).value<QueryBindValueList>(), m_db.driver())
-                            : QString();
+        const QueryBindValueList binds = params.value(keyBindValues).value<QueryBindValueList>();
+        QString keptName;
+        QString withValues;
+        if (query && inText && params.value(keyKeepOnSession).toBool())
+            withValues = keptRun(*query, text, binds, &keptName);
+        if (query && inText && withValues.isEmpty()) {
+            keptName.clear();
+            withValues = DBUtils::statementWithValues(text, binds, m_db.driver());
+        }
         if (!query) {
             result = false;
         } else if (!withValues.isEmpty()) {
@@ -486,6 +494,8 @@ void DBConnection::runOperation(DBOperation *operation)
                 operation->params().insert(keyFailedStep,
                                            fromServer ? QStringLiteral("exec") : QStringLiteral("prepare"));
                 noteFailedRun(withValues, text);
+                if (!keptName.isEmpty())
+                    keptRunFailed(text, keptName, query->lastError());
             }
         } else if (DBUtils::holdsSeveralStatements(text)) {
             // "PREPARE ... AS <text>" goes as one simple query, which would
@@ -802,6 +812,40 @@ QSqlRecord zvdb::columnsOf(QSqlQuery &query)
     return record;
 }
 
+namespace {
+thread_local bool keptOnSessionRun = false;
+}
+
+zvdb::KeptOnSessionRun::KeptOnSessionRun()
+    : m_before(keptOnSessionRun)
+{
+    keptOnSessionRun = true;
+}
+
+zvdb::KeptOnSessionRun::~KeptOnSessionRun()
+{
+    keptOnSessionRun = m_before;
+}
+
+bool zvdb::KeptOnSessionRun::take()
+{
+    if (!keptOnSessionRun)
+        return false;
+    keptOnSessionRun = false;
+    return true;
+}
+
+int zvdb::keptOnSession(const QString &connectionName)
+{
+    return DBConnection::keptOnSession(connectionName);
+}
+
+int DBConnection::keptOnSession(const QString &connectionName)
+{
+    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    return connection ? connection->m_keptCount.loadAcquire() : 0;
+}
+
 zvdb::ColumnsOnlyRun::ColumnsOnlyRun()
     : m_before(columnsOnlyRun)
 {
@@ -890,6 +934,99 @@ void DBConnection::forgetSession()
     m_settingsBeforeTransaction.clear();
     m_settingsUnknownBeforeTransaction.clear();
     m_transactionFailed = false;
+    // The new session has none of the old one's prepared statements: they
+    // are neither run nor deallocated there.
+    m_kept.clear();
+    m_keptRefused.clear();
+    m_keptToDrop.clear();
+    setKeptCount();
+}
+
+void DBConnection::setKeptCount()
+{
+    m_keptCount.storeRelease(m_kept.size());
+}
+
+QString DBConnection::keptRun(QSqlQuery &query, const QString &text, const QueryBindValueList &bindValues,
+                              QString *name)
+{
+    // A failed transaction refuses every statement: the run meets that as before.
+    if (!m_db.isOpen() || (m_haveTransaction && m_transactionFailed) || m_keptRefused.contains(text))
+        return QString();
+    auto kept = m_kept.constFind(text);
+    if (kept == m_kept.constEnd()) {
+        if (m_kept.size() >= maxKept || !m_db.driver() || m_db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
+            return QString();
+        KeptStatement made;
+        const QString positional = DBUtils::positionalStatement(text, &made.placeholders);
+        if (positional.isEmpty()) {
+            m_keptRefused.insert(text);
+            return QString();
+        }
+        made.name = QStringLiteral("zv_kept_%1").arg(++m_keptSerial);
+        // Inside a transaction a refused PREPARE would fail it: a savepoint
+        // takes the refusal back, and the text runs as before.
+        const bool guarded = m_haveTransaction;
+        if (guarded) {
+            countStatements();
+            if (!query.exec(QStringLiteral("SAVEPOINT zv_kept")))
+                return QString();
+        }
+        countStatements();
+        const bool prepared = query.exec(QStringLiteral("PREPARE ") + made.name + QStringLiteral(" AS ") + positional);
+        if (!prepared) {
+            ZV_LOG(Log::Queries) << "DBUtils::DBOperation::Statement not kept on the session:"
+                                 << query.lastError().databaseText();
+            m_keptRefused.insert(text);
+        }
+        if (guarded) {
+            countStatements(prepared ? 1 : 2);
+            if (!prepared && !query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zv_kept")))
+                m_transactionFailed = true;
+            if (!query.exec(QStringLiteral("RELEASE SAVEPOINT zv_kept")))
+                m_transactionFailed = true;
+        }
+        if (!prepared || m_transactionFailed)
+            return QString();
+        kept = m_kept.insert(text, made);
+        setKeptCount();
+    }
+    const QString run = DBUtils::executeStatement(kept->name, kept->placeholders, bindValues, m_db.driver());
+    *name = run.isEmpty() ? QString() : kept->name;
+    return run;
+}
+
+void DBConnection::keptRunFailed(const QString &text, const QString &name, const QSqlError &error)
+{
+    // Classes of SQLSTATE the values cause: data exceptions, integrity
+    // constraints, a trigger's or function's own error, a serialization
+    // failure. The statement stays prepared for the next values.
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23"))
+        || code.startsWith(QLatin1String("P0")) || code.startsWith(QLatin1String("40")))
+        return;
+    auto kept = m_kept.find(text);
+    if (kept == m_kept.end() || kept->name != name)
+        return;
+    m_kept.erase(kept);
+    // Without a code the connection failed: a new session has nothing to
+    // deallocate (it forgets all of them anyway).
+    if (!code.isEmpty())
+        m_keptToDrop.append(name);
+    setKeptCount();
+}
+
+void DBConnection::dropKeptStatements()
+{
+    const QStringList names = m_keptToDrop;
+    m_keptToDrop.clear();
+    QSqlQuery query(m_db);
+    for (const QString &name : names) {
+        countStatements();
+        if (!query.exec(QStringLiteral("DEALLOCATE ") + name))
+            ZV_LOG(Log::Queries) << "DBUtils::DBOperation::Can't deallocate" << name
+                                 << query.lastError().databaseText();
+    }
 }
 
 void DBConnection::transactionEnded(bool committed)

@@ -2,6 +2,7 @@
 
 #include "zvdb_global.h"
 #include "dboperation.h"
+#include "querybindvalue.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -79,6 +80,8 @@ public:
     // the driver's own calls on this thread wait while a caller holds the
     // session, so the two never read it at once.
     bool runOnCallerThread(DBOperation *operation);
+    // The statements kept prepared on the session (zvdb::KeptOnSessionRun).
+    static int keptOnSession(const QString &connectionName);
     // Delivers an event on this thread with the session held; false when
     // this thread holds it already (delivered as usual then).
     bool deliverWithSession(QObject *receiver, QEvent *event, bool *result);
@@ -120,6 +123,17 @@ private:
     void releaseFinished();
     // The BEGIN of "startTransaction" and of beginLater.
     bool begin(DBOperation *operation);
+    // The EXECUTE of the text's statement kept prepared on this session
+    // (prepared here the first time), its values written in; empty when
+    // the text is not kept (it then runs as before). *name is the kept
+    // statement's name.
+    QString keptRun(QSqlQuery &query, const QString &text, const QueryBindValueList &bindValues, QString *name);
+    // After a failed run of a kept statement: let go unless the values
+    // were the reason (a refused constraint, bad data, a trigger's error).
+    void keptRunFailed(const QString &text, const QString &name, const QSqlError &error);
+    // The DEALLOCATE of the kept statements let go, outside a transaction.
+    void dropKeptStatements();
+    void setKeptCount();
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -143,6 +157,22 @@ private:
     // Queries given back by callers, each the only owner of its result.
     QMutex m_releaseMutex;
     QList<QSqlQuery *> m_toRelease;
+    // Statements kept prepared on this session by their texts
+    // (zvdb::KeptOnSessionRun): the name each was prepared under and its
+    // placeholders in the order of their numbers; the texts the server
+    // would not prepare in this session; the names let go, to be
+    // deallocated outside a transaction. Used with the session held.
+    struct KeptStatement
+    {
+        QString name;
+        QStringList placeholders;
+    };
+    QHash<QString, KeptStatement> m_kept;
+    QSet<QString> m_keptRefused;
+    QStringList m_keptToDrop;
+    quint64 m_keptSerial = 0;
+    QAtomicInt m_keptCount; // m_kept.size(), read from callers' threads
+    static constexpr int maxKept = 128;
     // A transaction asked by beginLater, not begun yet.
     QAtomicInt m_beginPending;
     QAtomicInt m_runned;

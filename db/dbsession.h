@@ -69,4 +69,36 @@ private:
     bool m_before;
 };
 
+// Made just before a statement runs: the next statement this thread runs
+// with its values written into the text goes as a run of a statement kept
+// prepared on the connection's session under its text: PREPARE once a
+// session (inside a savepoint when a transaction runs, so that a text the
+// server cannot prepare fails nothing: it then runs as before), then each
+// run an EXECUTE with the values. For a statement sent again and again
+// with other values (a table's one-record INSERT), whose parse and plan
+// the server then makes once. Only a text whose every value is bound is
+// kept (a quoted literal in it could be read once at the PREPARE: 'now').
+// The connection forgets its kept statements with its session (a close, a
+// reconnection: the new session has none) and lets one go whose run
+// failed for another reason than the values (its DEALLOCATE sent outside
+// a transaction); a table changed since is planned anew by the server.
+class ZVDB_EXPORT KeptOnSessionRun
+{
+public:
+    KeptOnSessionRun();
+    ~KeptOnSessionRun();
+    KeptOnSessionRun(const KeptOnSessionRun &) = delete;
+    KeptOnSessionRun &operator=(const KeptOnSessionRun &) = delete;
+    // Whether the statement run now is the marked one (the mark is then
+    // used up).
+    static bool take();
+
+private:
+    bool m_before;
+};
+
+// The statements kept prepared on the named connection's session (see
+// KeptOnSessionRun), as its thread last left them.
+ZVDB_EXPORT int keptOnSession(const QString &connectionName);
+
 } // namespace zvdb

@@ -39,6 +39,7 @@ const QString keyQueryStr = QStringLiteral("queryStr");
 const QString keyBindValues = QStringLiteral("bindValues");
 const QString keyValuesInText = QStringLiteral("valuesInText");
 const QString keyKeepPrepared = QStringLiteral("keepPrepared");
+const QString keyKeepOnSession = QStringLiteral("keepOnSession");
 const QString keyPlanRuns = QStringLiteral("planRuns");
 const QString keyFetchRows = QStringLiteral("fetchRows");
 const QString keyRows = QStringLiteral("rows");
@@ -429,8 +430,10 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
     QVariantMap params;
     params.insert(keyQueryStr, queryStr);
     params.insert(keyBindValues, QVariant::fromValue(bindValues));
-    if (form == RunForm::ValuesInText)
+    if (form == RunForm::ValuesInText || form == RunForm::KeptOnSession)
         params.insert(keyValuesInText, true);
+    if (form == RunForm::KeptOnSession)
+        params.insert(keyKeepOnSession, true);
     else if (form == RunForm::KeepPrepared)
         params.insert(keyKeepPrepared, true);
     if (planRuns != PlanRuns::AsServerChooses)
@@ -509,7 +512,7 @@ bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValue
     ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text):" << queryStr;
     logBindValues(bindValues);
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
-                          RunForm::ValuesInText);
+                          zvdb::KeptOnSessionRun::take() ? RunForm::KeptOnSession : RunForm::ValuesInText);
 }
 
 bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindValues, QList<QVariantList> &rows,
@@ -640,6 +643,142 @@ QString DBUtils::statementWithValues(const QString &queryStr, const QueryBindVal
             result += ch;
             ++i;
         }
+    }
+    return result;
+}
+
+namespace {
+// A bound value as statementWithValues writes it, appended; false when it
+// cannot be written. Texts, booleans and integers are written here as the
+// driver writes them (a text with a backslash is left to the driver, which
+// may double it), anything else by the driver.
+bool appendWrittenValue(QString &text, const QVariant &value, const QSqlDriver *driver)
+{
+    const TextForm form = textForm(value);
+    if (form == TextForm::None)
+        return false;
+    if (value.isNull()) {
+        text += QLatin1String("NULL");
+        return true;
+    }
+    switch (value.userType()) {
+    case QMetaType::QString: {
+        const QString string = value.toString();
+        if (!string.contains(QLatin1Char('\\'))) {
+            text += QLatin1Char('\'');
+            for (const QChar ch : string) {
+                if (ch == QLatin1Char('\''))
+                    text += QLatin1Char('\'');
+                text += ch;
+            }
+            text += QLatin1Char('\'');
+            return true;
+        }
+        break;
+    }
+    case QMetaType::Bool:
+        text += value.toBool() ? QLatin1String("'TRUE'") : QLatin1String("'FALSE'");
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        text += QLatin1Char('\'') + QString::number(value.toLongLong()) + QLatin1Char('\'');
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        text += QLatin1Char('\'') + QString::number(value.toULongLong()) + QLatin1Char('\'');
+        return true;
+    default:
+        break;
+    }
+    QSqlField field;
+    field.setType(value.type());
+    field.setValue(value);
+    const QString written = driver->formatValue(field);
+    text += form == TextForm::Quoted ? QLatin1Char('\'') + written + QLatin1Char('\'') : written;
+    return true;
+}
+} // namespace
+
+QString DBUtils::executeStatement(const QString &statementName, const QStringList &names,
+                                  const QueryBindValueList &bindValues, const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return QString();
+    // As statementWithValues: a value it cannot write leaves the whole text.
+    for (const QueryBindValue &bindValue : bindValues) {
+        if (textForm(bindValue.value()) == TextForm::None)
+            return QString();
+    }
+    QString text;
+    text.reserve(32 + statementName.size() + names.size() * 24);
+    text += QLatin1String("EXECUTE ");
+    text += statementName;
+    if (names.isEmpty())
+        return text;
+    text += QLatin1Char('(');
+    for (int i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(", ");
+        // A name bound again takes the later value, as binding does.
+        const QueryBindValue *bound = nullptr;
+        for (int k = bindValues.size() - 1; k >= 0 && !bound; --k) {
+            if (bindValues.at(k).name() == names.at(i))
+                bound = &bindValues.at(k);
+        }
+        if (!bound)
+            text += QLatin1String("NULL");
+        else if (!appendWrittenValue(text, bound->value(), driver))
+            return QString();
+    }
+    text += QLatin1Char(')');
+    return text;
+}
+
+QString DBUtils::positionalStatement(const QString &queryStr, QStringList *names)
+{
+    names->clear();
+    const int n = queryStr.size();
+    QString result;
+    result.reserve(n + 16);
+    bool inName = false;
+    int i = 0;
+    while (i < n) {
+        const QChar ch = queryStr.at(i);
+        const QChar next = i + 1 < n ? queryStr.at(i + 1) : QChar();
+        if (inName) {
+            if (ch == QLatin1Char('"'))
+                inName = false;
+            result += ch;
+            ++i;
+        } else if (ch == QLatin1Char(':') && (i == 0 || queryStr.at(i - 1) != QLatin1Char(':'))
+                   && isPlaceholderChar(next)) {
+            int end = i + 2;
+            while (end < n && isPlaceholderChar(queryStr.at(end)))
+                ++end;
+            const QString name = queryStr.mid(i + 1, end - i - 1);
+            int number = names->indexOf(name);
+            if (number < 0) {
+                number = names->size();
+                names->append(name);
+            }
+            result += QLatin1Char('$') + QString::number(number + 1);
+            i = end;
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('?') || ch == QLatin1Char('$')
+                   || ch == QLatin1Char('\\') || ch == QLatin1Char(';') || ch == QLatin1Char('`')
+                   || (ch == QLatin1Char('-') && next == QLatin1Char('-'))
+                   || (ch == QLatin1Char('/') && next == QLatin1Char('*'))) {
+            names->clear();
+            return QString();
+        } else {
+            if (ch == QLatin1Char('"'))
+                inName = true;
+            result += ch;
+            ++i;
+        }
+    }
+    if (inName) {
+        names->clear();
+        return QString();
     }
     return result;
 }

@@ -138,6 +138,20 @@ public slots:
     // outside quotes (a positional placeholder).
     static QString statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
                                        const QSqlDriver *driver);
+    // The statement to be prepared on the server with each named placeholder
+    // (as statementWithValues finds them) made a numbered parameter ($1 for
+    // the first name, a name met again the same number), the names in the
+    // order of their numbers in *names. Empty where such a statement could
+    // differ from the text run with its values written in: a quoted literal
+    // (read once at its preparation: 'now'), a dollar sign, a question mark,
+    // a comment, a backslash or a semicolon outside a quoted name.
+    static QString positionalStatement(const QString &queryStr, QStringList *names);
+    // "EXECUTE <name>(<values>)" of a statement prepared from the text of
+    // positionalStatement, its values the bound ones of the names in their
+    // order, each written as statementWithValues writes it (empty where that
+    // gives an empty text).
+    static QString executeStatement(const QString &statementName, const QStringList &names,
+                                    const QueryBindValueList &bindValues, const QSqlDriver *driver);
     // Whether the text is one plain statement: no semicolon but at its end,
     // no comment, no dollar quote and no backslash (where a semicolon
     // could hide from a plain reading of the quotes). Only such a text is run once without being prepared
@@ -227,8 +241,10 @@ private:
                        const QString &connectionName);
     // How prepareAndExec sends its statement: run once (one statement where
     // the text allows it), with the values in the text wherever they can
-    // be written, or prepared and kept for other runs.
-    enum class RunForm { Once, ValuesInText, KeepPrepared };
+    // be written, or prepared and kept for other runs; or with the values
+    // in the text of an EXECUTE of a statement the session keeps prepared
+    // (zvdb::KeptOnSessionRun).
+    enum class RunForm { Once, ValuesInText, KeepPrepared, KeptOnSession };
     bool prepareAndExec(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                         bool isShowErrorMessageOnError, const QString &connectionName, RunForm form = RunForm::Once,
                         PlanRuns planRuns = PlanRuns::AsServerChooses);

@@ -302,6 +302,9 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
                            "SELECT %4, zv_stamp, zv_uuid::text, (SELECT * FROM zv_logged) FROM zv_inserted%5")
                 .arg(plain, dataUnit.tableUuid, companion->sql, dataUnit.tableId, where);
         allValues.append(companion->bindValues);
+        // The same text for every record of the table: the server keeps it
+        // prepared and parses and plans it once a session.
+        zvdb::KeptOnSessionRun kept;
         const QueryExecutor::QueryResult result = runStatement(sql, 1, aliasFields, haveUniques, allValues, true, 4);
         told(result);
         if (!result.isEmpty()) {
@@ -317,6 +320,7 @@ QueryExecutor::QueryResult runInsert(const QString &dataPurpose, const DataHelpe
                                    "SELECT %3, zv_stamp, zv_uuid::text FROM zv_inserted%4")
                         .arg(plain, dataUnit.tableUuid, dataUnit.tableId, where)
                   : QStringLiteral("NATIVE %1, xmin::text, \"%2\"::text").arg(plain, dataUnit.tableUuid);
+    zvdb::KeptOnSessionRun kept;
     const QueryExecutor::QueryResult result = runStatement(native, 1, aliasFields, haveUniques, allValues, true, 3);
     told(result);
     if (!result.isEmpty())

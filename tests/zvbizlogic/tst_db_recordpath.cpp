@@ -364,6 +364,9 @@ private slots:
         option.name = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
         option.value = false;
         objectHelper->addOption(option);
+        // The first record of each form prepares its statement on the
+        // session (the form with the log row was prepared above).
+        statementsOf(QStringLiteral("Журнал выключен, разогрев"), id);
         const quint64 withoutLog = statementsOf(QStringLiteral("Журнал выключен"), id);
         objectHelper->setOptionValue(option.name, true);
         QVERIFY(id != 0);

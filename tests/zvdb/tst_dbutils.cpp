@@ -71,6 +71,11 @@ private slots:
     void failedRunWithValuesInTextShowsItsPlaceholders();
     void sessionSettingIsSentOnlyWhenTheSessionMayLackIt();
     void keptRunsArePlannedAsTheyAsk();
+    void positionalStatements_data();
+    void positionalStatements();
+    void statementKeptOnTheSessionIsPreparedOnceASession();
+    void statementKeptOnTheSessionFollowsItsTable();
+    void textTheServerCannotPrepareRunsAsBeforeInItsTransaction();
     void bindValuesAreLoggedShortOrFull();
     void failingStatementIsReportedOnceWithMappedCode();
     void failingStatementWithoutMessageStillRollsBack();
@@ -392,6 +397,14 @@ void DBUtilsTest::valuesWrittenIntoTheText_data()
     QTest::newRow("text with quotes") << QStringLiteral("SELECT :v") << QVariant(QStringLiteral("it's :v ?"))
                                       << QStringLiteral("SELECT 'it''s :v ?'");
     QTest::newRow("null") << QStringLiteral("SELECT :v") << QVariant(QVariant::Int) << QStringLiteral("SELECT NULL");
+    QTest::newRow("null text") << QStringLiteral("SELECT :v") << QVariant(QVariant::String)
+                               << QStringLiteral("SELECT NULL");
+    QTest::newRow("text with a backslash") << QStringLiteral("SELECT :v") << QVariant(QStringLiteral("a\\'b"))
+                                           << QStringLiteral("SELECT 'a\\''b'");
+    QTest::newRow("large unsigned") << QStringLiteral("SELECT :v") << QVariant(Q_UINT64_C(18446744073709551615))
+                                    << QStringLiteral("SELECT '18446744073709551615'");
+    QTest::newRow("negative") << QStringLiteral("SELECT :v") << QVariant(qlonglong(-42))
+                              << QStringLiteral("SELECT '-42'");
     QTest::newRow("boolean") << QStringLiteral("SELECT :v") << QVariant(true) << QStringLiteral("SELECT 'TRUE'");
     QTest::newRow("date") << QStringLiteral("SELECT :v") << QVariant(QDate(2026, 12, 18))
                           << QStringLiteral("SELECT '2026-12-18'");
@@ -497,6 +510,10 @@ void DBUtilsTest::valuesWrittenIntoTheText()
     const QueryBindValueList values{QueryBindValue(QStringLiteral("v"), value)};
     const QSqlDriver *driver = dbUtils->getDb(DBUtils::defaultConnectionName).driver();
     QCOMPARE(DBUtils::statementWithValues(text, values, driver), written);
+    // The run of a statement kept on the session writes it alike.
+    const QString alone = DBUtils::statementWithValues(QStringLiteral(":v"), values, driver);
+    QCOMPARE(DBUtils::executeStatement(QStringLiteral("s"), {QStringLiteral("v")}, values, driver),
+             alone.isEmpty() ? QString() : QStringLiteral("EXECUTE s(") + alone + QLatin1Char(')'));
     // Written or prepared, the statement runs with the value.
     if (text.contains(QLatin1Char('?')))
         return;
@@ -778,6 +795,194 @@ void DBUtilsTest::sessionSettingIsSentOnlyWhenTheSessionMayLackIt()
 // plan each (the server would keep one plan for any value after five runs);
 // the session's plan mode is sent only when it changes, and a rollback
 // undoes it.
+void DBUtilsTest::positionalStatements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("positional");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("names numbered by first use")
+        << QStringLiteral("INSERT INTO t (a, b, c) VALUES (:a, :b_1, :a) RETURNING id, xmin::text")
+        << QStringLiteral("INSERT INTO t (a, b, c) VALUES ($1, $2, $1) RETURNING id, xmin::text")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b_1")};
+    QTest::newRow("colon in a quoted name") << QStringLiteral("SELECT \"a:b\", CAST(:v AS text[])")
+                                            << QStringLiteral("SELECT \"a:b\", CAST($1 AS text[])")
+                                            << QStringList{QStringLiteral("v")};
+    QTest::newRow("no placeholder") << QStringLiteral("SELECT 1") << QStringLiteral("SELECT 1") << QStringList();
+    // Refused: a literal would be read once, at the preparation ('now'),
+    // and the rest could hide a placeholder or a second statement.
+    QTest::newRow("quoted literal") << QStringLiteral("INSERT INTO t (d) VALUES ('now'), (:d)") << QString()
+                                    << QStringList();
+    QTest::newRow("dollar") << QStringLiteral("SELECT $1, :a") << QString() << QStringList();
+    QTest::newRow("question mark") << QStringLiteral("SELECT ?, :a") << QString() << QStringList();
+    QTest::newRow("line comment") << QStringLiteral("SELECT :a -- :b") << QString() << QStringList();
+    QTest::newRow("block comment") << QStringLiteral("SELECT /* :b */ :a") << QString() << QStringList();
+    QTest::newRow("semicolon") << QStringLiteral("SELECT :a; SELECT 2") << QString() << QStringList();
+    QTest::newRow("open quoted name") << QStringLiteral("SELECT \"a, :b") << QString() << QStringList();
+}
+
+void DBUtilsTest::positionalStatements()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, positional);
+    QFETCH(QStringList, names);
+    QStringList found{QStringLiteral("left over")};
+    QCOMPARE(DBUtils::positionalStatement(text, &found), positional);
+    QCOMPARE(found, names);
+}
+
+// A statement marked to be kept on the session is prepared there once and
+// each later run is one EXECUTE with its values; a new session (the old
+// one ended under the connection) prepares it again instead of running a
+// statement it lacks.
+void DBUtilsTest::statementKeptOnTheSessionIsPreparedOnceASession()
+{
+    const QString name = QStringLiteral("kept");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    const QString text = QStringLiteral("INSERT INTO t_items (name) VALUES (:name) RETURNING id, name");
+    const auto insert = [&](const QString &value, int *sent) {
+        QSqlQuery query = queryOn(name);
+        const quint64 start = zvdb::statementsSent();
+        bool ran = false;
+        {
+            zvdb::KeptOnSessionRun kept;
+            ran = dbUtils->execQueryWithValues(text, {QueryBindValue(QStringLiteral("name"), value)}, query, true,
+                                               name);
+        }
+        *sent = int(zvdb::statementsSent() - start);
+        const bool answered = ran && query.next() && query.value(1).toString() == value;
+        dbUtils->clearQuery(query, name);
+        return answered;
+    };
+    const auto stored = [&](const QString &value) {
+        return valueOf(QStringLiteral("SELECT count(*) FROM t_items WHERE name = '%1'").arg(value)).toInt();
+    };
+    const QString prepared = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
+    int sent = 0;
+    QVERIFY(insert(QStringLiteral("первая"), &sent));
+    QCOMPARE(sent, 2); // PREPARE, EXECUTE
+    QVERIFY(insert(QStringLiteral("вторая"), &sent));
+    QCOMPARE(sent, 1);
+    QCOMPARE(zvdb::keptOnSession(name), 1);
+    QCOMPARE(valueOf(prepared, name).toInt(), 1);
+    // Inside a transaction it is the same statement.
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(insert(QStringLiteral("третья"), &sent));
+    QCOMPARE(sent, 2); // BEGIN, EXECUTE
+    QVERIFY(dbUtils->commitTransaction(name));
+    QCOMPARE(stored(QStringLiteral("первая")) + stored(QStringLiteral("вторая")) + stored(QStringLiteral("третья")), 3);
+    // Without the mark the text runs with its values written in, as before.
+    QSqlQuery plain = queryOn(name);
+    QVERIFY(dbUtils->execQueryWithValues(text, {QueryBindValue(QStringLiteral("name"), QStringLiteral("без"))}, plain,
+                                         true, name));
+    dbUtils->clearQuery(plain, name);
+    QCOMPARE(valueOf(prepared, name).toInt(), 1);
+
+    // The session ends under the connection: the next run reconnects and
+    // prepares the statement in the new session.
+    QSqlQuery pidQuery = queryOn(name);
+    QVERIFY(dbUtils->execQuery(QStringLiteral("SELECT pg_backend_pid()"), pidQuery, true, name));
+    QVERIFY(pidQuery.next());
+    const QString pid = pidQuery.value(0).toString();
+    dbUtils->clearQuery(pidQuery, name);
+    QCOMPARE(zvdbtest::psql(m_db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+             QStringList{QStringLiteral("t")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        zvdbtest::psql(m_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)),
+        QStringList{QStringLiteral("0")}, 30000);
+    QSignalSpy shown(systemUtils, &SystemUtils::showErrorMessageInGui);
+    QVERIFY(insert(QStringLiteral("после"), &sent));
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(stored(QStringLiteral("после")), 1);
+    QCOMPARE(zvdb::keptOnSession(name), 1);
+    QVERIFY(insert(QStringLiteral("после, вторая"), &sent));
+    QCOMPARE(sent, 1);
+    QCOMPARE(valueOf(prepared, name).toInt(), 1);
+    // A reopening by the program itself starts a new session too.
+    QVERIFY(dbUtils->reconnectDB(name));
+    QCOMPARE(zvdb::keptOnSession(name), 0);
+    QVERIFY(insert(QStringLiteral("после переоткрытия"), &sent));
+    QCOMPARE(sent, 2);
+    QCOMPARE(stored(QStringLiteral("после переоткрытия")), 1);
+    dbUtils->closeDB(name);
+}
+
+// The server plans a kept statement again when its table changes: a table
+// made anew with its columns in another order still gets each value in its
+// own column. A change of a column the statement answers fails that one
+// run (as the server refuses a prepared statement's new answer type); the
+// statement is let go and the next run prepares it anew.
+void DBUtilsTest::statementKeptOnTheSessionFollowsItsTable()
+{
+    const QString name = QStringLiteral("kept");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(m_db.runSql(QStringLiteral("DROP TABLE IF EXISTS t_kept; CREATE TABLE t_kept (a int, b text)")));
+    const QString text = QStringLiteral("INSERT INTO t_kept (a, b) VALUES (:a, :b) RETURNING a");
+    const auto insert = [&](int a, const QString &b) {
+        QSqlQuery query = queryOn(name);
+        bool ran = false;
+        {
+            zvdb::KeptOnSessionRun kept;
+            ran = dbUtils->execQueryWithValues(
+                text, {QueryBindValue(QStringLiteral("a"), a), QueryBindValue(QStringLiteral("b"), b)}, query, false,
+                name);
+        }
+        const bool answered = ran && query.next() && query.value(0).toInt() == a;
+        dbUtils->clearQuery(query, name);
+        return answered;
+    };
+    QVERIFY(insert(1, QStringLiteral("один")));
+    QVERIFY(m_db.runSql(QStringLiteral(
+        "DROP TABLE t_kept; CREATE TABLE t_kept (c int DEFAULT 7, b text, a int)")));
+    QVERIFY(insert(2, QStringLiteral("два")));
+    QCOMPARE(valueOf(QStringLiteral("SELECT a || b || c FROM t_kept"), name).toString(), QStringLiteral("2два7"));
+    QVERIFY(m_db.runSql(QStringLiteral("ALTER TABLE t_kept ALTER COLUMN a TYPE bigint")));
+    QVERIFY(!insert(3, QStringLiteral("три")));
+    QCOMPARE(zvdb::keptOnSession(name), 0);
+    QVERIFY(insert(4, QStringLiteral("четыре")));
+    QCOMPARE(zvdb::keptOnSession(name), 1);
+    QCOMPARE(valueOf(QStringLiteral("SELECT string_agg(a || b, ',' ORDER BY a) FROM t_kept"), name).toString(),
+             QStringLiteral("2два,4четыре"));
+    // The statement let go was deallocated outside a transaction.
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"), name).toInt(), 1);
+    dbUtils->closeDB(name);
+    QVERIFY(m_db.runSql(QStringLiteral("DROP TABLE t_kept")));
+}
+
+// A text the server will not prepare alone (the type of a parameter is
+// not told by where it stands) runs with its values written in, as
+// before, and the transaction it stands in goes on.
+void DBUtilsTest::textTheServerCannotPrepareRunsAsBeforeInItsTransaction()
+{
+    const QString name = QStringLiteral("kept");
+    QVERIFY(zvdbtest::openConnection(m_db.name(), name));
+    QVERIFY(dbUtils->startTransaction(name));
+    QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items (name) VALUES ('до')"), nullptr, true, name));
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    for (int run = 0; run < 2; ++run) {
+        QSqlQuery query = queryOn(name);
+        const quint64 start = zvdb::statementsSent();
+        bool ran = false;
+        {
+            zvdb::KeptOnSessionRun kept;
+            ran = dbUtils->execQueryWithValues(QStringLiteral("SELECT :v IS NULL"),
+                                               {QueryBindValue(QStringLiteral("v"), QStringLiteral("x"))}, query,
+                                               true, name);
+        }
+        QVERIFY(ran);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toBool(), false);
+        dbUtils->clearQuery(query, name);
+        // SAVEPOINT, the refused PREPARE, ROLLBACK TO, RELEASE and the
+        // statement the first time; the statement alone after.
+        QCOMPARE(int(zvdb::statementsSent() - start), run == 0 ? 5 : 1);
+    }
+    QVERIFY(dbUtils->isHaveTransaction(name));
+    QVERIFY(dbUtils->commitTransaction(name));
+    QCOMPARE(zvdb::keptOnSession(name), 0);
+    QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM t_items WHERE name = 'до'")).toInt(), 1);
+    dbUtils->closeDB(name);
+}
+
 void DBUtilsTest::keptRunsArePlannedAsTheyAsk()
 {
     const QString conn = DBUtils::defaultConnectionName;
