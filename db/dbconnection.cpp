@@ -959,6 +959,8 @@ QString DBConnection::keptRun(QSqlQuery &query, const QString &text, const Query
             return QString();
         KeptStatement made;
         const QString positional = DBUtils::positionalStatement(text, &made.placeholders);
+        if (m_keptRefused.size() >= 4 * maxKept)
+            m_keptRefused.clear();
         if (positional.isEmpty()) {
             m_keptRefused.insert(text);
             return QString();
