@@ -9,6 +9,7 @@
 #include "queryexecutor.h"
 #include "scripthelper.h"
 #include "systemutils.h"
+#include "translator.h"
 #include "zvconstants.h"
 
 #include <QRegularExpression>
@@ -48,6 +49,41 @@ struct ScriptCall
 
 } // namespace
 
+namespace {
+
+// The name of an object's own script ("<type alias>.<alias>"), kept by the
+// object while the metadata is the one it was read from: each record
+// written asks it twice.
+QString objectScriptName(const ObjectHelper::ObjectInfo &object)
+{
+    const auto made = [&object] {
+        return QStringLiteral("%1.%2").arg(
+            objectHelper->fillObjectTypeAlias(object, false, DBUtils::defaultConnectionName),
+            objectHelper->fillObjectAlias(object, ObjectHelper::ObjectInfo(), false, DBUtils::defaultConnectionName));
+    };
+    // An object without an id is named by its properties: not kept.
+    if (object.objectId == 0)
+        return made();
+    struct Names
+    {
+        quint64 generation = 0;
+        QHash<QPair<QString, quint64>, QString> byObject;
+    };
+    thread_local Names names;
+    const quint64 now = Translator::cacheGeneration();
+    if (names.generation != now || names.byObject.size() > 1000) {
+        names.byObject.clear();
+        names.generation = now;
+    }
+    const QPair<QString, quint64> key(object.objectPurpose, object.objectId);
+    auto found = names.byObject.constFind(key);
+    if (found == names.byObject.constEnd())
+        found = names.byObject.insert(key, made());
+    return found.value();
+}
+
+} // namespace
+
 ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &object, const QStringList &events,
                                                               ObjectPropertyList &properties)
 {
@@ -59,9 +95,7 @@ ObjectOperationResult BaseBusinessLogic::executeSubscriptions(const ObjectInfo &
 
     // The object's own script declares functions named after the events.
     if (!object.isEmpty() && systemUtils) {
-        const QString name = QStringLiteral("%1.%2").arg(
-            objectHelper->fillObjectTypeAlias(object, false, DBUtils::defaultConnectionName),
-            objectHelper->fillObjectAlias(object, ObjectInfo(), false, DBUtils::defaultConnectionName));
+        const QString name = objectScriptName(object);
         const QString text = systemUtils->getScriptText(name, QStringLiteral("objects"), QStringLiteral("js"));
         if (!text.isEmpty()) {
             const QMap<QString, QString> functions = objectHelper->getSubscriptionEvents();

@@ -953,8 +953,8 @@ QString DBConnection::keptRun(QSqlQuery &query, const QString &text, const Query
     // A failed transaction refuses every statement: the run meets that as before.
     if (!m_db.isOpen() || (m_haveTransaction && m_transactionFailed) || m_keptRefused.contains(text))
         return QString();
-    auto kept = m_kept.constFind(text);
-    if (kept == m_kept.constEnd()) {
+    auto kept = m_kept.find(text);
+    if (kept == m_kept.end()) {
         if (m_kept.size() >= maxKept || !m_db.driver() || m_db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
             return QString();
         KeptStatement made;
@@ -993,7 +993,16 @@ QString DBConnection::keptRun(QSqlQuery &query, const QString &text, const Query
         kept = m_kept.insert(text, made);
         setKeptCount();
     }
-    const QString run = DBUtils::executeStatement(kept->name, kept->placeholders, bindValues, m_db.driver());
+    bool sameNames = kept->boundNames.size() == bindValues.size();
+    for (int i = 0; sameNames && i < bindValues.size(); ++i)
+        sameNames = kept->boundNames.at(i) == bindValues.at(i).name();
+    if (!sameNames) {
+        kept->positions = DBUtils::bindPositions(kept->placeholders, bindValues);
+        kept->boundNames.clear();
+        for (const QueryBindValue &bindValue : bindValues)
+            kept->boundNames.append(bindValue.name());
+    }
+    const QString run = DBUtils::executeStatement(kept->name, kept->positions, bindValues, m_db.driver());
     *name = run.isEmpty() ? QString() : kept->name;
     return run;
 }

@@ -166,6 +166,11 @@ private:
     {
         QString name;
         QStringList placeholders;
+        // The positions of the placeholders' values in the last run's bind
+        // values, and those values' names (the next run's are the same, in
+        // the same order, as a rule).
+        QVector<int> positions;
+        QStringList boundNames;
     };
     QHash<QString, KeptStatement> m_kept;
     QSet<QString> m_keptRefused;

@@ -699,7 +699,21 @@ bool appendWrittenValue(QString &text, const QVariant &value, const QSqlDriver *
 }
 } // namespace
 
-QString DBUtils::executeStatement(const QString &statementName, const QStringList &names,
+QVector<int> DBUtils::bindPositions(const QStringList &names, const QueryBindValueList &bindValues)
+{
+    QVector<int> positions(names.size(), -1);
+    for (int i = 0; i < names.size(); ++i) {
+        for (int k = bindValues.size() - 1; k >= 0; --k) {
+            if (bindValues.at(k).name() == names.at(i)) {
+                positions[i] = k;
+                break;
+            }
+        }
+    }
+    return positions;
+}
+
+QString DBUtils::executeStatement(const QString &statementName, const QVector<int> &positions,
                                   const QueryBindValueList &bindValues, const QSqlDriver *driver)
 {
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
@@ -710,24 +724,19 @@ QString DBUtils::executeStatement(const QString &statementName, const QStringLis
             return QString();
     }
     QString text;
-    text.reserve(32 + statementName.size() + names.size() * 24);
+    text.reserve(32 + statementName.size() + positions.size() * 24);
     text += QLatin1String("EXECUTE ");
     text += statementName;
-    if (names.isEmpty())
+    if (positions.isEmpty())
         return text;
     text += QLatin1Char('(');
-    for (int i = 0; i < names.size(); ++i) {
+    for (int i = 0; i < positions.size(); ++i) {
         if (i > 0)
             text += QLatin1String(", ");
-        // A name bound again takes the later value, as binding does.
-        const QueryBindValue *bound = nullptr;
-        for (int k = bindValues.size() - 1; k >= 0 && !bound; --k) {
-            if (bindValues.at(k).name() == names.at(i))
-                bound = &bindValues.at(k);
-        }
-        if (!bound)
+        const int at = positions.at(i);
+        if (at < 0 || at >= bindValues.size())
             text += QLatin1String("NULL");
-        else if (!appendWrittenValue(text, bound->value(), driver))
+        else if (!appendWrittenValue(text, bindValues.at(at).value(), driver))
             return QString();
     }
     text += QLatin1Char(')');

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QVector>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
@@ -147,11 +148,14 @@ public slots:
     // a comment, a backslash or a semicolon outside a quoted name.
     static QString positionalStatement(const QString &queryStr, QStringList *names);
     // "EXECUTE <name>(<values>)" of a statement prepared from the text of
-    // positionalStatement, its values the bound ones of the names in their
-    // order, each written as statementWithValues writes it (empty where that
-    // gives an empty text).
-    static QString executeStatement(const QString &statementName, const QStringList &names,
+    // positionalStatement, its values the bound ones at the positions of
+    // bindPositions (-1: NULL), each written as statementWithValues writes
+    // it (empty where that gives an empty text).
+    static QString executeStatement(const QString &statementName, const QVector<int> &positions,
                                     const QueryBindValueList &bindValues, const QSqlDriver *driver);
+    // For each name, the position of its value in the bind values (the last
+    // one of that name, as binding takes it), -1 for none.
+    static QVector<int> bindPositions(const QStringList &names, const QueryBindValueList &bindValues);
     // Whether the text is one plain statement: no semicolon but at its end,
     // no comment, no dollar quote and no backslash (where a semicolon
     // could hide from a plain reading of the quotes). Only such a text is run once without being prepared

@@ -109,7 +109,7 @@ void ObjectHelper::ObjectInfo::fromMap(const QVariantMap &map)
 
 QString ObjectHelper::ObjectInfo::getHash() const
 {
-    return QStringLiteral("%1.%2").arg(objectPurpose).arg(objectId);
+    return objectPurpose + QLatin1Char('.') + QString::number(objectId);
 }
 
 QString ObjectHelper::ObjectInfo::getPropertiesHash() const

@@ -512,7 +512,8 @@ void DBUtilsTest::valuesWrittenIntoTheText()
     QCOMPARE(DBUtils::statementWithValues(text, values, driver), written);
     // The run of a statement kept on the session writes it alike.
     const QString alone = DBUtils::statementWithValues(QStringLiteral(":v"), values, driver);
-    QCOMPARE(DBUtils::executeStatement(QStringLiteral("s"), {QStringLiteral("v")}, values, driver),
+    QCOMPARE(DBUtils::executeStatement(QStringLiteral("s"), DBUtils::bindPositions({QStringLiteral("v")}, values),
+                                       values, driver),
              alone.isEmpty() ? QString() : QStringLiteral("EXECUTE s(") + alone + QLatin1Char(')'));
     // Written or prepared, the statement runs with the value.
     if (text.contains(QLatin1Char('?')))
@@ -944,6 +945,21 @@ void DBUtilsTest::statementKeptOnTheSessionFollowsItsTable()
              QStringLiteral("2два,4четыре"));
     // The statement let go was deallocated outside a transaction.
     QCOMPARE(valueOf(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"), name).toInt(), 1);
+    // The values go by their names whatever their order, a name bound
+    // again with its later value.
+    QSqlQuery reordered = queryOn(name);
+    {
+        zvdb::KeptOnSessionRun kept;
+        QVERIFY(dbUtils->execQueryWithValues(text,
+                                             {QueryBindValue(QStringLiteral("b"), QStringLiteral("шесть")),
+                                              QueryBindValue(QStringLiteral("a"), 5),
+                                              QueryBindValue(QStringLiteral("a"), 6)},
+                                             reordered, false, name));
+    }
+    QVERIFY(reordered.next());
+    QCOMPARE(reordered.value(0).toInt(), 6);
+    dbUtils->clearQuery(reordered, name);
+    QCOMPARE(valueOf(QStringLiteral("SELECT b FROM t_kept WHERE a = 6"), name).toString(), QStringLiteral("шесть"));
     dbUtils->closeDB(name);
     QVERIFY(m_db.runSql(QStringLiteral("DROP TABLE t_kept")));
 }
