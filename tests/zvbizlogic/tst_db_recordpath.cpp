@@ -803,6 +803,26 @@ private slots:
         QCOMPARE(one(written), QStringLiteral("1"));
     }
 
+    // The record's INSERT with its log row is kept prepared on the
+    // connection's session: a record written after the session was opened
+    // anew (a reconnection) prepares it there again and is stored with its
+    // log row, never run as a statement the new session lacks.
+    void aRecordAfterTheSessionIsOpenedAnewIsStoredWithItsLogRow()
+    {
+        QVERIFY(insertSupplier(QStringLiteral("До переоткрытия")) != 0);
+        QVERIFY(zvdb::keptOnSession(DBUtils::defaultConnectionName) > 0);
+        QVERIFY(dbUtils->reconnectDB(DBUtils::defaultConnectionName));
+        QCOMPARE(zvdb::keptOnSession(DBUtils::defaultConnectionName), 0);
+        const quint64 id = insertSupplier(QStringLiteral("После переоткрытия"));
+        QVERIFY(id != 0);
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log l JOIN s_content.dict_suppliers s "
+                                    "ON l.object_uuid = s.uuid WHERE s.id = %1 AND s.name = 'После переоткрытия' "
+                                    "AND l.action = 'Добавление записи'")
+                         .arg(id)),
+                 QStringLiteral("1"));
+        QVERIFY(zvdb::keptOnSession(DBUtils::defaultConnectionName) > 0);
+    }
+
     // The new record's structure check goes with its INSERT: the record
     // sends the statements of the plain insert in a transaction of its own
     // (BEGIN, the INSERT with its log row, COMMIT). An INSERT of another
@@ -811,13 +831,21 @@ private slots:
     // refuses it there too, the order and its log row rolled back.
     void aNewRecordsStructureCheckGoesWithItsInsert()
     {
-        // The first record reads what the next ones find kept.
+        // The first record reads what the next ones find kept (and the
+        // first insert of each form prepares its statement on the session).
         QVERIFY(insertSupplier(QStringLiteral("Проверка структуры, разогрев")) != 0);
+        quint64 id = 0;
+        dbUtils->startTransaction();
+        QCOMPARE(objectDataHelper
+                     ->insertObject(suppliersUnit()->getDataPurpose(), id,
+                                    supplierFields(QStringLiteral("Простая вставка, разогрев")), false)
+                     .result,
+                 QStringLiteral("SUCCESS"));
+        QVERIFY(dbUtils->commitTransaction());
         quint64 before = zvdb::statementsSent();
         QVERIFY(insertSupplier(QStringLiteral("Проверка структуры в INSERT")) != 0);
         const quint64 logic = zvdb::statementsSent() - before;
         before = zvdb::statementsSent();
-        quint64 id = 0;
         dbUtils->startTransaction();
         const ObjectOperationResult plain = objectDataHelper->insertObject(
             suppliersUnit()->getDataPurpose(), id, supplierFields(QStringLiteral("Простая вставка")), false);
