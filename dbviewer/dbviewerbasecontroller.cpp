@@ -37,6 +37,7 @@
 #include "updateclientgui.h"
 #include "unzip.h"
 #include "usersettings.h"
+#include "usershelper.h"
 #include "zvconstants.h"
 
 #include <QAction>
@@ -412,8 +413,11 @@ bool DBViewerBaseController::loadProjectSettings()
     menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
     if (menuType.isEmpty())
         menuType = QStringLiteral("subsystems");
-    const QString dbPlatform =
-        objectDataHelper->getOneProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
+    // Both versions from the settings' row the title and the menu type were
+    // just read from (no read of the row again for the second one); the
+    // last read as a single setting leaves the row to be read afresh by the
+    // next caller (the versions after an update, at the next login).
+    const QString dbPlatform = objectDataHelper->getProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
     const QString dbMeta = objectDataHelper->getOneProjectSetting(codecText("ВерсияМетаданных")).toString().trimmed();
     const QStringList warning = versionWarning(platformVersion, dbPlatform, projectVersion, dbMeta);
     // With equal versions nothing here depends on the check's answer: the
@@ -488,25 +492,35 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
         emit setUserName(user.appName);
         return;
     }
-    const QString users = codecText("Пользователи");
-    const ObjectHelper::ObjectInfo dictionary =
-        objectHelper->getObjectByAlias(users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
-        dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
-    if (!unit)
-        return;
-    // The program shows whoever logged in, whatever his rights on the users
-    // dictionary: the unit of its own reads the user's own row by his login
-    // (a bind value: any name is compared whole) and only the two fields
-    // shown, never the password's hash or salt.
-    unit->setPrivilegeMode(true);
-    unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
-                  QStringList(), QStringList{codecText("Наименование"), codecText("Визитка")}, true);
-    if (unit->getDataItemsCount() == 0)
-        return;
-    const QString card = unit->getObjectFieldValue(codecText("Визитка"), 0).toString();
+    const QString nameField = codecText("Наименование");
+    const QString cardField = codecText("Визитка");
+    // The row the login's check read for this very user (his name and card
+    // with it): nothing is read again. Otherwise (a database or system
+    // login, a login server's check) the user's own row is read.
+    QVariantMap row = usersHelper ? usersHelper->checkedUserRow(user.appName, user.id) : QVariantMap();
+    if (row.isEmpty()) {
+        const QString users = codecText("Пользователи");
+        const ObjectHelper::ObjectInfo dictionary =
+            objectHelper->getObjectByAlias(users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
+        if (!unit)
+            return;
+        // The program shows whoever logged in, whatever his rights on the users
+        // dictionary: the unit of its own reads the user's own row by his login
+        // (a bind value: any name is compared whole) and only the two fields
+        // shown, never the password's hash or salt.
+        unit->setPrivilegeMode(true);
+        unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
+                      QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
+                      QStringList(), QStringList{nameField, cardField}, true);
+        if (unit->getDataItemsCount() == 0)
+            return;
+        row.insert(nameField, unit->getObjectFieldValue(nameField, 0));
+        row.insert(cardField, unit->getObjectFieldValue(cardField, 0));
+    }
+    const QString card = row.value(cardField).toString();
     if (!card.isNull()) {
         // The card is the user's own text: past the bounds its plain text is
         // read without the HTML importer.
@@ -521,7 +535,7 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
             return;
         }
     }
-    const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
+    const QString name = row.value(nameField).toString();
     if (!name.isNull()) {
         appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
         // The card is HTML and the label takes rich text; the name is plain
