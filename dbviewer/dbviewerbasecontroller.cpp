@@ -480,9 +480,15 @@ void DBViewerBaseController::startUpdateCheck()
     if (!updateCheckPending)
         return;
     updateCheckPending = false;
+    // From the event loop's second turn: the first one paints the main
+    // window (its posted events) and runs what the start queued after this;
+    // the check (its client made, its connection to the update server
+    // opened) comes after the window is on the screen.
     QTimer::singleShot(0, this, [this] {
-        ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
-        UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+        QTimer::singleShot(0, this, [this] {
+            ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
+            UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+        });
     });
 }
 
