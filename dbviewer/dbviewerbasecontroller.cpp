@@ -53,6 +53,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMetaType>
+#include <QPair>
+#include <QPointer>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QThread>
@@ -787,15 +789,27 @@ QMenu *DBViewerBaseController::createMenuBarSubsystemMenu(
 QMenu *DBViewerBaseController::createMenuBarAdditionalMenu(const QString &title)
 {
     auto *menu = new QMenu(title);
-    auto addAction = [this, menu](const char *text, const char *icon, const char *slot) {
+    // The entries' icons are the theme's files, looked up in the storages
+    // (three names an icon): they are set when the menu is first opened,
+    // the only place they are drawn, in the theme of that moment.
+    auto icons = std::make_shared<QList<QPair<QPointer<QAction>, QString>>>();
+    auto addAction = [this, menu, icons](const char *text, const char *icon, const char *slot) {
         QAction *action = menu->addAction(codecText(text));
         action->setIconText(action->text());
         action->setToolTip(action->text());
         if (icon && styleHelper)
-            styleHelper->setObjectIcon(action, QLatin1String(icon));
+            icons->append(qMakePair(QPointer<QAction>(action), QString::fromLatin1(icon)));
         connect(action, SIGNAL(triggered()), this, slot);
         return action;
     };
+    const auto setIcons = [icons] {
+        for (const auto &entry : qAsConst(*icons)) {
+            if (entry.first && styleHelper)
+                styleHelper->setObjectIcon(entry.first, entry.second);
+        }
+        icons->clear();
+    };
+    connect(menu, &QMenu::aboutToShow, menu, setIcons);
     if (title == codecText("Отладка")) {
         QAction *onErrors = menu->addAction(codecText("Отображать отладчик скриптов при ошибках"));
         onErrors->setCheckable(true);
