@@ -194,11 +194,37 @@ bool DBViewerBaseController::showTemplatedMainWindow()
 
 // ---- start-up ------------------------------------------------------------------------------------
 
+namespace {
+
+// What the theme's files are read from: the two storages (the descriptor
+// naming the starting theme is the application storage's) and the themes
+// set.
+QStringList themeSourcesNow()
+{
+    return QStringList{systemUtils->getDataDir(0), systemUtils->getDataDir(1), systemUtils->getTheme(),
+                       systemUtils->getDefaultTheme()};
+}
+
+// The sources the program's window icon (the theme's logo) was taken from.
+QStringList &windowIconSources()
+{
+    static QStringList sources;
+    return sources;
+}
+
+void setWindowIconOfTheme()
+{
+    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    windowIconSources() = themeSourcesNow();
+}
+
+} // namespace
+
 void DBViewerBaseController::applyThemeRoutineA()
 {
     systemUtils->setStartingTheme();
     styleHelper->reloadAppTheme(systemUtils->getStartingTheme());
-    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    setWindowIconOfTheme();
     styleHelper->setAppStyleSheet(QStringLiteral("app"));
 }
 
@@ -256,13 +282,7 @@ bool DBViewerBaseController::init()
     zvstartup::phase("script helpers");
     applyThemeRoutineA();
     zvstartup::phase("theme");
-    // What the theme was read from: the two storages (the descriptor naming
-    // the starting theme is the application storage's) and the themes set.
-    const auto themeSources = [] {
-        return QStringList{systemUtils->getDataDir(0), systemUtils->getDataDir(1), systemUtils->getTheme(),
-                           systemUtils->getDefaultTheme()};
-    };
-    const QStringList firstThemeSources = themeSources();
+    const QStringList firstThemeSources = themeSourcesNow();
 
     if (enableSelectProject() && !selectProject(getCmdProjectName()))
         return false;
@@ -270,7 +290,7 @@ bool DBViewerBaseController::init()
     setGlobalVariables();
     // The chosen project's storage may bring a theme of its own; read from
     // the same places the theme would come out the same, 15-20 ms again.
-    if (themeSources() != firstThemeSources)
+    if (themeSourcesNow() != firstThemeSources)
         applyThemeRoutineA();
     zvstartup::phase("project's theme");
     if (!enableSimpleMode())
@@ -380,7 +400,11 @@ bool DBViewerBaseController::init()
     Compare::init();
     applyUserTheme();
     systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);
-    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    // The user's theme and storages the same as the login window's: the
+    // program's icon is the logo set already (its file looked up and read
+    // once).
+    if (themeSourcesNow() != windowIconSources())
+        setWindowIconOfTheme();
     styleHelper->setAppStyleSheet(QStringLiteral("app"));
     zvstartup::phase("fonts and theme");
     if (!loadProjectSettings())
