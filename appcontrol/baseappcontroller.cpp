@@ -748,7 +748,9 @@ void BaseAppController::getLastConnectionErrors(QString hostName, int *attempts)
     // read here being older than a row just written).
     if (!objectTranslator)
         createTranslator(false);
-    const QDateTime server = serverDateTime();
+    // The reading the rest of the login check takes as well (the user's
+    // active dates): one read of the server's clock for the check.
+    const QDateTime server = UsersHelper::serverNow();
     // The moments go as ISO texts with their zone (UTC): the column holds
     // moments with a zone, so the server reads them as the same instants,
     // and the statement goes as one (a moment bound as such is prepared:

@@ -13,6 +13,7 @@
 #include "usersettings.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QPair>
 
 #include <algorithm>
@@ -27,6 +28,21 @@ const QString failedLoginAction = QStringLiteral("Ошибка входа в с�
 const QString userAlias = QStringLiteral("Пользователь");
 constexpr int blockAttempts = 3;
 constexpr int blockSeconds = 180;
+
+// The last reading of the database's clock, and how long ago it was made.
+struct ServerClockReading
+{
+    QDateTime server;
+    QElapsedTimer since;
+};
+
+ServerClockReading &serverClockReading()
+{
+    static ServerClockReading reading;
+    return reading;
+}
+
+constexpr qint64 serverClockReadingMs = 1000;
 
 // Compares two texts in a time that does not depend on where they differ.
 bool sameText(const QString &a, const QString &b)
@@ -275,6 +291,9 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
     // log; a remote client's (clientAddr given) counts are those of that
     // login from its address and of its connection.
     const QStringList keys = failureKeys(clientAddr, working.appName, clientConnection);
+    checkedLogin.clear();
+    checkedId = 0;
+    checkedRow.clear();
     int count = failedAttempts(keys);
     const int countAtEntry = count;
     if (count >= blockAttempts) {
@@ -291,24 +310,31 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         createTranslator(false);
         bool hasFrom = false;
         bool hasTill = false;
+        bool hasCard = false;
         if (objectTranslator) {
             const DBTablePointer table = objectTranslator->getDBTable(QStringLiteral("Пользователи"));
             if (table) {
                 hasFrom = table->containsField(QStringLiteral("АктивенС"));
                 hasTill = table->containsField(QStringLiteral("АктивенПо"));
+                hasCard = table->containsField(QStringLiteral("Визитка"));
             }
         }
+        // The card comes with the row: the main window shows it (or the
+        // name) for the user let in, without reading his row again.
         const QString query =
-            QStringLiteral("SELECT %1%2Пользователи.Код AS Код, Пользователи.Наименование AS Наименование, "
+            QStringLiteral("SELECT %1%2%3Пользователи.Код AS Код, Пользователи.Наименование AS Наименование, "
                            "Пользователи.Пароль AS Пароль, Пользователи.Соль AS Соль FROM Справочник.Пользователи "
                            "AS Пользователи WHERE Пользователи.Логин = :userName")
                 .arg(hasFrom ? QStringLiteral("Пользователи.АктивенС AS АктивенС, ") : QString(),
-                     hasTill ? QStringLiteral("Пользователи.АктивенПо AS АктивенПо, ") : QString());
+                     hasTill ? QStringLiteral("Пользователи.АктивенПо AS АктивенПо, ") : QString(),
+                     hasCard ? QStringLiteral("Пользователи.Визитка AS Визитка, ") : QString());
         QStringList fields;
         if (hasFrom)
             fields << QStringLiteral("АктивенС");
         if (hasTill)
             fields << QStringLiteral("АктивенПо");
+        if (hasCard)
+            fields << QStringLiteral("Визитка");
         fields << QStringLiteral("Код") << QStringLiteral("Наименование") << QStringLiteral("Пароль")
                << QStringLiteral("Соль");
 
@@ -332,7 +358,7 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         } else {
             const QVariant row = result.records.first();
             if (hasFrom || hasTill) {
-                const QDateTime server = dbUtils ? dbUtils->getServerDateTime().toDateTime() : QDateTime();
+                const QDateTime server = dbUtils ? serverNow() : QDateTime();
                 if (hasTill) {
                     const QDateTime till = result.getRecordValue(QStringLiteral("АктивенПо"), row).toDateTime();
                     if (!till.isNull() && till.isValid() && !server.isNull() && server.isValid() && till < server) {
@@ -355,6 +381,11 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
             }
             working.id = result.getRecordValue(QStringLiteral("Код"), row).toULongLong();
             working.viewName = result.getRecordValue(QStringLiteral("Наименование"), row).toString();
+            checkedLogin = working.appName;
+            checkedId = working.id;
+            checkedRow.insert(QStringLiteral("Наименование"), result.getRecordValue(QStringLiteral("Наименование"), row));
+            if (hasCard)
+                checkedRow.insert(QStringLiteral("Визитка"), result.getRecordValue(QStringLiteral("Визитка"), row));
             ZV_LOG(Log::ObjectsData) << "UsersHelper::Found user" << working.viewName;
 
             if (modeAuthorization == QLatin1String("app")) {
@@ -389,11 +420,35 @@ UserInfo UsersHelper::checkUser(const UserInfo &user, const QString &modeAuthori
         recordAttempt(keys, true);
     else if (working.id != 0)
         recordAttempt(keys, false);
+    if (!checkedLogin.isEmpty() && (working.id == 0 || count > countAtEntry)) {
+        checkedLogin.clear();
+        checkedId = 0;
+        checkedRow.clear();
+    }
     if (count >= blockAttempts) {
         const QDateTime now = QDateTime::currentDateTime();
         setBlockFinishTime(now, blockEnd(keys, now));
     }
     return working;
+}
+
+QDateTime UsersHelper::serverNow()
+{
+    ServerClockReading &reading = serverClockReading();
+    if (reading.since.isValid() && reading.server.isValid() && reading.since.elapsed() < serverClockReadingMs)
+        return reading.server.addMSecs(reading.since.elapsed());
+    if (!dbUtils)
+        return QDateTime();
+    reading.since.start();
+    reading.server = dbUtils->getServerDateTime().toDateTime();
+    return reading.server;
+}
+
+QVariantMap UsersHelper::checkedUserRow(const QString &login, quint64 id) const
+{
+    if (checkedLogin.isEmpty() || login != checkedLogin || id != checkedId)
+        return QVariantMap();
+    return checkedRow;
 }
 
 void UsersHelper::getUsers(const QString &loginServerAddr, QStringList &users, QVariantMap &params)

@@ -62,6 +62,17 @@ public:
     static void fillErrorMap(QVariantMap &map, const QString &text, const QString &informativeText,
                              const QString &detailedText);
     static void addBlockTimes(QVariantMap &map, const QDateTime &currentTime, const QDateTime &blockFinishTime);
+    // The database's clock. The steps of one login check ask for it more
+    // than once within a few milliseconds: a reading younger than a second
+    // is carried on by this machine's monotonic clock instead of asking the
+    // server again (the server's time by this machine's clock is kept to
+    // within the round trip of that reading).
+    static QDateTime serverNow();
+    // The users dictionary's row of the user the last check let in on the
+    // open database (none after a failed check or one through a login
+    // server): "Наименование" and, where the dictionary has such a field,
+    // "Визитка". Empty for any other user, or a login of another id.
+    QVariantMap checkedUserRow(const QString &login, quint64 id) const;
 
 private:
     // False (the reason in the error map) when the settings name a
@@ -87,6 +98,10 @@ private:
     bool loginServerTls = false;
     QList<QSslCertificate> loginServerCa;
     QVariantMap lastErrorMap;
+    // What checkedUserRow gives: the login, the id, the row's fields.
+    QString checkedLogin;
+    quint64 checkedId = 0;
+    QVariantMap checkedRow;
     // Failed logins of remote clients (a login server's), by login and
     // client address and by connection: one peer's wrong passwords block
     // that peer or that login, never another login's right password (every

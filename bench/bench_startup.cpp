@@ -12,7 +12,8 @@
 //     the bare login (the user's row read and his password checked, the
 //     project settings and the menu read, a plain main window shown);
 //   - the resident set after the login, against the bare program's;
-//   - the program's phases (milliseconds from the start, and from the press);
+//   - the program's phases (milliseconds from the start, and from the press)
+//     and its GUI thread's processor time from the press to the event loop;
 //   - a list ("Склады") opened from the menu and closed again 3 and 30 times
 //     (ZV_BENCH_LISTS sets the larger count): the resident set and the heap in
 //     use after each close, the growth per list and per decade of lists.
@@ -60,6 +61,7 @@ struct Phase
     long residentKb = 0;
     int objects = 0;
     qint64 statements = -1;  // sent to the database so far (the program's phases)
+    qint64 cpuUs = -1;  // the GUI thread's processor time so far (the program's phases)
 };
 
 struct ListLine
@@ -126,7 +128,7 @@ Run runProgram(const QString &program, const QStringList &arguments, const QProc
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
     static const QRegularExpression phaseLine(
-        QStringLiteral("^zv-phase (.+?) (\\d+) (-?\\d+) (\\d+)(?: (\\d+))?$"));
+        QStringLiteral("^zv-phase (.+?) (\\d+) (-?\\d+) (\\d+)(?: (\\d+) (\\d+))?$"));
     static const QRegularExpression listLine(QStringLiteral("^zv-list (\\d+) (-?\\d+) (-?\\d+) (-?\\d+) (\\d+)$"));
     QStringList other;
     for (const QString &line : lines) {
@@ -134,7 +136,8 @@ Run runProgram(const QString &program, const QStringList &arguments, const QProc
         if (p.hasMatch()) {
             run.phases.append(Phase{p.captured(1), p.captured(2).toLongLong() - start, p.captured(3).toLong(),
                                     p.captured(4).toInt(),
-                                    p.captured(5).isEmpty() ? -1 : p.captured(5).toLongLong()});
+                                    p.captured(5).isEmpty() ? -1 : p.captured(5).toLongLong(),
+                                    p.captured(6).isEmpty() ? -1 : p.captured(6).toLongLong()});
             continue;
         }
         const QRegularExpressionMatch l = listLine.match(line);
@@ -382,6 +385,7 @@ int main(int argc, char **argv)
     QVector<double> appWindow, bareWindow, appLogin, bareLogin, windowRatios, loginRatios;
     QVector<double> appResident, bareResident;
     QVector<double> statementsAfterPress, statementsBeforePress;
+    QVector<double> appLoginCpu;  // the GUI thread's processor time from the press to the event loop
     QVector<double> serverAfterPress, serverBeforePress, serverBareAfterPress;
     QStringList serverStatementTexts;  // after the press, in the first round
     QMap<QString, QVector<double>> phaseTimes;  // from the phase before
@@ -437,6 +441,9 @@ int main(int argc, char **argv)
         if (const Phase *pressed = real.find(QStringLiteral("login pressed"))) {
             statementsAfterPress << double(real.find(QStringLiteral("event loop"))->statements - pressed->statements);
             statementsBeforePress << double(pressed->statements);
+            const Phase *loop = real.find(QStringLiteral("event loop"));
+            if (pressed->cpuUs >= 0 && loop->cpuUs >= 0)
+                appLoginCpu << (loop->cpuUs - pressed->cpuUs) / 1000.0;
         }
         bareResident << plain.find(QStringLiteral("event loop"))->residentKb;
         objectsAtWindow = real.find(QStringLiteral("login window ready"))->objects;
@@ -471,6 +478,10 @@ int main(int argc, char **argv)
             << joined(appLogin) << "), bare " << ms(plainLogin) << " ms (" << joined(bareLogin) << "); ratio "
             << QString::number(login / plainLogin, 'f', 2) << " (median of the rounds' ratios "
             << QString::number(benchtiming::median(loginRatios), 'f', 2) << ")\n";
+        if (!appLoginCpu.isEmpty())
+            out << "  the program's GUI thread on the processor from the press to the event loop: "
+                << ms(benchtiming::median(appLoginCpu)) << " ms (" << joined(appLoginCpu)
+                << "); the rest of its login is waits (the statements' answers, the window system)\n";
         const double resident = benchtiming::median(appResident);
         const double plainResident = benchtiming::median(bareResident);
         out << "  statements sent after the press (to the event loop): "

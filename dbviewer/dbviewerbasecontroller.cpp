@@ -37,6 +37,7 @@
 #include "updateclientgui.h"
 #include "unzip.h"
 #include "usersettings.h"
+#include "usershelper.h"
 #include "zvconstants.h"
 
 #include <QAction>
@@ -52,6 +53,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMetaType>
+#include <QPair>
+#include <QPointer>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QThread>
@@ -191,11 +194,37 @@ bool DBViewerBaseController::showTemplatedMainWindow()
 
 // ---- start-up ------------------------------------------------------------------------------------
 
+namespace {
+
+// What the theme's files are read from: the two storages (the descriptor
+// naming the starting theme is the application storage's) and the themes
+// set.
+QStringList themeSourcesNow()
+{
+    return QStringList{systemUtils->getDataDir(0), systemUtils->getDataDir(1), systemUtils->getTheme(),
+                       systemUtils->getDefaultTheme()};
+}
+
+// The sources the program's window icon (the theme's logo) was taken from.
+QStringList &windowIconSources()
+{
+    static QStringList sources;
+    return sources;
+}
+
+void setWindowIconOfTheme()
+{
+    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    windowIconSources() = themeSourcesNow();
+}
+
+} // namespace
+
 void DBViewerBaseController::applyThemeRoutineA()
 {
     systemUtils->setStartingTheme();
     styleHelper->reloadAppTheme(systemUtils->getStartingTheme());
-    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    setWindowIconOfTheme();
     styleHelper->setAppStyleSheet(QStringLiteral("app"));
 }
 
@@ -253,13 +282,7 @@ bool DBViewerBaseController::init()
     zvstartup::phase("script helpers");
     applyThemeRoutineA();
     zvstartup::phase("theme");
-    // What the theme was read from: the two storages (the descriptor naming
-    // the starting theme is the application storage's) and the themes set.
-    const auto themeSources = [] {
-        return QStringList{systemUtils->getDataDir(0), systemUtils->getDataDir(1), systemUtils->getTheme(),
-                           systemUtils->getDefaultTheme()};
-    };
-    const QStringList firstThemeSources = themeSources();
+    const QStringList firstThemeSources = themeSourcesNow();
 
     if (enableSelectProject() && !selectProject(getCmdProjectName()))
         return false;
@@ -267,7 +290,7 @@ bool DBViewerBaseController::init()
     setGlobalVariables();
     // The chosen project's storage may bring a theme of its own; read from
     // the same places the theme would come out the same, 15-20 ms again.
-    if (themeSources() != firstThemeSources)
+    if (themeSourcesNow() != firstThemeSources)
         applyThemeRoutineA();
     zvstartup::phase("project's theme");
     if (!enableSimpleMode())
@@ -377,7 +400,11 @@ bool DBViewerBaseController::init()
     Compare::init();
     applyUserTheme();
     systemUtils->setDefaultTheme(systemUtils->getStartingTheme(), false);
-    QApplication::setWindowIcon(styleHelper->getWindowIcon(QStringLiteral("logo")));
+    // The user's theme and storages the same as the login window's: the
+    // program's icon is the logo set already (its file looked up and read
+    // once).
+    if (themeSourcesNow() != windowIconSources())
+        setWindowIconOfTheme();
     styleHelper->setAppStyleSheet(QStringLiteral("app"));
     zvstartup::phase("fonts and theme");
     if (!loadProjectSettings())
@@ -412,8 +439,11 @@ bool DBViewerBaseController::loadProjectSettings()
     menuType = objectDataHelper->getProjectSetting(codecText("ТипМеню")).toString();
     if (menuType.isEmpty())
         menuType = QStringLiteral("subsystems");
-    const QString dbPlatform =
-        objectDataHelper->getOneProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
+    // Both versions from the settings' row the title and the menu type were
+    // just read from (no read of the row again for the second one); the
+    // last read as a single setting leaves the row to be read afresh by the
+    // next caller (the versions after an update, at the next login).
+    const QString dbPlatform = objectDataHelper->getProjectSetting(codecText("ВерсияПлатформы")).toString().trimmed();
     const QString dbMeta = objectDataHelper->getOneProjectSetting(codecText("ВерсияМетаданных")).toString().trimmed();
     const QStringList warning = versionWarning(platformVersion, dbPlatform, projectVersion, dbMeta);
     // With equal versions nothing here depends on the check's answer: the
@@ -476,9 +506,15 @@ void DBViewerBaseController::startUpdateCheck()
     if (!updateCheckPending)
         return;
     updateCheckPending = false;
+    // From the event loop's second turn: the first one paints the main
+    // window (its posted events) and runs what the start queued after this;
+    // the check (its client made, its connection to the update server
+    // opened) comes after the window is on the screen.
     QTimer::singleShot(0, this, [this] {
-        ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
-        UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+        QTimer::singleShot(0, this, [this] {
+            ZV_LOG(Log::Messages) << "DBViewerBaseController::update check after the main window";
+            UpdateClientHelper::check(organisation, product, QStringLiteral("dbviewer"), projectVersion, false);
+        });
     });
 }
 
@@ -488,25 +524,35 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
         emit setUserName(user.appName);
         return;
     }
-    const QString users = codecText("Пользователи");
-    const ObjectHelper::ObjectInfo dictionary =
-        objectHelper->getObjectByAlias(users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
-                                       ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
-    ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
-        dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
-    if (!unit)
-        return;
-    // The program shows whoever logged in, whatever his rights on the users
-    // dictionary: the unit of its own reads the user's own row by his login
-    // (a bind value: any name is compared whole) and only the two fields
-    // shown, never the password's hash or salt.
-    unit->setPrivilegeMode(true);
-    unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
-                  QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
-                  QStringList(), QStringList{codecText("Наименование"), codecText("Визитка")}, true);
-    if (unit->getDataItemsCount() == 0)
-        return;
-    const QString card = unit->getObjectFieldValue(codecText("Визитка"), 0).toString();
+    const QString nameField = codecText("Наименование");
+    const QString cardField = codecText("Визитка");
+    // The row the login's check read for this very user (his name and card
+    // with it): nothing is read again. Otherwise (a database or system
+    // login, a login server's check) the user's own row is read.
+    QVariantMap row = usersHelper ? usersHelper->checkedUserRow(user.appName, user.id) : QVariantMap();
+    if (row.isEmpty()) {
+        const QString users = codecText("Пользователи");
+        const ObjectHelper::ObjectInfo dictionary =
+            objectHelper->getObjectByAlias(users, ObjectHelper::ObjectInfo(QStringLiteral("dict_table")),
+                                           ObjectHelper::ObjectInfo(QStringLiteral("dict_tables")));
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(
+            dictionary, ObjectHelper::ObjectInfo(), ObjectHelper::ObjectInfo(QStringLiteral("ForUserAppName")));
+        if (!unit)
+            return;
+        // The program shows whoever logged in, whatever his rights on the users
+        // dictionary: the unit of its own reads the user's own row by his login
+        // (a bind value: any name is compared whole) and only the two fields
+        // shown, never the password's hash or salt.
+        unit->setPrivilegeMode(true);
+        unit->refresh(QStringList{users + codecText(".Логин = :userAppName")},
+                      QueryBindValueList{QueryBindValue(QStringLiteral("userAppName"), user.appName)}, QStringList(),
+                      QStringList(), QStringList{nameField, cardField}, true);
+        if (unit->getDataItemsCount() == 0)
+            return;
+        row.insert(nameField, unit->getObjectFieldValue(nameField, 0));
+        row.insert(cardField, unit->getObjectFieldValue(cardField, 0));
+    }
+    const QString card = row.value(cardField).toString();
     if (!card.isNull()) {
         // The card is the user's own text: past the bounds its plain text is
         // read without the HTML importer.
@@ -521,7 +567,7 @@ void DBViewerBaseController::fillUserNameLabelText(const UserInfo &user)
             return;
         }
     }
-    const QString name = unit->getObjectFieldValue(codecText("Наименование"), 0).toString();
+    const QString name = row.value(nameField).toString();
     if (!name.isNull()) {
         appendRoadLog(QStringList{QStringLiteral("label\t%1").arg(name)});
         // The card is HTML and the label takes rich text; the name is plain
@@ -767,15 +813,27 @@ QMenu *DBViewerBaseController::createMenuBarSubsystemMenu(
 QMenu *DBViewerBaseController::createMenuBarAdditionalMenu(const QString &title)
 {
     auto *menu = new QMenu(title);
-    auto addAction = [this, menu](const char *text, const char *icon, const char *slot) {
+    // The entries' icons are the theme's files, looked up in the storages
+    // (three names an icon): they are set when the menu is first opened,
+    // the only place they are drawn, in the theme of that moment.
+    auto icons = std::make_shared<QList<QPair<QPointer<QAction>, QString>>>();
+    auto addAction = [this, menu, icons](const char *text, const char *icon, const char *slot) {
         QAction *action = menu->addAction(codecText(text));
         action->setIconText(action->text());
         action->setToolTip(action->text());
         if (icon && styleHelper)
-            styleHelper->setObjectIcon(action, QLatin1String(icon));
+            icons->append(qMakePair(QPointer<QAction>(action), QString::fromLatin1(icon)));
         connect(action, SIGNAL(triggered()), this, slot);
         return action;
     };
+    const auto setIcons = [icons] {
+        for (const auto &entry : qAsConst(*icons)) {
+            if (entry.first && styleHelper)
+                styleHelper->setObjectIcon(entry.first, entry.second);
+        }
+        icons->clear();
+    };
+    connect(menu, &QMenu::aboutToShow, menu, setIcons);
     if (title == codecText("Отладка")) {
         QAction *onErrors = menu->addAction(codecText("Отображать отладчик скриптов при ошибках"));
         onErrors->setCheckable(true);

@@ -77,8 +77,13 @@ void phase(const char *name)
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long us = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    std::fprintf(stderr, "zv-phase %s %lld %ld %d %llu\n", name, us, residentKb(), loadedObjects(),
-                 static_cast<unsigned long long>(zvdb::statementsSent()));
+    // The processor time of the thread the phase is written from (the GUI
+    // thread): what a phase costs apart from its waits.
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const long long cpuUs = static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+    std::fprintf(stderr, "zv-phase %s %lld %ld %d %llu %lld\n", name, us, residentKb(), loadedObjects(),
+                 static_cast<unsigned long long>(zvdb::statementsSent()), cpuUs);
     std::fflush(stderr);
 }
 

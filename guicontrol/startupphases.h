@@ -4,7 +4,7 @@
 // goes. With ZV_STARTUP_PHASES set, each phase writes one line to stderr:
 //
 //   zv-phase <name> <monotonic clock, microseconds> <resident set, kB> <shared objects loaded>
-//            <statements sent to the database so far>
+//            <statements sent to the database so far> <the thread's processor time, microseconds>
 //
 // The clock is CLOCK_MONOTONIC, the one a parent process reads before it
 // starts the program, so the parent can take the differences. Without the

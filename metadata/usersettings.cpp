@@ -216,15 +216,93 @@ void UserSettings::deleteFromColumnModifytableCache(const QString &name, int kin
     }
 }
 
+namespace {
+
+// A page of the user's rows: the caches' tables are read without a count
+// first, the count asked for only past a full page.
+constexpr int userRowsPage = 100;
+
+// The user's rows of a unit's table under the conditions (the unit
+// refreshed with them): one statement where they fit a page.
+int readUserRows(ObjectDataUnit *unit, const QStringList &whereConditions, const QueryBindValueList &bindValues,
+                 const QStringList &fields)
+{
+    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), fields, false);
+    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, userRowsPage);
+    if (first.emptyItem || first.id == 0)
+        return 0;
+    return unit->getDataItemsCount();
+}
+
+const QString tableNumberField = QStringLiteral("НомерТаблицы");
+const QString rowsField = QStringLiteral("Количество");
+
+// Which of the units' tables hold rows under the conditions, in one
+// statement: one count a table, told apart by its number. False (nothing
+// known) when a unit has no table or the statement fails.
+bool tablesWithRows(const QList<QPointer<ObjectDataUnit>> &units, const QStringList &whereConditions,
+                    const QueryBindValueList &bindValues, QVector<bool> *withRows)
+{
+    if (!queryExecutor || units.isEmpty())
+        return false;
+    QStringList branches;
+    // One statement under one mode: the units' own (the same for all, else
+    // each is counted as its unit would be).
+    const bool privileged = units.first() && units.first()->isPrivilegeMode();
+    for (int i = 0; i < units.size(); ++i) {
+        const QPointer<ObjectDataUnit> &unit = units.at(i);
+        const DataHelper::DataUnit *data = unit ? unit->getDataUnit() : nullptr;
+        if (!data || data->tableTypeMetaAlias.isEmpty() || data->tableMetaAlias.isEmpty()
+            || unit->isPrivilegeMode() != privileged)
+            return false;
+        QString branch = QStringLiteral("SELECT %1 AS %2, COUNT(*) AS %3 FROM %4.%5 AS %5")
+                             .arg(i)
+                             .arg(tableNumberField, rowsField, data->tableTypeMetaAlias, data->tableMetaAlias);
+        if (!whereConditions.isEmpty())
+            branch += QStringLiteral(" WHERE ") + whereConditions.join(QStringLiteral(" AND "));
+        branches << branch;
+    }
+    const QueryExecutor::QueryResult result =
+        queryExecutor->execQuery(branches.join(QStringLiteral("\nUNION ALL\n")),
+                                 QueryExecutor::QueryParams(3, QStringList{tableNumberField, rowsField}),
+                                 privileged, bindValues, QueryBindValueList(), true, false,
+                                 DBUtils::defaultConnectionName);
+    if (!result.result || result.size() != units.size())
+        return false;
+    withRows->fill(false, units.size());
+    for (const QVariant &row : result.records) {
+        bool known = false;
+        const int table = result.getRecordValue(tableNumberField, row).toInt(&known);
+        if (!known || table < 0 || table >= units.size())
+            return false;
+        (*withRows)[table] = result.getRecordValue(rowsField, row).toLongLong() > 0;
+    }
+    return true;
+}
+
+} // namespace
+
 void UserSettings::prepareCache()
 {
     ZV_LOG(Log::Messages) << "UserSettings::Prepare cache";
     QStringList whereConditions;
     QueryBindValueList bindValues;
     addUserCondition(whereConditions, bindValues);
-    prepareUserSettingsCache(whereConditions, bindValues);
-    prepareUserFiltersCache(whereConditions, bindValues);
-    prepareModifyTableCache(whereConditions, bindValues);
+    // The three tables asked at once whether they hold any row of the user;
+    // only those that do are read (a user without settings costs one
+    // statement, not three). Where that is not known each is read.
+    const QList<QPointer<ObjectDataUnit>> units{getUserSettingsObjectDataUnit(userSettings),
+                                                getUserSettingsObjectDataUnit(userFilters),
+                                                getUserSettingsObjectDataUnit(tableSettings)};
+    QVector<bool> withRows;
+    if (!tablesWithRows(units, whereConditions, bindValues, &withRows))
+        withRows.fill(true, units.size());
+    if (withRows.at(0))
+        prepareUserSettingsCache(whereConditions, bindValues);
+    if (withRows.at(1))
+        prepareUserFiltersCache(whereConditions, bindValues);
+    if (withRows.at(2))
+        prepareModifyTableCache(whereConditions, bindValues);
 }
 
 void UserSettings::clearCache()
@@ -237,10 +315,10 @@ void UserSettings::prepareUserSettingsCache(const QStringList &whereConditions, 
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userSettings);
     if (!unit)
         return;
-    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
-                  QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("ДанныеНастройки")},
-                  true);
-    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+    const int rows = readUserRows(
+        unit, whereConditions, bindValues,
+        QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("ДанныеНастройки")});
+    for (int i = 0; i < rows; ++i)
         columnModifytableCache.append(ColumnModifytableCache(
             unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
             unit->getObjectFieldValue(QStringLiteral("Наименование"), i).toString(),
@@ -252,11 +330,10 @@ void UserSettings::prepareUserFiltersCache(const QStringList &whereConditions, c
     QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userFilters);
     if (!unit)
         return;
-    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(),
-                  QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"),
-                              QStringLiteral("НастройкиФильтрации")},
-                  true);
-    for (int i = 0; i < unit->getDataItemsCount(); ++i)
+    const int rows = readUserRows(
+        unit, whereConditions, bindValues,
+        QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("НастройкиФильтрации")});
+    for (int i = 0; i < rows; ++i)
         columnModifytableCache.append(ColumnModifytableCache(
             unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong(),
             unit->getObjectFieldValue(QStringLiteral("Наименование"), i).toString(),
@@ -271,8 +348,8 @@ void UserSettings::prepareModifyTableCache(const QStringList &whereConditions, c
     QStringList fields{QStringLiteral("Код"), QStringLiteral("Таблица")};
     for (int kind = 0; kind <= 5; ++kind)
         fields.append(getColumnModifytableName(kind));
-    unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), fields, true);
-    for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+    const int rows = readUserRows(unit, whereConditions, bindValues, fields);
+    for (int i = 0; i < rows; ++i) {
         const quint64 id = unit->getObjectFieldValue(QStringLiteral("Код"), i).toULongLong();
         const QString name = unit->getObjectFieldValue(QStringLiteral("Таблица"), i).toString();
         for (int kind = 0; kind <= 5; ++kind)

@@ -27,8 +27,9 @@ login() {  # user, log file
 sentBetween() {  # log file, from, to
   awk -v from="$2" -v to="$3" '
     $1 == "zv-phase" {
-      name = $2; for (i = 3; i <= NF - 4; i++) name = name " " $i
-      if (NF >= 6) count[name] = $NF
+      # name, clock, resident, objects, statements, processor time
+      name = $2; for (i = 3; i <= NF - 5; i++) name = name " " $i
+      if (NF >= 7) count[name] = $(NF - 1)
     }
     END { if ((from in count) && (to in count)) print count[to] - count[from] }' "$1"
 }

@@ -110,6 +110,7 @@ private slots:
     void remoteClientsCountedApart();
     void validityWindow_data();
     void validityWindow();
+    void serverClockReadOnceForACheck();
     void simultaneousLogin_data();
     void simultaneousLogin();
     void openInModeApp();
@@ -307,15 +308,22 @@ void TestAppController::checkUserPassword()
     user.password = typed;
     zvtest::takeLogLines();
     const UserInfo result = usersHelper->checkUser(user, mode, QString(), QString(), true);
+    // The row the check read stays for the user it let in (the main
+    // window's label takes his name from it), for him alone.
+    const QVariantMap row = usersHelper->checkedUserRow(user.appName, storedHash.isEmpty() ? 1 : 2);
     if (accepted) {
         QCOMPARE(result.id, storedHash.isEmpty() ? quint64(1) : quint64(2));
         QCOMPARE(result.viewName, storedHash.isEmpty() ? QStringLiteral("Администратор") : QStringLiteral("Кладовщик"));
         QVERIFY(usersHelper->getLastErrorMap().isEmpty());
         QCOMPARE(failedLoginRows(), 0);
+        QCOMPARE(row.value(QStringLiteral("Наименование")).toString(), result.viewName);
+        QVERIFY(usersHelper->checkedUserRow(QStringLiteral("someone-else"), result.id).isEmpty());
+        QVERIFY(usersHelper->checkedUserRow(user.appName, result.id + 1).isEmpty());
     } else {
         QCOMPARE(result.id, quint64(0));
         QCOMPARE(usersHelper->getLastErrorMap().value(QStringLiteral("text")).toString(), wrongLogin);
         QCOMPARE(failedLoginRows(), 1);
+        QVERIFY(row.isEmpty());
     }
     // Neither the typed password nor a hash reaches the log.
     const QString lines = zvtest::takeLogLines().join(QLatin1Char('\n'));
@@ -362,8 +370,11 @@ void TestAppController::failedLoginsBlock()
                                      "(now() - interval '8 s', 'Вход в систему', '%1'), "
                                      "(now() - interval '7 s', 'Ошибка входа в систему', '%1')")
                           .arg(globalProjectSettings.getHost().hostName)));
-    // The database's clock read, then the window's rows in one statement
-    // (its moments not prepared: no PREPARE, EXECUTE and DEALLOCATE).
+    // The database's clock read (the checks above read it less than a
+    // second ago: past that it is read again), then the window's rows in
+    // one statement (its moments not prepared: no PREPARE, EXECUTE and
+    // DEALLOCATE).
+    QTest::qWait(1100);
     const quint64 sent = zvdb::statementsSent();
     QCOMPARE(dbUtils->getLastConnectionErrors(QString()), 1);
     QCOMPARE(zvdb::statementsSent() - sent, quint64(2));
@@ -445,6 +456,30 @@ void TestAppController::remoteClientsCountedApart()
     QCOMPARE(usersHelper->checkUser(user, QStringLiteral("app"), QString(), attacker, true).id, quint64(0));
     QVERIFY(usersHelper->getLastErrorMap().contains(QStringLiteral("blockFinishTime")));
     clearUserLog();
+}
+
+void TestAppController::serverClockReadOnceForACheck()
+{
+    // A reading younger than a second is carried on by this machine's
+    // clock: no statement, a time no earlier than the reading's, near the
+    // server's own.
+    QTest::qWait(1100);
+    const quint64 before = zvdb::statementsSent();
+    const QDateTime first = UsersHelper::serverNow();
+    QCOMPARE(zvdb::statementsSent(), before + 1);
+    QTest::qWait(20);
+    const QDateTime second = UsersHelper::serverNow();
+    QCOMPARE(zvdb::statementsSent(), before + 1);
+    QVERIFY(second >= first.addMSecs(20));
+    QSqlQuery query(dbUtils->getDb(DBUtils::defaultConnectionName));
+    QVERIFY(query.exec(QStringLiteral("SELECT current_timestamp")) && query.first());
+    QVERIFY2(qAbs(query.value(0).toDateTime().msecsTo(UsersHelper::serverNow())) < 500,
+             qPrintable(second.toString(Qt::ISODateWithMs)));
+    // An older one is read again.
+    QTest::qWait(1100);
+    const quint64 later = zvdb::statementsSent();
+    UsersHelper::serverNow();
+    QCOMPARE(zvdb::statementsSent(), later + 1);
 }
 
 void TestAppController::validityWindow_data()

@@ -402,6 +402,31 @@ void TestDbViewer::mainWindowWithMenuPanels()
     auto *mainWindow = qobject_cast<QMainWindow *>(window->getWidget()->window());
     QVERIFY(mainWindow && mainWindow->menuBar());
     QVERIFY(mainWindow->menuBar()->isVisible());
+    // The bar's own menus ("Файл", "Помощь"): every entry there, its icon
+    // set when the menu opens.
+    {
+        QMap<QString, QMenu *> own;
+        for (QAction *entry : mainWindow->menuBar()->actions()) {
+            if (entry->menu())
+                own.insert(entry->menu()->title(), entry->menu());
+        }
+        QMenu *file = own.value(utf8("Файл"));
+        QMenu *help = own.value(utf8("Помощь"));
+        QVERIFY(file && help);
+        const auto entries = [](QMenu *menu) {
+            QStringList texts;
+            for (QAction *action : menu->actions())
+                texts << action->text() + (action->icon().isNull() ? QString() : QStringLiteral(" (icon)"));
+            return texts;
+        };
+        QVERIFY(QMetaObject::invokeMethod(help, "aboutToShow"));
+        QCOMPARE(entries(help), (QStringList{utf8("Справка (icon)"), utf8("О Программе (icon)")}));
+        file->popup(mainWindow->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+        QCOMPARE(entries(file), (QStringList{utf8("Изменить тему (icon)"), utf8("Скрыть меню (вернуть: F2)"),
+                                             utf8("Завершение работы (icon)")}));
+        file->hide();
+    }
     QVERIFY(QMetaObject::invokeMethod(controller, "onHideMenuBarActionTriggered"));
     QVERIFY(!mainWindow->menuBar()->isVisible());
     QTest::keyClick(mainWindow, Qt::Key_F2);

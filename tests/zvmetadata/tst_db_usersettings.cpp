@@ -3,6 +3,7 @@
 // deletions, unsaved names, and the user connection with the user log.
 #include "tst_objectdatafixture.h"
 
+#include "dbsession.h"
 #include "dbutils.h"
 #include "objectdatahelper.h"
 #include "queryexecutor.h"
@@ -70,6 +71,39 @@ private slots:
                                      "'|' || column_sorting FROM s_content.reg_table_settings")),
                  QStringList{QStringLiteral("-|-|Наименование ASC")});
         QCOMPARE(globalUserSettings.getSettingValue(table, 3), QStringLiteral("Наименование ASC"));
+    }
+
+    // The cache asks the three tables at once whether they hold any of the
+    // user's rows and reads only those that do, each in one statement.
+    void cacheReadsOnlyTheTablesWithRows()
+    {
+        for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+        const QString table = QStringLiteral("s_content.dict_goods");
+        globalUserSettings.clearCache();
+        quint64 sent = zvdb::statementsSent();
+        globalUserSettings.prepareCache();
+        QCOMPARE(zvdb::statementsSent() - sent, quint64(1));
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QString());
+
+        globalUserSettings.setSettingValue(table, QStringLiteral("10;20"), 0);
+        globalUserSettings.setSettingValue(QStringLiteral("форма.вид"), QStringLiteral("{}"), 99);
+        // Another user's row counts for nothing.
+        QVERIFY(m_db.runSql(QStringLiteral("INSERT INTO s_content.dict_user_filters (name, filter_settings, user_id) "
+                                           "VALUES ('Чужой', 'Цена > 1', 2)")));
+        globalUserSettings.clearCache();
+        sent = zvdb::statementsSent();
+        globalUserSettings.prepareCache();
+        QCOMPARE(zvdb::statementsSent() - sent, quint64(3));
+        // Both read back from the cache, no statement more.
+        sent = zvdb::statementsSent();
+        QCOMPARE(globalUserSettings.getSettingValue(table, 0), QStringLiteral("10;20"));
+        QCOMPARE(globalUserSettings.getSettingValue(QStringLiteral("форма.вид"), 99), QStringLiteral("{}"));
+        QCOMPARE(zvdb::statementsSent() - sent, quint64(0));
+        for (const char *table : {"dict_user_settings", "dict_user_filters", "reg_table_settings"})
+            QVERIFY(m_db.runSql(QStringLiteral("DELETE FROM s_content.%1").arg(QLatin1String(table))));
+        globalUserSettings.clearCache();
+        globalUserSettings.prepareCache();
     }
 
     void userSettingsAndFilters()
