@@ -399,9 +399,19 @@ const QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName) const
 
 QString QueryInfo::getFieldLastPart(const QString &itemName) const
 {
-    for (const QueryFieldItem &item : fieldItems)
+    // Every column without an alias of its own asks for its reference's
+    // last name: the first reference of that name is found by its index
+    // (a search from the front for each column made a long select list
+    // quadratic). Names are unique but for copies; a first one without a
+    // path leaves the rest of the list to be searched.
+    const int first = fieldIndex(itemName);
+    if (first < 0)
+        return QString();
+    for (size_t i = size_t(first); i < fieldItems.size(); ++i) {
+        const QueryFieldItem &item = fieldItems[i];
         if (item.name == itemName && !item.pathParts.isEmpty())
             return item.pathParts.last();
+    }
     return QString();
 }
 

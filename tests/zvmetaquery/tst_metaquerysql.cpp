@@ -970,12 +970,26 @@ void TestMetaQuerySql::selectItemsGetAliasesAndSqlNames()
     mqfixture::fill(core);
     QueryInfoPtr root;
     QString sql;
-    QVERIFY(!translate(core, QStringLiteral("SELECT g.Наименование, g.Цена + 1, g.Код AS k FROM Товары g"), true,
-                       false, sql, &root).failed());
+    QVERIFY(!translate(core,
+                       QStringLiteral("SELECT g.Наименование, g.Цена + 1, g.Код AS k, g.Поставщик.ИНН, g.Цена "
+                                      "FROM Товары g"),
+                       true, false, sql, &root).failed());
     QStringList pairs;
     for (const QueryExpression &e : root->selectList)
         pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
-    QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "k=field_2"}));
+    const QStringList expected{"Наименование=field_0", "Поле1=field_1", "k=field_2", "ИНН=field_3", "Цена=field_4"};
+    QCOMPARE(pairs, expected);
+    // A copy's references are its own, found by name in the copy.
+    const QueryInfoPtr copy = root->deepCopy();
+    for (QueryExpression &e : copy->selectList)
+        e.alias.clear();
+    QVERIFY(!core.generateSql(copy, true, false).failed());
+    pairs.clear();
+    for (const QueryExpression &e : copy->selectList)
+        pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
+    QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "Код=field_2", "ИНН=field_3",
+                                 "Цена=field_4"}));
+    copy->releaseLinks();
     root->releaseLinks();
 }
 
