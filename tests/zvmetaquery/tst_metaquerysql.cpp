@@ -791,14 +791,23 @@ void TestMetaQuerySql::translations()
     const ErrorCode again = core.generateSql(root, simple, privileged);
     QVERIFY2(!again.failed(), qPrintable(again.message()));
     QCOMPARE(root->sqlText, sql);
+    const auto columnNames = [](const QueryInfo &node) {
+        QStringList names;
+        for (const QueryExpression &e : node.selectList)
+            names.append(e.alias + QLatin1Char('=') + e.fieldName);
+        return names;
+    };
+    const QStringList columns = columnNames(*root);
     root->releaseLinks();
-    // A translation made once, its UNION's parts let go as they are
-    // written, gives the same SQL.
+    // A translation made once, its UNION's parts and its columns let go as
+    // they are written, gives the same SQL, and the columns keep their
+    // aliases and SQL names.
     QueryInfoPtr once;
     QVERIFY(!core.parseText(text, once).failed());
     const ErrorCode made = core.generateSql(once, simple, privileged, true);
     QVERIFY2(!made.failed(), qPrintable(made.message()));
     QCOMPARE(once->sqlText, sql);
+    QCOMPARE(columnNames(*once), columns);
     QVERIFY(once->withRecursive || once->unionParts.isEmpty());
     once->releaseLinks();
 }
