@@ -476,22 +476,6 @@ void QueryInfo::releaseResolution()
     }
 }
 
-void QueryInfo::releaseWrittenColumn(int index)
-{
-    // A list shared with a copy is left as it is (detaching would copy it).
-    if (!selectList.isDetached())
-        return;
-    QueryExpression &column = selectList[index];
-    for (const QueryExpression::ElementExpression &element : column.elements)
-        if (element.isField())
-            if (QueryFieldItem *item = findNamedItem(element.text))
-                if (item->resolution) {
-                    item->resolution->clear();
-                    item->resolution.reset();
-                }
-    column.elements = QVector<QueryExpression::ElementExpression>();
-}
-
 void QueryInfo::releaseLinks()
 {
     // Each field reference is let go right after its resolution, in one

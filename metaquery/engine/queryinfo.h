@@ -394,9 +394,6 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     bool withRecursive = false;
     qint32 nameCounter = 0;
     bool privilegMode = false;
-    // Generated once and let go after (generateSql's releaseWrittenParts):
-    // a select column keeps only its alias and SQL name once written.
-    bool releaseWritten = false;
 
     QueryInfo(const QString &name, qint32 counterSeed) : name(name), nameCounter(counterSeed) {}
     explicit QueryInfo(const QByteArray &statementKind) : queryType(statementKind) {}
@@ -431,11 +428,6 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     // tree and the field references' steps); the next generation builds
     // them again.
     void releaseResolution();
-    // Lets go of a written select column's elements and of what its field
-    // references were resolved to, while they are still at hand (a second
-    // pass over a long list at the end finds them cold); its alias and SQL
-    // name stay.
-    void releaseWrittenColumn(int index);
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);

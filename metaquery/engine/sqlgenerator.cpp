@@ -189,11 +189,6 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     if (!node)
         return ErrorCode(4);
     const GenerationScope scope;
-    // A translation made once lets each part go as soon as it is written,
-    // while its memory is still at hand (a recursive statement's parts
-    // refer to the ones before them, so they stay).
-    const bool release = releaseWrittenParts && !node->withRecursive;
-    node->releaseWritten = release;
     const ErrorCode result = generateStatementSql(node, simpleSQL, privilegMode);
     if (result.code > 0 || node->unionParts.isEmpty())
         return result;
@@ -207,11 +202,14 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     QVector<QueryInfoPtr> pending;
     for (int i = node->unionParts.size() - 1; i >= 0; --i)
         pending.append(node->unionParts.at(i));
+    // A translation made once lets each part go as soon as it is written,
+    // while its memory is still at hand (a recursive statement's parts
+    // refer to the ones before them, so they stay).
+    const bool release = releaseWrittenParts && !node->withRecursive;
     if (release)
         node->unionParts.clear();
     while (!pending.isEmpty()) {
         QueryInfoPtr part = pending.takeLast();
-        part->releaseWritten = release;
         const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
         if (r.code != 0)
             return r;
@@ -1611,8 +1609,6 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             addColumn(blankType(x.typeText) ? QStringLiteral("NULL") : x.typeText, QLatin1String(" AS "), s,
                       QLatin1String("_type"));
         }
-        if (node->releaseWritten)
-            node->releaseWrittenColumn(i);
     }
     // GROUP BY naming an alias that no select item has would write an empty
     // entry, which is invalid SQL.

@@ -799,9 +799,9 @@ void TestMetaQuerySql::translations()
     };
     const QStringList columns = columnNames(*root);
     root->releaseLinks();
-    // A translation made once, its UNION's parts and its columns let go as
-    // they are written, gives the same SQL, and the columns keep their
-    // aliases and SQL names.
+    // A translation made once, its UNION's parts let go as they are
+    // written, gives the same SQL, and the columns keep their aliases and
+    // SQL names.
     QueryInfoPtr once;
     QVERIFY(!core.parseText(text, once).failed());
     const ErrorCode made = core.generateSql(once, simple, privileged, true);
