@@ -574,7 +574,7 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         break;
     case CaAddField:
         if ((group == GrOrder || group == GrGroup) && words.size() == 1
-            && node->selectAliases.contains(words.first())) {
+            && node->hasSelectAlias(words.first())) {
             current.addElement(kindId, words.first());
         } else {
             if (words.isEmpty())

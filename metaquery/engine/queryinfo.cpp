@@ -397,6 +397,42 @@ const QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName) const
     return i < 0 ? nullptr : &fieldItems[size_t(i)];
 }
 
+bool QueryInfo::hasSelectAlias(const QString &alias) const
+{
+    // The list only grows while it is parsed; one that got shorter is
+    // indexed again.
+    if (indexedSelectAliases > selectAliases.size()) {
+        selectAliasSet.clear();
+        indexedSelectAliases = 0;
+    }
+    for (; indexedSelectAliases < selectAliases.size(); ++indexedSelectAliases)
+        selectAliasSet.insert(selectAliases.at(indexedSelectAliases));
+    return selectAliasSet.contains(alias);
+}
+
+int QueryInfo::selectItemByAlias(const QString &alias) const
+{
+    if (!selectItemAliases) {
+        selectItemAliases.reset(new QHash<QString, int>());
+        selectItemAliases->reserve(selectList.size());
+        for (int i = 0; i < selectList.size(); ++i)
+            if (!selectItemAliases->contains(selectList.at(i).alias))
+                selectItemAliases->insert(selectList.at(i).alias, i);
+    }
+    // Checked against the list, which nothing changes during a generation;
+    // the list itself is searched when the index does not agree.
+    const auto found = selectItemAliases->constFind(alias);
+    if (found != selectItemAliases->cend()) {
+        const int i = found.value();
+        if (i < selectList.size() && selectList.at(i).alias == alias)
+            return i;
+    }
+    for (int j = 0; j < selectList.size(); ++j)
+        if (selectList.at(j).alias == alias)
+            return j;
+    return -1;
+}
+
 QString QueryInfo::getFieldLastPart(const QString &itemName) const
 {
     // Every column without an alias of its own asks for its reference's

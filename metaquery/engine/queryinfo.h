@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -472,6 +473,22 @@ private:
                                    bool functionArguments);
     // Index of the field reference in fieldItems, -1 when none.
     int fieldIndex(const QString &name) const;
+
+public:
+    // Whether a select item of the list parsed so far has this alias
+    // (ORDER BY and GROUP BY read a single name as one).
+    bool hasSelectAlias(const QString &alias) const;
+    // The first select item of that alias, -1 when none. Made at the start
+    // of each generation, once the items have their aliases.
+    int selectItemByAlias(const QString &alias) const;
+    void forgetSelectItemAliases() const { selectItemAliases.reset(); }
+
+private:
+    // Both made on the first look-up only (most statements have none): a
+    // search of the list for each name of a long ORDER BY was quadratic.
+    mutable QSet<QString> selectAliasSet;
+    mutable int indexedSelectAliases = 0;
+    mutable std::unique_ptr<QHash<QString, int>> selectItemAliases;
 
     // The field references by name, for fieldIndex: fieldItems only grows
     // (addFieldItem, the copy) until releaseLinks empties it, so the items

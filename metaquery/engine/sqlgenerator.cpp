@@ -245,6 +245,7 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
             node->selectList[n].ensureAlias(*node, quint64(n));
         node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
     }
+    node->forgetSelectItemAliases();
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
@@ -1199,16 +1200,10 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                 }
             }
         } else if (mqtext::isName(e.kind, "id")) {
-            QString sqlName;
-            bool found = false;
-            for (const QueryExpression &item : node->selectList)
-                if (item.alias == e.text) {
-                    sqlName = item.fieldName;
-                    found = true;
-                    break;
-                }
-            if (!found)
+            const int item = node->selectItemByAlias(e.text);
+            if (item < 0)
                 return ErrorCode(33, e.text);
+            const QString sqlName = node->selectList.at(item).fieldName;
             out.text += sqlName;
             if (!simple) {
                 out.viewText += QLatin1Char(' ') + sqlName + QStringLiteral("_view");
@@ -1544,6 +1539,26 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         f += x.fromText;
     }
 
+    // The GROUP BY entries that name a select item, by its alias or its
+    // number, each taken by the first item that matches, in the order of
+    // the entries (a search of the entries for every item was quadratic
+    // in a long list grouped by all its columns).
+    QHash<QString, QVector<int>> aliasEntries;
+    for (int k = 0; k < aliasRefs.size(); ++k)
+        aliasEntries[aliasRefs.at(k).id].append(k);
+    QVector<bool> aliasTaken(aliasRefs.size(), false);
+    QHash<int, QVector<int>> numberEntries;
+    for (int k = 0; k < numberRefs.size(); ++k)
+        numberEntries[numberRefs.at(k).number].append(k);
+    const auto takeRef = [](auto &entries, const auto &key) {
+        if (entries.isEmpty())
+            return -1;
+        const auto found = entries.find(key);
+        if (found == entries.end() || found->isEmpty())
+            return -1;
+        return found->takeFirst();
+    };
+
     // The select list is written column by column as each is generated
     // (a list of the columns joined at the end walked them all once more).
     QString selectText = QStringLiteral("SELECT \n");
@@ -1577,30 +1592,27 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         const QString s = item.fieldName;
         addColumn(x.text, QLatin1String(" AS "), s, QLatin1String());
         f += x.fromText;
-        for (int k = 0; k < aliasRefs.size(); ++k)
-            if (aliasRefs.at(k).id == item.alias) {
-                QString entry = x.text;
-                if (!simpleSQL) {
-                    if (!x.viewText.isEmpty() && x.viewText != x.text)
-                        entry += QStringLiteral(", ") + x.viewText;
-                    if (!blankType(x.typeText) && !isAllDigits(x.typeText))
-                        entry += QStringLiteral(", ") + x.typeText;
-                }
-                groupEntries[aliasRefs.at(k).entry] = entry;
-                aliasRefs.removeAt(k);
-                break;
+        const int aliasRef = takeRef(aliasEntries, item.alias);
+        if (aliasRef >= 0) {
+            aliasTaken[aliasRef] = true;
+            QString entry = x.text;
+            if (!simpleSQL) {
+                if (!x.viewText.isEmpty() && x.viewText != x.text)
+                    entry += QStringLiteral(", ") + x.viewText;
+                if (!blankType(x.typeText) && !isAllDigits(x.typeText))
+                    entry += QStringLiteral(", ") + x.typeText;
             }
-        for (int k = 0; k < numberRefs.size(); ++k)
-            if (numberRefs.at(k).number == i + 1) {
-                const int position = columnCount;
-                QString entry = QString(mqtext::number(position));
-                if (!simpleSQL && !x.isRaw)
-                    entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
-                             + mqtext::number(position + 2);
-                groupEntries[numberRefs.at(k).entry] = entry;
-                numberRefs.removeAt(k);
-                break;
-            }
+            groupEntries[aliasRefs.at(aliasRef).entry] = entry;
+        }
+        const int numberRef = takeRef(numberEntries, i + 1);
+        if (numberRef >= 0) {
+            const int position = columnCount;
+            QString entry = QString(mqtext::number(position));
+            if (!simpleSQL && !x.isRaw)
+                entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
+                         + mqtext::number(position + 2);
+            groupEntries[numberRefs.at(numberRef).entry] = entry;
+        }
         viewColumns.append(columnCount + (!simpleSQL && !x.isRaw ? 1 : 0));
         if (!simpleSQL && !x.isRaw) {
             if (x.viewText.isEmpty())
@@ -1612,8 +1624,9 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     }
     // GROUP BY naming an alias that no select item has would write an empty
     // entry, which is invalid SQL.
-    if (!aliasRefs.isEmpty())
-        return ErrorCode(33, aliasRefs.first().id);
+    for (int k = 0; k < aliasRefs.size(); ++k)
+        if (!aliasTaken.at(k))
+            return ErrorCode(33, aliasRefs.at(k).id);
 
     QStringList orderEntries;
     r = getOrderList(orderEntries, f, node, simpleSQL, privilegMode, &viewColumns);
