@@ -402,31 +402,30 @@ bool QueryInfo::hasSelectAlias(const QString &alias) const
     // The list only grows while it is parsed; one that got shorter is
     // indexed again.
     if (indexedSelectAliases > selectAliases.size()) {
-        selectAliasSet.clear();
+        selectAliasIndex.clear();
         indexedSelectAliases = 0;
     }
+    if (indexedSelectAliases < selectAliases.size())
+        selectAliasIndex.reserve(selectAliases.size());
     for (; indexedSelectAliases < selectAliases.size(); ++indexedSelectAliases)
-        selectAliasSet.insert(selectAliases.at(indexedSelectAliases));
-    return selectAliasSet.contains(alias);
+        selectAliasIndex.insert(selectAliases.at(indexedSelectAliases), indexedSelectAliases);
+    return selectAliasIndex.valueOf(alias) >= 0;
 }
 
 int QueryInfo::selectItemByAlias(const QString &alias) const
 {
-    if (!selectItemAliases) {
-        selectItemAliases.reset(new QHash<QString, int>());
-        selectItemAliases->reserve(selectList.size());
+    if (!selectItemAliasesMade) {
+        selectItemAliases.clear();
+        selectItemAliases.reserve(selectList.size());
         for (int i = 0; i < selectList.size(); ++i)
-            if (!selectItemAliases->contains(selectList.at(i).alias))
-                selectItemAliases->insert(selectList.at(i).alias, i);
+            selectItemAliases.insert(selectList.at(i).alias, i);
+        selectItemAliasesMade = true;
     }
     // Checked against the list, which nothing changes during a generation;
     // the list itself is searched when the index does not agree.
-    const auto found = selectItemAliases->constFind(alias);
-    if (found != selectItemAliases->cend()) {
-        const int i = found.value();
-        if (i < selectList.size() && selectList.at(i).alias == alias)
-            return i;
-    }
+    const int i = selectItemAliases.valueOf(alias);
+    if (i >= 0 && i < selectList.size() && selectList.at(i).alias == alias)
+        return i;
     for (int j = 0; j < selectList.size(); ++j)
         if (selectList.at(j).alias == alias)
             return j;

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -24,6 +23,87 @@ struct QueryFNode;
 using QueryInfoPtr = std::shared_ptr<QueryInfo>;
 using QueryJNodePtr = std::shared_ptr<QueryJNode>;
 using QueryFNodePtr = std::shared_ptr<QueryFNode>;
+
+// Names to numbers in one open-addressed block (a hash node for every
+// name, as QHash makes, was a block of its own to make and free for every
+// item of a long list). A name added again keeps its first number.
+class ZVMETAQUERY_EXPORT NameIndex
+{
+public:
+    void clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    void reserve(int names)
+    {
+        int size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        if (size > m_slots.size())
+            rehash(size);
+    }
+    // The number kept for the name (the one given when it is new).
+    int insert(const QString &name, int value)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            rehash(qMax(16, 2 * m_slots.size()));
+        const uint hash = qHash(name);
+        Slot &slot = m_slots[find(name, hash)];
+        if (slot.used)
+            return slot.value;
+        slot.name = name;
+        slot.hash = hash;
+        slot.value = value;
+        slot.used = true;
+        ++m_count;
+        return value;
+    }
+    // Where the name's number is kept, nullptr when the name is not there.
+    int *value(const QString &name)
+    {
+        if (m_count == 0)
+            return nullptr;
+        Slot &slot = m_slots[find(name, qHash(name))];
+        return slot.used ? &slot.value : nullptr;
+    }
+    int valueOf(const QString &name) const
+    {
+        const int *kept = const_cast<NameIndex *>(this)->value(name);
+        return kept ? *kept : -1;
+    }
+
+private:
+    struct Slot
+    {
+        QString name;
+        uint hash = 0;
+        int value = -1;
+        bool used = false;
+    };
+    int find(const QString &name, uint hash) const
+    {
+        const int mask = m_slots.size() - 1;
+        for (int i = int(hash & uint(mask));; i = (i + 1) & mask) {
+            const Slot &slot = m_slots.at(i);
+            if (!slot.used || (slot.hash == hash && slot.name == name))
+                return i;
+        }
+    }
+    void rehash(int size)
+    {
+        QVector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(size);
+        for (Slot &slot : old)
+            if (slot.used)
+                m_slots[find(slot.name, slot.hash)] = std::move(slot);
+    }
+
+    QVector<Slot> m_slots;
+    int m_count = 0;
+};
 
 // One expression of a query node as a flat list of typed elements.
 struct ZVMETAQUERY_EXPORT QueryExpression
@@ -481,14 +561,19 @@ public:
     // The first select item of that alias, -1 when none. Made at the start
     // of each generation, once the items have their aliases.
     int selectItemByAlias(const QString &alias) const;
-    void forgetSelectItemAliases() const { selectItemAliases.reset(); }
+    void forgetSelectItemAliases() const
+    {
+        selectItemAliases.clear();
+        selectItemAliasesMade = false;
+    }
 
 private:
     // Both made on the first look-up only (most statements have none): a
     // search of the list for each name of a long ORDER BY was quadratic.
-    mutable QSet<QString> selectAliasSet;
+    mutable NameIndex selectAliasIndex;
     mutable int indexedSelectAliases = 0;
-    mutable std::unique_ptr<QHash<QString, int>> selectItemAliases;
+    mutable NameIndex selectItemAliases;
+    mutable bool selectItemAliasesMade = false;
 
     // The field references by name, for fieldIndex: fieldItems only grows
     // (addFieldItem, the copy) until releaseLinks empties it, so the items

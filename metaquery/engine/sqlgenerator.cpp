@@ -1543,20 +1543,44 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     // number, each taken by the first item that matches, in the order of
     // the entries (a search of the entries for every item was quadratic
     // in a long list grouped by all its columns).
-    QHash<QString, QVector<int>> aliasEntries;
-    for (int k = 0; k < aliasRefs.size(); ++k)
-        aliasEntries[aliasRefs.at(k).id].append(k);
+    // The first entry of each alias and number, and after each entry the
+    // next of the same name.
+    NameIndex aliasEntries;
+    QVector<int> nextAliasEntry(aliasRefs.size(), -1);
+    if (!aliasRefs.isEmpty())
+        aliasEntries.reserve(aliasRefs.size());
+    for (int k = aliasRefs.size() - 1; k >= 0; --k) {
+        if (int *first = aliasEntries.value(aliasRefs.at(k).id)) {
+            nextAliasEntry[k] = *first;
+            *first = k;
+        } else {
+            aliasEntries.insert(aliasRefs.at(k).id, k);
+        }
+    }
     QVector<bool> aliasTaken(aliasRefs.size(), false);
-    QHash<int, QVector<int>> numberEntries;
-    for (int k = 0; k < numberRefs.size(); ++k)
-        numberEntries[numberRefs.at(k).number].append(k);
-    const auto takeRef = [](auto &entries, const auto &key) {
-        if (entries.isEmpty())
+    QVector<int> firstNumberEntry;
+    QVector<int> nextNumberEntry(numberRefs.size(), -1);
+    if (!numberRefs.isEmpty())
+        firstNumberEntry.fill(-1, node->selectList.size() + 1);
+    for (int k = numberRefs.size() - 1; k >= 0; --k) {
+        int &first = firstNumberEntry[numberRefs.at(k).number];
+        nextNumberEntry[k] = first;
+        first = k;
+    }
+    const auto takeAliasEntry = [&](const QString &alias) {
+        int *first = aliasEntries.isEmpty() ? nullptr : aliasEntries.value(alias);
+        if (!first || *first < 0)
             return -1;
-        const auto found = entries.find(key);
-        if (found == entries.end() || found->isEmpty())
+        const int k = *first;
+        *first = nextAliasEntry.at(k);
+        return k;
+    };
+    const auto takeNumberEntry = [&](int number) {
+        if (number >= firstNumberEntry.size() || firstNumberEntry.at(number) < 0)
             return -1;
-        return found->takeFirst();
+        const int k = firstNumberEntry.at(number);
+        firstNumberEntry[number] = nextNumberEntry.at(k);
+        return k;
     };
 
     // The select list is written column by column as each is generated
@@ -1592,7 +1616,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         const QString s = item.fieldName;
         addColumn(x.text, QLatin1String(" AS "), s, QLatin1String());
         f += x.fromText;
-        const int aliasRef = takeRef(aliasEntries, item.alias);
+        const int aliasRef = takeAliasEntry(item.alias);
         if (aliasRef >= 0) {
             aliasTaken[aliasRef] = true;
             QString entry = x.text;
@@ -1604,7 +1628,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
             }
             groupEntries[aliasRefs.at(aliasRef).entry] = entry;
         }
-        const int numberRef = takeRef(numberEntries, i + 1);
+        const int numberRef = takeNumberEntry(i + 1);
         if (numberRef >= 0) {
             const int position = columnCount;
             QString entry = QString(mqtext::number(position));
