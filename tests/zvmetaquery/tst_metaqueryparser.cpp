@@ -31,6 +31,7 @@ private slots:
     void longClausesParseAsFromACopiedList();
     void listsKeepSqlNamesInPlace();
     void fieldItemListKeepsItemsInPlace();
+    void nameIndexKeepsTheFirstNumberOfAName();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -646,6 +647,37 @@ void TestMetaQueryParser::listsKeepSqlNamesInPlace()
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
     list.reserve(list.capacity() * 4);
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
+}
+
+// Names and their numbers across the block's growth (16 slots, then
+// doubled at half full, the names given room at once or not): a name
+// added again keeps its first number, a number kept can be changed in
+// place, names not added are not found.
+void TestMetaQueryParser::nameIndexKeepsTheFirstNumberOfAName()
+{
+    for (const bool reserved : {false, true}) {
+        NameIndex index;
+        QVERIFY(index.isEmpty());
+        QCOMPARE(index.valueOf(QStringLiteral("a")), -1);
+        const int n = 300;
+        if (reserved)
+            index.reserve(n);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.insert(QStringLiteral("c%1").arg(i), i), i);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.insert(QStringLiteral("c%1").arg(i), n + i), i);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.valueOf(QStringLiteral("c%1").arg(i)), i);
+        QCOMPARE(index.valueOf(QStringLiteral("c%1").arg(n)), -1);
+        QCOMPARE(index.valueOf(QString()), -1);
+        int *kept = index.value(QStringLiteral("c7"));
+        QVERIFY(kept);
+        *kept = -5;
+        QCOMPARE(index.valueOf(QStringLiteral("c7")), -5);
+        index.clear();
+        QVERIFY(index.isEmpty());
+        QCOMPARE(index.valueOf(QStringLiteral("c1")), -1);
+    }
 }
 
 // The field references of a part: found by index, walked and let go in
