@@ -397,33 +397,42 @@ const QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName) const
     return i < 0 ? nullptr : &fieldItems[size_t(i)];
 }
 
+QueryInfo::SelectAliasIndexes &QueryInfo::selectAliasIndexes() const
+{
+    if (!m_selectAliasIndexes)
+        m_selectAliasIndexes.reset(new SelectAliasIndexes());
+    return *m_selectAliasIndexes;
+}
+
 bool QueryInfo::hasSelectAlias(const QString &alias) const
 {
+    SelectAliasIndexes &indexes = selectAliasIndexes();
     // The list only grows while it is parsed; one that got shorter is
     // indexed again.
-    if (indexedSelectAliases > selectAliases.size()) {
-        selectAliasIndex.clear();
-        indexedSelectAliases = 0;
+    if (indexes.indexedParsed > selectAliases.size()) {
+        indexes.parsed.clear();
+        indexes.indexedParsed = 0;
     }
-    if (indexedSelectAliases < selectAliases.size())
-        selectAliasIndex.reserve(selectAliases.size());
-    for (; indexedSelectAliases < selectAliases.size(); ++indexedSelectAliases)
-        selectAliasIndex.insert(selectAliases.at(indexedSelectAliases), indexedSelectAliases);
-    return selectAliasIndex.valueOf(alias) >= 0;
+    if (indexes.indexedParsed < selectAliases.size())
+        indexes.parsed.reserve(selectAliases.size());
+    for (; indexes.indexedParsed < selectAliases.size(); ++indexes.indexedParsed)
+        indexes.parsed.insert(selectAliases.at(indexes.indexedParsed), indexes.indexedParsed);
+    return indexes.parsed.valueOf(alias) >= 0;
 }
 
 int QueryInfo::selectItemByAlias(const QString &alias) const
 {
-    if (!selectItemAliasesMade) {
-        selectItemAliases.clear();
-        selectItemAliases.reserve(selectList.size());
+    SelectAliasIndexes &indexes = selectAliasIndexes();
+    if (!indexes.itemsMade) {
+        indexes.items.clear();
+        indexes.items.reserve(selectList.size());
         for (int i = 0; i < selectList.size(); ++i)
-            selectItemAliases.insert(selectList.at(i).alias, i);
-        selectItemAliasesMade = true;
+            indexes.items.insert(selectList.at(i).alias, i);
+        indexes.itemsMade = true;
     }
     // Checked against the list, which nothing changes during a generation;
     // the list itself is searched when the index does not agree.
-    const int i = selectItemAliases.valueOf(alias);
+    const int i = indexes.items.valueOf(alias);
     if (i >= 0 && i < selectList.size() && selectList.at(i).alias == alias)
         return i;
     for (int j = 0; j < selectList.size(); ++j)

@@ -563,17 +563,25 @@ public:
     int selectItemByAlias(const QString &alias) const;
     void forgetSelectItemAliases() const
     {
-        selectItemAliases.clear();
-        selectItemAliasesMade = false;
+        if (m_selectAliasIndexes) {
+            m_selectAliasIndexes->items.clear();
+            m_selectAliasIndexes->itemsMade = false;
+        }
     }
 
 private:
     // Both made on the first look-up only (most statements have none): a
     // search of the list for each name of a long ORDER BY was quadratic.
-    mutable NameIndex selectAliasIndex;
-    mutable int indexedSelectAliases = 0;
-    mutable NameIndex selectItemAliases;
-    mutable bool selectItemAliasesMade = false;
+    // A part of a long UNION holds no more than the pointer.
+    struct SelectAliasIndexes
+    {
+        NameIndex parsed;
+        int indexedParsed = 0;
+        NameIndex items;
+        bool itemsMade = false;
+    };
+    SelectAliasIndexes &selectAliasIndexes() const;
+    mutable std::unique_ptr<SelectAliasIndexes> m_selectAliasIndexes;
 
     // The field references by name, for fieldIndex: fieldItems only grows
     // (addFieldItem, the copy) until releaseLinks empties it, so the items
