@@ -557,7 +557,18 @@ QString QueryInfo::addFieldItem(const QStringList &parts)
 {
     const QString itemName = QStringLiteral("f") + mqtext::number(nameCounter);
     ++nameCounter;
+    // A list indexed to its end takes the new reference's number now, from
+    // the name at hand: indexed at the next look-up, the names of a long
+    // list were read back out of memory long since cold.
+    const bool indexNow = numberedFieldItems && indexedFieldItems == fieldItems.size();
     fieldItems.push_back(QueryFieldItem(itemName, parts));
+    if (indexNow) {
+        const qint64 n = fieldItemNumber(itemName);
+        if (n >= 0 && (fieldItemNumbers.isEmpty() || n > fieldItemNumbers.constLast())) {
+            fieldItemNumbers.append(n);
+            ++indexedFieldItems;
+        }
+    }
     return itemName;
 }
 
