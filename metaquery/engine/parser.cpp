@@ -584,8 +584,6 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         words.clear();
         break;
     case CaAddExpresion:
-        if (group == GrObject && !current.alias.isEmpty())
-            node->selectAliases.append(current.alias);
         list.append(current);
         current.clear();
         break;

@@ -244,7 +244,7 @@ QueryInfo::QueryInfo(const QueryInfo &other)
     : std::enable_shared_from_this<QueryInfo>(),
       name(other.name), alias(other.alias), queryType(other.queryType), unionType(other.unionType),
       subQueries(other.subQueries), functions(other.functions), parent(other.parent),
-      unionParts(other.unionParts), selectAliases(other.selectAliases), sources(other.sources),
+      unionParts(other.unionParts), sources(other.sources),
       selectList(other.selectList), where(other.where), orderBy(other.orderBy),
       groupBy(other.groupBy), limit(other.limit), offset(other.offset),
       conflictAction(other.conflictAction), setList(other.setList),
@@ -409,15 +409,18 @@ bool QueryInfo::hasSelectAlias(const QString &alias) const
     SelectAliasIndexes &indexes = selectAliasIndexes();
     // The list only grows while it is parsed; one that got shorter is
     // indexed again.
-    if (indexes.indexedParsed > selectAliases.size()) {
+    if (indexes.indexedParsed > selectList.size()) {
         indexes.parsed.clear();
         indexes.indexedParsed = 0;
     }
-    if (indexes.indexedParsed < selectAliases.size())
-        indexes.parsed.reserve(selectAliases.size());
-    for (; indexes.indexedParsed < selectAliases.size(); ++indexes.indexedParsed)
-        indexes.parsed.insert(selectAliases.at(indexes.indexedParsed), indexes.indexedParsed);
-    return indexes.parsed.valueOf(alias) >= 0;
+    if (indexes.indexedParsed < selectList.size())
+        indexes.parsed.reserve(selectList.size());
+    for (; indexes.indexedParsed < selectList.size(); ++indexes.indexedParsed) {
+        const QString &given = selectList.at(indexes.indexedParsed).alias;
+        if (!given.isEmpty())
+            indexes.parsed.insert(given, indexes.indexedParsed);
+    }
+    return !alias.isEmpty() && indexes.parsed.valueOf(alias) >= 0;
 }
 
 int QueryInfo::selectItemByAlias(const QString &alias) const

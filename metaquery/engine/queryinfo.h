@@ -454,7 +454,6 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     QVector<QueryInfoPtr> withQueries;
     QVector<QueryInfoPtr> unionParts;
     QueryJNodePtr joinRoot;
-    QStringList selectAliases;
     QVector<qint32> writtenJoins;
     QStringList params;
     QVector<QuerySourceItem> sources;
@@ -555,8 +554,10 @@ private:
     int fieldIndex(const QString &name) const;
 
 public:
-    // Whether a select item of the list parsed so far has this alias
-    // (ORDER BY and GROUP BY read a single name as one).
+    // Whether an item of the select list parsed so far was given this
+    // alias (ORDER BY and GROUP BY read a single name as one). The items
+    // are read, not a list of the aliases beside them (which held a second
+    // reference to every alias, let go in a pass of its own).
     bool hasSelectAlias(const QString &alias) const;
     // The first select item of that alias, -1 when none. Made at the start
     // of each generation, once the items have their aliases.
