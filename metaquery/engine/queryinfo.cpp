@@ -340,44 +340,53 @@ int QueryInfo::fieldIndex(const QString &itemName) const
 {
     if (indexedFieldItems > fieldItems.size()) {
         fieldItemIndexes.clear();
-        fieldItemNumbers.clear();
         numberedFieldItems = true;
         indexedFieldItems = 0;
+        firstFieldNumber = lastFieldNumber = -1;
     }
-    // The parser names the references "f<n>" with n growing: their numbers
-    // in a list searched by halves, which neither hashes a name nor makes
-    // a node per reference (a long select list holds thousands). Names of
-    // another form or order fall back to the hash.
+    // The parser names the references "f<n>" with n growing: each keeps its
+    // number, and the list is searched by halves, which neither hashes a
+    // name nor makes a node per reference (a long select list holds
+    // thousands). Names of another form or order fall back to the hash.
     for (; indexedFieldItems < fieldItems.size(); ++indexedFieldItems) {
-        const QString &name = fieldItems[indexedFieldItems].name;
+        const QueryFieldItem &item = fieldItems[indexedFieldItems];
         if (numberedFieldItems) {
-            const qint64 n = fieldItemNumber(name);
-            if (n >= 0 && (fieldItemNumbers.isEmpty() || n > fieldItemNumbers.constLast())) {
-                fieldItemNumbers.append(n);
+            if (item.number < 0)
+                item.number = fieldItemNumber(item.name);
+            const qint64 n = item.number;
+            if (n >= 0 && n > lastFieldNumber) {
+                if (indexedFieldItems == 0)
+                    firstFieldNumber = n;
+                lastFieldNumber = n;
                 continue;
             }
             numberedFieldItems = false;
-            fieldItemNumbers.clear();
             for (size_t i = 0; i < indexedFieldItems; ++i)
                 fieldItemIndexes.insert(fieldItems[i].name, int(i));
         }
         // The first of equal names, as a search from the front finds.
-        if (!fieldItemIndexes.contains(name))
-            fieldItemIndexes.insert(name, int(indexedFieldItems));
+        if (!fieldItemIndexes.contains(item.name))
+            fieldItemIndexes.insert(item.name, int(indexedFieldItems));
     }
     if (numberedFieldItems) {
         const qint64 n = fieldItemNumber(itemName);
-        if (n < 0)
+        if (n < 0 || fieldItems.empty())
             return -1;
         // Numbered one after the other (the usual case), the number itself
         // says where the reference is.
-        if (!fieldItemNumbers.isEmpty()) {
-            const qint64 guess = n - fieldItemNumbers.constFirst();
-            if (guess >= 0 && guess < fieldItemNumbers.size() && fieldItemNumbers.at(int(guess)) == n)
-                return int(guess);
+        const qint64 guess = n - firstFieldNumber;
+        if (guess >= 0 && guess < qint64(fieldItems.size()) && fieldItems[size_t(guess)].number == n)
+            return int(guess);
+        size_t low = 0;
+        size_t high = fieldItems.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (fieldItems[middle].number < n)
+                low = middle + 1;
+            else
+                high = middle;
         }
-        const auto at = std::lower_bound(fieldItemNumbers.cbegin(), fieldItemNumbers.cend(), n);
-        return at != fieldItemNumbers.cend() && *at == n ? int(at - fieldItemNumbers.cbegin()) : -1;
+        return low < fieldItems.size() && fieldItems[low].number == n ? int(low) : -1;
     }
     const auto found = fieldItemIndexes.constFind(itemName);
     if (found == fieldItemIndexes.cend())
@@ -532,9 +541,9 @@ void QueryInfo::releaseLinks()
             item.resolution->clear();
     });
     fieldItemIndexes.clear();
-    fieldItemNumbers.clear();
     numberedFieldItems = true;
     indexedFieldItems = 0;
+    firstFieldNumber = lastFieldNumber = -1;
     if (joinRoot) {
         joinRoot->releaseLinks();
         joinRoot.reset();
@@ -564,13 +573,15 @@ QString QueryInfo::addFieldItem(const QStringList &parts)
     // the name at hand: indexed at the next look-up, the names of a long
     // list were read back out of memory long since cold.
     const bool indexNow = numberedFieldItems && indexedFieldItems == fieldItems.size();
-    fieldItems.push_back(QueryFieldItem(itemName, parts));
-    if (indexNow) {
-        const qint64 n = fieldItemNumber(itemName);
-        if (n >= 0 && (fieldItemNumbers.isEmpty() || n > fieldItemNumbers.constLast())) {
-            fieldItemNumbers.append(n);
-            ++indexedFieldItems;
-        }
+    QueryFieldItem item(itemName, parts);
+    item.number = fieldItemNumber(itemName);
+    const qint64 n = item.number;
+    fieldItems.push_back(std::move(item));
+    if (indexNow && n >= 0 && n > lastFieldNumber) {
+        if (indexedFieldItems == 0)
+            firstFieldNumber = n;
+        lastFieldNumber = n;
+        ++indexedFieldItems;
     }
     return itemName;
 }

@@ -230,6 +230,9 @@ struct ZVMETAQUERY_EXPORT QueryFieldItem
     qint32 sourceIndex = -1;
     bool noPrefix = false;
     QueryExpression replacement;
+    // The number of a name "f<n>" as the parser gives them, -1 while not
+    // read: the look-up by name reads it here, not from the name's text.
+    mutable qint64 number = -1;
 
     QueryFieldItem() = default;
     QueryFieldItem(const QString &name, const QStringList &path);
@@ -590,7 +593,8 @@ private:
     // list looks up each of its thousands of names; a search through the
     // list each time made the translation quadratic in the text.
     mutable QHash<QString, int> fieldItemIndexes;
-    mutable QVector<qint64> fieldItemNumbers;
+    mutable qint64 firstFieldNumber = -1;
+    mutable qint64 lastFieldNumber = -1;
     mutable bool numberedFieldItems = true;
     mutable size_t indexedFieldItems = 0;
 };
