@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 #include "enginetext.h"
 
@@ -334,6 +335,14 @@ qint64 fieldItemNumber(const QString &name)
     return n;
 }
 
+// The number as a field reference keeps it: one past what it holds is no
+// number, and the reference is then found by its name.
+qint32 numberOfField(const QString &name)
+{
+    const qint64 n = fieldItemNumber(name);
+    return n > std::numeric_limits<qint32>::max() ? -1 : qint32(n);
+}
+
 } // namespace
 
 int QueryInfo::fieldIndex(const QString &itemName) const
@@ -352,7 +361,7 @@ int QueryInfo::fieldIndex(const QString &itemName) const
         const QueryFieldItem &item = fieldItems[indexedFieldItems];
         if (numberedFieldItems) {
             if (item.number < 0)
-                item.number = fieldItemNumber(item.name);
+                item.number = numberOfField(item.name);
             const qint64 n = item.number;
             if (n >= 0 && n > lastFieldNumber) {
                 if (indexedFieldItems == 0)
@@ -574,7 +583,7 @@ QString QueryInfo::addFieldItem(const QStringList &parts)
     // list were read back out of memory long since cold.
     const bool indexNow = numberedFieldItems && indexedFieldItems == fieldItems.size();
     QueryFieldItem item(itemName, parts);
-    item.number = fieldItemNumber(itemName);
+    item.number = numberOfField(itemName);
     const qint64 n = item.number;
     fieldItems.push_back(std::move(item));
     if (indexNow && n >= 0 && n > lastFieldNumber) {

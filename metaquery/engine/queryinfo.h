@@ -229,10 +229,11 @@ struct ZVMETAQUERY_EXPORT QueryFieldItem
     bool valueOnly = false;
     qint32 sourceIndex = -1;
     bool noPrefix = false;
-    QueryExpression replacement;
     // The number of a name "f<n>" as the parser gives them, -1 while not
-    // read: the look-up by name reads it here, not from the name's text.
-    mutable qint64 number = -1;
+    // read (or not such a name): the look-up by name reads it here, not
+    // from the name's text. In the room the flags leave, no larger.
+    mutable qint32 number = -1;
+    QueryExpression replacement;
 
     QueryFieldItem() = default;
     QueryFieldItem(const QString &name, const QStringList &path);

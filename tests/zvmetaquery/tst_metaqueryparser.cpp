@@ -32,6 +32,8 @@ private slots:
     void listsKeepSqlNamesInPlace();
     void fieldItemListKeepsItemsInPlace();
     void nameIndexKeepsTheFirstNumberOfAName();
+    void fieldReferencesFoundByName_data();
+    void fieldReferencesFoundByName();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -677,6 +679,58 @@ void TestMetaQueryParser::nameIndexKeepsTheFirstNumberOfAName()
         index.clear();
         QVERIFY(index.isEmpty());
         QCOMPARE(index.valueOf(QStringLiteral("c1")), -1);
+    }
+}
+
+// A reference is found by its name whatever the names: numbered one after
+// the other, with gaps (searched by halves), out of order or of another
+// form (the hash), with a number too large to keep; the first of equal
+// names; references added after a look-up; a copy's own references.
+void TestMetaQueryParser::fieldReferencesFoundByName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("in a row") << QStringList{"f0", "f1", "f2", "f3"};
+    QTest::newRow("with gaps") << QStringList{"f2", "f5", "f9", "f40", "f41"};
+    QTest::newRow("out of order") << QStringList{"f3", "f5", "f4", "f6"};
+    QTest::newRow("other names") << QStringList{"f1", "x", "f2", "f"};
+    QTest::newRow("equal names") << QStringList{"f1", "f2", "f2", "f3"};
+    QTest::newRow("too large") << QStringList{"f1", "f99999999999", "f2"};
+}
+
+void TestMetaQueryParser::fieldReferencesFoundByName()
+{
+    QFETCH(QStringList, names);
+    // The parser's names go on from f100.
+    QueryInfo node(QStringLiteral("query0"), 100);
+    const auto firstOf = [&](const QString &name) {
+        for (size_t i = 0; i < node.fieldItems.size(); ++i)
+            if (node.fieldItems[i].name == name)
+                return &node.fieldItems[i];
+        return static_cast<QueryFieldItem *>(nullptr);
+    };
+    const auto check = [&]() {
+        for (const QString &name : names)
+            if (node.findNamedItem(name) != firstOf(name))
+                return false;
+        return !node.findNamedItem(QStringLiteral("f7777")) && !node.findNamedItem(QStringLiteral("y"));
+    };
+    // Half the names, a look-up, then the rest.
+    for (int i = 0; i < names.size() / 2; ++i)
+        node.fieldItems.push_back(QueryFieldItem(names.at(i), {QStringLiteral("g"), names.at(i)}));
+    QVERIFY(node.findNamedItem(names.first()) == firstOf(names.first()));
+    for (int i = names.size() / 2; i < names.size(); ++i)
+        node.fieldItems.push_back(QueryFieldItem(names.at(i), {QStringLiteral("g"), names.at(i)}));
+    QVERIFY(check());
+    // The parser's own names after them.
+    const QString added = node.addFieldItem({QStringLiteral("g"), QStringLiteral("Код")});
+    QCOMPARE(node.findNamedItem(added), &node.fieldItems[node.fieldItems.size() - 1]);
+    QVERIFY(check());
+    const QueryInfo copy(node);
+    for (const QString &name : names) {
+        const QueryFieldItem *found = copy.findNamedItem(name);
+        QVERIFY(found);
+        QCOMPARE(found->name, name);
+        QVERIFY(found != node.findNamedItem(name));
     }
 }
 
