@@ -11,7 +11,8 @@
 // 31, counts as a failure: with the access conditions every text of the set
 // is readable under a condition, so each variant translates all ten).
 // Then the growth in the length of the text: queries of 100, 1,000 and
-// 10,000 select columns, OR terms and UNION ALL branches (or the sizes of
+// 10,000 select columns (with aliases, grouped and ordered by them, and
+// without aliases), OR terms and UNION ALL branches (or the sizes of
 // ZV_BENCH_GROWTH_SIZES, "300,3000"), translated in five rounds
 // (ZV_BENCH_ROUNDS more), the sizes in turn within each round, against the
 // bare pass over the same text in the same rounds; the median of the
@@ -225,6 +226,26 @@ QString columnsText(int n)
     return text + QStringLiteral(" FROM Товары g");
 }
 
+// Columns with aliases, ordered and grouped by every one of them.
+QString orderedColumnsText(int n)
+{
+    QString text = columnsText(n);
+    QString names;
+    for (int i = 1; i <= n; ++i)
+        names += QStringLiteral("%1c%2").arg(i > 1 ? QStringLiteral(", ") : QString()).arg(i);
+    return text + QStringLiteral(" GROUP BY ") + names + QStringLiteral(" ORDER BY ") + names;
+}
+
+// Columns named by their field alone: each takes the field's name as its
+// alias.
+QString plainColumnsText(int n)
+{
+    QString text = QStringLiteral("SELECT ");
+    for (int i = 1; i <= n; ++i)
+        text += i > 1 ? QStringLiteral(", g.Цена") : QStringLiteral("g.Цена");
+    return text + QStringLiteral(" FROM Товары g");
+}
+
 QString orText(int n)
 {
     QString text = QStringLiteral("SELECT g.Наименование FROM Товары g WHERE ");
@@ -251,6 +272,11 @@ int countOf(const QString &sql, const QString &what)
 const Shape shapes[] = {
     {"select columns", columnsText, [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }, "AS",
      0},
+    {"columns, grouped and ordered", orderedColumnsText,
+     [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }, "AS", 0},
+    // The source's alias once more in the FROM list.
+    {"columns, no alias", plainColumnsText,
+     [](const QString &sql) { return countOf(sql, QStringLiteral(" AS field_")); }, "g", -1},
     {"OR terms", orText, [](const QString &sql) { return countOf(sql, QStringLiteral(" OR ")) + 1; }, "OR", 1},
     {"UNION ALL branches", unionText, [](const QString &sql) { return countOf(sql, QStringLiteral("UNION ALL")) + 1; },
      "UNION", 1},

@@ -574,7 +574,7 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         break;
     case CaAddField:
         if ((group == GrOrder || group == GrGroup) && words.size() == 1
-            && node->selectAliases.contains(words.first())) {
+            && node->hasSelectAlias(words.first())) {
             current.addElement(kindId, words.first());
         } else {
             if (words.isEmpty())
@@ -584,8 +584,6 @@ ErrorCode ClauseParser::run(quint8 action, int state, int &nextState, bool &done
         words.clear();
         break;
     case CaAddExpresion:
-        if (group == GrObject && !current.alias.isEmpty())
-            node->selectAliases.append(current.alias);
         list.append(current);
         current.clear();
         break;

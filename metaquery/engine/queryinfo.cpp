@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 #include "enginetext.h"
 
@@ -244,7 +245,7 @@ QueryInfo::QueryInfo(const QueryInfo &other)
     : std::enable_shared_from_this<QueryInfo>(),
       name(other.name), alias(other.alias), queryType(other.queryType), unionType(other.unionType),
       subQueries(other.subQueries), functions(other.functions), parent(other.parent),
-      unionParts(other.unionParts), selectAliases(other.selectAliases), sources(other.sources),
+      unionParts(other.unionParts), sources(other.sources),
       selectList(other.selectList), where(other.where), orderBy(other.orderBy),
       groupBy(other.groupBy), limit(other.limit), offset(other.offset),
       conflictAction(other.conflictAction), setList(other.setList),
@@ -334,50 +335,67 @@ qint64 fieldItemNumber(const QString &name)
     return n;
 }
 
+// The number as a field reference keeps it: one past what it holds is no
+// number, and the reference is then found by its name.
+qint32 numberOfField(const QString &name)
+{
+    const qint64 n = fieldItemNumber(name);
+    return n > std::numeric_limits<qint32>::max() ? -1 : qint32(n);
+}
+
 } // namespace
 
 int QueryInfo::fieldIndex(const QString &itemName) const
 {
     if (indexedFieldItems > fieldItems.size()) {
         fieldItemIndexes.clear();
-        fieldItemNumbers.clear();
         numberedFieldItems = true;
         indexedFieldItems = 0;
+        firstFieldNumber = lastFieldNumber = -1;
     }
-    // The parser names the references "f<n>" with n growing: their numbers
-    // in a list searched by halves, which neither hashes a name nor makes
-    // a node per reference (a long select list holds thousands). Names of
-    // another form or order fall back to the hash.
+    // The parser names the references "f<n>" with n growing: each keeps its
+    // number, and the list is searched by halves, which neither hashes a
+    // name nor makes a node per reference (a long select list holds
+    // thousands). Names of another form or order fall back to the hash.
     for (; indexedFieldItems < fieldItems.size(); ++indexedFieldItems) {
-        const QString &name = fieldItems[indexedFieldItems].name;
+        const QueryFieldItem &item = fieldItems[indexedFieldItems];
         if (numberedFieldItems) {
-            const qint64 n = fieldItemNumber(name);
-            if (n >= 0 && (fieldItemNumbers.isEmpty() || n > fieldItemNumbers.constLast())) {
-                fieldItemNumbers.append(n);
+            if (item.number < 0)
+                item.number = numberOfField(item.name);
+            const qint64 n = item.number;
+            if (n >= 0 && n > lastFieldNumber) {
+                if (indexedFieldItems == 0)
+                    firstFieldNumber = n;
+                lastFieldNumber = n;
                 continue;
             }
             numberedFieldItems = false;
-            fieldItemNumbers.clear();
             for (size_t i = 0; i < indexedFieldItems; ++i)
                 fieldItemIndexes.insert(fieldItems[i].name, int(i));
         }
         // The first of equal names, as a search from the front finds.
-        if (!fieldItemIndexes.contains(name))
-            fieldItemIndexes.insert(name, int(indexedFieldItems));
+        if (!fieldItemIndexes.contains(item.name))
+            fieldItemIndexes.insert(item.name, int(indexedFieldItems));
     }
     if (numberedFieldItems) {
         const qint64 n = fieldItemNumber(itemName);
-        if (n < 0)
+        if (n < 0 || fieldItems.empty())
             return -1;
         // Numbered one after the other (the usual case), the number itself
         // says where the reference is.
-        if (!fieldItemNumbers.isEmpty()) {
-            const qint64 guess = n - fieldItemNumbers.constFirst();
-            if (guess >= 0 && guess < fieldItemNumbers.size() && fieldItemNumbers.at(int(guess)) == n)
-                return int(guess);
+        const qint64 guess = n - firstFieldNumber;
+        if (guess >= 0 && guess < qint64(fieldItems.size()) && fieldItems[size_t(guess)].number == n)
+            return int(guess);
+        size_t low = 0;
+        size_t high = fieldItems.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (fieldItems[middle].number < n)
+                low = middle + 1;
+            else
+                high = middle;
         }
-        const auto at = std::lower_bound(fieldItemNumbers.cbegin(), fieldItemNumbers.cend(), n);
-        return at != fieldItemNumbers.cend() && *at == n ? int(at - fieldItemNumbers.cbegin()) : -1;
+        return low < fieldItems.size() && fieldItems[low].number == n ? int(low) : -1;
     }
     const auto found = fieldItemIndexes.constFind(itemName);
     if (found == fieldItemIndexes.cend())
@@ -397,11 +415,68 @@ const QueryFieldItem *QueryInfo::findNamedItem(const QString &itemName) const
     return i < 0 ? nullptr : &fieldItems[size_t(i)];
 }
 
+QueryInfo::SelectAliasIndexes &QueryInfo::selectAliasIndexes() const
+{
+    if (!m_selectAliasIndexes)
+        m_selectAliasIndexes.reset(new SelectAliasIndexes());
+    return *m_selectAliasIndexes;
+}
+
+bool QueryInfo::hasSelectAlias(const QString &alias) const
+{
+    SelectAliasIndexes &indexes = selectAliasIndexes();
+    // The list only grows while it is parsed; one that got shorter is
+    // indexed again.
+    if (indexes.indexedParsed > selectList.size()) {
+        indexes.parsed.clear();
+        indexes.indexedParsed = 0;
+    }
+    if (indexes.indexedParsed < selectList.size())
+        indexes.parsed.reserve(selectList.size());
+    for (; indexes.indexedParsed < selectList.size(); ++indexes.indexedParsed) {
+        const QString &given = selectList.at(indexes.indexedParsed).alias;
+        if (!given.isEmpty())
+            indexes.parsed.insert(given, indexes.indexedParsed);
+    }
+    return !alias.isEmpty() && indexes.parsed.valueOf(alias) >= 0;
+}
+
+int QueryInfo::selectItemByAlias(const QString &alias) const
+{
+    SelectAliasIndexes &indexes = selectAliasIndexes();
+    if (!indexes.itemsMade) {
+        indexes.items.clear();
+        indexes.items.reserve(selectList.size());
+        for (int i = 0; i < selectList.size(); ++i)
+            indexes.items.insert(selectList.at(i).alias, i);
+        indexes.itemsMade = true;
+    }
+    // Checked against the list, which nothing changes during a generation;
+    // the list itself is searched when the index does not agree.
+    const int i = indexes.items.valueOf(alias);
+    if (i >= 0 && i < selectList.size() && selectList.at(i).alias == alias)
+        return i;
+    for (int j = 0; j < selectList.size(); ++j)
+        if (selectList.at(j).alias == alias)
+            return j;
+    return -1;
+}
+
 QString QueryInfo::getFieldLastPart(const QString &itemName) const
 {
-    for (const QueryFieldItem &item : fieldItems)
+    // Every column without an alias of its own asks for its reference's
+    // last name: the first reference of that name is found by its index
+    // (a search from the front for each column made a long select list
+    // quadratic). Names are unique but for copies; a first one without a
+    // path leaves the rest of the list to be searched.
+    const int first = fieldIndex(itemName);
+    if (first < 0)
+        return QString();
+    for (size_t i = size_t(first); i < fieldItems.size(); ++i) {
+        const QueryFieldItem &item = fieldItems[i];
         if (item.name == itemName && !item.pathParts.isEmpty())
             return item.pathParts.last();
+    }
     return QString();
 }
 
@@ -475,9 +550,9 @@ void QueryInfo::releaseLinks()
             item.resolution->clear();
     });
     fieldItemIndexes.clear();
-    fieldItemNumbers.clear();
     numberedFieldItems = true;
     indexedFieldItems = 0;
+    firstFieldNumber = lastFieldNumber = -1;
     if (joinRoot) {
         joinRoot->releaseLinks();
         joinRoot.reset();
@@ -503,7 +578,20 @@ QString QueryInfo::addFieldItem(const QStringList &parts)
 {
     const QString itemName = QStringLiteral("f") + mqtext::number(nameCounter);
     ++nameCounter;
-    fieldItems.push_back(QueryFieldItem(itemName, parts));
+    // A list indexed to its end takes the new reference's number now, from
+    // the name at hand: indexed at the next look-up, the names of a long
+    // list were read back out of memory long since cold.
+    const bool indexNow = numberedFieldItems && indexedFieldItems == fieldItems.size();
+    QueryFieldItem item(itemName, parts);
+    item.number = numberOfField(itemName);
+    const qint64 n = item.number;
+    fieldItems.push_back(std::move(item));
+    if (indexNow && n >= 0 && n > lastFieldNumber) {
+        if (indexedFieldItems == 0)
+            firstFieldNumber = n;
+        lastFieldNumber = n;
+        ++indexedFieldItems;
+    }
     return itemName;
 }
 

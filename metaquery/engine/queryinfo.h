@@ -24,6 +24,87 @@ using QueryInfoPtr = std::shared_ptr<QueryInfo>;
 using QueryJNodePtr = std::shared_ptr<QueryJNode>;
 using QueryFNodePtr = std::shared_ptr<QueryFNode>;
 
+// Names to numbers in one open-addressed block (a hash node for every
+// name, as QHash makes, was a block of its own to make and free for every
+// item of a long list). A name added again keeps its first number.
+class ZVMETAQUERY_EXPORT NameIndex
+{
+public:
+    void clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    void reserve(int names)
+    {
+        int size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        if (size > m_slots.size())
+            rehash(size);
+    }
+    // The number kept for the name (the one given when it is new).
+    int insert(const QString &name, int value)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            rehash(qMax(16, 2 * m_slots.size()));
+        const uint hash = qHash(name);
+        Slot &slot = m_slots[find(name, hash)];
+        if (slot.used)
+            return slot.value;
+        slot.name = name;
+        slot.hash = hash;
+        slot.value = value;
+        slot.used = true;
+        ++m_count;
+        return value;
+    }
+    // Where the name's number is kept, nullptr when the name is not there.
+    int *value(const QString &name)
+    {
+        if (m_count == 0)
+            return nullptr;
+        Slot &slot = m_slots[find(name, qHash(name))];
+        return slot.used ? &slot.value : nullptr;
+    }
+    int valueOf(const QString &name) const
+    {
+        const int *kept = const_cast<NameIndex *>(this)->value(name);
+        return kept ? *kept : -1;
+    }
+
+private:
+    struct Slot
+    {
+        QString name;
+        uint hash = 0;
+        int value = -1;
+        bool used = false;
+    };
+    int find(const QString &name, uint hash) const
+    {
+        const int mask = m_slots.size() - 1;
+        for (int i = int(hash & uint(mask));; i = (i + 1) & mask) {
+            const Slot &slot = m_slots.at(i);
+            if (!slot.used || (slot.hash == hash && slot.name == name))
+                return i;
+        }
+    }
+    void rehash(int size)
+    {
+        QVector<Slot> old;
+        old.swap(m_slots);
+        m_slots.resize(size);
+        for (Slot &slot : old)
+            if (slot.used)
+                m_slots[find(slot.name, slot.hash)] = std::move(slot);
+    }
+
+    QVector<Slot> m_slots;
+    int m_count = 0;
+};
+
 // One expression of a query node as a flat list of typed elements.
 struct ZVMETAQUERY_EXPORT QueryExpression
 {
@@ -148,6 +229,10 @@ struct ZVMETAQUERY_EXPORT QueryFieldItem
     bool valueOnly = false;
     qint32 sourceIndex = -1;
     bool noPrefix = false;
+    // The number of a name "f<n>" as the parser gives them, -1 while not
+    // read (or not such a name): the look-up by name reads it here, not
+    // from the name's text. In the room the flags leave, no larger.
+    mutable qint32 number = -1;
     QueryExpression replacement;
 
     QueryFieldItem() = default;
@@ -373,7 +458,6 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     QVector<QueryInfoPtr> withQueries;
     QVector<QueryInfoPtr> unionParts;
     QueryJNodePtr joinRoot;
-    QStringList selectAliases;
     QVector<qint32> writtenJoins;
     QStringList params;
     QVector<QuerySourceItem> sources;
@@ -473,13 +557,45 @@ private:
     // Index of the field reference in fieldItems, -1 when none.
     int fieldIndex(const QString &name) const;
 
+public:
+    // Whether an item of the select list parsed so far was given this
+    // alias (ORDER BY and GROUP BY read a single name as one). The items
+    // are read, not a list of the aliases beside them (which held a second
+    // reference to every alias, let go in a pass of its own).
+    bool hasSelectAlias(const QString &alias) const;
+    // The first select item of that alias, -1 when none. Made at the start
+    // of each generation, once the items have their aliases.
+    int selectItemByAlias(const QString &alias) const;
+    void forgetSelectItemAliases() const
+    {
+        if (m_selectAliasIndexes) {
+            m_selectAliasIndexes->items.clear();
+            m_selectAliasIndexes->itemsMade = false;
+        }
+    }
+
+private:
+    // Both made on the first look-up only (most statements have none): a
+    // search of the list for each name of a long ORDER BY was quadratic.
+    // A part of a long UNION holds no more than the pointer.
+    struct SelectAliasIndexes
+    {
+        NameIndex parsed;
+        int indexedParsed = 0;
+        NameIndex items;
+        bool itemsMade = false;
+    };
+    SelectAliasIndexes &selectAliasIndexes() const;
+    mutable std::unique_ptr<SelectAliasIndexes> m_selectAliasIndexes;
+
     // The field references by name, for fieldIndex: fieldItems only grows
     // (addFieldItem, the copy) until releaseLinks empties it, so the items
     // past indexedFieldItems are added at the next look-up. A long select
     // list looks up each of its thousands of names; a search through the
     // list each time made the translation quadratic in the text.
     mutable QHash<QString, int> fieldItemIndexes;
-    mutable QVector<qint64> fieldItemNumbers;
+    mutable qint64 firstFieldNumber = -1;
+    mutable qint64 lastFieldNumber = -1;
     mutable bool numberedFieldItems = true;
     mutable size_t indexedFieldItems = 0;
 };

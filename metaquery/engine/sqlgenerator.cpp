@@ -245,6 +245,7 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
             node->selectList[n].ensureAlias(*node, quint64(n));
         node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
     }
+    node->forgetSelectItemAliases();
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
@@ -1199,16 +1200,10 @@ ErrorCode TranslatorCore::generateExpression(const QueryExpression &expression, 
                 }
             }
         } else if (mqtext::isName(e.kind, "id")) {
-            QString sqlName;
-            bool found = false;
-            for (const QueryExpression &item : node->selectList)
-                if (item.alias == e.text) {
-                    sqlName = item.fieldName;
-                    found = true;
-                    break;
-                }
-            if (!found)
+            const int item = node->selectItemByAlias(e.text);
+            if (item < 0)
                 return ErrorCode(33, e.text);
+            const QString sqlName = node->selectList.at(item).fieldName;
             out.text += sqlName;
             if (!simple) {
                 out.viewText += QLatin1Char(' ') + sqlName + QStringLiteral("_view");
@@ -1544,6 +1539,50 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         f += x.fromText;
     }
 
+    // The GROUP BY entries that name a select item, by its alias or its
+    // number, each taken by the first item that matches, in the order of
+    // the entries (a search of the entries for every item was quadratic
+    // in a long list grouped by all its columns).
+    // The first entry of each alias and number, and after each entry the
+    // next of the same name.
+    NameIndex aliasEntries;
+    QVector<int> nextAliasEntry(aliasRefs.size(), -1);
+    if (!aliasRefs.isEmpty())
+        aliasEntries.reserve(aliasRefs.size());
+    for (int k = aliasRefs.size() - 1; k >= 0; --k) {
+        if (int *first = aliasEntries.value(aliasRefs.at(k).id)) {
+            nextAliasEntry[k] = *first;
+            *first = k;
+        } else {
+            aliasEntries.insert(aliasRefs.at(k).id, k);
+        }
+    }
+    QVector<bool> aliasTaken(aliasRefs.size(), false);
+    QVector<int> firstNumberEntry;
+    QVector<int> nextNumberEntry(numberRefs.size(), -1);
+    if (!numberRefs.isEmpty())
+        firstNumberEntry.fill(-1, node->selectList.size() + 1);
+    for (int k = numberRefs.size() - 1; k >= 0; --k) {
+        int &first = firstNumberEntry[numberRefs.at(k).number];
+        nextNumberEntry[k] = first;
+        first = k;
+    }
+    const auto takeAliasEntry = [&](const QString &alias) {
+        int *first = aliasEntries.isEmpty() ? nullptr : aliasEntries.value(alias);
+        if (!first || *first < 0)
+            return -1;
+        const int k = *first;
+        *first = nextAliasEntry.at(k);
+        return k;
+    };
+    const auto takeNumberEntry = [&](int number) {
+        if (number >= firstNumberEntry.size() || firstNumberEntry.at(number) < 0)
+            return -1;
+        const int k = firstNumberEntry.at(number);
+        firstNumberEntry[number] = nextNumberEntry.at(k);
+        return k;
+    };
+
     // The select list is written column by column as each is generated
     // (a list of the columns joined at the end walked them all once more).
     QString selectText = QStringLiteral("SELECT \n");
@@ -1577,30 +1616,27 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
         const QString s = item.fieldName;
         addColumn(x.text, QLatin1String(" AS "), s, QLatin1String());
         f += x.fromText;
-        for (int k = 0; k < aliasRefs.size(); ++k)
-            if (aliasRefs.at(k).id == item.alias) {
-                QString entry = x.text;
-                if (!simpleSQL) {
-                    if (!x.viewText.isEmpty() && x.viewText != x.text)
-                        entry += QStringLiteral(", ") + x.viewText;
-                    if (!blankType(x.typeText) && !isAllDigits(x.typeText))
-                        entry += QStringLiteral(", ") + x.typeText;
-                }
-                groupEntries[aliasRefs.at(k).entry] = entry;
-                aliasRefs.removeAt(k);
-                break;
+        const int aliasRef = takeAliasEntry(item.alias);
+        if (aliasRef >= 0) {
+            aliasTaken[aliasRef] = true;
+            QString entry = x.text;
+            if (!simpleSQL) {
+                if (!x.viewText.isEmpty() && x.viewText != x.text)
+                    entry += QStringLiteral(", ") + x.viewText;
+                if (!blankType(x.typeText) && !isAllDigits(x.typeText))
+                    entry += QStringLiteral(", ") + x.typeText;
             }
-        for (int k = 0; k < numberRefs.size(); ++k)
-            if (numberRefs.at(k).number == i + 1) {
-                const int position = columnCount;
-                QString entry = QString(mqtext::number(position));
-                if (!simpleSQL && !x.isRaw)
-                    entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
-                             + mqtext::number(position + 2);
-                groupEntries[numberRefs.at(k).entry] = entry;
-                numberRefs.removeAt(k);
-                break;
-            }
+            groupEntries[aliasRefs.at(aliasRef).entry] = entry;
+        }
+        const int numberRef = takeNumberEntry(i + 1);
+        if (numberRef >= 0) {
+            const int position = columnCount;
+            QString entry = QString(mqtext::number(position));
+            if (!simpleSQL && !x.isRaw)
+                entry += QStringLiteral(", ") + mqtext::number(position + 1) + QStringLiteral(", ")
+                         + mqtext::number(position + 2);
+            groupEntries[numberRefs.at(numberRef).entry] = entry;
+        }
         viewColumns.append(columnCount + (!simpleSQL && !x.isRaw ? 1 : 0));
         if (!simpleSQL && !x.isRaw) {
             if (x.viewText.isEmpty())
@@ -1612,8 +1648,9 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     }
     // GROUP BY naming an alias that no select item has would write an empty
     // entry, which is invalid SQL.
-    if (!aliasRefs.isEmpty())
-        return ErrorCode(33, aliasRefs.first().id);
+    for (int k = 0; k < aliasRefs.size(); ++k)
+        if (!aliasTaken.at(k))
+            return ErrorCode(33, aliasRefs.at(k).id);
 
     QStringList orderEntries;
     r = getOrderList(orderEntries, f, node, simpleSQL, privilegMode, &viewColumns);

@@ -31,6 +31,9 @@ private slots:
     void longClausesParseAsFromACopiedList();
     void listsKeepSqlNamesInPlace();
     void fieldItemListKeepsItemsInPlace();
+    void nameIndexKeepsTheFirstNumberOfAName();
+    void fieldReferencesFoundByName_data();
+    void fieldReferencesFoundByName();
 
 private:
     QueryInfoPtr parsed(const QString &text)
@@ -646,6 +649,89 @@ void TestMetaQueryParser::listsKeepSqlNamesInPlace()
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
     list.reserve(list.capacity() * 4);
     QCOMPARE(names(), (QStringList{"FIELD_0=field_0", "X=field_1", "FIELD_1=field_2", "FIELD_2=field_2"}));
+}
+
+// Names and their numbers across the block's growth (16 slots, then
+// doubled at half full, the names given room at once or not): a name
+// added again keeps its first number, a number kept can be changed in
+// place, names not added are not found.
+void TestMetaQueryParser::nameIndexKeepsTheFirstNumberOfAName()
+{
+    for (const bool reserved : {false, true}) {
+        NameIndex index;
+        QVERIFY(index.isEmpty());
+        QCOMPARE(index.valueOf(QStringLiteral("a")), -1);
+        const int n = 300;
+        if (reserved)
+            index.reserve(n);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.insert(QStringLiteral("c%1").arg(i), i), i);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.insert(QStringLiteral("c%1").arg(i), n + i), i);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(index.valueOf(QStringLiteral("c%1").arg(i)), i);
+        QCOMPARE(index.valueOf(QStringLiteral("c%1").arg(n)), -1);
+        QCOMPARE(index.valueOf(QString()), -1);
+        int *kept = index.value(QStringLiteral("c7"));
+        QVERIFY(kept);
+        *kept = -5;
+        QCOMPARE(index.valueOf(QStringLiteral("c7")), -5);
+        index.clear();
+        QVERIFY(index.isEmpty());
+        QCOMPARE(index.valueOf(QStringLiteral("c1")), -1);
+    }
+}
+
+// A reference is found by its name whatever the names: numbered one after
+// the other, with gaps (searched by halves), out of order or of another
+// form (the hash), with a number too large to keep; the first of equal
+// names; references added after a look-up; a copy's own references.
+void TestMetaQueryParser::fieldReferencesFoundByName_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("in a row") << QStringList{"f0", "f1", "f2", "f3"};
+    QTest::newRow("with gaps") << QStringList{"f2", "f5", "f9", "f40", "f41"};
+    QTest::newRow("out of order") << QStringList{"f3", "f5", "f4", "f6"};
+    QTest::newRow("other names") << QStringList{"f1", "x", "f2", "f"};
+    QTest::newRow("equal names") << QStringList{"f1", "f2", "f2", "f3"};
+    QTest::newRow("too large") << QStringList{"f1", "f99999999999", "f2"};
+}
+
+void TestMetaQueryParser::fieldReferencesFoundByName()
+{
+    QFETCH(QStringList, names);
+    // The parser's names go on from f100.
+    QueryInfo node(QStringLiteral("query0"), 100);
+    const auto firstOf = [&](const QString &name) {
+        for (size_t i = 0; i < node.fieldItems.size(); ++i)
+            if (node.fieldItems[i].name == name)
+                return &node.fieldItems[i];
+        return static_cast<QueryFieldItem *>(nullptr);
+    };
+    const auto check = [&]() {
+        for (const QString &name : names)
+            if (node.findNamedItem(name) != firstOf(name))
+                return false;
+        return !node.findNamedItem(QStringLiteral("f7777")) && !node.findNamedItem(QStringLiteral("y"));
+    };
+    // Half the names, a look-up, then the rest.
+    for (int i = 0; i < names.size() / 2; ++i)
+        node.fieldItems.push_back(QueryFieldItem(names.at(i), {QStringLiteral("g"), names.at(i)}));
+    QVERIFY(node.findNamedItem(names.first()) == firstOf(names.first()));
+    for (int i = names.size() / 2; i < names.size(); ++i)
+        node.fieldItems.push_back(QueryFieldItem(names.at(i), {QStringLiteral("g"), names.at(i)}));
+    QVERIFY(check());
+    // The parser's own names after them.
+    const QString added = node.addFieldItem({QStringLiteral("g"), QStringLiteral("Код")});
+    QCOMPARE(node.findNamedItem(added), &node.fieldItems[node.fieldItems.size() - 1]);
+    QVERIFY(check());
+    const QueryInfo copy(node);
+    for (const QString &name : names) {
+        const QueryFieldItem *found = copy.findNamedItem(name);
+        QVERIFY(found);
+        QCOMPARE(found->name, name);
+        QVERIFY(found != node.findNamedItem(name));
+    }
 }
 
 // The field references of a part: found by index, walked and let go in

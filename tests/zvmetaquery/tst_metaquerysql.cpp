@@ -282,6 +282,23 @@ GROUP BY
  goods0.supplier_id
 ORDER BY
 field_0)sql");
+    // Entries by alias and by number in another order than the items, an
+    // item grouped twice, and ORDER BY names of the list.
+    QTest::newRow("groupByAliasesAndNumbersOutOfOrder") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b, g.Наименование, COUNT(g.Код) AS n FROM Товары g GROUP BY b, 3, a, 2 ORDER BY n, b DESC, a)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.id AS field_0,
+ goods0.price AS field_1,
+ goods0.name AS field_2,
+ COUNT ( goods0.id) AS field_3
+FROM
+s_content.goods AS goods0    
+GROUP BY
+ goods0.price,
+3,
+ goods0.id,
+2
+ORDER BY
+field_3,field_1 DESC,field_0)sql");
     QTest::newRow("groupByPositionFull") << QStringLiteral(R"mq(SELECT COUNT(g.Код) AS n, g.Поставщик FROM Товары g GROUP BY 2)mq") << false << false << false
         << QStringLiteral(R"sql(SELECT 
  COUNT ( goods0.id) AS field_0,
@@ -791,14 +808,23 @@ void TestMetaQuerySql::translations()
     const ErrorCode again = core.generateSql(root, simple, privileged);
     QVERIFY2(!again.failed(), qPrintable(again.message()));
     QCOMPARE(root->sqlText, sql);
+    const auto columnNames = [](const QueryInfo &node) {
+        QStringList names;
+        for (const QueryExpression &e : node.selectList)
+            names.append(e.alias + QLatin1Char('=') + e.fieldName);
+        return names;
+    };
+    const QStringList columns = columnNames(*root);
     root->releaseLinks();
     // A translation made once, its UNION's parts let go as they are
-    // written, gives the same SQL.
+    // written, gives the same SQL, and the columns keep their aliases and
+    // SQL names.
     QueryInfoPtr once;
     QVERIFY(!core.parseText(text, once).failed());
     const ErrorCode made = core.generateSql(once, simple, privileged, true);
     QVERIFY2(!made.failed(), qPrintable(made.message()));
     QCOMPARE(once->sqlText, sql);
+    QCOMPARE(columnNames(*once), columns);
     QVERIFY(once->withRecursive || once->unionParts.isEmpty());
     once->releaseLinks();
 }
@@ -868,6 +894,7 @@ void TestMetaQuerySql::errorsFromText_data()
     QTest::newRow("e31insertWithoutTheRight") << QStringLiteral(R"mq(INSERT INTO Товары (Наименование) VALUES ('x'))mq") << true << true << 31 << QStringLiteral("Товары") << quint64(0);
     QTest::newRow("e31noRights") << QStringLiteral(R"mq(SELECT s.Количество FROM Остатки s)mq") << true << true << 31 << QStringLiteral("s") << quint64(0);
     QTest::newRow("e32groupPositionRange") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 2)mq") << true << false << 32 << QStringLiteral("") << quint64(0);
+    QTest::newRow("e33groupAliasTwice") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b FROM Товары g GROUP BY a, b, a)mq") << true << false << 33 << QStringLiteral("a") << quint64(0);
     QTest::newRow("e33unknownIdentifier") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY "x")mq") << true << false << 33 << QStringLiteral("x") << quint64(0);
     QTest::newRow("e34complexWithoutField") << QStringLiteral(R"mq(SELECT s.Владелец.Вес FROM Остатки s)mq") << true << false << 34 << QStringLiteral("s.Владелец.Вес") << quint64(0);
     QTest::newRow("e35groupByLiteral") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g GROUP BY 'a')mq") << true << false << 35 << QStringLiteral("") << quint64(0);
@@ -970,12 +997,26 @@ void TestMetaQuerySql::selectItemsGetAliasesAndSqlNames()
     mqfixture::fill(core);
     QueryInfoPtr root;
     QString sql;
-    QVERIFY(!translate(core, QStringLiteral("SELECT g.Наименование, g.Цена + 1, g.Код AS k FROM Товары g"), true,
-                       false, sql, &root).failed());
+    QVERIFY(!translate(core,
+                       QStringLiteral("SELECT g.Наименование, g.Цена + 1, g.Код AS k, g.Поставщик.ИНН, g.Цена "
+                                      "FROM Товары g"),
+                       true, false, sql, &root).failed());
     QStringList pairs;
     for (const QueryExpression &e : root->selectList)
         pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
-    QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "k=field_2"}));
+    const QStringList expected{"Наименование=field_0", "Поле1=field_1", "k=field_2", "ИНН=field_3", "Цена=field_4"};
+    QCOMPARE(pairs, expected);
+    // A copy's references are its own, found by name in the copy.
+    const QueryInfoPtr copy = root->deepCopy();
+    for (QueryExpression &e : copy->selectList)
+        e.alias.clear();
+    QVERIFY(!core.generateSql(copy, true, false).failed());
+    pairs.clear();
+    for (const QueryExpression &e : copy->selectList)
+        pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
+    QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "Код=field_2", "ИНН=field_3",
+                                 "Цена=field_4"}));
+    copy->releaseLinks();
     root->releaseLinks();
 }
 
