@@ -42,6 +42,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <ctime>
@@ -421,11 +422,33 @@ int main(int argc, char **argv)
                                     demo.last->getRowCount())) {
             const qint64 micros = timer.nsecsElapsed() / 1000;
             QCryptographicHash hash(QCryptographicHash::Sha1);
-            for (const QString &part :
-                 {ExcelBase::sheetPartPath(), ExcelBase::sharedStringsPartPath(), ExcelBase::stylesPartPath()}) {
+            for (const QString &part : {ExcelBase::sheetPartPath(), ExcelBase::sharedStringsPartPath()}) {
                 QFile file(part);
                 if (file.open(QIODevice::ReadOnly))
                     hash.addData(file.readAll());
+            }
+            // The styles' attributes come in the order of a hash that differs
+            // from run to run: digested in their names' order.
+            QFile styles(ExcelBase::stylesPartPath());
+            if (styles.open(QIODevice::ReadOnly)) {
+                QXmlStreamReader reader(&styles);
+                while (!reader.atEnd()) {
+                    reader.readNext();
+                    if (reader.isStartElement()) {
+                        QStringList attributes;
+                        for (const QXmlStreamAttribute &attribute : reader.attributes())
+                            attributes << attribute.qualifiedName().toString() + QLatin1Char('=')
+                                              + attribute.value().toString();
+                        std::sort(attributes.begin(), attributes.end());
+                        hash.addData(QStringLiteral("<%1 %2>").arg(reader.qualifiedName().toString(),
+                                                                  attributes.join(QLatin1Char(' ')))
+                                         .toUtf8());
+                    } else if (reader.isEndElement()) {
+                        hash.addData(QStringLiteral("</%1>").arg(reader.qualifiedName().toString()).toUtf8());
+                    } else if (reader.isCharacters() && !reader.isWhitespace()) {
+                        hash.addData(reader.text().toString().toUtf8());
+                    }
+                }
             }
             workbookDigest = hash.result().toHex();
             out << "  workbook digest " << workbookDigest << " (written in " << QString::number(micros / 1000.0, 'f', 1)
