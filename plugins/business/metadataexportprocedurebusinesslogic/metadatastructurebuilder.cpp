@@ -117,9 +117,6 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idList));
     QueryExecutor::QueryParams params(2, select.columnNames);
     params.compactRows = true;
-    const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
-                                 DBUtils::defaultConnectionName);
     // The position of each field's column in the answer.
     columns.clear();
     columns.reserve(fields.size());
@@ -132,22 +129,26 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
         columns << (column >= 0 ? column : -2);
     }
     const int idPosition = select.columnNames.indexOf(idColumn);
-    const bool oneEntryACell = result.compactStride() == 1;
-    for (const QVariant &record : result.records) {
-        const quint64 id = result.getRecordValue(idPosition, record).toULongLong();
-        if (const QueryExecutor::QueryResult::CompactRow *row =
-                oneEntryACell ? QueryExecutor::QueryResult::compactRow(record) : nullptr) {
-            rows.insert(id, *row);
-            continue;
+    const int width = select.columnNames.size();
+    // Each row as the executor reads it, taken from its buffer as it is: a
+    // cell an entry (the form of a local run) is kept whole; another form
+    // is made into those positions.
+    const auto reader = [&](const QueryExecutor::QueryResult &result, QueryExecutor::QueryResult::CompactRow &row) {
+        const int stride = result.compactStride();
+        const quint64 id = row.value(idPosition * stride).toULongLong();
+        if (stride == 1 && row.size() == width) {
+            rows.insert(id, std::move(row));
+            row = QueryExecutor::QueryResult::CompactRow();
+            return;
         }
-        // Rows in the map form (through an application server): made into
-        // the same positions.
-        QVector<QVariant> values(select.columnNames.size());
+        QVector<QVariant> values(width);
         for (int column : qAsConst(columns))
             if (column >= 0)
-                values[column] = result.getRecordValue(column, record);
+                values[column] = row.value(column * stride);
         rows.insert(id, values);
-    }
+    };
+    queryExecutor->execQueryRows(reader, text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
+                                 DBUtils::defaultConnectionName);
 }
 
 } // namespace
