@@ -377,15 +377,19 @@ void MetadataStructureBuilder::walk()
     struct Source
     {
         int node = -1;
-        QString lookup;
+        int lookup = -1; // in lookupOrder
         int pos = -1;
     };
     QList<int> level = roots;
     while (!level.isEmpty()) {
-        QHash<int, QVector<Source>> sources;
+        // By the object's place in the level (a leaf's list stays empty,
+        // with no allocation).
+        std::vector<QVector<Source>> sources(size_t(level.size()));
         QStringList lookupOrder;
-        QHash<QString, QList<ObjectInfo>> lookupParents;
-        for (int index : qAsConst(level)) {
+        QHash<QString, int> lookupNumbers;
+        QList<QList<ObjectInfo>> lookupParents;
+        for (int place = 0; place < level.size(); ++place) {
+            const int index = level.at(place);
             const WalkPlan &plan = walkPlan(nodes[size_t(index)].object.objectPurpose, nodes[size_t(index)].allowed);
             if (plan.purpose.isEmpty())
                 continue;
@@ -395,7 +399,7 @@ void MetadataStructureBuilder::walk()
             const ObjectInfo object = node.object;
             const int allowed = node.allowed;
             const QString componentPurpose = node.componentPurpose;
-            QVector<Source> &from = sources[index];
+            QVector<Source> &from = sources[size_t(place)];
             const auto made = [&](const ObjectInfo &child, int childAllowed) {
                 WalkNode made;
                 made.object = child;
@@ -423,37 +427,37 @@ void MetadataStructureBuilder::walk()
                     made(ObjectInfo(childUnit.purpose, object.objectId, 0), allowed);
                     continue;
                 }
-                auto parents = lookupParents.find(childUnit.purpose);
-                if (parents == lookupParents.end()) {
+                auto number = lookupNumbers.constFind(childUnit.purpose);
+                if (number == lookupNumbers.constEnd()) {
                     lookupOrder << childUnit.purpose;
-                    parents = lookupParents.insert(childUnit.purpose, QList<ObjectInfo>());
+                    lookupParents.append(QList<ObjectInfo>());
+                    number = lookupNumbers.insert(childUnit.purpose, lookupOrder.size() - 1);
                 }
+                QList<ObjectInfo> &parents = lookupParents[number.value()];
                 Source source;
-                source.lookup = childUnit.purpose;
-                source.pos = parents->size();
-                parents->append(ObjectInfo(plan.purpose, object.objectId, 0));
+                source.lookup = number.value();
+                source.pos = parents.size();
+                parents.append(ObjectInfo(plan.purpose, object.objectId, 0));
                 from.append(source);
             }
         }
-        QHash<QString, QList<QList<ObjectInfo>>> found;
-        for (const QString &purpose : qAsConst(lookupOrder))
-            found.insert(purpose, objectHelper->findObjectChildsOfMany(lookupParents.value(purpose), ObjectInfo(purpose),
-                                                                      DBUtils::defaultConnectionName));
+        QList<QList<QList<ObjectInfo>>> found;
+        for (int lookup = 0; lookup < lookupOrder.size(); ++lookup)
+            found.append(objectHelper->findObjectChildsOfMany(lookupParents.at(lookup), ObjectInfo(lookupOrder.at(lookup)),
+                                                              DBUtils::defaultConnectionName));
         QList<int> next;
-        for (int index : qAsConst(level)) {
-            const auto own = sources.constFind(index);
-            if (own == sources.constEnd())
-                continue;
-            for (const Source &source : own.value()) {
+        for (int place = 0; place < level.size(); ++place) {
+            const int index = level.at(place);
+            for (const Source &source : sources[size_t(place)]) {
                 if (source.node >= 0) {
                     nodes[size_t(index)].children.append(source.node);
                     next.append(source.node);
                     continue;
                 }
-                const auto lists = found.constFind(source.lookup);
-                if (lists == found.constEnd() || source.pos >= lists->size())
+                const QList<QList<ObjectInfo>> &lists = found.at(source.lookup);
+                if (source.pos >= lists.size())
                     continue;
-                for (const ObjectInfo &object : lists->at(source.pos)) {
+                for (const ObjectInfo &object : lists.at(source.pos)) {
                     WalkNode child;
                     child.object = object;
                     child.allowed = nodes[size_t(index)].allowed;
