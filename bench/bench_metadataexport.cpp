@@ -518,7 +518,12 @@ int main(int argc, char **argv)
     const int largest = *std::max_element(sizes.begin(), sizes.end());
     QElapsedTimer generation;
     generation.start();
-    if (!db.runSql(benchgeneratedmeta::generatedMetabase(largest, generatedFields), &error)) {
+    // The content tables a few thousand a transaction (each holds its locks
+    // to the transaction's end: ten thousand at once run out of them).
+    bool generated = db.runSql(benchgeneratedmeta::generatedMetabaseRows(largest, generatedFields), &error);
+    for (int first = 1; generated && first <= largest; first += 2000)
+        generated = db.runSql(benchgeneratedmeta::contentTables(first, qMin(largest, first + 1999)), &error);
+    if (!generated) {
         out << "bench_metadataexport: generating the metabase: " << error << "\n";
         return 1;
     }
