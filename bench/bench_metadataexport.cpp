@@ -515,7 +515,10 @@ int main(int argc, char **argv)
 
     // Generated dictionaries of 20 fields each (the largest size made once,
     // the caches reloaded), the first n of them ticked at each size.
-    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    // ZV_BENCH_GENERATE makes a larger metabase than the largest size
+    // ticked (what the export's time owes to the metabase's size apart from
+    // its rows).
+    const int largest = qMax(*std::max_element(sizes.begin(), sizes.end()), qEnvironmentVariableIntValue("ZV_BENCH_GENERATE"));
     QElapsedTimer generation;
     generation.start();
     // The content tables a few thousand a transaction (each holds its locks
