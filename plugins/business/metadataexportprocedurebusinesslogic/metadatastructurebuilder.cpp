@@ -107,12 +107,20 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     MetaRecordSelect select = metaRecordSelect(fields);
     select.selectList.prepend(QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn));
     select.columnNames.prepend(idColumn);
+    // The ids written digit by digit into one text (a text made for each
+    // id was a good part of the statement's making).
     QString idList;
-    idList.reserve(ids.size() * 8);
+    idList.reserve(ids.size() * 9);
     for (quint64 id : ids) {
         if (!idList.isEmpty())
             idList += QLatin1String(", ");
-        idList += QString::number(id);
+        char digits[24];
+        int start = sizeof(digits);
+        do {
+            digits[--start] = char('0' + id % 10);
+            id /= 10;
+        } while (id != 0);
+        idList += QLatin1String(digits + start, int(sizeof(digits)) - start);
     }
     const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idList));
     QueryExecutor::QueryParams params(2, select.columnNames);
@@ -740,8 +748,10 @@ void MetadataStructureBuilder::makeRows()
                 values = &record.value();
         }
         const Positions &p = rowsOf->positions;
+        // A value read in place (a copy of each cell was a good part of
+        // reading a row's texts).
         const auto text = [values](int position) {
-            return position != -1 ? values->value(position).toString() : QString();
+            return position >= 0 && position < values->size() ? values->at(position).toString() : QString();
         };
         schema = text(p.schema);
         alias = text(p.alias);
@@ -751,7 +761,8 @@ void MetadataStructureBuilder::makeRows()
         // read.
         const bool hasName = p.name != -1 && !values->isEmpty();
         if (p.type != -1) {
-            const quint64 typeId = quint64(values->value(p.type).toLongLong());
+            const quint64 typeId =
+                p.type >= 0 && p.type < values->size() ? quint64(values->at(p.type).toLongLong()) : 0;
             auto type = typeNames.constFind(typeId);
             if (type == typeNames.constEnd()) {
                 type = typeNames.insert(typeId, getTypeNames(typeId));
@@ -821,14 +832,14 @@ void MetadataStructureBuilder::makeRows()
         made.emplace_back();
         MetadataExportModel::Row &row = made.back();
         row.texts[0] = rowsOf->caption;
-        row.texts[1] = caption;
-        row.texts[2] = dbName;
-        row.texts[3] = alias;
-        row.texts[4] = description;
-        row.texts[5] = entity;
-        row.texts[6] = fieldType;
-        row.texts[7] = dbType;
-        row.texts[8] = formula;
+        row.texts[1] = std::move(caption);
+        row.texts[2] = std::move(dbName);
+        row.texts[3] = std::move(alias);
+        row.texts[4] = std::move(description);
+        row.texts[5] = std::move(entity);
+        row.texts[6] = std::move(fieldType);
+        row.texts[7] = std::move(dbType);
+        row.texts[8] = std::move(formula);
         row.look = current;
         row.parent = pendingRow.parent;
         ++rowCount;
