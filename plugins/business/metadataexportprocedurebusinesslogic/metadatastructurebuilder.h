@@ -34,7 +34,7 @@ public:
     struct Row
     {
         QString texts[columns];
-        int look = -1; // in looks(); -1: no look
+        int look = -1; // in the model's looks; -1: none
         int parent = -1; // the row above it, -1 at the top
         int position = 0; // its place among its parent's rows
         QVector<int> children;
@@ -46,7 +46,6 @@ public:
     // parent comes before it, and its position and the parents' children
     // lists are filled here, in the rows' order.
     void setRows(std::vector<Row> rows, QVector<Look> looks);
-    int rowTotal() const { return int(rows.size()); }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
