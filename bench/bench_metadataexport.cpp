@@ -20,6 +20,8 @@
 #include "benchtiming.h"
 #include "dbsession.h"
 #include "dbutils.h"
+#include "excel/excelbase.h"
+#include "excel/modeltoexcel.h"
 #include "metadatastructurebuilder.h"
 #include "objectdatahelper.h"
 #include "objectdatatestenv.h"
@@ -38,7 +40,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <ctime>
@@ -85,55 +89,46 @@ QSharedPointer<ModuleComponentFilter> node(const QString &object, quint64 id = 0
     return n;
 }
 
-int countRows(const QStandardItemModel *model, QStandardItem *parent = nullptr)
+int countRows(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
 {
     int rows = 0;
-    const int count = parent ? parent->rowCount() : model->rowCount();
-    for (int row = 0; row < count; ++row) {
-        QStandardItem *item = parent ? parent->child(row, 0) : model->item(row, 0);
-        rows += 1 + (item ? countRows(model, item) : 0);
-    }
+    const int count = model->rowCount(parent);
+    for (int row = 0; row < count; ++row)
+        rows += 1 + countRows(model, model->index(row, 0, parent));
     return rows;
 }
 
 // Every cell of the model, depth first, with its look: what the workbook is
 // written from.
-void dumpRows(const QStandardItemModel *model, QStandardItem *parent, int depth, QStringList &lines)
+void dumpRows(const QAbstractItemModel *model, const QModelIndex &parent, int depth, QStringList &lines)
 {
-    const int count = parent ? parent->rowCount() : model->rowCount();
+    const int count = model->rowCount(parent);
     for (int row = 0; row < count; ++row) {
         QStringList cells{QString::number(depth)};
-        for (int column = 0; column < model->columnCount(); ++column) {
-            QStandardItem *item = parent ? parent->child(row, column) : model->item(row, column);
-            if (!item) {
-                cells << QStringLiteral("-");
-                continue;
-            }
-            cells << item->text() << item->background().color().name() << item->foreground().color().name()
-                  << QString::number(item->font().italic()) << QString::number(item->font().pointSize())
-                  << QString::number(item->sizeHint().height());
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QModelIndex cell = model->index(row, column, parent);
+            cells << cell.data(Qt::DisplayRole).toString()
+                  << qvariant_cast<QBrush>(cell.data(Qt::BackgroundRole)).color().name()
+                  << qvariant_cast<QBrush>(cell.data(Qt::ForegroundRole)).color().name()
+                  << QString::number(qvariant_cast<QFont>(cell.data(Qt::FontRole)).italic())
+                  << QString::number(qvariant_cast<QFont>(cell.data(Qt::FontRole)).pointSize())
+                  << QString::number(qvariant_cast<QSize>(cell.data(Qt::SizeHintRole)).height());
         }
         lines << cells.join(QLatin1Char('|'));
-        QStandardItem *first = parent ? parent->child(row, 0) : model->item(row, 0);
-        if (first)
-            dumpRows(model, first, depth + 1, lines);
+        dumpRows(model, model->index(row, 0, parent), depth + 1, lines);
     }
 }
 
 // The texts of every row of the model, depth first.
-void rowTexts(const QStandardItemModel *model, QStandardItem *parent, QList<QStringList> &rows)
+void rowTexts(const QAbstractItemModel *model, const QModelIndex &parent, QList<QStringList> &rows)
 {
-    const int count = parent ? parent->rowCount() : model->rowCount();
+    const int count = model->rowCount(parent);
     for (int row = 0; row < count; ++row) {
         QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            QStandardItem *item = parent ? parent->child(row, column) : model->item(row, column);
-            cells << (item ? item->text() : QString());
-        }
+        for (int column = 0; column < model->columnCount(parent); ++column)
+            cells << model->index(row, column, parent).data(Qt::DisplayRole).toString();
         rows << cells;
-        QStandardItem *first = parent ? parent->child(row, 0) : model->item(row, 0);
-        if (first)
-            rowTexts(model, first, rows);
+        rowTexts(model, model->index(row, 0, parent), rows);
     }
 }
 
@@ -322,7 +317,7 @@ Measured measure(const QSharedPointer<ModuleFilter> &filter, const QStringList &
     QList<QStringList> exportTexts;
     if (m.last) {
         m.rows = countRows(m.last->getModel());
-        rowTexts(m.last->getModel(), nullptr, exportTexts);
+        rowTexts(m.last->getModel(), QModelIndex(), exportTexts);
     }
     // The export's rows against the bare read's: a row per table and part
     // table with its name, database name, alias and description; a row per
@@ -362,11 +357,16 @@ int main(int argc, char **argv)
         out << "bench_metadataexport: no test database server\n";
         return 1;
     }
-    // The generated sizes: the arguments, else 10, 100 and 1,000 tables.
+    // The generated sizes: the arguments, else ZV_BENCH_TABLES (a list
+    // such as 10,100,1000,10000), else 10, 100 and 1,000 tables.
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         if (const int size = QString::fromLatin1(argv[i]).toInt(); size > 0)
             sizes << size;
+    if (sizes.isEmpty())
+        for (const QString &item : qEnvironmentVariable("ZV_BENCH_TABLES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (const int size = item.trimmed().toInt(); size > 0)
+                sizes << size;
     if (sizes.isEmpty())
         sizes = {10, 100, 1000};
     const int generatedFields = 20;
@@ -400,7 +400,7 @@ int main(int argc, char **argv)
     Measured demo = measure(filter, tables, bare, rounds, out);
     QStringList dump;
     if (demo.last)
-        dumpRows(demo.last->getModel(), nullptr, 0, dump);
+        dumpRows(demo.last->getModel(), QModelIndex(), 0, dump);
     const QByteArray dumped = dump.join(QLatin1Char('\n')).toUtf8();
     const QByteArray digest = QCryptographicHash::hash(dumped, QCryptographicHash::Sha1).toHex();
     out << "  model digest " << digest << "\n";
@@ -408,6 +408,60 @@ int main(int argc, char **argv)
     const bool digestSame = expectedDigest.isEmpty() || expectedDigest == digest;
     if (!digestSame)
         out << "  THE DIGEST DIFFERS from " << expectedDigest << "\n";
+    // The workbook the procedure writes from the demo's rows: its sheet,
+    // shared strings and styles as written (the package around them holds
+    // the time of writing), digested.
+    QByteArray workbookDigest;
+    {
+        QTemporaryDir dir;
+        ModelToExcel writer;
+        QElapsedTimer timer;
+        timer.start();
+        if (demo.last && dir.isValid()
+            && writer.ExportToExcel(dir.filePath(QStringLiteral("metadata.xlsx")), demo.last->getModel(),
+                                    demo.last->getRowCount())) {
+            const qint64 micros = timer.nsecsElapsed() / 1000;
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            for (const QString &part : {ExcelBase::sheetPartPath(), ExcelBase::sharedStringsPartPath()}) {
+                QFile file(part);
+                if (file.open(QIODevice::ReadOnly))
+                    hash.addData(file.readAll());
+            }
+            // The styles' attributes come in the order of a hash that differs
+            // from run to run: digested in their names' order.
+            QFile styles(ExcelBase::stylesPartPath());
+            if (styles.open(QIODevice::ReadOnly)) {
+                QXmlStreamReader reader(&styles);
+                while (!reader.atEnd()) {
+                    reader.readNext();
+                    if (reader.isStartElement()) {
+                        QStringList attributes;
+                        for (const QXmlStreamAttribute &attribute : reader.attributes())
+                            attributes << attribute.qualifiedName().toString() + QLatin1Char('=')
+                                              + attribute.value().toString();
+                        std::sort(attributes.begin(), attributes.end());
+                        hash.addData(QStringLiteral("<%1 %2>").arg(reader.qualifiedName().toString(),
+                                                                  attributes.join(QLatin1Char(' ')))
+                                         .toUtf8());
+                    } else if (reader.isEndElement()) {
+                        hash.addData(QStringLiteral("</%1>").arg(reader.qualifiedName().toString()).toUtf8());
+                    } else if (reader.isCharacters() && !reader.isWhitespace()) {
+                        hash.addData(reader.text().toString().toUtf8());
+                    }
+                }
+            }
+            workbookDigest = hash.result().toHex();
+            out << "  workbook digest " << workbookDigest << " (written in " << QString::number(micros / 1000.0, 'f', 1)
+                << " ms)\n";
+        } else {
+            out << "  THE WORKBOOK WAS NOT WRITTEN\n";
+        }
+    }
+    const QByteArray expectedWorkbook = qgetenv("ZV_BENCH_WORKBOOK_DIGEST");
+    const bool workbookSame =
+        !workbookDigest.isEmpty() && (expectedWorkbook.isEmpty() || expectedWorkbook == workbookDigest);
+    if (!workbookSame && !workbookDigest.isEmpty())
+        out << "  THE WORKBOOK DIFFERS from " << expectedWorkbook << "\n";
     const QString dumpPath = qEnvironmentVariable("ZV_BENCH_MODEL_DUMP");
     if (!dumpPath.isEmpty()) {
         QFile file(dumpPath);
@@ -440,7 +494,7 @@ int main(int argc, char **argv)
             sent = zvdb::statementsSent() - before;
             buildMicros << timer.nsecsElapsed() / 1000;
             QStringList cells;
-            dumpRows(builder.getModel(), nullptr, 0, cells);
+            dumpRows(builder.getModel(), QModelIndex(), 0, cells);
             reloadedSame = reloadedSame
                            && QCryptographicHash::hash(cells.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1)
                                       .toHex()
@@ -461,10 +515,18 @@ int main(int argc, char **argv)
 
     // Generated dictionaries of 20 fields each (the largest size made once,
     // the caches reloaded), the first n of them ticked at each size.
-    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    // ZV_BENCH_GENERATE makes a larger metabase than the largest size
+    // ticked (what the export's time owes to the metabase's size apart from
+    // its rows).
+    const int largest = qMax(*std::max_element(sizes.begin(), sizes.end()), qEnvironmentVariableIntValue("ZV_BENCH_GENERATE"));
     QElapsedTimer generation;
     generation.start();
-    if (!db.runSql(benchgeneratedmeta::generatedMetabase(largest, generatedFields), &error)) {
+    // The content tables a few thousand a transaction (each holds its locks
+    // to the transaction's end: ten thousand at once run out of them).
+    bool generated = db.runSql(benchgeneratedmeta::generatedMetabaseRows(largest, generatedFields), &error);
+    for (int first = 1; generated && first <= largest; first += 2000)
+        generated = db.runSql(benchgeneratedmeta::contentTables(first, qMin(largest, first + 1999)), &error);
+    if (!generated) {
         out << "bench_metadataexport: generating the metabase: " << error << "\n";
         return 1;
     }
@@ -504,5 +566,5 @@ int main(int argc, char **argv)
         out << "\n";
     }
     out << "load at the end " << benchtiming::loadAverage() << "\n";
-    return demo.same && digestSame && reloadedSame && generatedSame ? 0 : 1;
+    return demo.same && digestSame && workbookSame && reloadedSame && generatedSame ? 0 : 1;
 }

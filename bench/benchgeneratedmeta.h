@@ -11,7 +11,9 @@ namespace benchgeneratedmeta {
 // The first generated table's id is firstTableId + 1.
 constexpr quint64 firstTableId = 200000;
 
-inline QString generatedMetabase(int tables, int fields)
+// The metabase rows of the generated tables and their publishing, without
+// their content tables (contentTables makes them).
+inline QString generatedMetabaseRows(int tables, int fields)
 {
     return QStringLiteral(
                "INSERT INTO s_meta.t_table (id, module_id, table_type_id, alias, name_short, name_full, name_entity,"
@@ -34,11 +36,28 @@ inline QString generatedMetabase(int tables, int fields)
                " PERFORM s_content_meta.f_sync_id_sequences('s_meta');"
                " PERFORM s_content_meta.f_copy_metadata();"
                " PERFORM s_content_meta.f_make_content_domains();"
-               " PERFORM s_content_meta.f_make_content_table(id) FROM s_content_meta.t_table"
-               "  WHERE id > 200000 ORDER BY id;"
                " END $publish$;")
         .arg(tables)
         .arg(fields);
+}
+
+// The content tables of generated tables first..last (from 1): a few
+// thousand a transaction at most, since each one made holds its locks to
+// the transaction's end.
+inline QString contentTables(int first, int last)
+{
+    return QStringLiteral("DO $publish$ BEGIN"
+                          " PERFORM s_content_meta.f_make_content_table(id) FROM s_content_meta.t_table"
+                          "  WHERE id BETWEEN %1 AND %2 ORDER BY id;"
+                          " END $publish$;")
+        .arg(firstTableId + first)
+        .arg(firstTableId + last);
+}
+
+// All of it in one script.
+inline QString generatedMetabase(int tables, int fields)
+{
+    return generatedMetabaseRows(tables, fields) + contentTables(1, tables);
 }
 
 } // namespace benchgeneratedmeta

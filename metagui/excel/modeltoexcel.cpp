@@ -124,7 +124,26 @@ bool ModelToExcel::toNextColumn()
 
 QStandardItem *ModelToExcel::item()
 {
-    return model ? model->itemFromIndex(currentIndex) : nullptr;
+    auto *items = qobject_cast<QStandardItemModel *>(model);
+    return items ? items->itemFromIndex(currentIndex) : nullptr;
+}
+
+QVariant ModelToExcel::cellData(int role) const
+{
+    return model ? model->data(currentIndex, role) : QVariant();
+}
+
+bool ModelToExcel::hasHeader(int section) const
+{
+    if (!model)
+        return false;
+    const auto *items = qobject_cast<const QStandardItemModel *>(model);
+    return !items || items->horizontalHeaderItem(section);
+}
+
+QVariant ModelToExcel::headerData(int section, int role) const
+{
+    return hasHeader(section) ? model->headerData(section, Qt::Horizontal, role) : QVariant();
 }
 
 int ModelToExcel::level()
@@ -236,7 +255,7 @@ bool ModelToExcel::modelToExcelStylesCreate()
     return excelstyles::writeDocument(document, ExcelBase::stylesPartPath());
 }
 
-bool ModelToExcel::ExportToExcel(const QString &fileName, QStandardItemModel *_model, int rowCount)
+bool ModelToExcel::ExportToExcel(const QString &fileName, QAbstractItemModel *_model, int rowCount)
 {
     model = _model;
     if (!model)
@@ -259,10 +278,7 @@ bool ModelToExcel::ExportToExcel(const QString &fileName, QStandardItemModel *_m
         const auto style = cellStyles.constFind(*key);
         return style == cellStyles.constEnd() ? 0 : style->xfIndex;
     };
-    auto alignmentOf = [](const QStandardItem *cell) {
-        const QVariant value = cell->data(Qt::TextAlignmentRole);
-        return value.isValid() ? value.toInt() : 0;
-    };
+    auto alignmentOf = [](const QVariant &value) { return value.isValid() ? value.toInt() : 0; };
 
     bool written = ExcelBase::removeGeneratedParts();
     QFile sheetFile(ExcelBase::sheetPartPath());
@@ -281,30 +297,27 @@ bool ModelToExcel::ExportToExcel(const QString &fileName, QStandardItemModel *_m
         };
 
         for (int j = 0; j < n; ++j) {
-            const QStandardItem *header = model->horizontalHeaderItem(j);
-            if (!header) {
+            if (!hasHeader(j)) {
                 generateMapStyle(j, QVariant(), QVariant(), QVariant(), 0);
                 addString(QString(), QString(), false);
                 continue;
             }
-            generateMapStyle(j, header->data(Qt::FontRole), header->data(Qt::ForegroundRole),
-                             header->data(Qt::BackgroundRole), alignmentOf(header));
-            addString(header->text(), header->text(), false);
+            generateMapStyle(j, headerData(j, Qt::FontRole), headerData(j, Qt::ForegroundRole),
+                             headerData(j, Qt::BackgroundRole), alignmentOf(headerData(j, Qt::TextAlignmentRole)));
+            const QString text = qvariant_cast<QString>(headerData(j, Qt::DisplayRole));
+            addString(text, text, false);
         }
 
+        // Every cell of the tree (a cell without an item is an empty one).
         for (bool more = toFirstRow(); more;) {
-            const QStandardItem *cell = item();
-            if (cell) {
-                const QVariant value = cell->data(Qt::DisplayRole);
-                if (!isNumber(value)) {
-                    step();
-                    generateMapStyle(excelColumn + excelRow * n, cell->data(Qt::FontRole),
-                                     cell->data(Qt::ForegroundRole), cell->data(Qt::BackgroundRole),
-                                     alignmentOf(cell));
-                    QString text = value.toString();
-                    const QString key = sharedStringKey(&text);
-                    addString(key, text, key != text);
-                }
+            const QVariant value = cellData(Qt::DisplayRole);
+            if (!isNumber(value)) {
+                step();
+                generateMapStyle(excelColumn + excelRow * n, cellData(Qt::FontRole), cellData(Qt::ForegroundRole),
+                                 cellData(Qt::BackgroundRole), alignmentOf(cellData(Qt::TextAlignmentRole)));
+                QString text = value.toString();
+                const QString key = sharedStringKey(&text);
+                addString(key, text, key != text);
             }
             if (!toNextColumn())
                 more = toNextRow();
@@ -321,45 +334,45 @@ bool ModelToExcel::ExportToExcel(const QString &fileName, QStandardItemModel *_m
         if (n > 0) {
             sheet.writeStartElement(QStringLiteral("cols"));
             for (int i = 1; i <= n; ++i) {
-                const QStandardItem *header = model->horizontalHeaderItem(i - 1);
-                const int hint = header ? header->sizeHint().width() : -1;
+                const int hint = hasHeader(i - 1) ? qvariant_cast<QSize>(headerData(i - 1, Qt::SizeHintRole)).width() : -1;
                 excelsheet::writeColumn(sheet, i, (hint < 1 ? 100 : hint) / 5);
             }
             sheet.writeEndElement();
         }
         sheet.writeStartElement(QStringLiteral("sheetData"));
-        auto startRow = [&](int row, const QStandardItem *first, int outline) {
+        // A row's height is its first cell's (the header's first cell's for
+        // the header row), where it has one.
+        auto startRow = [&](int row, const QVariant &firstSizeHint, int outline) {
             excelsheet::startRow(sheet, row, n);
             if (outline != 0) {
                 sheet.writeAttribute(QStringLiteral("hidden"), QStringLiteral("1"));
                 sheet.writeAttribute(QStringLiteral("outlineLevel"), QString::number(outline));
                 sheet.writeAttribute(QStringLiteral("collapsed"), QStringLiteral("1"));
             }
-            const int height = first ? first->sizeHint().height() : -1;
-            if (first && height >= 0) {
+            const int height = qvariant_cast<QSize>(firstSizeHint).height();
+            if (height >= 0) {
                 sheet.writeAttribute(QStringLiteral("ht"), QString::number(height));
                 sheet.writeAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
             }
         };
-        startRow(1, n >= 1 ? model->horizontalHeaderItem(0) : nullptr, 0);
+        startRow(1, n >= 1 ? headerData(0, Qt::SizeHintRole) : QVariant(), 0);
         for (int i = 1; i <= n; ++i) {
-            const QStandardItem *header = model->horizontalHeaderItem(i - 1);
+            const QString text = hasHeader(i - 1) ? qvariant_cast<QString>(headerData(i - 1, Qt::DisplayRole)) : QString();
             sheet.writeStartElement(QStringLiteral("c"));
             sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(i) + QStringLiteral("1"));
             sheet.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
             sheet.writeAttribute(QStringLiteral("s"), QString::number(styleOf(i - 1)));
-            sheet.writeTextElement(QStringLiteral("v"), sharedStrings.value(header ? header->text() : QString()));
+            sheet.writeTextElement(QStringLiteral("v"), sharedStrings.value(text));
             sheet.writeEndElement();
         }
         sheet.writeEndElement();
 
         for (bool more = toFirstRow(); more;) {
             toFirstColumn();
-            startRow(excelRow + 1, item(), treeLevel);
+            startRow(excelRow + 1, cellData(Qt::SizeHintRole), treeLevel);
             for (bool column = true; column; column = toNextColumn()) {
                 step();
-                const QStandardItem *cell = item();
-                const QVariant value = cell ? cell->data(Qt::DisplayRole) : QVariant();
+                const QVariant value = cellData(Qt::DisplayRole);
                 sheet.writeStartElement(QStringLiteral("c"));
                 sheet.writeAttribute(QStringLiteral("r"), ExcelBase::getExcelLettersFromNumber(excelColumn)
                                                               + QString::number(excelRow + 1));

@@ -10,8 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractItemModel;
 class QStandardItem;
-class QStandardItemModel;
 
 // Writes an item model (a tree of rows under a horizontal header) into a
 // workbook that keeps its look: every distinct font, text colour,
@@ -47,13 +47,17 @@ public:
 
     // Writes the workbook; rowCount only sizes the progress display. False
     // when the workbook could not be made (the reason is logged and, on the
-    // GUI thread, shown).
-    bool ExportToExcel(const QString &fileName, QStandardItemModel *model, int rowCount);
+    // GUI thread, shown). Any item model: its cells' and horizontal
+    // header's display text, font, colours, alignment and size hint are
+    // what is written (a standard item model's column without a header
+    // item has an empty header cell).
+    bool ExportToExcel(const QString &fileName, QAbstractItemModel *model, int rowCount);
 
     bool toFirstRow();
     bool toNextRow();
     void toFirstColumn();
     bool toNextColumn();
+    // The current cell's item, where the model is a standard item model.
     QStandardItem *item();
     int level();
     int eRow();
@@ -64,13 +68,16 @@ private:
                           int alignment);
     bool modelToExcelStylesCreate();
     QString sharedStringKey(QString *text) const;
+    QVariant cellData(int role) const;
+    bool hasHeader(int section) const;
+    QVariant headerData(int section, int role) const;
 
     QMap<QString, FontStyle> fontStyles;
     QMap<QString, FillStyle> fillStyles;
     QMap<QString, CellStyle> cellStyles;
     QMap<int, QString> cellStyleKeys;
     QMap<QString, QString> sharedStrings;
-    QStandardItemModel *model = nullptr;
+    QAbstractItemModel *model = nullptr;
     QModelIndex currentIndex;
     int treeLevel = 0;
     int excelRow = 0;

@@ -18,7 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardItemModel>
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,12 +60,29 @@ QSharedPointer<ModuleFilter> filterOf(const QList<QPair<QString, quint64>> &tick
     return filter;
 }
 
-QStringList rowTexts(QStandardItem *item, int column = 1)
+// A column's texts of the rows below a row.
+QStringList rowTexts(const QModelIndex &parent, int column = 1)
 {
     QStringList texts;
-    for (int row = 0; row < item->rowCount(); ++row)
-        texts << item->child(row, column)->text();
+    const QAbstractItemModel *model = parent.model();
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        texts << model->index(row, column, parent).data().toString();
     return texts;
+}
+
+QString text(const QModelIndex &index)
+{
+    return index.data(Qt::DisplayRole).toString();
+}
+
+QColor background(const QModelIndex &index)
+{
+    return qvariant_cast<QBrush>(index.data(Qt::BackgroundRole)).color();
+}
+
+bool italic(const QModelIndex &index)
+{
+    return qvariant_cast<QFont>(index.data(Qt::FontRole)).italic();
 }
 
 } // namespace
@@ -112,32 +129,40 @@ private slots:
                                                    {"function_table", 1006}},
                                                   1004));
         QVERIFY(builder.build());
-        QStandardItemModel *model = builder.getModel();
+        QAbstractItemModel *model = builder.getModel();
+        // Indexes, parents and counts that agree at every level.
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->columnCount(), 9);
-        QCOMPARE(model->horizontalHeaderItem(0)->text(), u("Тип элемента"));
-        QCOMPARE(model->horizontalHeaderItem(8)->text(), u("Формула"));
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), u("Тип элемента"));
+        QCOMPARE(model->headerData(8, Qt::Horizontal).toString(), u("Формула"));
         QCOMPARE(model->rowCount(), 3);
-        QCOMPARE(model->item(0, 0)->text(), u("Справочники"));
-        QCOMPARE(model->item(0, 1)->text(), u("Поставщики"));
-        QCOMPARE(model->item(0, 2)->text(), QStringLiteral("s_content.dict_suppliers")); // schema.table
-        QCOMPARE(model->item(0, 0)->background().color(), QColor(QStringLiteral("#B8CCE4")));
-        QCOMPARE(model->item(1, 0)->text(), u("Регистры сведений"));
-        QCOMPARE(model->item(2, 0)->text(), u("Функциональные задачи"));
+        QCOMPARE(text(model->index(0, 0)), u("Справочники"));
+        QCOMPARE(text(model->index(0, 1)), u("Поставщики"));
+        QCOMPARE(text(model->index(0, 2)), QStringLiteral("s_content.dict_suppliers")); // schema.table
+        QCOMPARE(background(model->index(0, 0)), QColor(QStringLiteral("#B8CCE4")));
+        QCOMPARE(text(model->index(1, 0)), u("Регистры сведений"));
+        QCOMPARE(text(model->index(2, 0)), u("Функциональные задачи"));
+        // The first column carries the row's height, the others none.
+        QCOMPARE(qvariant_cast<QSize>(model->index(0, 0).data(Qt::SizeHintRole)).height(), 17);
+        QVERIFY(!model->index(0, 1).data(Qt::SizeHintRole).isValid());
 
         // The suppliers: one row per field, then uuid and code (italic, their
         // fixed types) and the contacts part table with its fields.
-        QStandardItem *suppliers = model->item(0, 0);
+        const QModelIndex suppliers = model->index(0, 0);
+        const auto cell = [&](const QModelIndex &parent, int row, int column) {
+            return model->index(row, column, parent);
+        };
         const QStringList fields = psql(QStringLiteral(
             "SELECT name_full FROM s_content_meta.t_table_field WHERE table_id = 1051 ORDER BY view_order, id"));
         QStringList fieldRows;
-        for (int row = 0; row < suppliers->rowCount(); ++row) {
-            if (suppliers->child(row, 0)->text() == u("Поле"))
-                fieldRows << suppliers->child(row, 1)->text();
+        for (int row = 0; row < model->rowCount(suppliers); ++row) {
+            if (text(cell(suppliers, row, 0)) == u("Поле"))
+                fieldRows << text(cell(suppliers, row, 1));
         }
         QCOMPARE(fieldRows, fields);
         int uuidRow = -1, codeRow = -1, partRow = -1;
-        for (int row = 0; row < suppliers->rowCount(); ++row) {
-            const QString kind = suppliers->child(row, 0)->text();
+        for (int row = 0; row < model->rowCount(suppliers); ++row) {
+            const QString kind = text(cell(suppliers, row, 0));
             if (kind == u("Поле УИД"))
                 uuidRow = row;
             else if (kind == u("Поле Код"))
@@ -146,30 +171,35 @@ private slots:
                 partRow = row;
         }
         QVERIFY(uuidRow >= 0 && codeRow >= 0);
-        QCOMPARE(suppliers->child(uuidRow, 6)->text(), u("УУИД"));
-        QCOMPARE(suppliers->child(uuidRow, 7)->text(), QStringLiteral("varchar(36)"));
-        QVERIFY(suppliers->child(uuidRow, 0)->font().italic());
-        QCOMPARE(suppliers->child(codeRow, 7)->text(), QStringLiteral("bigint"));
+        QCOMPARE(text(cell(suppliers, uuidRow, 6)), u("УУИД"));
+        QCOMPARE(text(cell(suppliers, uuidRow, 7)), QStringLiteral("varchar(36)"));
+        QVERIFY(italic(cell(suppliers, uuidRow, 0)));
+        QCOMPARE(text(cell(suppliers, codeRow, 7)), QStringLiteral("bigint"));
         const int firstField = rowTexts(suppliers, 0).indexOf(u("Поле"));
-        QVERIFY(!suppliers->child(firstField, 0)->font().italic());
-        QCOMPARE(suppliers->child(firstField, 0)->background().color(), QColor(QStringLiteral("#DCE6F1")));
+        QVERIFY(!italic(cell(suppliers, firstField, 0)));
+        QCOMPARE(background(cell(suppliers, firstField, 0)), QColor(QStringLiteral("#DCE6F1")));
         if (partRow >= 0) {
-            QStandardItem *contacts = suppliers->child(partRow, 0);
-            QCOMPARE(suppliers->child(partRow, 1)->text(), u("Контакты поставщика"));
+            const QModelIndex contacts = cell(suppliers, partRow, 0);
+            QCOMPARE(text(cell(suppliers, partRow, 1)), u("Контакты поставщика"));
             QVERIFY(rowTexts(contacts).contains(u("Контакт")));
+            // Up from a part table's field to the part table and its table.
+            const QModelIndex contactField = cell(contacts, 0, 3);
+            QCOMPARE(contactField.parent(), contacts);
+            QCOMPARE(contacts.parent(), suppliers);
+            QVERIFY(!suppliers.parent().isValid());
         }
         // A text field's type and database type come from the metabase.
         const int nameRow = rowTexts(suppliers).indexOf(u("Наименование"));
         QVERIFY(nameRow >= 0);
-        QCOMPARE(suppliers->child(nameRow, 7)->text(),
+        QCOMPARE(text(cell(suppliers, nameRow, 7)),
                  psql(QStringLiteral("SELECT db_type FROM s_content_meta.t_type WHERE id = 11")).value(0));
 
         // The register: a row per field, as its object unit lists them.
-        const QStringList kinds = rowTexts(model->item(1, 0), 0);
+        const QStringList kinds = rowTexts(model->index(1, 0), 0);
         QCOMPARE(QString::number(kinds.count(u("Поле"))),
                  psql(QStringLiteral("SELECT count(*) FROM s_content_meta.t_table_field WHERE table_id = 1008")).value(0));
         // The orders under a functional table's colour.
-        QCOMPARE(model->item(2, 0)->child(0, 0)->background().color(), QColor(QStringLiteral("#F2DCDB")));
+        QCOMPARE(background(cell(model->index(2, 0), 0, 0)), QColor(QStringLiteral("#F2DCDB")));
         // Two text fields of one type read the type cache once.
         QVERIFY(builder.typeLookups() < builder.getRowCount());
 
@@ -238,8 +268,8 @@ private slots:
         MetadataStructureBuilder builder(filterOf({{"subsystem", 4003}}));
         QVERIFY(builder.build());
         QCOMPARE(builder.getModel()->rowCount(), 1);
-        QStandardItem *store = builder.getModel()->item(0, 0);
-        QCOMPARE(store->text(), u("Подсистемы"));
+        const QModelIndex store = builder.getModel()->index(0, 0);
+        QCOMPARE(text(store), u("Подсистемы"));
         const QStringList kinds = rowTexts(store, 0);
         QVERIFY2(kinds.contains(u("Процедуры")), qPrintable(kinds.join(',')));
         QVERIFY(kinds.contains(u("Отчеты")));

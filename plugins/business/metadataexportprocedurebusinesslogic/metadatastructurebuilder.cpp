@@ -12,16 +12,8 @@
 #include "systemutils.h"
 
 #include <QSet>
-#include <QStandardItem>
-#include <QStandardItemModel>
-
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <vector>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -96,126 +88,6 @@ bool isTablePurpose(const QString &purpose)
            || purpose == QLatin1String("function_table");
 }
 
-// The look of the cells of one kind of row, shared by them.
-struct CellLook
-{
-    QVariant font;
-    QVariant background;
-    QVariant foreground;
-    QVariant sizeHint; // the first column's only
-};
-
-// Blocks of one size handed out from chunks of a few thousand and taken
-// back onto a free list: the cells of an export are made and given back by
-// the hundred thousand, and one allocation each (with its bookkeeping, and
-// the cells scattered over the heap) was a good part of making and freeing
-// a large model. The chunks go back to the heap once no block is in use.
-class BlockPool
-{
-public:
-    explicit BlockPool(size_t blockSize) : blockSize(std::max(blockSize, sizeof(void *))) {}
-
-    void *take()
-    {
-        QMutexLocker locker(&mutex);
-        if (!freeList) {
-            char *chunk = static_cast<char *>(std::malloc(blockSize * blocksPerChunk));
-            if (!chunk)
-                throw std::bad_alloc();
-            chunks.push_back(chunk);
-            for (size_t i = blocksPerChunk; i-- > 0;) {
-                void *block = chunk + i * blockSize;
-                *static_cast<void **>(block) = freeList;
-                freeList = block;
-            }
-        }
-        void *block = freeList;
-        freeList = *static_cast<void **>(block);
-        ++live;
-        return block;
-    }
-
-    void give(void *block)
-    {
-        QMutexLocker locker(&mutex);
-        *static_cast<void **>(block) = freeList;
-        freeList = block;
-        if (--live == 0) {
-            for (char *chunk : chunks)
-                std::free(chunk);
-            chunks.clear();
-            freeList = nullptr;
-        }
-    }
-
-private:
-    static constexpr size_t blocksPerChunk = 4096;
-    const size_t blockSize;
-    QMutex mutex;
-    void *freeList = nullptr;
-    size_t live = 0;
-    std::vector<char *> chunks;
-};
-
-// A cell of the export: its text and its row's look are held by the cell
-// instead of as item data, where an entry each (made, copied and freed for
-// every cell) was most of a row's cost. A value set on the item afterwards
-// wins, as set data does on any item; the look's roles are read through
-// data() (QStandardItemModel::itemData lists only the values set).
-class ExportCell : public QStandardItem
-{
-public:
-    ExportCell(const QString &text, QSharedPointer<const CellLook> look) : cellText(text), look(std::move(look)) {}
-
-    QVariant data(int role) const override
-    {
-        QVariant value = QStandardItem::data(role);
-        if (value.isValid())
-            return value;
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return cellText;
-        case Qt::FontRole:
-            return look->font;
-        case Qt::BackgroundRole:
-            return look->background;
-        case Qt::ForegroundRole:
-            return look->foreground;
-        case Qt::SizeHintRole:
-            return look->sizeHint;
-        default:
-            return value;
-        }
-    }
-
-    QStandardItem *clone() const override { return new ExportCell(*this); }
-
-    // From a pool of cells (a model deletes its items with delete, which
-    // gives them back here).
-    static void *operator new(size_t size) { return size == sizeof(ExportCell) ? pool().take() : ::operator new(size); }
-    static void operator delete(void *block, size_t size)
-    {
-        if (size == sizeof(ExportCell))
-            pool().give(block);
-        else
-            ::operator delete(block);
-    }
-
-private:
-    // Never destroyed: a model may be deleted while the program exits.
-    static BlockPool &pool()
-    {
-        static BlockPool *cells = new BlockPool(sizeof(ExportCell));
-        return *cells;
-    }
-
-    ExportCell(const ExportCell &other) = default;
-
-    QString cellText;
-    QSharedPointer<const CellLook> look;
-};
-
 // The metabase rows of objects of one purpose in one statement, each value
 // as the object's own meta data unit reads it (the select of
 // metarecordselect.h with the ids listed): by object id, the answer's row
@@ -235,19 +107,24 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     MetaRecordSelect select = metaRecordSelect(fields);
     select.selectList.prepend(QStringLiteral("%1.%2 AS %3").arg(dataUnit.tableName, dataUnit.tableId, idColumn));
     select.columnNames.prepend(idColumn);
+    // The ids written digit by digit into one text (a text made for each
+    // id was a good part of the statement's making).
     QString idList;
-    idList.reserve(ids.size() * 8);
+    idList.reserve(ids.size() * 9);
     for (quint64 id : ids) {
         if (!idList.isEmpty())
             idList += QLatin1String(", ");
-        idList += QString::number(id);
+        char digits[24];
+        int start = sizeof(digits);
+        do {
+            digits[--start] = char('0' + id % 10);
+            id /= 10;
+        } while (id != 0);
+        idList += QLatin1String(digits + start, int(sizeof(digits)) - start);
     }
     const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idList));
     QueryExecutor::QueryParams params(2, select.columnNames);
     params.compactRows = true;
-    const QueryExecutor::QueryResult result =
-        queryExecutor->execQuery(text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
-                                 DBUtils::defaultConnectionName);
     // The position of each field's column in the answer.
     columns.clear();
     columns.reserve(fields.size());
@@ -260,41 +137,164 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
         columns << (column >= 0 ? column : -2);
     }
     const int idPosition = select.columnNames.indexOf(idColumn);
-    const bool oneEntryACell = result.compactStride() == 1;
-    for (const QVariant &record : result.records) {
-        const quint64 id = result.getRecordValue(idPosition, record).toULongLong();
-        if (const QueryExecutor::QueryResult::CompactRow *row =
-                oneEntryACell ? QueryExecutor::QueryResult::compactRow(record) : nullptr) {
-            rows.insert(id, *row);
-            continue;
+    const int width = select.columnNames.size();
+    // Each row as the executor reads it, taken from its buffer as it is: a
+    // cell an entry (the form of a local run) is kept whole; another form
+    // is made into those positions.
+    const auto reader = [&](const QueryExecutor::QueryResult &result, QueryExecutor::QueryResult::CompactRow &row) {
+        const int stride = result.compactStride();
+        const quint64 id = row.value(idPosition * stride).toULongLong();
+        if (stride == 1 && row.size() == width) {
+            rows.insert(id, std::move(row));
+            row = QueryExecutor::QueryResult::CompactRow();
+            return;
         }
-        // Rows in the map form (through an application server): made into
-        // the same positions.
-        QVector<QVariant> values(select.columnNames.size());
+        QVector<QVariant> values(width);
         for (int column : qAsConst(columns))
             if (column >= 0)
-                values[column] = result.getRecordValue(column, record);
+                values[column] = row.value(column * stride);
         rows.insert(id, values);
-    }
+    };
+    queryExecutor->execQueryRows(reader, text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
+                                 DBUtils::defaultConnectionName);
 }
 
 } // namespace
 
+// ---- the model -------------------------------------------------------------------------------
+
+MetadataExportModel::MetadataExportModel(QObject *parent) : QAbstractItemModel(parent)
+{
+    headerFont.setPointSize(11);
+    headerFont.setItalic(false);
+}
+
+void MetadataExportModel::setRows(std::vector<Row> made, QVector<Look> looks)
+{
+    beginResetModel();
+    rows = std::move(made);
+    lookList = std::move(looks);
+    topRows.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row &row = rows[i];
+        row.children.clear();
+        QVector<int> &siblings = row.parent >= 0 && size_t(row.parent) < i ? rows[size_t(row.parent)].children : topRows;
+        if (&siblings == &topRows)
+            row.parent = -1;
+        row.position = siblings.size();
+        siblings.append(int(i));
+    }
+    endResetModel();
+}
+
+// An index's internal id is its parent row's number plus one (0: the top
+// level), so that an index is made without a node of its own.
+int MetadataExportModel::rowOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const QVector<int> &siblings = childrenOf(int(index.internalId()) - 1);
+    return index.row() < siblings.size() ? siblings.at(index.row()) : -1;
+}
+
+QModelIndex MetadataExportModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column < 0 || column >= columns || row < 0 || (parent.isValid() && parent.column() != 0))
+        return QModelIndex();
+    const int above = parent.isValid() ? rowOf(parent) : -1;
+    if (parent.isValid() && above < 0)
+        return QModelIndex();
+    if (row >= childrenOf(above).size())
+        return QModelIndex();
+    return createIndex(row, column, quintptr(above + 1));
+}
+
+QModelIndex MetadataExportModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return QModelIndex();
+    const Row &above = rows[size_t(child.internalId() - 1)];
+    return createIndex(above.position, 0, quintptr(above.parent + 1));
+}
+
+int MetadataExportModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return topRows.size();
+    if (parent.column() != 0)
+        return 0;
+    const int row = rowOf(parent);
+    return row < 0 ? 0 : rows[size_t(row)].children.size();
+}
+
+int MetadataExportModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() && parent.column() != 0 ? 0 : columns;
+}
+
+bool MetadataExportModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant MetadataExportModel::data(const QModelIndex &index, int role) const
+{
+    const int number = rowOf(index);
+    if (number < 0)
+        return QVariant();
+    const Row &row = rows[size_t(number)];
+    const Look *look = row.look >= 0 && row.look < lookList.size() ? &lookList.at(row.look) : nullptr;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row.texts[index.column()];
+    case Qt::FontRole:
+        return look ? look->font : QVariant();
+    case Qt::BackgroundRole:
+        return look ? look->background : QVariant();
+    case Qt::ForegroundRole:
+        return look ? look->foreground : QVariant();
+    case Qt::SizeHintRole:
+        return look && index.column() == 0 ? look->firstSizeHint : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant MetadataExportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns)
+        return QAbstractItemModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return u(headers[section].text);
+    case Qt::SizeHintRole:
+        return QSize(headers[section].width, 22);
+    case Qt::FontRole:
+        return headerFont;
+    case Qt::BackgroundRole:
+        return QBrush(QColor(88, 97, 105));
+    case Qt::ForegroundRole:
+        return QBrush(Qt::white);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignHCenter | Qt::AlignBottom);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags MetadataExportModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+// ---- the builder -----------------------------------------------------------------------------
+
 MetadataStructureBuilder::MetadataStructureBuilder(QSharedPointer<ModuleFilter> filter)
-    : filter(std::move(filter)), model(new QStandardItemModel())
+    : filter(std::move(filter)), model(new MetadataExportModel())
 {
     font.setPointSize(11);
-    QFont headerFont = font;
-    headerFont.setItalic(false);
-    for (int column = 0; column < 9; ++column) {
-        auto *item = new QStandardItem(u(headers[column].text));
-        item->setSizeHint(QSize(headers[column].width, 22));
-        item->setFont(headerFont);
-        item->setBackground(QBrush(QColor(88, 97, 105)));
-        item->setForeground(QBrush(Qt::white));
-        item->setTextAlignment(Qt::Alignment(68));
-        model->setHorizontalHeaderItem(column, item);
-    }
 }
 
 MetadataStructureBuilder::~MetadataStructureBuilder()
@@ -385,15 +385,19 @@ void MetadataStructureBuilder::walk()
     struct Source
     {
         int node = -1;
-        QString lookup;
+        int lookup = -1; // in lookupOrder
         int pos = -1;
     };
     QList<int> level = roots;
     while (!level.isEmpty()) {
-        QHash<int, QVector<Source>> sources;
+        // By the object's place in the level (a leaf's list stays empty,
+        // with no allocation).
+        std::vector<QVector<Source>> sources(size_t(level.size()));
         QStringList lookupOrder;
-        QHash<QString, QList<ObjectInfo>> lookupParents;
-        for (int index : qAsConst(level)) {
+        QHash<QString, int> lookupNumbers;
+        QList<QList<ObjectInfo>> lookupParents;
+        for (int place = 0; place < level.size(); ++place) {
+            const int index = level.at(place);
             const WalkPlan &plan = walkPlan(nodes[size_t(index)].object.objectPurpose, nodes[size_t(index)].allowed);
             if (plan.purpose.isEmpty())
                 continue;
@@ -403,7 +407,7 @@ void MetadataStructureBuilder::walk()
             const ObjectInfo object = node.object;
             const int allowed = node.allowed;
             const QString componentPurpose = node.componentPurpose;
-            QVector<Source> &from = sources[index];
+            QVector<Source> &from = sources[size_t(place)];
             const auto made = [&](const ObjectInfo &child, int childAllowed) {
                 WalkNode made;
                 made.object = child;
@@ -431,37 +435,37 @@ void MetadataStructureBuilder::walk()
                     made(ObjectInfo(childUnit.purpose, object.objectId, 0), allowed);
                     continue;
                 }
-                auto parents = lookupParents.find(childUnit.purpose);
-                if (parents == lookupParents.end()) {
+                auto number = lookupNumbers.constFind(childUnit.purpose);
+                if (number == lookupNumbers.constEnd()) {
                     lookupOrder << childUnit.purpose;
-                    parents = lookupParents.insert(childUnit.purpose, QList<ObjectInfo>());
+                    lookupParents.append(QList<ObjectInfo>());
+                    number = lookupNumbers.insert(childUnit.purpose, lookupOrder.size() - 1);
                 }
+                QList<ObjectInfo> &parents = lookupParents[number.value()];
                 Source source;
-                source.lookup = childUnit.purpose;
-                source.pos = parents->size();
-                parents->append(ObjectInfo(plan.purpose, object.objectId, 0));
+                source.lookup = number.value();
+                source.pos = parents.size();
+                parents.append(ObjectInfo(plan.purpose, object.objectId, 0));
                 from.append(source);
             }
         }
-        QHash<QString, QList<QList<ObjectInfo>>> found;
-        for (const QString &purpose : qAsConst(lookupOrder))
-            found.insert(purpose, objectHelper->findObjectChildsOfMany(lookupParents.value(purpose), ObjectInfo(purpose),
-                                                                      DBUtils::defaultConnectionName));
+        QList<QList<QList<ObjectInfo>>> found;
+        for (int lookup = 0; lookup < lookupOrder.size(); ++lookup)
+            found.append(objectHelper->findObjectChildsOfMany(lookupParents.at(lookup), ObjectInfo(lookupOrder.at(lookup)),
+                                                              DBUtils::defaultConnectionName));
         QList<int> next;
-        for (int index : qAsConst(level)) {
-            const auto own = sources.constFind(index);
-            if (own == sources.constEnd())
-                continue;
-            for (const Source &source : own.value()) {
+        for (int place = 0; place < level.size(); ++place) {
+            const int index = level.at(place);
+            for (const Source &source : sources[size_t(place)]) {
                 if (source.node >= 0) {
                     nodes[size_t(index)].children.append(source.node);
                     next.append(source.node);
                     continue;
                 }
-                const auto lists = found.constFind(source.lookup);
-                if (lists == found.constEnd() || source.pos >= lists->size())
+                const QList<QList<ObjectInfo>> &lists = found.at(source.lookup);
+                if (source.pos >= lists.size())
                     continue;
-                for (const ObjectInfo &object : lists->at(source.pos)) {
+                for (const ObjectInfo &object : lists.at(source.pos)) {
                     WalkNode child;
                     child.object = object;
                     child.allowed = nodes[size_t(index)].allowed;
@@ -676,33 +680,24 @@ void MetadataStructureBuilder::makeRows()
         }
         positions.insert(it.key(), p);
     }
-    // The looks of the first column (with its height) and of the others.
-    struct Look
-    {
-        QSharedPointer<const CellLook> first;
-        QSharedPointer<const CellLook> other;
-    };
     // A look of black text in the font over the background, the first
     // column's with its height.
-    const auto fillLook = [](Look &look, const QFont &font, const QBrush &background) {
-        auto other = QSharedPointer<CellLook>::create();
-        other->font = font;
-        other->background = background;
-        other->foreground = QBrush(Qt::black);
-        auto first = QSharedPointer<CellLook>::create(*other);
-        first->sizeHint = QSize(-1, 17);
-        look.first = first;
-        look.other = other;
+    QVector<MetadataExportModel::Look> lookList;
+    const auto addLook = [&lookList](const QFont &font, const QBrush &background) {
+        MetadataExportModel::Look look;
+        look.font = font;
+        look.background = background;
+        look.foreground = QBrush(Qt::black);
+        look.firstSizeHint = QSize(-1, 17);
+        lookList.append(look);
+        return lookList.size() - 1;
     };
     // By the colour of the kind's row (one of the table's texts) and the
     // italic style: the look in force until a row of another colour.
-    QHash<QPair<const char *, bool>, Look> looks;
-    const Look *current = nullptr;
-    QList<QStandardItem *> made;
-    made.reserve(int(pending.size()));
-    // The rows of the top level, added to the model once their trees are
-    // made: a row added below an item of no model yet costs no signals.
-    QList<QList<QStandardItem *>> topRows;
+    QHash<QPair<const char *, bool>, int> looks;
+    int current = -1;
+    std::vector<MetadataExportModel::Row> made;
+    made.reserve(pending.size());
     const QString connection = DBUtils::defaultConnectionName;
     const QVector<QVariant> noValues;
     // What every row of a purpose shares: its records, where its texts are
@@ -714,6 +709,8 @@ void MetadataStructureBuilder::makeRows()
         Positions positions;
         const RowKind *kind = nullptr;
         QString caption;
+        QString fieldType; // the kind's own, for the uuid and code rows
+        QString dbType;
         bool table = false;
         bool tableField = false;
     };
@@ -731,8 +728,11 @@ void MetadataStructureBuilder::makeRows()
                     rows.records = &purposeRecords.value();
                 rows.positions = positions.value(purpose);
                 rows.kind = rowKind(purpose);
-                if (rows.kind)
+                if (rows.kind) {
                     rows.caption = u(rows.kind->caption);
+                    rows.fieldType = u(rows.kind->fieldType);
+                    rows.dbType = u(rows.kind->dbType);
+                }
                 rows.table = isTablePurpose(purpose);
                 rows.tableField = purpose.startsWith(QLatin1String("table_field"));
                 known = purposeRows.insert(purpose, rows);
@@ -748,8 +748,10 @@ void MetadataStructureBuilder::makeRows()
                 values = &record.value();
         }
         const Positions &p = rowsOf->positions;
+        // A value read in place (a copy of each cell was a good part of
+        // reading a row's texts).
         const auto text = [values](int position) {
-            return position != -1 ? values->value(position).toString() : QString();
+            return position >= 0 && position < values->size() ? values->at(position).toString() : QString();
         };
         schema = text(p.schema);
         alias = text(p.alias);
@@ -759,7 +761,8 @@ void MetadataStructureBuilder::makeRows()
         // read.
         const bool hasName = p.name != -1 && !values->isEmpty();
         if (p.type != -1) {
-            const quint64 typeId = quint64(values->value(p.type).toLongLong());
+            const quint64 typeId =
+                p.type >= 0 && p.type < values->size() ? quint64(values->at(p.type).toLongLong()) : 0;
             auto type = typeNames.constFind(typeId);
             if (type == typeNames.constEnd()) {
                 type = typeNames.insert(typeId, getTypeNames(typeId));
@@ -770,8 +773,8 @@ void MetadataStructureBuilder::makeRows()
         }
         const RowKind *kind = rowsOf->kind;
         if (kind && *kind->fieldType) {
-            fieldType = u(kind->fieldType);
-            dbType = u(kind->dbType);
+            fieldType = rowsOf->fieldType;
+            dbType = rowsOf->dbType;
         }
         const ObjectInfo plain(purpose, pendingRow.objectId, 0);
         // The three texts in one look-up of the object's entry once cached.
@@ -803,40 +806,43 @@ void MetadataStructureBuilder::makeRows()
             else if (pendingRow.componentPurpose == QLatin1String("function_table"))
                 colour = kind->functionColour;
             if (colour) {
-                Look &look = looks[qMakePair(colour, kind->italic)];
-                if (!look.first) {
+                const QPair<const char *, bool> key(colour, kind->italic);
+                auto look = looks.constFind(key);
+                if (look == looks.constEnd()) {
                     font.setItalic(kind->italic);
-                    fillLook(look, font, QBrush(QColor(QLatin1String(colour))));
+                    look = looks.insert(key, addLook(font, QBrush(QColor(QLatin1String(colour)))));
                 }
-                current = &look;
+                current = look.value();
             }
         }
-        if (!current) {
+        if (current < 0) {
             // A row before any coloured one: no background.
-            Look &look = looks[qMakePair(static_cast<const char *>(nullptr), false)];
-            if (!look.first) {
+            const QPair<const char *, bool> key(nullptr, false);
+            auto look = looks.constFind(key);
+            if (look == looks.constEnd()) {
                 QFont plain = font;
                 plain.setItalic(false);
-                fillLook(look, plain, background);
+                look = looks.insert(key, addLook(plain, background));
             }
-            current = &look;
+            current = look.value();
         }
-        const Look &look = *current;
 
-        const QString &kindCaption = rowsOf->caption;
-        const QString texts[] = {kindCaption, caption, dbName, alias, description, entity, fieldType, dbType, formula};
-        QList<QStandardItem *> row;
-        row.reserve(int(sizeof(texts) / sizeof(texts[0])));
-        for (const QString &cell : texts)
-            row << new ExportCell(cell, row.isEmpty() ? look.first : look.other);
-        QStandardItem *parent = pendingRow.parent >= 0 ? made.at(pendingRow.parent) : nullptr;
-        if (parent)
-            parent->appendRow(row);
-        else
-            topRows.append(row);
+        // Its row in the model: the rows come in their order, each after
+        // the row above it, so a row's number is its pending row's.
+        made.emplace_back();
+        MetadataExportModel::Row &row = made.back();
+        row.texts[0] = rowsOf->caption;
+        row.texts[1] = std::move(caption);
+        row.texts[2] = std::move(dbName);
+        row.texts[3] = std::move(alias);
+        row.texts[4] = std::move(description);
+        row.texts[5] = std::move(entity);
+        row.texts[6] = std::move(fieldType);
+        row.texts[7] = std::move(dbType);
+        row.texts[8] = std::move(formula);
+        row.look = current;
+        row.parent = pendingRow.parent;
         ++rowCount;
-        made.append(row.first());
     }
-    for (const QList<QStandardItem *> &row : qAsConst(topRows))
-        model->appendRow(row);
+    model->setRows(std::move(made), std::move(lookList));
 }

@@ -3,6 +3,7 @@
 #include "modulefilter.h"
 #include "objecthelper.h"
 
+#include <QAbstractItemModel>
 #include <QBrush>
 #include <QFont>
 #include <QMap>
@@ -12,8 +13,59 @@
 
 #include <vector>
 
-class QStandardItem;
-class QStandardItemModel;
+// The rows of the export as a read-only tree model: each row's nine texts
+// and the look of its kind (font, background, text colour; the first
+// column's height) held in one block of rows, where an item per cell (its
+// own allocations, made and given back by the hundred thousand) was most of
+// a large export's work. The header carries the workbook's header look.
+class MetadataExportModel : public QAbstractItemModel
+{
+public:
+    static constexpr int columns = 9;
+
+    // What the cells of one kind of row look like.
+    struct Look
+    {
+        QVariant font;
+        QVariant background;
+        QVariant foreground;
+        QVariant firstSizeHint; // the first column's only
+    };
+    struct Row
+    {
+        QString texts[columns];
+        int look = -1; // in the model's looks; -1: none
+        int parent = -1; // the row above it, -1 at the top
+        int position = 0; // its place among its parent's rows
+        QVector<int> children;
+    };
+
+    explicit MetadataExportModel(QObject *parent = nullptr);
+
+    // Takes the rows and looks in place of the model's (a reset); each row's
+    // parent comes before it, and its position and the parents' children
+    // lists are filled here, in the rows' order.
+    void setRows(std::vector<Row> rows, QVector<Look> looks);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    // The row of an index, -1 for none.
+    int rowOf(const QModelIndex &index) const;
+    const QVector<int> &childrenOf(int row) const { return row < 0 ? topRows : rows[size_t(row)].children; }
+
+    std::vector<Row> rows;
+    QVector<int> topRows;
+    QVector<Look> lookList;
+    QFont headerFont;
+};
 
 // The metadata structure of the objects ticked in a module filter, as a
 // tree of rows for a workbook: one row per dictionary, information
@@ -33,7 +85,7 @@ public:
     // False for a null filter (nothing added).
     bool build();
     // Owned by the builder.
-    QStandardItemModel *getModel() const { return model; }
+    MetadataExportModel *getModel() const { return model; }
     // Rows added at every level of the tree.
     int getRowCount() const { return rowCount; }
     // The alias and the database type of a type.
@@ -97,7 +149,7 @@ private:
     QList<QStringList> allowedLists;
 
     QSharedPointer<ModuleFilter> filter;
-    QStandardItemModel *model = nullptr;
+    MetadataExportModel *model = nullptr;
     QMap<quint64, QStringList> typeNames;
     QString componentPurpose;
     QFont font;

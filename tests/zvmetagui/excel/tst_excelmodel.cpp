@@ -6,6 +6,7 @@
 #include "excelenv.h"
 
 #include <QFile>
+#include <QIdentityProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -140,6 +141,38 @@ private slots:
         QStringList lines;
         QVERIFY2(exceltest::sofficeCsv(path, &lines, &error), qPrintable(error));
         QCOMPARE(lines, (QStringList{"Имя,Значение", "Корень,к", "    Лист,к", "        Корень,г", "2.5,2.5"}));
+    }
+
+    // A model that is no standard item model (here a proxy of one) is
+    // written from its data and header data: the same parts as the
+    // standard model gives. A standard model's column without a header item
+    // has an empty header cell, not the column's number.
+    void anyModelWritesAsItsData()
+    {
+        QStandardItemModel model;
+        fill(model);
+        QIdentityProxyModel proxy;
+        proxy.setSourceModel(&model);
+        const QString standardPath = m_dir.filePath(QStringLiteral("standard.xlsx"));
+        const QString proxyPath = m_dir.filePath(QStringLiteral("proxy.xlsx"));
+        QVERIFY(ModelToExcel().ExportToExcel(standardPath, &model, 4));
+        QVERIFY(ModelToExcel().ExportToExcel(proxyPath, &proxy, 4));
+        for (const QString &part : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/sharedStrings.xml"),
+                                    QStringLiteral("xl/styles.xml")})
+            QCOMPARE(exceltest::workbookPart(proxyPath, part).toString(),
+                     exceltest::workbookPart(standardPath, part).toString());
+
+        QStandardItemModel unnamed(1, 3);
+        unnamed.setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("b")});
+        unnamed.setItem(0, 2, new QStandardItem(QStringLiteral("c")));
+        const QString path = m_dir.filePath(QStringLiteral("unnamed.xlsx"));
+        QVERIFY(ModelToExcel().ExportToExcel(path, &unnamed, 1));
+        const QStringList strings =
+            exceltest::sharedStringsOf(exceltest::workbookPart(path, QStringLiteral("xl/sharedStrings.xml")));
+        const auto cells = exceltest::cellsOf(exceltest::workbookPart(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QCOMPARE(strings.value(cells.value(QStringLiteral("C1")).text().toInt()), QString());
+        QCOMPARE(strings.value(cells.value(QStringLiteral("C2")).text().toInt()), QStringLiteral("c"));
+        QCOMPARE(strings.value(cells.value(QStringLiteral("A2")).text().toInt()), QString());
     }
 
     void emptyModelGivesHeaderOnly()
