@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVector>
 
-#include <deque>
 #include <memory>
 
 // One lexical token of a meta query: its kind name, its text and where it
@@ -59,6 +58,41 @@ namespace mqtokenizer {
 class Splitter;
 }
 
+// A ring of tokens numbered from the start of the text: a token keeps its
+// place until it is dropped, and the ring is never moved or grown.
+class TokenWindow
+{
+public:
+    static constexpr int capacity = 64;
+
+    quint64 end() const { return m_base + quint64(m_count); }
+    bool isEmpty() const { return m_count == 0; }
+    bool isFull() const { return m_count == capacity; }
+    Token &operator[](quint64 index) { return m_slots[index % capacity]; }
+    const Token &operator[](quint64 index) const { return m_slots[index % capacity]; }
+    const Token &last() const { return (*this)[end() - 1]; }
+    void push(Token &&token)
+    {
+        (*this)[end()] = std::move(token);
+        ++m_count;
+    }
+    // Lets go of the tokens before the index (their slots are taken over
+    // by the next ones).
+    void dropBefore(quint64 index)
+    {
+        if (index <= m_base)
+            return;
+        const quint64 dropped = qMin(index - m_base, quint64(m_count));
+        m_base += dropped;
+        m_count -= int(dropped);
+    }
+
+private:
+    Token m_slots[capacity];
+    quint64 m_base = 0;
+    int m_count = 0;
+};
+
 // The tokens of a statement as the parser reads them: over a list, or made
 // from a text as they are asked for. A text's tokens are kept from the one
 // before the last asked for on, so that a long text never holds all of
@@ -78,16 +112,16 @@ public:
     {
         if (m_list)
             return index < quint64(m_list->size());
-        return index < m_base + quint64(m_window.size()) || pull(index);
+        return index < m_window.end() || pull(index);
     }
     // A token has() answered for.
     const Token &at(quint64 index) const
     {
-        return m_list ? m_list->at(int(index)) : m_window[size_t(index - m_base)];
+        return m_list ? m_list->at(int(index)) : m_window[index];
     }
     // A text's tokens are the stream's own and may be moved out of it.
     bool movable() const { return !m_list; }
-    Token &owned(quint64 index) { return m_window[size_t(index - m_base)]; }
+    Token &owned(quint64 index) { return m_window[index]; }
     // The place of the last token of all, 0 without tokens.
     quint64 lastPosition();
     // How many tokens are left from the index on: the count for a list,
@@ -99,6 +133,5 @@ private:
 
     const TokenList *m_list = nullptr;
     std::unique_ptr<mqtokenizer::Splitter> m_splitter;
-    std::deque<Token> m_window;
-    quint64 m_base = 0;
+    TokenWindow m_window;
 };

@@ -341,17 +341,15 @@ public:
         return tokens;
     }
 
-    // At least `want` more tokens onto the end of the window, fewer only at
-    // the end of the text; false when the text gave none.
-    bool pull(std::deque<Token> &window, size_t want)
+    // Tokens onto the end of the window until it is full or the text ends.
+    void pull(TokenWindow &window)
     {
         m_window = &window;
-        const size_t before = window.size();
         const int size = m_text.size();
-        while (m_at < size && window.size() - before < want)
+        // A step makes one token at most.
+        while (m_at < size && !window.isFull())
             readOne();
         m_window = nullptr;
-        return window.size() > before;
     }
 
     // Characters not yet read.
@@ -389,7 +387,7 @@ private:
         if (m_list)
             m_list->append(std::move(token));
         else
-            m_window->push_back(std::move(token));
+            m_window->push(std::move(token));
     }
 
     void step()
@@ -568,7 +566,7 @@ private:
     quint64 m_consumed = 0;
     // Where the tokens go: a list, or the window of a stream.
     TokenList *m_list = nullptr;
-    std::deque<Token> *m_window = nullptr;
+    TokenWindow *m_window = nullptr;
     // The token made last (kind -1 before the first).
     int m_lastKind = -1;
     quint64 m_lastPosition = 0;
@@ -593,9 +591,6 @@ bool refuseNul(const QString &text, Token &refusal)
     return true;
 }
 
-// Tokens a stream makes at a time: the window stays a few small blocks.
-constexpr size_t streamBatch = 48;
-
 } // namespace
 
 TokenStream::TokenStream(const TokenList &tokens) : m_list(&tokens) {}
@@ -604,7 +599,7 @@ TokenStream::TokenStream(const QString &text)
 {
     Token refusal;
     if (refuseNul(text, refusal))
-        m_window.push_back(std::move(refusal));
+        m_window.push(std::move(refusal));
     else if (!text.isEmpty())
         m_splitter.reset(new Splitter(text));
 }
@@ -613,18 +608,15 @@ TokenStream::~TokenStream() = default;
 
 bool TokenStream::pull(quint64 index)
 {
-    while (m_splitter && index >= m_base + quint64(m_window.size())) {
+    while (m_splitter && index >= m_window.end()) {
         // The token before the one asked for stays: the parser may still
         // hold it while it looks one ahead.
-        while (!m_window.empty() && m_base + 1 < index) {
-            m_window.pop_front();
-            ++m_base;
-        }
-        m_splitter->pull(m_window, streamBatch);
+        m_window.dropBefore(index - qMin(index, quint64(1)));
+        m_splitter->pull(m_window);
         if (m_splitter->left() == 0)
             m_splitter.reset();
     }
-    return index < m_base + quint64(m_window.size());
+    return index < m_window.end();
 }
 
 quint64 TokenStream::lastPosition()
@@ -632,22 +624,20 @@ quint64 TokenStream::lastPosition()
     if (m_list)
         return m_list->isEmpty() ? 0 : m_list->constLast().position;
     while (m_splitter) {
-        while (m_window.size() > 1) {
-            m_window.pop_front();
-            ++m_base;
-        }
-        m_splitter->pull(m_window, streamBatch);
+        if (!m_window.isEmpty())
+            m_window.dropBefore(m_window.end() - 1);
+        m_splitter->pull(m_window);
         if (m_splitter->left() == 0)
             m_splitter.reset();
     }
-    return m_window.empty() ? 0 : m_window.back().position;
+    return m_window.isEmpty() ? 0 : m_window.last().position;
 }
 
 quint64 TokenStream::leftFrom(quint64 index) const
 {
     if (m_list)
         return quint64(m_list->size()) - qMin(index, quint64(m_list->size()));
-    const quint64 held = m_base + quint64(m_window.size());
+    const quint64 held = m_window.end();
     // About a token for every two characters still to read (a hint for
     // the room a clause is given, not a bound).
     return (held > index ? held - index : 0) + (m_splitter ? m_splitter->left() / 2 + 1 : 0);
