@@ -155,32 +155,32 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
                                 BracketStack &stack, const QByteArray &startState,
                                 const QByteArray &startKey)
 {
-    return parseStatementFrom(tokens, position, node, stack, statementStates.value(startState, -1),
+    TokenStream stream(tokens);
+    return parseStatementFrom(stream, position, node, stack, statementStates.value(startState, -1),
                               tokenKindId(startKey));
 }
 
-ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &position,
+ErrorCode TranslatorCore::parseStatementFrom(TokenStream &tokens, quint64 &position,
                                              const QueryInfoPtr &node, BracketStack &stack, int state,
-                                             int key, TokenList *spent)
+                                             int key)
 {
     if (!node)
         return ErrorCode(4);
-    // Moving out of a shared list would detach it under the references
-    // taken below.
-    if (spent && (spent != &tokens || !spent->isDetached()))
-        spent = nullptr;
+    // A text's tokens are the stream's own: a clause's plain tokens are
+    // moved out of it rather than copied.
+    const bool spent = tokens.movable();
     // A clause holds at most the tokens left and the end mark the clause
     // parser appends; room for a typical clause (a larger block would make
     // the allocator sort its free lists).
     TokenList buffer;
-    buffer.reserve(qMin(int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 2, 24));
+    buffer.reserve(qMin(int(qMin(tokens.leftFrom(position), quint64(1) << 28)) + 2, 24));
     // A clause that outgrows a few hundred tokens (a select list of
     // thousands of columns) is given room for the rest of the text at
     // once: grown by doubling, its block was copied a dozen times, each
     // copy reading cold tokens out of memory.
     const auto keep = [&](auto &&t) {
         if (buffer.size() == buffer.capacity() && buffer.size() >= 512)
-            buffer.reserve(buffer.size() + int(quint64(tokens.size()) - qMin(position, quint64(tokens.size()))) + 4);
+            buffer.reserve(buffer.size() + int(qMin(tokens.leftFrom(position), quint64(1) << 28)) + 4);
         buffer.append(std::forward<decltype(t)>(t));
     };
     QueryInfoPtr current = node;
@@ -210,8 +210,8 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
     };
     clausesSeen |= clauseBit(key);
 
-    while (position < quint64(tokens.size())) {
-        const Token &token = tokens.at(int(position));
+    while (tokens.has(position)) {
+        const Token &token = tokens.at(position);
         if (token.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, token.text, token.position);
         if (isSqlNotEqual(token))
@@ -225,7 +225,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
         if (!row) {
             // Nothing but the clause reads the token.
             if (spent) {
-                keep(std::move((*spent)[int(position)]));
+                keep(std::move(tokens.owned(position)));
             } else {
                 keep(token);
             }
@@ -233,7 +233,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
             continue;
         }
         for (const quint8 action : row->actions) {
-            const Token &tok = tokens.at(int(position));
+            const Token &tok = tokens.at(position);
             switch (action) {
             case SaAddStack:
                 keep(tok);
@@ -290,11 +290,11 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 current->withRecursive = true;
                 break;
             case SaCheckOnConflict: {
-                if (key != TokenKind::VALUES_KW || position + 1 >= quint64(tokens.size())) {
+                if (key != TokenKind::VALUES_KW || !tokens.has(position + 1)) {
                     keep(tok);
                     continue;
                 }
-                if (upperCopy(tokens.at(int(position + 1)).text) != QLatin1String("CONFLICT"))
+                if (upperCopy(tokens.at(position + 1).text) != QLatin1String("CONFLICT"))
                     return ErrorCode(2, QString(), tok.position);
                 const ErrorCode r = closeClauseOf(key, buffer, current, tok.position);
                 if (r.failed())
@@ -340,7 +340,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 if (level.tooDeep())
                     return tooDeepError(start);
                 const ErrorCode r = parseStatementFrom(tokens, position, child, stack, SsBegin,
-                                                       TokenKind::BEGIN_SYS, spent);
+                                                       TokenKind::BEGIN_SYS);
                 if (r.failed())
                     return r;
                 if (child->queryType.isEmpty())
@@ -348,7 +348,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
                 // The tokens that stand for the sub-query carry the places of
                 // its first word and of its closing bracket, so that an error
                 // at them points into the text.
-                const quint64 end = position < quint64(tokens.size()) ? tokens.at(int(position)).position : start;
+                const quint64 end = tokens.has(position) ? tokens.at(position).position : start;
                 keep(Token(TokenKind::QUERY_KW, child->name, start + quint64(child->name.size())));
                 keep(Token(TokenKind::BKTR_PN, QStringLiteral(")"), end + 1));
                 break;
@@ -362,8 +362,7 @@ ErrorCode TranslatorCore::parseStatementFrom(const TokenList &tokens, quint64 &p
     }
     if (!stack.isEmpty())
         return ErrorCode(5);
-    const ErrorCode r = closeClauseOf(key, buffer, current,
-                                      tokens.isEmpty() ? 0 : tokens.constLast().position);
+    const ErrorCode r = closeClauseOf(key, buffer, current, tokens.lastPosition());
     if (r.failed())
         return r;
     return ErrorCode();

@@ -315,6 +315,10 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+} // namespace
+
+namespace mqtokenizer {
+
 class Splitter
 {
 public:
@@ -322,14 +326,39 @@ public:
 
     TokenList run()
     {
+        TokenList tokens;
+        m_list = &tokens;
         const int size = m_text.size();
         // Room for the tokens of a typical text, below the size from which
         // the allocator sorts its free lists on every request; a long text
         // gets room for a token every two characters at once (pages of it
         // that no token reaches are never touched), rather than a list
         // copied again and again as it grows.
-        m_tokens.reserve(size > 4096 ? size / 2 : qMin(size / 4 + 8, 30));
-        while (m_at < size) {
+        tokens.reserve(size > 4096 ? size / 2 : qMin(size / 4 + 8, 30));
+        while (m_at < size)
+            readOne();
+        m_list = nullptr;
+        return tokens;
+    }
+
+    // Tokens onto the end of the window until it is full or the text ends.
+    void pull(TokenWindow &window)
+    {
+        m_window = &window;
+        const int size = m_text.size();
+        // A step makes one token at most.
+        while (m_at < size && !window.isFull())
+            readOne();
+        m_window = nullptr;
+    }
+
+    // Characters not yet read.
+    quint64 left() const { return quint64(m_text.size() - qMin(m_at, m_text.size())); }
+
+private:
+    void readOne()
+    {
+        {
             const QChar c = m_text.at(m_at);
             int sign = -1;
             if (c == QLatin1Char(' ') || !isAdmissible(c)) {
@@ -349,10 +378,18 @@ public:
                 readWordOrSign();
             }
         }
-        return m_tokens;
     }
 
-private:
+    void push(Token &&token)
+    {
+        m_lastKind = token.kindId;
+        m_lastPosition = token.position;
+        if (m_list)
+            m_list->append(std::move(token));
+        else
+            m_window->push(std::move(token));
+    }
+
     void step()
     {
         ++m_at;
@@ -377,15 +414,13 @@ private:
 
     void append(int kind, const QString &text)
     {
-        m_tokens.append(Token(kind, text, m_consumed));
         // "УПОРЯДОЧИТЬ ПО" must mean ORDER BY: the Russian "ПО" after an
         // ORDER or GROUP word is the BY of the clause, not a join's ON.
-        if (kind == TokenKind::ON_KW && m_tokens.size() > 1) {
-            const int before = m_tokens.at(m_tokens.size() - 2).kindId;
-            if ((before == TokenKind::ORDER_KW || before == TokenKind::GROUP_KW)
-                && text == QStringLiteral("ПО"))
-                m_tokens.last().setKind(TokenKind::BY_KW);
-        }
+        if (kind == TokenKind::ON_KW
+            && (m_lastKind == TokenKind::ORDER_KW || m_lastKind == TokenKind::GROUP_KW)
+            && text == QStringLiteral("ПО"))
+            kind = TokenKind::BY_KW;
+        push(Token(kind, text, m_consumed));
     }
 
     // A piece of text the engine cannot read back into the same query: the
@@ -394,7 +429,7 @@ private:
     {
         Token token(TokenKind::ERROR_SYS, QString(), at);
         token.text = message;
-        m_tokens.append(token);
+        push(std::move(token));
     }
 
     void readQuoted(QChar quote)
@@ -505,9 +540,8 @@ private:
         }
         // A word right after a single colon is a parameter name, whatever
         // it spells (":from", ":to").
-        const bool parameterName = !isSignStarter(first) && !m_tokens.isEmpty()
-                                   && m_tokens.constLast().kindId == TokenKind::COLON_PN
-                                   && m_tokens.constLast().position + 1 == wordStart;
+        const bool parameterName = !isSignStarter(first) && m_lastKind == TokenKind::COLON_PN
+                                   && m_lastPosition + 1 == wordStart;
         const Tables &t = tables();
         if (!parameterName && word.size() <= t.longestKeyword) {
             ushort upper[64];
@@ -530,10 +564,84 @@ private:
     const QString &m_text;
     int m_at = 0;
     quint64 m_consumed = 0;
-    TokenList m_tokens;
+    // Where the tokens go: a list, or the window of a stream.
+    TokenList *m_list = nullptr;
+    TokenWindow *m_window = nullptr;
+    // The token made last (kind -1 before the first).
+    int m_lastKind = -1;
+    quint64 m_lastPosition = 0;
 };
 
+} // namespace mqtokenizer
+
+using mqtokenizer::Splitter;
+
+namespace {
+
+// A text holding a NUL character is refused as a whole, at the first one:
+// PostgreSQL keeps no NUL in a text or a name, and a NUL inside a name
+// would not read back.
+bool refuseNul(const QString &text, Token &refusal)
+{
+    const int nul = text.indexOf(QChar(0));
+    if (nul < 0)
+        return false;
+    refusal = Token(TokenKind::ERROR_SYS, QString(), quint64(nul));
+    refusal.text = QStringLiteral("символ NUL в тексте запроса");
+    return true;
+}
+
 } // namespace
+
+TokenStream::TokenStream(const TokenList &tokens) : m_list(&tokens) {}
+
+TokenStream::TokenStream(const QString &text)
+{
+    Token refusal;
+    if (refuseNul(text, refusal))
+        m_window.push(std::move(refusal));
+    else if (!text.isEmpty())
+        m_splitter.reset(new Splitter(text));
+}
+
+TokenStream::~TokenStream() = default;
+
+bool TokenStream::pull(quint64 index)
+{
+    while (m_splitter && index >= m_window.end()) {
+        // The token before the one asked for stays: the parser may still
+        // hold it while it looks one ahead.
+        m_window.dropBefore(index - qMin(index, quint64(1)));
+        m_splitter->pull(m_window);
+        if (m_splitter->left() == 0)
+            m_splitter.reset();
+    }
+    return index < m_window.end();
+}
+
+quint64 TokenStream::lastPosition()
+{
+    if (m_list)
+        return m_list->isEmpty() ? 0 : m_list->constLast().position;
+    while (m_splitter) {
+        if (!m_window.isEmpty())
+            m_window.dropBefore(m_window.end() - 1);
+        m_splitter->pull(m_window);
+        if (m_splitter->left() == 0)
+            m_splitter.reset();
+    }
+    return m_window.isEmpty() ? 0 : m_window.last().position;
+}
+
+quint64 TokenStream::leftFrom(quint64 index) const
+{
+    if (m_list)
+        return quint64(m_list->size()) - qMin(index, quint64(m_list->size()));
+    const quint64 held = m_window.end();
+    // About a token for every two characters still to read (a hint for
+    // the room a clause is given, not a bound).
+    return (held > index ? held - index : 0) + (m_splitter ? m_splitter->left() / 2 + 1 : 0);
+}
 
 const QHash<QString, QByteArray> &keywordTable()
 {
@@ -560,14 +668,8 @@ TokenList splitIntoTokens(const QString &text)
 {
     if (text.isEmpty())
         return TokenList();
-    // A text holding a NUL character is refused as a whole, at the first
-    // one: PostgreSQL keeps no NUL in a text or a name, and a NUL inside a
-    // name would not read back.
-    const int nul = text.indexOf(QChar(0));
-    if (nul >= 0) {
-        Token token(TokenKind::ERROR_SYS, QString(), quint64(nul));
-        token.text = QStringLiteral("символ NUL в тексте запроса");
-        return TokenList{token};
-    }
+    Token refusal;
+    if (refuseNul(text, refusal))
+        return TokenList{refusal};
     return Splitter(text).run();
 }

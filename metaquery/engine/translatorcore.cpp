@@ -577,14 +577,14 @@ ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
 
 ErrorCode TranslatorCore::parseStatement(const QString &text, QueryInfoPtr &root)
 {
-    TokenList tokens = splitIntoTokens(text);
-    if (tokens.isEmpty())
+    // The tokens are made as the parser reads them and moved into the
+    // clauses: no list of the whole statement's tokens is held.
+    TokenStream tokens(text);
+    if (!tokens.has(0))
         return ErrorCode(1);
     root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
     quint64 position = 0;
     BracketStack stack;
-    // The list is this parse's own: its tokens move into the clauses.
-    const ErrorCode result =
-        parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS, &tokens);
+    const ErrorCode result = parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS);
     return result.failed() ? result : ErrorCode();
 }

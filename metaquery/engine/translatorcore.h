@@ -296,13 +296,11 @@ private:
     friend class ClauseParser;
 
     // The parser's own entries, with states, groups and keys as numbers.
-    // spent: the same list as tokens when the caller owns it and reads no
-    // token behind the position again; a clause's plain tokens are then
-    // moved out of it rather than copied (a copy counted each token's text
-    // up, and its release down again, reaching the cold texts of a long
-    // statement twice).
-    ErrorCode parseStatementFrom(const TokenList &tokens, quint64 &position, const QueryInfoPtr &node,
-                                 BracketStack &stack, int state, int key, TokenList *spent = nullptr);
+    // The tokens of a stream made from a text are moved into the clauses
+    // rather than copied (a copy counted each token's text up, and its
+    // release down again); a list's are copied.
+    ErrorCode parseStatementFrom(TokenStream &tokens, quint64 &position, const QueryInfoPtr &node,
+                                 BracketStack &stack, int state, int key);
     ErrorCode closeClauseOf(int key, TokenList &buffer, const QueryInfoPtr &node, quint64 position);
     ErrorCode parseClauseOf(TokenList &tokens, QVector<QueryExpression> &list, const QueryInfoPtr &node,
                             quint64 &position, BracketStack &stack, int group, int startState);

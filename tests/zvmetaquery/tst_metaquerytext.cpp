@@ -18,6 +18,7 @@ private slots:
     void tokenizing();
     void keywordsInBothLanguages_data();
     void keywordsInBothLanguages();
+    void streamMakesTheListsTokensAcrossItsBatches();
     void russianOrderByReachesGrammarAsOrderBy();
     void upperCasingLeavesTheLocaleAlone();
     void textHelpers();
@@ -33,6 +34,26 @@ QString describe(const TokenList &tokens)
         parts.append(QString::fromLatin1(t.kind) + QLatin1Char(':') + t.text + QLatin1Char('@')
                      + QString::number(t.position));
     return parts.join(QLatin1Char(' '));
+}
+
+// The tokens of a stream over the text, read as the parser reads them:
+// each one while holding the one before and looking one ahead.
+TokenList streamed(const QString &text, quint64 *last = nullptr)
+{
+    TokenStream stream(text);
+    TokenList out;
+    for (quint64 i = 0; stream.has(i); ++i) {
+        const Token &held = stream.at(i);
+        const bool ahead = stream.has(i + 1);
+        if (i > 0)
+            [&] { QCOMPARE(stream.at(i - 1).position, out.constLast().position); }();
+        out.append(held);
+        if (ahead)
+            [&] { QVERIFY(stream.at(i + 1).position >= held.position); }();
+    }
+    if (last)
+        *last = stream.lastPosition();
+    return out;
 }
 
 } // namespace
@@ -99,6 +120,38 @@ void TestMetaQueryText::tokenizing()
     QFETCH(QString, text);
     QFETCH(QString, tokens);
     QCOMPARE(describe(splitIntoTokens(text)), tokens);
+    QCOMPARE(describe(streamed(text)), tokens);
+}
+
+void TestMetaQueryText::streamMakesTheListsTokensAcrossItsBatches()
+{
+    // The rules that read the token before (ORDER/GROUP ПО, a parameter
+    // after a colon) put at every place of a stream's batches, and the
+    // texts that end it early or refuse it.
+    for (int pad = 40; pad < 100; ++pad) {
+        QString text = QStringLiteral("ВЫБРАТЬ ");
+        for (int i = 0; i < pad; ++i)
+            text += QStringLiteral("a") + QString::number(i % 7) + QLatin1Char(' ');
+        text += QStringLiteral("УПОРЯДОЧИТЬ ПО x СГРУППИРОВАТЬ\nПО y :от ГДЕ z = 'конец''");
+        const TokenList list = splitIntoTokens(text);
+        quint64 last = 0;
+        QCOMPARE(describe(streamed(text, &last)), describe(list));
+        QCOMPARE(last, list.constLast().position);
+    }
+    for (const QString &text : {QString(), QStringLiteral("   "), QStringLiteral("a \"b"),
+                                QStringLiteral("a b\"c d e"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}) {
+        quint64 last = 1;
+        QCOMPARE(describe(streamed(text, &last)), describe(splitIntoTokens(text)));
+        const TokenList list = splitIntoTokens(text);
+        QCOMPARE(last, list.isEmpty() ? 0 : list.constLast().position);
+    }
+    // A stream over a list answers for the list as it stands.
+    const TokenList list = splitIntoTokens(QStringLiteral("SELECT a FROM t"));
+    TokenStream over(list);
+    QVERIFY(!over.movable());
+    QVERIFY(over.has(3) && !over.has(4));
+    QCOMPARE(over.leftFrom(1), quint64(3));
+    QCOMPARE(over.lastPosition(), list.at(3).position);
 }
 
 void TestMetaQueryText::keywordsInBothLanguages_data()
