@@ -903,13 +903,27 @@ bool DBConnection::transactionRunning(const QString &connectionName, bool *known
 
 bool zvdb::setSessionSetting(const QString &name, const QString &value, const QString &connectionName)
 {
+    return setSessionSettings({qMakePair(name, value)}, connectionName);
+}
+
+bool zvdb::setSessionSettings(const QList<QPair<QString, QString>> &settings, const QString &connectionName)
+{
     if (!dbUtils)
         return false;
-    if (DBConnection::sessionHasSetting(connectionName, name, value))
+    QStringList names;
+    QStringList values;
+    for (const auto &setting : settings) {
+        if (DBConnection::sessionHasSetting(connectionName, setting.first, setting.second)
+            || names.contains(setting.first))
+            continue;
+        names.append(setting.first);
+        values.append(setting.second);
+    }
+    if (names.isEmpty())
         return true;
     QVariantMap params;
-    params.insert(keyName, name);
-    params.insert(keyValue, value);
+    params.insert(keyName, names);
+    params.insert(keyValue, values);
     return dbUtils->execDBOperation(
         DBOperation::createOperation(QStringLiteral("setSessionSetting"), connectionName, params, nullptr));
 }
@@ -1057,50 +1071,92 @@ void DBConnection::transactionEnded(bool committed)
 
 bool DBConnection::setSessionSetting(DBOperation *operation)
 {
-    const QString name = operation->getParams().value(keyName).toString();
-    const QVariant value = operation->getParams().value(keyValue);
-    const auto known = m_settings.constFind(name);
-    if (known != m_settings.constEnd() && known->isNull() == value.isNull() && known->toString() == value.toString())
-        return true;
-    return applySessionSetting(name, value, false);
+    const QStringList names = operation->getParams().value(keyName).toStringList();
+    const QStringList values = operation->getParams().value(keyValue).toStringList();
+    QList<QPair<QString, QVariant>> wanted;
+    for (int i = 0; i < names.size() && i < values.size(); ++i) {
+        const QVariant value(values.at(i));
+        const auto known = m_settings.constFind(names.at(i));
+        if (known != m_settings.constEnd() && known->isNull() == value.isNull()
+            && known->toString() == value.toString())
+            continue;
+        wanted.append(qMakePair(names.at(i), value));
+    }
+    return wanted.isEmpty() || applySessionSettings(wanted);
 }
 
 bool DBConnection::applySessionSetting(const QString &name, const QVariant &value, bool reset)
 {
-    const auto known = m_settings.constFind(name);
-    if (m_haveTransaction && !m_settingsBeforeTransaction.contains(name)
-        && !m_settingsUnknownBeforeTransaction.contains(name)) {
-        if (known != m_settings.constEnd())
-            m_settingsBeforeTransaction.insert(name, known.value());
-        else
-            m_settingsUnknownBeforeTransaction.insert(name);
-    }
-    // The name and the value are data: written as the driver writes bound
-    // values, never joined into the text. A reset gives the setting its
-    // reset value (the server's own, or the login's).
-    const QString text =
-        reset
-            ? DBUtils::statementWithValues(
-                  QStringLiteral("SELECT set_config(:zvSettingName, reset_val, false) FROM pg_settings "
-                                 "WHERE name = :zvSettingName"),
-                  QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name)}, m_db.driver())
-            : DBUtils::statementWithValues(
-                  QStringLiteral("SELECT set_config(:zvSettingName, :zvSettingValue, false)"),
-                  QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name),
-                                     QueryBindValue(QStringLiteral("zvSettingValue"), value)},
-                  m_db.driver());
+    if (!reset)
+        return applySessionSettings({qMakePair(name, value)});
+    keepBeforeTransaction(name);
+    // The name is data: written as the driver writes bound values, never
+    // joined into the text. A reset gives the setting its reset value (the
+    // server's own, or the login's), which is then unknown.
+    const QString text = DBUtils::statementWithValues(
+        QStringLiteral("SELECT set_config(:zvSettingName, reset_val, false) FROM pg_settings "
+                       "WHERE name = :zvSettingName"),
+        QueryBindValueList{QueryBindValue(QStringLiteral("zvSettingName"), name)}, m_db.driver());
     QSqlQuery query(m_db);
     countStatements();
     const bool result = !text.isEmpty() && query.exec(text);
     {
         QMutexLocker locker(&m_settingsMutex);
-        if (result && !reset)
-            m_settings.insert(name, value);
-        else
-            m_settings.remove(name);
+        m_settings.remove(name);
     }
     if (!result) {
         ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set session setting" << name
+                                   << query.lastError().databaseText();
+    }
+    return result;
+}
+
+void DBConnection::keepBeforeTransaction(const QString &name)
+{
+    if (!m_haveTransaction || m_settingsBeforeTransaction.contains(name)
+        || m_settingsUnknownBeforeTransaction.contains(name))
+        return;
+    const auto known = m_settings.constFind(name);
+    if (known != m_settings.constEnd())
+        m_settingsBeforeTransaction.insert(name, known.value());
+    else
+        m_settingsUnknownBeforeTransaction.insert(name);
+}
+
+bool DBConnection::applySessionSettings(const QList<QPair<QString, QVariant>> &settings)
+{
+    // All of them by one statement, one set_config a setting; the names and
+    // the values are data, written as the driver writes bound values.
+    QString sql = QStringLiteral("SELECT ");
+    QueryBindValueList values;
+    QStringList names;
+    for (int i = 0; i < settings.size(); ++i) {
+        const QString &name = settings.at(i).first;
+        keepBeforeTransaction(name);
+        names.append(name);
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        const QString nameKey = QStringLiteral("zvSettingName%1").arg(i);
+        const QString valueKey = QStringLiteral("zvSettingValue%1").arg(i);
+        sql += QStringLiteral("set_config(:%1, :%2, false)").arg(nameKey, valueKey);
+        values.append(QueryBindValue(nameKey, name));
+        values.append(QueryBindValue(valueKey, settings.at(i).second));
+    }
+    const QString text = DBUtils::statementWithValues(sql, values, m_db.driver());
+    QSqlQuery query(m_db);
+    countStatements();
+    const bool result = !text.isEmpty() && query.exec(text);
+    {
+        QMutexLocker locker(&m_settingsMutex);
+        for (const auto &setting : settings) {
+            if (result)
+                m_settings.insert(setting.first, setting.second);
+            else
+                m_settings.remove(setting.first);
+        }
+    }
+    if (!result) {
+        ZV_LOG(Log::ErrorMessages) << "DBUtils::DBOperation::Can't set session settings" << names
                                    << query.lastError().databaseText();
     }
     return result;

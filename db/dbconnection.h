@@ -113,6 +113,10 @@ private:
     // Sets a session setting, or resets it to the server's own (which is
     // then unknown), keeping what the running transaction changed.
     bool applySessionSetting(const QString &name, const QVariant &value, bool reset);
+    // Sets the settings by one statement.
+    bool applySessionSettings(const QList<QPair<QString, QVariant>> &settings);
+    // Notes what a setting was before the running transaction changes it.
+    void keepBeforeTransaction(const QString &name);
     // The session's plan mode as the operation's run of a prepared
     // statement asks ("planRuns", DBUtils::PlanRuns).
     void settlePlanMode(DBOperation *operation);

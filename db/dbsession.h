@@ -2,6 +2,8 @@
 
 #include "zvdb_global.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QSqlQuery;
@@ -17,6 +19,8 @@ namespace zvdb {
 // a new session (open, reconnection) make the value unknown again, so that
 // it is sent the next time. False when the server refused it.
 ZVDB_EXPORT bool setSessionSetting(const QString &name, const QString &value, const QString &connectionName);
+// Several at once: those the session may lack go by one statement.
+ZVDB_EXPORT bool setSessionSettings(const QList<QPair<QString, QString>> &settings, const QString &connectionName);
 
 // The statements all connections of the process sent to the server: each
 // plain statement, transaction command, PREPARE and EXECUTE, LISTEN and

@@ -609,10 +609,12 @@ QVariantMap ObjectDataHelper::loadFunctionalFeaturesValues(bool *ok)
     ObjectDataUnit *unit = functionalFeatureValuesDataUnit.data();
     if (!unit)
         return QVariantMap();
-    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
+    // The first row read without a count first: only it is used.
+    unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
     if (!unit->getDataUnit())
         return QVariantMap();
-    if (unit->getDataItemsCount() <= 0) {
+    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 1);
+    if (first.emptyItem || first.id == 0) {
         if (ok)
             *ok = true;
         return QVariantMap();
@@ -687,8 +689,11 @@ void ObjectDataHelper::prepareCache()
                                                                    ObjectInfo(QStringLiteral("dict_table")),
                                                                    ObjectInfo(QStringLiteral("dict_tables")));
         if (ObjectDataUnit *unit = getContentDataUnit(settings, ObjectInfo(), ObjectInfo())) {
-            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), true);
-            for (int i = 0; i < unit->getDataItemsCount(); ++i) {
+            // Read without a count first: a short first window ends the rows.
+            unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
+            const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 100);
+            const int rows = first.emptyItem || first.id == 0 ? 0 : unit->getDataItemsCount();
+            for (int i = 0; i < rows; ++i) {
                 const QVariantMap entry{
                     {QStringLiteral("creatingDateField"), unit->getObjectFieldView(QStringLiteral("ПолеДатыСоздания"), i)},
                     {QStringLiteral("creatorField"), unit->getObjectFieldView(QStringLiteral("ПолеСоздателя"), i)},

@@ -1,6 +1,7 @@
 #include "usersettings.h"
 
 #include "datahelper.h"
+#include "dbsession.h"
 #include "dbutils.h"
 #include "log.h"
 #include "objectdatahelper.h"
@@ -575,13 +576,15 @@ bool UserSettings::connectUser(const UserInfo &user, const QString &organization
     connected.isDefaultUser = false;
     globalProjectSettings.setUser(connected);
     globalProjectSettings.setLastUser(connected);
+    // The user's name for the change history ("zv.app_user", which the log's
+    // row would set alone) and for the server's own functions ("pt.pu"):
+    // both by one statement, before the row.
+    const QString appName = globalProjectSettings.getUser().appName;
+    zvdb::setSessionSettings({qMakePair(QStringLiteral("zv.app_user"), appName),
+                              qMakePair(QStringLiteral("pt.pu"), appName)},
+                             DBUtils::defaultConnectionName);
     writeToUserLog(QStringLiteral("Вход в систему"), QString(), QString(), QString());
     globalProjectSettings.saveSession(organizationName, projectName);
-    if (queryExecutor)
-        queryExecutor->execQuery(
-            QStringLiteral("NATIVE SELECT set_config('pt.pu', :appName, false)"), true,
-            QueryBindValueList{QueryBindValue(QStringLiteral("appName"), globalProjectSettings.getUser().appName)},
-            QueryBindValueList(), false, false, DBUtils::defaultConnectionName);
     return true;
 }
 

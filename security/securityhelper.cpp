@@ -1465,8 +1465,10 @@ quint64 SecurityHelper::getMenuSubsystem(const QString &product)
     const QString roles = securityHelper ? securityHelper->getUserRolesString() : QString();
     if (!roles.isEmpty() && !unit->getObjectField(QStringLiteral("Роль")).isEmpty())
         conditions.append(QStringLiteral("(ПодсистемыМеню.Роль IN (%1) OR ПодсистемыМеню.Роль IS NULL)").arg(roles));
-    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), true);
-    if (unit->getDataItemsCount() == 0)
+    // Only the first row counts: read without a count first.
+    unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), false);
+    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 1);
+    if (first.emptyItem || first.id == 0)
         return 0;
     const QString wanted = unit->getObjectFieldValue(QStringLiteral("ПсевдонимПодсистемы"), 0).toString();
     const QList<ObjectInfo> subsystems =

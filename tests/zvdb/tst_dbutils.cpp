@@ -790,6 +790,32 @@ void DBUtilsTest::sessionSettingIsSentOnlyWhenTheSessionMayLackIt()
     QCOMPARE(valueOf(read).toString(), QStringLiteral("rolled back"));
     QVERIFY(set(QStringLiteral("in a failed transaction")) > 0);
     QCOMPARE(valueOf(read).toString(), QStringLiteral("in a failed transaction"));
+
+    // Several at once: those the session may lack go by one statement, the
+    // values as data (a quote in one), and a rollback undoes all of them.
+    const QString secondName = QStringLiteral("zv.test_second");
+    const QString secondRead = QStringLiteral("SELECT current_setting('zv.test_second', true)");
+    const auto setBoth = [&](const QString &first, const QString &second) {
+        const quint64 start = zvdb::statementsSent();
+        const bool done = zvdb::setSessionSettings({qMakePair(name, first), qMakePair(secondName, second)},
+                                                   DBUtils::defaultConnectionName);
+        return done ? int(zvdb::statementsSent() - start) : -1;
+    };
+    QCOMPARE(setBoth(QStringLiteral("both"), QStringLiteral("it's")), 1);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("both"));
+    QCOMPARE(valueOf(secondRead).toString(), QStringLiteral("it's"));
+    QCOMPARE(setBoth(QStringLiteral("both"), QStringLiteral("it's")), 0);
+    QCOMPARE(set(QStringLiteral("both")), 0);
+    QCOMPARE(setBoth(QStringLiteral("both"), QStringLiteral("changed")), 1);
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("both"));
+    QCOMPARE(valueOf(secondRead).toString(), QStringLiteral("changed"));
+    QVERIFY(dbUtils->startTransaction());
+    QCOMPARE(setBoth(QStringLiteral("inside"), QStringLiteral("inside too")), 2); // the BEGIN goes with it
+    QVERIFY(dbUtils->rollbackTransaction());
+    QCOMPARE(valueOf(read).toString(), QStringLiteral("both"));
+    QCOMPARE(valueOf(secondRead).toString(), QStringLiteral("changed"));
+    QCOMPARE(setBoth(QStringLiteral("both"), QStringLiteral("changed")), 0);
+    QCOMPARE(setBoth(QStringLiteral("inside"), QStringLiteral("inside too")), 1);
 }
 
 // A kept statement's runs that ask to be planned for their values get a
