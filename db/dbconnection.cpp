@@ -951,6 +951,7 @@ void DBConnection::forgetSession()
     // The new session has none of the old one's prepared statements: they
     // are neither run nor deallocated there.
     m_kept.clear();
+    m_keptSeen.clear();
     m_keptRefused.clear();
     m_keptToDrop.clear();
     setKeptCount();
@@ -971,6 +972,15 @@ QString DBConnection::keptRun(QSqlQuery &query, const QString &text, const Query
     if (kept == m_kept.end()) {
         if (m_kept.size() >= maxKept || !m_db.driver() || m_db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
             return QString();
+        // A text is kept from its second run in a session on: one run alone
+        // (a login's log and session rows) would pay a PREPARE, and in a
+        // transaction a savepoint, for nothing.
+        if (!m_keptSeen.contains(text)) {
+            if (m_keptSeen.size() >= 4 * maxKept)
+                m_keptSeen.clear();
+            m_keptSeen.insert(text);
+            return QString();
+        }
         KeptStatement made;
         const QString positional = DBUtils::positionalStatement(text, &made.placeholders);
         if (m_keptRefused.size() >= 4 * maxKept)

@@ -177,6 +177,7 @@ private:
         QStringList boundNames;
     };
     QHash<QString, KeptStatement> m_kept;
+    QSet<QString> m_keptSeen; // texts run once in this session, not kept yet
     QSet<QString> m_keptRefused;
     QStringList m_keptToDrop;
     quint64 m_keptSerial = 0;

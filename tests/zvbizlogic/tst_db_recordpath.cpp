@@ -357,16 +357,19 @@ private slots:
             return one(QStringLiteral("SELECT uuid::text FROM s_content.dict_suppliers WHERE id = %1").arg(id));
         };
         quint64 id = 0;
+        // A form's statement is kept on the session from its second run on.
         statementsOf(QStringLiteral("Журнал, разогрев"), id);
+        statementsOf(QStringLiteral("Журнал, разогрев 2"), id);
         QVERIFY(id != 0);
 
         ObjectHelper::OptionCache option;
         option.name = QStringLiteral("ВестиЗаписьВЖурналДействийПользователей");
         option.value = false;
         objectHelper->addOption(option);
-        // The first record of each form prepares its statement on the
+        // The second record of each form prepares its statement on the
         // session (the form with the log row was prepared above).
         statementsOf(QStringLiteral("Журнал выключен, разогрев"), id);
+        statementsOf(QStringLiteral("Журнал выключен, разогрев 2"), id);
         const quint64 withoutLog = statementsOf(QStringLiteral("Журнал выключен"), id);
         objectHelper->setOptionValue(option.name, true);
         QVERIFY(id != 0);
@@ -809,17 +812,22 @@ private slots:
     // log row, never run as a statement the new session lacks.
     void aRecordAfterTheSessionIsOpenedAnewIsStoredWithItsLogRow()
     {
+        // A text is kept from its second run in a session on.
         QVERIFY(insertSupplier(QStringLiteral("До переоткрытия")) != 0);
+        QVERIFY(insertSupplier(QStringLiteral("До переоткрытия, снова")) != 0);
         QVERIFY(zvdb::keptOnSession(DBUtils::defaultConnectionName) > 0);
         QVERIFY(dbUtils->reconnectDB(DBUtils::defaultConnectionName));
         QCOMPARE(zvdb::keptOnSession(DBUtils::defaultConnectionName), 0);
-        const quint64 id = insertSupplier(QStringLiteral("После переоткрытия"));
-        QVERIFY(id != 0);
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log l JOIN s_content.dict_suppliers s "
-                                    "ON l.object_uuid = s.uuid WHERE s.id = %1 AND s.name = 'После переоткрытия' "
-                                    "AND l.action = 'Добавление записи'")
-                         .arg(id)),
-                 QStringLiteral("1"));
+        for (const QString &name : {QStringLiteral("После переоткрытия"), QStringLiteral("После переоткрытия, снова")}) {
+            const quint64 id = insertSupplier(name);
+            QVERIFY(id != 0);
+            QCOMPARE(one(QStringLiteral("SELECT count(*) FROM s_content.dict_user_log l JOIN s_content.dict_suppliers s "
+                                        "ON l.object_uuid = s.uuid WHERE s.id = %1 AND s.name = '%2' "
+                                        "AND l.action = 'Добавление записи'")
+                             .arg(id)
+                             .arg(name)),
+                     QStringLiteral("1"));
+        }
         QVERIFY(zvdb::keptOnSession(DBUtils::defaultConnectionName) > 0);
     }
 
@@ -832,16 +840,18 @@ private slots:
     void aNewRecordsStructureCheckGoesWithItsInsert()
     {
         // The first record reads what the next ones find kept (and the
-        // first insert of each form prepares its statement on the session).
-        QVERIFY(insertSupplier(QStringLiteral("Проверка структуры, разогрев")) != 0);
+        // second insert of each form prepares its statement on the session).
         quint64 id = 0;
-        dbUtils->startTransaction();
-        QCOMPARE(objectDataHelper
-                     ->insertObject(suppliersUnit()->getDataPurpose(), id,
-                                    supplierFields(QStringLiteral("Простая вставка, разогрев")), false)
-                     .result,
-                 QStringLiteral("SUCCESS"));
-        QVERIFY(dbUtils->commitTransaction());
+        for (int warm = 0; warm < 2; ++warm) {
+            QVERIFY(insertSupplier(QStringLiteral("Проверка структуры, разогрев %1").arg(warm)) != 0);
+            dbUtils->startTransaction();
+            QCOMPARE(objectDataHelper
+                         ->insertObject(suppliersUnit()->getDataPurpose(), id,
+                                        supplierFields(QStringLiteral("Простая вставка, разогрев %1").arg(warm)), false)
+                         .result,
+                     QStringLiteral("SUCCESS"));
+            QVERIFY(dbUtils->commitTransaction());
+        }
         quint64 before = zvdb::statementsSent();
         QVERIFY(insertSupplier(QStringLiteral("Проверка структуры в INSERT")) != 0);
         const quint64 logic = zvdb::statementsSent() - before;

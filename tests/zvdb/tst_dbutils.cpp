@@ -885,9 +885,14 @@ void DBUtilsTest::statementKeptOnTheSessionIsPreparedOnceASession()
     };
     const QString prepared = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
     int sent = 0;
+    // A text run once in a session goes with its values written in; from
+    // its second run on it is kept.
     QVERIFY(insert(QStringLiteral("первая"), &sent));
-    QCOMPARE(sent, 2); // PREPARE, EXECUTE
+    QCOMPARE(sent, 1);
+    QCOMPARE(zvdb::keptOnSession(name), 0);
     QVERIFY(insert(QStringLiteral("вторая"), &sent));
+    QCOMPARE(sent, 2); // PREPARE, EXECUTE
+    QVERIFY(insert(QStringLiteral("вторая, снова"), &sent));
     QCOMPARE(sent, 1);
     QCOMPARE(zvdb::keptOnSession(name), 1);
     QCOMPARE(valueOf(prepared, name).toInt(), 1);
@@ -896,7 +901,9 @@ void DBUtilsTest::statementKeptOnTheSessionIsPreparedOnceASession()
     QVERIFY(insert(QStringLiteral("третья"), &sent));
     QCOMPARE(sent, 2); // BEGIN, EXECUTE
     QVERIFY(dbUtils->commitTransaction(name));
-    QCOMPARE(stored(QStringLiteral("первая")) + stored(QStringLiteral("вторая")) + stored(QStringLiteral("третья")), 3);
+    QCOMPARE(stored(QStringLiteral("первая")) + stored(QStringLiteral("вторая")) + stored(QStringLiteral("вторая, снова"))
+                 + stored(QStringLiteral("третья")),
+             4);
     // Without the mark the text runs with its values written in, as before.
     QSqlQuery plain = queryOn(name);
     QVERIFY(dbUtils->execQueryWithValues(text, {QueryBindValue(QStringLiteral("name"), QStringLiteral("без"))}, plain,
@@ -920,16 +927,21 @@ void DBUtilsTest::statementKeptOnTheSessionIsPreparedOnceASession()
     QVERIFY(insert(QStringLiteral("после"), &sent));
     QCOMPARE(shown.count(), 0);
     QCOMPARE(stored(QStringLiteral("после")), 1);
-    QCOMPARE(zvdb::keptOnSession(name), 1);
+    QCOMPARE(zvdb::keptOnSession(name), 0);
     QVERIFY(insert(QStringLiteral("после, вторая"), &sent));
+    QCOMPARE(sent, 2);
+    QVERIFY(insert(QStringLiteral("после, третья"), &sent));
     QCOMPARE(sent, 1);
+    QCOMPARE(zvdb::keptOnSession(name), 1);
     QCOMPARE(valueOf(prepared, name).toInt(), 1);
     // A reopening by the program itself starts a new session too.
     QVERIFY(dbUtils->reconnectDB(name));
     QCOMPARE(zvdb::keptOnSession(name), 0);
     QVERIFY(insert(QStringLiteral("после переоткрытия"), &sent));
+    QCOMPARE(sent, 1);
+    QVERIFY(insert(QStringLiteral("после переоткрытия, вторая"), &sent));
     QCOMPARE(sent, 2);
-    QCOMPARE(stored(QStringLiteral("после переоткрытия")), 1);
+    QCOMPARE(stored(QStringLiteral("после переоткрытия")) + stored(QStringLiteral("после переоткрытия, вторая")), 2);
     dbUtils->closeDB(name);
 }
 
@@ -958,6 +970,8 @@ void DBUtilsTest::statementKeptOnTheSessionFollowsItsTable()
         return answered;
     };
     QVERIFY(insert(1, QStringLiteral("один")));
+    QVERIFY(insert(1, QStringLiteral("один, снова")));
+    QCOMPARE(zvdb::keptOnSession(name), 1);
     QVERIFY(m_db.runSql(QStringLiteral(
         "DROP TABLE t_kept; CREATE TABLE t_kept (c int DEFAULT 7, b text, a int)")));
     QVERIFY(insert(2, QStringLiteral("два")));
@@ -1000,7 +1014,7 @@ void DBUtilsTest::textTheServerCannotPrepareRunsAsBeforeInItsTransaction()
     QVERIFY(dbUtils->startTransaction(name));
     QVERIFY(dbUtils->execQuery(QStringLiteral("INSERT INTO t_items (name) VALUES ('до')"), nullptr, true, name));
     QVERIFY(dbUtils->isHaveTransaction(name));
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         QSqlQuery query = queryOn(name);
         const quint64 start = zvdb::statementsSent();
         bool ran = false;
@@ -1014,9 +1028,10 @@ void DBUtilsTest::textTheServerCannotPrepareRunsAsBeforeInItsTransaction()
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toBool(), false);
         dbUtils->clearQuery(query, name);
-        // SAVEPOINT, the refused PREPARE, ROLLBACK TO, RELEASE and the
-        // statement the first time; the statement alone after.
-        QCOMPARE(int(zvdb::statementsSent() - start), run == 0 ? 5 : 1);
+        // The statement alone the first time (a text is kept from its
+        // second run on); SAVEPOINT, the refused PREPARE, ROLLBACK TO,
+        // RELEASE and the statement the second; the statement alone after.
+        QCOMPARE(int(zvdb::statementsSent() - start), run == 1 ? 5 : 1);
     }
     QVERIFY(dbUtils->isHaveTransaction(name));
     QVERIFY(dbUtils->commitTransaction(name));
