@@ -75,10 +75,11 @@ private:
 
 // Made just before a statement runs: the next statement this thread runs
 // with its values written into the text goes as a run of a statement kept
-// prepared on the connection's session under its text: PREPARE once a
-// session (inside a savepoint when a transaction runs, so that a text the
-// server cannot prepare fails nothing: it then runs as before), then each
-// run an EXECUTE with the values. For a statement sent again and again
+// prepared on the connection's session under its text: its first run in a
+// session goes as text, the second sends its PREPARE (inside a savepoint
+// when a transaction runs, so that a text the server cannot prepare fails
+// nothing: it then runs as before), and each run after is an EXECUTE with
+// the values. For a statement sent again and again
 // with other values (a table's one-record INSERT), whose parse and plan
 // the server then makes once. Only a text whose every value is bound is
 // kept (a quoted literal in it could be read once at the PREPARE: 'now').
