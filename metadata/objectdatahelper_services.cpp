@@ -613,8 +613,7 @@ QVariantMap ObjectDataHelper::loadFunctionalFeaturesValues(bool *ok)
     unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
     if (!unit->getDataUnit())
         return QVariantMap();
-    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 1);
-    if (first.emptyItem || first.id == 0) {
+    if (!unit->hasFirstRow(1)) {
         if (ok)
             *ok = true;
         return QVariantMap();
@@ -691,8 +690,7 @@ void ObjectDataHelper::prepareCache()
         if (ObjectDataUnit *unit = getContentDataUnit(settings, ObjectInfo(), ObjectInfo())) {
             // Read without a count first: a short first window ends the rows.
             unit->refresh(QStringList(), QStringList(), QStringList(), QStringList(), false);
-            const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 100);
-            const int rows = first.emptyItem || first.id == 0 ? 0 : unit->getDataItemsCount();
+            const int rows = unit->hasFirstRow(100) ? unit->getDataItemsCount() : 0;
             for (int i = 0; i < rows; ++i) {
                 const QVariantMap entry{
                     {QStringLiteral("creatingDateField"), unit->getObjectFieldView(QStringLiteral("ПолеДатыСоздания"), i)},

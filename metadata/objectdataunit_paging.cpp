@@ -488,6 +488,12 @@ ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItem(int itemNumber, int i
     return row ? *row : makeEmptyDataItem();
 }
 
+bool ObjectDataUnit::hasFirstRow(int window)
+{
+    const DataItem *row = findPreparedDataItem(0, window);
+    return row && !row->emptyItem && row->id != 0;
+}
+
 ObjectDataUnit::DataItem ObjectDataUnit::getObjectDataItemById(DBSerial objectId, int &itemNumber)
 {
     settleObjectItemNumbers();

@@ -229,10 +229,7 @@ int readUserRows(ObjectDataUnit *unit, const QStringList &whereConditions, const
                  const QStringList &fields)
 {
     unit->refresh(whereConditions, bindValues, QStringList(), QStringList(), fields, false);
-    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, userRowsPage);
-    if (first.emptyItem || first.id == 0)
-        return 0;
-    return unit->getDataItemsCount();
+    return unit->hasFirstRow(userRowsPage) ? unit->getDataItemsCount() : 0;
 }
 
 const QString tableNumberField = QStringLiteral("НомерТаблицы");

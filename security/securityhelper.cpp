@@ -1467,8 +1467,7 @@ quint64 SecurityHelper::getMenuSubsystem(const QString &product)
         conditions.append(QStringLiteral("(ПодсистемыМеню.Роль IN (%1) OR ПодсистемыМеню.Роль IS NULL)").arg(roles));
     // Only the first row counts: read without a count first.
     unit->refresh(conditions, bindValues, QStringList(), QStringList(), QStringList(), false);
-    const ObjectDataUnit::DataItem first = unit->getObjectDataItem(0, 1);
-    if (first.emptyItem || first.id == 0)
+    if (!unit->hasFirstRow(1))
         return 0;
     const QString wanted = unit->getObjectFieldValue(QStringLiteral("ПсевдонимПодсистемы"), 0).toString();
     const QList<ObjectInfo> subsystems =
