@@ -270,10 +270,6 @@ public slots:
     void sort(QStringList _sortOrders);
     QHash<DBSerial, quint32> getObjectItemNumbers();
     ObjectDataUnit::DataItem getObjectDataItem(int itemNumber = 0, int itemsCount = 100);
-    // Whether the unit holds a row, its first window of rows read now: after
-    // a refresh without a count, a short first window ends the rows, so
-    // only a full one makes getDataItemsCount() count them.
-    bool hasFirstRow(int window);
     ObjectDataUnit::DataItem getObjectDataItemById(DBSerial objectId);
     int getObjectDataItemNumberById(DBSerial objectId);
     // The row number of the prepared row with that id (or the number of
@@ -323,6 +319,10 @@ public slots:
     void setObjectField(FieldInfo _fieldInfo);
 
 public:
+    // Whether the unit holds a row, its first window of rows read now: after
+    // a refresh without a count, a short first window ends the rows, so
+    // only a full one makes getDataItemsCount() count them.
+    bool hasFirstRow(int window);
     // Not slots: the select and count texts, the record history fields, the
     // link formulas of a row.
     QString getMetaQueryStr(bool withConditions);
