@@ -592,63 +592,8 @@ TextForm textForm(const QVariant &value)
 }
 } // namespace
 
-QString DBUtils::statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
-                                     const QSqlDriver *driver)
-{
-    if (!driver)
-        return QString();
-    QHash<QString, QString> written;
-    for (const QueryBindValue &bindValue : bindValues) {
-        const QVariant &value = bindValue.value();
-        const TextForm form = textForm(value);
-        if (form == TextForm::None)
-            return QString();
-        // A bound value as the driver's prepared run writes it.
-        QSqlField field;
-        field.setType(value.type());
-        if (value.isNull())
-            field.clear();
-        else
-            field.setValue(value);
-        // A name bound again takes the later value, as binding does.
-        const QString text = driver->formatValue(field);
-        written.insert(QLatin1Char(':') + bindValue.name(),
-                       form == TextForm::Quoted ? QLatin1Char('\'') + text + QLatin1Char('\'') : text);
-    }
-    const QString null = QStringLiteral("NULL");
-    const int n = queryStr.size();
-    QString result;
-    result.reserve(n + 64);
-    QChar closingQuote;
-    int i = 0;
-    while (i < n) {
-        const QChar ch = queryStr.at(i);
-        if (!closingQuote.isNull()) {
-            if (ch == closingQuote)
-                closingQuote = QChar();
-            result += ch;
-            ++i;
-        } else if (ch == QLatin1Char(':') && (i == 0 || queryStr.at(i - 1) != QLatin1Char(':')) && i + 1 < n
-                   && isPlaceholderChar(queryStr.at(i + 1))) {
-            int end = i + 2;
-            while (end < n && isPlaceholderChar(queryStr.at(end)))
-                ++end;
-            result += written.value(queryStr.mid(i, end - i), null);
-            i = end;
-        } else {
-            if (ch == QLatin1Char('?'))
-                return QString();
-            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`'))
-                closingQuote = ch;
-            result += ch;
-            ++i;
-        }
-    }
-    return result;
-}
-
 namespace {
-// A bound value as statementWithValues writes it, appended; false when it
+// A bound value written into a statement's text, appended; false when it
 // cannot be written. Texts, booleans and integers are written here as the
 // driver writes them (a text with a backslash is left to the driver, which
 // may double it), anything else by the driver.
@@ -698,6 +643,52 @@ bool appendWrittenValue(QString &text, const QVariant &value, const QSqlDriver *
     return true;
 }
 } // namespace
+
+QString DBUtils::statementWithValues(const QString &queryStr, const QueryBindValueList &bindValues,
+                                     const QSqlDriver *driver)
+{
+    if (!driver)
+        return QString();
+    QHash<QString, QString> written;
+    for (const QueryBindValue &bindValue : bindValues) {
+        // A bound value as the driver's prepared run writes it.
+        QString text;
+        if (!appendWrittenValue(text, bindValue.value(), driver))
+            return QString();
+        // A name bound again takes the later value, as binding does.
+        written.insert(QLatin1Char(':') + bindValue.name(), text);
+    }
+    const QString null = QStringLiteral("NULL");
+    const int n = queryStr.size();
+    QString result;
+    result.reserve(n + 64);
+    QChar closingQuote;
+    int i = 0;
+    while (i < n) {
+        const QChar ch = queryStr.at(i);
+        if (!closingQuote.isNull()) {
+            if (ch == closingQuote)
+                closingQuote = QChar();
+            result += ch;
+            ++i;
+        } else if (ch == QLatin1Char(':') && (i == 0 || queryStr.at(i - 1) != QLatin1Char(':')) && i + 1 < n
+                   && isPlaceholderChar(queryStr.at(i + 1))) {
+            int end = i + 2;
+            while (end < n && isPlaceholderChar(queryStr.at(end)))
+                ++end;
+            result += written.value(queryStr.mid(i, end - i), null);
+            i = end;
+        } else {
+            if (ch == QLatin1Char('?'))
+                return QString();
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`'))
+                closingQuote = ch;
+            result += ch;
+            ++i;
+        }
+    }
+    return result;
+}
 
 QVector<int> DBUtils::bindPositions(const QStringList &names, const QueryBindValueList &bindValues)
 {
