@@ -379,6 +379,7 @@ void ObjectHelper::clearObjectsCaches()
     aliasCaches.clear();
     imageSuffixCaches.clear();
     objectsChildsCaches.clear();
+    objectsChildsIndexes.clear();
 }
 
 void ObjectHelper::clearOptions()

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 #include <functional>
 
@@ -693,6 +695,22 @@ public:
     // those calls then derive.
     bool cachedObjectTexts(const ObjectHelper::ObjectInfo &objectInfo, QString &caption, QString &description,
                            QString &typeAlias);
+    // The caption, description and type alias of many objects of one
+    // purpose (objects without properties): the i-th as fillObjectCaption,
+    // fillObjectDescription and fillObjectTypeAlias give them for ids.at(i).
+    // The cached ones in one look-up each, the key made in one buffer for
+    // all; the others derived with the purpose's unit and its queries'
+    // templates taken once, from the texts its cache queries read for all
+    // its objects, and stored in one write of the object's entry. A text
+    // that needs a statement of its own is asked of those calls.
+    struct ObjectTexts
+    {
+        QString caption;
+        QString description;
+        QString typeAlias;
+    };
+    QVector<ObjectTexts> objectTextsOfMany(const QString &purpose, const QVector<DBSerial> &ids,
+                                           QString connectionName = DBUtils::defaultConnectionName);
     // The most characters a text field's column holds ("character
     // varying(150)": 150), by its type's database type; 0 without a limit.
     int textLengthLimit(const FieldInfo &field);
@@ -722,6 +740,21 @@ public:
     QMap<QString, QList<FieldInfo>> complexFieldsCaches;
 
 private:
+    // The cached children of a kind (a key of objectsChildsCaches) by
+    // parent: the places of a parent's children in the list, in the list's
+    // order, one run a parent. Built when first asked and again once the
+    // cache's list is not the one it was built from: the index holds that
+    // list, so a change of the cache's list detaches it into a block of its
+    // own.
+    struct ObjectChildIndex
+    {
+        QList<ObjectChildCache> children;
+        QVector<int> places;
+        QHash<DBSerial, QPair<int, int>> runs;
+    };
+    QHash<QString, ObjectChildIndex> objectsChildsIndexes;
+    const ObjectChildIndex &objectChildIndex(const QString &key, const QList<ObjectChildCache> &children);
+
     ObjectCache &preparedEntry(const ObjectInfo &objectInfo);
     // prepareCache in two steps: the metabase rows read, then put into the caches.
     ObjectHelperPrivate::PreparedCache readPreparedCache();

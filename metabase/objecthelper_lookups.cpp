@@ -229,6 +229,165 @@ bool ObjectHelper::cachedObjectTexts(const ObjectInfo &objectInfo, QString &capt
     return true;
 }
 
+namespace {
+
+// The decimal digits of a number appended to a text, without a text of
+// their own.
+void appendNumber(QString &text, DBSerial number)
+{
+    char digits[24];
+    int first = int(sizeof digits);
+    do {
+        digits[--first] = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    text.append(QLatin1String(digits + first, int(sizeof digits) - first));
+}
+
+} // namespace
+
+QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString &purpose,
+                                                                   const QVector<DBSerial> &ids,
+                                                                   QString connectionName)
+{
+    QVector<ObjectTexts> result(ids.size());
+    if (ids.isEmpty())
+        return result;
+    if (checkObjectIsItem(ObjectInfo(purpose))) {
+        // The objects of an item kind share one entry, filled by the first
+        // one derived: object by object, as the calls go.
+        for (int i = 0; i < ids.size(); ++i) {
+            const ObjectInfo object(purpose, ids.at(i), 0);
+            ObjectTexts &texts = result[i];
+            if (!cachedObjectTexts(object, texts.caption, texts.description, texts.typeAlias)) {
+                texts.caption = fillObjectCaption(object, false, connectionName);
+                texts.description = fillObjectDescription(object, false, connectionName);
+                texts.typeAlias = fillObjectTypeAlias(object, false, connectionName);
+            }
+        }
+        return result;
+    }
+    // The entry's key, ".<purpose>.<id>..0" (the object's under no
+    // parent), made in one buffer.
+    QString key;
+    key.reserve(purpose.size() + 28);
+    key += QLatin1Char('.');
+    key += purpose;
+    key += QLatin1Char('.');
+    const int prefix = key.size();
+    QVector<int> missing;
+    {
+        QMutexLocker locker(&mutex);
+        for (int i = 0; i < ids.size(); ++i) {
+            key.resize(prefix);
+            appendNumber(key, ids.at(i));
+            key += QLatin1String("..0");
+            const auto entry = objectCaches.constFind(key);
+            if (entry == objectCaches.constEnd()) {
+                missing << i;
+                continue;
+            }
+            ObjectTexts &texts = result[i];
+            texts.caption = entry->caption;
+            texts.description = entry->description;
+            texts.typeAlias = entry->typeAlias;
+            if (texts.caption.isEmpty() || texts.description.isEmpty() || texts.typeAlias.isEmpty())
+                missing << i;
+        }
+    }
+    for (ObjectTexts &texts : result) {
+        texts.caption = texts.caption.trimmed();
+        texts.description = texts.description.trimmed();
+        texts.typeAlias = texts.typeAlias.trimmed();
+    }
+    if (missing.isEmpty())
+        return result;
+
+    // The texts not cached yet, as the three calls derive them: the unit
+    // and its queries once for all the objects.
+    const ObjectUnit unit = findObjectUnit(purpose);
+    const QString captionQuery = setTemplatesToQuery(unit.captionQuery);
+    const QString descriptionQuery = setTemplatesToQuery(unit.descriptionQuery);
+    const QString typeAliasQuery = setTemplatesToQuery(unit.typeAliasQuery);
+    const auto unitTextsOf = [&unit](const QHash<QString, QHash<DBSerial, QString>> &caches) {
+        const auto found = caches.constFind(unit.purpose);
+        return found == caches.constEnd() ? nullptr : &found.value();
+    };
+    const QHash<DBSerial, QString> *captions = unitTextsOf(captionCaches);
+    const QHash<DBSerial, QString> *descriptions = unitTextsOf(descriptionCaches);
+    // A text its unit's query gives for the object: "" without a query or
+    // an id, the text the cache query read, or false when only a statement
+    // for the object would tell.
+    const auto unitText = [](const QString &query, const QHash<DBSerial, QString> *texts, DBSerial id,
+                             QString &value) {
+        value.clear();
+        if (query.isEmpty() || id == 0)
+            return true;
+        if (!texts)
+            return false;
+        const auto found = texts->constFind(id);
+        if (found == texts->constEnd())
+            return false;
+        value = found.value();
+        return true;
+    };
+    for (int i : qAsConst(missing)) {
+        const DBSerial id = ids.at(i);
+        const ObjectInfo object(purpose, id, 0);
+        ObjectTexts &texts = result[i];
+        bool setCaption = false, setDescription = false, setTypeAlias = false;
+        QString caption, description, typeAlias;
+        if (texts.caption.isEmpty()) {
+            if (unitText(captionQuery, captions, id, caption)) {
+                if (caption.isEmpty())
+                    caption = unit.caption;
+                if (caption.isEmpty())
+                    caption = emptyMarker;
+                setCaption = true;
+                texts.caption = caption.trimmed();
+            } else {
+                texts.caption = fillObjectCaption(object, false, connectionName);
+            }
+        }
+        if (texts.description.isEmpty()) {
+            if (unitText(descriptionQuery, descriptions, id, description)) {
+                // The caption, as fillObjectCaption gives it.
+                if (description.isEmpty())
+                    description = texts.caption;
+                if (description.isEmpty())
+                    description = emptyMarker;
+                setDescription = true;
+                texts.description = description.trimmed();
+            } else {
+                texts.description = fillObjectDescription(object, false, connectionName);
+            }
+        }
+        if (texts.typeAlias.isEmpty()) {
+            if (typeAliasQuery.isEmpty() || id == 0) {
+                typeAlias = unit.typeAlias;
+                if (typeAlias.isEmpty())
+                    typeAlias = unit.caption;
+                if (typeAlias.isEmpty())
+                    typeAlias = emptyMarker;
+                setTypeAlias = true;
+                texts.typeAlias = typeAlias.trimmed();
+            } else {
+                texts.typeAlias = fillObjectTypeAlias(object, false, connectionName);
+            }
+        }
+        if (setCaption || setDescription || setTypeAlias)
+            updateObjectCache(QString(), object, ObjectInfo(), [&](ObjectCache &entry) {
+                if (setCaption)
+                    entry.caption = caption;
+                if (setDescription)
+                    entry.description = description;
+                if (setTypeAlias)
+                    entry.typeAlias = typeAlias;
+            });
+    }
+    return result;
+}
+
 QString ObjectHelper::fillObjectTypeAlias(const ObjectInfo &objectInfo, bool reload, QString connectionName)
 {
     if (objectInfo.properties.value(QLatin1String(zv::dataUnitFromFilesProperty)).toBool())
@@ -600,6 +759,38 @@ ObjectHelper::ObjectInfo ObjectHelper::getObjectParentFromDb(const ObjectInfo &o
     return result;
 }
 
+const ObjectHelper::ObjectChildIndex &ObjectHelper::objectChildIndex(const QString &key,
+                                                                    const QList<ObjectChildCache> &children)
+{
+    ObjectChildIndex &index = objectsChildsIndexes[key];
+    if (index.children.isSharedWith(children) && index.places.size() == children.size())
+        return index;
+    index.children = children;
+    index.runs.clear();
+    index.places.clear();
+    // Counted by parent first, then each child put at its parent's next
+    // place: a parent's children keep the list's order.
+    QHash<DBSerial, QPair<int, int>> runs;
+    runs.reserve(children.size() / 4 + 1);
+    for (const ObjectChildCache &entry : children)
+        ++runs[entry.parentId].second;
+    int first = 0;
+    for (auto it = runs.begin(); it != runs.end(); ++it) {
+        const int count = it->second;
+        it->first = first;
+        it->second = first;
+        first += count;
+    }
+    QVector<int> places(children.size());
+    for (int i = 0; i < children.size(); ++i) {
+        QPair<int, int> &run = runs[children.at(i).parentId];
+        places[run.second++] = i;
+    }
+    index.places = std::move(places);
+    index.runs = std::move(runs);
+    return index;
+}
+
 QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectChilds(const ObjectInfo &objectInfo,
                                                                const ObjectInfo &childObjectInfo, bool forceExecQuery,
                                                                QString connectionName)
@@ -613,11 +804,15 @@ QList<ObjectHelper::ObjectInfo> ObjectHelper::findObjectChilds(const ObjectInfo 
         if (child.purpose == childObjectInfo.objectPurpose) {
             if (!child.selectQuery.isEmpty()) {
                 const QString key = objectsChildsCacheKey(unit, child);
-                if (!forceExecQuery && objectsChildsCaches.contains(key)) {
-                    const QList<ObjectChildCache> cached = objectsChildsCaches.value(key);
-                    for (const ObjectChildCache &entry : cached) {
-                        if (entry.parentId == objectInfo.objectId)
+                const auto cached = forceExecQuery ? objectsChildsCaches.constEnd() : objectsChildsCaches.constFind(key);
+                if (cached != objectsChildsCaches.constEnd()) {
+                    const ObjectChildIndex &index = objectChildIndex(key, cached.value());
+                    const auto run = index.runs.constFind(objectInfo.objectId);
+                    if (run != index.runs.constEnd()) {
+                        for (int i = run->first; i < run->second; ++i) {
+                            const ObjectChildCache &entry = index.children.at(index.places.at(i));
                             result.append(ObjectInfo(child.purpose, entry.id, entry.moduleId));
+                        }
                     }
                 } else {
                     result.append(findObjectChildsFromDb(objectInfo, childObjectInfo, forceExecQuery, connectionName));
@@ -731,10 +926,23 @@ QList<QList<ObjectHelper::ObjectInfo>> ObjectHelper::findObjectChildsOfMany(cons
                 for (int i : found.value())
                     result[i].append(ObjectInfo(child.purpose, entry.id, entry.moduleId));
             };
-            if (objectsChildsCaches.contains(key)) {
-                const QList<ObjectChildCache> cached = objectsChildsCaches.value(key);
-                for (const ObjectChildCache &entry : cached)
-                    hand(entry);
+            const auto cached = objectsChildsCaches.constFind(key);
+            if (cached != objectsChildsCaches.constEnd()) {
+                // The children of the parents asked, each parent's in the
+                // cache's order: the parents' runs in the index, not the
+                // whole list of the kind.
+                const ObjectChildIndex &index = objectChildIndex(key, cached.value());
+                for (DBSerial id : qAsConst(ids)) {
+                    const auto run = index.runs.constFind(id);
+                    if (run == index.runs.constEnd())
+                        continue;
+                    const QList<int> &same = indexesOfId.value(id);
+                    for (int place = run->first; place < run->second; ++place) {
+                        const ObjectChildCache &entry = index.children.at(index.places.at(place));
+                        for (int i : same)
+                            result[i].append(ObjectInfo(child.purpose, entry.id, entry.moduleId));
+                    }
+                }
             } else if (!child.selectQueryForCache.isEmpty() && connectionName == DBUtils::defaultConnectionName) {
                 // The cache query gives every parent's children in the order
                 // a parent's own query gives them (the order the cache keeps);

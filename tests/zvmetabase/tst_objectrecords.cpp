@@ -85,6 +85,8 @@ private slots:
     void wholeCacheMovesToAnotherHelper();
     void missingCacheKeysEmptyTheirCaches();
     void recordTypesTravelByName();
+    void childrenByParentFollowTheCachedList();
+    void textsOfManyObjectsAreTheCallsTexts();
 };
 
 void ObjectRecordsTest::initTestCase()
@@ -572,4 +574,121 @@ void ObjectRecordsTest::recordTypesTravelByName()
 }
 
 QTEST_GUILESS_MAIN(ObjectRecordsTest)
+void ObjectRecordsTest::childrenByParentFollowTheCachedList()
+{
+    ObjectHelper helper(QStringLiteral("s_content_meta"));
+    ObjectHelper::ObjectUnit folder(QStringLiteral("folder"));
+    folder.childUnits << ObjectHelper::ObjectChildUnit(QStringLiteral("kind"), QStringLiteral("SELECT 1"),
+                                                       QStringLiteral("SELECT 2"));
+    helper.objectUnits << folder;
+    const QString key = QStringLiteral("folder.kind");
+    const auto child = [](DBSerial id, DBSerial parentId) {
+        ObjectHelper::ObjectChildCache entry;
+        entry.id = id;
+        entry.parentId = parentId;
+        entry.moduleId = 7;
+        return entry;
+    };
+    const auto ids = [](const QList<ObjectInfo> &objects) {
+        QList<DBSerial> list;
+        for (const ObjectInfo &object : objects) {
+            if (object.objectPurpose != QLatin1String("kind") || object.moduleId != 7)
+                return QList<DBSerial>{0};
+            list << object.objectId;
+        }
+        return list;
+    };
+    const auto childrenOf = [&](DBSerial parentId) {
+        return ids(helper.findObjectChilds(ObjectInfo(QStringLiteral("folder"), parentId), ObjectInfo(QStringLiteral("kind"))));
+    };
+    const auto childrenOfMany = [&](const QList<DBSerial> &parentIds) {
+        QList<ObjectInfo> parents;
+        for (DBSerial id : parentIds)
+            parents << ObjectInfo(QStringLiteral("folder"), id);
+        QList<QList<DBSerial>> result;
+        for (const QList<ObjectInfo> &children : helper.findObjectChildsOfMany(parents, ObjectInfo(QStringLiteral("kind"))))
+            result << ids(children);
+        return result;
+    };
+    // The parents' children interleaved in the list: each parent's in the
+    // list's order, a parent asked twice answered twice, one without any.
+    helper.objectsChildsCaches.insert(key, {child(1, 10), child(2, 20), child(3, 10), child(4, 30), child(5, 20)});
+    QCOMPARE(childrenOfMany({10, 20, 99, 10}), (QList<QList<DBSerial>>{{1, 3}, {2, 5}, {}, {1, 3}}));
+    QCOMPARE(childrenOf(20), (QList<DBSerial>{2, 5}));
+
+    // The list changed in place, then replaced, then emptied: the answers
+    // follow it, not what was indexed before.
+    helper.objectsChildsCaches[key].append(child(6, 10));
+    helper.objectsChildsCaches[key][1].parentId = 30;
+    QCOMPARE(childrenOf(10), (QList<DBSerial>{1, 3, 6}));
+    QCOMPARE(childrenOfMany({20, 30}), (QList<QList<DBSerial>>{{5}, {2, 4}}));
+    helper.objectsChildsCaches.insert(key, {child(8, 20)});
+    QCOMPARE(childrenOfMany({10, 20}), (QList<QList<DBSerial>>{{}, {8}}));
+    QCOMPARE(childrenOf(20), (QList<DBSerial>{8}));
+    helper.objectsChildsCaches.insert(key, {});
+    QCOMPARE(childrenOfMany({20}), (QList<QList<DBSerial>>{{}}));
+    QVERIFY(childrenOf(20).isEmpty());
+}
+
+void ObjectRecordsTest::textsOfManyObjectsAreTheCallsTexts()
+{
+    // Two helpers alike: one asked object by object through the three
+    // calls, the other for all the objects of a purpose at once.
+    const auto setUp = [](ObjectHelper &helper) {
+        ObjectHelper::ObjectUnit kind(QStringLiteral("kind"));
+        kind.caption = QStringLiteral("Kind");
+        kind.captionQuery = QStringLiteral("SELECT caption FROM @metaschema@.t WHERE id = :id");
+        kind.descriptionQuery = QStringLiteral("SELECT description FROM @metaschema@.t WHERE id = :id");
+        kind.typeAlias = QStringLiteral("KindAlias");
+        ObjectHelper::ObjectUnit plain(QStringLiteral("plain")); // no texts of its own
+        ObjectHelper::ObjectUnit item(QStringLiteral("dict_item"));
+        item.captionQuery = kind.captionQuery;
+        item.caption = QStringLiteral("Item");
+        helper.objectUnits << kind << plain << item;
+        helper.captionCaches.insert(QStringLiteral("kind"),
+                                    {{1, QStringLiteral(" One ")}, {2, QStringLiteral("Two")}, {3, QString()}});
+        helper.descriptionCaches.insert(QStringLiteral("kind"), {{1, QStringLiteral("First")}, {3, QString()}});
+        helper.captionCaches.insert(QStringLiteral("dict_item"), {{5, QStringLiteral("Five")}, {6, QStringLiteral("Six")}});
+        // Cached already: all three texts, or only some of them.
+        ObjectCache *whole = helper.getObjectCache(ObjectInfo(QStringLiteral("kind"), 7));
+        whole->caption = QStringLiteral("Seven ");
+        whole->description = QStringLiteral("Seventh");
+        whole->typeAlias = QStringLiteral("Alias7");
+        helper.getObjectCache(ObjectInfo(QStringLiteral("kind"), 8))->description = QStringLiteral(" Eighth");
+    };
+    ObjectHelper calls(QStringLiteral("s_content_meta"));
+    ObjectHelper many(QStringLiteral("s_content_meta"));
+    setUp(calls);
+    setUp(many);
+    // 4: no text read for it by the cache queries (a statement each, which
+    // finds nothing without a database); 0: no id; 2 twice.
+    const QList<QPair<QString, QVector<DBSerial>>> asked = {
+        {QStringLiteral("kind"), {1, 2, 3, 4, 7, 8, 2, 0}},
+        {QStringLiteral("plain"), {1, 2}},
+        {QStringLiteral("dict_item"), {5, 6}},
+        {QStringLiteral("no_unit"), {1}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &purpose : asked) {
+            const QVector<ObjectHelper::ObjectTexts> texts = many.objectTextsOfMany(purpose.first, purpose.second);
+            QCOMPARE(texts.size(), purpose.second.size());
+            for (int i = 0; i < texts.size(); ++i) {
+                const ObjectInfo object(purpose.first, purpose.second.at(i));
+                const QStringList expected{calls.fillObjectCaption(object), calls.fillObjectDescription(object),
+                                           calls.fillObjectTypeAlias(object)};
+                QCOMPARE((QStringList{texts.at(i).caption, texts.at(i).description, texts.at(i).typeAlias}), expected);
+            }
+        }
+        // The entries stored are the calls' entries.
+        QCOMPARE(many.objectCaches.size(), calls.objectCaches.size());
+        for (auto it = calls.objectCaches.cbegin(); it != calls.objectCaches.cend(); ++it) {
+            QVERIFY2(many.objectCaches.contains(it.key()), qPrintable(it.key()));
+            const ObjectCache &entry = many.objectCaches[it.key()];
+            QCOMPARE((QStringList{entry.caption, entry.description, entry.typeAlias}),
+                     (QStringList{it->caption, it->description, it->typeAlias}));
+        }
+    }
+    QCOMPARE(many.objectTextsOfMany(QStringLiteral("kind"), {}).size(), 0);
+}
+
 #include "tst_objectrecords.moc"

@@ -717,7 +717,37 @@ void MetadataStructureBuilder::makeRows()
     QHash<QString, PurposeRows> purposeRows;
     const PurposeRows *rowsOf = nullptr;
     QString currentPurpose;
+    // The three texts of every row's object, asked of the object helper a
+    // purpose at a time: per purpose its objects' ids and where each row's
+    // texts are in its answer.
+    QVector<QPair<int, int>> textsAt(int(pending.size()));
+    QVector<QVector<ObjectHelper::ObjectTexts>> purposeTexts;
+    {
+        QStringList textPurposes;
+        QVector<QVector<DBSerial>> textIds;
+        QHash<QString, int> purposeAt;
+        int lastAt = -1;
+        for (int i = 0; i < int(pending.size()); ++i) {
+            const PendingRow &row = pending.at(size_t(i));
+            if (lastAt < 0 || textPurposes.at(lastAt) != row.purpose) {
+                auto found = purposeAt.constFind(row.purpose);
+                if (found == purposeAt.constEnd()) {
+                    found = purposeAt.insert(row.purpose, textPurposes.size());
+                    textPurposes << row.purpose;
+                    textIds.append(QVector<DBSerial>());
+                }
+                lastAt = found.value();
+            }
+            textsAt[i] = qMakePair(lastAt, textIds.at(lastAt).size());
+            textIds[lastAt].append(row.objectId);
+        }
+        purposeTexts.reserve(textPurposes.size());
+        for (int p = 0; p < textPurposes.size(); ++p)
+            purposeTexts.append(objectHelper->objectTextsOfMany(textPurposes.at(p), textIds.at(p), connection));
+    }
+    int pendingAt = -1;
     for (const PendingRow &pendingRow : pending) {
+        ++pendingAt;
         const QString &purpose = pendingRow.purpose;
         if (!rowsOf || purpose != currentPurpose) {
             auto known = purposeRows.constFind(purpose);
@@ -777,13 +807,11 @@ void MetadataStructureBuilder::makeRows()
             dbType = rowsOf->dbType;
         }
         const ObjectInfo plain(purpose, pendingRow.objectId, 0);
-        // The three texts in one look-up of the object's entry once cached.
-        QString caption, description, entity;
-        if (!objectHelper->cachedObjectTexts(plain, caption, description, entity)) {
-            caption = objectHelper->fillObjectCaption(plain, false, connection);
-            description = objectHelper->fillObjectDescription(plain, false, connection);
-            entity = objectHelper->fillObjectTypeAlias(plain, false, connection);
-        }
+        const QPair<int, int> at = textsAt.at(pendingAt);
+        ObjectHelper::ObjectTexts &texts = purposeTexts[at.first][at.second];
+        QString caption = std::move(texts.caption);
+        QString description = std::move(texts.description);
+        QString entity = std::move(texts.typeAlias);
         QString dbName = name;
         if (rowsOf->table) {
             // The table's name is its record's name (name_short), as the
