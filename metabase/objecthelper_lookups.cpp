@@ -275,7 +275,13 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
     key += purpose;
     key += QLatin1Char('.');
     const int prefix = key.size();
-    QVector<int> missing;
+    // The objects with a text not cached, and which of the three are.
+    struct MissingTexts
+    {
+        int at;
+        bool caption, description, typeAlias;
+    };
+    QVector<MissingTexts> missing;
     {
         QMutexLocker locker(&mutex);
         for (int i = 0; i < ids.size(); ++i) {
@@ -284,21 +290,23 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
             key += QLatin1String("..0");
             const auto entry = objectCaches.constFind(key);
             if (entry == objectCaches.constEnd()) {
-                missing << i;
+                missing << MissingTexts{i, false, false, false};
                 continue;
             }
+            // A text not cached stays empty and is derived below; the
+            // cached ones are given trimmed, as the calls give them.
             ObjectTexts &texts = result[i];
-            texts.caption = entry->caption;
-            texts.description = entry->description;
-            texts.typeAlias = entry->typeAlias;
-            if (texts.caption.isEmpty() || texts.description.isEmpty() || texts.typeAlias.isEmpty())
-                missing << i;
+            const ObjectCache &cached = entry.value();
+            if (cached.caption.isEmpty() || cached.description.isEmpty() || cached.typeAlias.isEmpty())
+                missing << MissingTexts{i, !cached.caption.isEmpty(), !cached.description.isEmpty(),
+                                        !cached.typeAlias.isEmpty()};
+            if (!cached.caption.isEmpty())
+                texts.caption = cached.caption.trimmed();
+            if (!cached.description.isEmpty())
+                texts.description = cached.description.trimmed();
+            if (!cached.typeAlias.isEmpty())
+                texts.typeAlias = cached.typeAlias.trimmed();
         }
-    }
-    for (ObjectTexts &texts : result) {
-        texts.caption = texts.caption.trimmed();
-        texts.description = texts.description.trimmed();
-        texts.typeAlias = texts.typeAlias.trimmed();
     }
     if (missing.isEmpty())
         return result;
@@ -331,13 +339,14 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
         value = found.value();
         return true;
     };
-    for (int i : qAsConst(missing)) {
+    for (const MissingTexts &cached : qAsConst(missing)) {
+        const int i = cached.at;
         const DBSerial id = ids.at(i);
         const ObjectInfo object(purpose, id, 0);
         ObjectTexts &texts = result[i];
         bool setCaption = false, setDescription = false, setTypeAlias = false;
         QString caption, description, typeAlias;
-        if (texts.caption.isEmpty()) {
+        if (!cached.caption) {
             if (unitText(captionQuery, captions, id, caption)) {
                 if (caption.isEmpty())
                     caption = unit.caption;
@@ -349,7 +358,7 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
                 texts.caption = fillObjectCaption(object, false, connectionName);
             }
         }
-        if (texts.description.isEmpty()) {
+        if (!cached.description) {
             if (unitText(descriptionQuery, descriptions, id, description)) {
                 // The caption, as fillObjectCaption gives it.
                 if (description.isEmpty())
@@ -362,7 +371,7 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
                 texts.description = fillObjectDescription(object, false, connectionName);
             }
         }
-        if (texts.typeAlias.isEmpty()) {
+        if (!cached.typeAlias) {
             if (typeAliasQuery.isEmpty() || id == 0) {
                 typeAlias = unit.typeAlias;
                 if (typeAlias.isEmpty())

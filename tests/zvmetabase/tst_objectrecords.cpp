@@ -646,7 +646,8 @@ void ObjectRecordsTest::textsOfManyObjectsAreTheCallsTexts()
         item.caption = QStringLiteral("Item");
         helper.objectUnits << kind << plain << item;
         helper.captionCaches.insert(QStringLiteral("kind"),
-                                    {{1, QStringLiteral(" One ")}, {2, QStringLiteral("Two")}, {3, QString()}});
+                                    {{1, QStringLiteral(" One ")}, {2, QStringLiteral("Two")}, {3, QString()},
+                                     {9, QStringLiteral("Nine")}});
         helper.descriptionCaches.insert(QStringLiteral("kind"), {{1, QStringLiteral("First")}, {3, QString()}});
         helper.captionCaches.insert(QStringLiteral("dict_item"), {{5, QStringLiteral("Five")}, {6, QStringLiteral("Six")}});
         // Cached already: all three texts, or only some of them.
@@ -655,6 +656,8 @@ void ObjectRecordsTest::textsOfManyObjectsAreTheCallsTexts()
         whole->description = QStringLiteral("Seventh");
         whole->typeAlias = QStringLiteral("Alias7");
         helper.getObjectCache(ObjectInfo(QStringLiteral("kind"), 8))->description = QStringLiteral(" Eighth");
+        // Stored as known to be empty: the text its query would read is not asked.
+        helper.getObjectCache(ObjectInfo(QStringLiteral("kind"), 9))->caption = QStringLiteral(" ");
     };
     ObjectHelper calls(QStringLiteral("s_content_meta"));
     ObjectHelper many(QStringLiteral("s_content_meta"));
@@ -663,7 +666,7 @@ void ObjectRecordsTest::textsOfManyObjectsAreTheCallsTexts()
     // 4: no text read for it by the cache queries (a statement each, which
     // finds nothing without a database); 0: no id; 2 twice.
     const QList<QPair<QString, QVector<DBSerial>>> asked = {
-        {QStringLiteral("kind"), {1, 2, 3, 4, 7, 8, 2, 0}},
+        {QStringLiteral("kind"), {1, 2, 3, 4, 7, 8, 9, 2, 0}},
         {QStringLiteral("plain"), {1, 2}},
         {QStringLiteral("dict_item"), {5, 6}},
         {QStringLiteral("no_unit"), {1}},

@@ -95,8 +95,9 @@ bool isTablePurpose(const QString &purpose)
 // in columns the position of each field's value in such a row (-2 for a
 // field without a column, whose value is an invalid one); the last
 // member's column gives a complex field's value.
+template <typename Records>
 void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const QList<quint64> &ids,
-                   QHash<quint64, QVector<QVariant>> &rows, QVector<int> &columns)
+                   Records &rows, QVector<int> &columns)
 {
     if (ids.isEmpty() || fields.isEmpty() || !objectHelper || !dataHelper || !queryExecutor)
         return;
@@ -145,7 +146,7 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
         const int stride = result.compactStride();
         const quint64 id = row.value(idPosition * stride).toULongLong();
         if (stride == 1 && row.size() == width) {
-            rows.insert(id, std::move(row));
+            rows.add(id, std::move(row));
             row = QueryExecutor::QueryResult::CompactRow();
             return;
         }
@@ -153,13 +154,43 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
         for (int column : qAsConst(columns))
             if (column >= 0)
                 values[column] = row.value(column * stride);
-        rows.insert(id, values);
+        rows.add(id, std::move(values));
     };
     queryExecutor->execQueryRows(reader, text, params, true, QueryBindValueList(), QueryBindValueList(), true, false,
                                  DBUtils::defaultConnectionName);
 }
 
 } // namespace
+
+void MetadataStructureBuilder::Records::add(quint64 id, QVector<QVariant> &&row)
+{
+    byId.emplace_back(id, int(rows.size()));
+    rows.push_back(std::move(row));
+}
+
+void MetadataStructureBuilder::Records::finish()
+{
+    // By id, the rows of one id in the order read; the last of them stays.
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const std::pair<quint64, int> &a, const std::pair<quint64, int> &b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < byId.size(); ++i) {
+        if (kept > 0 && byId[kept - 1].first == byId[i].first)
+            byId[kept - 1] = byId[i];
+        else
+            byId[kept++] = byId[i];
+    }
+    byId.resize(kept);
+}
+
+const QVector<QVariant> *MetadataStructureBuilder::Records::find(quint64 id) const
+{
+    const auto found = std::lower_bound(byId.begin(), byId.end(), id,
+                                        [](const std::pair<quint64, int> &entry, quint64 value) {
+                                            return entry.first < value;
+                                        });
+    return found != byId.end() && found->first == id ? &rows[size_t(found->second)] : nullptr;
+}
 
 // ---- the model -------------------------------------------------------------------------------
 
@@ -453,7 +484,14 @@ void MetadataStructureBuilder::walk()
         for (int lookup = 0; lookup < lookupOrder.size(); ++lookup)
             found.append(objectHelper->findObjectChildsOfMany(lookupParents.at(lookup), ObjectInfo(lookupOrder.at(lookup)),
                                                               DBUtils::defaultConnectionName));
+        // The level's children in one growth of the nodes' block.
+        size_t coming = 0;
+        for (const QList<QList<ObjectInfo>> &lists : qAsConst(found))
+            for (const QList<ObjectInfo> &list : lists)
+                coming += size_t(list.size());
+        nodes.reserve(nodes.size() + coming);
         QList<int> next;
+        next.reserve(int(coming));
         for (int place = 0; place < level.size(); ++place) {
             const int index = level.at(place);
             for (const Source &source : sources[size_t(place)]) {
@@ -589,7 +627,7 @@ void MetadataStructureBuilder::readRecords()
     struct Objects
     {
         QList<quint64> ids;
-        QSet<quint64> seen;
+        std::vector<quint64> met; // as the rows name them, twice where two rows do
     };
     QHash<QString, Objects> objects;
     QStringList purposes;
@@ -605,10 +643,25 @@ void MetadataStructureBuilder::readRecords()
             last = &found.value();
             lastPurpose = row.purpose;
         }
-        if (!last->seen.contains(row.objectId)) {
-            last->seen.insert(row.objectId);
-            last->ids.append(row.objectId);
-        }
+        last->met.push_back(row.objectId);
+    }
+    // Each id at its first row, found by sorting (a set of the ids met was
+    // a node an id, made and given back).
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const std::vector<quint64> &met = it->met;
+        std::vector<std::pair<quint64, int>> order;
+        order.reserve(met.size());
+        for (size_t i = 0; i < met.size(); ++i)
+            order.emplace_back(met[i], int(i));
+        std::sort(order.begin(), order.end());
+        std::vector<char> first(met.size(), 0);
+        for (size_t k = 0; k < order.size(); ++k)
+            if (k == 0 || order[k].first != order[k - 1].first)
+                first[size_t(order[k].second)] = 1;
+        it->ids.reserve(int(met.size()));
+        for (size_t i = 0; i < met.size(); ++i)
+            if (first[i])
+                it->ids.append(met[i]);
     }
     // Slices of a few thousand ids: a statement each, where slices of 500
     // made the statement's round trips a good part of the read.
@@ -635,11 +688,13 @@ void MetadataStructureBuilder::readRecords()
         if (order.isEmpty())
             continue;
         const QList<quint64> &list = objects[purpose].ids;
-        QHash<quint64, QVector<QVariant>> &rows = records[purpose];
+        Records &rows = records[purpose];
         QVector<int> &columns = recordColumns[purpose];
-        rows.reserve(list.size());
+        rows.rows.reserve(size_t(list.size()));
+        rows.byId.reserve(size_t(list.size()));
         for (int first = 0; first < list.size(); first += slice)
             readRecordsOf(purpose, shown, list.mid(first, slice), rows, columns);
+        rows.finish();
     }
 }
 
@@ -705,7 +760,7 @@ void MetadataStructureBuilder::makeRows()
     // the last one is kept at hand.
     struct PurposeRows
     {
-        const QHash<quint64, QVector<QVariant>> *records = nullptr;
+        const Records *records = nullptr;
         Positions positions;
         const RowKind *kind = nullptr;
         QString caption;
@@ -773,9 +828,8 @@ void MetadataStructureBuilder::makeRows()
         QString schema, alias, formula, name, fieldType, dbType;
         const QVector<QVariant> *values = &noValues;
         if (rowsOf->records) {
-            const auto record = rowsOf->records->constFind(pendingRow.objectId);
-            if (record != rowsOf->records->constEnd())
-                values = &record.value();
+            if (const QVector<QVariant> *record = rowsOf->records->find(pendingRow.objectId))
+                values = record;
         }
         const Positions &p = rowsOf->positions;
         // A value read in place (a copy of each cell was a good part of

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <utility>
 #include <vector>
 
 // The rows of the export as a read-only tree model: each row's nine texts
@@ -141,7 +142,18 @@ private:
     std::vector<PendingRow> pending;
     // Per purpose, the metabase rows by object id (the answer's rows), the
     // fields the export takes and where each one's value is in the rows.
-    QHash<QString, QHash<quint64, QVector<QVariant>>> records;
+    struct Records
+    {
+        // The rows as read, and by object id (sorted by id; of two rows of
+        // one id the later one).
+        std::vector<QVector<QVariant>> rows;
+        std::vector<std::pair<quint64, int>> byId;
+        void add(quint64 id, QVector<QVariant> &&row);
+        // Sorts the ids once every row is read.
+        void finish();
+        const QVector<QVariant> *find(quint64 id) const;
+    };
+    QHash<QString, Records> records;
     QHash<QString, QStringList> recordFields;
     QHash<QString, QVector<int>> recordColumns;
     QHash<QPair<QString, int>, bool> leadsToRowCache; // by purpose and allowed list
