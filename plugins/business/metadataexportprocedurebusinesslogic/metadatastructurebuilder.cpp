@@ -114,7 +114,7 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
     idList.reserve(ids.size() * 9);
     for (quint64 id : ids) {
         if (!idList.isEmpty())
-            idList += QLatin1String(", ");
+            idList += QLatin1Char(',');
         char digits[24];
         int start = sizeof(digits);
         do {
@@ -123,7 +123,7 @@ void readRecordsOf(const QString &purpose, const QList<FieldInfo> &fields, const
         } while (id != 0);
         idList += QLatin1String(digits + start, int(sizeof(digits)) - start);
     }
-    const QString text = select.text(dataUnit, QStringLiteral("IN (%1)").arg(idList));
+    const QString text = select.text(dataUnit, QStringLiteral("= ANY (CAST('{%1}' AS bigint[]))").arg(idList));
     QueryExecutor::QueryParams params(2, select.columnNames);
     params.compactRows = true;
     // The position of each field's column in the answer.
@@ -663,9 +663,11 @@ void MetadataStructureBuilder::readRecords()
             if (first[i])
                 it->ids.append(met[i]);
     }
-    // Slices of a few thousand ids: a statement each, where slices of 500
-    // made the statement's round trips a good part of the read.
-    constexpr int slice = 5000;
+    // Slices of tens of thousands of ids, a statement each: the ids go as
+    // one array constant, which the server reads at once (a list of as
+    // many constants was most of the statement's time, and slices of 500
+    // made the round trips a good part of the read).
+    constexpr int slice = 50000;
     for (const QString &purpose : qAsConst(purposes)) {
         QList<FieldInfo> fields = objectHelper->getObjectFields(ObjectInfo(purpose), QStringList(), QStringList());
         std::stable_sort(fields.begin(), fields.end(), FieldInfo::lessThenByOrder);
