@@ -289,6 +289,7 @@ ObjectHelper::ObjectCache *ObjectHelper::getObjectCache(QString objectAlias, con
         entry.objectInfo = objectInfo;
         entry.parentObjectInfo = parentObjectInfo;
         it = objectCaches.insert(key, entry);
+        ++objectCachesGeneration;
     }
     return &it.value();
 }
@@ -304,6 +305,8 @@ ObjectHelper::ObjectCache *ObjectHelper::getObjectCacheForSet(QString objectAlia
 {
     const QString key = objectCacheKey(objectAlias, objectInfo, parentObjectInfo);
     mutex.lock();
+    // The entry may be made here.
+    ++objectCachesGeneration;
     return &objectCaches[key];
 }
 
@@ -334,6 +337,7 @@ void ObjectHelper::updateObjectCache(const QString &objectAlias, const ObjectInf
             entry.objectInfo = objectInfo;
             entry.parentObjectInfo = parentObjectInfo;
             it = objectCaches.insert(key, entry);
+            ++objectCachesGeneration;
         }
         fn(it.value());
         copy = it.value();
@@ -355,6 +359,7 @@ void ObjectHelper::clearCache()
     {
         QMutexLocker locker(&mutex);
         objectCaches.clear();
+        ++objectCachesGeneration;
     }
     options.clear();
     functionalFeatures.clear();
@@ -370,6 +375,7 @@ void ObjectHelper::clearObjectCaches()
 {
     QMutexLocker locker(&mutex);
     objectCaches.clear();
+    ++objectCachesGeneration;
 }
 
 void ObjectHelper::clearObjectsCaches()
@@ -562,6 +568,7 @@ ObjectHelper::ObjectCache &ObjectHelper::preparedEntry(const ObjectInfo &objectI
         ObjectCache entry;
         entry.objectInfo = objectInfo;
         it = objectCaches.insert(key, entry);
+        ++objectCachesGeneration;
     }
     return it.value();
 }
@@ -871,6 +878,7 @@ void ObjectHelper::loadObjectCacheFromCache()
         {
             QMutexLocker locker(&mutex);
             objectCaches.insert(entry.getCacheKey(), entry);
+            ++objectCachesGeneration;
         }
         refreshApplication();
     }
@@ -908,4 +916,5 @@ void ObjectHelper::setCache(QVariantMap cacheMap)
         ObjectCache::objectCachesFromVariantHash(toVariantHash(cacheMap.value(QLatin1String(zv::cacheMapObjects))));
     QMutexLocker locker(&mutex);
     objectCaches = entries;
+    ++objectCachesGeneration;
 }

@@ -22,6 +22,8 @@
 #include <QVector>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ObjectProperty;
 namespace ObjectHelperPrivate {
@@ -753,6 +755,22 @@ private:
         QHash<DBSerial, QPair<int, int>> runs;
     };
     QHash<QString, ObjectChildIndex> objectsChildsIndexes;
+    // The per-object entries of objects under no parent (".<purpose>.<id>..0")
+    // by purpose, sorted by id: objectTextsOfMany's look-ups without a key
+    // text. Built again once objectCaches has gained or lost an entry (the
+    // generation below, counted where the helper does that, its size, the
+    // place of its first entry: a detached copy moves them all).
+    struct ObjectTextIndex
+    {
+        quint64 generation = ~quint64(0);
+        int size = -1;
+        const ObjectCache *first = nullptr;
+        std::vector<std::pair<DBSerial, const ObjectCache *>> entries;
+    };
+    QHash<QString, ObjectTextIndex> objectTextIndexes;
+    quint64 objectCachesGeneration = 0;
+    // With the mutex held.
+    const ObjectTextIndex &objectTextIndex(const QString &purpose);
     const ObjectChildIndex &objectChildIndex(const QString &key, const QList<ObjectChildCache> &children);
 
     ObjectCache &preparedEntry(const ObjectInfo &objectInfo);

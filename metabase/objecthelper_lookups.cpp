@@ -24,6 +24,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 using namespace ObjectHelperPrivate;
@@ -229,22 +231,43 @@ bool ObjectHelper::cachedObjectTexts(const ObjectInfo &objectInfo, QString &capt
     return true;
 }
 
-namespace {
-
-// The decimal digits of a number appended to a text, without a text of
-// their own.
-void appendNumber(QString &text, DBSerial number)
+const ObjectHelper::ObjectTextIndex &ObjectHelper::objectTextIndex(const QString &purpose)
 {
-    char digits[24];
-    int first = int(sizeof digits);
-    do {
-        digits[--first] = char('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    text.append(QLatin1String(digits + first, int(sizeof digits) - first));
+    ObjectTextIndex &index = objectTextIndexes[purpose];
+    const ObjectCache *first = objectCaches.isEmpty() ? nullptr : &objectCaches.constBegin().value();
+    if (index.generation == objectCachesGeneration && index.size == objectCaches.size() && index.first == first)
+        return index;
+    index.generation = objectCachesGeneration;
+    index.size = objectCaches.size();
+    index.first = first;
+    index.entries.clear();
+    // The keys ".<purpose>.<id>..0".
+    QString prefix;
+    prefix.reserve(purpose.size() + 2);
+    prefix += QLatin1Char('.');
+    prefix += purpose;
+    prefix += QLatin1Char('.');
+    const QLatin1String suffix("..0");
+    for (auto it = objectCaches.constBegin(); it != objectCaches.constEnd(); ++it) {
+        const QString &key = it.key();
+        if (key.size() <= prefix.size() + suffix.size() || !key.startsWith(prefix) || !key.endsWith(suffix))
+            continue;
+        DBSerial id = 0;
+        bool digits = true;
+        for (int i = prefix.size(); i < key.size() - suffix.size() && digits; ++i) {
+            const ushort c = key.at(i).unicode();
+            digits = c >= '0' && c <= '9';
+            id = id * 10 + (c - '0');
+        }
+        if (digits)
+            index.entries.emplace_back(id, &it.value());
+    }
+    std::sort(index.entries.begin(), index.entries.end(),
+              [](const std::pair<DBSerial, const ObjectCache *> &a, const std::pair<DBSerial, const ObjectCache *> &b) {
+                  return a.first < b.first;
+              });
+    return index;
 }
-
-} // namespace
 
 QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString &purpose,
                                                                    const QVector<DBSerial> &ids,
@@ -267,14 +290,6 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
         }
         return result;
     }
-    // The entry's key, ".<purpose>.<id>..0" (the object's under no
-    // parent), made in one buffer.
-    QString key;
-    key.reserve(purpose.size() + 28);
-    key += QLatin1Char('.');
-    key += purpose;
-    key += QLatin1Char('.');
-    const int prefix = key.size();
     // The objects with a text not cached, and which of the three are.
     struct MissingTexts
     {
@@ -283,20 +298,24 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
     };
     QVector<MissingTexts> missing;
     {
+        // The entries by id: the ids asked come mostly in their order, so
+        // the searches stay near each other.
         QMutexLocker locker(&mutex);
+        const std::vector<std::pair<DBSerial, const ObjectCache *>> &entries = objectTextIndex(purpose).entries;
         for (int i = 0; i < ids.size(); ++i) {
-            key.resize(prefix);
-            appendNumber(key, ids.at(i));
-            key += QLatin1String("..0");
-            const auto entry = objectCaches.constFind(key);
-            if (entry == objectCaches.constEnd()) {
+            const DBSerial id = ids.at(i);
+            const auto entry = std::lower_bound(entries.begin(), entries.end(), id,
+                                                [](const std::pair<DBSerial, const ObjectCache *> &e, DBSerial value) {
+                                                    return e.first < value;
+                                                });
+            if (entry == entries.end() || entry->first != id) {
                 missing << MissingTexts{i, false, false, false};
                 continue;
             }
             // A text not cached stays empty and is derived below; the
             // cached ones are given trimmed, as the calls give them.
             ObjectTexts &texts = result[i];
-            const ObjectCache &cached = entry.value();
+            const ObjectCache &cached = *entry->second;
             if (cached.caption.isEmpty() || cached.description.isEmpty() || cached.typeAlias.isEmpty())
                 missing << MissingTexts{i, !cached.caption.isEmpty(), !cached.description.isEmpty(),
                                         !cached.typeAlias.isEmpty()};

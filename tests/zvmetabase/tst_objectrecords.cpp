@@ -692,6 +692,20 @@ void ObjectRecordsTest::textsOfManyObjectsAreTheCallsTexts()
         }
     }
     QCOMPARE(many.objectTextsOfMany(QStringLiteral("kind"), {}).size(), 0);
+
+    // An entry made after a look-up, then every entry given back: the
+    // look-ups after them see the cache as it is.
+    const auto captionOf = [&many](DBSerial id) {
+        return many.objectTextsOfMany(QStringLiteral("kind"), {id}).value(0).caption;
+    };
+    ObjectCache *made = many.getObjectCache(ObjectInfo(QStringLiteral("kind"), 10));
+    made->caption = QStringLiteral("Ten");
+    made->description = made->typeAlias = QStringLiteral("x");
+    QCOMPARE(captionOf(10), QStringLiteral("Ten"));
+    QCOMPARE(captionOf(7), QStringLiteral("Seven"));
+    many.clearObjectCaches();
+    QCOMPARE(captionOf(7), QStringLiteral("Kind"));
+    QCOMPARE(captionOf(10), QStringLiteral("Kind"));
 }
 
 #include "tst_objectrecords.moc"
