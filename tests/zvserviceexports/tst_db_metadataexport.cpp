@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QString u(const char *utf8)
@@ -250,6 +252,37 @@ private slots:
     }
 
     // Nothing ticked: the header alone; a null filter: no rows and false.
+    void aTableTickedTwiceGivesItsRowsTwice()
+    {
+        // Every cell below a row, depth first.
+        std::function<void(const QAbstractItemModel *, const QModelIndex &, QStringList &)> cells;
+        cells = [&cells](const QAbstractItemModel *model, const QModelIndex &parent, QStringList &out) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column)
+                    out << model->index(row, column, parent).data().toString();
+                cells(model, model->index(row, 0, parent), out);
+            }
+        };
+        MetadataStructureBuilder once(filterOf({{"dict_table", 1051}}));
+        QVERIFY(once.build());
+        MetadataStructureBuilder twice(filterOf({{"dict_table", 1051}, {"dict_table", 1051}}));
+        QVERIFY(twice.build());
+        QCOMPARE(once.getModel()->rowCount(), 1);
+        QCOMPARE(twice.getModel()->rowCount(), 2);
+        QStringList expected, first, second;
+        cells(once.getModel(), QModelIndex(), expected);
+        QVERIFY(expected.size() > 9 * 5);
+        const QAbstractItemModel *model = twice.getModel();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            first << model->index(0, column).data().toString();
+            second << model->index(1, column).data().toString();
+        }
+        cells(model, model->index(0, 0), first);
+        cells(model, model->index(1, 0), second);
+        QCOMPARE(first, expected);
+        QCOMPARE(second, expected);
+    }
+
     void nothingTicked()
     {
         MetadataStructureBuilder none(filterOf({}, 1004));

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using ObjectInfo = ObjectHelper::ObjectInfo;
@@ -171,8 +172,13 @@ void MetadataStructureBuilder::Records::add(quint64 id, QVector<QVariant> &&row)
 void MetadataStructureBuilder::Records::finish()
 {
     // By id, the rows of one id in the order read; the last of them stays.
-    std::stable_sort(byId.begin(), byId.end(),
-                     [](const std::pair<quint64, int> &a, const std::pair<quint64, int> &b) { return a.first < b.first; });
+    // The server mostly answers in the ids' order: then there is nothing
+    // to sort.
+    const auto byIdOnly = [](const std::pair<quint64, int> &a, const std::pair<quint64, int> &b) {
+        return a.first < b.first;
+    };
+    if (!std::is_sorted(byId.begin(), byId.end(), byIdOnly))
+        std::stable_sort(byId.begin(), byId.end(), byIdOnly);
     size_t kept = 0;
     for (size_t i = 0; i < byId.size(); ++i) {
         if (kept > 0 && byId[kept - 1].first == byId[i].first)
@@ -649,6 +655,14 @@ void MetadataStructureBuilder::readRecords()
     // a node an id, made and given back).
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const std::vector<quint64> &met = it->met;
+        // Ids that only grow (the rows of a walk mostly come so) are each
+        // met once.
+        if (std::adjacent_find(met.begin(), met.end(), std::greater_equal<quint64>()) == met.end()) {
+            it->ids.reserve(int(met.size()));
+            for (quint64 id : met)
+                it->ids.append(id);
+            continue;
+        }
         std::vector<std::pair<quint64, int>> order;
         order.reserve(met.size());
         for (size_t i = 0; i < met.size(); ++i)
