@@ -340,7 +340,12 @@ void ObjectHelper::updateObjectCache(const QString &objectAlias, const ObjectInf
             ++objectCachesGeneration;
         }
         fn(it.value());
-        copy = it.value();
+        // A copy for the persistent cache only where it stores one (the
+        // copy of a whole entry was most of a derived text's write).
+        if (cacheLoaded && dbUtils)
+            copy = it.value();
+        else
+            return;
     }
     saveObjectCacheToCashe(copy);
 }
