@@ -526,11 +526,6 @@ int main(int argc, char **argv)
     bool generated = db.runSql(benchgeneratedmeta::generatedMetabaseRows(largest, generatedFields), &error);
     for (int first = 1; generated && first <= largest; first += 2000)
         generated = db.runSql(benchgeneratedmeta::contentTables(first, qMin(largest, first + 1999)), &error);
-    // The statistics of the tables just filled, so that neither read is
-    // planned from an empty table's nor shares the machine with the
-    // server's own analysis of them in the first sizes.
-    if (generated)
-        generated = db.runSql(QStringLiteral("ANALYZE"), &error);
     if (!generated) {
         out << "bench_metadataexport: generating the metabase: " << error << "\n";
         return 1;
