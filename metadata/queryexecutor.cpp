@@ -2,6 +2,7 @@
 #include "queryexecutor.h"
 #include "optionreferences.h"
 
+#include "dbrawrows.h"
 #include "dbsession.h"
 #include "log.h"
 #include "objecthelper.h"
@@ -215,6 +216,57 @@ QVariantList rowsOfResult(const QueryResult &result)
 // The expressions of the top-level select list of a SELECT, in column
 // order and with their whitespace simplified; empty when the text is not a
 // plain "SELECT ... FROM" the reader understands.
+// False when the text holds none of "--", "/*" and the words UNION,
+// INTERSECT and EXCEPT in any case (the expression of selectListExpressions
+// would not match); true when it may: one of them found, or a character
+// beyond ASCII, whose case the expression may fold to one of theirs.
+bool mayHoldUnsureParts(const QString &sql)
+{
+    const ushort *text = sql.utf16();
+    const int size = sql.size();
+    const auto isWord = [](ushort c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto wordAt = [&](int at, const char *word) {
+        int n = 0;
+        for (; word[n]; ++n) {
+            if (at + n >= size || (text[at + n] | 0x20) != ushort(word[n]))
+                return false;
+        }
+        return at + n >= size || !isWord(text[at + n]);
+    };
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text[i];
+        if (c >= 0x80)
+            return true;
+        // Most characters (digits, separators, other letters) start none.
+        const ushort folded = c | 0x20;
+        if (folded != 'u' && folded != 'i' && folded != 'e' && c != '-' && c != '/')
+            continue;
+        if ((c == '-' && i + 1 < size && text[i + 1] == '-') || (c == '/' && i + 1 < size && text[i + 1] == '*'))
+            return true;
+        if (i > 0 && isWord(text[i - 1]))
+            continue;
+        switch (c | 0x20) {
+        case 'u':
+            if (wordAt(i, "union"))
+                return true;
+            break;
+        case 'i':
+            if (wordAt(i, "intersect"))
+                return true;
+            break;
+        case 'e':
+            if (wordAt(i, "except"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 QStringList selectListExpressions(const QString &sql)
 {
     const int size = sql.size();
@@ -229,7 +281,10 @@ QStringList selectListExpressions(const QString &sql)
     // columns) are left alone.
     static const QRegularExpression unsure(QStringLiteral("--|/\\*|\\b(UNION|INTERSECT|EXCEPT)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
-    if (unsure.match(sql).hasMatch())
+    // The expression only where one pass over the text cannot tell (a text
+    // of thousands of ids in a list cost the expression ten instructions a
+    // character).
+    if (mayHoldUnsureParts(sql) && unsure.match(sql).hasMatch())
         return QStringList();
     const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     QStringList items;
@@ -394,7 +449,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
                                      bool columnsOnly)
 {
     QueryResult queryResult;
-    ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
+    ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << LoggedText{queryStr};
 
     QString metaQuery = queryStr;
     // Under a user's rights the value of a system option is written in for
@@ -411,7 +466,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     }
     metaQuery = insertQueryResultsToString(metaQuery);
     if (metaQuery != queryStr)
-        ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << metaQuery;
+        ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << LoggedText{metaQuery};
 
     bool translated = true;
     QString translateError;
@@ -610,8 +665,12 @@ void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const R
         queryResult.records.reserve(query.size());
     // A reader gets one buffer, written again row after row.
     QueryResult::CompactRow buffer;
+    // The cells' values made from the answer's text, each column's type
+    // looked up once (the values QSqlQuery::value gives).
+    std::optional<zvdb::RawRows> cells;
     while (query.next()) {
         if (first) {
+            cells.emplace(query);
             plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos, queryResult.queryStr);
             if (compact && stride == 3) {
                 queryResult.viewIsValue.reserve(plan.size());
@@ -621,12 +680,12 @@ void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const R
             first = false;
         }
         if (reader) {
-            fillCompactRow(query, plan, stride, buffer);
+            fillCompactRow(query, *cells, plan, stride, buffer);
             (*reader)(queryResult, buffer);
         } else if (compact)
-            queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
+            queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, *cells, plan, stride)));
         else
-            queryResult.records.append(serializeQueryRecord(query, plan));
+            queryResult.records.append(serializeQueryRecord(query, *cells, plan));
     }
 }
 
@@ -888,16 +947,16 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
     return plan;
 }
 
-QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan,
-                                                          int stride)
+QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const zvdb::RawRows &cells,
+                                                          const QVector<ColumnPlan> &plan, int stride)
 {
     QueryResult::CompactRow row(plan.size() * stride);
-    fillCompactRow(query, plan, stride, row);
+    fillCompactRow(query, cells, plan, stride, row);
     return row;
 }
 
-void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride,
-                                   QueryResult::CompactRow &row)
+void QueryExecutor::fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
+                                   int stride, QueryResult::CompactRow &row)
 {
     // The cells of the plan in order; a field the plan skips (an unknown
     // result type) keeps its place empty, as the map form has no key for it.
@@ -906,35 +965,40 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &
         row.resize(plan.size() * stride);
     QVariant *cell = row.data();
     QVariant *const first = cell;
+    const int at = query.at();
     for (const ColumnPlan &column : plan) {
         if (column.valueIsConstant)
             cell[0] = column.constantValue;
         else if (column.copyOf >= 0)
             cell[0] = first[column.copyOf * stride];
         else
-            cell[0] = column.value >= 0 ? query.value(column.value) : QVariant();
+            cell[0] = column.value >= 0 ? cells.value(query, at, column.value) : QVariant();
         if (stride == 3) {
             if (column.viewIsValue)
                 cell[1] = cell[0];
             else
-                cell[1] = column.view >= 0 ? query.value(column.view) : QVariant();
+                cell[1] = column.view >= 0 ? cells.value(query, at, column.view) : QVariant();
             if (column.typeIsConstant)
                 cell[2] = column.typeValue;
             else
-                cell[2] = column.type >= 0 ? query.value(column.type) : QVariant();
+                cell[2] = column.type >= 0 ? cells.value(query, at, column.type) : QVariant();
         }
         cell += stride;
     }
 }
 
-QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)
+QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const zvdb::RawRows &answer,
+                                                const QVector<ColumnPlan> &plan)
 {
     // The map form makes a map per cell. A cell the plan knows without
     // reading (a number in the text, a column selected again) is the same
     // map as on every row or as the earlier field's: it shares that map
     // instead of making another one with the same entries. The keys go in
     // their sorted order at the end of each map ("t" < "v" < "vl").
-    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+    const int at = query.at();
+    const auto valueAt = [&query, &answer, at](int index) {
+        return index < 0 ? QVariant() : answer.value(query, at, index);
+    };
     static const QString valueKey = QStringLiteral("vl");
     static const QString viewKey = QStringLiteral("v");
     static const QString typeKey = QStringLiteral("t");
