@@ -152,7 +152,9 @@ QVariant RawRows::value(const QSqlQuery &query, int row, int column) const
     const Form form = m_forms.at(column);
     if (form == ThroughQuery)
         return query.value(column);
-    if (PQgetisnull(m_result, row, column)) {
+    // A cell of some text is not null; an empty one may be.
+    const int length = PQgetlength(m_result, row, column);
+    if (length == 0 && PQgetisnull(m_result, row, column)) {
         // A null of the column's type, as the driver gives it.
         switch (form) {
         case BoolValue:
@@ -172,10 +174,34 @@ QVariant RawRows::value(const QSqlQuery &query, int row, int column) const
     case IntValue:
         return QVariant(std::atoi(text));
     case LongLongValue:
-        return integer64(query, row, column);
+        return integer64(query, column, text, length);
     default:
-        return QVariant(string(column, text, PQgetlength(m_result, row, column)));
+        return QVariant(string(column, text, length));
     }
+}
+
+QVariant RawRows::integer64(const QSqlQuery &query, int column, const char *text, int length) const
+{
+    // The driver reads a negative number as a qlonglong and any other as a
+    // qulonglong. The server writes an int8 as an optional minus and up to
+    // 19 digits; anything else is left to the driver.
+    const bool negative = length > 0 && text[0] == '-';
+    const int digits = length - (negative ? 1 : 0);
+    if (digits < 1 || digits > 19)
+        return query.value(column);
+    quint64 number = 0;
+    for (const char *c = text + (negative ? 1 : 0); c != text + length; ++c) {
+        const unsigned digit = unsigned(*c) - '0';
+        if (digit > 9)
+            return query.value(column);
+        number = number * 10 + digit;
+    }
+    if (!negative)
+        return number <= quint64(std::numeric_limits<qint64>::max()) ? QVariant(qulonglong(number))
+                                                                     : query.value(column);
+    if (number > quint64(std::numeric_limits<qint64>::max()) + 1)
+        return query.value(column);
+    return QVariant(qlonglong(0 - number));
 }
 
 QString RawRows::string(int column, const char *text, int length) const
@@ -194,11 +220,19 @@ QString RawRows::string(int column, const char *text, int length) const
     if (texts.table.isEmpty())
         texts.table.resize(64);
     ++texts.lookups;
-    // FNV-1a over the bytes; the answer's bytes stay where they are while
-    // it is read, so a slot keeps a pointer to them.
-    quint32 hash = 2166136261u;
-    for (int i = 0; i < length; ++i)
-        hash = (hash ^ quint8(text[i])) * 16777619u;
+    // The bytes mixed eight at a time; the answer's bytes stay where they
+    // are while it is read, so a slot keeps a pointer to them.
+    quint64 mixed = quint64(length) * 0x9e3779b97f4a7c15ull;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        mixed = (mixed ^ word) * 0xff51afd7ed558ccdull;
+        mixed ^= mixed >> 32;
+    }
+    for (; i < length; ++i)
+        mixed = (mixed ^ quint8(text[i])) * 0x100000001b3ull;
+    const quint32 hash = quint32(mixed ^ (mixed >> 29));
     quint32 mask = quint32(texts.table.size() - 1);
     SharedText *table = texts.table.data();
     quint32 at = hash & mask;
@@ -240,29 +274,5 @@ QString RawRows::string(int column, const char *text, int length) const
     return made;
 }
 
-QVariant RawRows::integer64(const QSqlQuery &query, int row, int column) const
-{
-    // The driver reads a negative number as a qlonglong and any other as a
-    // qulonglong. The server writes an int8 as an optional minus and up to
-    // 19 digits; anything else is left to the driver.
-    const char *text = PQgetvalue(m_result, row, column);
-    const int length = PQgetlength(m_result, row, column);
-    const bool negative = length > 0 && text[0] == '-';
-    const int digits = length - (negative ? 1 : 0);
-    if (digits < 1 || digits > 19)
-        return query.value(column);
-    quint64 number = 0;
-    for (const char *c = text + (negative ? 1 : 0); c != text + length; ++c) {
-        if (*c < '0' || *c > '9')
-            return query.value(column);
-        number = number * 10 + quint64(*c - '0');
-    }
-    if (!negative)
-        return number <= quint64(std::numeric_limits<qint64>::max()) ? QVariant(qulonglong(number))
-                                                                     : query.value(column);
-    if (number > quint64(std::numeric_limits<qint64>::max()) + 1)
-        return query.value(column);
-    return QVariant(qlonglong(0 - number));
-}
 
 } // namespace zvdb

@@ -62,7 +62,7 @@ private:
         LongLongValue, // QVariant(qlonglong) for "-...", else QVariant(qulonglong)
         StringValue    // QVariant(QString) from UTF-8
     };
-    QVariant integer64(const QSqlQuery &query, int row, int column) const;
+    QVariant integer64(const QSqlQuery &query, int column, const char *text, int length) const;
     QString string(int column, const char *text, int length) const;
 
     // The short texts of a column made once and shared by the cells that

@@ -460,14 +460,14 @@ bool DBUtils::prepareAndExec(QString queryStr, QueryBindValueList bindValues, QS
 
 bool DBUtils::execQuery(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query:" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query:" << queryStr;
     return prepareAndExec(queryStr, QueryBindValueList(), query, isShowErrorMessageOnError, connectionName);
 }
 
 bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                         bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds):" << queryStr;
     logBindValues(bindValues);
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName);
 }
@@ -482,7 +482,7 @@ bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues,
 bool DBUtils::execQueryPrepared(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                                 bool isShowErrorMessageOnError, QString connectionName, PlanRuns planRuns)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (prepared, kept):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (prepared, kept):" << queryStr;
     logBindValues(bindValues);
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
                           RunForm::KeepPrepared, planRuns);
@@ -509,7 +509,7 @@ bool DBUtils::execPreparedQuery(QueryBindValueList bindValues, QSqlQuery &query,
 bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValues, QSqlQuery &query,
                                   bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text):" << queryStr;
     logBindValues(bindValues);
     return prepareAndExec(queryStr, bindValues, query, isShowErrorMessageOnError, connectionName,
                           zvdb::KeptOnSessionRun::take() ? RunForm::KeptOnSession : RunForm::ValuesInText);
@@ -518,7 +518,7 @@ bool DBUtils::execQueryWithValues(QString queryStr, QueryBindValueList bindValue
 bool DBUtils::execQueryWithValuesRows(QString queryStr, QueryBindValueList bindValues, QList<QVariantList> &rows,
                                       bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text, rows read at once):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (binds in the text, rows read at once):" << queryStr;
     logBindValues(bindValues);
     rows.clear();
     QSqlQuery query(getDb(connectionName));
@@ -897,7 +897,7 @@ bool DBUtils::refusedAsSeveralStatements(const QString &queryStr, const QString 
 {
     if (!holdsSeveralStatements(queryStr))
         return false;
-    ZV_LOG(Log::ErrorMessages) << "DBUtils: a text of several statements is not prepared:" << LoggedText{queryStr};
+    ZV_LOG(Log::ErrorMessages) << "DBUtils: a text of several statements is not prepared:" << queryStr;
     // As any failed statement: the running transaction ends.
     rollbackTransaction(connectionName);
     return true;
@@ -906,7 +906,7 @@ bool DBUtils::refusedAsSeveralStatements(const QString &queryStr, const QString 
 bool DBUtils::execQueryWithoutPrepare(QString queryStr, QSqlQuery &query, bool isShowErrorMessageOnError,
                                       QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (without prepare):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (without prepare):" << queryStr;
     bool result = false;
     while (execQueryWithoutPrepare(result, queryStr, query, isShowErrorMessageOnError, connectionName)) {
     }
@@ -934,14 +934,14 @@ bool DBUtils::execInternal(QString queryStr, QueryBindValueList bindValues, DBSe
 
 bool DBUtils::execQuery(QString queryStr, DBSerial *id, bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with result, internal):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with result, internal):" << queryStr;
     return execInternal(queryStr, QueryBindValueList(), id, isShowErrorMessageOnError, connectionName);
 }
 
 bool DBUtils::execQuery(QString queryStr, QueryBindValueList bindValues, DBSerial *id,
                         bool isShowErrorMessageOnError, QString connectionName)
 {
-    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds, internal):" << LoggedText{queryStr};
+    ZV_LOG(Log::Queries) << "DBUtils::Exec query (with binds, internal):" << queryStr;
     logBindValues(bindValues);
     return execInternal(queryStr, bindValues, id, isShowErrorMessageOnError, connectionName);
 }

@@ -216,57 +216,6 @@ QVariantList rowsOfResult(const QueryResult &result)
 // The expressions of the top-level select list of a SELECT, in column
 // order and with their whitespace simplified; empty when the text is not a
 // plain "SELECT ... FROM" the reader understands.
-// False when the text holds none of "--", "/*" and the words UNION,
-// INTERSECT and EXCEPT in any case (the expression of selectListExpressions
-// would not match); true when it may: one of them found, or a character
-// beyond ASCII, whose case the expression may fold to one of theirs.
-bool mayHoldUnsureParts(const QString &sql)
-{
-    const ushort *text = sql.utf16();
-    const int size = sql.size();
-    const auto isWord = [](ushort c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    const auto wordAt = [&](int at, const char *word) {
-        int n = 0;
-        for (; word[n]; ++n) {
-            if (at + n >= size || (text[at + n] | 0x20) != ushort(word[n]))
-                return false;
-        }
-        return at + n >= size || !isWord(text[at + n]);
-    };
-    for (int i = 0; i < size; ++i) {
-        const ushort c = text[i];
-        if (c >= 0x80)
-            return true;
-        // Most characters (digits, separators, other letters) start none.
-        const ushort folded = c | 0x20;
-        if (folded != 'u' && folded != 'i' && folded != 'e' && c != '-' && c != '/')
-            continue;
-        if ((c == '-' && i + 1 < size && text[i + 1] == '-') || (c == '/' && i + 1 < size && text[i + 1] == '*'))
-            return true;
-        if (i > 0 && isWord(text[i - 1]))
-            continue;
-        switch (c | 0x20) {
-        case 'u':
-            if (wordAt(i, "union"))
-                return true;
-            break;
-        case 'i':
-            if (wordAt(i, "intersect"))
-                return true;
-            break;
-        case 'e':
-            if (wordAt(i, "except"))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 QStringList selectListExpressions(const QString &sql)
 {
     const int size = sql.size();
@@ -281,10 +230,7 @@ QStringList selectListExpressions(const QString &sql)
     // columns) are left alone.
     static const QRegularExpression unsure(QStringLiteral("--|/\\*|\\b(UNION|INTERSECT|EXCEPT)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
-    // The expression only where one pass over the text cannot tell (a text
-    // of thousands of ids in a list cost the expression ten instructions a
-    // character).
-    if (mayHoldUnsureParts(sql) && unsure.match(sql).hasMatch())
+    if (unsure.match(sql).hasMatch())
         return QStringList();
     const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     QStringList items;
@@ -449,7 +395,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
                                      bool columnsOnly)
 {
     QueryResult queryResult;
-    ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << LoggedText{queryStr};
+    ZV_LOG(Log::MetaQueries) << "QueryExecutor::Parse query:" << queryStr;
 
     QString metaQuery = queryStr;
     // Under a user's rights the value of a system option is written in for
@@ -466,7 +412,7 @@ QueryResult QueryExecutor::execQueryOnQuery(QString queryStr, QSqlQuery &query, 
     }
     metaQuery = insertQueryResultsToString(metaQuery);
     if (metaQuery != queryStr)
-        ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << LoggedText{metaQuery};
+        ZV_LOG(Log::MetaQueries) << "QueryExecutor::Prepared query:" << metaQuery;
 
     bool translated = true;
     QString translateError;

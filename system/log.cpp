@@ -240,30 +240,6 @@ QString Log::linePrefix(int level, const char *prettyFunction, int line)
     return text;
 }
 
-QDebug operator<<(QDebug debug, const LoggedText &logged)
-{
-    // Qt's writer copies the printable characters other than a backslash
-    // and a double quote as they are and escapes the others; a text of
-    // those alone is the same in quotes.
-    const QString &text = logged.text;
-    const ushort *c = text.utf16();
-    const ushort *const end = c + text.size();
-    for (; c != end; ++c) {
-        const ushort u = *c;
-        if (u >= 0x20 && u < 0x7f) {
-            if (u == '"' || u == '\\')
-                break;
-        } else if (u < 0x7f || !QChar::isPrint(uint(u))) {
-            break;
-        }
-    }
-    if (c != end)
-        return debug << text;
-    QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << '"' << text << '"';
-    return debug;
-}
-
 void setLogFileName(const QString &name, int maxLogsValue, int maxLogSizeValue)
 {
     Log::setLogFileName(name, maxLogsValue, maxLogSizeValue);

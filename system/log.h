@@ -76,18 +76,6 @@ private:
     Log() = default;
 };
 
-// A text in a log line written as the line's stream writes a QString (in
-// double quotes, with Qt's escapes), in one piece when it needs no escape:
-// a statement of thousands of characters was otherwise looked at
-// character by character as it was written. For the quoting streams the
-// logging rule makes:
-//   ZV_LOG(Log::Queries) << "DBUtils::Exec query:" << LoggedText{sql};
-struct LoggedText
-{
-    const QString &text;
-};
-ZVSYSTEM_EXPORT QDebug operator<<(QDebug debug, const LoggedText &logged);
-
 ZVSYSTEM_EXPORT void setLogFileName(const QString &name, int maxLogs, int maxLogSize);
 ZVSYSTEM_EXPORT void setLogLevel(int level);
 

@@ -371,42 +371,6 @@ private slots:
         QCOMPARE(Log::levelName(Log::Force), QStringLiteral("Force"));
         QCOMPARE(Log::levelName(0x00050000), QString());
     }
-
-    // A logged text is what the stream writes for the QString itself, the
-    // spaces around it too, whether or not it needs escapes.
-    void loggedTextIsTheStringsOwnForm_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("empty, not null") << QStringLiteral("");
-        QTest::newRow("statement") << QStringLiteral("SELECT t.id, t.name FROM s.t t WHERE t.id IN (1, 2, 3)");
-        QTest::newRow("cyrillic") << QStringLiteral("SELECT Орг.Наименование AS Имя FROM Организации Орг");
-        QTest::newRow("quotes") << QStringLiteral("SELECT \"a\" FROM t WHERE b = 'x'");
-        QTest::newRow("backslash") << QStringLiteral("E'\\\\x'");
-        QTest::newRow("newline and tab") << QStringLiteral("SELECT 1\n\tFROM t");
-        QTest::newRow("control") << QString(QChar(0x1)) + QStringLiteral("a");
-        QTest::newRow("delete") << QStringLiteral("a") + QChar(0x7f);
-        QTest::newRow("hex escape then digit") << QString(QChar(0x7)) + QStringLiteral("1f");
-        QTest::newRow("emoji") << QString::fromUtf8("a \xF0\x9F\x98\x80 b");
-        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QStringLiteral("x");
-        QTest::newRow("no-break space and soft hyphen") << (QStringLiteral("a") + QChar(0xa0) + QStringLiteral("b") + QChar(0xad) + QStringLiteral("c"));
-        QTest::newRow("private use") << QString(QChar(0xe000));
-    }
-
-    void loggedTextIsTheStringsOwnForm()
-    {
-        QFETCH(QString, text);
-        QString expected;
-        QDebug(&expected) << "Tst::before" << text << 7;
-        QString written;
-        QDebug(&written) << "Tst::before" << LoggedText{text} << 7;
-        QCOMPARE(written, expected);
-        QString alone;
-        QDebug(&alone) << text;
-        QString aloneLogged;
-        QDebug(&aloneLogged) << LoggedText{text};
-        QCOMPARE(aloneLogged, alone);
-    }
 };
 
 QTEST_GUILESS_MAIN(TstLog)
