@@ -907,8 +907,14 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells,
     // The cells of the plan in order; a field the plan skips (an unknown
     // result type) keeps its place empty, as the map form has no key for it.
     // Every cell is written, so a buffer of the last row can be filled again.
-    if (row.size() != plan.size() * stride)
-        row.resize(plan.size() * stride);
+    if (row.size() != plan.size() * stride) {
+        // A new block (the reader took the last one) of the row's size
+        // alone: its cells are empty and own nothing, so each value read
+        // is made in its place.
+        row = QueryResult::CompactRow(plan.size() * stride);
+        fillNewCompactRow(query, cells, plan, stride, row.data());
+        return;
+    }
     QVariant *cell = row.data();
     QVariant *const first = cell;
     const int at = query.at();
@@ -928,6 +934,35 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells,
                 cell[2] = column.typeValue;
             else
                 cell[2] = column.type >= 0 ? cells.value(query, at, column.type) : QVariant();
+        }
+        cell += stride;
+    }
+}
+
+void QueryExecutor::fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
+                                      int stride, QVariant *cell)
+{
+    // As fillCompactRow, on cells that are empty: a value read is made in
+    // the cell's place (an empty QVariant owns nothing to give back), not
+    // made aside, moved in and its husk given back.
+    QVariant *const first = cell;
+    const int at = query.at();
+    for (const ColumnPlan &column : plan) {
+        if (column.valueIsConstant)
+            cell[0] = column.constantValue;
+        else if (column.copyOf >= 0)
+            cell[0] = first[column.copyOf * stride];
+        else if (column.value >= 0)
+            new (cell) QVariant(cells.value(query, at, column.value));
+        if (stride == 3) {
+            if (column.viewIsValue)
+                cell[1] = cell[0];
+            else if (column.view >= 0)
+                new (cell + 1) QVariant(cells.value(query, at, column.view));
+            if (column.typeIsConstant)
+                cell[2] = column.typeValue;
+            else if (column.type >= 0)
+                new (cell + 2) QVariant(cells.value(query, at, column.type));
         }
         cell += stride;
     }

@@ -249,6 +249,8 @@ private:
                                                const QVector<ColumnPlan> &plan, int stride);
     void fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
                         QueryResult::CompactRow &row);
+    void fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
+                           QVariant *cell);
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.

@@ -214,9 +214,20 @@ private slots:
         compactParams.compactRows = true;
         const QueryResult compact = run(text, compactParams);
         QVERIFY2(compact.result, qPrintable(compact.errorDetailStr));
+        // The reader takes every other row out of the buffer (the next one
+        // is read into a new block) and copies the others (the next one is
+        // written over the buffer).
         QList<QueryResult::CompactRow> handed;
         const QueryResult read = queryExecutor->execQueryRows(
-            [&handed](const QueryResult &, QueryResult::CompactRow &row) { handed.append(row); }, text,
+            [&handed](const QueryResult &, QueryResult::CompactRow &row) {
+                if (handed.size() % 2 == 0) {
+                    handed.append(std::move(row));
+                    row = QueryResult::CompactRow();
+                } else {
+                    handed.append(row);
+                }
+            },
+            text,
             QueryParams(4), false, {}, {}, false, false, DBUtils::defaultConnectionName);
         QVERIFY2(read.result, qPrintable(read.errorDetailStr));
 
