@@ -14,12 +14,15 @@ namespace zvdb {
 // The cells of a statement's answer in the text the server sent them in,
 // read in place from the answer the connection's thread received whole
 // (the result's own handle; nothing goes to the server, so the caller's
-// thread may read it while the connection's thread keeps the socket). No
-// value is made for a cell: a reader that writes the cells out as text
-// (the exchange export) takes them as they are, where QSqlQuery::value
-// makes a QVariant of each. The kinds tell which columns' text stands for
-// the value QSqlQuery::value gives; the other columns are read through the
-// query (positioned with seek on the same row).
+// thread may read it while the connection's thread keeps the socket). A
+// reader that writes the cells out as text (the exchange export) takes them
+// as they are, where QSqlQuery::value makes a QVariant of each; the kinds
+// tell which columns' text stands for the value QSqlQuery::value gives, the
+// other columns are read through the query (positioned with seek on the
+// same row). A reader that wants the values (the query executor) takes
+// them from value(), which makes what QSqlQuery::value makes at less cost.
+// Used from one thread at a time (value() keeps the texts it shares), and
+// only while the query holds the answer.
 class ZVDB_EXPORT RawRows
 {
 public:
