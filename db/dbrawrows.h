@@ -2,6 +2,8 @@
 
 #include "zvdb_global.h"
 
+#include <QString>
+#include <QVariant>
 #include <QVector>
 
 class QSqlQuery;
@@ -12,12 +14,15 @@ namespace zvdb {
 // The cells of a statement's answer in the text the server sent them in,
 // read in place from the answer the connection's thread received whole
 // (the result's own handle; nothing goes to the server, so the caller's
-// thread may read it while the connection's thread keeps the socket). No
-// value is made for a cell: a reader that writes the cells out as text
-// (the exchange export) takes them as they are, where QSqlQuery::value
-// makes a QVariant of each. The kinds tell which columns' text stands for
-// the value QSqlQuery::value gives; the other columns are read through the
-// query (positioned with seek on the same row).
+// thread may read it while the connection's thread keeps the socket). A
+// reader that writes the cells out as text (the exchange export) takes them
+// as they are, where QSqlQuery::value makes a QVariant of each; the kinds
+// tell which columns' text stands for the value QSqlQuery::value gives, the
+// other columns are read through the query (positioned with seek on the
+// same row). A reader that wants the values (the query executor) takes
+// them from value(), which makes what QSqlQuery::value makes at less cost.
+// Used from one thread at a time (value() keeps the texts it shares), and
+// only while the query holds the answer.
 class ZVDB_EXPORT RawRows
 {
 public:
@@ -42,10 +47,51 @@ public:
     const char *text(int row, int column) const;
     int length(int row, int column) const;
 
+    // The value QSqlQuery::value gives for the cell (the same type,
+    // nullness and value), with the column's type looked up once a result
+    // rather than once a cell. Booleans, integers and texts are made here
+    // from the server's text as Qt's PostgreSQL driver makes them; the
+    // other columns (numbers read as doubles, dates and times, binary
+    // strings), the cells of an answer that is not valid here and columns
+    // out of range are read through query, which must stand on row.
+    QVariant value(const QSqlQuery &query, int row, int column) const;
+
 private:
+    // How the driver makes a cell's value out of its text.
+    enum Form : unsigned char {
+        ThroughQuery,
+        BoolValue,     // QVariant(bool): "t" is true
+        IntValue,      // QVariant(int) by atoi
+        LongLongValue, // QVariant(qlonglong) for "-...", else QVariant(qulonglong)
+        StringValue    // QVariant(QString) from UTF-8
+    };
+    QVariant integer64(const QSqlQuery &query, int column, const char *text, int length) const;
+    QString string(int column, const char *text, int length) const;
+
+    // The short texts of a column made once and shared by the cells that
+    // repeat them (the keys are the answer's own bytes); a column whose
+    // texts seldom repeat stops looking them up.
+    struct SharedText
+    {
+        const char *text = nullptr;
+        int length = 0;
+        quint32 hash = 0;
+        QString string;
+    };
+    struct SharedTexts
+    {
+        QVector<SharedText> table; // open addressing, a power of two, half filled at most
+        int count = 0;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+
     const pg_result *m_result = nullptr;
     int m_rows = 0;
     QVector<Kind> m_kinds;
+    QVector<Form> m_forms;
+    mutable QVector<SharedTexts> m_texts;
 };
 
 } // namespace zvdb

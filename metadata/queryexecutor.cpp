@@ -2,6 +2,7 @@
 #include "queryexecutor.h"
 #include "optionreferences.h"
 
+#include "dbrawrows.h"
 #include "dbsession.h"
 #include "log.h"
 #include "objecthelper.h"
@@ -610,8 +611,12 @@ void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const R
         queryResult.records.reserve(query.size());
     // A reader gets one buffer, written again row after row.
     QueryResult::CompactRow buffer;
+    // The cells' values made from the answer's text, each column's type
+    // looked up once (the values QSqlQuery::value gives).
+    std::optional<zvdb::RawRows> cells;
     while (query.next()) {
         if (first) {
+            cells.emplace(query);
             plan = planColumns(query, queryResult.queryParams, queryResult.fieldInfos, queryResult.queryStr);
             if (compact && stride == 3) {
                 queryResult.viewIsValue.reserve(plan.size());
@@ -621,12 +626,12 @@ void QueryExecutor::readRows(QSqlQuery &query, QueryResult &queryResult, const R
             first = false;
         }
         if (reader) {
-            fillCompactRow(query, plan, stride, buffer);
+            fillCompactRow(query, *cells, plan, stride, buffer);
             (*reader)(queryResult, buffer);
         } else if (compact)
-            queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, plan, stride)));
+            queryResult.records.append(QVariant::fromValue(compactQueryRecord(query, *cells, plan, stride)));
         else
-            queryResult.records.append(serializeQueryRecord(query, plan));
+            queryResult.records.append(serializeQueryRecord(query, *cells, plan));
     }
 }
 
@@ -888,53 +893,93 @@ QVector<QueryExecutor::ColumnPlan> QueryExecutor::planColumns(QSqlQuery &query, 
     return plan;
 }
 
-QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan,
-                                                          int stride)
+QueryResult::CompactRow QueryExecutor::compactQueryRecord(QSqlQuery &query, const zvdb::RawRows &cells,
+                                                          const QVector<ColumnPlan> &plan, int stride)
 {
     QueryResult::CompactRow row(plan.size() * stride);
-    fillCompactRow(query, plan, stride, row);
+    fillCompactRow(query, cells, plan, stride, row);
     return row;
 }
 
-void QueryExecutor::fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride,
-                                   QueryResult::CompactRow &row)
+void QueryExecutor::fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
+                                   int stride, QueryResult::CompactRow &row)
 {
     // The cells of the plan in order; a field the plan skips (an unknown
     // result type) keeps its place empty, as the map form has no key for it.
     // Every cell is written, so a buffer of the last row can be filled again.
-    if (row.size() != plan.size() * stride)
-        row.resize(plan.size() * stride);
+    if (row.size() != plan.size() * stride) {
+        // A new block (the reader took the last one) of the row's size
+        // alone: its cells are empty and own nothing, so each value read
+        // is made in its place.
+        row = QueryResult::CompactRow(plan.size() * stride);
+        fillNewCompactRow(query, cells, plan, stride, row.data());
+        return;
+    }
     QVariant *cell = row.data();
     QVariant *const first = cell;
+    const int at = query.at();
     for (const ColumnPlan &column : plan) {
         if (column.valueIsConstant)
             cell[0] = column.constantValue;
         else if (column.copyOf >= 0)
             cell[0] = first[column.copyOf * stride];
         else
-            cell[0] = column.value >= 0 ? query.value(column.value) : QVariant();
+            cell[0] = column.value >= 0 ? cells.value(query, at, column.value) : QVariant();
         if (stride == 3) {
             if (column.viewIsValue)
                 cell[1] = cell[0];
             else
-                cell[1] = column.view >= 0 ? query.value(column.view) : QVariant();
+                cell[1] = column.view >= 0 ? cells.value(query, at, column.view) : QVariant();
             if (column.typeIsConstant)
                 cell[2] = column.typeValue;
             else
-                cell[2] = column.type >= 0 ? query.value(column.type) : QVariant();
+                cell[2] = column.type >= 0 ? cells.value(query, at, column.type) : QVariant();
         }
         cell += stride;
     }
 }
 
-QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan)
+void QueryExecutor::fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
+                                      int stride, QVariant *cell)
+{
+    // As fillCompactRow, on cells that are empty: a value read is made in
+    // the cell's place (an empty QVariant owns nothing to give back), not
+    // made aside, moved in and its husk given back.
+    QVariant *const first = cell;
+    const int at = query.at();
+    for (const ColumnPlan &column : plan) {
+        if (column.valueIsConstant)
+            cell[0] = column.constantValue;
+        else if (column.copyOf >= 0)
+            cell[0] = first[column.copyOf * stride];
+        else if (column.value >= 0)
+            new (cell) QVariant(cells.value(query, at, column.value));
+        if (stride == 3) {
+            if (column.viewIsValue)
+                cell[1] = cell[0];
+            else if (column.view >= 0)
+                new (cell + 1) QVariant(cells.value(query, at, column.view));
+            if (column.typeIsConstant)
+                cell[2] = column.typeValue;
+            else if (column.type >= 0)
+                new (cell + 2) QVariant(cells.value(query, at, column.type));
+        }
+        cell += stride;
+    }
+}
+
+QVariantMap QueryExecutor::serializeQueryRecord(QSqlQuery &query, const zvdb::RawRows &answer,
+                                                const QVector<ColumnPlan> &plan)
 {
     // The map form makes a map per cell. A cell the plan knows without
     // reading (a number in the text, a column selected again) is the same
     // map as on every row or as the earlier field's: it shares that map
     // instead of making another one with the same entries. The keys go in
     // their sorted order at the end of each map ("t" < "v" < "vl").
-    const auto valueAt = [&query](int index) { return index < 0 ? QVariant() : query.value(index); };
+    const int at = query.at();
+    const auto valueAt = [&query, &answer, at](int index) {
+        return index < 0 ? QVariant() : answer.value(query, at, index);
+    };
     static const QString valueKey = QStringLiteral("vl");
     static const QString viewKey = QStringLiteral("v");
     static const QString typeKey = QStringLiteral("t");

@@ -18,6 +18,10 @@
 
 #include <functional>
 
+namespace zvdb {
+class RawRows;
+}
+
 namespace QueryExecutor {
 
 // Runs meta queries from text to rows: options and replace values go into
@@ -238,9 +242,15 @@ private:
     // numbers in the text.
     QVector<ColumnPlan> planColumns(QSqlQuery &query, const QueryParams &queryParams,
                                     const QMap<QString, FieldInfo> &fieldInfos, const QString &sql = QString());
-    QVariantMap serializeQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan);
-    QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride);
-    void fillCompactRow(QSqlQuery &query, const QVector<ColumnPlan> &plan, int stride, QueryResult::CompactRow &row);
+    // The cells of the row query stands on, read through cells (the
+    // values QSqlQuery::value gives).
+    QVariantMap serializeQueryRecord(QSqlQuery &query, const zvdb::RawRows &answer, const QVector<ColumnPlan> &plan);
+    QueryResult::CompactRow compactQueryRecord(QSqlQuery &query, const zvdb::RawRows &cells,
+                                               const QVector<ColumnPlan> &plan, int stride);
+    void fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
+                        QueryResult::CompactRow &row);
+    void fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
+                           QVariant *cell);
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.

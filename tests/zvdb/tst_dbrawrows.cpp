@@ -28,6 +28,9 @@ private slots:
     void kindsKeepTheirPromise();
     void answersNotHeldWholeAreNotRead();
     void numbersAsTextAreLeftToTheQuery();
+    void valuesAreTheQuerys_data();
+    void valuesAreTheQuerys();
+    void valuesOutOfTheAnswerAreTheQuerys();
 
 private:
     zvtest::TestDatabase m_db{QStringLiteral("zvdbraw")};
@@ -205,6 +208,101 @@ void DBRawRowsTest::numbersAsTextAreLeftToTheQuery()
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("1.50"));
     dbUtils->clearQuery(query);
+}
+
+// What value() gives is what QSqlQuery::value gives for the same cell: the
+// same type (a null of the column's type for a null), nullness, value and,
+// for a text, the same null-or-empty string; for the types it makes itself
+// and for those it leaves to the query alike.
+void DBRawRowsTest::valuesAreTheQuerys_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("literals");
+    QTest::newRow("bool") << "bool" << QStringList{"true", "false"};
+    QTest::newRow("int2") << "int2" << QStringList{"-32768", "0", "32767"};
+    QTest::newRow("int4") << "int4" << QStringList{"-2147483648", "-1", "0", "2147483647"};
+    QTest::newRow("int8") << "int8"
+                          << QStringList{"-9223372036854775808", "-9223372036854775807", "-1", "0", "7",
+                                         "1000000000000000000", "9223372036854775807"};
+    QTest::newRow("text") << "text"
+                          << QStringList{"''", "' '", "'Поле 1'", "E'\\t\\n'", "E'\t\r\n\u0001'",
+                                         "'½ € 😀 Незабудка'", "E'\uFEFFс меткой'", "E'\uFFFF'",
+                                         "repeat('Длинный текст ', 400)"};
+    QTest::newRow("varchar") << "varchar(20)" << QStringList{"'короткий'", "''"};
+    QTest::newRow("bpchar") << "char(6)" << QStringList{"'ab'", "'абвгде'", "''"};
+    QTest::newRow("name") << "name" << QStringList{"'pg_class'"};
+    QTest::newRow("uuid") << "uuid" << QStringList{"'8c4c6e57-1f2a-4a5b-9c3d-0e1f2a3b4c5d'"};
+    QTest::newRow("json") << "json" << QStringList{"'{\"a\": \"б\"}'", "'[]'"};
+    QTest::newRow("jsonb") << "jsonb" << QStringList{"'{\"a\": 1}'"};
+    QTest::newRow("numeric") << "numeric" << QStringList{"1.50", "-0", "'NaN'", "12345678901234567890.12"};
+    QTest::newRow("float8") << "float8" << QStringList{"0.1", "'Infinity'", "'NaN'"};
+    QTest::newRow("float4") << "float4" << QStringList{"0.1", "-1.5"};
+    QTest::newRow("date") << "date" << QStringList{"'2026-12-29'", "'0001-01-01'"};
+    QTest::newRow("time") << "time" << QStringList{"'10:11:12.5'"};
+    QTest::newRow("timestamp") << "timestamp" << QStringList{"'2026-12-29 10:11:12.5'"};
+    QTest::newRow("timestamptz") << "timestamptz" << QStringList{"'2026-12-29 10:11:12+03'"};
+    QTest::newRow("bytea") << "bytea" << QStringList{"'\\x00ff'", "''"};
+    QTest::newRow("oid") << "oid" << QStringList{"4294967295", "12"};
+    QTest::newRow("interval") << "interval" << QStringList{"'1 day 2 hours'"};
+    QTest::newRow("int4[]") << "int4[]" << QStringList{"'{1,2}'"};
+}
+
+void DBRawRowsTest::valuesAreTheQuerys()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, literals);
+    QStringList rows;
+    for (const QString &literal : literals)
+        rows << QStringLiteral("((%1)::%2)").arg(literal, type);
+    rows << QStringLiteral("(NULL::%1)").arg(type);
+    // The column under test between two others, so that a column's form is
+    // not read from its neighbour's.
+    const QString sql =
+        QStringLiteral("SELECT 'x'::text AS a, v, 5::int8 AS b FROM (VALUES %1) AS t(v)").arg(rows.join(QLatin1Char(',')));
+    QSqlQuery query(dbUtils->getDb());
+    QVERIFY(dbUtils->execQueryWithoutPrepare(sql, query, false));
+    const zvdb::RawRows raw(query);
+    QVERIFY(raw.isValid());
+    int row = 0;
+    while (query.next()) {
+        for (int column = 0; column < 3; ++column) {
+            const QVariant expected = query.value(column);
+            const QVariant made = raw.value(query, query.at(), column);
+            const QByteArray context = rows.value(row).toUtf8() + ", column " + QByteArray::number(column) + ": "
+                                       + expected.typeName() + " " + expected.toString().toUtf8() + " against "
+                                       + made.typeName() + " " + made.toString().toUtf8();
+            QVERIFY2(made.userType() == expected.userType(), context.constData());
+            QVERIFY2(made.isNull() == expected.isNull(), context.constData());
+            QVERIFY2(made == expected || (made.userType() == QMetaType::Double && std::isnan(made.toDouble())
+                                          && std::isnan(expected.toDouble())),
+                     context.constData());
+            QVERIFY2(made.toString().isNull() == expected.toString().isNull(), context.constData());
+            QVERIFY2(made.toString() == expected.toString(), context.constData());
+        }
+        ++row;
+    }
+    QCOMPARE(row, rows.size());
+    dbUtils->clearQuery(query);
+}
+
+// A column out of range, a row out of the answer and an answer that cannot
+// be read in place give what the query gives, not a cell of another row.
+void DBRawRowsTest::valuesOutOfTheAnswerAreTheQuerys()
+{
+    QSqlQuery query(dbUtils->getDb());
+    QVERIFY(dbUtils->execQueryWithoutPrepare(QStringLiteral("SELECT 'a'::text, 1::int4"), query, false));
+    const zvdb::RawRows raw(query);
+    QVERIFY(raw.isValid());
+    QVERIFY(query.next());
+    QCOMPARE(raw.value(query, query.at(), 0), QVariant(QStringLiteral("a")));
+    QVERIFY(!raw.value(query, query.at(), 2).isValid());
+    QVERIFY(!raw.value(query, query.at(), -1).isValid());
+    // One past the last row: read through the query, which stands on row 0.
+    QCOMPARE(raw.value(query, 1, 1), QVariant(1));
+    dbUtils->clearQuery(query);
+    QSqlQuery inactive(dbUtils->getDb());
+    const zvdb::RawRows none(inactive);
+    QVERIFY(!none.value(inactive, 0, 0).isValid());
 }
 
 QTEST_GUILESS_MAIN(DBRawRowsTest)

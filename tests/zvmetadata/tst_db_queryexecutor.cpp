@@ -13,6 +13,7 @@
 #include "systemutils.h"
 #include "translator.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -184,6 +185,94 @@ private slots:
             expected.append(row);
         }
         QCOMPARE(result.records, expected);
+    }
+
+    // Every cell the executor reads is the value the driver gives for it,
+    // to its type (a link's qulonglong is no qlonglong, a null keeps its
+    // column's type, an empty text is no null one), in the map form, the
+    // compact form and through a reader: texts, numbers, dates, flags and
+    // links, each row's organization's name repeated from row to row.
+    void cellsAreTheDriversValues()
+    {
+        const QString text = QStringLiteral(
+            "SELECT з.Код AS Код, з.Номер AS Номер, з.Дата AS Дата, з.Организация AS Организация, "
+            "з.Зафиксирован AS Зафиксирован, о.Наименование AS Имя, о.ИНН AS ИНН "
+            "FROM Заказы з LEFT JOIN Организации о ON о.Код = з.Организация ORDER BY з.Код");
+        // Two more orders: one of the same organization, one with an empty
+        // number and no date or organization.
+        m_db.query(QStringLiteral(
+            "INSERT INTO s_content.func_orders (id, uuid, number, order_date, organization, committed) VALUES "
+            "(900001, 'c5e0f37e-7500-4c1a-9a37-000000900001', 'З-0002', DATE '2026-02-01', 1, false), "
+            "(900002, 'c5e0f37e-7500-4c1a-9a37-000000900002', '', NULL, NULL, false)"));
+        const auto removed = qScopeGuard([this] {
+            m_db.query(QStringLiteral("DELETE FROM s_content.func_orders WHERE id IN (900001, 900002)"));
+        });
+        const QueryResult maps = run(text, QueryParams(4));
+        QVERIFY2(maps.result, qPrintable(maps.errorDetailStr));
+        QCOMPARE(maps.size(), 3);
+        QueryParams compactParams(4);
+        compactParams.compactRows = true;
+        const QueryResult compact = run(text, compactParams);
+        QVERIFY2(compact.result, qPrintable(compact.errorDetailStr));
+        // The reader takes every other row out of the buffer (the next one
+        // is read into a new block) and copies the others (the next one is
+        // written over the buffer).
+        QList<QueryResult::CompactRow> handed;
+        const QueryResult read = queryExecutor->execQueryRows(
+            [&handed](const QueryResult &, QueryResult::CompactRow &row) {
+                if (handed.size() % 2 == 0) {
+                    handed.append(std::move(row));
+                    row = QueryResult::CompactRow();
+                } else {
+                    handed.append(row);
+                }
+            },
+            text,
+            QueryParams(4), false, {}, {}, false, false, DBUtils::defaultConnectionName);
+        QVERIFY2(read.result, qPrintable(read.errorDetailStr));
+
+        QSqlQuery bare(dbUtils->getDb());
+        QVERIFY(bare.exec(maps.queryStr));
+        const int columns = bare.record().count();
+        QCOMPARE(maps.queryParams.fieldNames.size(), columns);
+        QSet<int> types;
+        int row = 0;
+        const auto same = [&](const QVariant &made, const QVariant &expected, const char *form, int column) {
+            const QByteArray context = QByteArray(form) + " row " + QByteArray::number(row) + " column "
+                                       + QByteArray::number(column) + ": " + made.typeName() + " "
+                                       + made.toString().toUtf8() + " against " + expected.typeName() + " "
+                                       + expected.toString().toUtf8();
+            if (made.userType() != expected.userType() || made.isNull() != expected.isNull() || made != expected
+                || made.toString().isNull() != expected.toString().isNull())
+                return QString::fromUtf8(context);
+            return QString();
+        };
+        while (bare.next()) {
+            QVERIFY(row < maps.size() && row < compact.size() && row < handed.size());
+            const QVariantMap mapRow = maps.records.at(row).toMap();
+            const QueryResult::CompactRow *compactRow = QueryResult::compactRow(compact.records.at(row));
+            QVERIFY(compactRow);
+            for (int column = 0; column < columns; ++column) {
+                const QVariant expected = bare.value(column);
+                types.insert(expected.userType());
+                const QVariant fromMap =
+                    mapRow.value(QString::number(column)).toMap().value(QStringLiteral("vl"));
+                QString failure = same(fromMap, expected, "map", column);
+                QVERIFY2(failure.isEmpty(), qPrintable(failure));
+                failure = same(compactRow->value(column), expected, "compact", column);
+                QVERIFY2(failure.isEmpty(), qPrintable(failure));
+                failure = same(handed.at(row).value(column), expected, "reader", column);
+                QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            }
+            ++row;
+        }
+        QCOMPARE(row, maps.size());
+        QCOMPARE(compact.size(), row);
+        QCOMPARE(handed.size(), row);
+        // The answer holds the kinds of cell the reading makes itself.
+        for (int type : {int(QMetaType::QString), int(QMetaType::ULongLong), int(QMetaType::Bool),
+                         int(QMetaType::QDate), int(QMetaType::Int)})
+            QVERIFY2(types.contains(type), QMetaType::typeName(type));
     }
 
     // A data unit's windows run with their bind values written into the
