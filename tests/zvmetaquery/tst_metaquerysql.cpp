@@ -827,6 +827,14 @@ void TestMetaQuerySql::translations()
     QCOMPARE(columnNames(*once), columns);
     QVERIFY(once->withRecursive || once->unionParts.isEmpty());
     once->releaseLinks();
+    // The same in one go (a UNION's parts written as the parser finishes
+    // them).
+    QueryInfoPtr streamed;
+    const ErrorCode inOneGo = core.translateText(text, streamed, simple, privileged);
+    QVERIFY2(!inOneGo.failed(), qPrintable(inOneGo.message()));
+    QCOMPARE(streamed->sqlText, sql);
+    QCOMPARE(columnNames(*streamed), columns);
+    streamed->releaseLinks();
 }
 
 void TestMetaQuerySql::errorsFromText_data()
@@ -870,6 +878,11 @@ void TestMetaQuerySql::errorsFromText_data()
     }
     QTest::newRow("e08ambiguousColumn") << QStringLiteral(R"mq(SELECT Наименование FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик = c.Код)mq") << true << false << 8 << QStringLiteral("Наименование") << quint64(0);
     QTest::newRow("e09unknownField") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldFirstOfUnion") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g UNION ALL SELECT g.Цена FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldMiddleOfUnion") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g UNION ALL SELECT g.Цена FROM Товары g UNION SELECT g.Код FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldLastOfUnion") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e02afterFailingUnionPart") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g UNION ALL SELECT a b c FROM Товары)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(85);
+    QTest::newRow("e06unknownTableAfterFailingUnionPart") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g UNION ALL SELECT x.Код FROM Неизвестная x)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
     QTest::newRow("e09partAfterColumn") << QStringLiteral(R"mq(SELECT g.Цена.Икс FROM Товары g)mq") << true << false << 9 << QStringLiteral("Икс") << quint64(0);
     QTest::newRow("e10selfReferringView") << QStringLiteral(R"mq(SELECT c.Родитель FROM Категории c)mq") << true << false << 10 << QStringLiteral("Родитель") << quint64(0);
     QTest::newRow("e12noIntoFields") << QStringLiteral(R"mq(INSERT INTO Заказы (1) VALUES (1))mq") << true << false << 12 << QStringLiteral("") << quint64(0);
@@ -926,6 +939,16 @@ void TestMetaQuerySql::errorsFromText()
     QCOMPARE(e.text, detail);
     QCOMPARE(e.position, position);
     QCOMPARE(e.message(), errorMessages().at(code) + QLatin1Char(' ') + detail);
+    // Translated in one go, where a UNION's parts are written while the
+    // rest is still being parsed: the same error (a syntax error after a
+    // part that fails still comes first).
+    QueryInfoPtr root;
+    const ErrorCode inOneGo = core.translateText(text, root, simple, false);
+    if (root)
+        root->releaseLinks();
+    QCOMPARE(inOneGo.code, code);
+    QCOMPARE(inOneGo.text, detail);
+    QCOMPARE(inOneGo.position, position);
 }
 
 void TestMetaQuerySql::accessFilterTexts()
