@@ -110,7 +110,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         else if (made.value() != sql)
             ++failures;
         if (root)
-            root->releaseLinks();
+            root->release();
     });
 }
 
@@ -371,7 +371,7 @@ Translation translateOnce(TranslatorCore &core, const QString &text, const Instr
             t.sql = root->sqlText;
         }
         if (root)
-            root->releaseLinks();
+            root->release();
     }
     const qint64 ended = cpuNanoseconds();
     if (instructionsStart >= 0)

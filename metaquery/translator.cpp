@@ -228,7 +228,7 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
     ResultTranslate result;
     fillFieldAliases(*node, result.fieldAliases);
     result.textSQL = node->sqlText;
-    node->releaseLinks();
+    node->release();
     if (cache) {
         QMutexLocker cacheLocker(&cache->mutex);
         if (cache->cacheGeneration == cacheGeneration() && cache->accessGeneration == accessGeneration()) {

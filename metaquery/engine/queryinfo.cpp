@@ -543,12 +543,35 @@ void QueryInfo::releaseResolution()
 
 void QueryInfo::releaseLinks()
 {
+    releaseModel(false);
+}
+
+void QueryInfo::release()
+{
+    releaseModel(true);
+}
+
+void QueryInfo::releaseModel(bool selectItems)
+{
     // Each field reference is let go right after its resolution, in one
     // pass: a second pass over thousands of them would find them cold.
-    fieldItems.releaseEach([](QueryFieldItem &item) {
+    // With the select items: each item goes with the references the parser
+    // made beside it (the items kept pace with the references, the one
+    // list as far along as the other), so a long select list is walked
+    // once while its memory is at hand, not twice.
+    const qint64 columns = selectItems ? selectList.size() : 0;
+    const qint64 items = qint64(fieldItems.size());
+    qint64 released = 0;
+    qint64 column = 0;
+    fieldItems.releaseEach([&](QueryFieldItem &item) {
         if (item.resolution)
             item.resolution->clear();
+        ++released;
+        for (; column < columns && column * items < released * columns; ++column)
+            selectList[int(column)] = QueryExpression();
     });
+    if (selectItems)
+        selectList.clear();
     fieldItemIndexes.clear();
     numberedFieldItems = true;
     indexedFieldItems = 0;

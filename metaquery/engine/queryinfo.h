@@ -508,10 +508,13 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     void clearGroupBy() { groupBy.clear(); }
     void clearOrderBy() { orderBy.clear(); }
     void releaseLinks();
+    // releaseLinks for a model used no more, its select list let go too.
+    void release();
     // Lets go of what name resolution built for one generation (the join
     // tree and the field references' steps); the next generation builds
     // them again.
     void releaseResolution();
+    void releaseModel(bool selectItems);
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);

@@ -238,7 +238,7 @@ ErrorCode TranslatorCore::appendUnionPart(QString &text, QueryInfoPtr first, boo
             pending.append(part->unionParts.at(i));
         if (release) {
             part->unionParts.clear();
-            part->releaseLinks();
+            part->release();
         }
     }
     return ErrorCode();

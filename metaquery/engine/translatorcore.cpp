@@ -555,7 +555,7 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         return generated;
     }
     sql = root->sqlText;
-    root->releaseLinks();
+    root->release();
     // Filters are few (per entity, action and user); the bound only guards
     // against texts made up without end.
     QMutexLocker locker(&filterSqlMutex);
