@@ -559,7 +559,8 @@ void QueryInfo::releaseModel(bool selectItems)
     // made beside it (the items kept pace with the references, the one
     // list as far along as the other), so a long select list is walked
     // once while its memory is at hand, not twice.
-    const qint64 columns = selectItems ? selectList.size() : 0;
+    // (A list shared with a copy is let go whole after.)
+    const qint64 columns = selectItems && selectList.isDetached() ? selectList.size() : 0;
     const qint64 items = qint64(fieldItems.size());
     qint64 released = 0;
     qint64 column = 0;
@@ -567,8 +568,13 @@ void QueryInfo::releaseModel(bool selectItems)
         if (item.resolution)
             item.resolution->clear();
         ++released;
-        for (; column < columns && column * items < released * columns; ++column)
-            selectList[int(column)] = QueryExpression();
+        for (; column < columns && column * items < released * columns; ++column) {
+            // In place: an assignment would keep the item's SQL name.
+            QueryExpression &gone = selectList[int(column)];
+            gone.elements = QVector<QueryExpression::ElementExpression>();
+            gone.alias = QString();
+            gone.fieldName = QString();
+        }
     });
     if (selectItems)
         selectList.clear();
