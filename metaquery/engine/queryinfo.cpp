@@ -441,8 +441,9 @@ bool QueryInfo::hasSelectAlias(const QString &alias) const
     return !alias.isEmpty() && indexes.parsed.valueOf(alias) >= 0;
 }
 
-int QueryInfo::selectItemByAlias(const QString &alias) const
+int QueryInfo::selectItemByAlias(const QString &alias)
 {
+    nameSelectItemsLeft();
     SelectAliasIndexes &indexes = selectAliasIndexes();
     if (!indexes.itemsMade) {
         indexes.items.clear();

@@ -173,6 +173,27 @@ bool isLoneStar(const QueryExpression &e)
            && e.elements.first().text == QLatin1String("*");
 }
 
+} // namespace
+
+void QueryInfo::nameSelectItemsThrough(int last)
+{
+    if (m_selectNamesFrom < 0)
+        return;
+    const int end = qMin(last + 1, selectList.size());
+    for (int n = m_selectNamesFrom; n < end; ++n) {
+        QueryExpression &item = selectList[n];
+        // "*" stands for many columns and takes no alias of its own.
+        if (!isLoneStar(item))
+            item.ensureAlias(*this, quint64(n));
+        item.setSqlName(QStringLiteral("field_") + mqtext::number(n));
+    }
+    m_selectNamesFrom = qMax(m_selectNamesFrom, end);
+    if (m_selectNamesFrom >= selectList.size())
+        m_selectNamesFrom = -1;
+}
+
+namespace {
+
 QString parentAliasOf(const QueryJNode &node)
 {
     const QueryJNodePtr parent = node.parentNode();
@@ -305,13 +326,16 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
 {
     node->writtenJoins.clear();
     node->privilegMode = privilegMode;
-    for (int n = 0; n < node->selectList.size(); ++n) {
-        // "*" stands for many columns and takes no alias of its own.
-        if (!isLoneStar(node->selectList[n]))
-            node->selectList[n].ensureAlias(*node, quint64(n));
-        node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
-    }
+    // A SELECT names its items as it writes them; the rest before.
+    node->deferSelectNames();
+    if (!mqtext::isName(node->queryType, "SELECT_KW"))
+        node->nameSelectItemsLeft();
     node->forgetSelectItemAliases();
+    struct NamedAtEnd
+    {
+        QueryInfo &node;
+        ~NamedAtEnd() { node.nameSelectItemsLeft(); }
+    } namedAtEnd{*node};
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
@@ -1665,6 +1689,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     // raw items and "*" have no companions.
     QVector<int> viewColumns;
     for (int i = 0; i < node->selectList.size(); ++i) {
+        node->nameSelectItemsThrough(i);
         const QueryExpression &item = node->selectList.at(i);
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.
