@@ -552,6 +552,72 @@ void QueryInfo::release()
     releaseModel(true);
 }
 
+namespace {
+
+// The items of a long select list taken out of the list's one block into
+// blocks of 64, the list's block let go at once. glibc's malloc keeps small
+// freed blocks aside until a free leaves 64 KiB or more free, and then
+// sorts every one of them into its lists: the list's block, freed after its
+// items, did that with all the blocks of thousands of items, which by then
+// were no longer in the cache. Freed first, it finds the few the SQL left;
+// the blocks of 64 items are freed as their last item is.
+class TakenSelectItems
+{
+public:
+    static constexpr int block = 64;
+    // Only a list whose block is that large: a smaller one is let go as
+    // before.
+    static bool worthTaking(const QVector<QueryExpression> &list)
+    {
+        return size_t(list.size()) * sizeof(QueryExpression) >= size_t(64) * 1024;
+    }
+
+    explicit TakenSelectItems(QVector<QueryExpression> &list) : m_size(list.size())
+    {
+        for (int first = 0; first < m_size; first += block) {
+            const int count = qMin(block, m_size - first);
+            auto *taken = static_cast<QueryExpression *>(::operator new(sizeof(QueryExpression) * size_t(count)));
+            for (int k = 0; k < count; ++k) {
+                // The item's blocks change hands unread (a copy or a move
+                // would count the SQL name up).
+                QueryExpression &from = list[first + k];
+                QueryExpression *to = new (taken + k) QueryExpression();
+                to->elements.swap(from.elements);
+                to->alias.swap(from.alias);
+                to->fieldName.swap(from.fieldName);
+            }
+            m_blocks.append(taken);
+        }
+        list = QVector<QueryExpression>();
+    }
+    TakenSelectItems(const TakenSelectItems &) = delete;
+    TakenSelectItems &operator=(const TakenSelectItems &) = delete;
+    ~TakenSelectItems()
+    {
+        while (m_released < m_size)
+            releaseNext();
+    }
+    int released() const { return m_released; }
+    // Lets go of the next item, and of its block with its last item.
+    void releaseNext()
+    {
+        const int i = m_released++;
+        QueryExpression *taken = m_blocks[i / block];
+        taken[i % block].~QueryExpression();
+        if (i % block == block - 1 || i == m_size - 1) {
+            ::operator delete(taken);
+            m_blocks[i / block] = nullptr;
+        }
+    }
+
+private:
+    QVarLengthArray<QueryExpression *, 64> m_blocks;
+    int m_size = 0;
+    int m_released = 0;
+};
+
+} // namespace
+
 void QueryInfo::releaseModel(bool selectItems)
 {
     // Each field reference is let go right after its resolution, in one
@@ -562,6 +628,9 @@ void QueryInfo::releaseModel(bool selectItems)
     // once while its memory is at hand, not twice.
     // (A list shared with a copy is let go whole after.)
     const qint64 columns = selectItems && selectList.isDetached() ? selectList.size() : 0;
+    std::unique_ptr<TakenSelectItems> taken;
+    if (columns > 0 && TakenSelectItems::worthTaking(selectList))
+        taken.reset(new TakenSelectItems(selectList));
     const qint64 items = qint64(fieldItems.size());
     qint64 released = 0;
     qint64 column = 0;
@@ -570,6 +639,10 @@ void QueryInfo::releaseModel(bool selectItems)
             item.resolution->clear();
         ++released;
         for (; column < columns && column * items < released * columns; ++column) {
+            if (taken) {
+                taken->releaseNext();
+                continue;
+            }
             // In place: an assignment would keep the item's SQL name.
             QueryExpression &gone = selectList[int(column)];
             gone.elements = QVector<QueryExpression::ElementExpression>();
@@ -577,6 +650,7 @@ void QueryInfo::releaseModel(bool selectItems)
             gone.fieldName = QString();
         }
     });
+    taken.reset();
     if (selectItems)
         selectList.clear();
     fieldItemIndexes.clear();
