@@ -282,6 +282,22 @@ GROUP BY
  goods0.supplier_id
 ORDER BY
 field_0)sql");
+    // A GROUP BY expression that names an item's alias is written before
+    // the select list: the item's SQL name is given ahead of its turn
+    // (items are named as they are written), and so is the name of a
+    // column without an alias written after it.
+    QTest::newRow("groupByExpressionOfAlias") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b, g.Наименование FROM Товары g GROUP BY b * 2, a ORDER BY Наименование)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.id AS field_0,
+ goods0.price AS field_1,
+ goods0.name AS field_2
+FROM
+s_content.goods AS goods0     
+GROUP BY
+field_1 * 2,
+ goods0.id
+ORDER BY
+ goods0.name)sql");
     // Entries by alias and by number in another order than the items, an
     // item grouped twice, and ORDER BY names of the list.
     QTest::newRow("groupByAliasesAndNumbersOutOfOrder") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b, g.Наименование, COUNT(g.Код) AS n FROM Товары g GROUP BY b, 3, a, 2 ORDER BY n, b DESC, a)mq") << true << false << false
