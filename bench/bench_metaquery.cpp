@@ -16,13 +16,16 @@
 // ZV_BENCH_GROWTH_SIZES, "300,3000"), translated in five rounds
 // (ZV_BENCH_ROUNDS more), the sizes in turn within each round, against the
 // bare pass over the same text in the same rounds; the median of the
-// thread's CPU time counts, split into the parse and the SQL (the rest is
-// the model's release). Printed: the time per unit, its ratio to the bare
-// pass, the growth per decade (x10 is linear: the median of the rounds'
-// own ratios, and of the medians) and, where the processor's counter can
-// be read (perf_event_open), the instructions per unit and their growth,
-// which the load of the machine does not change. Each SQL is checked for
-// its count of columns, terms or branches.
+// thread's CPU time counts, split into the translation (the parse with
+// the SQL, as the program's entry for a text translated once writes a
+// UNION's parts as it parses) and the model's release. The SQL must be
+// the same as that of the model parsed whole and then written. Printed:
+// the time per unit, its ratio to the bare pass, the growth per decade
+// (x10 is linear: the median of the rounds' own ratios, and of the
+// medians) and, where the processor's counter can be read
+// (perf_event_open), the instructions per unit and their growth, which the
+// load of the machine does not change. Each SQL is checked for its count
+// of columns, terms or branches.
 //   bench_metaquery [rounds]   (default 2000 rounds of the ten queries)
 // ZV_BENCH_GROWTH=0 leaves the growth out, =only runs nothing else;
 // ZV_BENCH_GROWTH_SHAPE=columns (OR, UNION) runs the shapes whose name
@@ -97,9 +100,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
     QHash<const char *, QString> first;
     return measure(rounds, [&](const char *query) {
         QueryInfoPtr root;
-        ErrorCode e = core.parseText(QString::fromUtf8(query), root);
-        if (!e.failed())
-            e = core.generateSql(root, simple, false, true);
+        const ErrorCode e = core.translateText(QString::fromUtf8(query), root, simple, false);
         if (e.failed())
             ++failures;
         const QString sql = e.failed() ? QString::number(e.code) : root->sqlText;
@@ -109,7 +110,7 @@ Figure translate(TranslatorCore &core, int rounds, bool simple, int &failures)
         else if (made.value() != sql)
             ++failures;
         if (root)
-            root->releaseLinks();
+            root->release();
     });
 }
 
@@ -341,8 +342,8 @@ struct Translation
 {
     qint64 cpu = 0;
     qint64 wall = 0;
-    qint64 parse = 0;
-    qint64 generate = 0;
+    qint64 translate = 0;
+    qint64 release = 0;
     qint64 instructions = -1;
     bool failed = false;
     QString sql;
@@ -355,15 +356,14 @@ Translation translateOnce(TranslatorCore &core, const QString &text, const Instr
     timer.start();
     const qint64 instructionsStart = counter.read();
     const qint64 started = cpuNanoseconds();
-    qint64 parsed = 0;
-    qint64 generated = 0;
+    qint64 translated = 0;
     {
+        // The program's entry for a text translated once: the parts of a
+        // UNION are written as the parser finishes them, so the parse and
+        // the SQL are timed as one.
         QueryInfoPtr root;
-        ErrorCode e = core.parseText(text, root);
-        parsed = cpuNanoseconds();
-        if (!e.failed())
-            e = core.generateSql(root, true, false, true);
-        generated = cpuNanoseconds();
+        const ErrorCode e = core.translateText(text, root, true, false);
+        translated = cpuNanoseconds();
         if (e.failed()) {
             t.failed = true;
             t.sql = QStringLiteral("error %1: %2").arg(e.code).arg(e.text);
@@ -371,15 +371,15 @@ Translation translateOnce(TranslatorCore &core, const QString &text, const Instr
             t.sql = root->sqlText;
         }
         if (root)
-            root->releaseLinks();
+            root->release();
     }
     const qint64 ended = cpuNanoseconds();
     if (instructionsStart >= 0)
         t.instructions = counter.read() - instructionsStart;
     t.cpu = qMax<qint64>(1, ended - started);
     t.wall = qMax<qint64>(1, timer.nsecsElapsed());
-    t.parse = parsed - started;
-    t.generate = generated - parsed;
+    t.translate = translated - started;
+    t.release = ended - translated;
     return t;
 }
 
@@ -444,10 +444,11 @@ bool growth(TranslatorCore &core, QTextStream &out)
             QString text;
             QHash<QString, QString> names;
             QString sql;
+            QString reference;
             QString bareOutput;
             int failures = 0;
             qint64 written = 0;
-            QVector<qint64> cpu, wall, parse, generate, bareCpu, instructions;
+            QVector<qint64> cpu, wall, translate, release, bareCpu, instructions;
             QVector<double> ratios;
             ModelSize model;
         };
@@ -459,6 +460,11 @@ bool growth(TranslatorCore &core, QTextStream &out)
             // The second count: the first fills the engine's own caches.
             modelSize(core, runs[i].text);
             runs[i].model = modelSize(core, runs[i].text);
+            QueryInfoPtr root;
+            if (!core.parseText(runs[i].text, root).failed() && !core.generateSql(root, true, false, true).failed())
+                runs[i].reference = root->sqlText;
+            if (root)
+                root->releaseLinks();
         }
         for (int r = 0; r < rounds; ++r) {
             for (Size &size : runs) {
@@ -468,8 +474,8 @@ bool growth(TranslatorCore &core, QTextStream &out)
                 size.sql = t.sql;
                 size.cpu.append(t.cpu);
                 size.wall.append(t.wall);
-                size.parse.append(t.parse);
-                size.generate.append(t.generate);
+                size.translate.append(t.translate);
+                size.release.append(t.release);
                 if (t.instructions >= 0)
                     size.instructions.append(t.instructions);
                 const qint64 bareStarted = cpuNanoseconds();
@@ -486,13 +492,14 @@ bool growth(TranslatorCore &core, QTextStream &out)
             // text's.
             const int found = size.failures ? 0 : shape.pieces(size.sql);
             const int bareFound = barePieces(shape, size.bareOutput, size.names);
-            const bool right = size.failures == 0 && found == n && bareFound == n && size.written > 0;
+            const bool right = size.failures == 0 && found == n && bareFound == n && size.written > 0
+                               && size.sql == size.reference;
             ok = ok && right;
             out << "  " << QString::fromLatin1(shape.name).leftJustified(20) << QString::number(n).rightJustified(6)
                 << ": " << QString::number(ms, 'f', 2).rightJustified(9) << " ms CPU ("
-                << QString::number(benchtiming::median(size.wall) / 1e6, 'f', 2) << " ms wall; parse "
-                << QString::number(benchtiming::median(size.parse) / 1e6, 'f', 2) << ", SQL "
-                << QString::number(benchtiming::median(size.generate) / 1e6, 'f', 2) << "), "
+                << QString::number(benchtiming::median(size.wall) / 1e6, 'f', 2) << " ms wall; parse and SQL "
+                << QString::number(benchtiming::median(size.translate) / 1e6, 'f', 2) << ", release "
+                << QString::number(benchtiming::median(size.release) / 1e6, 'f', 2) << "), "
                 << QString::number(ms * 1000.0 / n, 'f', 2).rightJustified(6) << " us each, "
                 << QString::number(benchtiming::median(size.ratios), 'f', 1).rightJustified(5) << "x the bare pass"
                 << ", model " << QString::number(double(size.model.parsed) / n, 'f', 0) << " B each parsed, "

@@ -219,9 +219,7 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
             return kept.value();
     }
     QueryInfoPtr node;
-    ErrorCode e = parseStatementText(*engine, text, node);
-    if (!e.failed())
-        e = engine->generateSql(node, simpleSQL, privilegMode, true);
+    const ErrorCode e = engine->translateText(text, node, simpleSQL, privilegMode);
     if (e.failed()) {
         if (node)
             node->releaseLinks();
@@ -230,7 +228,7 @@ Translator::ResultTranslate Translator::translate(QString metaQuery, QVariantMap
     ResultTranslate result;
     fillFieldAliases(*node, result.fieldAliases);
     result.textSQL = node->sqlText;
-    node->releaseLinks();
+    node->release();
     if (cache) {
         QMutexLocker cacheLocker(&cache->mutex);
         if (cache->cacheGeneration == cacheGeneration() && cache->accessGeneration == accessGeneration()) {

@@ -129,6 +129,19 @@ ErrorCode sqlNotEqualError(const Token &token)
 // stack; past TranslatorCore::maxNestingDepth the text is refused.
 thread_local int nestingDepth = 0;
 
+// The writer of the UNION parts of the statement being translated in one
+// go on this thread (translateText), none otherwise.
+thread_local void *activePartWriter = nullptr;
+
+struct ActivePartWriter
+{
+    void *before;
+    explicit ActivePartWriter(void *writer) : before(activePartWriter) { activePartWriter = writer; }
+    ~ActivePartWriter() { activePartWriter = before; }
+    ActivePartWriter(const ActivePartWriter &) = delete;
+    ActivePartWriter &operator=(const ActivePartWriter &) = delete;
+};
+
 class NestingLevel
 {
 public:
@@ -158,6 +171,23 @@ ErrorCode TranslatorCore::parse(const TokenList &tokens, quint64 &position, cons
     TokenStream stream(tokens);
     return parseStatementFrom(stream, position, node, stack, statementStates.value(startState, -1),
                               tokenKindId(startKey));
+}
+
+ErrorCode TranslatorCore::parseStatementWith(const QString &text, QueryInfoPtr &root, PartWriter *writer)
+{
+    // The tokens are made as the parser reads them and moved into the
+    // clauses: no list of the whole statement's tokens is held.
+    TokenStream tokens(text);
+    if (!tokens.has(0))
+        return ErrorCode(1);
+    root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
+    if (writer)
+        writer->root = root.get();
+    const ActivePartWriter active(writer);
+    quint64 position = 0;
+    BracketStack stack;
+    const ErrorCode result = parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS);
+    return result.failed() ? result : ErrorCode();
 }
 
 ErrorCode TranslatorCore::parseStatementFrom(TokenStream &tokens, quint64 &position,
@@ -249,6 +279,13 @@ ErrorCode TranslatorCore::parseStatementFrom(TokenStream &tokens, quint64 &posit
                 break;
             }
             case SaAddUnion: {
+                // The statement or part before the UNION is finished: one
+                // translated in one go is written now.
+                if (activePartWriter) {
+                    auto *writer = static_cast<PartWriter *>(activePartWriter);
+                    if (writer->root == node.get() && !node->withRecursive)
+                        writeFinishedPart(*writer, node, current);
+                }
                 auto part = std::make_shared<QueryInfo>(QStringLiteral("q") + mqtext::number(position),
                                                         qint32(position));
                 if (current->withRecursive)

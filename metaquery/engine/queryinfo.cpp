@@ -441,8 +441,9 @@ bool QueryInfo::hasSelectAlias(const QString &alias) const
     return !alias.isEmpty() && indexes.parsed.valueOf(alias) >= 0;
 }
 
-int QueryInfo::selectItemByAlias(const QString &alias) const
+int QueryInfo::selectItemByAlias(const QString &alias)
 {
+    nameSelectItemsLeft();
     SelectAliasIndexes &indexes = selectAliasIndexes();
     if (!indexes.itemsMade) {
         indexes.items.clear();
@@ -543,12 +544,115 @@ void QueryInfo::releaseResolution()
 
 void QueryInfo::releaseLinks()
 {
+    releaseModel(false);
+}
+
+void QueryInfo::release()
+{
+    releaseModel(true);
+}
+
+namespace {
+
+// The items of a long select list taken out of the list's one block into
+// blocks of 64, the list's block let go at once. glibc's malloc keeps small
+// freed blocks aside until a free leaves 64 KiB or more free, and then
+// sorts every one of them into its lists: the list's block, freed after its
+// items, did that with all the blocks of thousands of items, which by then
+// were no longer in the cache. Freed first, it finds the few the SQL left;
+// the blocks of 64 items are freed as their last item is.
+class TakenSelectItems
+{
+public:
+    static constexpr int block = 64;
+    // Only a list whose block is that large: a smaller one is let go as
+    // before.
+    static bool worthTaking(const QVector<QueryExpression> &list)
+    {
+        return size_t(list.size()) * sizeof(QueryExpression) >= size_t(64) * 1024;
+    }
+
+    explicit TakenSelectItems(QVector<QueryExpression> &list) : m_size(list.size())
+    {
+        for (int first = 0; first < m_size; first += block) {
+            const int count = qMin(block, m_size - first);
+            auto *taken = static_cast<QueryExpression *>(::operator new(sizeof(QueryExpression) * size_t(count)));
+            for (int k = 0; k < count; ++k) {
+                // The item's blocks change hands unread (a copy or a move
+                // would count the SQL name up).
+                QueryExpression &from = list[first + k];
+                QueryExpression *to = new (taken + k) QueryExpression();
+                to->elements.swap(from.elements);
+                to->alias.swap(from.alias);
+                to->fieldName.swap(from.fieldName);
+            }
+            m_blocks.append(taken);
+        }
+        list = QVector<QueryExpression>();
+    }
+    TakenSelectItems(const TakenSelectItems &) = delete;
+    TakenSelectItems &operator=(const TakenSelectItems &) = delete;
+    ~TakenSelectItems()
+    {
+        while (m_released < m_size)
+            releaseNext();
+    }
+    int released() const { return m_released; }
+    // Lets go of the next item, and of its block with its last item.
+    void releaseNext()
+    {
+        const int i = m_released++;
+        QueryExpression *taken = m_blocks[i / block];
+        taken[i % block].~QueryExpression();
+        if (i % block == block - 1 || i == m_size - 1) {
+            ::operator delete(taken);
+            m_blocks[i / block] = nullptr;
+        }
+    }
+
+private:
+    QVarLengthArray<QueryExpression *, 64> m_blocks;
+    int m_size = 0;
+    int m_released = 0;
+};
+
+} // namespace
+
+void QueryInfo::releaseModel(bool selectItems)
+{
     // Each field reference is let go right after its resolution, in one
     // pass: a second pass over thousands of them would find them cold.
-    fieldItems.releaseEach([](QueryFieldItem &item) {
+    // With the select items: each item goes with the references the parser
+    // made beside it (the items kept pace with the references, the one
+    // list as far along as the other), so a long select list is walked
+    // once while its memory is at hand, not twice.
+    // (A list shared with a copy is let go whole after.)
+    const qint64 columns = selectItems && selectList.isDetached() ? selectList.size() : 0;
+    std::unique_ptr<TakenSelectItems> taken;
+    if (columns > 0 && TakenSelectItems::worthTaking(selectList))
+        taken.reset(new TakenSelectItems(selectList));
+    const qint64 items = qint64(fieldItems.size());
+    qint64 released = 0;
+    qint64 column = 0;
+    fieldItems.releaseEach([&](QueryFieldItem &item) {
         if (item.resolution)
             item.resolution->clear();
+        ++released;
+        for (; column < columns && column * items < released * columns; ++column) {
+            if (taken) {
+                taken->releaseNext();
+                continue;
+            }
+            // In place: an assignment would keep the item's SQL name.
+            QueryExpression &gone = selectList[int(column)];
+            gone.elements = QVector<QueryExpression::ElementExpression>();
+            gone.alias = QString();
+            gone.fieldName = QString();
+        }
     });
+    taken.reset();
+    if (selectItems)
+        selectList.clear();
     fieldItemIndexes.clear();
     numberedFieldItems = true;
     indexedFieldItems = 0;

@@ -508,10 +508,13 @@ struct ZVMETAQUERY_EXPORT QueryInfo : public std::enable_shared_from_this<QueryI
     void clearGroupBy() { groupBy.clear(); }
     void clearOrderBy() { orderBy.clear(); }
     void releaseLinks();
+    // releaseLinks for a model used no more, its select list let go too.
+    void release();
     // Lets go of what name resolution built for one generation (the join
     // tree and the field references' steps); the next generation builds
     // them again.
     void releaseResolution();
+    void releaseModel(bool selectItems);
 
     // Items the parser registers.
     QString addFieldItem(const QStringList &parts);
@@ -565,7 +568,18 @@ public:
     bool hasSelectAlias(const QString &alias) const;
     // The first select item of that alias, -1 when none. Made at the start
     // of each generation, once the items have their aliases.
-    int selectItemByAlias(const QString &alias) const;
+    // Gives the items still without them their names first.
+    int selectItemByAlias(const QString &alias);
+    // A generation gives each select item its alias (one of its own for a
+    // column without one) and its SQL name as the item is written, not in
+    // a pass of its own before: at thousands of columns that pass read the
+    // whole list once more, which no longer fits the cache. Whatever reads
+    // the names of others asks for them first (selectItemByAlias), and the
+    // generation names what is left when it ends, whatever its result.
+    void deferSelectNames() { m_selectNamesFrom = 0; }
+    // Names the items up to and including the one given (not yet named).
+    void nameSelectItemsThrough(int last);
+    void nameSelectItemsLeft() { nameSelectItemsThrough(selectList.size() - 1); }
     void forgetSelectItemAliases() const
     {
         if (m_selectAliasIndexes) {
@@ -587,6 +601,8 @@ private:
     };
     SelectAliasIndexes &selectAliasIndexes() const;
     mutable std::unique_ptr<SelectAliasIndexes> m_selectAliasIndexes;
+    // The first select item a generation has still to name, -1 for none.
+    int m_selectNamesFrom = -1;
 
     // The field references by name, for fieldIndex: fieldItems only grows
     // (addFieldItem, the copy) until releaseLinks empties it, so the items

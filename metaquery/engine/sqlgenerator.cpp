@@ -173,6 +173,27 @@ bool isLoneStar(const QueryExpression &e)
            && e.elements.first().text == QLatin1String("*");
 }
 
+} // namespace
+
+void QueryInfo::nameSelectItemsThrough(int last)
+{
+    if (m_selectNamesFrom < 0)
+        return;
+    const int end = qMin(last + 1, selectList.size());
+    for (int n = m_selectNamesFrom; n < end; ++n) {
+        QueryExpression &item = selectList[n];
+        // "*" stands for many columns and takes no alias of its own.
+        if (!isLoneStar(item))
+            item.ensureAlias(*this, quint64(n));
+        item.setSqlName(QStringLiteral("field_") + mqtext::number(n));
+    }
+    m_selectNamesFrom = qMax(m_selectNamesFrom, end);
+    if (m_selectNamesFrom >= selectList.size())
+        m_selectNamesFrom = -1;
+}
+
+namespace {
+
 QString parentAliasOf(const QueryJNode &node)
 {
     const QueryJNodePtr parent = node.parentNode();
@@ -199,15 +220,26 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
     // before it, quadratic in a long UNION ALL. A part keeps no text of its
     // own once written, nor what its names were resolved to.
     QString text = node->sqlText;
-    QVector<QueryInfoPtr> pending;
-    for (int i = node->unionParts.size() - 1; i >= 0; --i)
-        pending.append(node->unionParts.at(i));
     // A translation made once lets each part go as soon as it is written,
     // while its memory is still at hand (a recursive statement's parts
     // refer to the ones before them, so they stay).
     const bool release = releaseWrittenParts && !node->withRecursive;
+    QVector<QueryInfoPtr> parts = node->unionParts;
     if (release)
         node->unionParts.clear();
+    for (QueryInfoPtr &part : parts) {
+        const ErrorCode r = appendUnionPart(text, std::move(part), simpleSQL, privilegMode, release);
+        if (r.code != 0)
+            return r;
+    }
+    node->sqlText = text;
+    return result;
+}
+
+ErrorCode TranslatorCore::appendUnionPart(QString &text, QueryInfoPtr first, bool simpleSQL,
+                                          bool privilegMode, bool release)
+{
+    QVector<QueryInfoPtr> pending{std::move(first)};
     while (!pending.isEmpty()) {
         QueryInfoPtr part = pending.takeLast();
         const ErrorCode r = generateStatementSql(part, simpleSQL, privilegMode);
@@ -227,11 +259,66 @@ ErrorCode TranslatorCore::generateSql(const QueryInfoPtr &node, bool simpleSQL, 
             pending.append(part->unionParts.at(i));
         if (release) {
             part->unionParts.clear();
-            part->releaseLinks();
+            part->release();
         }
     }
-    node->sqlText = text;
-    return result;
+    return ErrorCode();
+}
+
+void TranslatorCore::writeFinishedPart(PartWriter &writer, const QueryInfoPtr &root, const QueryInfoPtr &finished)
+{
+    if (writer.failure.code != 0)
+        return;
+    if (!writer.started) {
+        // The first node, before its first UNION.
+        if (finished != root)
+            return;
+        writer.started = true;
+        writer.rootResult = generateStatementSql(root, writer.simpleSQL, writer.privilegMode);
+        if (writer.rootResult.code > 0)
+            writer.failure = writer.rootResult;
+        else
+            writer.text = root->sqlText;
+        return;
+    }
+    // The part the parser made last, the last of the root's.
+    if (root->unionParts.isEmpty() || root->unionParts.constLast() != finished)
+        return;
+    QueryInfoPtr part = std::move(root->unionParts.last());
+    root->unionParts.removeLast();
+    const ErrorCode r = appendUnionPart(writer.text, std::move(part), writer.simpleSQL, writer.privilegMode, true);
+    if (r.code != 0)
+        writer.failure = r;
+}
+
+ErrorCode TranslatorCore::translateText(const QString &text, QueryInfoPtr &root, bool simpleSQL, bool privilegMode)
+{
+    const GenerationScope scope;
+    PartWriter writer;
+    writer.simpleSQL = simpleSQL;
+    writer.privilegMode = privilegMode;
+    // A parse error comes before any of the SQL, as when the model is
+    // parsed whole first.
+    ErrorCode e = parseStatementWith(text, root, &writer);
+    if (e.failed())
+        return e;
+    e = checkStatementKind(root);
+    if (e.failed())
+        return e;
+    if (!writer.started)
+        return generateSql(root, simpleSQL, privilegMode, true);
+    if (writer.failure.code != 0)
+        return writer.failure;
+    // The parts after the last UNION the parser passed (the last part).
+    QVector<QueryInfoPtr> parts = std::move(root->unionParts);
+    root->unionParts.clear();
+    for (QueryInfoPtr &part : parts) {
+        const ErrorCode r = appendUnionPart(writer.text, std::move(part), simpleSQL, privilegMode, true);
+        if (r.code != 0)
+            return r;
+    }
+    root->sqlText = writer.text;
+    return writer.rootResult;
 }
 
 // One statement without the parts united with it.
@@ -239,13 +326,16 @@ ErrorCode TranslatorCore::generateStatementSql(const QueryInfoPtr &node, bool si
 {
     node->writtenJoins.clear();
     node->privilegMode = privilegMode;
-    for (int n = 0; n < node->selectList.size(); ++n) {
-        // "*" stands for many columns and takes no alias of its own.
-        if (!isLoneStar(node->selectList[n]))
-            node->selectList[n].ensureAlias(*node, quint64(n));
-        node->selectList[n].setSqlName(QStringLiteral("field_") + mqtext::number(n));
-    }
+    // A SELECT names its items as it writes them; the rest before.
+    node->deferSelectNames();
+    if (!mqtext::isName(node->queryType, "SELECT_KW"))
+        node->nameSelectItemsLeft();
     node->forgetSelectItemAliases();
+    struct NamedAtEnd
+    {
+        QueryInfo &node;
+        ~NamedAtEnd() { node.nameSelectItemsLeft(); }
+    } namedAtEnd{*node};
     const QVector<QueryInfoPtr> nested = node->subQueries;
     for (const QueryInfoPtr &sub : nested) {
         bool sourceQuery = sub->name.startsWith(QLatin1String("qwith"));
@@ -1599,6 +1689,7 @@ ErrorCode TranslatorCore::generateSelect(const QueryInfoPtr &node, bool simpleSQ
     // raw items and "*" have no companions.
     QVector<int> viewColumns;
     for (int i = 0; i < node->selectList.size(); ++i) {
+        node->nameSelectItemsThrough(i);
         const QueryExpression &item = node->selectList.at(i);
         // "*" selects every column as it stands; it has no display or type
         // companions and no SQL name of its own.

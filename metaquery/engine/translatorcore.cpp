@@ -555,7 +555,7 @@ ErrorCode TranslatorCore::translateFilter(QString &filterText, QString &sql)
         return generated;
     }
     sql = root->sqlText;
-    root->releaseLinks();
+    root->release();
     // Filters are few (per entity, action and user); the bound only guards
     // against texts made up without end.
     QMutexLocker locker(&filterSqlMutex);
@@ -570,6 +570,11 @@ ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
     const ErrorCode result = parseStatement(text, root);
     if (result.failed())
         return result;
+    return checkStatementKind(root);
+}
+
+ErrorCode TranslatorCore::checkStatementKind(const QueryInfoPtr &root) const
+{
     if (root->queryType.isEmpty())
         return ErrorCode(3, QStringLiteral("Не определен тип запроса!"), 0);
     return ErrorCode();
@@ -577,14 +582,5 @@ ErrorCode TranslatorCore::parseText(const QString &text, QueryInfoPtr &root)
 
 ErrorCode TranslatorCore::parseStatement(const QString &text, QueryInfoPtr &root)
 {
-    // The tokens are made as the parser reads them and moved into the
-    // clauses: no list of the whole statement's tokens is held.
-    TokenStream tokens(text);
-    if (!tokens.has(0))
-        return ErrorCode(1);
-    root = std::make_shared<QueryInfo>(QStringLiteral("query0"), 0);
-    quint64 position = 0;
-    BracketStack stack;
-    const ErrorCode result = parseStatementFrom(tokens, position, root, stack, SsBegin, TokenKind::BEGIN_SYS);
-    return result.failed() ? result : ErrorCode();
+    return parseStatementWith(text, root, nullptr);
 }

@@ -191,6 +191,13 @@ public:
     ErrorCode parseText(const QString &text, QueryInfoPtr &root);
     // The same without the statement check, for stored texts.
     ErrorCode parseStatement(const QString &text, QueryInfoPtr &root);
+    // A text parsed and its SQL written in one go, for a model used once:
+    // the same SQL and errors as parseText and then generateSql(root,
+    // simpleSQL, privilegMode, true). The parts of a UNION are written and
+    // let go as the parser finishes each, while they are still in the
+    // cache (written after the whole parse, each part's model was read back
+    // from memory: a long UNION ALL's model outgrows the caches).
+    ErrorCode translateText(const QString &text, QueryInfoPtr &root, bool simpleSQL, bool privilegMode);
 
     // SQL generation.
     // releaseWrittenParts: the model is not generated again (a translation
@@ -294,6 +301,31 @@ public:
 
 private:
     friend class ClauseParser;
+
+    // The SQL of a statement's UNION written part by part while it is
+    // parsed (translateText).
+    struct PartWriter
+    {
+        const QueryInfo *root = nullptr;
+        bool simpleSQL = false;
+        bool privilegMode = false;
+        // The first node written, so the text holds its statement.
+        bool started = false;
+        QString text;
+        // The first node's result, and the first failure of a write.
+        ErrorCode rootResult;
+        ErrorCode failure;
+    };
+    ErrorCode parseStatementWith(const QString &text, QueryInfoPtr &root, PartWriter *writer);
+    ErrorCode checkStatementKind(const QueryInfoPtr &root) const;
+    // At a UNION of the writer's root: the statement or part before it is
+    // finished, and is written.
+    void writeFinishedPart(PartWriter &writer, const QueryInfoPtr &root, const QueryInfoPtr &finished);
+    // A part's SQL appended to text, then the parts it holds; the part and
+    // its own parts let go when release is set. Fails with the first part
+    // that does.
+    ErrorCode appendUnionPart(QString &text, QueryInfoPtr part, bool simpleSQL, bool privilegMode,
+                              bool release);
 
     // The parser's own entries, with states, groups and keys as numbers.
     // The tokens of a stream made from a text are moved into the clauses

@@ -282,6 +282,22 @@ GROUP BY
  goods0.supplier_id
 ORDER BY
 field_0)sql");
+    // A GROUP BY expression that names an item's alias is written before
+    // the select list: the item's SQL name is given ahead of its turn
+    // (items are named as they are written), and so is the name of a
+    // column without an alias written after it.
+    QTest::newRow("groupByExpressionOfAlias") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b, g.Наименование FROM Товары g GROUP BY b * 2, a ORDER BY Наименование)mq") << true << false << false
+        << QStringLiteral(R"sql(SELECT 
+ goods0.id AS field_0,
+ goods0.price AS field_1,
+ goods0.name AS field_2
+FROM
+s_content.goods AS goods0     
+GROUP BY
+field_1 * 2,
+ goods0.id
+ORDER BY
+ goods0.name)sql");
     // Entries by alias and by number in another order than the items, an
     // item grouped twice, and ORDER BY names of the list.
     QTest::newRow("groupByAliasesAndNumbersOutOfOrder") << QStringLiteral(R"mq(SELECT g.Код AS a, g.Цена AS b, g.Наименование, COUNT(g.Код) AS n FROM Товары g GROUP BY b, 3, a, 2 ORDER BY n, b DESC, a)mq") << true << false << false
@@ -827,6 +843,14 @@ void TestMetaQuerySql::translations()
     QCOMPARE(columnNames(*once), columns);
     QVERIFY(once->withRecursive || once->unionParts.isEmpty());
     once->releaseLinks();
+    // The same in one go (a UNION's parts written as the parser finishes
+    // them).
+    QueryInfoPtr streamed;
+    const ErrorCode inOneGo = core.translateText(text, streamed, simple, privileged);
+    QVERIFY2(!inOneGo.failed(), qPrintable(inOneGo.message()));
+    QCOMPARE(streamed->sqlText, sql);
+    QCOMPARE(columnNames(*streamed), columns);
+    streamed->releaseLinks();
 }
 
 void TestMetaQuerySql::errorsFromText_data()
@@ -870,6 +894,11 @@ void TestMetaQuerySql::errorsFromText_data()
     }
     QTest::newRow("e08ambiguousColumn") << QStringLiteral(R"mq(SELECT Наименование FROM Товары g LEFT JOIN Контрагенты c ON g.Поставщик = c.Код)mq") << true << false << 8 << QStringLiteral("Наименование") << quint64(0);
     QTest::newRow("e09unknownField") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldFirstOfUnion") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g UNION ALL SELECT g.Цена FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldMiddleOfUnion") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g UNION ALL SELECT g.Цена FROM Товары g UNION SELECT g.Код FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e09unknownFieldLastOfUnion") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
+    QTest::newRow("e02afterFailingUnionPart") << QStringLiteral(R"mq(SELECT g.Код FROM Товары g UNION ALL SELECT g.Вес FROM Товары g UNION ALL SELECT a b c FROM Товары)mq") << true << false << 2 << QStringLiteral("неправильная последовательность лексем") << quint64(85);
+    QTest::newRow("e06unknownTableAfterFailingUnionPart") << QStringLiteral(R"mq(SELECT g.Вес FROM Товары g UNION ALL SELECT x.Код FROM Неизвестная x)mq") << true << false << 9 << QStringLiteral("Вес") << quint64(0);
     QTest::newRow("e09partAfterColumn") << QStringLiteral(R"mq(SELECT g.Цена.Икс FROM Товары g)mq") << true << false << 9 << QStringLiteral("Икс") << quint64(0);
     QTest::newRow("e10selfReferringView") << QStringLiteral(R"mq(SELECT c.Родитель FROM Категории c)mq") << true << false << 10 << QStringLiteral("Родитель") << quint64(0);
     QTest::newRow("e12noIntoFields") << QStringLiteral(R"mq(INSERT INTO Заказы (1) VALUES (1))mq") << true << false << 12 << QStringLiteral("") << quint64(0);
@@ -926,6 +955,16 @@ void TestMetaQuerySql::errorsFromText()
     QCOMPARE(e.text, detail);
     QCOMPARE(e.position, position);
     QCOMPARE(e.message(), errorMessages().at(code) + QLatin1Char(' ') + detail);
+    // Translated in one go, where a UNION's parts are written while the
+    // rest is still being parsed: the same error (a syntax error after a
+    // part that fails still comes first).
+    QueryInfoPtr root;
+    const ErrorCode inOneGo = core.translateText(text, root, simple, false);
+    if (root)
+        root->releaseLinks();
+    QCOMPARE(inOneGo.code, code);
+    QCOMPARE(inOneGo.text, detail);
+    QCOMPARE(inOneGo.position, position);
 }
 
 void TestMetaQuerySql::accessFilterTexts()
