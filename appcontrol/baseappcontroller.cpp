@@ -159,6 +159,25 @@ bool BaseAppController::initFinished()
     return executeSubscriptionsAfterAppInit();
 }
 
+bool BaseAppController::initFinishedRowLater()
+{
+    const QString event = QStringLiteral("event_after_app_init");
+    const bool subscribed =
+        objectHelper && !objectHelper->getSubscriptionsOfSubscriber(ObjectHelper::ObjectInfo(), event).isEmpty();
+    if (!activeUserPrepared || subscribed)
+        return initFinished();
+    activeUserPending = true;
+    return executeSubscriptionsAfterAppInit();
+}
+
+void BaseAppController::writePendingActiveUser()
+{
+    if (!activeUserPending)
+        return;
+    activeUserPending = false;
+    registerActiveUser();
+}
+
 bool BaseAppController::executeSubscriptionsAfterAppInit()
 {
     if (!appBusinessLogic)
@@ -172,6 +191,9 @@ bool BaseAppController::executeSubscriptionsAfterAppInit()
 
 bool BaseAppController::destroy()
 {
+    // A session ended before its row was written (the window closed at
+    // once) writes it first: its rows are as for any other session.
+    writePendingActiveUser();
     activeUsersCheckTimer->stop();
     checkAndRefreshActiveUsersDictObjectDataUnit();
     if (activeUsersDataUnit && activeUserId != 0) {

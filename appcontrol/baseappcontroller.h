@@ -31,6 +31,17 @@ public:
 
     virtual bool init();
     virtual bool initFinished();
+    // As initFinished, but the session's row may wait for the main window:
+    // when the login window's wait prepared it (its client address read)
+    // and no subscription runs after the start (one could look at the
+    // active users), the row is written by writePendingActiveUser instead,
+    // once the window is up; destroy writes it first if it is still due,
+    // so the session's rows keep their order (login, row, row gone, exit).
+    bool initFinishedRowLater();
+    // Writes the session's row left by initFinishedRowLater (nothing when
+    // none is due).
+    void writePendingActiveUser();
+    bool isActiveUserPending() const { return activeUserPending; }
     virtual bool executeSubscriptionsAfterAppInit();
     virtual bool destroy();
     virtual bool destroyFinished();
@@ -118,6 +129,8 @@ protected:
     QPointer<ObjectDataUnit> userLogDataUnit;
     DBSerial activeUserId = 0;
     bool activeUserPrepared = false;
+    // The session's row left for after the main window (initFinishedRowLater).
+    bool activeUserPending = false;
     // "VersionChanged" listened to by prepareActiveUser (taken by the
     // session's row written next).
     bool versionChangesListened = false;

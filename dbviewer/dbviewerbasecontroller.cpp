@@ -415,7 +415,10 @@ bool DBViewerBaseController::init()
     if (!notificationsListened)
         listenToNotifications();
     notificationsListened = false;
-    const bool finished = initFinished();
+    // The session's row is written once the main window is up (its INSERT,
+    // with the row's foreign key and trigger, is the login's slowest
+    // statement), unless a start-up subscription runs and may look for it.
+    const bool finished = initFinishedRowLater();
     zvstartup::phase("start-up subscriptions");
     return finished;
 }
@@ -499,6 +502,15 @@ bool DBViewerBaseController::checkHaveUpdates()
     ZV_LOG(Log::Messages) << "DBViewerBaseController::checkHaveUpdates() exit";
     const UpdateClientGui *client = UpdateClientHelper::inst();
     return !(client && client->updateResult != 0 && client->updateResult != -1);
+}
+
+void DBViewerBaseController::writeActiveUserAfterWindow()
+{
+    if (!isActiveUserPending())
+        return;
+    // From the event loop's second turn, as the update check: the first
+    // one paints the main window.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { writePendingActiveUser(); }); });
 }
 
 void DBViewerBaseController::startUpdateCheck()
@@ -762,6 +774,7 @@ QList<QMenu *> DBViewerBaseController::getMenuBarMainSubsystemMenuList(DBSerial 
         readSubsystemTree(objectHelper, subsystemId);
     // The menu panels of the window being built list the same structure.
     BaseObjectSource::setReadMenuTree(subsystemId, tree);
+    const ObjectGuiHelper::DefaultImageOnce defaultImage;
     QList<QMenu *> result;
     for (const ObjectHelper::SubsystemChildObjectInfo &entry : tree.value(subsystemId)) {
         QList<DBSerial> visited;
@@ -905,6 +918,7 @@ bool DBViewerBaseController::createGui()
         }
         // A batch run's own statements show their refusals as ever.
         sessionStartRefusals.reset();
+        writePendingActiveUser();
         runBatchMode();
         return false;
     }
@@ -974,8 +988,10 @@ bool DBViewerBaseController::createGui()
         return false;
     }
     const bool finished = createGuiFinished();
-    if (finished)
+    if (finished) {
+        writeActiveUserAfterWindow();
         startUpdateCheck();
+    }
     zvstartup::phase("main window ready");
     sessionStartRefusals.reset();
     if (finished)

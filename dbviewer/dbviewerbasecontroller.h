@@ -43,6 +43,9 @@ public:
     // the event loop; an offered update is asked about when its answer
     // comes. Nothing when none is left.
     void startUpdateCheck();
+    // The session's row left by the start for once the main window is up,
+    // written from the event loop (nothing when none is left).
+    void writeActiveUserAfterWindow();
     bool isUpdateCheckPending() const { return updateCheckPending; }
     void fillUserNameLabelText(const UserInfo &user);
     // The warning (text and informative text) of the first version that

@@ -84,6 +84,23 @@ private:
     mutable QIcon icon;
 };
 
+// The default image's file while a DefaultImageOnce lives: looked up at
+// the first action without a picture of its own.
+int defaultImageScopes = 0;
+bool defaultImageLooked = false;
+QString defaultImageFile;
+
+QString defaultImagePath()
+{
+    if (defaultImageScopes == 0)
+        return systemUtils->getImage(QStringLiteral("default_image"));
+    if (!defaultImageLooked) {
+        defaultImageFile = systemUtils->getImage(QStringLiteral("default_image"));
+        defaultImageLooked = true;
+    }
+    return defaultImageFile;
+}
+
 // An element's icon: its image value (a PNG, base64), or without one the
 // theme's default image. The same image serves many elements (the default
 // one above all), so each is decoded once: kept by the value, or by the
@@ -97,7 +114,7 @@ QIcon iconOf(const QVariant &imageData)
     static auto &icons = *new QHash<QString, QIcon>();
     const QString text = imageData.isNull() ? QString() : imageData.toString();
     const QString key = !text.isEmpty() ? QStringLiteral("data:") + text
-                        : systemUtils  ? QStringLiteral("file:") + systemUtils->getImage(QStringLiteral("default_image"))
+                        : systemUtils  ? QStringLiteral("file:") + defaultImagePath()
                                        : QString();
     if (!key.isEmpty()) {
         const auto found = icons.constFind(key);
@@ -121,6 +138,19 @@ QIcon iconOf(const QVariant &imageData)
 }
 
 } // namespace
+
+ObjectGuiHelper::DefaultImageOnce::DefaultImageOnce()
+{
+    ++defaultImageScopes;
+}
+
+ObjectGuiHelper::DefaultImageOnce::~DefaultImageOnce()
+{
+    if (--defaultImageScopes == 0) {
+        defaultImageLooked = false;
+        defaultImageFile.clear();
+    }
+}
 
 QAction *ObjectGuiHelper::createObjectAction(const ObjectHelper::ObjectInfo &objectInfo)
 {

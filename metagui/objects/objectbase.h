@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QVector>
 #include <QMultiMap>
 #include <QObject>
 #include <QPointer>
@@ -237,6 +238,30 @@ public:
                                   const QString &handler, const QVariantMap &handlerProperties);
     static QString removeSpaces(const QString &text);
 
+public:
+    // The call handlers with their keys read apart: one entry per call key
+    // (in the keys' order), its handler keys as QMultiMap::values gives
+    // them. The names are as the keys hold them (empty: the holder's own).
+    struct ParsedHandler
+    {
+        QString handlerKey;
+        QString handlerObjectName;
+        QString handler;
+    };
+    struct ParsedCall
+    {
+        QString callKey;
+        QString callObjectName;
+        QString call;
+        QVector<ParsedHandler> handlers;
+    };
+    const QVector<ParsedCall> &getParsedCallHandlers() const;
+    // The method text ("1" or "2" and the signature) of a slot or signal of
+    // this object's class named without spaces, as getSlots and getSignals
+    // map it; empty when the class has none of that name.
+    QString slotText(const QString &name) const;
+    QString signalText(const QString &name) const;
+
 protected:
     static ObjectBase *findBelow(const ObjectBase *start, const QString &name, const QString &objectClass,
                                  bool includeStart);
@@ -279,6 +304,9 @@ private:
     // connection joined (a connection whose objects are gone is made again).
     QHash<QString, QVariantMap> handlerPropertiesByKey;
     QHash<QString, QList<QPointer<QObject>>> connectionObjects;
+    // callHandlers read apart, made again after a handler is added.
+    mutable QVector<ParsedCall> parsedCallHandlers;
+    mutable bool parsedCallHandlersValid = false;
     bool isConnectionMade(const QString &connectionKey);
     void addHandlerPair(const QString &callKey, const QString &handlerKey, const char *logText);
 };

@@ -12,7 +12,6 @@
 #include <QScriptEngine>
 #include <QSet>
 
-#include <functional>
 
 namespace {
 
@@ -108,6 +107,7 @@ void ObjectBase::addHandlerPair(const QString &callKey, const QString &handlerKe
 {
     ZV_LOG(Log::Objects) << logText << callKey << handlerKey;
     callHandlers.insert(callKey, handlerKey);
+    parsedCallHandlersValid = false;
 }
 
 void ObjectBase::addCallHandler(const QString &call, const QString &callObjectName, const QString &handler,
@@ -170,6 +170,29 @@ void ObjectBase::addCallHandler(const QString &callSignature, QObject *callObjec
 QMultiMap<QString, QString> ObjectBase::getCallHandlers() const
 {
     return callHandlers;
+}
+
+const QVector<ObjectBase::ParsedCall> &ObjectBase::getParsedCallHandlers() const
+{
+    if (parsedCallHandlersValid)
+        return parsedCallHandlers;
+    parsedCallHandlers.clear();
+    for (auto it = callHandlers.cbegin(); it != callHandlers.cend();) {
+        ParsedCall parsed;
+        parsed.callKey = it.key();
+        parsed.callObjectName = parsed.callKey.section(keySeparator, 0, 0);
+        parsed.call = parsed.callKey.section(keySeparator, 1, 1);
+        // QMultiMap::values(key): the handler added last comes first.
+        const auto end = callHandlers.upperBound(parsed.callKey);
+        for (; it != end; ++it) {
+            const QString &handlerKey = it.value();
+            parsed.handlers.prepend(ParsedHandler{handlerKey, handlerKey.section(keySeparator, 0, 0),
+                                                  handlerKey.section(keySeparator, 2, 2)});
+        }
+        parsedCallHandlers.append(parsed);
+    }
+    parsedCallHandlersValid = true;
+    return parsedCallHandlers;
 }
 
 // ---- connecting ----------------------------------------------------------------------------
@@ -241,10 +264,12 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
         return nullptr;
     };
     QHash<QString, QList<ObjectBasePointer>> handlerObjects;
-    const QMultiMap<QString, QString> handlers = getCallHandlers();
-    for (const QString &callKey : handlers.uniqueKeys()) {
-        QString callObjectName = callKey.section(keySeparator, 0, 0);
-        const QString call = callKey.section(keySeparator, 1, 1);
+    // A copy: connecting may add call handlers to this object.
+    const QVector<ParsedCall> parsedCalls = getParsedCallHandlers();
+    for (const ParsedCall &parsedCall : parsedCalls) {
+        const QString &callKey = parsedCall.callKey;
+        QString callObjectName = parsedCall.callObjectName;
+        const QString &call = parsedCall.call;
         if (callObjectName.isEmpty())
             callObjectName = ownName;
         ObjectBase *sender = this;
@@ -264,10 +289,10 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
                 continue;
             }
         }
-        const QList<QString> handlerKeys = handlers.values(callKey);
-        for (const QString &handlerKey : handlerKeys) {
-            QString handlerObjectName = handlerKey.section(keySeparator, 0, 0);
-            const QString handler = handlerKey.section(keySeparator, 2, 2);
+        for (const ParsedHandler &parsedHandler : parsedCall.handlers) {
+            const QString &handlerKey = parsedHandler.handlerKey;
+            QString handlerObjectName = parsedHandler.handlerObjectName;
+            const QString &handler = parsedHandler.handler;
             const QVariantMap handlerProperties = handlerPropertiesByKey.value(handlerKey);
             if (handlerObjectName.isEmpty())
                 handlerObjectName = ownName;
@@ -362,20 +387,20 @@ void ObjectBase::connectCallHandlers(bool connectChildObjectsCallHandlers)
 
 bool ObjectBase::hasHandler(const QString &handler)
 {
-    return getSlots().contains(handler) || getSignals().contains(handler) || getScripts().contains(handler);
+    return !slotText(handler).isEmpty() || !signalText(handler).isEmpty() || getScripts().contains(handler);
 }
 
 QObject *ObjectBase::getHandler(const QString &handler, QString &method, const QVariantMap &handlerProperties,
                                 const QString &callSignature, QObject *sender)
 {
-    const QMap<QString, QString> slotMap = getSlots();
-    if (slotMap.contains(handler)) {
-        method = slotMap.value(handler);
+    const QString slot = slotText(handler);
+    if (!slot.isEmpty()) {
+        method = slot;
         return this;
     }
-    const QMap<QString, QString> signalMap = getSignals();
-    if (signalMap.contains(handler)) {
-        method = signalMap.value(handler);
+    const QString signal = signalText(handler);
+    if (!signal.isEmpty()) {
+        method = signal;
         return this;
     }
     const QMap<QString, ObjectScriptPropertyPointer> scriptMap = getScripts();
@@ -434,9 +459,9 @@ QVariant ObjectBase::execHandlerWithResult(const QString &handler)
 QMap<QPointer<ObjectBase>, QStringList> ObjectBase::getCalls(const QString &call, ObjectBase *requester)
 {
     QMap<QPointer<ObjectBase>, QStringList> result;
-    const QMap<QString, QString> signalMap = getSignals();
-    if (signalMap.contains(call)) {
-        result.insert(QPointer<ObjectBase>(requester), QStringList{signalMap.value(call)});
+    const QString signal = signalText(call);
+    if (!signal.isEmpty()) {
+        result.insert(QPointer<ObjectBase>(requester), QStringList{signal});
         return result;
     }
     if (!getVirtualSignals().contains(call))
@@ -458,24 +483,25 @@ QMap<QPointer<ObjectBase>, QStringList> ObjectBase::getCalls(const QString &call
 namespace {
 
 // Every call key of the objects of a scope (the scope itself first, then its
-// descendants), with the call, its object name and its sender resolved; a
-// sender that cannot be found is passed over, the keys after it are not.
-void forEachCallOfScope(
-    ObjectBase *scope,
-    const std::function<void(ObjectBase *holder, const QString &callKey, const QString &call,
-                             const QString &callObjectName, ObjectBase *sender)> &visit)
+// descendants) that the filter takes (given the holder, the parsed call and
+// its object name, the holder's own where the key names none), with its
+// sender resolved; a sender that cannot be found is passed over, the keys
+// after it are not. The filter comes first, so that only the calls wanted
+// have their senders looked up.
+template<class Filter, class Visit>
+void forEachCallOfScope(ObjectBase *scope, Filter wanted, Visit visit)
 {
     const QList<ObjectBasePointer> walk = scope->getAllChildObjects();
     for (const ObjectBasePointer &object : walk) {
         if (!object)
             continue;
         const QString holderName = object->getObjectName();
-        const QMultiMap<QString, QString> handlers = object->getCallHandlers();
-        for (const QString &callKey : handlers.uniqueKeys()) {
-            QString callObjectName = callKey.section(keySeparator, 0, 0);
-            const QString call = callKey.section(keySeparator, 1, 1);
-            if (callObjectName.isEmpty())
-                callObjectName = holderName;
+        // A copy: a visit may add call handlers to the holder.
+        const QVector<ObjectBase::ParsedCall> calls = object->getParsedCallHandlers();
+        for (const ObjectBase::ParsedCall &parsed : calls) {
+            const QString &callObjectName = parsed.callObjectName.isEmpty() ? holderName : parsed.callObjectName;
+            if (!wanted(object.data(), parsed, callObjectName))
+                continue;
             ObjectBase *sender = object.data();
             if (callObjectName != holderName) {
                 ObjectBase *component = object->getComponentObject();
@@ -485,18 +511,15 @@ void forEachCallOfScope(
                 if (!sender)
                     continue;
             }
-            visit(object.data(), callKey, call, callObjectName, sender);
+            visit(object.data(), parsed, callObjectName, sender);
         }
     }
 }
 
-// The handler, its object name (empty: the holder's) of a handler key.
-void readHandlerKey(const QString &handlerKey, const ObjectBase *holder, QString *handler, QString *handlerObjectName)
+// The handler's object name of a parsed handler (empty: the holder's).
+const QString &handlerObjectOf(const ObjectBase::ParsedHandler &handler, const QString &holderName)
 {
-    *handlerObjectName = handlerKey.section(keySeparator, 0, 0);
-    *handler = handlerKey.section(keySeparator, 2, 2);
-    if (handlerObjectName->isEmpty())
-        *handlerObjectName = holder->getObjectName();
+    return handler.handlerObjectName.isEmpty() ? holderName : handler.handlerObjectName;
 }
 
 } // namespace
@@ -514,24 +537,34 @@ QMap<QPointer<ObjectBase>, QStringList> ObjectBase::findVirtualSignalCalls(const
     }
     resolvingNames().insert(guardKey);
     const QString componentName = requester->getObjectName();
-    forEachCallOfScope(this, [&](ObjectBase *holder, const QString &callKey, const QString &call, const QString &,
-                                 ObjectBase *sender) {
-        for (const QString &handlerKey : holder->getCallHandlers().values(callKey)) {
-            QString handler;
-            QString handlerObjectName;
-            readHandlerKey(handlerKey, holder, &handler, &handlerObjectName);
-            if (handler != name || handlerObjectName != componentName)
-                continue;
-            const auto calls = sender->getCalls(call, sender);
-            for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
-                QStringList &list = result[it.key()];
-                for (const QString &signal : it.value()) {
-                    if (!list.contains(signal))
-                        list.append(signal);
+    const auto handledHere = [&](const ObjectBase::ParsedHandler &handler, const QString &holderName) {
+        return handler.handler == name && handlerObjectOf(handler, holderName) == componentName;
+    };
+    forEachCallOfScope(
+        this,
+        [&](ObjectBase *holder, const ObjectBase::ParsedCall &parsed, const QString &) {
+            const QString holderName = holder->getObjectName();
+            for (const ObjectBase::ParsedHandler &handler : parsed.handlers) {
+                if (handledHere(handler, holderName))
+                    return true;
+            }
+            return false;
+        },
+        [&](ObjectBase *holder, const ObjectBase::ParsedCall &parsed, const QString &, ObjectBase *sender) {
+            const QString holderName = holder->getObjectName();
+            for (const ObjectBase::ParsedHandler &handler : parsed.handlers) {
+                if (!handledHere(handler, holderName))
+                    continue;
+                const auto calls = sender->getCalls(parsed.call, sender);
+                for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                    QStringList &list = result[it.key()];
+                    for (const QString &signal : it.value()) {
+                        if (!list.contains(signal))
+                            list.append(signal);
+                    }
                 }
             }
-        }
-    });
+        });
     resolvingNames().remove(guardKey);
     return result;
 }
@@ -542,31 +575,33 @@ QMap<QObject *, QStringList> ObjectBase::findVirtualSignalHandlers(const QString
     if (!requester)
         return result;
     const QString componentName = requester->getObjectName();
-    forEachCallOfScope(this, [&](ObjectBase *holder, const QString &callKey, const QString &call,
-                                 const QString &callObjectName, ObjectBase *sender) {
-        if (call != name || callObjectName != componentName)
-            return;
-        for (const QString &handlerKey : holder->getCallHandlers().values(callKey)) {
-            QString handler;
-            QString handlerObjectName;
-            readHandlerKey(handlerKey, holder, &handler, &handlerObjectName);
-            ObjectBase *handling = holder;
-            if (handlerObjectName != holder->getObjectName()) {
-                ObjectBase *component = holder->getComponentObject();
-                handling = component ? component->findObjectInAllChildObjects(handlerObjectName, QStringLiteral("*"),
-                                                                               QStringLiteral("."))
-                                     : nullptr;
-                if (!handling)
+    forEachCallOfScope(
+        this,
+        [&](ObjectBase *, const ObjectBase::ParsedCall &parsed, const QString &callObjectName) {
+            return parsed.call == name && callObjectName == componentName;
+        },
+        [&](ObjectBase *holder, const ObjectBase::ParsedCall &parsed, const QString &, ObjectBase *sender) {
+            const QString holderName = holder->getObjectName();
+            for (const ObjectBase::ParsedHandler &parsedHandler : parsed.handlers) {
+                const QString &handlerObjectName = handlerObjectOf(parsedHandler, holderName);
+                ObjectBase *handling = holder;
+                if (handlerObjectName != holderName) {
+                    ObjectBase *component = holder->getComponentObject();
+                    handling = component ? component->findObjectInAllChildObjects(
+                                               handlerObjectName, QStringLiteral("*"), QStringLiteral("."))
+                                         : nullptr;
+                    if (!handling)
+                        continue;
+                }
+                if (!handling->hasHandler(parsedHandler.handler))
                     continue;
+                QString method;
+                QObject *receiver = handling->getHandler(parsedHandler.handler, method,
+                                                         holder->getHandlerProperties(parsedHandler.handlerKey), name,
+                                                         sender);
+                result[receiver].append(method);
             }
-            if (!handling->hasHandler(handler))
-                continue;
-            QString method;
-            QObject *receiver =
-                handling->getHandler(handler, method, holder->getHandlerProperties(handlerKey), name, sender);
-            result[receiver].append(method);
-        }
-    });
+        });
     return result;
 }
 
@@ -625,6 +660,46 @@ QMap<QString, QString> readMethods(const QObject *object, QMetaMethod::MethodTyp
     return result;
 }
 
+// The methods of one type of a class by their signatures without spaces
+// (their indexes; of two alike, the subclass's), read once per class (GUI
+// thread only): a handler or a call is looked up there without the maps of
+// every signature as texts.
+const QHash<QByteArray, int> &methodIndex(const QMetaObject *meta, QMetaMethod::MethodType type)
+{
+    static QHash<QPair<const QMetaObject *, int>, QHash<QByteArray, int>> byClass;
+    const QPair<const QMetaObject *, int> key(meta, int(type));
+    const auto known = byClass.constFind(key);
+    if (known != byClass.cend())
+        return known.value();
+    QHash<QByteArray, int> &index = byClass[key];
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != type)
+            continue;
+        QByteArray signature = method.methodSignature();
+        if (signature.contains(' '))
+            signature.replace(' ', QByteArray());
+        index.insert(signature, i);
+    }
+    return index;
+}
+
+// The method text ("1" or "2" and the signature) of a name without spaces
+// among the class's methods of that type; empty when it has none.
+QString methodText(const QObject *object, QMetaMethod::MethodType type, const char *prefix, const QString &name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() > 127)
+            return QString();
+    }
+    const QMetaObject *meta = object->metaObject();
+    const QHash<QByteArray, int> &index = methodIndex(meta, type);
+    const auto found = index.constFind(name.toLatin1());
+    if (found == index.cend())
+        return QString();
+    return QLatin1String(prefix) + QString::fromLatin1(meta->method(found.value()).methodSignature());
+}
+
 // A map read once and then served from its cache.
 template<class Map, class Read>
 const Map &cachedMap(Map &map, bool &read, Read reader)
@@ -678,6 +753,16 @@ QMap<QString, ObjectScriptPropertyPointer> ObjectBase::readScripts() const
             result.insert(removeSpaces(script->name), script);
     }
     return result;
+}
+
+QString ObjectBase::slotText(const QString &name) const
+{
+    return methodText(this, QMetaMethod::Slot, "1", name);
+}
+
+QString ObjectBase::signalText(const QString &name) const
+{
+    return methodText(this, QMetaMethod::Signal, "2", name);
 }
 
 QMap<QString, QString> ObjectBase::getSlots()

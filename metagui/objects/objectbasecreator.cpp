@@ -481,14 +481,20 @@ ObjectBase *ObjectBaseCreator::createObject(ObjectBaseTemplate *objectTemplate, 
     if (compoundObject) {
         fullName.clear();
         overrides.clear();
-        const auto fastOverload = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
-            object->getEditableProperties(), QStringLiteral("fastOverload"), object->getObjectName()));
-        if (fastOverload) {
-            const QVariantMap map = systemUtils->variantMapFromJson(fastOverload->value.toString());
-            const QVariantMap objectProperties = map.value(QStringLiteral("objectProperties")).toMap();
-            if (!objectProperties.isEmpty())
-                overrides = objectProperties;
+        // A component's map read from itself; another compound object's
+        // from its properties, if one of them is the map.
+        QVariantMap map;
+        if (const auto *component = qobject_cast<const ObjectComponent *>(object)) {
+            map = component->fastOverloadAsRead();
+        } else {
+            const auto fastOverload = qSharedPointerObjectCast<ObjectQVariantProperty>(ObjectProperty::findInList(
+                object->getEditableProperties(), QStringLiteral("fastOverload"), object->getObjectName()));
+            if (fastOverload)
+                map = systemUtils->variantMapFromJson(fastOverload->value.toString());
         }
+        const QVariantMap objectProperties = map.value(QStringLiteral("objectProperties")).toMap();
+        if (!objectProperties.isEmpty())
+            overrides = objectProperties;
     }
 
     if (propertyValue(properties, QStringLiteral("needCreateChildObjectWidget"), true).toBool()) {

@@ -62,6 +62,19 @@ QString ObjectComponent::getObjectClassAlias() const
     return codecText("СоставнойКомпонент");
 }
 
+QVariantMap ObjectComponent::fastOverloadWithClass() const
+{
+    QVariantMap overload = fastOverload;
+    if (!overload.contains(QStringLiteral("componentClass")))
+        overload.insert(QStringLiteral("componentClass"), getObjectClass());
+    return overload;
+}
+
+QVariantMap ObjectComponent::fastOverloadAsRead() const
+{
+    return systemUtils->variantMapFromJson(systemUtils->variantMapToJson(fastOverloadWithClass(), true));
+}
+
 ObjectPropertyList ObjectComponent::getProperties() const
 {
     ObjectPropertyList list = ObjectWidget::getProperties();
@@ -70,9 +83,7 @@ ObjectPropertyList ObjectComponent::getProperties() const
     QStringList names;
     if (ObjectBaseTemplate *node = getObjectTemplate())
         names = ObjectBaseTemplate::getChildrenNames(node, QStringLiteral("*"));
-    QVariantMap overload = fastOverload;
-    if (!overload.contains(QStringLiteral("componentClass")))
-        overload.insert(QStringLiteral("componentClass"), getObjectClass());
+    const QVariantMap overload = fastOverloadWithClass();
     const auto add = [&](const char *name, const QVariant &value, const char *caption, const QVariant &defaultValue,
                          const char *editType, const QStringList &values) {
         ObjectQVariantProperty::addOrEditProperty(this, list, QLatin1String(name), value, codecText(caption),

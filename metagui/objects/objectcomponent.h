@@ -12,6 +12,10 @@ class ZVMETAGUI_EXPORT ObjectComponent : public ObjectWidget
 
 public:
     explicit ObjectComponent(const ObjectPropertyList &_properties = ObjectPropertyList());
+    // The "fastOverload" property's map (the class named in it), as its
+    // value reads back: the creator takes the children's overrides from it
+    // without the component's whole property list.
+    QVariantMap fastOverloadAsRead() const;
 
 public slots:
     QString getObjectClassAlias() const override;
@@ -28,6 +32,7 @@ public slots:
 
 private:
     bool checkScopeFlag(bool field, const QString &name) const;
+    QVariantMap fastOverloadWithClass() const;
 
     QString componentDescription;
     QString componentIconName;

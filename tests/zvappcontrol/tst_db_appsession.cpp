@@ -120,6 +120,8 @@ private slots:
     void notification();
     void plannedDisconnection_data();
     void plannedDisconnection();
+    void rowAfterTheWindow_data();
+    void rowAfterTheWindow();
     void modeAppWithLoginServer_data();
     void modeAppWithLoginServer();
     void modeOs();
@@ -338,6 +340,57 @@ void TestAppSession::plannedDisconnection()
     QVERIFY(!controller->getActiveUsersCheckTimer()->isActive());
     QVERIFY(!controller->disconnection()->isActive());
     controller->destroy();
+}
+
+void TestAppSession::rowAfterTheWindow_data()
+{
+    // Prepared in the login window's wait, the row may wait for the main
+    // window; unprepared it is written with the start as before. A session
+    // ended before its row was written writes it at its end, then takes it
+    // away as any session does.
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("endsFirst");
+    QTest::newRow("prepared: written later") << true << false;
+    QTest::newRow("prepared, ended before the write") << true << true;
+    QTest::newRow("not prepared: written at once") << false << false;
+}
+
+void TestAppSession::rowAfterTheWindow()
+{
+    QFETCH(bool, prepared);
+    QFETCH(bool, endsFirst);
+    QVERIFY(db.runSql(QStringLiteral("DELETE FROM s_content.dict_active_users")));
+    const auto rows = [this] { return db.query(QStringLiteral("SELECT count(*) FROM s_content.dict_active_users")); };
+    const auto written = [this] {
+        return db.query(QStringLiteral("SELECT last_value FROM s_content.dict_active_users_id_seq")).value(0);
+    };
+    const QString mode = globalProjectSettings.getModeAuthorization();
+    const auto modeBack = qScopeGuard([mode] { globalProjectSettings.setModeAuthorization(mode); });
+    if (prepared) {
+        globalProjectSettings.setModeAuthorization(QStringLiteral("app"));
+        controller->prepareActiveUser();
+    }
+    const QString before = written();
+    QVERIFY(controller->initFinishedRowLater());
+    QCOMPARE(controller->isActiveUserPending(), prepared);
+    QCOMPARE(rows(), QStringList{prepared ? QStringLiteral("0") : QStringLiteral("1")});
+    if (endsFirst) {
+        QVERIFY(controller->destroy());
+        QVERIFY(written() != before);
+        QCOMPARE(rows(), QStringList{QStringLiteral("0")});
+        QVERIFY(!controller->isActiveUserPending());
+        return;
+    }
+    controller->writePendingActiveUser();
+    QVERIFY(!controller->isActiveUserPending());
+    QCOMPARE(rows(), QStringList{QStringLiteral("1")});
+    QCOMPARE(rowValue(QStringLiteral("user_id")), QString::number(globalProjectSettings.getUser().id));
+    QVERIFY(controller->getActiveUsersCheckTimer()->isActive());
+    // Written once: a second call finds nothing due.
+    controller->writePendingActiveUser();
+    QCOMPARE(rows(), QStringList{QStringLiteral("1")});
+    QVERIFY(controller->destroy());
+    QCOMPARE(rows(), QStringList{QStringLiteral("0")});
 }
 
 void TestAppSession::modeAppWithLoginServer_data()

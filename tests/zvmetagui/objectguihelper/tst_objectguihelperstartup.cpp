@@ -931,6 +931,50 @@ private slots:
     // A menu element's icon is decoded when it is first drawn; what it
     // answers is the stored picture's, and a value that does not decode
     // leaves the element without an icon, as a decoded one did.
+    // A menu made whole looks the theme's default image up once; once it is
+    // made, the next actions find the default image of that moment.
+    void menuActionsTakeTheDefaultImageOfTheirTime()
+    {
+        ObjectHelper *const before = objectHelper;
+        ObjectHelper lent(QStringLiteral("s_content_meta"));
+        objectHelper = &lent;
+        const auto giveBack = qScopeGuard([before]() { objectHelper = before; });
+        ObjectHelper::SubsystemChildObjectInfo child;
+        child.caption = QStringLiteral("Без картинки");
+        child.description = QStringLiteral("Элемент без своей картинки");
+        const auto sizes = [&child] {
+            std::unique_ptr<QAction> action(objectGuiHelper->createObjectAction(child));
+            return action->icon().availableSizes();
+        };
+        const QList<QSize> themeDefault = sizes();
+        {
+            const ObjectGuiHelper::DefaultImageOnce once;
+            QCOMPARE(sizes(), themeDefault);
+            QCOMPARE(sizes(), themeDefault);
+        }
+        // The default image replaced by a style option of its name.
+        QImage image(QSize(7, 2), QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        ObjectHelper::OptionCache record;
+        record.objectInfo = ObjectHelper::ObjectInfo(QStringLiteral("option"), 9201);
+        record.id = 9201;
+        record.name = QStringLiteral("default_image");
+        record.isStyle = true;
+        record.typeInfo = FieldInfo(record.name, QVariant(), QString(), QString());
+        record.typeInfo.fieldType = FieldType(QStringLiteral("string"));
+        record.value = QString::fromLatin1(picture.toBase64());
+        objectHelper->addOption(record);
+        QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+        {
+            const ObjectGuiHelper::DefaultImageOnce once;
+            QCOMPARE(sizes(), QList<QSize>{QSize(7, 2)});
+        }
+    }
+
     void menuActionIconsOfStoredPictures()
     {
         QImage picture(5, 3, QImage::Format_ARGB32);
