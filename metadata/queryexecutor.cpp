@@ -912,57 +912,46 @@ void QueryExecutor::fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells,
         // alone: its cells are empty and own nothing, so each value read
         // is made in its place.
         row = QueryResult::CompactRow(plan.size() * stride);
-        fillNewCompactRow(query, cells, plan, stride, row.data());
+        fillCells<true>(query, cells, plan, stride, row.data());
         return;
     }
-    QVariant *cell = row.data();
+    fillCells<false>(query, cells, plan, stride, row.data());
+}
+
+template <bool Fresh>
+void QueryExecutor::fillCells(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
+                              int stride, QVariant *cell)
+{
+    // On a new block the cells are empty: a value read is made in the
+    // cell's place (an empty QVariant owns nothing to give back), not made
+    // aside, moved in and its husk given back. On a buffer of the last row
+    // every cell is written, so it can be filled again.
     QVariant *const first = cell;
     const int at = query.at();
+    const auto read = [&query, &cells, at](QVariant *place, int index) {
+        if constexpr (Fresh) {
+            if (index >= 0)
+                new (place) QVariant(cells.value(query, at, index));
+        } else {
+            *place = index >= 0 ? cells.value(query, at, index) : QVariant();
+        }
+    };
     for (const ColumnPlan &column : plan) {
         if (column.valueIsConstant)
             cell[0] = column.constantValue;
         else if (column.copyOf >= 0)
             cell[0] = first[column.copyOf * stride];
         else
-            cell[0] = column.value >= 0 ? cells.value(query, at, column.value) : QVariant();
+            read(cell, column.value);
         if (stride == 3) {
             if (column.viewIsValue)
                 cell[1] = cell[0];
             else
-                cell[1] = column.view >= 0 ? cells.value(query, at, column.view) : QVariant();
+                read(cell + 1, column.view);
             if (column.typeIsConstant)
                 cell[2] = column.typeValue;
             else
-                cell[2] = column.type >= 0 ? cells.value(query, at, column.type) : QVariant();
-        }
-        cell += stride;
-    }
-}
-
-void QueryExecutor::fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan,
-                                      int stride, QVariant *cell)
-{
-    // As fillCompactRow, on cells that are empty: a value read is made in
-    // the cell's place (an empty QVariant owns nothing to give back), not
-    // made aside, moved in and its husk given back.
-    QVariant *const first = cell;
-    const int at = query.at();
-    for (const ColumnPlan &column : plan) {
-        if (column.valueIsConstant)
-            cell[0] = column.constantValue;
-        else if (column.copyOf >= 0)
-            cell[0] = first[column.copyOf * stride];
-        else if (column.value >= 0)
-            new (cell) QVariant(cells.value(query, at, column.value));
-        if (stride == 3) {
-            if (column.viewIsValue)
-                cell[1] = cell[0];
-            else if (column.view >= 0)
-                new (cell + 1) QVariant(cells.value(query, at, column.view));
-            if (column.typeIsConstant)
-                cell[2] = column.typeValue;
-            else if (column.type >= 0)
-                new (cell + 2) QVariant(cells.value(query, at, column.type));
+                read(cell + 2, column.type);
         }
         cell += stride;
     }

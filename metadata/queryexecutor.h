@@ -249,8 +249,11 @@ private:
                                                const QVector<ColumnPlan> &plan, int stride);
     void fillCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
                         QueryResult::CompactRow &row);
-    void fillNewCompactRow(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
-                           QVariant *cell);
+    // The cells of a row written in order; Fresh: they are empty (a new
+    // block) and each value read is made in its place.
+    template <bool Fresh>
+    void fillCells(QSqlQuery &query, const zvdb::RawRows &cells, const QVector<ColumnPlan> &plan, int stride,
+                   QVariant *cell);
 protected:
     // execQuery on this process's connection; with a reader the rows go to
     // it (compact) rather than into the result.
