@@ -97,6 +97,40 @@ bool isAllDigits(const QString &text)
     return true;
 }
 
+namespace {
+
+// How many numbered names a thread keeps of each kind: statements of that
+// many columns are rare, and the kept texts stay below about 1 MB a kind.
+constexpr qint64 keptNumberedNames = 16384;
+
+QString numberedName(QVector<QString> &kept, QLatin1String prefix, qint64 n)
+{
+    if (n < 0 || n >= keptNumberedNames)
+        return prefix + number(n);
+    if (n >= kept.size()) {
+        kept.reserve(int(qMin(keptNumberedNames, qMax<qint64>(2 * kept.size(), n + 1))));
+        while (kept.size() <= n)
+            kept.append(prefix + number(qint64(kept.size())));
+    }
+    return kept.at(int(n));
+}
+
+} // namespace
+
+QString fieldReferenceName(qint64 n)
+{
+    // Per thread: the texts' counts are atomic, so a model may go to
+    // another thread, but the kept list itself is not shared.
+    static thread_local QVector<QString> kept;
+    return numberedName(kept, QLatin1String("f"), n);
+}
+
+QString selectColumnName(qint64 n)
+{
+    static thread_local QVector<QString> kept;
+    return numberedName(kept, QLatin1String("field_"), n);
+}
+
 void trimSpaces(QString &text)
 {
     auto isSpace = [](QChar c) {

@@ -58,6 +58,15 @@ inline Decimal number(qint64 value) { return Decimal(value); }
 inline Decimal number(quint64 value) { return Decimal(value); }
 inline Decimal number(int value) { return Decimal(qint64(value)); }
 inline Decimal number(uint value) { return Decimal(quint64(value)); }
+// The name "f<n>" the parser gives its n-th field reference, and the SQL
+// name "field_<n>" of the n-th select column. Every statement names its
+// references and columns from 0 up, so the texts of the first numbers are
+// kept once per thread and shared by every model that uses them (two
+// blocks less to make and free for each column of a statement; a long
+// select list made and let go tens of thousands of them). Past the kept
+// numbers, and for negative ones, the text is made as before.
+ZVMETAQUERY_EXPORT QString fieldReferenceName(qint64 n);
+ZVMETAQUERY_EXPORT QString selectColumnName(qint64 n);
 ZVMETAQUERY_EXPORT QVector<QByteArray> splitString(const QByteArray &text, char separator);
 ZVMETAQUERY_EXPORT void removeDuplicates(QVector<QByteArray> &items);
 ZVMETAQUERY_EXPORT bool isAllDigits(const QString &text);

@@ -680,7 +680,7 @@ void QueryInfo::releaseModel(bool selectItems)
 
 QString QueryInfo::addFieldItem(const QStringList &parts)
 {
-    const QString itemName = QStringLiteral("f") + mqtext::number(nameCounter);
+    const QString itemName = mqtext::fieldReferenceName(nameCounter);
     ++nameCounter;
     // A list indexed to its end takes the new reference's number now, from
     // the name at hand: indexed at the next look-up, the names of a long

@@ -117,7 +117,7 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
             QueryExpression select;
             select.addElement(QByteArrayLiteral("field"), g->addFieldItem(item.pathParts));
             select.alias = column;
-            select.setSqlName(QStringLiteral("field_") + mqtext::number(nameCounter));
+            select.setSqlName(mqtext::selectColumnName(nameCounter));
             ++nameCounter;
             g->selectList.append(select);
             item.pathParts = QStringList{g->alias, column};

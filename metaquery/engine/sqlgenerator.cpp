@@ -185,7 +185,7 @@ void QueryInfo::nameSelectItemsThrough(int last)
         // "*" stands for many columns and takes no alias of its own.
         if (!isLoneStar(item))
             item.ensureAlias(*this, quint64(n));
-        item.setSqlName(QStringLiteral("field_") + mqtext::number(n));
+        item.setSqlName(mqtext::selectColumnName(n));
     }
     m_selectNamesFrom = qMax(m_selectNamesFrom, end);
     if (m_selectNamesFrom >= selectList.size())

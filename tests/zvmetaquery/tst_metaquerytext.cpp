@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <limits>
+#include <thread>
 
 using namespace mqtext;
 
@@ -22,6 +23,7 @@ private slots:
     void russianOrderByReachesGrammarAsOrderBy();
     void upperCasingLeavesTheLocaleAlone();
     void textHelpers();
+    void numberedNamesKeptOrMade();
     void errorMessagesAndComposition();
 };
 
@@ -238,6 +240,27 @@ void TestMetaQueryText::textHelpers()
     trimSpaces(spaces);
     QVERIFY(spaces.isEmpty());
     QCOMPARE(toWide(toNarrow(QStringLiteral("LEFT_KW"))), QStringLiteral("LEFT_KW"));
+}
+
+void TestMetaQueryText::numberedNamesKeptOrMade()
+{
+    // Kept texts (filled up to the number asked first), the first number
+    // past them, far past them, and a negative one: the same text as made
+    // by hand.
+    for (const qint64 n : {qint64(300), qint64(0), qint64(9), qint64(10), qint64(16383), qint64(16384),
+                           qint64(123456), qint64(-3)}) {
+        QCOMPARE(fieldReferenceName(n), QStringLiteral("f") + QString::number(n));
+        QCOMPARE(selectColumnName(n), QStringLiteral("field_") + QString::number(n));
+    }
+    // A name changed by its holder leaves the kept text alone.
+    QString changed = fieldReferenceName(5);
+    changed += QStringLiteral("x");
+    QCOMPARE(fieldReferenceName(5), QStringLiteral("f5"));
+    // Another thread keeps its own texts; a name given there outlives it.
+    QString fromThread;
+    std::thread other([&] { fromThread = selectColumnName(42); });
+    other.join();
+    QCOMPARE(fromThread, QStringLiteral("field_42"));
 }
 
 void TestMetaQueryText::errorMessagesAndComposition()
