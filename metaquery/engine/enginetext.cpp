@@ -1,5 +1,10 @@
 #include "enginetext.h"
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
 namespace mqtext {
 
 QString joinStrings(const QStringList &items, const QString &separator)
@@ -99,36 +104,82 @@ bool isAllDigits(const QString &text)
 
 namespace {
 
-// How many numbered names a thread keeps of each kind: statements of that
-// many columns are rare, and the kept texts stay below about 1 MB a kind.
-constexpr qint64 keptNumberedNames = 16384;
-
-QString numberedName(QVector<QString> &kept, QLatin1String prefix, qint64 n)
+// The texts of the first numbered names, made once for the process and
+// never let go: each is a string header with its characters right after
+// it, marked as static data (as a literal is), so a copy counts nothing
+// up or down and no copy ever frees it. They are made a chunk of 512 at a
+// time, as the numbers are first asked for, into one block each (kept
+// names made one by one among the blocks of a model left the heap
+// scattered for every model after it); 32 chunks at most, about 1.5 MB
+// for both kinds together.
+template <int Capacity>
+class NumberedNames
 {
-    if (n < 0 || n >= keptNumberedNames)
-        return prefix + number(n);
-    if (n >= kept.size()) {
-        kept.reserve(int(qMin(keptNumberedNames, qMax<qint64>(2 * kept.size(), n + 1))));
-        while (kept.size() <= n)
-            kept.append(prefix + number(qint64(kept.size())));
+public:
+    static constexpr qint64 perChunk = 512;
+    static constexpr qint64 chunks = 32;
+
+    explicit NumberedNames(const char *prefix) : m_prefix(prefix) {}
+
+    QString name(qint64 n)
+    {
+        if (n < 0 || n >= perChunk * chunks)
+            return QLatin1String(m_prefix) + number(n);
+        Entry *chunk = m_chunks[n / perChunk].load(std::memory_order_acquire);
+        if (!chunk)
+            chunk = make(int(n / perChunk));
+        QStringDataPtr kept = {&chunk[n % perChunk].header};
+        return QString(kept);
     }
-    return kept.at(int(n));
-}
+
+private:
+    struct Entry
+    {
+        QStringData header;
+        char16_t chars[Capacity];
+    };
+
+    Entry *make(int c)
+    {
+        std::lock_guard<std::mutex> lock(m_making);
+        if (Entry *made = m_chunks[c].load(std::memory_order_acquire))
+            return made;
+        auto *chunk = static_cast<Entry *>(::operator new(sizeof(Entry) * size_t(perChunk)));
+        for (qint64 i = 0; i < perChunk; ++i) {
+            const QString text = QLatin1String(m_prefix) + number(c * perChunk + i);
+            Q_ASSERT(text.size() < Capacity);
+            Entry *e = new (chunk + i) Entry;
+            e->header.ref.atomic.storeRelaxed(-1);
+            e->header.size = text.size();
+            e->header.alloc = 0;
+            e->header.capacityReserved = 0;
+            e->header.offset = reinterpret_cast<char *>(e->chars) - reinterpret_cast<char *>(&e->header);
+            std::memcpy(e->chars, text.utf16(), sizeof(char16_t) * size_t(text.size()));
+            e->chars[text.size()] = 0;
+        }
+        m_chunks[c].store(chunk, std::memory_order_release);
+        return chunk;
+    }
+
+    const char *m_prefix;
+    std::atomic<Entry *> m_chunks[chunks] = {};
+    std::mutex m_making;
+};
 
 } // namespace
 
 QString fieldReferenceName(qint64 n)
 {
-    // Per thread: the texts' counts are atomic, so a model may go to
-    // another thread, but the kept list itself is not shared.
-    static thread_local QVector<QString> kept;
-    return numberedName(kept, QLatin1String("f"), n);
+    // "f16383" and its terminator.
+    static NumberedNames<8> names("f");
+    return names.name(n);
 }
 
 QString selectColumnName(qint64 n)
 {
-    static thread_local QVector<QString> kept;
-    return numberedName(kept, QLatin1String("field_"), n);
+    // "field_16383" and its terminator.
+    static NumberedNames<12> names("field_");
+    return names.name(n);
 }
 
 void trimSpaces(QString &text)

@@ -244,11 +244,11 @@ void TestMetaQueryText::textHelpers()
 
 void TestMetaQueryText::numberedNamesKeptOrMade()
 {
-    // Kept texts (filled up to the number asked first), the first number
-    // past them, far past them, and a negative one: the same text as made
-    // by hand.
-    for (const qint64 n : {qint64(300), qint64(0), qint64(9), qint64(10), qint64(16383), qint64(16384),
-                           qint64(123456), qint64(-3)}) {
+    // Kept texts (on both sides of a boundary of the blocks they are made
+    // in), the first number past them, far past them, and a negative one:
+    // the same text as made by hand.
+    for (const qint64 n : {qint64(300), qint64(0), qint64(9), qint64(10), qint64(511), qint64(512), qint64(16383),
+                           qint64(16384), qint64(123456), qint64(-3)}) {
         QCOMPARE(fieldReferenceName(n), QStringLiteral("f") + QString::number(n));
         QCOMPARE(selectColumnName(n), QStringLiteral("field_") + QString::number(n));
     }
@@ -256,7 +256,7 @@ void TestMetaQueryText::numberedNamesKeptOrMade()
     QString changed = fieldReferenceName(5);
     changed += QStringLiteral("x");
     QCOMPARE(fieldReferenceName(5), QStringLiteral("f5"));
-    // Another thread keeps its own texts; a name given there outlives it.
+    // Asked on another thread, a name outlives it.
     QString fromThread;
     std::thread other([&] { fromThread = selectColumnName(42); });
     other.join();
