@@ -65,20 +65,6 @@ inline Decimal number(uint value) { return Decimal(quint64(value)); }
 // blocks less to make and free for each column of a statement; a long
 // select list made and let go tens of thousands of them). Past the kept
 // numbers, and for negative ones, the text is made as before.
-// Asks the processor for the heap block of an implicitly shared Qt value
-// (a QString, QByteArray, QVector or QList: one pointer) that a walk over a
-// long list will read or let go a few steps later: a list of thousands of
-// items no longer fits the cache, and each block would otherwise cost a
-// wait for memory when its turn comes. A hint only: nothing is read.
-template <typename Shared>
-inline void fetchBlock(const Shared &value)
-{
-    static_assert(sizeof(Shared) == sizeof(void *), "an implicitly shared value is one pointer");
-    const char *d = nullptr;
-    std::memcpy(&d, &value, sizeof(d));
-    __builtin_prefetch(d, 1, 3);
-}
-
 ZVMETAQUERY_EXPORT QString fieldReferenceName(qint64 n);
 ZVMETAQUERY_EXPORT QString selectColumnName(qint64 n);
 ZVMETAQUERY_EXPORT QVector<QByteArray> splitString(const QByteArray &text, char separator);

@@ -160,26 +160,6 @@ ErrorCode tooDeepError(quint64 position)
                      position);
 }
 
-// How many tokens ahead a walk over a clause's tokens asks for their texts.
-constexpr int tokenFetchDistance = 16;
-
-// Empties a clause's token list, the texts' counts let go with the blocks
-// fetched ahead (most texts live on in the model, so this is a write to
-// each, and a long clause's are out of the cache).
-void releaseTokens(TokenList &tokens)
-{
-    if (tokens.isDetached()) {
-        Token *t = tokens.data();
-        const int n = tokens.size();
-        for (int i = 0; i < n; ++i) {
-            if (i + tokenFetchDistance < n)
-                mqtext::fetchBlock(t[i + tokenFetchDistance].text);
-            t[i].text = QString();
-        }
-    }
-    tokens.clear();
-}
-
 } // namespace
 
 // ---- statement driver -----------------------------------------------------
@@ -506,7 +486,7 @@ ErrorCode TranslatorCore::closeClauseOf(int key, TokenList &buffer, const QueryI
     }
     if (result.failed())
         return result;
-    releaseTokens(buffer);
+    buffer.clear();
     return ErrorCode();
 }
 
@@ -919,10 +899,6 @@ ErrorCode TranslatorCore::parseClauseOf(TokenList &tokens, QVector<QueryExpressi
     ClauseParser run(*this, tokens, list, node, position, stack, group);
     int state = startState;
     while (position < quint64(tokens.size())) {
-        // The text of a token some steps on (a long clause's texts are
-        // long since out of the cache when the clause is parsed).
-        if (position + tokenFetchDistance < quint64(tokens.size()))
-            mqtext::fetchBlock(tokens.at(int(position + tokenFetchDistance)).text);
         const Token &tok = tokens.at(int(position));
         if (tok.kindId == TokenKind::ERROR_SYS)
             return ErrorCode(2, tok.text, tok.position);
