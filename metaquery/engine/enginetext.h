@@ -61,7 +61,7 @@ inline Decimal number(uint value) { return Decimal(quint64(value)); }
 // The name "f<n>" the parser gives its n-th field reference, and the SQL
 // name "field_<n>" of the n-th select column. Every statement names its
 // references and columns from 0 up, so the texts of the first numbers are
-// kept once per thread and shared by every model that uses them (two
+// kept once for the process and shared by every model that uses them (two
 // blocks less to make and free for each column of a statement; a long
 // select list made and let go tens of thousands of them). Past the kept
 // numbers, and for negative ones, the text is made as before.
