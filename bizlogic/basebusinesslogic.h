@@ -156,6 +156,12 @@ public:
     virtual QList<ChildItem> getObjectChildTemplates(const ObjectPropertyList &properties);
 
 private:
+    // getScriptText with the object's alias already found (it is the cache
+    // key's last part), so that a look-up over several extensions finds it
+    // once.
+    static QString scriptTextOfAlias(const QString &name, const QString &relativePath, const QString &extension,
+                                     const ObjectInfo &object, const ObjectInfo &parent, const QString &alias);
+
     static quint64 addEvent(const QString &name, const QString &text, const QString &typeName,
                             const QVariantMap &attributes);
     static QHash<QString, QString> scriptTexts;

@@ -69,7 +69,13 @@ void BaseBusinessLogic::clearScriptTexts()
 QString BaseBusinessLogic::getScriptText(const QString &name, const QString &relativePath, const QString &extension,
                                          const ObjectInfo &object, const ObjectInfo &parent)
 {
-    const QString alias = objectAliasOf(object, parent);
+    return scriptTextOfAlias(name, relativePath, extension, object, parent, objectAliasOf(object, parent));
+}
+
+QString BaseBusinessLogic::scriptTextOfAlias(const QString &name, const QString &relativePath,
+                                             const QString &extension, const ObjectInfo &object,
+                                             const ObjectInfo &parent, const QString &alias)
+{
     const QString key = QStringLiteral("%1#%2#%3#%4").arg(name, relativePath, extension, alias);
     const auto cached = scriptTexts.constFind(key);
     if (cached != scriptTexts.constEnd())
@@ -120,8 +126,9 @@ QString BaseBusinessLogic::getScriptText(const QString &name, const QString &rel
                                          const QStringList &extensions, const ObjectInfo &object,
                                          const ObjectInfo &parent)
 {
+    const QString alias = objectAliasOf(object, parent);
     for (const QString &extension : extensions) {
-        const QString text = getScriptText(name, relativePath, extension, object, parent);
+        const QString text = scriptTextOfAlias(name, relativePath, extension, object, parent, alias);
         if (!text.isEmpty())
             return text;
     }

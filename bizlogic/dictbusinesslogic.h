@@ -147,7 +147,8 @@ protected:
     // A new row without a serial number ("ПорядковыйНомер" empty or 0)
     // gets the next one: the highest among the rows of its owner record (a
     // part table), of its group (a hierarchy) or of the table, plus one.
-    bool fillSerialNumber(ObjectDataUnit *unit);
+    // filled (when given) tells whether a number was written.
+    bool fillSerialNumber(ObjectDataUnit *unit, bool *filled = nullptr);
     // The stamps of those stored rows of a part table (its data purpose),
     // locked for the write's transaction, by id; false when the read failed.
     bool currentPartRowStamps(const QString &dataPurpose, const QList<quint64> &ids, QHash<quint64, QString> &stamps,

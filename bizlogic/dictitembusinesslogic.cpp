@@ -203,8 +203,10 @@ bool plainTableOf(const QString &dataPurpose, DataHelper::DataUnit &table)
 
 } // namespace
 
-bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit)
+bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit, bool *filled)
 {
+    if (filled)
+        *filled = false;
     const QString serialAlias = QStringLiteral("ПорядковыйНомер");
     if (!unit || !dbUtils || unit->getDataItemsCount() <= 0)
         return true;
@@ -248,6 +250,8 @@ bool DictItemBusinessLogic::fillSerialNumber(ObjectDataUnit *unit)
     const qint64 next = rows.first().first().toLongLong();
     unit->setObjectFieldValue(serialAlias, next, 0, false);
     unit->setObjectFieldView(serialAlias, QString::number(next), 0, false);
+    if (filled)
+        *filled = true;
     return true;
 }
 
@@ -362,6 +366,63 @@ void structureCondition(const QString &schema, quint64 tableId, const QHash<QStr
                                    ":zv_condition_t AND (f.alias = w.a OR f.name_short = w.c) AND NOT (f.alias IS "
                                    "NOT DISTINCT FROM w.a AND f.name_short IS NOT DISTINCT FROM w.c))")
                         .arg(schema);
+}
+
+// The condition for a new record of the table with these fields. Records
+// of a table written one after the other write the same fields, so the
+// condition last made (its text and its bound arrays) is taken again while
+// the schema, the table and the written fields' aliases and columns are the
+// ones it was made for.
+bool structureConditionFor(const QString &dataPurpose, quint64 tableId, const QList<FieldInfo> &fields,
+                           InsertCondition &condition)
+{
+    struct Made
+    {
+        QString dataPurpose;
+        QString schema;
+        QString tableName;
+        quint64 tableId = 0;
+        QVector<QPair<QString, QString>> written; // alias and column, in the fields' order
+        QString sql;
+        QueryBindValueList bindValues;
+    };
+    thread_local Made made;
+    if (!dataHelper || !objectHelper)
+        return false;
+    const QString schema = objectHelper->getCurrentMetaSchema();
+    const DataHelper::DataUnit *table = dataHelper->getDataUnit(dataPurpose);
+    if (!table || table->tableName.isEmpty())
+        return false;
+    QVector<QPair<QString, QString>> written;
+    written.reserve(fields.size());
+    for (const FieldInfo &field : fields) {
+        // As columnsToCompare takes them.
+        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
+            || field.tableName != table->tableName)
+            continue;
+        written.append(qMakePair(field.fieldMetaAlias, field.fieldName));
+    }
+    if (written.isEmpty())
+        return false;
+    if (!made.sql.isEmpty() && made.tableId == tableId && made.schema == schema && made.dataPurpose == dataPurpose
+        && made.tableName == table->tableName && made.written == written) {
+        condition.sql = made.sql;
+        condition.bindValues = made.bindValues;
+        return true;
+    }
+    QString checkedSchema;
+    QHash<QString, QString> columnOf;
+    if (!columnsToCompare(dataPurpose, fields, checkedSchema, columnOf))
+        return false;
+    structureCondition(checkedSchema, tableId, columnOf, condition);
+    made.dataPurpose = dataPurpose;
+    made.schema = checkedSchema;
+    made.tableName = table->tableName;
+    made.tableId = tableId;
+    made.written = written;
+    made.sql = condition.sql;
+    made.bindValues = condition.bindValues;
+    return true;
 }
 
 } // namespace
@@ -753,21 +814,22 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     result = performCommitOperation(parentObjectInfo, unit, properties, true, QString());
     if (!isSuccess(result))
         return fail(result);
-    {
-        // Both checks look at the same values: the fields are made once.
-        const QList<FieldInfo> checked = unit->getObjectFieldsWithValues(0);
-        result = checkNecessaryFields(checked);
-        if (isSuccess(result))
-            result = checkFieldLengths(checked);
-    }
+    // Both checks look at the same values: the fields are made once, and
+    // written as they are unless a serial number or the change history
+    // fills some of them after.
+    QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
+    result = checkNecessaryFields(fields);
+    if (isSuccess(result))
+        result = checkFieldLengths(fields);
     if (!isSuccess(result))
         return fail(result);
-    if (!fillSerialNumber(unit))
+    bool serialFilled = false;
+    if (!fillSerialNumber(unit, &serialFilled))
         return fail(failResult());
-    unit->fillChangesHistoryFields(0);
+    if (unit->fillChangesHistoryFields(0) || serialFilled)
+        fields = unit->getObjectFieldsWithValues(0);
 
     const QString dataPurpose = tableDataPurpose(unit);
-    QList<FieldInfo> fields = unit->getObjectFieldsWithValues(0);
     quint64 newId = objectInfo.objectId;
     // The user log's row goes with the record's INSERT where it can: one
     // round trip for both, rolled back with the record. Its identity is the
@@ -779,12 +841,8 @@ void DictItemBusinessLogic::executePost(const QString &operation, const ObjectPr
     ObjectDataHelper::CompanionRow logRow;
     globalUserSettings.prepareUserLogRow(QStringLiteral("Добавление записи"), loggedAlias, loggedView, logRow);
     InsertCondition structure;
-    {
-        QString schema;
-        QHash<QString, QString> columnOf;
-        if (dbUtils && parentObjectInfo.objectId != 0 && columnsToCompare(dataPurpose, fields, schema, columnOf))
-            structureCondition(schema, parentObjectInfo.objectId, columnOf, structure);
-    }
+    if (dbUtils && parentObjectInfo.objectId != 0)
+        structureConditionFor(dataPurpose, parentObjectInfo.objectId, fields, structure);
     {
         ObjectDataHelper::CompanionScope withLogRow(logRow.isValid() ? &logRow : nullptr);
         InsertConditionScope withStructure(structure.isValid() ? &structure : nullptr);

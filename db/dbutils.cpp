@@ -610,12 +610,12 @@ bool appendWrittenValue(QString &text, const QVariant &value, const QSqlDriver *
     case QMetaType::QString: {
         const QString string = value.toString();
         if (!string.contains(QLatin1Char('\\'))) {
+            // Quotes doubled; a text without one goes in whole.
             text += QLatin1Char('\'');
-            for (const QChar ch : string) {
-                if (ch == QLatin1Char('\''))
-                    text += QLatin1Char('\'');
-                text += ch;
-            }
+            if (string.contains(QLatin1Char('\'')))
+                text += QString(string).replace(QLatin1Char('\''), QLatin1String("''"));
+            else
+                text += string;
             text += QLatin1Char('\'');
             return true;
         }

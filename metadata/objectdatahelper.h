@@ -216,6 +216,15 @@ public:
     // the translation fails or is not of the plain form.
     bool prepareCompanionRow(const QString &dataPurpose, const QList<FieldInfo> &fieldInfos,
                              const QString &uuidMetaAlias, CompanionRow &row);
+    // The plan the last prepareCompanionRow of this thread made its row by
+    // (0: none taken). A row made by it is made again for other values of
+    // one field by rebindCompanionRow: the statement and the other values
+    // are the row's, that field's value is bound anew. False when the plan
+    // is another or no longer holds (the table's template, the schema, the
+    // caches or the user's rights changed): the row is then prepared in full.
+    static quint64 companionPlanSerial();
+    bool rebindCompanionRow(const QString &dataPurpose, const QString &uuidMetaAlias, quint64 planSerial,
+                            const QString &metaAlias, const QVariant &value, CompanionRow &row);
     static bool insertAllowedInternal(const QString &dataPurpose);
 
     static ObjectOperationResult insertObjectInternal(const QString &dataPurpose, quint64 &objectId,

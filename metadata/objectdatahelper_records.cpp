@@ -723,9 +723,25 @@ struct CompanionPlan
     QStringList bindNames;
     QStringList editTypes;      // of their current types
     QVector<bool> fractions;    // whether their columns keep fractions
+    quint64 serial = 0;         // which plan of this thread it is
 };
 
 thread_local CompanionPlan companionPlan;
+thread_local quint64 companionPlansMade = 0;
+
+// Whether the plan still makes the statement it made for that data purpose
+// (the shape of its fields aside): the table's template, the schema, the
+// caches and the user's rights as they were.
+bool companionPlanHolds(const CompanionPlan &plan, const QString &dataPurpose, const QString &uuidMetaAlias,
+                        const DataHelper::DataUnit &dataUnit, bool privileged)
+{
+    return plan.dataPurpose == dataPurpose && plan.uuidMetaAlias == uuidMetaAlias &&
+           plan.insertTemplate == dataUnit.insertQueryTemplate &&
+           plan.metaSchema == objectHelper->getCurrentMetaSchema() &&
+           plan.package == objectHelper->getCurrentPackage() && plan.queryFields == dataUnit.queryFields.size() &&
+           plan.cacheGeneration == Translator::cacheGeneration() &&
+           plan.accessGeneration == Translator::accessGeneration() && plan.privileged == privileged;
+}
 
 } // namespace
 
@@ -745,11 +761,7 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
     if (!privileged && !insertAllowedFunction(dataPurpose))
         return false;
     const QList<FieldInfo> fields = makeFieldsForDB(fieldInfos);
-    const QString metaSchema = objectHelper->getCurrentMetaSchema();
-    const QString package = objectHelper->getCurrentPackage();
     CompanionPlan &plan = companionPlan;
-    const quint64 cacheNow = Translator::cacheGeneration();
-    const quint64 accessNow = Translator::accessGeneration();
     bool sameShape = plan.shape.size() == fields.size();
     for (int i = 0; sameShape && i < fields.size(); ++i) {
         const FieldInfo &was = plan.shape.at(i);
@@ -758,10 +770,11 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
                     was.currentType == field.currentType && was.fieldType.typeAlias == field.fieldType.typeAlias &&
                     was.fieldType.editType == field.fieldType.editType && takesCast(was) == takesCast(field);
     }
-    if (!sameShape || plan.dataPurpose != dataPurpose || plan.uuidMetaAlias != uuidMetaAlias ||
-        plan.insertTemplate != dataUnit->insertQueryTemplate || plan.metaSchema != metaSchema ||
-        plan.package != package || plan.queryFields != dataUnit->queryFields.size() ||
-        plan.cacheGeneration != cacheNow || plan.accessGeneration != accessNow || plan.privileged != privileged) {
+    if (!sameShape || !companionPlanHolds(plan, dataPurpose, uuidMetaAlias, *dataUnit, privileged)) {
+        const QString metaSchema = objectHelper->getCurrentMetaSchema();
+        const QString package = objectHelper->getCurrentPackage();
+        const quint64 cacheNow = Translator::cacheGeneration();
+        const quint64 accessNow = Translator::accessGeneration();
         plan = CompanionPlan();
         plan.dataPurpose = dataPurpose;
         plan.uuidMetaAlias = uuidMetaAlias;
@@ -773,6 +786,7 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
         plan.cacheGeneration = cacheNow;
         plan.accessGeneration = accessNow;
         plan.privileged = privileged;
+        plan.serial = ++companionPlansMade;
         QString statement = templateText(dataUnit->insertQueryTemplate);
         // The columns of the guarded insert (insertObjectInternal), bound
         // under names of their own: the record's statement binds its
@@ -825,6 +839,41 @@ bool ObjectDataHelper::prepareCompanionRow(const QString &dataPurpose, const QLi
         row.bindValues.append(QueryBindValue(plan.bindNames.at(i),
                                              bindValueWith(fields.at(plan.boundFields.at(i)), plan.editTypes.at(i),
                                                            plan.fractions.at(i))));
+    return true;
+}
+
+quint64 ObjectDataHelper::companionPlanSerial()
+{
+    return companionPlan.sql.isEmpty() ? 0 : companionPlan.serial;
+}
+
+bool ObjectDataHelper::rebindCompanionRow(const QString &dataPurpose, const QString &uuidMetaAlias,
+                                          quint64 planSerial, const QString &metaAlias, const QVariant &value,
+                                          CompanionRow &row)
+{
+    const CompanionPlan &plan = companionPlan;
+    if (planSerial == 0 || plan.serial != planSerial || plan.sql.isEmpty() || row.sql != plan.sql ||
+        row.bindValues.size() != plan.boundFields.size() || !dataHelper || !objectHelper)
+        return false;
+    const DataHelper::DataUnit *dataUnit = dataHelper->getDataUnit(dataPurpose);
+    if (!dataUnit)
+        return false;
+    const bool privileged = zvmetaquery::isPlatformWrittenTable(dataUnit->tableName);
+    if (!companionPlanHolds(plan, dataPurpose, uuidMetaAlias, *dataUnit, privileged) ||
+        (!privileged && !insertAllowedFunction(dataPurpose)))
+        return false;
+    row.written = false;
+    row.id = 0;
+    row.recordUuid.clear();
+    for (int i = 0; i < plan.boundFields.size(); ++i) {
+        const FieldInfo &planned = plan.shape.at(plan.boundFields.at(i));
+        if (planned.fieldMetaAlias != metaAlias)
+            continue;
+        FieldInfo field = planned;
+        field.currentValue = value;
+        row.bindValues[i] =
+            QueryBindValue(plan.bindNames.at(i), bindValueWith(field, plan.editTypes.at(i), plan.fractions.at(i)));
+    }
     return true;
 }
 

@@ -327,7 +327,8 @@ public:
     // link formulas of a row.
     QString getMetaQueryStr(bool withConditions);
     QString getCountMetaQueryStr(bool withConditions, bool makeDefault);
-    void fillChangesHistoryFields(int itemNumber);
+    // True when it wrote the fields (the object keeps its change history).
+    bool fillChangesHistoryFields(int itemNumber);
     bool refreshItemCalcFields(int itemNumber);
     // Refreshed without a count and not counted since (getDataItemsCount
     // would count the rows now, or answer -1).

@@ -160,7 +160,7 @@ QVariant ObjectDataUnit::fillBasementValue(FieldInfo fieldInfo)
     return result.getRecordValue(fieldInfo.fieldMetaAlias);
 }
 
-void ObjectDataUnit::fillChangesHistoryFields(int itemNumber)
+bool ObjectDataUnit::fillChangesHistoryFields(int itemNumber)
 {
     QString createDate;
     QString createUser;
@@ -169,7 +169,7 @@ void ObjectDataUnit::fillChangesHistoryFields(int itemNumber)
     if (!objectDataServices().getChangesHistoryFieldsForObject ||
         !objectDataServices().getChangesHistoryFieldsForObject(objectInfo, parentObjectInfo, createDate, createUser,
                                                                changeDate, changeUser))
-        return;
+        return false;
     const DBSerial rowId = getObjectDataItem(itemNumber, 100).id;
     QString dateField;
     QString userField;
@@ -180,7 +180,7 @@ void ObjectDataUnit::fillChangesHistoryFields(int itemNumber)
         dateField = changeDate;
         userField = changeUser;
     } else {
-        return;
+        return false;
     }
     const QDateTime now = QDateTime::currentDateTime();
     const UserInfo user = globalProjectSettings.getUser();
@@ -188,6 +188,7 @@ void ObjectDataUnit::fillChangesHistoryFields(int itemNumber)
     setObjectFieldView(dateField, now.toString(QStringLiteral("dd.MM.yyyy")), itemNumber, false);
     setObjectFieldValue(userField, QVariant::fromValue<quint64>(user.id), itemNumber, false);
     setObjectFieldView(userField, user.viewName, itemNumber, false);
+    return true;
 }
 
 bool ObjectDataUnit::refreshItemCalcFields(int itemNumber)

@@ -603,6 +603,32 @@ const QString userLogUuidField = QStringLiteral("УУИДОбъекта");
 const QString userLogViewField = QStringLiteral("ПолеПредставленияОбъекта");
 const QString userLogAliasField = QStringLiteral("ПсевдонимОбъекта");
 
+// The log row last prepared to go with a record's INSERT, kept for the
+// next record: rows for the same action on the same table by the same
+// user on the same host differ in the record's view only, so the next one
+// is the same statement with that value bound anew instead of being filled
+// field by field and made again. Kept while the log's unit is the one it
+// was made from, with its fields and its reusable row (see logRowReusable).
+struct PreparedLogRow
+{
+    QPointer<ObjectDataUnit> unit;
+    int fieldsVersion = 0;
+    QString dataPurpose;
+    QString action;
+    QString objectAlias;
+    QString hostName;
+    QString userName;
+    quint64 userId = 0;
+    quint64 planSerial = 0;
+    ObjectDataHelper::CompanionRow row;
+};
+
+PreparedLogRow &preparedLogRow()
+{
+    thread_local PreparedLogRow prepared;
+    return prepared;
+}
+
 } // namespace
 
 void UserSettings::writeToUserLog(const QString &action, const QString &objectAlias, const QString &objectUuid,
@@ -626,10 +652,37 @@ bool UserSettings::prepareUserLogRow(const QString &action, const QString &objec
     row = ObjectDataHelper::CompanionRow();
     if (!userLogOn())
         return false;
-    QPointer<ObjectDataUnit> unit = fillUserLogRow(action, objectAlias, QString(), objectView);
-    if (!unit || !objectDataHelper->prepareCompanionRow(unit->getDataPurpose(), unit->getObjectFieldsWithValues(0),
-                                                        userLogUuidField, row))
-        return false;
+    PreparedLogRow &prepared = preparedLogRow();
+    const HostInfo host = globalProjectSettings.getHost();
+    const quint64 userId = globalProjectSettings.getUser().id;
+    QPointer<ObjectDataUnit> unit = getUserSettingsObjectDataUnit(userLog);
+    if (unit && objectDataHelper && prepared.planSerial != 0 && prepared.unit == unit &&
+        prepared.fieldsVersion == unit->fieldsVersion && unit->fieldMetaAliases.isEmpty() &&
+        unit->fieldTypes.isEmpty() && logRowReusable(unit) && prepared.dataPurpose == unit->getDataPurpose() &&
+        prepared.action == action && prepared.objectAlias == objectAlias && prepared.hostName == host.hostName &&
+        prepared.userName == host.userName && prepared.userId == userId &&
+        objectDataHelper->rebindCompanionRow(prepared.dataPurpose, userLogUuidField, prepared.planSerial,
+                                             userLogViewField, objectView, prepared.row)) {
+        row = prepared.row;
+    } else {
+        prepared = PreparedLogRow();
+        unit = fillUserLogRow(action, objectAlias, QString(), objectView);
+        if (!unit || !objectDataHelper->prepareCompanionRow(unit->getDataPurpose(),
+                                                            unit->getObjectFieldsWithValues(0), userLogUuidField, row))
+            return false;
+        if (logRowReusable(unit)) {
+            prepared.unit = unit;
+            prepared.fieldsVersion = unit->fieldsVersion;
+            prepared.dataPurpose = unit->getDataPurpose();
+            prepared.action = action;
+            prepared.objectAlias = objectAlias;
+            prepared.hostName = host.hostName;
+            prepared.userName = host.userName;
+            prepared.userId = userId;
+            prepared.planSerial = ObjectDataHelper::companionPlanSerial();
+            prepared.row = row;
+        }
+    }
     ZV_LOG(Log::Messages) << "UserSettings::Write to user log" << action << objectAlias << "(with the record)"
                           << objectView;
     return true;

@@ -338,6 +338,51 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // Records written one after the other each carry a log row of their
+    // own, the one the log write after the record would store: the row
+    // made for the record before is not taken again with its view, its user
+    // or its action once any of them is another. A view with a quote goes
+    // into the statement's text with the quote doubled.
+    void consecutiveRecordsEachGetTheirOwnLogRow()
+    {
+        const QString content = QStringLiteral("SELECT (to_jsonb(l) - 'id' - 'uuid' - 'action_time')::text FROM "
+                                               "s_content.dict_user_log l WHERE object_uuid = '%1' ORDER BY id");
+        const auto restore = qScopeGuard([]() { zvbizlogictest::setUser(zvbizlogictest::storekeeperId); });
+        const struct
+        {
+            quint64 user;
+            QString name;
+        } records[] = {
+            {zvbizlogictest::storekeeperId, QStringLiteral("Подряд, первая")},
+            {zvbizlogictest::storekeeperId, QStringLiteral("Подряд, вторая")},
+            {zvbizlogictest::storekeeperId, QStringLiteral("Подряд, O'Брайен и ''сыновья''")},
+            {zvbizlogictest::adminId, QStringLiteral("Подряд, от другого пользователя")},
+            {zvbizlogictest::adminId, QStringLiteral("Подряд, от него же")},
+        };
+        quint64 user = globalProjectSettings.getUser().id;
+        for (const auto &record : records) {
+            if (record.user != user)
+                zvbizlogictest::setUser(user = record.user);
+            const quint64 id = insertSupplier(record.name);
+            QVERIFY2(id != 0, qPrintable(record.name));
+            const QString uuid =
+                one(QStringLiteral("SELECT uuid::text FROM s_content.dict_suppliers WHERE id = %1").arg(id));
+            // A removal between the records: its log row comes between theirs.
+            if (record.user == zvbizlogictest::adminId)
+                globalUserSettings.writeToUserLog(QStringLiteral("Удаление записи"), QStringLiteral("Поставщики"),
+                                                  QStringLiteral("00000000-0000-4000-8000-00000000abcd"),
+                                                  record.name);
+            globalUserSettings.writeToUserLog(QStringLiteral("Добавление записи"), QStringLiteral("Поставщики"), uuid,
+                                              record.name);
+            const QStringList rows = m_db.query(content.arg(uuid));
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows.at(0), rows.at(1));
+            QVERIFY2(rows.at(0).contains(QStringLiteral("O'Брайен и ''сыновья''")) ||
+                         !record.name.contains(QLatin1Char('\'')),
+                     qPrintable(rows.at(0)));
+        }
+    }
+
     // A new record's user-log row goes with its INSERT: the record costs no
     // statement more than with the log switched off, and the row is the one
     // the log write after the record would store. The log is the
