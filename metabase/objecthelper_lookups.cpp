@@ -41,6 +41,14 @@ const QStringList &pseudoFieldPurposes()
 // again; callers get it trimmed.
 const QString emptyMarker = QStringLiteral(" ");
 
+// A derived text: the one read, else its fall-back, else the marker.
+QString textOrFallback(const QString &text, const QString &fallback)
+{
+    if (!text.isEmpty())
+        return text;
+    return fallback.isEmpty() ? emptyMarker : fallback;
+}
+
 QueryBindValue bind(const QString &name, const QVariant &value)
 {
     return QueryBindValue(name, value, QueryBindValue::Default);
@@ -142,11 +150,9 @@ QString ObjectHelper::fillObjectCaption(const ObjectInfo &objectInfo, bool reloa
         return userProperties.value(QStringLiteral("userDataSourceTitle")).toString();
     return deriveText(&ObjectCache::caption, objectInfo, ObjectInfo(), reload, [&]() {
         const ObjectUnit unit = findObjectUnit(objectInfo);
-        QString value = runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.captionQuery), &captionCaches,
-                                         unit.purpose, reload, connectionName);
-        if (value.isEmpty())
-            value = unit.caption;
-        return value.isEmpty() ? emptyMarker : value;
+        return textOrFallback(runUnitTextQuery(objectInfo, setTemplatesToQuery(unit.captionQuery), &captionCaches,
+                                               unit.purpose, reload, connectionName),
+                              unit.caption);
     });
 }
 
@@ -367,10 +373,7 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
         QString caption, description, typeAlias;
         if (!cached.caption) {
             if (unitText(captionQuery, captions, id, caption)) {
-                if (caption.isEmpty())
-                    caption = unit.caption;
-                if (caption.isEmpty())
-                    caption = emptyMarker;
+                caption = textOrFallback(caption, unit.caption);
                 setCaption = true;
                 texts.caption = caption.trimmed();
             } else {
@@ -380,10 +383,7 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
         if (!cached.description) {
             if (unitText(descriptionQuery, descriptions, id, description)) {
                 // The caption, as fillObjectCaption gives it.
-                if (description.isEmpty())
-                    description = texts.caption;
-                if (description.isEmpty())
-                    description = emptyMarker;
+                description = textOrFallback(description, texts.caption);
                 setDescription = true;
                 texts.description = description.trimmed();
             } else {
@@ -392,11 +392,7 @@ QVector<ObjectHelper::ObjectTexts> ObjectHelper::objectTextsOfMany(const QString
         }
         if (!cached.typeAlias) {
             if (typeAliasQuery.isEmpty() || id == 0) {
-                typeAlias = unit.typeAlias;
-                if (typeAlias.isEmpty())
-                    typeAlias = unit.caption;
-                if (typeAlias.isEmpty())
-                    typeAlias = emptyMarker;
+                typeAlias = textOrFallback(unit.typeAlias, unit.caption);
                 setTypeAlias = true;
                 texts.typeAlias = typeAlias.trimmed();
             } else {
