@@ -639,27 +639,6 @@ void ObjectBase::connectToVirtualSignal(const QString &name, QObject *sender, co
 
 namespace {
 
-// The slots or signals of a class, read once per class (GUI thread only)
-// and shared by its objects.
-QMap<QString, QString> readMethods(const QObject *object, QMetaMethod::MethodType type, const char *prefix)
-{
-    static QHash<QPair<const QMetaObject *, int>, QMap<QString, QString>> byClass;
-    const QMetaObject *meta = object->metaObject();
-    const QPair<const QMetaObject *, int> key(meta, int(type));
-    const auto known = byClass.constFind(key);
-    if (known != byClass.cend())
-        return known.value();
-    QMap<QString, QString> &result = byClass[key];
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != type)
-            continue;
-        const QString signature = QString::fromLatin1(method.methodSignature());
-        result.insert(ObjectBase::removeSpaces(signature), QLatin1String(prefix) + signature);
-    }
-    return result;
-}
-
 // The methods of one type of a class by their signatures without spaces
 // (their indexes; of two alike, the subclass's), read once per class (GUI
 // thread only): a handler or a call is looked up there without the maps of
@@ -682,6 +661,25 @@ const QHash<QByteArray, int> &methodIndex(const QMetaObject *meta, QMetaMethod::
         index.insert(signature, i);
     }
     return index;
+}
+
+// The slots or signals of a class as texts (their signatures without
+// spaces to "1" or "2" and the signature), made once per class from its
+// index (GUI thread only) and shared by its objects.
+QMap<QString, QString> readMethods(const QObject *object, QMetaMethod::MethodType type, const char *prefix)
+{
+    static QHash<QPair<const QMetaObject *, int>, QMap<QString, QString>> byClass;
+    const QMetaObject *meta = object->metaObject();
+    const QPair<const QMetaObject *, int> key(meta, int(type));
+    const auto known = byClass.constFind(key);
+    if (known != byClass.cend())
+        return known.value();
+    QMap<QString, QString> &result = byClass[key];
+    const QHash<QByteArray, int> &index = methodIndex(meta, type);
+    for (auto it = index.cbegin(); it != index.cend(); ++it)
+        result.insert(QString::fromLatin1(it.key()),
+                      QLatin1String(prefix) + QString::fromLatin1(meta->method(it.value()).methodSignature()));
+    return result;
 }
 
 // The method text ("1" or "2" and the signature) of a name without spaces
