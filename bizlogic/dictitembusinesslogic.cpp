@@ -320,6 +320,14 @@ namespace {
 // The columns a write stores, by field, as this program's metadata has
 // them, and the meta schema to compare them with; false when there is
 // nothing to compare (no plain meta schema, no table, no stored field).
+// Only the table's own stored fields are compared: a field read from a
+// linked table may carry a column name of that table.
+bool comparedField(const FieldInfo &field, const DataHelper::DataUnit &table)
+{
+    return !field.calcField && !field.fieldName.isEmpty() && !field.fieldMetaAlias.isEmpty()
+           && field.tableName == table.tableName;
+}
+
 bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields, QString &schema,
                       QHash<QString, QString> &columnOf)
 {
@@ -331,12 +339,8 @@ bool columnsToCompare(const QString &dataPurpose, const QList<FieldInfo> &fields
     if (!table || table->tableName.isEmpty() || !plain.match(schema).hasMatch())
         return false;
     for (const FieldInfo &field : fields) {
-        // Only the table's own stored fields: a field read from a linked
-        // table may carry a column name of that table.
-        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
-            || field.tableName != table->tableName)
-            continue;
-        columnOf.insert(field.fieldMetaAlias, field.fieldName);
+        if (comparedField(field, *table))
+            columnOf.insert(field.fieldMetaAlias, field.fieldName);
     }
     return !columnOf.isEmpty();
 }
@@ -396,11 +400,8 @@ bool structureConditionFor(const QString &dataPurpose, quint64 tableId, const QL
     QVector<QPair<QString, QString>> written;
     written.reserve(fields.size());
     for (const FieldInfo &field : fields) {
-        // As columnsToCompare takes them.
-        if (field.calcField || field.fieldName.isEmpty() || field.fieldMetaAlias.isEmpty()
-            || field.tableName != table->tableName)
-            continue;
-        written.append(qMakePair(field.fieldMetaAlias, field.fieldName));
+        if (comparedField(field, *table))
+            written.append(qMakePair(field.fieldMetaAlias, field.fieldName));
     }
     if (written.isEmpty())
         return false;
