@@ -308,6 +308,42 @@ private slots:
                  before);
     }
 
+    // An item a script stores holds the fields it names and no others: a
+    // field it leaves out reads null, not the field's default (a price of
+    // 0, a group mark of false), and its id is the one given.
+    void storedItemsHoldOnlyTheirNamedFields()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var u = objectDataHelper.getContentDataUnitByAlias("Номенклатура", "dict_table", "dict_tables", "namedFields");
+            objectDataHelper.refreshContentDataUnitForInsert(u, 1);
+            var defaults = objectDataHelper.getContentDataUnitEmptyDataItem(u);
+            objectDataHelper.setContentDataUnitDataItems(u, {
+                "3": {id: 17, dfmap: {"Наименование": {vl: "новый"}}},
+                "1": {id: 0, dfmap: {"Цена": {vl: 7.5}, "Чужое": {vl: 1}}}});
+            var stored = objectDataHelper.getContentDataUnitDataItems(u, 1, 4);
+            [objectDataHelper.getContentDataUnitFieldValue(u, "Наименование", 3),
+             objectDataHelper.getContentDataUnitFieldValue(u, "Цена", 3),
+             objectDataHelper.getContentDataUnitFieldValue(u, "ПризнакГруппы", 3),
+             Object.keys(stored["3"].dfmap).join(","), stored["3"].id,
+             Object.keys(stored["1"].dfmap).join(","),
+             objectDataHelper.getContentDataUnitFieldValue(u, "Наименование", 1),
+             Object.keys(defaults.dfmap).length > 2,
+             objectDataHelper.getContentDataUnitDataItems(u).length === undefined
+                 && Object.keys(objectDataHelper.getContentDataUnitDataItems(u)).length]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("новый"));
+        QVERIFY2(answers.property(1).isNull(), qPrintable(answers.property(1).toString()));
+        QVERIFY2(answers.property(2).isNull(), qPrintable(answers.property(2).toString()));
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(4).toInt32(), 17);
+        QCOMPARE(answers.property(5).toString(), QStringLiteral("Цена"));
+        QVERIFY(answers.property(6).isNull());
+        // The empty item a script asks for still carries every default.
+        QVERIFY(answers.property(7).toBool());
+        // Storing beyond the count does not extend it.
+        QCOMPARE(answers.property(8).toInt32(), 1);
+    }
+
     // insertObjects writes the chosen items in item order, whatever the
     // order of the numbers; without numbers it writes nothing.
     void insertObjectsInItemOrder()
