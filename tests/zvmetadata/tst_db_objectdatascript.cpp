@@ -653,6 +653,32 @@ private slots:
         QVERIFY(answers.property(6).toBool());
     }
 
+    // On a table of several fields, an item of a set carries the fields it
+    // was given and no others (no defaults of the rest); a deleted item
+    // given no fields carries none.
+    void objectItemSetsCarryOnlyTheirFields()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var set = {oi: objectDataHelper.getObjectInfoByAlias("Номенклатура"), oilist: [
+                {id: "6", s: 2, dfmap: {"Наименование": {vl: "изменён"}}},
+                {id: "7", s: 1, dfmap: {"Цена": {vl: 3.25}, "ПризнакГруппы": {vl: true}}},
+                {id: "8", s: 3}]};
+            var changed = objectDataHelper.getObjectItemsDataItems(set);
+            var all = objectDataHelper.getObjectItemsDataItemsWithStates(set);
+            var keys = function(item) { return Object.keys(item.dfmap).sort().join(","); };
+            [keys(changed["0"]), keys(changed["1"]), keys(all["0"]), keys(all["1"]), keys(all["2"]),
+             all["2"].rstate, changed["1"].dfmap["Цена"].vl, Object.keys(changed).join(",")]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(1).toString(), QStringLiteral("ПризнакГруппы,Цена"));
+        QCOMPARE(answers.property(2).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("ПризнакГруппы,Цена"));
+        QCOMPARE(answers.property(4).toString(), QString());
+        QCOMPARE(answers.property(5).toInt32(), 3);
+        QCOMPARE(answers.property(6).toNumber(), 3.25);
+        QCOMPARE(answers.property(7).toString(), QStringLiteral("0,1"));
+    }
+
     // Fields of tables and units; setters never extend the item count.
     void tableFieldsAndItemCount()
     {
