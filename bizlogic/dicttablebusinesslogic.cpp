@@ -186,20 +186,21 @@ void ReportBusinessLogic::executeOperation(const QString &operation, const Objec
                           ObjectOperationResult(QLatin1String(zv::operationResultFail), text, details, 3, 0),
                           properties);
     };
-    // The report runs in the report executor procedure, whose logic a
-    // plug-in brings under the procedure's alias. Without the procedure or
-    // its plug-in (the executor is not yet part of the platform) no report
-    // can be shown.
+    // The report runs in the report executor procedure "ReportExecuter":
+    // the logic a plug-in brings under its alias, else the plain procedure
+    // logic (the procedure's own script and form). A project without the
+    // procedure cannot show any report.
     const QString executorAlias = QStringLiteral("ReportExecuter");
     const ObjectInfo executor = objectHelper->getObjectByAlias(executorAlias, ObjectInfo(QStringLiteral("procedure")),
                                                                ObjectInfo(QStringLiteral("procedures")));
-    const QString executorKey =
-        QStringLiteral("%1.%2").arg(objectHelper->getObjectTypeAlias(QStringLiteral("procedure")), executorAlias);
-    if (executor.objectId == 0 || !businessLogicHelper || !businessLogicHelper->findCreator(executorKey)) {
+    const auto noExecutor = [&refuse, &caption]() {
         refuse(QStringLiteral("Исполнитель отчетов не установлен"),
                QStringLiteral("Отчет «%1» не может быть сформирован: в проекте нет процедуры исполнителя "
                               "отчетов (ReportExecuter) или ее модуля.")
                    .arg(caption));
+    };
+    if (executor.objectId == 0) {
+        noExecutor();
         return;
     }
     ObjectDataUnit *meta = objectDataHelper->getMetaDataUnit(objectInfo, ObjectInfo(QStringLiteral("*")), ObjectInfo());
@@ -231,6 +232,7 @@ void ReportBusinessLogic::executeOperation(const QString &operation, const Objec
                                         {QStringLiteral("parameters"), QVariantMap()}}}};
     ObjectPropertyList extended = properties;
     extended.append(privateValue(QStringLiteral("reportListReports"), list));
-    BaseBusinessLogic::executeOperation(executor, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
-                                        extended);
+    if (!BaseBusinessLogic::executeOperation(executor, ObjectInfo(QStringLiteral("procedures")), QStringLiteral("GET"),
+                                             extended))
+        noExecutor();
 }

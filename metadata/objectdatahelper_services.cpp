@@ -363,6 +363,16 @@ QString mapToJson(const QVariantMap &map)
     return systemUtils ? systemUtils->variantMapToJson(map, true) : QString();
 }
 
+// One more row of a user's values (rows in the order of their ids): a name
+// an earlier row already gave keeps that row's value.
+void uniteRow(QVariantMap &values, const QVariantMap &row)
+{
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (!values.contains(it.key()))
+            values.insert(it.key(), it.value());
+    }
+}
+
 // What a user's own row counts for: his values of the options that are not
 // system options. A system option's value is the administrator's (the row
 // of no user), whatever a row of the user says.
@@ -416,7 +426,7 @@ QVariantMap ObjectDataHelper::loadOptionsValues(quint64 userId, bool useCommonWh
         const QVariantMap row = mapFromJson(serialized);
         if (row.isEmpty() && !serialized.trimmed().isEmpty() && serialized.trimmed() != QLatin1String("{}"))
             readable = false;
-        values.insert(row);
+        uniteRow(values, row);
     }
     if (ok)
         *ok = readable;
@@ -450,9 +460,9 @@ bool ObjectDataHelper::loadCommonAndOwnValues(quint64 userId, QVariantMap &commo
     for (const QVariant &record : result.records) {
         const QVariantMap row = mapFromJson(result.getRecordValue(valuesColumn, record).toString());
         if (result.getRecordValue(userColumn, record).toULongLong() == userId)
-            ownRows.insert(row);
+            uniteRow(ownRows, row);
         else
-            commonRows.insert(row);
+            uniteRow(commonRows, row);
     }
     common = commonRows;
     own = usersOwnValues(ownRows);

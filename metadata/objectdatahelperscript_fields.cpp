@@ -210,7 +210,10 @@ QScriptValue ObjectDataHelperScriptHelperModule::objectItemsDataItems(const QScr
         const ObjectItemSharedPointer &objectItem = items.objectItems.at(i);
         if (!withStates && objectItem->state != Changed && objectItem->state != Edited)
             continue;
-        ObjectDataUnit::DataItem dataItem = unit->makeEmptyDataItem();
+        // A new item of the unit with the carried cells only (no defaults
+        // of the fields the object item leaves out).
+        ObjectDataUnit::DataItem dataItem;
+        dataItem.setObjectDataUnit(unit);
         const QHash<QString, ObjectItem::DataField> fields = objectItem->getDataFields();
         for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
             if (unitFields.contains(it.key()))

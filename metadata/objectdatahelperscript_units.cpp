@@ -459,8 +459,11 @@ void ObjectDataHelperScriptHelperModule::setContentDataUnitDataItems(QScriptValu
     const QVariantMap map = scriptDataItems.toVariant().toMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         entries.insert(it.key().toInt(), it.value().toMap());
+    // Each entry is a new item of the unit holding only the cells it names:
+    // a field it leaves out reads null, not the field's default.
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-        ObjectDataUnit::DataItem item = unit->makeEmptyDataItem();
+        ObjectDataUnit::DataItem item;
+        item.setObjectDataUnit(unit);
         item.setId(idOf(it.value().value(QStringLiteral("id"))));
         item.setDataFieldsMap(it.value().value(QStringLiteral("dfmap")).toMap());
         item.setEmptyItem(false);

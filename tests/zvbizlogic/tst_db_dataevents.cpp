@@ -230,6 +230,60 @@ private slots:
             QVERIFY(BaseBusinessLogic::propertyValue(properties, QStringLiteral("registers")).toBool());
     }
 
+    // A stored record's committed state before a write is the stored one,
+    // not the one in the record's unit: item 0 holds the record as it is
+    // about to be written, and a commit whose write failed (a missing
+    // required field, a refusing subscription) leaves the field set there.
+    // Read from the unit, committing again would count as a change of a
+    // committed record, and a cleared field would pass for a record never
+    // committed (docs/zvbizlogic.md "The committed state before a write").
+    void committedStateBeforeAWriteIsTheStoredRecords_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("inUnit");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("commit again after a failed write") << false << true << "COMMIT" << "event_commit";
+        QTest::newRow("save after a failed commit") << false << true << "" << "";
+        QTest::newRow("save of a committed record, field cleared") << true << false << "" << "event_edit_commit";
+        QTest::newRow("cancel of a committed record, field cleared") << true << false << "CANCELCOMMIT"
+                                                                     << "event_cancel_commit";
+    }
+
+    void committedStateBeforeAWriteIsTheStoredRecords()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, inUnit);
+        QFETCH(QString, operation);
+        QFETCH(QString, event);
+        const QString trace = QStringLiteral("function trace(event, properties) { return {result: \"SUCCESS\", "
+                                             "properties: {ran: event}}; }");
+        setSubscriptions({{9041, QStringLiteral("event_commit"), trace},
+                          {9042, QStringLiteral("event_cancel_commit"), trace},
+                          {9043, QStringLiteral("event_edit_commit"), trace}});
+        const QString id = m_db.query(QStringLiteral("INSERT INTO s_content.dict_suppliers (name, committed) "
+                                                     "VALUES ('Хранимый', %1) RETURNING id")
+                                          .arg(stored ? QStringLiteral("true") : QStringLiteral("false")))
+                               .value(0);
+        QVERIFY(!id.isEmpty());
+        ObjectDataUnit *unit = objectDataHelper->getContentDataUnit(ObjectInfo(QStringLiteral("dict_item"), 0),
+                                                                    m_suppliers, ObjectInfo(QStringLiteral("storedCommit")));
+        unit->refresh(false);
+        unit->setDataItemsCount(1, true);
+        unit->setObjectFieldValue(QStringLiteral("Зафиксирован"), inUnit, 0, false);
+        ObjectPropertyList properties;
+        properties.append(BaseBusinessLogic::privateValue(QStringLiteral("objectId"), id.toULongLong()));
+        if (!operation.isEmpty())
+            properties.append(BaseBusinessLogic::privateValue(QStringLiteral("commitOperation"), operation));
+        const ObjectOperationResult before = m_logic->performCommitOperation(m_suppliers, unit, properties, true,
+                                                                             QString());
+        QCOMPARE(before.result + before.errorMessage, QStringLiteral("SUCCESS"));
+        QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("originalCommitedField")).toBool(), stored);
+        QCOMPARE(m_logic->performCommitOperation(m_suppliers, unit, properties, false, QString()).result,
+                 QStringLiteral("SUCCESS"));
+        QCOMPARE(BaseBusinessLogic::propertyValue(properties, QStringLiteral("ran")).toString(), event);
+    }
+
     // commitObject writes the record with the commit set and runs the commit
     // event; a refusing commit subscription leaves the record as it was.
     void commitObjectWritesTheField()

@@ -261,7 +261,7 @@ private slots:
 
     // Whatever is asked of a report starts the report executor procedure
     // with "GET" and the report's record of "РедакторОтчетов"; without the
-    // executor's logic, or without the report's record, the user is told
+    // executor procedure, or without the report's record, the user is told
     // why and the operation fails. A registry of its own stands in for the
     // global one, so that the real executor (a web page) never opens.
     void reportStartsTheExecutorWithItsRecord()
@@ -304,9 +304,33 @@ private slots:
             zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
         }
         {
+            // A project without the executor procedure: nothing can show
+            // the report, and the user is told so.
+            struct Rename
+            {
+                zvtest::TestDatabase &db;
+                bool set(const QString &alias)
+                {
+                    const bool done = db.runSql(
+                        QStringLiteral("UPDATE s_meta.t_procedure SET name_short = '%1' WHERE id = 38307; "
+                                       "UPDATE s_content_meta.t_procedure SET name_short = '%1' WHERE id = 38307")
+                            .arg(alias));
+                    // The alias cache only adds and replaces: it is made
+                    // anew, with the options and features it holds.
+                    objectHelper->clearCache();
+                    objectHelper->prepareCache();
+                    objectDataHelper->prepareCache();
+                    return done;
+                }
+                ~Rename() { set(QStringLiteral("ReportExecuter")); }
+            } rename{m_db};
+            QVERIFY(rename.set(QStringLiteral("ReportExecuterGone")));
+            QCOMPARE(procedure(QStringLiteral("ReportExecuter")).objectId, quint64(0));
             BusinessLogicHelper registry;
             businessLogicHelper = &registry;
             registry.addBusinessLogicCreator(new ReportBusinessLogicCreator());
+            registry.addBusinessLogicCreator(new ProcedureBusinessLogicCreator());
+            registry.addBusinessLogicCreator(new ExecutorStandInCreator(&calls));
             m_messages->errors.clear();
             BaseBusinessLogic *logic =
                 BaseBusinessLogic::executeOperation(report, reports, QStringLiteral("GET"), ObjectPropertyList());
@@ -317,7 +341,58 @@ private slots:
                      qPrintable(m_messages->errors.first()));
             registry.deleteBusinessLogics();
         }
+        QCOMPARE(procedure(QStringLiteral("ReportExecuter")).objectId, quint64(38307));
         QCOMPARE(calls.size(), 3);
+    }
+
+    // A report executor procedure without a plug-in of its own is served by
+    // the plain procedure logic, as every procedure is: it gets "GET" with
+    // the report's record and asks for its form; nothing is refused and no
+    // message is shown.
+    void reportWithoutTheExecutorsPlugInRunsThePlainProcedure()
+    {
+        zvbizlogictest::setUser(zvbizlogictest::storekeeperId);
+        const ObjectInfo report(QStringLiteral("report"), 3101);
+        const ObjectInfo reports(QStringLiteral("reports"));
+        const ObjectInfo executor = procedure(QStringLiteral("ReportExecuter"));
+        QVERIFY(executor.objectId != 0);
+        const QStringList record =
+            m_db.query(QStringLiteral("SELECT id FROM s_content.dict_reports WHERE alias = 'ОтчетОстатки'"));
+        QCOMPARE(record.size(), 1);
+        struct Restore
+        {
+            BusinessLogicHelper *global = businessLogicHelper;
+            ~Restore() { businessLogicHelper = global; }
+        } restore;
+        BusinessLogicHelper registry;
+        businessLogicHelper = &registry;
+        registry.addBusinessLogicCreator(new ReportBusinessLogicCreator());
+        registry.addBusinessLogicCreator(new ProcedureBusinessLogicCreator());
+        QStringList shown;
+        connect(&registry, &BusinessLogicHelper::executeGuiOperationSignal, this,
+                [&shown](ObjectHelper::ObjectInfo object, ObjectHelper::ObjectInfo, ObjectHelper::ObjectOperation operation,
+                         ObjectPropertyList properties, ObjectOperationResult &) {
+                    const QVariantMap entry = BaseBusinessLogic::propertyValue(properties, QStringLiteral("reportListReports"))
+                                                  .toMap()
+                                                  .value(QStringLiteral("1"))
+                                                  .toMap();
+                    shown << QStringLiteral("%1 %2/%3 %4")
+                                 .arg(operation, object.objectPurpose)
+                                 .arg(object.objectId)
+                                 .arg(entry.value(QStringLiteral("idReport")).toULongLong());
+                });
+        m_messages->errors.clear();
+        BaseBusinessLogic *logic =
+            BaseBusinessLogic::executeOperation(report, reports, QStringLiteral("PUT"), ObjectPropertyList());
+        QVERIFY(logic);
+        QCOMPARE(shown, QStringList{QStringLiteral("SHOW procedure/%1 %2").arg(executor.objectId).arg(record.first())});
+        QCOMPARE(m_messages->errors, QStringList());
+        QVERIFY(logic->lastOperationResult.result != QLatin1String("FAIL"));
+        BaseBusinessLogic *plain = registry.findBusinessLogic(executor, m_procedures, QString());
+        QVERIFY(plain);
+        QCOMPARE(plain->objectName(), QStringLiteral("ProcedureBusinessLogic"));
+        QCOMPARE(plain->lastOperation, QStringLiteral("GET"));
+        registry.deleteBusinessLogics();
     }
 };
 

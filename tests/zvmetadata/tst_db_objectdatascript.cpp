@@ -308,6 +308,42 @@ private slots:
                  before);
     }
 
+    // An item a script stores holds the fields it names and no others: a
+    // field it leaves out reads null, not the field's default (a price of
+    // 0, a group mark of false), and its id is the one given.
+    void storedItemsHoldOnlyTheirNamedFields()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var u = objectDataHelper.getContentDataUnitByAlias("Номенклатура", "dict_table", "dict_tables", "namedFields");
+            objectDataHelper.refreshContentDataUnitForInsert(u, 1);
+            var defaults = objectDataHelper.getContentDataUnitEmptyDataItem(u);
+            objectDataHelper.setContentDataUnitDataItems(u, {
+                "3": {id: 17, dfmap: {"Наименование": {vl: "новый"}}},
+                "1": {id: 0, dfmap: {"Цена": {vl: 7.5}, "Чужое": {vl: 1}}}});
+            var stored = objectDataHelper.getContentDataUnitDataItems(u, 1, 4);
+            [objectDataHelper.getContentDataUnitFieldValue(u, "Наименование", 3),
+             objectDataHelper.getContentDataUnitFieldValue(u, "Цена", 3),
+             objectDataHelper.getContentDataUnitFieldValue(u, "ПризнакГруппы", 3),
+             Object.keys(stored["3"].dfmap).join(","), stored["3"].id,
+             Object.keys(stored["1"].dfmap).join(","),
+             objectDataHelper.getContentDataUnitFieldValue(u, "Наименование", 1),
+             Object.keys(defaults.dfmap).length > 2,
+             objectDataHelper.getContentDataUnitDataItems(u).length === undefined
+                 && Object.keys(objectDataHelper.getContentDataUnitDataItems(u)).length]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("новый"));
+        QVERIFY2(answers.property(1).isNull(), qPrintable(answers.property(1).toString()));
+        QVERIFY2(answers.property(2).isNull(), qPrintable(answers.property(2).toString()));
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(4).toInt32(), 17);
+        QCOMPARE(answers.property(5).toString(), QStringLiteral("Цена"));
+        QVERIFY(answers.property(6).isNull());
+        // The empty item a script asks for still carries every default.
+        QVERIFY(answers.property(7).toBool());
+        // Storing beyond the count does not extend it.
+        QCOMPARE(answers.property(8).toInt32(), 1);
+    }
+
     // insertObjects writes the chosen items in item order, whatever the
     // order of the numbers; without numbers it writes nothing.
     void insertObjectsInItemOrder()
@@ -615,6 +651,32 @@ private slots:
         QCOMPARE(answers.property(4).toString(), QStringLiteral("0,1,3"));
         QCOMPARE(answers.property(5).toString(), QStringLiteral("Склады"));
         QVERIFY(answers.property(6).toBool());
+    }
+
+    // On a table of several fields, an item of a set carries the fields it
+    // was given and no others (no defaults of the rest); a deleted item
+    // given no fields carries none.
+    void objectItemSetsCarryOnlyTheirFields()
+    {
+        const QScriptValue answers = run(QStringLiteral(R"js(
+            var set = {oi: objectDataHelper.getObjectInfoByAlias("Номенклатура"), oilist: [
+                {id: "6", s: 2, dfmap: {"Наименование": {vl: "изменён"}}},
+                {id: "7", s: 1, dfmap: {"Цена": {vl: 3.25}, "ПризнакГруппы": {vl: true}}},
+                {id: "8", s: 3}]};
+            var changed = objectDataHelper.getObjectItemsDataItems(set);
+            var all = objectDataHelper.getObjectItemsDataItemsWithStates(set);
+            var keys = function(item) { return Object.keys(item.dfmap).sort().join(","); };
+            [keys(changed["0"]), keys(changed["1"]), keys(all["0"]), keys(all["1"]), keys(all["2"]),
+             all["2"].rstate, changed["1"].dfmap["Цена"].vl, Object.keys(changed).join(",")]
+        )js"));
+        QCOMPARE(answers.property(0).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(1).toString(), QStringLiteral("ПризнакГруппы,Цена"));
+        QCOMPARE(answers.property(2).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(answers.property(3).toString(), QStringLiteral("ПризнакГруппы,Цена"));
+        QCOMPARE(answers.property(4).toString(), QString());
+        QCOMPARE(answers.property(5).toInt32(), 3);
+        QCOMPARE(answers.property(6).toNumber(), 3.25);
+        QCOMPARE(answers.property(7).toString(), QStringLiteral("0,1"));
     }
 
     // Fields of tables and units; setters never extend the item count.

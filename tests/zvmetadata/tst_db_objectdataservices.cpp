@@ -181,6 +181,46 @@ private slots:
         QCOMPARE(objectHelper->getOptionValue(currency).toString(), QStringLiteral("EUR"));
     }
 
+    // A name stored in two rows of the same user (his style row and the
+    // other) keeps the earlier row's value, the row of the lower id: for
+    // the rows of no user and a user's own alike, read alone, as the
+    // fall-back of a user without rows, or both in the one read.
+    void aNameInTwoRowsKeepsTheEarlierRowsValue()
+    {
+        const QString currency = QStringLiteral("ВалютаУчета");
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DROP TABLE IF EXISTS public.kept_environment_values;"
+            "CREATE TABLE public.kept_environment_values AS SELECT * FROM s_content.reg_environment_values;"
+            "DELETE FROM s_content.reg_environment_values WHERE user_id IS NULL OR user_id IN (1, 2);"
+            "INSERT INTO s_content.reg_environment_values (user_id, is_style, serialized_values) VALUES "
+            "(NULL, true, '{\"ВалютаУчета\":\"CCC\"}'), (NULL, false, '{\"ВалютаУчета\":\"DDD\"}'),"
+            "(2, false, '{\"ВалютаУчета\":\"AAA\"}'), (2, true, '{\"ВалютаУчета\":\"BBB\"}');")));
+        const QString common = objectDataHelper->loadOptionsValues(0, true).value(currency).toString();
+        const QString fallBack = objectDataHelper->loadOptionsValues(1, true).value(currency).toString();
+        const QString own = objectDataHelper->loadOptionsValues(2, false).value(currency).toString();
+        setCurrentUser(2, QStringLiteral("storekeeper"));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        const QString applied = objectHelper->getOptionValue(currency).toString();
+        setCurrentUser(1, QStringLiteral("admin"));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+        const QString appliedCommon = objectHelper->getOptionValue(currency).toString();
+
+        QVERIFY(m_db.runSql(QStringLiteral(
+            "DELETE FROM s_content.reg_environment_values;"
+            "INSERT INTO s_content.reg_environment_values SELECT * FROM public.kept_environment_values;"
+            "DROP TABLE public.kept_environment_values;")));
+        objectDataHelper->loadOptions();
+        objectDataHelper->loadOptionsValuesAndSetOptions();
+
+        QCOMPARE(common, QStringLiteral("CCC"));
+        QCOMPARE(fallBack, QStringLiteral("CCC"));
+        QCOMPARE(own, QStringLiteral("AAA"));
+        QCOMPARE(applied, QStringLiteral("AAA"));
+        QCOMPARE(appliedCommon, QStringLiteral("CCC"));
+    }
+
     void functionalFeatureValuesAreOneRow()
     {
         const QString feature = QStringLiteral("ИспользоватьСклады");

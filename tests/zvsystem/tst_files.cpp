@@ -195,6 +195,29 @@ private slots:
         QCOMPARE(m_utils.getTemporaryDir(), base);
     }
 
+    // A configured base that does not exist yet, parents and all, is made
+    // with the process's directory below it, so the temporary files have a
+    // place (docs/zvsystem.md "A missing temporary base").
+    void missingTemporaryBaseIsMade()
+    {
+        const QString kept = globalProjectSettings.getTemporarySubDir();
+        const QString base = work("missing/a/b");
+        QVERIFY(!QFileInfo::exists(work("missing")));
+        globalProjectSettings.setTemporaryDir(base, false);
+        globalProjectSettings.setTemporarySubDir(QString());
+        const QString tmp = m_utils.getTmpDir();
+        const QString name = globalProjectSettings.getTemporarySubDir();
+        const bool written = m_utils.writeDataToFile(m_utils.generateTmpPath("x.txt"), "x");
+        globalProjectSettings.setTemporaryDir(m_configuredTmp.path(), false);
+        globalProjectSettings.setTemporarySubDir(kept);
+
+        QCOMPARE(name.size(), 8);
+        QCOMPARE(tmp, base + QLatin1Char('/') + name);
+        QVERIFY(QFileInfo(tmp).isDir());
+        QCOMPARE(QFileInfo(tmp).permissions(), QFileDevice::Permissions(0x7700));
+        QVERIFY(written);
+    }
+
     // The process's temporary directory and what the platform writes into
     // it belong to this account only, whatever the umask; a name set
     // beforehand that is a symbolic link is not used.
