@@ -135,7 +135,11 @@ bool isBareValue(const QString &value)
 // literal; standing bare it is written as it is when it reads as a number,
 // a list of numbers or a boolean word and as a quoted literal otherwise,
 // unless the value is meant to be a condition of its own (freeText).
-QString replaceValue(const QString &text, const QString &placeholder, const QString &value, bool freeText)
+// A typed value (typedText) in a LIKE pattern also has its wildcards
+// escaped; a representative filter's value is an option's reference, which
+// is filled later by its exact name and so is left whole.
+QString replaceValue(const QString &text, const QString &placeholder, const QString &value, bool freeText,
+                     bool typedText)
 {
     if (placeholder.isEmpty())
         return text;
@@ -145,7 +149,7 @@ QString replaceValue(const QString &text, const QString &placeholder, const QStr
     // pattern's escape).
     static const QRegularExpression likeOperator(QStringLiteral("\\bI?LIKE\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
-    if (text.contains(likeOperator))
+    if (typedText && text.contains(likeOperator))
         doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
             .replace(QLatin1Char('%'), QLatin1String("\\%"))
             .replace(QLatin1Char('_'), QLatin1String("\\_"));
@@ -390,13 +394,13 @@ QVariantMap FieldInfo::getFieldFilterByValueWithOperator(const FieldInfo &field,
         metaSql.replace(placeholderTable, tma);
         metaSql.replace(placeholderField, fma);
         metaSql.replace(typePlaceholder(elementName), typeText);
-        metaSql = replaceValue(metaSql, placeholder, valueText, freeText);
+        metaSql = replaceValue(metaSql, placeholder, valueText, freeText, true);
 
         QString resultSql = op.condition;
         resultSql.replace(placeholderTableAndField, field.fieldQueryAlias);
         resultSql.replace(placeholderTable, QString());
         resultSql.replace(placeholderField, field.fieldQueryAlias);
-        resultSql = replaceValue(resultSql, placeholder, valueText, freeText);
+        resultSql = replaceValue(resultSql, placeholder, valueText, freeText, true);
 
         QString show = op.format;
         show.replace(placeholderTableAndField, field.comment);
@@ -552,7 +556,7 @@ QVariantMap FieldInfo::getRepresentativeFilter(const FieldInfo &field, const QVa
             metaSql.replace(valueMark, valueText);
             metaSql.replace(placeholder, valueText);
         } else {
-            metaSql = replaceValue(metaSql, placeholder, valueText, explicitArbitrary);
+            metaSql = replaceValue(metaSql, placeholder, valueText, explicitArbitrary, false);
         }
 
         QString resultSql = op.condition;

@@ -124,7 +124,8 @@ DBConnection::~DBConnection()
 
 bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
 {
-    DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
     if (!connection || !connection->isRunned() || connection->isClosing() || !query.driver())
         return false;
     // The caller's object gets a result of its own first, so that the copy
@@ -148,7 +149,8 @@ bool DBConnection::releaseLater(const QString &connectionName, QSqlQuery &query)
 
 bool DBConnection::beginLater(const QString &connectionName)
 {
-    DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
     if (!connection || !connection->isRunned() || connection->isClosing())
         return false;
     if (connection->m_haveTransactionShown.loadAcquire() != 0)
@@ -187,7 +189,6 @@ void DBConnection::releaseFinished()
 
 void DBConnection::run()
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
     QTimer::singleShot(0, this, [this]() {
         m_runned.storeRelease(1);
         emit runned();
@@ -195,7 +196,8 @@ void DBConnection::run()
     exec();
     releaseFinished();
     // Nothing runs here any more: hand the object back to the application
-    // thread, where the queued deleteLater of finished can reach it.
+    // thread, where it is deleted once nobody holds it (the pool lets go of
+    // it when this thread has ended).
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
 }
@@ -842,7 +844,8 @@ int zvdb::keptOnSession(const QString &connectionName)
 
 int DBConnection::keptOnSession(const QString &connectionName)
 {
-    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
     return connection ? connection->m_keptCount.loadAcquire() : 0;
 }
 
@@ -879,7 +882,8 @@ quint64 zvdb::sessionRuns()
 
 bool DBConnection::sessionHasSetting(const QString &connectionName, const QString &name, const QString &value)
 {
-    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
     if (!connection)
         return false;
     QMutexLocker locker(&connection->m_settingsMutex);
@@ -896,7 +900,8 @@ void DBConnection::setHaveTransaction(bool have)
 
 bool DBConnection::transactionRunning(const QString &connectionName, bool *known)
 {
-    const DBConnection *connection = dbThreadPool ? dbThreadPool->connectionFor(connectionName) : nullptr;
+    const QSharedPointer<DBConnection> connection =
+        dbThreadPool ? dbThreadPool->connectionFor(connectionName) : QSharedPointer<DBConnection>();
     *known = connection && connection->isRunned() && !connection->isClosing();
     return *known && connection->m_haveTransactionShown.loadAcquire() != 0;
 }

@@ -50,10 +50,48 @@ void DBThreadPool::init()
                 Qt::QueuedConnection);
 }
 
-DBConnection *DBThreadPool::connectionFor(const QString &connectionName) const
+namespace {
+// Lets go of a connection object once nobody holds it. Its thread has
+// ended by then (the pool holds a closed connection until it has), and the
+// object is back on the application's thread, where it is deleted. Only a
+// pool that goes while a thread still runs lets go earlier: that thread is
+// told to end, and its object goes when it has.
+void releaseConnection(DBConnection *connection)
+{
+    if (connection->isRunning()) {
+        QObject::connect(connection, &QThread::finished, connection, &QObject::deleteLater, Qt::QueuedConnection);
+        connection->markClosing();
+        connection->quit();
+    } else if (connection->isFinished()) {
+        connection->deleteLater();
+    } else {
+        // Never started: nothing runs on it and nothing is queued for it.
+        delete connection;
+    }
+}
+} // namespace
+
+QSharedPointer<DBConnection> DBThreadPool::connectionFor(const QString &connectionName) const
 {
     QMutexLocker locker(&m_connectionsMutex);
     return m_connections.value(connectionName);
+}
+
+void DBThreadPool::connectionEnded(DBConnection *ended)
+{
+    QSharedPointer<DBConnection> connection;
+    {
+        QMutexLocker locker(&m_connectionsMutex);
+        for (int i = 0; i < m_closing.size(); ++i) {
+            if (m_closing.at(i).data() == ended) {
+                connection = m_closing.takeAt(i);
+                break;
+            }
+        }
+    }
+    // Its run has returned and it says so: the thread is ending now.
+    if (connection)
+        connection->wait();
 }
 
 void DBThreadPool::execDBOperation(DBOperationPointer operation)
@@ -63,7 +101,7 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
     ZVDB_LOG_EXECUTION() << "DBUtils::DBThreadPool::Exec db operation" << operation->getOperationName();
 
     const QString connectionName = operation->getConnectionName();
-    DBConnection *connection = nullptr;
+    QSharedPointer<DBConnection> connection;
     bool created = false;
     {
         QMutexLocker locker(&m_connectionsMutex);
@@ -71,8 +109,11 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
         if (!connection) {
             ZV_LOG(Log::Messages) << "DBThreadPool::Creating thread for connection"
                                   << zvdbConnectionLogName(connectionName);
-            connection = new DBConnection();
+            connection = QSharedPointer<DBConnection>(new DBConnection(), &releaseConnection);
             connection->setConnectionName(connectionName);
+            DBConnection *made = connection.data();
+            connect(made, &QThread::finished, this, [this, made]() { connectionEnded(made); },
+                    Qt::QueuedConnection);
             m_connections.insert(connectionName, connection);
             created = true;
         }
@@ -83,7 +124,7 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
     // the thread has confirmed that it runs.
     if (!connection->isRunned()) {
         QEventLoop loop;
-        connect(connection, &DBConnection::runned, &loop, &QEventLoop::quit);
+        connect(connection.data(), &DBConnection::runned, &loop, &QEventLoop::quit);
         if (created) {
             // Fires only inside the loop below, so runned cannot be missed.
             QTimer::singleShot(0, [connection]() {
@@ -98,8 +139,10 @@ void DBThreadPool::execDBOperation(DBOperationPointer operation)
 
     // The operation goes to its connection's thread alone: a broadcast woke
     // every connection's thread for each statement, to look at its name.
+    // The queued call holds the connection until it has run.
+    DBConnection *target = connection.data();
     QMetaObject::invokeMethod(
-        connection, [connection, operation]() { connection->execDBOperation(operation); }, Qt::QueuedConnection);
+        target, [connection, operation]() { connection->execDBOperation(operation); }, Qt::QueuedConnection);
     emit execDBOperationSignal(operation);
 }
 
@@ -107,7 +150,7 @@ bool DBThreadPool::runOnCallerThread(DBOperationPointer operation)
 {
     if (operation.isNull())
         return false;
-    DBConnection *connection = connectionFor(operation->getConnectionName());
+    const QSharedPointer<DBConnection> connection = connectionFor(operation->getConnectionName());
     if (!connection || !connection->runOnCallerThread(operation.data()))
         return false;
     emit execDBOperationSignal(operation);
@@ -123,10 +166,13 @@ void DBThreadPool::finishDBOperation(DBOperationPointer operation)
     if (operation->getOperationName() != QLatin1String("closeDB"))
         return;
     const QString connectionName = operation->getConnectionName();
-    DBConnection *connection = nullptr;
+    QSharedPointer<DBConnection> connection;
     {
         QMutexLocker locker(&m_connectionsMutex);
         connection = m_connections.take(connectionName);
+        // Held until its thread has ended (connectionEnded).
+        if (connection)
+            m_closing.append(connection);
     }
     if (!connection)
         return;
@@ -135,24 +181,24 @@ void DBThreadPool::finishDBOperation(DBOperationPointer operation)
     // The Qt SQL connection was already removed by the worker, on the thread
     // that owns its driver; removing the name here again could remove a
     // connection that another thread has meanwhile opened under it.
-    QTimer::singleShot(0, connection, &QThread::quit);
+    QTimer::singleShot(0, connection.data(), &QThread::quit);
 }
 
 QSqlDatabase DBThreadPool::getDb(const QString &connectionName)
 {
-    DBConnection *connection = connectionFor(connectionName);
+    const QSharedPointer<DBConnection> connection = connectionFor(connectionName);
     return connection ? connection->getDb() : QSqlDatabase();
 }
 
 QSqlDatabase *DBThreadPool::getDbLink(const QString &connectionName)
 {
-    DBConnection *connection = connectionFor(connectionName);
+    const QSharedPointer<DBConnection> connection = connectionFor(connectionName);
     return connection ? connection->getDbLink() : nullptr;
 }
 
 QVariant DBThreadPool::getDbDriverHandle(const QString &connectionName)
 {
-    DBConnection *connection = connectionFor(connectionName);
+    const QSharedPointer<DBConnection> connection = connectionFor(connectionName);
     if (!connection)
         return QVariant();
     QSqlDatabase db = connection->getDb();

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -43,6 +44,12 @@ public:
     // so the check and the destruction are serialised.
     static void destroyOperation(DBOperationPointer operation);
 
+    // The connection's object, shared with the caller: a "closeDB" of the
+    // name finishing on another thread meanwhile ends its thread, but the
+    // object stays as long as a caller holds it (null when the name has no
+    // thread).
+    QSharedPointer<DBConnection> connectionFor(const QString &connectionName) const;
+
 signals:
     // Each operation handed to its connection's thread (which is given it
     // directly, not through this signal).
@@ -54,10 +61,15 @@ private slots:
 
 private:
     friend class DBConnection;
-    DBConnection *connectionFor(const QString &connectionName) const;
+
+    // A closed connection's thread has ended (on this object's thread).
+    void connectionEnded(DBConnection *ended);
 
     QMap<QString, DBUtilsDriverCreator *> m_driverCreators;
-    QMap<QString, DBConnection *> m_connections;
+    QMap<QString, QSharedPointer<DBConnection>> m_connections;
+    // Closed connections whose threads have not ended yet: each goes (at
+    // once, or when its last caller lets go of it) once its thread has.
+    QList<QSharedPointer<DBConnection>> m_closing;
     // Operations may be issued from several threads.
     mutable QMutex m_connectionsMutex;
 };

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QMutex>
 #include <QPluginLoader>
@@ -71,16 +73,98 @@ QString textBetween(const QString &source, const QString &begin, const QString &
 }
 }
 
+namespace {
+// A null text is a value not known yet (a name still to be derived), an
+// empty one a value that is known to be empty: JSON's own conversion writes
+// both as "", so a stored entry came back with its unknown texts known to
+// be empty. Null texts are written as null here, and null reads back as no
+// value, whose text is the null one (an invalid value comes back as it was
+// stored, not as a null pointer value).
+QJsonValue cacheJson(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    }
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        for (const QString &text : value.toStringList())
+            array.append(text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text));
+        return array;
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant &item : value.toList())
+            array.append(cacheJson(item));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert(it.key(), cacheJson(it.value()));
+        return object;
+    }
+    case QMetaType::QVariantHash: {
+        QJsonObject object;
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            object.insert(it.key(), cacheJson(it.value()));
+        return object;
+    }
+    default:
+        return QJsonValue::fromVariant(value);
+    }
+}
+
+QVariant cacheVariant(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QVariant();
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        QVariantList list;
+        list.reserve(array.size());
+        for (const QJsonValue &item : array)
+            list.append(cacheVariant(item));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map.insert(it.key(), cacheVariant(it.value()));
+        return map;
+    }
+    default:
+        return value.toVariant();
+    }
+}
+} // namespace
+
 QString serializeCacheValue(const QVariant &value)
 {
-    const QByteArray json = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Indented);
-    return QString::fromUtf8(qCompress(json, -1).toBase64());
+    const QJsonValue json = cacheJson(value);
+    QJsonDocument document;
+    if (json.isObject())
+        document.setObject(json.toObject());
+    else if (json.isArray())
+        document.setArray(json.toArray());
+    const QByteArray text = document.toJson(QJsonDocument::Indented);
+    return QString::fromUtf8(qCompress(text, -1).toBase64());
 }
 
 QVariant deserializeCacheValue(const QString &text)
 {
     const QByteArray json = qUncompress(QByteArray::fromBase64(text.toUtf8()));
-    return QJsonDocument::fromJson(json).toVariant();
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (document.isObject())
+        return cacheVariant(document.object());
+    if (document.isArray())
+        return cacheVariant(document.array());
+    return QVariant();
 }
 
 bool isConnectionLostError(const QSqlError &error, bool preparation)

@@ -36,8 +36,11 @@ bool isBoolText(const QString &text)
 // reference. Option values are data that each user may set, so the text is
 // made harmless before it is inserted: inside a text literal ('@Opt@') a
 // doubled quote stays a quote, and a value of a number, boolean or link type
-// stands bare only when it really is such a value.
-QString optionTextForQuery(const ObjectHelper::OptionCache &option)
+// stands bare only when it really is such a value. A query or a condition
+// (edit types "query" and "querycondition") is meta-query text written to
+// stand bare (column IN @Opt@): its quotes are its own literals and are kept
+// as they are, unless the reference stands inside a literal.
+QString optionTextForQuery(const ObjectHelper::OptionCache &option, bool inLiteral)
 {
     const FieldType &type = option.typeInfo.fieldType;
     const QString &editType = type.editType;
@@ -56,11 +59,14 @@ QString optionTextForQuery(const ObjectHelper::OptionCache &option)
     }
     bool quoted = false;
     QString text = FieldInfo::convertFieldValueForDb(option.value, type, option.name, quoted);
+    const bool queryText = editType == QLatin1String("query") || editType == QLatin1String("querycondition");
+    if (queryText && !inLiteral)
+        return text;
     text.replace(QLatin1Char('\''), QLatin1String("''"));
     // A text that comes back through this function (a data unit fills its
     // text before the executor fills it again) must not read as another
     // option's reference: each "@" of a value stands in a literal of its own.
-    if (editType != QLatin1String("query") && editType != QLatin1String("querycondition"))
+    if (!queryText)
         text.replace(referenceSign, QLatin1String("'||'@'||'"));
     return text;
 }
@@ -240,11 +246,12 @@ QVariant ObjectHelper::getOptionValueForString(QString str)
 
 QString ObjectHelper::insertOptionValuesToString(QString str)
 {
-    return replaceReferences(str, [this](const QString &name, bool, bool) -> QString {
+    return replaceReferences(str, [this](const QString &name, bool openedInLiteral, bool) -> QString {
         if (name.isEmpty())
             return QStringLiteral("@@");
         const OptionCache option = getOptionCache(name);
-        return option.isEmpty() ? referenceSign + name + referenceSign : optionTextForQuery(option);
+        return option.isEmpty() ? referenceSign + name + referenceSign
+                                : optionTextForQuery(option, openedInLiteral);
     });
 }
 
@@ -315,7 +322,12 @@ QList<QPair<QString, QString>> insertedTexts(ObjectHelper *helper, const QString
         if (option.isEmpty())
             continue;
         const QString reference = referenceSign + option.name + referenceSign;
-        for (const QString &inserted : {optionTextForQuery(option), option.value.toString()})
+        // A query option is inserted as it is where it stands bare and
+        // with its quotes doubled inside a literal.
+        QStringList forms{optionTextForQuery(option, false), optionTextForQuery(option, true),
+                          option.value.toString()};
+        forms.removeDuplicates();
+        for (const QString &inserted : qAsConst(forms))
             if (!inserted.isEmpty() && inserted != reference)
                 texts.append(qMakePair(inserted, reference));
     }

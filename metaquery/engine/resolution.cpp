@@ -104,6 +104,16 @@ ErrorCode QueryInfo::resolveNames(TranslatorCore &core)
     if (r.failed())
         return r;
 
+    // The references into a wrapped entry are about to read the columns of
+    // its sub-query ("aНаименование" for a.Наименование): an item without
+    // an alias takes the last name of the path it was written with first,
+    // which is the name its caller reads the column by.
+    if (!wrapped.isEmpty()) {
+        nameSelectItemsLeft();
+        for (int n = 0; n < returning.size(); ++n)
+            returning[n].ensureAlias(*this, quint64(n));
+    }
+
     for (int p : wrapped) {
         QuerySourceItem &entry = sources[p];
         entry.kind = QByteArrayLiteral("query");

@@ -440,6 +440,62 @@ private slots:
         QCOMPARE(filter.value("cshow").toString(), QStringLiteral("Имя = Значение опции x"));
     }
 
+    // A text the user typed into a "содержит" or "начинается с" filter is
+    // searched for as typed: its quotes doubled, and "%", "_" and the
+    // backslash escaped so that they match themselves, not any text.
+    void likeFiltersMatchTheTypedText_data()
+    {
+        QTest::addColumn<QString>("signForm");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("metaSql");
+        QTest::newRow("percent") << "содержит" << "5%" << "Люди.Имя ILIKE '%' || '5\\%' || '%'";
+        QTest::newRow("underscore") << "содержит" << "a_b" << "Люди.Имя ILIKE '%' || 'a\\_b' || '%'";
+        QTest::newRow("backslash") << "содержит" << "c\\d" << "Люди.Имя ILIKE '%' || 'c\\\\d' || '%'";
+        QTest::newRow("quote") << "содержит" << "O'B" << "Люди.Имя ILIKE '%' || 'O''B' || '%'";
+        QTest::newRow("not contains") << "не содержит" << "a_%" << "Люди.Имя NOT ILIKE '%' || 'a\\_\\%' || '%'";
+        QTest::newRow("begins with") << "начинается с" << "_'" << "Люди.Имя ILIKE '\\_''' || '%'";
+        QTest::newRow("no LIKE: as it is") << "=" << "a_%\\" << "Люди.Имя = 'a_%\\'";
+    }
+
+    void likeFiltersMatchTheTypedText()
+    {
+        QFETCH(QString, signForm);
+        QFETCH(QString, value);
+        QFETCH(QString, metaSql);
+        useStorages(zvtest::platformStorageDir(), zvtest::storageDir() + "/app");
+        const QVariantMap filter =
+            FieldInfo::getFieldFilterByValueWithOperator(field("string"), value, signForm, QVariant(), false, QVariant());
+        QCOMPARE(filter.value("cmSQL").toString(), metaSql);
+        QCOMPARE(element(filter).value("v"), QVariant(value));
+    }
+
+    // An option's reference stands for the option's value, filled later by
+    // its exact name: a LIKE template gets the reference as it is (only
+    // quotes would be doubled), whatever signs the name holds.
+    void representativeOptionReferencesInLikeFilters_data()
+    {
+        QTest::addColumn<QString>("signForm");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("metaSql");
+        QTest::newRow("contains") << "содержит" << "@Опция_1@" << "Люди.Город ILIKE '%' || '@Опция_1@' || '%'";
+        QTest::newRow("not contains") << "не содержит" << "@Опция_1@"
+                                      << "Люди.Город NOT ILIKE '%' || '@Опция_1@' || '%'";
+        QTest::newRow("begins with") << "начинается с" << "@Путь\\Опция%@" << "Люди.Город ILIKE '@Путь\\Опция%@' || '%'";
+        QTest::newRow("equal") << "=" << "@Опция_1@" << "Люди.Город = '@Опция_1@'";
+    }
+
+    void representativeOptionReferencesInLikeFilters()
+    {
+        QFETCH(QString, signForm);
+        QFETCH(QString, reference);
+        QFETCH(QString, metaSql);
+        useStorages(zvtest::platformStorageDir(), zvtest::storageDir() + "/app");
+        const QVariantMap filter = FieldInfo::getRepresentativeFilter(field("string", "city", "Город"), reference,
+                                                                      "c", signForm, "option", "string");
+        QCOMPARE(filter.value("cmSQL").toString(), metaSql);
+        QCOMPARE(element(filter).value("v"), QVariant(reference));
+    }
+
     void arbitraryAndCustomFilters()
     {
         FieldInfo conditionField = field("string", "f", "Поле");

@@ -3,6 +3,7 @@
 
 #include "dbtestenv.h"
 
+#include "dbconnection.h"
 #include "dbthreadpool.h"
 #include "dbutils.h"
 #include "dbutilsdrivercreator.h"
@@ -12,10 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPluginLoader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 QString testPlugin(const QString &baseName)
@@ -59,6 +64,7 @@ private slots:
     void mapFormEntryRunsTheOperation();
     void unknownOperationCompletesWithParamsUnchanged();
     void firstOperationStartsItsThread();
+    void closedConnectionStaysWhileItIsHeld();
     void smallHelpers();
     void invalidNotificationPayloadIsDropped();
     void jsonArrayPayloadIsKeptWhole();
@@ -169,6 +175,51 @@ void DBThreadPoolTest::firstOperationStartsItsThread()
     QVERIFY(log.contains(QStringLiteral("[QueriesExecution] (")));
     dbUtils->closeDB(QStringLiteral("fresh"));
     QVERIFY(!dbUtils->getDb(QStringLiteral("fresh")).isValid());
+}
+
+void DBThreadPoolTest::closedConnectionStaysWhileItIsHeld()
+{
+    // A caller that has looked its connection up holds it: a "closeDB" of
+    // the same name finishing meanwhile ends the thread, but the object
+    // stays until the caller lets go of it.
+    const QString name = QStringLiteral("held");
+    QVERIFY(!dbUtils->isConnected(name));
+    auto held = dbThreadPool->connectionFor(name);
+    QVERIFY(held);
+    const QPointer<DBConnection> watched(&*held);
+    dbUtils->closeDB(name);
+    QVERIFY(watched->wait(30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watched);
+    QVERIFY(watched->isClosing());
+    QVERIFY(!dbThreadPool->connectionFor(name));
+    QVERIFY(!dbUtils->getDb(name).isValid());
+    held = {};
+    QTRY_VERIFY(watched.isNull());
+
+    // Another thread looking the name up while it is opened and closed
+    // again and again reads each connection whole.
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0};
+    std::thread reader([&]() {
+        bool known = false;
+        while (!done.load()) {
+            DBConnection::sessionHasSetting(name, QStringLiteral("search_path"), QStringLiteral("x"));
+            DBConnection::transactionRunning(name, &known);
+            DBConnection::keptOnSession(name);
+            ++looks;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(!dbUtils->isConnected(name));
+        dbUtils->closeDB(name);
+    }
+    QTRY_VERIFY(looks.load() > 0);
+    done = true;
+    reader.join();
+    QVERIFY(!dbThreadPool->connectionFor(name));
 }
 
 void DBThreadPoolTest::smallHelpers()

@@ -69,6 +69,7 @@ private slots:
     void transactionsFromAScript();
     void disconnectActiveUserEndsTheOtherSessions();
     void settingsValues();
+    void passwordsReachScriptsFromLevelThreeOnly();
     void serverDate();
 
 private:
@@ -224,6 +225,30 @@ void DBUtilsScriptModuleTest::settingsValues()
     run(QStringLiteral("db.setLastUser('last')"));
     QCOMPARE(run(QStringLiteral("db.getLastUserName()")).toString(), QStringLiteral("last"));
     QVERIFY(globalProjectSettings.getLastUser().isDefaultUser);
+}
+
+void DBUtilsScriptModuleTest::passwordsReachScriptsFromLevelThreeOnly()
+{
+    // The module gives the user's and the database's passwords to the
+    // scripts it is handed to, which are those of level 3 and above; below,
+    // a script gets no module to ask.
+    UserInfo user;
+    user.userName = QStringLiteral("dbuser");
+    user.password = QStringLiteral("user-secret");
+    user.appPassword = QStringLiteral("app-secret");
+    globalProjectSettings.setUser(user);
+    const QString dbPassword = globalProjectSettings.getDbPassword();
+    globalProjectSettings.setDbPassword(QStringLiteral("db-secret"));
+    const QString asked = QStringLiteral("var m = scriptHelper.getModule('dbUtils');"
+                                         "m ? [m.getCurrentUserPassword(), m.getCurrentUserAppPassword(),"
+                                         " m.getDbPassword()].join('|') : 'none'");
+    scriptHelper->setScriptLevel(m_engine, 3);
+    const QString atThree = run(asked).toString();
+    scriptHelper->setScriptLevel(m_engine, 2);
+    const QString atTwo = run(asked).toString();
+    globalProjectSettings.setDbPassword(dbPassword);
+    QCOMPARE(atThree, QStringLiteral("user-secret|app-secret|db-secret"));
+    QCOMPARE(atTwo, QStringLiteral("none"));
 }
 
 void DBUtilsScriptModuleTest::serverDate()

@@ -61,6 +61,7 @@ private slots:
     void lookupsThatFindNothingAnswerEmpty();
     void entriesAreStoredOnlyAfterTheLoad();
     void secondStartReadsTheCacheTable();
+    void namesNotDerivedYetAreDerivedAfterASecondStart();
     void cacheWriteRunsWithTheMutexFree();
     void scriptReadsObjectsThroughTheModule();
     void scriptReachesOptionsFeaturesAndDescriptions();
@@ -650,6 +651,34 @@ void DbObjectHelperTest::secondStartReadsTheCacheTable()
         second.objectCacheCopy(QString(), ObjectInfo(dictTable, 1002), ObjectInfo());
     QCOMPARE(stored.uuid, uuidOf("t_table", 1002));
     QCOMPARE(stored.caption, QStringLiteral("Организации"));
+}
+
+void DbObjectHelperTest::namesNotDerivedYetAreDerivedAfterASecondStart()
+{
+    // An entry stored for another attribute before its table's name was
+    // asked for: the name is still to be derived when a second start reads
+    // the entry back, not taken for an empty name for good.
+    const ObjectInfo activeUsers(dictTable, 1005);
+    QString error;
+    QVERIFY2(m_db.runSql(QStringLiteral("DELETE FROM s_service.object_cache WHERE table_name = '.dict_table.1005..0'"),
+                         &error),
+             qPrintable(error));
+    {
+        ObjectHelper first(QStringLiteral("s_content_meta"));
+        first.loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+        first.loadObjectCacheFromCache();
+        QCOMPARE(first.fillObjectDescription(activeUsers), QStringLiteral("Активные пользователи"));
+        QVERIFY(first.objectCacheCopy(QString(), activeUsers, ObjectInfo()).tableName.isNull());
+    }
+    QVERIFY(storedKeys(m_db).contains(QStringLiteral(".dict_table.1005..0")));
+    ObjectHelper second(QStringLiteral("s_content_meta"));
+    second.loadObjectUnitsFromFile(QStringLiteral("platform_objects"));
+    second.loadObjectCacheFromCache();
+    const ObjectHelper::ObjectCache loaded = second.objectCacheCopy(QString(), activeUsers, ObjectInfo());
+    QCOMPARE(loaded.description, QStringLiteral("Активные пользователи"));
+    QVERIFY(loaded.tableName.isNull());
+    QVERIFY(loaded.fieldName.isNull());
+    QCOMPARE(second.fillObjectTableName(activeUsers), QStringLiteral("dict_active_users"));
 }
 
 void DbObjectHelperTest::cacheWriteRunsWithTheMutexFree()

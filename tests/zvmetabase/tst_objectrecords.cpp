@@ -76,6 +76,7 @@ private slots:
     void cacheEntryEmptiness_data();
     void cacheEntryEmptiness();
     void everyRecordSurvivesTheCacheStore();
+    void cacheStoreKeepsNullTextsApartFromEmptyOnes();
     void idKeyedMapsFileBadKeysUnderZero();
     void subsystemEntryDefaultsAndMissingKeys();
 
@@ -375,6 +376,40 @@ void ObjectRecordsTest::everyRecordSurvivesTheCacheStore()
         ObjectHelper::SubscriptionCache::subscriptionCachesToVariantMap({{subscription.id, subscription}})));
     QCOMPARE(subscriptions.keys(), (QList<DBSerial>{3201}));
     QCOMPARE(subscriptions.value(3201).toMap(), subscription.toMap());
+}
+
+void ObjectRecordsTest::cacheStoreKeepsNullTextsApartFromEmptyOnes()
+{
+    // A null text is a value not derived yet; an empty one was derived and
+    // came out empty. The store keeps the two apart, at any depth.
+    ObjectCache entry;
+    entry.objectInfo = ObjectInfo(QStringLiteral("dict_table"), 1005);
+    entry.description = QStringLiteral("d");
+    entry.fieldName = QStringLiteral("");
+    const ObjectCache back(throughCacheStore(entry.toMap()));
+    QCOMPARE(back.description, QStringLiteral("d"));
+    QVERIFY(back.tableName.isNull());
+    QVERIFY(back.caption.isNull());
+    QVERIFY(!back.fieldName.isNull());
+    QVERIFY(back.fieldName.isEmpty());
+    // A value never found comes back as no value, as the lookup answers it.
+    QVERIFY(!back.image.isValid());
+
+    const QVariantMap nested{{"l", QVariantList{QString(), QString(""), QStringLiteral("x"), 2}},
+                             {"m", QVariantMap{{"n", QString()}, {"e", QString("")}, {"i", QVariant()}}}};
+    const QVariantMap read = throughCacheStore(nested);
+    const QVariantList list = read.value("l").toList();
+    QCOMPARE(list.size(), 4);
+    QVERIFY(list.at(0).toString().isNull());
+    QVERIFY(!list.at(1).toString().isNull());
+    QVERIFY(list.at(1).toString().isEmpty());
+    QCOMPARE(list.at(2).toString(), QStringLiteral("x"));
+    QCOMPARE(list.at(3).toInt(), 2);
+    const QVariantMap inner = read.value("m").toMap();
+    QCOMPARE(inner.keys(), (QStringList{"e", "i", "n"}));
+    QVERIFY(inner.value("n").toString().isNull());
+    QVERIFY(!inner.value("e").toString().isNull());
+    QVERIFY(!inner.value("i").isValid());
 }
 
 void ObjectRecordsTest::idKeyedMapsFileBadKeysUnderZero()

@@ -53,6 +53,8 @@ private slots:
     void expansion_data();
     void expansion();
     void aValueWithSignsIsNoReference();
+    void queryOptionsStandAsWritten_data();
+    void queryOptionsStandAsWritten();
     void guardedReferences_data();
     void guardedReferences();
     void insertedTextsAreHidden();
@@ -223,6 +225,37 @@ void OptionsTest::aValueWithSignsIsNoReference()
     const QString once = objectHelper->insertOptionValuesToString(QStringLiteral("x = '@Mail@'"));
     QCOMPARE(once, QStringLiteral("x = 'a'||'@'||'Currency'||'@'||'b'"));
     QCOMPARE(objectHelper->insertOptionValuesToString(once), once);
+}
+
+// A query or condition option is meta-query text its author wrote to stand
+// bare in the statement: its quotes are the literals of that text. Only
+// where a reference to it stands inside a literal is it kept in that one.
+void OptionsTest::queryOptionsStandAsWritten_data()
+{
+    QTest::addColumn<QString>("editType");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString towns = QStringLiteral("(SELECT id FROM Справочник.Города WHERE Наименование = 'Москва')");
+    QTest::newRow("query, bare") << "query" << towns << "Люди.Город IN @Опт@"
+                                 << "Люди.Город IN " + towns;
+    QTest::newRow("query, function form") << "query" << towns << "Люди.Город IN M_GET_OPTION('Опт')"
+                                          << "Люди.Город IN " + towns;
+    QTest::newRow("condition, bare")
+        << "querycondition" << "Люди.Имя = 'O''Brien' AND Люди.Город = @Город@" << "WHERE @Опт@"
+        << "WHERE Люди.Имя = 'O''Brien' AND Люди.Город = @Город@";
+    QTest::newRow("query, in a literal") << "query" << "a'b" << "x = '@Опт@'" << "x = 'a''b'";
+}
+
+void OptionsTest::queryOptionsStandAsWritten()
+{
+    QFETCH(QString, editType);
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    objectHelper->addOption(option(20, QStringLiteral("Опт"), editType, value));
+    QCOMPARE(objectHelper->insertOptionValuesToString(text), expected);
 }
 
 // A user's own text: the references of options he may not read (a system

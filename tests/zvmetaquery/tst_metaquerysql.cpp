@@ -23,6 +23,8 @@ private slots:
     void typeAliasOfFields_data();
     void typeAliasOfFields();
     void selectItemsGetAliasesAndSqlNames();
+    void selectAliasesOfAWrappedSource_data();
+    void selectAliasesOfAWrappedSource();
     void optionsAndArrays();
     void generatedSqlNeverCarriesALiteralOpen_data();
     void generatedSqlNeverCarriesALiteralOpen();
@@ -1056,6 +1058,67 @@ void TestMetaQuerySql::selectItemsGetAliasesAndSqlNames()
     QCOMPARE(pairs, (QStringList{"Наименование=field_0", "Поле1=field_1", "Код=field_2", "ИНН=field_3",
                                  "Цена=field_4"}));
     copy->releaseLinks();
+    root->releaseLinks();
+}
+
+void TestMetaQuerySql::selectAliasesOfAWrappedSource_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("simple");
+    QTest::addColumn<QStringList>("aliases");
+
+    // A join condition that walks a link wraps the entry it starts from
+    // into a sub-query; the select items keep the names they are read by.
+    QTest::newRow("wrapped, simple")
+        << QStringLiteral("SELECT a.Наименование FROM Товары a LEFT JOIN Контрагенты k "
+                          "ON a.Поставщик.Наименование = k.Наименование")
+        << true << QStringList{"Наименование=field_0"};
+    QTest::newRow("wrapped, full")
+        << QStringLiteral("SELECT a.Наименование, a.Цена AS p FROM Товары a LEFT JOIN Контрагенты k "
+                          "ON a.Поставщик.Наименование = k.Наименование")
+        << false << QStringList{"Наименование=field_0", "p=field_1"};
+    QTest::newRow("wrapped, a link path and an expression")
+        << QStringLiteral("SELECT a.Поставщик.ИНН, a.Цена + 1, a.Код FROM Товары a LEFT JOIN Контрагенты k "
+                          "ON a.Поставщик.Наименование = k.Наименование")
+        << true << QStringList{"ИНН=field_0", "Поле1=field_1", "Код=field_2"};
+    QTest::newRow("wrapped, the joined entry's own item")
+        << QStringLiteral("SELECT k.Наименование, a.Наименование FROM Товары a LEFT JOIN Контрагенты k "
+                          "ON a.Поставщик.Наименование = k.Наименование")
+        << true << QStringList{"Наименование=field_0", "Наименование=field_1"};
+    QTest::newRow("returning of a wrapped entry")
+        << QStringLiteral("UPDATE Товары t SET Цена = 1 FROM Контрагенты c LEFT JOIN Заказы o "
+                          "ON o.Контрагент.Наименование = c.Наименование WHERE t.Поставщик = c.Код "
+                          "RETURNING o.Номер, t.Код")
+        << true << QStringList{"Номер=field_9", "Код=id"};
+    QTest::newRow("plain condition")
+        << QStringLiteral("SELECT a.Наименование FROM Товары a LEFT JOIN Контрагенты k ON a.Поставщик = k.Код")
+        << true << QStringList{"Наименование=field_0"};
+    QTest::newRow("no join") << QStringLiteral("SELECT a.Наименование FROM Товары a") << true
+                             << QStringList{"Наименование=field_0"};
+}
+
+void TestMetaQuerySql::selectAliasesOfAWrappedSource()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, simple);
+    QFETCH(QStringList, aliases);
+    TranslatorCore core;
+    mqfixture::fill(core);
+    // Both ways in: the text translated as it is parsed, and a parsed model.
+    QueryInfoPtr root;
+    QVERIFY(!core.translateText(text, root, simple, false).failed());
+    QStringList pairs;
+    for (const QueryExpression &e : root->selectList + root->returning)
+        pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
+    QCOMPARE(pairs, aliases);
+    root->releaseLinks();
+
+    QString sql;
+    QVERIFY(!translate(core, text, simple, false, sql, &root).failed());
+    pairs.clear();
+    for (const QueryExpression &e : root->selectList + root->returning)
+        pairs.append(e.alias + QLatin1Char('=') + e.fieldName);
+    QCOMPARE(pairs, aliases);
     root->releaseLinks();
 }
 
