@@ -940,11 +940,6 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
     const int row = tableModel->editingRow();
     if (row < 0 || !inDirectEditing)
         return true;
-    // A receiver of itemBeforeCommited may stop the commit.
-    setProperty("abortCommit", false);
-    emit itemBeforeCommited(row);
-    if (property("abortCommit").toBool())
-        return false;
     committing = true;
     if (delegate)
         delegate->prepare();
@@ -985,6 +980,16 @@ bool BaseTable::commitAllRows(bool saveChanges, bool fillChildFieldEdits, bool s
         if (fillChildFieldEdits) {
             for (FieldEdit *fieldEdit : delegate->getFieldEdits())
                 fieldEdit->fillChildFieldEdits(false);
+        }
+    }
+    // A receiver of itemBeforeCommited may stop a save of a complete row;
+    // a rejected commit drops the edits whatever it says.
+    if (saveChanges) {
+        setProperty("abortCommit", false);
+        emit itemBeforeCommited(row);
+        if (property("abortCommit").toBool()) {
+            committing = false;
+            return false;
         }
     }
     // The editors' values go into the model (or are dropped), the editors

@@ -185,9 +185,11 @@ bool BaseTable::saveDataFromRow(int row, DBSerial &objectId, bool saveAllDataFie
     item.state = added ? Added : Edited;
     ObjectDataUnit *unit = source->getObjectDataUnit();
     if (saveAllDataFields && !added && unit) {
-        // Every field of the row as the table holds it, displayed or not.
+        // Every field of the row's own record, displayed or not: a filter
+        // over the buffer shows it in another row than the unit holds it.
+        const int unitRow = tableModel->unitRow(row);
         for (const QString &alias : unit->getObjectFieldMetaAliases(true))
-            item.setDataField(alias, unit->getObjectDataField(alias, row));
+            item.setDataField(alias, unit->getObjectDataField(alias, unitRow));
     } else {
         for (int c = 0; c < tableModel->columnCount(); ++c) {
             const QModelIndex cell = tableModel->index(row, c);

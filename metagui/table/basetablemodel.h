@@ -134,6 +134,9 @@ public:
     QVariant itemValue(int row, const QString &fieldMetaAlias) const { return cellValue(row, fieldMetaAlias); }
     QString itemView(int row, const QString &fieldMetaAlias) const { return cellView(row, fieldMetaAlias); }
     DBSerial rowId(int row) const;
+    // The data unit's row that a row of the table shows: with the items
+    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
+    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
     void setEditable(bool editable) { isEditable = editable; }
     bool editable() const { return isEditable; }
 
@@ -242,9 +245,6 @@ private:
     QVariant readData(const QModelIndex &index, int role) const;
     void queueReload() const;
     int sourceRows() const { return newRow >= 0 ? rows - 1 : rows; }
-    // The data unit's row that a row of the table shows: with the items
-    // buffer only the rows the filters leave are shown (basetablemodel_rows.cpp).
-    int unitRow(int row) const { return row >= 0 && row < shownRows.size() ? shownRows.at(row) : row; }
     int rowOfUnitRow(int unitRow) const;
     void takeShownRows();
     // The roles of the cell's appearance and of the row's record state

@@ -786,6 +786,36 @@ private slots:
         QCOMPARE(model->index(0, name).data(BaseTableModel::ValueRole).toString(), QStringLiteral("Чай#42#"));
     }
 
+    // The table names no field kinds in its selection (docs/zvmetagui-table.md,
+    // "Field kinds of the selection"): the rows carry the fields of every
+    // kind, a hidden one included (the users' password salt, which a list of
+    // kinds would leave out), whether "showGroups" or "needSystemFields" is
+    // set or not.
+    void selectionNamesNoFieldKinds()
+    {
+        for (const bool flags : {false, true}) {
+            BaseDataSource *ds = nullptr;
+            const TableHandle opened = openDictionary(
+                QStringLiteral("Пользователи"), &ds,
+                flags ? QStringLiteral("<property name=\"showGroups\"><bool>true</bool></property>"
+                                       "<property name=\"needSystemFields\"><bool>true</bool></property>")
+                      : QString());
+            QVERIFY(opened);
+            opened->refreshTable();
+            QCOMPARE(ds->getAllFieldTypes(), QStringList());
+            ObjectDataUnit *unit = ds->getObjectDataUnit();
+            QVERIFY(unit && unit->getDataUnit());
+            QSet<QString> kinds;
+            const QStringList loaded = unit->getObjectFieldMetaAliases(true);
+            for (const FieldInfo &field : unit->getDataUnit()->getFields()) {
+                kinds.insert(field.fieldType.fieldKind);
+                QVERIFY2(loaded.contains(field.fieldMetaAlias), qPrintable(field.fieldMetaAlias));
+            }
+            QVERIFY2(kinds.contains(QStringLiteral("hidden")), qPrintable(QStringList(kinds.values()).join(QLatin1Char(','))));
+            QVERIFY(loaded.contains(QStringLiteral("Соль")));
+        }
+    }
+
     // Frozen columns: one extra view however often the count is set, its
     // place fixed while the main view scrolls sideways, its rows following
     // the vertical scroll.
