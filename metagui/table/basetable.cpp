@@ -1040,7 +1040,36 @@ void BaseTable::commitRow(int row)
 
 bool BaseTable::commitAllChanges()
 {
-    return !inDirectEditing || commitAllRows(true, true, true);
+    if (!inDirectEditing)
+        return true;
+    // The form closes (its window, "Сохранить и закрыть"): a line that
+    // cannot be committed for its required fields would keep the form open
+    // for ever, the message repeated at each try. The user chooses: back to
+    // the line, or the line (its edits) dropped and the close goes on.
+    ObjectBase *root = getRootObject();
+    if (!root || !root->property("formClosing").toBool() || !systemUtils || !tableModel)
+        return commitAllRows(true, true, true);
+    commitError.clear();
+    if (commitAllRows(true, true, false))
+        return true;
+    // Refused by a receiver or by the save, which have said why.
+    if (!inDirectEditing || commitError.isEmpty())
+        return false;
+    const bool added = tableModel->isNewRow(tableModel->editingRow());
+    const QString question =
+        added ? QString::fromUtf8("%1\n\nСтрока не дописана. Удалить её и закрыть форму?")
+              : QString::fromUtf8("%1\n\nИзменения строки не сохранены. Отменить их и закрыть форму?");
+    const int answer = systemUtils->showQuestionMessage(
+        question.arg(commitError), QString(), QString(), QString(),
+        QStringList{QString::fromUtf8("Вернуться к строке#default"), added ? QString::fromUtf8("Удалить строку") : QString::fromUtf8("Отменить изменения строки")},
+        0, 4, false);
+    if (answer != 1) {
+        const QModelIndex current = tableView ? tableView->currentIndex() : QModelIndex();
+        if (delegate && current.isValid())
+            delegate->setFocusOnFieldEdit(tableModel->fieldKey(current.column()));
+        return false;
+    }
+    return commitAllRows(false, false, false);
 }
 
 QList<FieldEditPointer> BaseTable::getFieldEdits() const

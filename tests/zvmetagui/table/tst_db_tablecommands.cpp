@@ -708,6 +708,70 @@ private slots:
         objectGuiHelper->deleteObject(opened.form);
     }
 
+    // A form closed, or saved and closed, with a line left unfinished (a new
+    // line without its goods) asks what to do with it: back to the line
+    // (the form stays, the line open, nothing written) or drop it (the form
+    // closes, the order keeps its stored lines). A plain save still refuses
+    // the line with its message.
+    void closingWithAnUnfinishedLine()
+    {
+        const QString lines = QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 9");
+        const QString unfinished =
+            QStringLiteral("SELECT count(*) FROM s_content.part_order_lines WHERE link = 9 AND goods IS NULL");
+        for (const bool saveAndClose : {false, true}) {
+            const OrderTableForm opened = openOrderTable(
+                9, boolProperty("useItemsBuffer") + textProperty("tableFeatures", QStringLiteral("directedit")));
+            QVERIFY(opened.table && opened.controller);
+            BaseTable *table = opened.table;
+            BaseController *controller = opened.controller;
+            opened.form->getWidget()->show();
+            table->onAdd();
+            QVERIFY(table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 3);
+            QSignalSpy closes(controller, SIGNAL(close()));
+            const auto closeForm = [&]() {
+                bool canClose = true;
+                if (saveAndClose)
+                    controller->prepareForSaveAndClose(false);
+                else
+                    controller->closed(&canClose);
+                return saveAndClose ? !closes.isEmpty() : canClose;
+            };
+            const QString how = saveAndClose ? QStringLiteral("save and close") : QStringLiteral("close");
+            messages->questions.clear();
+            messages->errors.clear();
+            if (saveAndClose) {
+                // The plain save keeps its message and the line.
+                controller->forceSave();
+                QVERIFY2(messages->errors.join(QLatin1Char('|')).contains(QStringLiteral("Не заполнены обязательные поля")),
+                         qPrintable(messages->errors.join(QLatin1Char('|'))));
+                QVERIFY(messages->questions.isEmpty());
+                QVERIFY(table->isInDirectEditing());
+                messages->errors.clear();
+            }
+            // "Вернуться к строке".
+            messages->answer = 0;
+            QVERIFY2(!closeForm(), qPrintable(how));
+            QCOMPARE(messages->questions.size(), 1);
+            QVERIFY2(messages->questions.first().contains(QStringLiteral("Номенклатура")),
+                     qPrintable(messages->questions.first()));
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+            QVERIFY(table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 3);
+            QCOMPARE(stored(lines), QStringLiteral("2"));
+            // "Удалить строку" (and "Нет" to keeping other changes).
+            messages->questions.clear();
+            messages->answer = 1;
+            QVERIFY2(closeForm(), qPrintable(how));
+            QVERIFY2(messages->errors.isEmpty(), qPrintable(messages->errors.join(QLatin1Char('|'))));
+            QVERIFY(!table->isInDirectEditing());
+            QCOMPARE(table->model()->rowCount(), 2);
+            QCOMPARE(stored(lines), QStringLiteral("2"));
+            QCOMPARE(stored(unfinished), QStringLiteral("0"));
+            objectGuiHelper->deleteObject(opened.form);
+        }
+    }
+
     // Typing into a line of the buffer open in place marks the lines
     // changed: keys typed into the focused quantity's line (the row's
     // editors made before, the integer editor tracks typing while it has
