@@ -158,7 +158,9 @@ void BaseTableView::setFrozenColumnCount(int count)
         frozen->setHorizontalHeader(frozenHeader);
         frozen->setFocusPolicy(Qt::NoFocus);
         frozen->verticalHeader()->hide();
-        frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // The frozen header lies over the table header's frozen sections:
+        // their borders are dragged here, and the table's columns follow.
+        frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         frozen->setSelectionBehavior(selectionBehavior());
         frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,6 +186,10 @@ void BaseTableView::setFrozenColumnCount(int count)
                 frozen->setColumnWidth(section, size);
                 updateFrozenGeometry();
             }
+        });
+        connect(frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (frozen && section < frozenCount && size > 0 && columnWidth(section) != size)
+                horizontalHeader()->resizeSection(section, size);
         });
         connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(),
                 &QHeaderView::sectionClicked);
@@ -1157,6 +1163,10 @@ void BaseTable::setFrozenColumnCount(int count)
 {
     if (tableView)
         tableView->setFrozenColumnCount(count);
+    // A frozen column's width dragged in the frozen header is the user's
+    // as one dragged in the table header.
+    if (QTableView *frozen = tableView ? tableView->frozenView() : nullptr)
+        watchHeaderPresses(frozen->horizontalHeader());
     updateFrozenBasement();
 }
 

@@ -857,6 +857,73 @@ private slots:
         QVERIFY(!view->frozenView());
     }
 
+    // A frozen column is widened where the user sees its border, in the
+    // frozen view's header: a drag there resizes the table's column, widens
+    // the frozen part to the new sum and stores the width for the user; a
+    // drag of a column right of the frozen part resizes as before.
+    void frozenColumnResizedInItsHeader()
+    {
+        BaseDataSource *ds = nullptr;
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTable &table = *opened;
+        BaseTableView *view = table.view();
+        BaseTableModel *model = table.model();
+        QVERIFY(model->columnCount() >= 4);
+        view->resize(900, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        for (int c = 0; c < model->columnCount(); ++c)
+            view->setColumnWidth(c, 100);
+        table.setFrozenColumnCount(2);
+        QTableView *frozen = view->frozenView();
+        QVERIFY(frozen);
+        QCoreApplication::processEvents();
+        QCOMPARE(frozen->width(), 200);
+        const QString setting = table.getFieldsHelper()->getSetting();
+        QVERIFY(!setting.isEmpty());
+        globalUserSettings.deleteSettingValue(setting, 0);
+        // A drag of a header's divider by the mouse: press, move, release.
+        const auto drag = [](QHeaderView *header, int x, int by) {
+            const int y = header->height() / 2;
+            QWidget *port = header->viewport();
+            QMouseEvent press(QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &press);
+            for (int step = 1; step <= 4; ++step) {
+                QMouseEvent move(QEvent::MouseMove, QPoint(x + by * step / 4, y), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(port, &move);
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, QPoint(x + by, y), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(port, &release);
+        };
+        QHeaderView *frozenHeader = frozen->horizontalHeader();
+        // The border between the two frozen columns.
+        drag(frozenHeader, frozenHeader->sectionViewportPosition(1) - 1, 40);
+        QCOMPARE(view->columnWidth(0), 140);
+        QCOMPARE(frozen->columnWidth(0), 140);
+        QCOMPARE(view->columnWidth(1), 100);
+        QCOMPARE(frozen->width(), 240);
+        const QString first = model->columnAlias(0);
+        QTRY_COMPARE(storedSetting(setting, 0).value(first).toInt(), 140);
+        // The last frozen column's border, at the right edge of the frozen part.
+        drag(frozenHeader, frozenHeader->sectionViewportPosition(1) + frozenHeader->sectionSize(1) - 1, 30);
+        QCOMPARE(view->columnWidth(1), 130);
+        QCOMPARE(frozen->columnWidth(1), 130);
+        QCOMPARE(frozen->width(), 270);
+        // A column of the scrolling part, in the table's own header.
+        QHeaderView *header = view->horizontalHeader();
+        drag(header, header->sectionViewportPosition(2) + header->sectionSize(2) - 1, 20);
+        QCOMPARE(view->columnWidth(2), 120);
+        QCOMPARE(frozen->width(), 270);
+        QTRY_COMPARE(storedSetting(setting, 0).value(model->columnAlias(2)).toInt(), 120);
+        QCOMPARE(storedSetting(setting, 0).value(model->columnAlias(1)).toInt(), 130);
+        zvformtest::savePng(view, QStringLiteral("basetable-frozen-resized"));
+        globalUserSettings.deleteSettingValue(setting, 0);
+        table.setFrozenColumnCount(0);
+    }
+
     // The columns are the displayed fields of the table's fields helper, in
     // its order: a field the user hid is no column, the order of the display
     // setting is the order of the columns, and what goes by column follows:
