@@ -300,6 +300,12 @@ private:
     QVariantMap styleConstants;
     // Where each column's cells are in the unit's rows (found once).
     mutable QVector<ObjectDataUnit::FieldPlace> fieldPlaces;
+    // The field a cell is shown by: its column's, or for a column that takes
+    // the row's own type, the field of the type the row holds (for that
+    // cell only). Which columns take it is known once per set of columns.
+    FieldInfo cellField(int row, int column) const;
+    bool takesRowType(int column) const;
+    mutable QVector<char> rowTypedColumns;
     mutable QVector<QString> widgetKinds;
     mutable QVector<bool> widgetKindKnown;
     mutable QHash<QString, QString> constantTexts;

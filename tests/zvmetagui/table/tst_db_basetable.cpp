@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -813,6 +814,68 @@ private slots:
             }
             QVERIFY2(kinds.contains(QStringLiteral("hidden")), qPrintable(QStringList(kinds.values()).join(QLatin1Char(','))));
             QVERIFY(loaded.contains(QStringLiteral("Соль")));
+        }
+    }
+
+    // A column whose field takes the row's own type ("useFieldEditByCurrentType"
+    // in its "ps") shows each row by the type it holds: a row of a link type
+    // whose value and view are one text ending in "#" shows the record's
+    // caption and gives its id; a row without a type, or of a text type,
+    // shows such a text whole.
+    void cellTakesTheRowsOwnType()
+    {
+        // The field's property string as the metabase would give it.
+        BaseDataSource *ds = nullptr;
+        DataHelper::DataUnit *suppliers = nullptr;
+        {
+            const TableHandle first = openDictionary(QStringLiteral("Поставщики"), &ds);
+            QVERIFY(first);
+            suppliers = dataHelper->getDataUnit(ds->getDataPurpose());
+        }
+        QVERIFY(suppliers);
+        FieldInfo *described = nullptr;
+        for (FieldInfo &field : suppliers->fields)
+            if (field.fieldMetaAlias == QStringLiteral("Примечание"))
+                described = &field;
+        QVERIFY(described);
+        const QVariant ownProperties = described->properties.value(QStringLiteral("ps"));
+        described->properties.insert(QStringLiteral("ps"),
+                                     ownProperties.toString() + QStringLiteral("_useFieldEditByCurrentType"));
+        const auto restore = qScopeGuard([described, ownProperties]() {
+            described->properties.insert(QStringLiteral("ps"), ownProperties);
+        });
+        const TableHandle opened = openDictionary(QStringLiteral("Поставщики"), &ds);
+        QVERIFY(opened);
+        BaseTableModel *model = opened->model();
+        const int note = columnOf(model, QStringLiteral("Примечание"));
+        QVERIFY(note >= 0);
+        QVERIFY(model->fields().at(note).properties.value(QStringLiteral("ps")).toString().contains(
+            QStringLiteral("useFieldEditByCurrentType")));
+        QVERIFY(!FieldInfo::isLinkedType(model->fields().at(note).fieldType.editType));
+        QCOMPARE(model->rowCount(), 3);
+        ObjectDataUnit *unit = ds->getObjectDataUnit();
+        const struct
+        {
+            const char *type;
+            const char *stored;
+            const char *shown;
+            QVariant value;
+        } cases[] = {{"СсылкаНаОрганизации", "ООО Ромашка#1#", "ООО Ромашка", QVariant(quint64(1))},
+                     {"", "A#B#7#", "A#B#7#", QVariant(QStringLiteral("A#B#7#"))},
+                     {"Текст", "Чай#42#", "Чай#42#", QVariant(QStringLiteral("Чай#42#"))}};
+        for (int row = 0; row < 3; ++row) {
+            const auto &c = cases[row];
+            unit->setObjectFieldValue(QStringLiteral("Примечание"), QString::fromUtf8(c.stored), model->unitRow(row));
+            unit->setObjectFieldView(QStringLiteral("Примечание"), QString::fromUtf8(c.stored), model->unitRow(row));
+            unit->setObjectFieldType(QStringLiteral("Примечание"), QString::fromUtf8(c.type), model->unitRow(row));
+        }
+        for (int row = 0; row < 3; ++row) {
+            const auto &c = cases[row];
+            const QModelIndex cell = model->index(row, note);
+            QCOMPARE(cell.data(BaseTableModel::ValueTypeRole).toString(), QString::fromUtf8(c.type));
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(Qt::EditRole).toString(), QString::fromUtf8(c.shown));
+            QCOMPARE(cell.data(BaseTableModel::ValueRole).toString(), c.value.toString());
         }
     }
 
