@@ -405,7 +405,7 @@ void BaseTable::onCopy()
         return;
     const DBSerial id = tableModel->rowId(current.row());
     const bool groupMark = tableModel->dataSource()
-                               ? tableModel->dataSource()->getItemValue(current.row(), text(groupMarkAlias)).toBool()
+                               ? tableModel->dataSource()->getItemValue(tableModel->unitRow(current.row()), text(groupMarkAlias)).toBool()
                                : false;
     if (editMode == QLatin1String("directedit") && directEdit) {
         if (inDirectEditing && !commitAllRows(true, true, true))

@@ -24,7 +24,9 @@ void BaseTable::setItemView(int row, int column, QVariant view)
     BaseDataSource *source = tableModel ? tableModel->dataSource() : nullptr;
     if (!source || !tableModel->index(row, column).isValid() || tableModel->isNewRow(row))
         return;
-    source->setItemView(row, tableModel->columnAlias(column), view);
+    // The line's own record (a filter of the items buffer shows it in
+    // another row than the data source holds it).
+    source->setItemView(tableModel->unitRow(row), tableModel->columnAlias(column), view);
     tableModel->cellChanged(row, column);
 }
 
@@ -34,12 +36,13 @@ void BaseTable::setItemType(int row, int column, QVariant type)
     if (!source || !fieldsHelper || !tableModel->index(row, column).isValid() || tableModel->isNewRow(row))
         return;
     const QString alias = tableModel->columnAlias(column);
-    source->setItemType(row, alias, type);
+    const int unitRow = tableModel->unitRow(row);
+    source->setItemType(unitRow, alias, type);
     // The value shown again as the new type writes it.
-    const QString view = FieldInfo::convertFieldValueForShow(source->getItemValue(row, alias),
-                                                             source->getItemView(row, alias), type,
+    const QString view = FieldInfo::convertFieldValueForShow(source->getItemValue(unitRow, alias),
+                                                             source->getItemView(unitRow, alias), type,
                                                              tableModel->fields().value(column));
-    source->setItemView(row, alias, view);
+    source->setItemView(unitRow, alias, view);
     tableModel->cellChanged(row, column);
 }
 

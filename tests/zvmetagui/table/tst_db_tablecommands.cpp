@@ -401,7 +401,8 @@ private slots:
     }
 
     // A buffered line saved whole sends its own record's fields, also while
-    // a filter shows the lines in other rows than the buffer holds them.
+    // a filter shows the lines in other rows than the buffer holds them; a
+    // script's view or type of a cell there is that line's.
     void bufferedLineSavedWithItsOwnFields()
     {
         const OrderTableForm opened = openOrderTable(9, boolProperty("useItemsBuffer"));
@@ -436,7 +437,23 @@ private slots:
                 QCOMPARE(sent.first().getDataField(QStringLiteral("Количество")).getValue().toString(), quantityOf(id));
             }
         }
-        QCOMPARE(model->index(0, model->columnOfAlias(QStringLiteral("Количество"))).data(BaseTableModel::ValueRole).toInt(), 1);
+        const int quantity = model->columnOfAlias(QStringLiteral("Количество"));
+        QCOMPARE(model->index(0, quantity).data(BaseTableModel::ValueRole).toInt(), 1);
+        // A script's view and type of a cell go to that line's record too.
+        const int own = model->unitRow(0);
+        const int other = own == 0 ? 1 : 0;
+        QVERIFY(own != 0);
+        const QString otherView = opened.lines->getItemView(other, QStringLiteral("Количество")).toString();
+        table->setItemView(0, quantity, QStringLiteral("одна штука"));
+        QCOMPARE(opened.lines->getItemView(own, QStringLiteral("Количество")).toString(), QStringLiteral("одна штука"));
+        QCOMPARE(model->index(0, quantity).data(Qt::EditRole).toString(), QStringLiteral("одна штука"));
+        QCOMPARE(opened.lines->getItemView(other, QStringLiteral("Количество")).toString(), otherView);
+        const QString otherType = opened.lines->getItemType(other, QStringLiteral("Количество")).toString();
+        QVERIFY(otherType != QStringLiteral("ДробноеЧисло"));
+        table->setItemType(0, quantity, QStringLiteral("ДробноеЧисло"));
+        QCOMPARE(opened.lines->getItemType(own, QStringLiteral("Количество")).toString(), QStringLiteral("ДробноеЧисло"));
+        QCOMPARE(opened.lines->getItemType(other, QStringLiteral("Количество")).toString(), otherType);
+        QCOMPARE(opened.lines->getItemView(other, QStringLiteral("Количество")).toString(), otherView);
         objectGuiHelper->deleteObject(opened.form);
     }
 
