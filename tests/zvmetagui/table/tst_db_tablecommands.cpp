@@ -421,7 +421,7 @@ private slots:
         const auto quantityOf = [this](DBSerial id) {
             return stored(QStringLiteral("SELECT quantity FROM s_content.part_order_lines WHERE id = %1").arg(id));
         };
-        // Unfiltered, then with the one-piece line alone (its buffer row is 1).
+        // Unfiltered, then with the line of quantity 1 alone (its buffer row is 1).
         for (const bool filtered : {false, true}) {
             if (filtered) {
                 opened.lines->filterByField(QStringLiteral("Количество"), 1);
